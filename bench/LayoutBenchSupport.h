@@ -63,4 +63,30 @@ inline size_t countBoxes(Quendril::Frame* root)
     return count;
 }
 
+// Full relayouts of a page loaded with the fonts of fontconfigFile, timed
+// per box, with the collector bytes and the C++ allocations per box.
+inline void relayoutPerBox(benchmark::State& state, const std::string& markup, const char* fontconfigFile)
+{
+    using namespace Quendril;
+    LayoutPage page = loadLayoutPage(markup, fontconfigFile);
+    size_t boxes = countBoxes(page.document->frame());
+    size_t gcBytes = 0;
+    size_t allocations = 0;
+    for (auto _ : state) {
+        page.context->setFlags(BrowsingContext::NeedsLayout);
+        size_t bytesBefore = GC_get_total_bytes();
+        size_t allocationsBefore = allocationCount();
+        page.context->layoutIfNeeded();
+        gcBytes += GC_get_total_bytes() - bytesBefore;
+        allocations += allocationCount() - allocationsBefore;
+    }
+    double iterations = static_cast<double>(state.iterations());
+    state.counters["boxes"] = static_cast<double>(boxes);
+    state.counters["timePerBox"] = benchmark::Counter(
+        static_cast<double>(boxes), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["gcBytesPerBox"] = static_cast<double>(gcBytes) / iterations / static_cast<double>(boxes);
+    state.counters["allocationsPerBox"] = static_cast<double>(allocations) / iterations / static_cast<double>(boxes);
+    benchmark::DoNotOptimize(page.document);
+}
+
 } // namespace VexaBench

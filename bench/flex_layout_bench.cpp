@@ -56,28 +56,9 @@ std::string nestedPage(int depth, const char* display)
     return page + "</body></html>";
 }
 
-// Full relayouts of a loaded page, with the per-box counters.
 void relayout(benchmark::State& state, const std::string& markup)
 {
-    VexaBench::LayoutPage page = VexaBench::loadLayoutPage(markup, VEXA_BENCH_FONTCONFIG_FILE);
-    size_t boxes = VexaBench::countBoxes(page.document->frame());
-    size_t gcBytes = 0;
-    size_t allocations = 0;
-    for (auto _ : state) {
-        page.context->setFlags(BrowsingContext::NeedsLayout);
-        size_t bytesBefore = GC_get_total_bytes();
-        size_t allocationsBefore = VexaBench::allocationCount();
-        page.context->layoutIfNeeded();
-        gcBytes += GC_get_total_bytes() - bytesBefore;
-        allocations += VexaBench::allocationCount() - allocationsBefore;
-    }
-    double iterations = static_cast<double>(state.iterations());
-    state.counters["boxes"] = static_cast<double>(boxes);
-    state.counters["timePerBox"] = benchmark::Counter(
-        static_cast<double>(boxes), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.counters["gcBytesPerBox"] = static_cast<double>(gcBytes) / iterations / static_cast<double>(boxes);
-    state.counters["allocationsPerBox"] = static_cast<double>(allocations) / iterations / static_cast<double>(boxes);
-    benchmark::DoNotOptimize(page.document);
+    VexaBench::relayoutPerBox(state, markup, VEXA_BENCH_FONTCONFIG_FILE);
 }
 
 // The baseline: the same items as plain blocks.

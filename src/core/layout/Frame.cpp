@@ -297,7 +297,7 @@ void Frame::updateFlagsFromStyle()
     bool willChangeLayer = own->willChangeRequestsLayer();
     bool stacking = root || own->position() != ComputedStyle::Static
         || LayoutStyle::opacity(*own) != 1
-        || (hasFlag(IsFlexItem) && LayoutStyle::hasExplicitZIndex(*own))
+        || ((hasFlag(IsFlexItem) || hasFlag(IsGridItem)) && LayoutStyle::hasExplicitZIndex(*own))
         || (transformable && LayoutStyle::hasTransforms(*own)) || own->hasEffectiveFilter()
         || willChangeLayer || LayoutStyle::hasMaskLayers(*own);
     setFlag(EstablishesStackingContext, stacking);

@@ -154,11 +154,15 @@ void FrameBox::markAsFlexItem()
         setFlag(EstablishesStackingContext);
 }
 
+bool FrameBox::qualifiesAsGridItem() const { return !isWhiteSpaceOnlyAnonymousBlock(this); }
+
 void FrameBox::markAsGridItem()
 {
-    if (hasFlag(IsGridItem) || isWhiteSpaceOnlyAnonymousBlock(this))
+    if (hasFlag(IsGridItem) || !qualifiesAsGridItem())
         return;
     setFlag(IsGridItem | NeedsLayout | EstablishesBlockFormattingContext);
+    if (hasExplicitZIndex())
+        setFlag(EstablishesStackingContext);
 }
 
 void FrameBox::iterateChildBoxes(const std::function<bool(FrameBox*)>& visit)

@@ -76,6 +76,9 @@ public:
     // one already or is an anonymous block of white space only.
     void markAsFlexItem();
     void markAsGridItem();
+    // Asked of a box appended to a grid box: any box but an anonymous
+    // block of white-space-only text (or of nothing) qualifies.
+    bool qualifiesAsGridItem() const;
 
     // ---- Flexible boxes (flex/FrameBoxFlexQueries.cpp) -----------------------------
     // Asked of a box appended to a flexible box: any box but an anonymous

@@ -201,6 +201,10 @@ void FrameTreeBuilder::insertGridItem(Frame* parent, Frame* child, Node* node)
     Frame* last = parent->lastChild();
     if (last && last->isAnonymous()) {
         last->appendChild(child);
+        // White space that began the run did not make it an item; the
+        // text that follows may.
+        if (last->isFrameBox())
+            static_cast<FrameBox*>(last)->markAsGridItem();
         return;
     }
     wrapInAnonymousBlock(parent, node, ComputedStyle::Block, child)->markAsGridItem();

@@ -16,6 +16,7 @@
 #include "core/layout/FrameDocument.h"
 #include "core/layout/LayoutStyle.h"
 #include "core/layout/flex/FrameFlexibleBox.h"
+#include "core/layout/grid/FrameGridBox.h"
 #include "core/layout/inline/FrameInline.h"
 #include "core/layout/inline/FrameText.h"
 #include "core/layout/replaced/FormControlText.h"

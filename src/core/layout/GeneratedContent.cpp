@@ -117,17 +117,23 @@ void FrameTreeBuilder::buildPseudoElementFrames(Element* host, uint32_t kind)
 Frame* FrameTreeBuilder::firstLetterTextFrame(Element* host)
 {
     Frame* block = host->frame();
-    if (!block || !block->isFrameBlockBox())
+    // A grid container's first line is not its items'.
+    if (!block || !block->isFrameBlockBox() || block->isFrameGridBox())
         return nullptr;
+    // The frame after frame's subtree inside block.
+    auto after = [block](Frame* frame) {
+        Frame* next = nullptr;
+        for (Frame* up = frame; up && up != block && !next; up = up->parent())
+            next = up->nextSibling();
+        return next;
+    };
     for (Frame* frame = block->firstChild(); frame;) {
-        if (isListMarkerText(frame)
+        // A marker and what it holds are passed over, and so are the items
+        // of a grid, which are not on the line the first letter opens.
+        if (isListMarkerText(frame) || frame->isFrameGridBox()
             || (frame->node() && frame->node()->isPseudoElement()
                 && static_cast<PseudoElement*>(frame->node())->pseudoKind() == 7)) {
-            // A marker and what it holds are passed over.
-            Frame* next = nullptr;
-            for (Frame* up = frame; up && up != block && !next; up = up->parent())
-                next = up->nextSibling();
-            frame = next;
+            frame = after(frame);
             continue;
         }
         if (frame->isFrameText() && firstLetterLength(static_cast<FrameText*>(frame)->text()))

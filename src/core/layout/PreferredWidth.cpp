@@ -563,4 +563,16 @@ LayoutUnit FrameBlockBox::contentWidthForSpecifiedWidth(const Length& width) con
     return result;
 }
 
+bool FrameBlockBox::addSpecifiedPreferredWidth(ComputePreferredWidthContext& context) const
+{
+    ComputedStyle* style = this->style();
+    Length width = style ? style->rareLength(RareDataKind::Width) : Length();
+    if (!isLengthDefiniteWithoutBase(width))
+        return false;
+    LayoutUnit specified = contentWidthForSpecifiedWidth(width);
+    context.minPreferredWidth = max(context.minPreferredWidth, specified);
+    context.maxPreferredWidth = max(context.maxPreferredWidth, specified);
+    return true;
+}
+
 } // namespace Quendril

@@ -45,7 +45,8 @@ void FrameBlockBox::paintContent(PaintingContext& context)
     ComputedStyle* style = this->style();
     canvas.setVisible(style && style->visibility() == 0);
 
-    bool flexItem = hasFlag(IsFlexItem);
+    // Flex and grid items paint whole, like inline blocks.
+    bool flexItem = hasFlag(IsFlexItem) || hasFlag(IsGridItem);
     bool floating = isFloating();
     int32_t decorationStage = flexItem ? PaintingContext::InlineContent
         : floating                     ? PaintingContext::Floats

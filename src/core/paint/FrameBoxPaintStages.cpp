@@ -48,7 +48,7 @@ void FrameBox::clearStackingContext()
 void FrameBox::propagatePaintContentFlags()
 {
     uint32_t display = this->display();
-    if (LayoutStyle::isInlineLevelDisplay(display) || hasFlag(IsFlexItem)) {
+    if (LayoutStyle::isInlineLevelDisplay(display) || hasFlag(IsFlexItem) || hasFlag(IsGridItem)) {
         markUpToStackingContext(this, ContainsInlineContent);
         return;
     }

@@ -48,7 +48,8 @@ Frame* hitTestBlockBox(FrameBlockBox& box, LayoutUnit x, LayoutUnit y, int32_t s
             return hit;
         return hitSelfIfInside(box, x, y);
     }
-    bool inlineLevel = LayoutStyle::isInlineLevelDisplay(box.display()) || box.hasFlag(Frame::IsFlexItem);
+    bool inlineLevel = LayoutStyle::isInlineLevelDisplay(box.display()) || box.hasFlag(Frame::IsFlexItem)
+        || box.hasFlag(Frame::IsGridItem);
     if (box.isFloating() || inlineLevel) {
         if (stage != (box.isFloating() ? 2 : 1))
             return nullptr;

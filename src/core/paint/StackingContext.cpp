@@ -71,7 +71,8 @@ bool StackingContext::groupsDescendants(const Frame& frame, bool withClipping)
     if (style) {
         if (style->hasTransforms(&frame) || style->position() == ComputedStyle::Fixed)
             return true;
-        if ((frame.isPositioned() || frame.hasFlag(Frame::IsFlexItem)) && frame.hasExplicitZIndex())
+        if ((frame.isPositioned() || frame.hasFlag(Frame::IsFlexItem) || frame.hasFlag(Frame::IsGridItem))
+            && frame.hasExplicitZIndex())
             return true;
         if (LayoutStyle::opacity(*style) != 1.0f || style->hasEffectiveFilter() || LayoutStyle::hasMaskLayers(*style))
             return true;

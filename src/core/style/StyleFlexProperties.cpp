@@ -198,7 +198,7 @@ void applyFlexProperty(PropertyApplication& application, const CSSStyleValuePair
     case Key::RowGap:
         return applyGap(application, pair, RareDataKind::RowGap);
     default:
-        return;
+        return applyGridProperty(application, pair);
     }
 }
 

@@ -55,6 +55,10 @@ void applyInteractionProperty(PropertyApplication&, const CSSStyleValuePair&);
 // align-items, align-self, align-content, flex-grow, flex-shrink,
 // flex-basis, row-gap and column-gap.
 void applyFlexProperty(PropertyApplication&, const CSSStyleValuePair&);
+// The grid properties: the two templates, the four placement lines and
+// their shorthands, grid-gap and grid-template-areas. Line texts and track
+// lists are stored as given; grid layout interprets them.
+void applyGridProperty(PropertyApplication&, const CSSStyleValuePair&);
 
 // After a non-inherited property copied the parent's value for `inherit`:
 // sets childHasExplicitInheritance on the style of the element's parent node

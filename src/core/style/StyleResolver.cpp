@@ -593,7 +593,7 @@ PropertyFamily propertyFamily(uint32_t key)
     }
     if (key >= 110 && key <= 132)
         return F::SVG;
-    if (key >= 136 && key <= 146 && key != 139)
+    if ((key >= 136 && key <= 146 && key != 139) || (key >= 174 && key <= 184))
         return F::Flex;
     if (key >= 147 && key <= 154)
         return F::Border;

@@ -19,19 +19,8 @@ using namespace LayoutTest;
 
 namespace {
 
-class FlexLayoutTest : public LayoutFixture {
+class FlexLayoutTest : public BoxFontLayoutFixture {
 protected:
-    static void SetUpTestSuite() { setenv("FONTCONFIG_FILE", VEXA_TEST_FONTCONFIG_FILE, 1); }
-    void SetUp() override
-    {
-        LayoutFixture::SetUp();
-        measuresText = true;
-    }
-    // A standards-mode page with the box font at 10 px and no margins.
-    void page(const std::string& body)
-    {
-        load("<!DOCTYPE html><style>* { margin: 0; padding: 0 } body { font: 10px 'Vexa Box' }</style>" + body);
-    }
     FrameFlexibleBox* container(const char* id)
     {
         FrameBox* box = boxOf(id);

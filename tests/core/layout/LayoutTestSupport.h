@@ -16,6 +16,7 @@
 #include "platform/canvas/font/FontSelector.h"
 #include "platform/canvas/font/PlatformFontSelectorImplCairo.h"
 
+#include <cstdlib>
 #include <string>
 
 namespace LayoutTest {
@@ -84,5 +85,24 @@ public:
     // font) instead of none.
     bool measuresText { false };
 };
+
+#ifdef VEXA_TEST_FONTCONFIG_FILE
+// Layout with text measured in the fonts of the tests' fontconfig file (the
+// box test font among them).
+class BoxFontLayoutFixture : public LayoutFixture {
+protected:
+    static void SetUpTestSuite() { setenv("FONTCONFIG_FILE", VEXA_TEST_FONTCONFIG_FILE, 1); }
+    void SetUp() override
+    {
+        LayoutFixture::SetUp();
+        measuresText = true;
+    }
+    // A standards-mode page with the box font at 10 px and no margins.
+    void page(const std::string& body)
+    {
+        load("<!DOCTYPE html><style>* { margin: 0; padding: 0 } body { font: 10px 'Vexa Box' }</style>" + body);
+    }
+};
+#endif
 
 } // namespace LayoutTest

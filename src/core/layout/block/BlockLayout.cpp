@@ -12,6 +12,7 @@
 #include "core/layout/PreferredWidth.h"
 #include "core/layout/flex/FlexStyle.h"
 #include "core/layout/flex/FrameFlexibleBox.h"
+#include "core/layout/grid/FrameGridBox.h"
 #include "core/layout/inline/FrameText.h"
 #include "core/layout/table/FrameTableBox.h"
 #include "core/page/Window.h"
@@ -144,7 +145,7 @@ void FrameBlockBox::layout(LayoutContext& context, LayoutWantToResolve want)
             layoutAbsolutelyPositionedHorizontally(context, block, rightToLeft);
         } else {
             computeWidth(context, block, available);
-            if (isInFlow() && !hasFlag(IsFlexItem) && LayoutStyle::isBlockLevelDisplay(display()))
+            if (isInFlow() && !hasFlag(IsFlexItem) && !hasFlag(IsGridItem) && LayoutStyle::isBlockLevelDisplay(display()))
                 resolveHorizontalAutoMargins(available, rightToLeft);
         }
         setFlag(ContentWidthChanged, contentWidth() != oldWidth);
@@ -296,11 +297,18 @@ void FrameBlockBox::layoutContentAndHeight(LayoutContext& context, FrameBox* blo
     bool replaying = context.hasFlag(LayoutContext::ReplayingKeptLayout);
     context.setFlag(LayoutContext::ReplayingKeptLayout, false);
 
-    if (isFrameFlexibleBox()) {
-        // The flex passes lay the content out and set the height.
-        auto* flexible = static_cast<FrameFlexibleBox*>(this);
-        if (flexible->isLayoutDamaged(context, ResolveHeight, block))
-            flexible->layoutFlex(context);
+    if (isFrameFlexibleBox() || isFrameGridBox()) {
+        // The flex passes and the grid run lay the content out and set
+        // the height.
+        if (isFrameFlexibleBox()) {
+            auto* flexible = static_cast<FrameFlexibleBox*>(this);
+            if (flexible->isLayoutDamaged(context, ResolveHeight, block))
+                flexible->layoutFlex(context);
+        } else {
+            auto* grid = static_cast<FrameGridBox*>(this);
+            if (grid->isLayoutDamaged(context, ResolveHeight, block))
+                grid->layoutGrid(context);
+        }
         context.registerContentHeight(this, this->contentHeight());
         registerRelativePositioning(context);
         context.setFlag(LayoutContext::ReplayingKeptLayout, replaying);
@@ -678,6 +686,28 @@ void FrameBlockBox::applyInlineRelativePosition(LayoutContext& context, Frame* i
         block->setX(block->x() + offset.x);
     if (!ownVertical)
         block->setY(block->y() + offset.y);
+}
+
+// ---- Flexible and grid boxes ------------------------------------------------------------------
+
+void FrameBlockBox::setHeightFromContent(LayoutContext& context, LayoutUnit contentHeight)
+{
+    if (isAbsolutelyPositioned())
+        computeAbsolutelyPositionedHeight(context, containingBlock(this), contentHeight);
+    else
+        computeInFlowHeight(context, contentHeight);
+}
+
+bool FrameBlockBox::hasDamagedItems(
+    LayoutContext& context, LayoutWantToResolve want, const Frame* block, uint32_t itemFlag) const
+{
+    if (needsLayout(context, want, block))
+        return true;
+    for (Frame* child = firstChild(); child; child = child->nextSibling()) {
+        if (child->hasFlag(itemFlag) && child->hasFlag(NeedsLayout))
+            return true;
+    }
+    return false;
 }
 
 } // namespace Quendril

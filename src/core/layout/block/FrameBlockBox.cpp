@@ -58,9 +58,9 @@ BoxModelData* FrameBlockBox::createBoxModelData()
 
 bool FrameBlockBox::childrenAreBlockLevel() const
 {
-    // The children of a flexible box are its items and the blocks holding
-    // its other content.
-    if (isFrameFlexibleBox())
+    // The children of a flexible or grid box are its items and the blocks
+    // holding its other content.
+    if (isFrameFlexibleBox() || isFrameGridBox())
         return true;
     Frame* first = firstChild();
     if (!first)

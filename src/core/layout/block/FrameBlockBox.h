@@ -84,6 +84,17 @@ public:
     void placeChildHorizontally(FrameBox* child) const;
     // A specified width as a content width (box-sizing applied).
     LayoutUnit contentWidthForSpecifiedWidth(const Length&) const;
+    // For a flexible or grid box whose style width needs no percentage
+    // base: raises both preferred widths to it (the box model resolved
+    // first) and answers true; false for any other width.
+    bool addSpecifiedPreferredWidth(ComputePreferredWidthContext&) const;
+    // Sets the height of a flexible or grid box from the height of its
+    // content (its style height, min-height and max-height applied;
+    // stretched between the insets of an absolutely positioned box).
+    void setHeightFromContent(LayoutContext&, LayoutUnit contentHeight);
+    // Whether a flexible or grid box must be laid out again: its own
+    // answer, or a child with itemFlag that still needs layout.
+    bool hasDamagedItems(LayoutContext&, LayoutWantToResolve, const Frame* containingBlock, uint32_t itemFlag) const;
     // Called by the layout of a button right after its final height is
     // set; nothing here.
     virtual void centerContentVertically(LayoutContext&) { }

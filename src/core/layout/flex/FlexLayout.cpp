@@ -93,12 +93,7 @@ std::vector<FrameBox*> FlexLayout::takeItems() const
         if (child->isFrameBox() && child->hasFlag(Frame::IsFlexItem))
             items.push_back(static_cast<FrameBox*>(child));
     }
-    // Equal orders keep tree order.
-    std::stable_sort(items.begin(), items.end(), [](const FrameBox* a, const FrameBox* b) {
-        int32_t first = a->style() ? FlexStyle::order(*a->style()) : 0;
-        int32_t second = b->style() ? FlexStyle::order(*b->style()) : 0;
-        return first < second;
-    });
+    FlexStyle::sortByOrder(items);
     return items;
 }
 

@@ -24,12 +24,7 @@ void FrameFlexibleBox::computePreferredWidth(ComputePreferredWidthContext& conte
     FrameBox* block = containingBlock(this);
     PreferredWidthBoxModelSnapshot snapshot(this);
     resolveBoxModel(layoutContext, block && block != this ? block->contentWidth() : LayoutUnit());
-    ComputedStyle* style = this->style();
-    Length width = style ? style->rareLength(RareDataKind::Width) : Length();
-    if (isLengthDefiniteWithoutBase(width)) {
-        LayoutUnit specified = contentWidthForSpecifiedWidth(width);
-        context.minPreferredWidth = max(context.minPreferredWidth, specified);
-        context.maxPreferredWidth = max(context.maxPreferredWidth, specified);
+    if (addSpecifiedPreferredWidth(context)) {
         context.applyMinMaxConstraint();
         return;
     }

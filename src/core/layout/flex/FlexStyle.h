@@ -6,7 +6,9 @@
 #include "core/style/ComputedStyle.h"
 #include "core/style/ComputedStyleRecords.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 namespace Quendril {
 
@@ -16,6 +18,15 @@ namespace FlexStyle {
     {
         const ComputedStyleRareDataEntry* entry = style.findRareData(RareDataKind::Order);
         return entry ? static_cast<int32_t>(static_cast<uint32_t>(entry->payload.payloadWord())) : 0;
+    }
+
+    // Puts boxes (flex or grid items) in order-modified document order:
+    // by their order value, tree order among equals.
+    template<typename Box> void sortByOrder(std::vector<Box*>& boxes)
+    {
+        std::stable_sort(boxes.begin(), boxes.end(), [](const Box* a, const Box* b) {
+            return (a->style() ? order(*a->style()) : 0) < (b->style() ? order(*b->style()) : 0);
+        });
     }
 
     inline bool hasFlexGrow(const ComputedStyle& style) { return style.findRareData(RareDataKind::FlexGrow); }

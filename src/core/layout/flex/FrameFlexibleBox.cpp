@@ -39,13 +39,7 @@ void FrameFlexibleBox::layoutFlex(LayoutContext& context)
 
 bool FrameFlexibleBox::isLayoutDamaged(LayoutContext& context, LayoutWantToResolve want, const Frame* block) const
 {
-    if (needsLayout(context, want, block))
-        return true;
-    for (Frame* child = firstChild(); child; child = child->nextSibling()) {
-        if (child->hasFlag(IsFlexItem) && child->hasFlag(NeedsLayout))
-            return true;
-    }
-    return false;
+    return hasDamagedItems(context, want, block, IsFlexItem);
 }
 
 int32_t FrameFlexibleBox::lineClamp() const
@@ -75,14 +69,6 @@ bool FrameFlexibleBox::excludesFromAutomaticMinimumHeight(const FrameBox* item) 
 {
     // A clamped item is as tall as its first lines.
     return !isColumnDirection() || !item->hasFlag(IsFlexItem) || isLineClampTarget(item);
-}
-
-void FrameFlexibleBox::setHeightFromContent(LayoutContext& context, LayoutUnit contentHeight)
-{
-    if (isAbsolutelyPositioned())
-        computeAbsolutelyPositionedHeight(context, containingBlock(this), contentHeight);
-    else
-        computeInFlowHeight(context, contentHeight);
 }
 
 } // namespace Quendril

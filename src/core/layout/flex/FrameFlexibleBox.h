@@ -44,11 +44,6 @@ public:
     BasisSize basisSize(LayoutContext&, LayoutUnit availableMainSize, LayoutUnit availableCrossSize, FrameBox* item,
         bool isForLayout);
 
-    // Sets the container's height from the height of its content (its
-    // style height, min-height and max-height applied; stretched between
-    // the insets of an absolutely positioned container).
-    void setHeightFromContent(LayoutContext&, LayoutUnit contentHeight);
-
     // Whether item takes no automatic minimum height in this container:
     // anything but the items of a column container, and clamped items.
     bool excludesFromAutomaticMinimumHeight(const FrameBox* item) const;

@@ -450,7 +450,8 @@ void FrameReplaced::layout(LayoutContext& context, LayoutWantToResolve want)
         setFlag(ContentHeightChanged, contentHeight() != oldHeight);
         if (isAbsolutelyPositioned())
             placeAbsolutelyHorizontally(context, block, rightToLeft);
-        else if (!isFloating() && !hasFlag(IsFlexItem) && LayoutStyle::isBlockLevelDisplay(display()))
+        else if (!isFloating() && !hasFlag(IsFlexItem) && !hasFlag(IsGridItem)
+            && LayoutStyle::isBlockLevelDisplay(display()))
             resolveHorizontalAutoMargins(available, rightToLeft);
     }
     if (want & ResolveHeight) {
@@ -587,7 +588,7 @@ void FrameReplaced::paintContent(PaintingContext& context)
     canvas.save();
     uint32_t display = this->display();
     enum { Nothing, All, DecorationsAndContent, Outline } what = Nothing;
-    if (hasFlag(IsFlexItem))
+    if (hasFlag(IsFlexItem) || hasFlag(IsGridItem))
         what = stage == PaintingContext::InlineContent ? All : Nothing;
     else if (isFloating())
         what = stage == PaintingContext::Floats ? DecorationsAndContent : stage == PaintingContext::InlineContent ? Outline : Nothing;

@@ -2,6 +2,7 @@
 // painters.
 #include "core/layout/table/FrameTableSectionBox.h"
 
+#include "core/layout/ContainingBlock.h"
 #include "core/layout/LayoutContext.h"
 #include "core/layout/table/FrameTableBox.h"
 #include "core/layout/table/FrameTableCellBox.h"
