@@ -7,6 +7,7 @@
 #include "core/layout/FrameTreeBuilder.h"
 
 #include "core/dom/Element.h"
+#include "core/dom/Text.h"
 #include "core/layout/FrameClassesGenerated.h"
 #include "core/layout/LayoutStyle.h"
 #include "core/layout/inline/FrameText.h"
@@ -97,15 +98,59 @@ bool FrameTreeBuilder::isIgnorableWhitespace(Frame* container, Frame* child)
     return !style || LayoutStyle::collapsesWhiteSpace(*style);
 }
 
+bool FrameTreeBuilder::whitespaceNeighbourIsTablePart(Node* node, bool following, bool& exists)
+{
+    exists = false;
+    for (Node* sibling = following ? node->nextSibling() : node->previousSibling(); sibling;
+         sibling = following ? sibling->nextSibling() : sibling->previousSibling()) {
+        if (sibling->isText()) {
+            String* text = static_cast<Text*>(sibling)->data();
+            if (text && text->isAllSpaceOrNewline())
+                continue;
+            exists = true;
+            return false;
+        }
+        if (!sibling->isElement())
+            continue;
+        ComputedStyle* style = sibling->computedStyle();
+        if (!style || style->display() == ComputedStyle::DisplayNone)
+            continue;
+        exists = true;
+        return style->display() >= ComputedStyle::TableRowGroup && style->display() <= ComputedStyle::TableCaption;
+    }
+    return false;
+}
+
+bool FrameTreeBuilder::isWhitespaceBetweenTableParts(Node* node, bool inTablePart)
+{
+    if (!node || !node->isText())
+        return true;
+    // Inside a table or a table part, white space goes when each neighbour
+    // it has is a table part; beside table parts that have no table
+    // (wrapped in anonymous ones), only when it has a table part on both
+    // sides: otherwise it stays with the content beside it.
+    bool before = false;
+    bool after = false;
+    bool beforeIsPart = whitespaceNeighbourIsTablePart(node, false, before);
+    bool afterIsPart = whitespaceNeighbourIsTablePart(node, true, after);
+    if (inTablePart)
+        return (!before || beforeIsPart) && (!after || afterIsPart);
+    return before && after && beforeIsPart && afterIsPart;
+}
+
 void FrameTreeBuilder::insertFrame(Frame* parent, Frame* child, Node* node)
 {
     if ((m_parentBox && (m_parentBox->isTablePart() || m_parentBox->isFrameTableBox()))
         || m_anonymousTableContext) {
-        Frame* container = (parent->isTablePart() || parent->isFrameTableBox())
-            ? parent
-            : m_anonymousTableContext;
-        if (isIgnorableWhitespace(container, child))
-            return;
+        bool inTablePart = parent->isTablePart() || parent->isFrameTableBox();
+        Frame* container = inTablePart ? parent : m_anonymousTableContext;
+        if (isIgnorableWhitespace(container, child)) {
+            if (isWhitespaceBetweenTableParts(node, inTablePart))
+                return;
+            // It stays outside the anonymous table before it.
+            if (!inTablePart)
+                m_anonymousTableContext = nullptr;
+        }
     }
     bool inFlowBlock = LayoutStyle::isBlockLevelDisplay(child->display())
         && !child->isFrameLineBreak() && child->isInFlow();

@@ -61,6 +61,13 @@ public:
     static bool isProperTableChild(Frame* child, Frame* parent);
     static Frame* findProperTableAncestor(Frame* child, Frame* start);
     static bool isIgnorableWhitespace(Frame* container, Frame* child);
+    // Whether the white-space-only text node goes with the table parts
+    // around it (inTablePart: its parent is a table or a table part)
+    // rather than staying as content. Frames with no text node go.
+    static bool isWhitespaceBetweenTableParts(Node*, bool inTablePart);
+    // Whether the nearest sibling of node that makes a box, white space
+    // passed over, is a table part; exists tells whether there is one.
+    static bool whitespaceNeighbourIsTablePart(Node*, bool following, bool& exists);
     // A new anonymous frame of the class for the frame it belongs to (its
     // inherited properties) and the node being built, with the display.
     static FrameBlockBox* createAnonymousBlockBox(Frame* owner, Node*, uint32_t display);

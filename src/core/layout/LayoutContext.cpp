@@ -313,17 +313,34 @@ bool LayoutContext::firstLineBox(const FrameBox* box, ItemFirstLine& line)
 
 bool LayoutContext::cachedPreferredWidths(const PreferredWidthKey& key, PreferredWidths& widths)
 {
-    auto& cache = currentEntry().registries->preferredWidthCache;
-    auto found = cache.find(key);
-    if (found == cache.end())
+    FormattingContextRegistries& registries = *currentEntry().registries;
+    auto found = registries.preferredWidthCache.find(key);
+    if (found != registries.preferredWidthCache.end()) {
+        widths = found->second;
+        return true;
+    }
+    // An answer that owed nothing to a wider available width holds down to
+    // the width it needed.
+    auto range = registries.preferredWidthRanges.find({ 0, key.box, key.asOrigin });
+    if (range == registries.preferredWidthRanges.end())
         return false;
-    widths = found->second;
+    const PreferredWidths& kept = range->second.second;
+    int32_t needed = std::max(kept.neededWidth.raw(), kept.maxPreferredWidth.raw());
+    if (key.availableWidth < needed || key.availableWidth > range->second.first)
+        return false;
+    widths = kept;
     return true;
 }
 
 void LayoutContext::storePreferredWidths(const PreferredWidthKey& key, const PreferredWidths& widths)
 {
-    currentEntry().registries->preferredWidthCache[key] = widths;
+    FormattingContextRegistries& registries = *currentEntry().registries;
+    registries.preferredWidthCache[key] = widths;
+    if (widths.dependsOnAvailableWidth)
+        return;
+    auto inserted = registries.preferredWidthRanges.try_emplace({ 0, key.box, key.asOrigin }, key.availableWidth, widths);
+    if (!inserted.second && inserted.first->second.first < key.availableWidth)
+        inserted.first.value() = { key.availableWidth, widths };
 }
 
 void LayoutContext::registerContentHeight(const FrameBox* box, LayoutUnit height)

@@ -77,6 +77,11 @@ struct ChildMarginOffsets {
 struct PreferredWidths {
     LayoutUnit maxPreferredWidth;
     LayoutUnit minPreferredWidth;
+    // The answer owes something to the available width it was computed
+    // for; otherwise it holds for any available width from neededWidth up
+    // to that one.
+    bool dependsOnAvailableWidth { false };
+    LayoutUnit neededWidth;
 };
 
 // The key of a preferred-width answer: a box measured as the origin of a
@@ -128,6 +133,10 @@ struct FormattingContextRegistries {
     std::vector<FrameBox*> baselineItems;
     tsl::robin_map<const FrameBox*, ItemFirstLine> itemFirstLines;
     tsl::robin_map<PreferredWidthKey, PreferredWidths, PreferredWidthKeyHash> preferredWidthCache;
+    // Per box and kind of measurement (the key's width 0): the answer
+    // computed at the widest available width that owed nothing to it,
+    // with that width.
+    tsl::robin_map<PreferredWidthKey, std::pair<int32_t, PreferredWidths>, PreferredWidthKeyHash> preferredWidthRanges;
     tsl::robin_map<const FrameBox*, LayoutUnit> registeredContentHeights;
 };
 

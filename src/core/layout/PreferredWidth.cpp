@@ -141,10 +141,14 @@ void ComputePreferredWidthContext::computeWithCache()
     if (layoutContext.cachedPreferredWidths(key, cached)) {
         maxPreferredWidth = max(maxPreferredWidth, cached.maxPreferredWidth);
         minPreferredWidth = max(minPreferredWidth, cached.minPreferredWidth);
+        dependsOnAvailableWidth = dependsOnAvailableWidth || cached.dependsOnAvailableWidth;
+        neededWidth = max(neededWidth, cached.neededWidth);
         return;
     }
     box->computePreferredWidth(*this);
-    layoutContext.storePreferredWidths(key, { max(maxPreferredWidth, minPreferredWidth), minPreferredWidth });
+    LayoutUnit widest = max(maxPreferredWidth, minPreferredWidth);
+    neededWidth = max(neededWidth, widest);
+    layoutContext.storePreferredWidths(key, { widest, minPreferredWidth, dependsOnAvailableWidth, neededWidth });
 }
 
 PreferredWidthContribution ComputePreferredWidthContext::childContribution(FrameBox* child)
@@ -152,6 +156,9 @@ PreferredWidthContribution ComputePreferredWidthContext::childContribution(Frame
     LayoutUnit edges = horizontalEdgesWidth(child);
     ComputePreferredWidthContext childContext(*this, child);
     childContext.computeWithCache();
+    // The child was offered this context's width less its edges.
+    dependsOnAvailableWidth = dependsOnAvailableWidth || childContext.dependsOnAvailableWidth;
+    neededWidth = max(neededWidth, childContext.neededWidth + edges);
     ComputePreferredWidthContext& owner = floatOwner();
     uint32_t clear = clearOf(child);
     if (clear & 1)
@@ -179,9 +186,15 @@ ComputePreferredWidthContext& ComputePreferredWidthContext::floatOwner()
     return *this;
 }
 
-bool ComputePreferredWidthContext::fitsOnLine(LayoutUnit width) const
+bool ComputePreferredWidthContext::fitsOnLine(LayoutUnit width)
 {
-    return availableWidth - lineWidth - pendingStartEdges - pendingTextIndent >= width;
+    LayoutUnit used = lineWidth + pendingStartEdges + pendingTextIndent;
+    if (availableWidth - used < width) {
+        dependsOnAvailableWidth = true;
+        return false;
+    }
+    neededWidth = max(neededWidth, used + width);
+    return true;
 }
 
 bool ComputePreferredWidthContext::floatFitsBesideLineFloats(const Frame* floating) const
@@ -208,6 +221,7 @@ void ComputePreferredWidthContext::closeLine()
 
 void ComputePreferredWidthContext::wrapLine()
 {
+    dependsOnAvailableWidth = true;
     lineWidth -= trailingSpaceWidth;
     maxPreferredWidth = max(maxPreferredWidth, max(availableWidth, lineWidth));
     trailingSpaceWidth = LayoutUnit();
@@ -221,6 +235,8 @@ void ComputePreferredWidthContext::breakLine(bool keepAvailableWidth)
     if (!keepAvailableWidth)
         flushDeferredWidth();
     LayoutUnit line = lineWidth - trailingSpaceWidth;
+    if (keepAvailableWidth)
+        dependsOnAvailableWidth = true;
     maxPreferredWidth = keepAvailableWidth ? max(maxPreferredWidth, max(line, availableWidth))
                                            : max(maxPreferredWidth, line);
     lineWidth = line;
@@ -455,6 +471,7 @@ void FrameLineBreak::computePreferredWidth(ComputePreferredWidthContext& context
         if (!acts)
             return;
         context.lineWidth -= context.trailingSpaceWidth;
+        context.dependsOnAvailableWidth = true;
         context.maxPreferredWidth = max(context.maxPreferredWidth, max(context.availableWidth, context.lineWidth));
     } else if (!skipToReset) {
         context.flushDeferredWidth();
@@ -514,6 +531,8 @@ void FrameBlockBox::computePreferredWidth(ComputePreferredWidthContext& context)
         if (!isAnonymous() || layoutContext.isFirstLineChildOfParent(this)) {
             Length indent = style ? style->textIndent() : Length(0, Length::Fixed);
             context.pendingTextIndent = LayoutUnit::fromFloat(indent.toPixelValueForFrame(context.availableWidth, this));
+            if (!isLengthDefiniteWithoutBase(indent))
+                context.dependsOnAvailableWidth = true;
             context.addInlineChildren(this);
             if (context.textIndentUsed)
                 layoutContext.noteLineChild(this);

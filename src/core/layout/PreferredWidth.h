@@ -54,6 +54,14 @@ public:
     bool atLineStart { true };
     bool breakPending { false };
     bool textIndentUsed { false };
+    // Whether the answer owes anything to the available width: a line was
+    // wrapped, or a length was resolved against it. Without that, every
+    // line test passed with room to spare and the answer holds for any
+    // available width from neededWidth up to this one (a nested
+    // computation measured again at a narrower width takes it as it is).
+    bool dependsOnAvailableWidth { false };
+    // The widest line a test asked room for, and the answer's maximum.
+    LayoutUnit neededWidth;
 
     // Computes box's widths into this context, through the pass's cache.
     void computeWithCache();
@@ -68,7 +76,8 @@ public:
     // Adds one segment of a text frame's text.
     void addTextSegment(const TextSegment&);
     void addStartEdges(Frame* inlineBox);
-    bool fitsOnLine(LayoutUnit width) const;
+    // Whether width fits on the current line; records the room asked for.
+    bool fitsOnLine(LayoutUnit width);
     bool floatFitsBesideLineFloats(const Frame* floating) const;
     void breakLine(bool keepAvailableWidth);
     void flushDeferredWidth();

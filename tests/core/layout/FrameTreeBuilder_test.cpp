@@ -124,6 +124,34 @@ TEST_F(FrameTreeBuilderTest, BuildsTheBoxesTheBoxModelNeeds)
             "  FrameTableRow tr\n"
             "    FrameTableCell td establishesBlockFormattingContext\n"
             "      FrameText #text \"b\"\n" },
+        { "white space between stray cells goes; after the last one it stays outside the table",
+            "<div id=t><span><span class=c>x</span> <span class=c>y</span> <b>z</b></span></div>",
+            ".c { display: table-cell }",
+            "FrameBlockBox div#t\n"
+            "  FrameInline span\n"
+            "    FrameTable anonymous establishesBlockFormattingContext\n"
+            "      FrameTableSection anonymous\n"
+            "        FrameTableRow anonymous\n"
+            "          FrameTableCell span establishesBlockFormattingContext\n"
+            "            FrameText #text \"x\"\n"
+            "          FrameTableCell span establishesBlockFormattingContext\n"
+            "            FrameText #text \"y\"\n"
+            "    FrameText #text \" \"\n"
+            "    FrameInline b\n"
+            "      FrameText #text \"z\"\n" },
+        { "in a row, white space beside inline content joins it in an anonymous cell",
+            "<div id=t><span class=c>a</span> <span>b</span> <span class=c>d</span></div>",
+            "#t { display: table-row; white-space: pre } .c { display: table-cell }",
+            "FrameTableRow div#t\n"
+            "  FrameTableCell span establishesBlockFormattingContext\n"
+            "    FrameText #text \"a\"\n"
+            "  FrameTableCell anonymous establishesBlockFormattingContext\n"
+            "    FrameText #text \" \"\n"
+            "    FrameInline span\n"
+            "      FrameText #text \"b\"\n"
+            "    FrameText #text \" \"\n"
+            "  FrameTableCell span establishesBlockFormattingContext\n"
+            "    FrameText #text \"d\"\n" },
         { "display none drops the whole subtree", "<div id=t><p>x<span>y</span></p>z</div>",
             "p { display: none }",
             "FrameBlockBox div#t\n"

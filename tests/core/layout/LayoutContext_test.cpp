@@ -220,6 +220,49 @@ TEST_F(PreferredWidthTest, TheOriginAndChildAnswersAreCachedApart)
     EXPECT_EQ(pixels(outer.minPreferredWidth), 200);
 }
 
+TEST_F(PreferredWidthTest, AnAnswerWithRoomToSpareHoldsAtNarrowerWidths)
+{
+    load("<!DOCTYPE html><style>* { margin: 0 } span { display: inline-block }</style><body>"
+         "<div id=a><span style='width:50px'></span><span style='width:60px'></span></div>"
+         "<div id=b style='text-indent:10%'><span style='width:50px'></span></div>");
+    FrameBox* fits = boxOf("a");
+    FrameBox* indented = boxOf("b");
+    ASSERT_TRUE(fits && indented);
+    LayoutContext context(nullptr, documentFrame());
+    auto measure = [&](FrameBox* box, int width) {
+        ComputePreferredWidthContext widths(context, box, LayoutUnit::fromInt(width));
+        widths.computeWithCache();
+        return widths;
+    };
+    auto cached = [&](FrameBox* box, int width) {
+        PreferredWidths widths;
+        return context.cachedPreferredWidths({ LayoutUnit::fromInt(width).raw(), box, true }, widths);
+    };
+
+    ComputePreferredWidthContext wide = measure(fits, 800);
+    EXPECT_EQ(pixels(wide.maxPreferredWidth), 110);
+    EXPECT_EQ(pixels(wide.minPreferredWidth), 60);
+    EXPECT_FALSE(wide.dependsOnAvailableWidth);
+    // Kept from 110 px (what the line needed) up to the 800 measured at.
+    EXPECT_TRUE(cached(fits, 110));
+    EXPECT_TRUE(cached(fits, 300));
+    EXPECT_FALSE(cached(fits, 109));
+    EXPECT_FALSE(cached(fits, 900));
+    // Narrower, the line wraps: the answer is the width offered, for that
+    // width only; the wider answer still holds above it.
+    ComputePreferredWidthContext narrow = measure(fits, 100);
+    EXPECT_EQ(pixels(narrow.maxPreferredWidth), 100);
+    EXPECT_TRUE(narrow.dependsOnAvailableWidth);
+    EXPECT_FALSE(cached(fits, 105));
+    EXPECT_TRUE(cached(fits, 200));
+
+    // A percentage text-indent reads the width offered.
+    ComputePreferredWidthContext percent = measure(indented, 800);
+    EXPECT_EQ(pixels(percent.maxPreferredWidth), 130);
+    EXPECT_TRUE(percent.dependsOnAvailableWidth);
+    EXPECT_FALSE(cached(indented, 400));
+}
+
 TEST_F(PreferredWidthTest, MinAndMaxWidthsConstrainTheContributions)
 {
     struct Case {

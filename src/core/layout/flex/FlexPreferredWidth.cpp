@@ -16,6 +16,54 @@
 
 namespace Quendril {
 
+// Unity builds join several files: the helpers keep a namespace of their own.
+namespace FlexPreferredWidthHelpers {
+
+    // Whether the item's left and right margins and paddings resolve
+    // without a base.
+    bool hasWidthFreeEdges(const ComputedStyle& style)
+    {
+        auto* padding = style.rareRecord<PaddingBox>(RareDataKind::Padding);
+        auto* margin = style.rareRecord<MarginBox>(RareDataKind::Margin);
+        for (int side : { BoxLengths::Left, BoxLengths::Right }) {
+            if (padding && !isLengthDefiniteWithoutBase(padding->sides[side]))
+                return false;
+            if (margin && !margin->sides[side].isAuto() && !isLengthDefiniteWithoutBase(margin->sides[side]))
+                return false;
+        }
+        return true;
+    }
+
+} // namespace FlexPreferredWidthHelpers
+
+using namespace FlexPreferredWidthHelpers;
+
+bool FrameFlexibleBox::basisHoldsAtNarrowerWidths(
+    LayoutContext& context, FrameBox* item, LayoutUnit width, LayoutUnit& needed) const
+{
+    ComputedStyle* style = item->style();
+    if (!style || !item->isFrameBlockBox() || item->isFrameReplaced() || isLineClampTarget(item)
+        || !hasWidthFreeEdges(*style))
+        return false;
+    FlexBasisData basis = FlexStyle::flexBasis(*style);
+    if (basis.form == FlexBasisData::SetLength && !basis.length.isAuto())
+        return isLengthDefiniteWithoutBase(basis.length);
+    Length ownWidth = style->rareLength(RareDataKind::Width);
+    if (basis.form != FlexBasisData::Content && isLengthDefiniteWithoutBase(ownWidth))
+        return true;
+    // Measured by its content, shrinking to fit the container's width
+    // (unlimited when it may not shrink): the measurement's own answer
+    // tells.
+    bool unlimited = FlexStyle::hasFlexShrink(*style) && !FlexStyle::flexShrink(*style);
+    PreferredWidthKey key { unlimited ? LayoutUnit::kMaxWholePixels : width.raw(), item, true };
+    PreferredWidths widths;
+    if (!context.cachedPreferredWidths(key, widths) || widths.dependsOnAvailableWidth)
+        return false;
+    if (!unlimited)
+        needed = max(needed, max(widths.neededWidth, widths.maxPreferredWidth));
+    return true;
+}
+
 void FrameFlexibleBox::computePreferredWidth(ComputePreferredWidthContext& context)
 {
     if (!hasInlineContent())
@@ -46,12 +94,19 @@ void FrameFlexibleBox::computePreferredWidth(ComputePreferredWidthContext& conte
     // Pixels per unit of flex factor.
     float growFraction = 0;
     float shrinkFraction = 0;
+    // A percentage gap or an item measured against the width offered makes
+    // the answer hold for this width only.
+    Length gap = style ? FlexStyle::columnGap(*style) : Length();
+    bool holdsAtNarrowerWidths = !isLengthSet(gap) || isLengthDefiniteWithoutBase(gap);
+    LayoutUnit needed;
     for (FrameBox* item : items) {
         ComputedStyle* own = item->style();
         float grow = own ? FlexStyle::flexGrow(*own) : 0;
         float shrink = own ? FlexStyle::flexShrink(*own) : 1;
         LayoutUnit edges = ComputePreferredWidthContext::horizontalEdgesWidth(item);
         LayoutUnit basis = flex.flexBasis(item);
+        if (holdsAtNarrowerWidths)
+            holdsAtNarrowerWidths = basisHoldsAtNarrowerWidths(layoutContext, item, context.availableWidth, needed);
         LayoutUnit hypothetical = edges + basis;
         LayoutUnit contribution = context.childContribution(item).max;
         Length itemWidth = own ? own->rareLength(RareDataKind::Width) : Length();
@@ -98,6 +153,10 @@ void FrameFlexibleBox::computePreferredWidth(ComputePreferredWidthContext& conte
     }
 
     LayoutUnit available = context.availableWidth;
+    if (available < sumMax || !holdsAtNarrowerWidths)
+        context.dependsOnAvailableWidth = true;
+    else
+        context.neededWidth = max(context.neededWidth, max(needed, sumMax));
     if (available < sumMax) {
         if (largestMin <= available && largestMin < sumMin)
             sumMin = largestMin;

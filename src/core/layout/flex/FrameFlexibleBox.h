@@ -61,6 +61,13 @@ public:
     static void visitLines(FrameBox* item, const std::function<bool(FrameBlockBox*, LineBox*)>& visit);
 
 private:
+    // Whether item's flex base size, measured with the container's content
+    // width width offered, comes out the same at any narrower width down to
+    // needed (raised to the width it needs): a basis or width that resolves
+    // without the container's width, or content measured without
+    // wrapping. A preferred-width answer of a row container is reused at
+    // other widths only when all of its items' bases are.
+    bool basisHoldsAtNarrowerWidths(LayoutContext&, FrameBox* item, LayoutUnit width, LayoutUnit& needed) const;
     // Truncates the last visible line of a clamped item and appends the
     // ellipsis.
     void applyLineClampEllipsis(LayoutContext&, FrameBox* item);
