@@ -23,6 +23,7 @@ class ScriptRef;
 
 namespace Quendril {
 
+class AnimationController;
 class PreloadedResources;
 class Attr;
 class DocumentFontFaces;
@@ -248,6 +249,11 @@ public:
     // The images of background gradients painted in the document, made on
     // first use.
     GradientTileCache* gradientTileCache();
+    // The registry of the document's running transitions and animations;
+    // null until the animation code first needs it (it makes it and keeps
+    // it here for the document's life).
+    AnimationController* animationController() const { return m_animationController; }
+    void setAnimationController(AnimationController* controller) { m_animationController = controller; }
     // The next frame-tree build refreshes list numbering and counters (or
     // quotes) throughout the document.
     void markCountersDirty();
@@ -397,6 +403,7 @@ private:
     ResourceLoader* m_resourceLoader;
     Window* m_window;
     GradientTileCache* m_gradientTileCache { nullptr };
+    AnimationController* m_animationController { nullptr };
     NativeImageData* m_brokenImage { nullptr };
     ResourceURL* m_url;
     ResourceURL* m_baseElementURL { nullptr };

@@ -47,6 +47,9 @@ void applyBackgroundProperty(PropertyApplication&, const CSSStyleValuePair&);
 void applyEffectProperty(PropertyApplication&, const CSSStyleValuePair&);
 // Interaction: appearance.
 void applyInteractionProperty(PropertyApplication&, const CSSStyleValuePair&);
+// The transition and animation longhands (199-210): the style's
+// TransitionList and AnimationList.
+void applyAnimationProperty(PropertyApplication&, const CSSStyleValuePair&);
 
 // After a non-inherited property copied the parent's value for `inherit`:
 // sets childHasExplicitInheritance on the style of the element's parent node

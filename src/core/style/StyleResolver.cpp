@@ -490,7 +490,7 @@ namespace {
 // no effect here yet (or ever: cursor, src, fx, fy, fr, the border
 // shorthands) and for all and the logical border shorthands, which the
 // dispatch handles itself.
-enum class PropertyFamily : uint8_t { None, Box, Text, Font, Content, Border, Background, Effect, Interaction };
+enum class PropertyFamily : uint8_t { None, Box, Text, Font, Content, Border, Background, Effect, Interaction, Animation };
 
 PropertyFamily propertyFamily(uint32_t key)
 {
@@ -566,6 +566,8 @@ PropertyFamily propertyFamily(uint32_t key)
     }
     if (key >= 147 && key <= 154)
         return F::Border;
+    if (key >= 199 && key <= 210)
+        return F::Animation;
     if (key >= 156 && key <= 162)
         return F::Background;
     return F::None;
@@ -621,6 +623,8 @@ void StyleResolver::applyProperty(Element* element, const CSSStyleValuePair& pai
         return applyEffectProperty(application, pair);
     case PropertyFamily::Interaction:
         return applyInteractionProperty(application, pair);
+    case PropertyFamily::Animation:
+        return applyAnimationProperty(application, pair);
     case PropertyFamily::None:
         return;
     }
