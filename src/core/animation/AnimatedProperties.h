@@ -118,6 +118,13 @@ bool lengthOf(const ComputedStyle&, uint32_t property, uint64_t layer, Length& o
 // layer. A font size also picks the style's font again for element.
 bool setLength(ComputedStyle&, uint32_t property, uint64_t layer, const Length&, Element*);
 
+// ex, em, rem, ch and the viewport units: lengths that become px through
+// the element's fonts or its window.
+inline bool isFontOrViewportRelative(const Length& length)
+{
+    return length.type() >= Length::Ex && length.type() <= Length::Vmax;
+}
+
 // ---- Other values -------------------------------------------------------------------
 // 1 without an opacity.
 float opacityOf(const ComputedStyle&);

@@ -280,22 +280,8 @@ AnimatedValue* AnimatedValue::create(ComputedStyle* style, Element* element, con
 
 void AnimatedValue::resolveLength(const Element* element)
 {
-    if (m_kind != LengthKind)
-        return;
-    switch (m_length.type()) {
-    case Length::Ex:
-    case Length::Em:
-    case Length::Rem:
-    case Length::Ch:
-    case Length::Vw:
-    case Length::Vh:
-    case Length::Vmin:
-    case Length::Vmax:
+    if (m_kind == LengthKind && isFontOrViewportRelative(m_length))
         m_length = Length(m_length.toPixelValueForNode(LayoutUnit(), element), Length::Fixed);
-        break;
-    default:
-        break;
-    }
 }
 
 } // namespace Quendril

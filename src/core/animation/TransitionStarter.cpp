@@ -161,6 +161,17 @@ FrameBox* TransitionStarter::frameBox() const
     return m_frame && m_frame->isFrameBox() ? static_cast<FrameBox*>(m_frame) : nullptr;
 }
 
+FrameBox* TransitionStarter::backgroundBox() const
+{
+    // Backgrounds move only on boxes of a block-like display, in both
+    // styles, with images in the new one.
+    const BackgroundData* background = m_newStyle->backgroundData();
+    if (!background || !background->imageCount() || !StyleResolveContext::isContainerDisplay(m_oldStyle->display())
+        || !StyleResolveContext::isContainerDisplay(m_newStyle->display()))
+        return nullptr;
+    return frameBox();
+}
+
 void TransitionStarter::startOpacity(const Timing& timing)
 {
     AnimatedValue* start = AnimatedValue::fromNumber(opacityOf(*m_oldStyle));
@@ -278,11 +289,10 @@ void TransitionStarter::startFontSize(const Timing& timing)
 
 void TransitionStarter::startBackgroundPosition(uint32_t property, const Timing& timing)
 {
-    FrameBox* box = frameBox();
-    const BackgroundData* background = m_newStyle->backgroundData();
-    if (!box || !background || !background->imageCount() || !StyleResolveContext::isContainerDisplay(m_oldStyle->display())
-        || !StyleResolveContext::isContainerDisplay(m_newStyle->display()))
+    FrameBox* box = backgroundBox();
+    if (!box)
         return;
+    const BackgroundData* background = m_newStyle->backgroundData();
     for (uint32_t layer = 0; layer < background->imageCount(); ++layer) {
         AnimatedValue* start = nullptr;
         AnimatedValue* end = nullptr;
@@ -299,11 +309,10 @@ void TransitionStarter::startBackgroundPosition(uint32_t property, const Timing&
 
 void TransitionStarter::startBackgroundSize(const Timing& timing)
 {
-    FrameBox* box = frameBox();
-    const BackgroundData* background = m_newStyle->backgroundData();
-    if (!box || !background || !background->imageCount() || !StyleResolveContext::isContainerDisplay(m_oldStyle->display())
-        || !StyleResolveContext::isContainerDisplay(m_newStyle->display()))
+    FrameBox* box = backgroundBox();
+    if (!box)
         return;
+    const BackgroundData* background = m_newStyle->backgroundData();
     for (uint32_t layer = 0; layer < background->imageCount(); ++layer) {
         AnimatedValue* start = nullptr;
         AnimatedValue* end = nullptr;

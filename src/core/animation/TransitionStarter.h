@@ -85,6 +85,8 @@ private:
     void taskTimes(uint32_t property, const AnimatedValue& end, const Timing&, uint64_t& duration, int64_t& delay) const;
     void hand(ActiveAnimationTask*);
     FrameBox* frameBox() const;
+    // The element's box when its background layers can transition.
+    FrameBox* backgroundBox() const;
 
     Element* m_element;
     const ComputedStyle* m_oldStyle;

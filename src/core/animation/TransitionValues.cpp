@@ -17,22 +17,9 @@ using namespace AnimatedProperties;
 // A length that resolves without a percentage base.
 bool isAbsolute(const Length& length)
 {
-    switch (length.type()) {
-    case Length::Fixed:
-    case Length::Ex:
-    case Length::Em:
-    case Length::Rem:
-    case Length::Ch:
-    case Length::Vw:
-    case Length::Vh:
-    case Length::Vmin:
-    case Length::Vmax:
-        return true;
-    case Length::Calc:
+    if (length.isCalc())
         return length.calc() && length.isPercentFreeCalc();
-    default:
-        return false;
-    }
+    return length.isFixed() || isFontOrViewportRelative(length);
 }
 
 float pixelsOf(const Length& length, const Element* element, LayoutUnit base = LayoutUnit())

@@ -135,125 +135,90 @@ void raiseCount(uint64_t& count, uint64_t index)
 
 // ---- inherit: the parent's whole list of the property ------------------------------
 
-void inheritTransitionProperty(PropertyApplication& application, uint32_t key)
+// Copies the field of one property from one entry to another.
+void copyField(TransitionEntry& to, const TransitionEntry& from, uint32_t key)
 {
-    ComputedStyle& style = *application.style;
-    const TransitionList* parent = application.parentStyle ? application.parentStyle->transitions() : nullptr;
-    uint64_t count = parent ? parent->items.size() : 0;
-    uint64_t parentCount = parent ? transitionCount(*parent, key) : 0;
-    if (parentCount < count)
-        count = parentCount;
-    if (!count) {
-        // No parent value: the initial one.
-        TransitionEntry& entry = transitionEntry(style, 0);
-        switch (key) {
-        case kTransitionProperty:
-            entry.property = TransitionEntry::kAllProperties;
-            break;
-        case kTransitionDuration:
-            entry.duration = CSSTime(CSSTime::Ms, 0);
-            break;
-        case kTransitionDelay:
-            entry.delay = CSSTime(CSSTime::Ms, 0);
-            break;
-        default:
-            entry.timingFunction = defaultTimingFunction();
-            break;
-        }
-        raiseCount(transitionCount(*style.ensureTransitions(), key), 0);
-        return;
+    switch (key) {
+    case kTransitionProperty:
+        to.property = from.property;
+        break;
+    case kTransitionDuration:
+        to.duration = from.duration;
+        break;
+    case kTransitionDelay:
+        to.delay = from.delay;
+        break;
+    default:
+        to.timingFunction = from.timingFunction ? from.timingFunction : defaultTimingFunction();
+        break;
     }
-    for (uint64_t i = 0; i < count; ++i) {
-        const TransitionEntry& from = parent->items[i];
-        TransitionEntry& entry = transitionEntry(style, i);
-        switch (key) {
-        case kTransitionProperty:
-            entry.property = from.property;
-            break;
-        case kTransitionDuration:
-            entry.duration = from.duration;
-            break;
-        case kTransitionDelay:
-            entry.delay = from.delay;
-            break;
-        default:
-            entry.timingFunction = from.timingFunction ? from.timingFunction : defaultTimingFunction();
-            break;
-        }
-    }
-    raiseCount(transitionCount(*style.ensureTransitions(), key), count - 1);
 }
 
-void inheritAnimationProperty(PropertyApplication& application, uint32_t key)
+void copyField(AnimationItem& to, const AnimationItem& from, uint32_t key)
+{
+    switch (key) {
+    case kAnimationName:
+        to.name = from.name;
+        break;
+    case kAnimationDuration:
+        to.duration = from.duration;
+        break;
+    case kAnimationDelay:
+        to.delay = from.delay;
+        break;
+    case kAnimationTimingFunction:
+        to.timingFunction = from.timingFunction ? from.timingFunction : defaultTimingFunction();
+        break;
+    case kAnimationIterationCount:
+        to.iterationCount = from.iterationCount;
+        break;
+    case kAnimationDirection:
+        to.direction = from.direction;
+        break;
+    case kAnimationPlayState:
+        to.playState = from.playState;
+        break;
+    default:
+        to.fillMode = from.fillMode;
+        break;
+    }
+}
+
+// The initial entries: all, 0 ms, 0 ms, ease; the empty name, 0 ms, ease,
+// 1 iteration, normal, running, no fill.
+TransitionEntry initialEntry(const TransitionList*) { return TransitionEntry(); }
+
+AnimationItem initialEntry(const AnimationList*)
+{
+    AnimationItem item;
+    item.name = String::emptyString;
+    return item;
+}
+
+TransitionList* ensureList(ComputedStyle& style, const TransitionList*) { return style.ensureTransitions(); }
+AnimationList* ensureList(ComputedStyle& style, const AnimationList*) { return style.ensureAnimations(); }
+
+uint64_t& countOf(TransitionList& list, uint32_t key) { return transitionCount(list, key); }
+uint64_t countOf(const TransitionList& list, uint32_t key) { return transitionCount(list, key); }
+uint64_t& countOf(AnimationList& list, uint32_t key) { return animationCount(list, key); }
+uint64_t countOf(const AnimationList& list, uint32_t key) { return animationCount(list, key); }
+
+// The parent's values of the property, every one of them; the initial
+// value once when the parent has none.
+template<typename List> void inheritList(PropertyApplication& application, const List* parent, uint32_t key)
 {
     ComputedStyle& style = *application.style;
-    const AnimationList* parent = application.parentStyle ? application.parentStyle->animations() : nullptr;
     uint64_t count = parent ? parent->items.size() : 0;
-    uint64_t parentCount = parent ? animationCount(*parent, key) : 0;
+    uint64_t parentCount = parent ? countOf(*parent, key) : 0;
     if (parentCount < count)
         count = parentCount;
-    if (!count) {
-        AnimationItem& item = animationEntry(style, 0);
-        switch (key) {
-        case kAnimationName:
-            item.name = String::emptyString;
-            break;
-        case kAnimationDuration:
-            item.duration = CSSTime(CSSTime::Ms, 0);
-            break;
-        case kAnimationDelay:
-            item.delay = CSSTime(CSSTime::Ms, 0);
-            break;
-        case kAnimationTimingFunction:
-            item.timingFunction = defaultTimingFunction();
-            break;
-        case kAnimationIterationCount:
-            item.iterationCount = 1;
-            break;
-        case kAnimationDirection:
-            item.direction = 0;
-            break;
-        case kAnimationPlayState:
-            item.playState = 0;
-            break;
-        default:
-            item.fillMode = 0;
-            break;
-        }
-        raiseCount(animationCount(*style.ensureAnimations(), key), 0);
-        return;
-    }
-    for (uint64_t i = 0; i < count; ++i) {
-        const AnimationItem& from = parent->items[i];
-        AnimationItem& item = animationEntry(style, i);
-        switch (key) {
-        case kAnimationName:
-            item.name = from.name;
-            break;
-        case kAnimationDuration:
-            item.duration = from.duration;
-            break;
-        case kAnimationDelay:
-            item.delay = from.delay;
-            break;
-        case kAnimationTimingFunction:
-            item.timingFunction = from.timingFunction;
-            break;
-        case kAnimationIterationCount:
-            item.iterationCount = from.iterationCount;
-            break;
-        case kAnimationDirection:
-            item.direction = from.direction;
-            break;
-        case kAnimationPlayState:
-            item.playState = from.playState;
-            break;
-        default:
-            item.fillMode = from.fillMode;
-            break;
-        }
-    }
-    raiseCount(animationCount(*style.ensureAnimations(), key), count - 1);
+    List* own = ensureList(style, parent);
+    own->growEntries(count ? count : 1);
+    if (!count)
+        copyField(own->items[0], initialEntry(parent), key);
+    for (uint64_t i = 0; i < count; ++i)
+        copyField(own->items[i], parent->items[i], key);
+    raiseCount(countOf(*own, key), count ? count - 1 : 0);
 }
 
 // ---- One value at one index -------------------------------------------------------
@@ -401,10 +366,11 @@ void applyAnimationProperty(PropertyApplication& application, const CSSStyleValu
     }
     if (pair.valueKind == Pair::kInherit) {
         markExplicitInheritance(application);
+        const ComputedStyle* parent = application.parentStyle;
         if (isTransitionKey(key))
-            inheritTransitionProperty(application, key);
+            inheritList(application, parent ? parent->transitions() : nullptr, key);
         else
-            inheritAnimationProperty(application, key);
+            inheritList(application, parent ? parent->animations() : nullptr, key);
         return;
     }
     if (pair.valueKind == Pair::kValueList) {
