@@ -364,7 +364,12 @@ void applyAnimationProperty(PropertyApplication& application, const CSSStyleValu
     } else if (AnimationList* list = style.animations()) {
         animationCount(*list, key) = 0;
     }
-    if (pair.valueKind == Pair::kInherit) {
+    // inherit may come alone or as the one member of a list.
+    const CSSStyleValueList* list = pair.valueKind == Pair::kValueList
+        ? reinterpret_cast<const CSSStyleValueList*>(static_cast<uintptr_t>(pair.value))
+        : nullptr;
+    bool inherit = pair.valueKind == Pair::kInherit || (list && list->size() == 1 && list->at(0).valueKind == Pair::kInherit);
+    if (inherit) {
         markExplicitInheritance(application);
         const ComputedStyle* parent = application.parentStyle;
         if (isTransitionKey(key))
@@ -373,10 +378,9 @@ void applyAnimationProperty(PropertyApplication& application, const CSSStyleValu
             inheritList(application, parent ? parent->animations() : nullptr, key);
         return;
     }
-    if (pair.valueKind == Pair::kValueList) {
-        const auto& list = *reinterpret_cast<const CSSStyleValueList*>(static_cast<uintptr_t>(pair.value));
-        for (uint64_t i = 0; i < list.size(); ++i)
-            applyValue(application, key, list.at(i), i);
+    if (list) {
+        for (uint64_t i = 0; i < list->size(); ++i)
+            applyValue(application, key, list->at(i), i);
         return;
     }
     applyValue(application, key, pair, 0);
