@@ -156,6 +156,15 @@ void TransitionStarter::hand(ActiveAnimationTask* task)
     m_started = true;
 }
 
+void TransitionStarter::handLength(uint32_t property, const AnimatedValue& start, const AnimatedValue& end,
+    const Timing& timing, const Length& target, uint64_t layer)
+{
+    uint64_t duration;
+    int64_t delay;
+    taskTimes(property, end, timing, duration, delay);
+    hand(new ActiveLengthAnimationTask(m_element, property, start, end, duration, delay, timing.function, target, layer));
+}
+
 FrameBox* TransitionStarter::frameBox() const
 {
     return m_frame && m_frame->isFrameBox() ? static_cast<FrameBox*>(m_frame) : nullptr;
@@ -256,10 +265,7 @@ void TransitionStarter::startSizeLength(uint32_t property, const Timing& timing)
     }
     AnimatedValue* start = AnimatedValue::fromLength(from);
     AnimatedValue* end = AnimatedValue::fromLength(to);
-    uint64_t duration;
-    int64_t delay;
-    taskTimes(property, *end, timing, duration, delay);
-    hand(new ActiveLengthAnimationTask(m_element, property, *start, *end, duration, delay, timing.function, target, 0));
+    handLength(property, *start, *end, timing, target, 0);
 }
 
 void TransitionStarter::startBoxLength(uint32_t property, const Timing& timing)
@@ -270,10 +276,7 @@ void TransitionStarter::startBoxLength(uint32_t property, const Timing& timing)
         return;
     Length target;
     lengthOf(*m_newStyle, property, 0, target);
-    uint64_t duration;
-    int64_t delay;
-    taskTimes(property, *end, timing, duration, delay);
-    hand(new ActiveLengthAnimationTask(m_element, property, *start, *end, duration, delay, timing.function, target, 0));
+    handLength(property, *start, *end, timing, target, 0);
 }
 
 void TransitionStarter::startFontSize(const Timing& timing)
@@ -281,10 +284,7 @@ void TransitionStarter::startFontSize(const Timing& timing)
     Length target(m_newStyle->fontSize().value(), Length::Fixed);
     AnimatedValue* start = AnimatedValue::fromLength(Length(m_oldStyle->fontSize().value(), Length::Fixed));
     AnimatedValue* end = AnimatedValue::fromLength(target);
-    uint64_t duration;
-    int64_t delay;
-    taskTimes(kFontSize, *end, timing, duration, delay);
-    hand(new ActiveLengthAnimationTask(m_element, kFontSize, *start, *end, duration, delay, timing.function, target, 0));
+    handLength(kFontSize, *start, *end, timing, target, 0);
 }
 
 void TransitionStarter::startBackgroundPosition(uint32_t property, const Timing& timing)
@@ -300,10 +300,7 @@ void TransitionStarter::startBackgroundPosition(uint32_t property, const Timing&
             continue;
         Length target;
         lengthOf(*m_newStyle, property, layer, target);
-        uint64_t duration;
-        int64_t delay;
-        taskTimes(property, *end, timing, duration, delay);
-        hand(new ActiveLengthAnimationTask(m_element, property, *start, *end, duration, delay, timing.function, target, layer));
+        handLength(property, *start, *end, timing, target, layer);
     }
 }
 

@@ -32,6 +32,7 @@ class ComputedStyle;
 class Element;
 class Frame;
 class FrameBox;
+class Length;
 class TimingFunction;
 
 class TransitionStarter {
@@ -84,6 +85,9 @@ private:
     // cancelled one.
     void taskTimes(uint32_t property, const AnimatedValue& end, const Timing&, uint64_t& duration, int64_t& delay) const;
     void hand(ActiveAnimationTask*);
+    // A length task from start to end (target: the new style's value).
+    void handLength(uint32_t property, const AnimatedValue& start, const AnimatedValue& end, const Timing&,
+        const Length& target, uint64_t layer);
     FrameBox* frameBox() const;
     // The element's box when its background layers can transition.
     FrameBox* backgroundBox() const;
