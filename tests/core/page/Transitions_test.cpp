@@ -19,6 +19,7 @@
 #include "core/style/StyleTransformGroup.h"
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -293,6 +294,26 @@ TEST_F(TransitionsTest, ExtremeTimesAndManyEntries)
         // A quarter of the way, to the curve solver's tolerance.
         EXPECT_NEAR(lengthOf(box, AnimatedProperties::kWidth).value(), 150, 0.05);
         EXPECT_EQ(box->document()->animationController()->transitionCount(), 2u);
+    });
+}
+
+TEST_F(TransitionsTest, WithTheWallClockTheFramePumpRunsATransitionToItsEnd)
+{
+    EventLog log;
+    Element* box = nullptr;
+    onEngineThread([&] {
+        box = showBox(std::string(kBox) + "transition:opacity 100ms linear");
+        listen(box->document(), log);
+        view->animationClock()->useWallClock();
+        // No rendering asked for here: the style change asks, and the view's
+        // frame pump renders until the transition is over.
+        box->setAttribute("style", String::fromUTF8(std::string(kBox) + "transition:opacity 100ms linear;opacity:0"));
+    });
+    EXPECT_TRUE(waitUntil([&] { return log.size() >= 2; }, std::chrono::milliseconds(30000)));
+    EXPECT_EQ(log.text(), "transitionstart:opacity transitionend:opacity");
+    onEngineThread([&] {
+        EXPECT_NEAR(opacityOf(box), 0, 1e-6);
+        EXPECT_EQ(view->animationControllerCount(), 0u);
     });
 }
 
