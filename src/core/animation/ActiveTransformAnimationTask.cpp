@@ -149,8 +149,10 @@ void DecomposedTransform2D::alignAngles(DecomposedTransform2D& from, DecomposedT
 
 SkMatrix DecomposedTransform2D::recompose() const
 {
-    SkMatrix base = SkMatrix::MakeAll(m11, m21, m11 * translateX + m21 * translateY, m12, m22,
-        m12 * translateX + m22 * translateY, 0, 0, 1);
+    // The translation stays outermost, as decompose took it: a matrix with
+    // skew comes back as it was (folding the translation through the 2x2
+    // remainder would move a skewed box at the first and last frame).
+    SkMatrix base = SkMatrix::MakeAll(m11, m21, translateX, m12, m22, translateY, 0, 0, 1);
     float radians = degToRad(angle);
     float sine = std::sin(radians), cosine = std::cos(radians);
     SkMatrix rotation = SkMatrix::MakeAll(cosine, -sine, 0, sine, cosine, 0, 0, 0, 1);
