@@ -303,10 +303,13 @@ uint64_t AnimationController::maxRemainingTransformOpacityTime()
             if (task->isFinished()) {
                 candidate = kFrameAllowance;
             } else if (!task->isRunning()) {
-                // A task paused after its end (a long delay paused late)
-                // needs only the frame that shows it.
+                // The time left of the paused task, counted from where it
+                // stopped, and the frame that shows it. A task paused more
+                // than a frame past its end (a long delay paused late)
+                // gets the one frame.
                 uint64_t elapsed = task->pausedElapsed();
-                candidate = elapsed >= duration ? kFrameAllowance : duration + kFrameAllowance - elapsed;
+                bool pastEnd = elapsed > duration && elapsed - duration > kFrameAllowance;
+                candidate = pastEnd ? kFrameAllowance : duration + kFrameAllowance - elapsed;
             } else {
                 int64_t begin = static_cast<int64_t>(task->startTime()) + task->remainingDelay();
                 int64_t now = static_cast<int64_t>(walk.now);

@@ -4,6 +4,7 @@
 // for that time. Events are queued and reach listeners from the loop.
 #include "BlankPageFixture.h"
 
+#include "core/animation/ActiveAnimationTask.h"
 #include "core/animation/AnimatedProperties.h"
 #include "core/animation/AnimationClock.h"
 #include "core/animation/AnimationController.h"
@@ -22,6 +23,7 @@
 #include <chrono>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace Quendril;
@@ -329,6 +331,20 @@ TEST_F(TransitionsTest, PaintingAndTheViewFollowRunningTransitions)
         AnimationController* controller = box->document()->animationController();
         // 1000 ms long, 100 ms run: 900 left and a frame to show the end.
         EXPECT_EQ(controller->maxRemainingTransformOpacityTime(), 917u);
+        // Paused: what is left from where it stopped, and one frame; paused
+        // more than a frame past its end, the one frame.
+        ActiveAnimationTask* task = nullptr;
+        controller->forEachTask([](ActiveAnimationTask* each, void* data) { *static_cast<ActiveAnimationTask**>(data) = each; },
+            &task);
+        ASSERT_TRUE(task);
+        task->setRunning(false);
+        for (auto [elapsed, remaining] : { std::pair<uint64_t, uint64_t> { 300, 717 }, { 1010, 7 }, { 1017, 0 },
+                 { 1018, 17 }, { 900000, 17 } }) {
+            task->setPausedElapsed(elapsed);
+            EXPECT_EQ(controller->maxRemainingTransformOpacityTime(), remaining) << elapsed;
+        }
+        task->setPausedElapsed(0);
+        task->setRunning(true);
         renderAt(1000);
         EXPECT_FALSE(view->hasRunningAnimationFor(box));
         EXPECT_FALSE(box->hasFlag(Node::RunningOpacityAnimation));
