@@ -47,6 +47,10 @@ void applyBackgroundProperty(PropertyApplication&, const CSSStyleValuePair&);
 void applyEffectProperty(PropertyApplication&, const CSSStyleValuePair&);
 // Interaction: appearance.
 void applyInteractionProperty(PropertyApplication&, const CSSStyleValuePair&);
+// Flexible boxes and gaps: flex-direction, flex-wrap, order, justify-content,
+// align-items, align-self, align-content, flex-grow, flex-shrink,
+// flex-basis, row-gap and column-gap.
+void applyFlexProperty(PropertyApplication&, const CSSStyleValuePair&);
 // The transition and animation longhands (199-210): the style's
 // TransitionList and AnimationList.
 void applyAnimationProperty(PropertyApplication&, const CSSStyleValuePair&);
