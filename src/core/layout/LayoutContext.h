@@ -248,10 +248,8 @@ public:
     bool cachedFlexSize(const FrameBox*, bool hasCondition, int32_t key, bool condition, LayoutUnit& size) const;
     void storeFlexSize(const FrameBox*, LayoutUnit size, bool conditional, bool condition, int32_t key);
     void forgetFlexSizes(const FrameBox*, int32_t key);
-    // The first baseline of a box whose first line is wanted: requested
-    // before its layout, taken (and forgotten) after it.
-    void requestFirstBaseline(FrameBox*);
-    void dropFirstBaselineRequest(FrameBox*);
+    // The first line of a box requested with requestFirstBaseline before
+    // its layout, taken (and forgotten) after it.
     bool takeItemFirstLine(const FrameBox*, LineBox*& line, LayoutUnit& baseline);
     // The lowest first line box or definite style height below root
     // (measured from root's top); false when there is neither.

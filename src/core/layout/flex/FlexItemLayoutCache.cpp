@@ -121,7 +121,7 @@ bool FlexItemLayoutCache::layout(LayoutContext& context, FrameBox* item, LayoutW
             hasBaseline = true;
             baseline = offset + sumYUpTo(line, item);
         }
-        context.dropFirstBaselineRequest(item);
+        context.removeFirstBaselineRequest(item);
     }
     if (!reusable)
         return hasBaseline;

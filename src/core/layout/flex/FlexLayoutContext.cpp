@@ -44,16 +44,6 @@ void LayoutContext::forgetFlexSizes(const FrameBox* box, int32_t key)
         entries.end());
 }
 
-void LayoutContext::requestFirstBaseline(FrameBox* box) { currentEntry().registries->baselineItems.push_back(box); }
-
-void LayoutContext::dropFirstBaselineRequest(FrameBox* box)
-{
-    std::vector<FrameBox*>& items = currentEntry().registries->baselineItems;
-    auto found = std::find(items.begin(), items.end(), box);
-    if (found != items.end())
-        items.erase(found);
-}
-
 bool LayoutContext::takeItemFirstLine(const FrameBox* box, LineBox*& line, LayoutUnit& baseline)
 {
     auto& lines = currentEntry().registries->itemFirstLines;
