@@ -1,6 +1,7 @@
 // The cubic curves of the easing keywords and of cubic-bezier(): values on
 // and beyond [0, 1], and equality by coefficients.
 #include "core/style/TimingFunction.h"
+#include "platform/text/String.h"
 
 #include <gtest/gtest.h>
 
