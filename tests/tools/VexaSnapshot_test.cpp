@@ -803,3 +803,27 @@ TEST(VexaSnapshot, SmallPagesMatchTheirReviewedImages)
 }
 
 } // namespace
+
+TEST(VexaSnapshot, AnimationTimesWriteOnePictureEach)
+{
+    // A static page: the same picture at every time.
+    std::string output = temporaryPath("a.png");
+    std::string printed;
+    ASSERT_EQ(run("--html '<div style=\"width:40px;height:40px;background:navy\"></div>' --timeout 20000"
+                  " --animation-times 0,500 -o '" + output + "'",
+                  &printed),
+        0);
+    std::string base = output.substr(0, output.size() - 4);
+    EXPECT_EQ(printed, base + "-0.png: 320x240\n" + base + "-500.png: 320x240\n");
+    Image first, second;
+    ASSERT_TRUE(readPNG(base + "-0.png", first));
+    ASSERT_TRUE(readPNG(base + "-500.png", second));
+    EXPECT_EQ(first.pixels, second.pixels);
+
+    std::string errors;
+    EXPECT_EQ(run("--animation-times x", nullptr, &errors), 1);
+    EXPECT_NE(errors.find("vexa-snapshot: bad animation-times 'x'"), std::string::npos) << errors;
+    for (const char* bad : { "--animation-times ''", "--animation-times 1,", "--animation-times -5",
+             "--animation-times 1,,2" })
+        EXPECT_EQ(run(bad), 1) << bad;
+}

@@ -62,6 +62,9 @@ struct Options {
     bool verbose = false;
     bool outputGiven = false;
     bool haveHTML = false;
+    // --animation-times: milliseconds after the start of the page's
+    // animation clock, one picture each.
+    std::vector<uint64_t> animationTimes;
     std::string html;
     std::string url; // a URL or a file path
 };
@@ -95,6 +98,10 @@ void printHelp(FILE* out)
         "                          \"x y width height\" in CSS pixels from the viewport\n"
         "                          origin, instead of writing a PNG (unless --output is\n"
         "                          given too)\n"
+        "  --animation-times T1,T2,...\n"
+        "                          fix the animation clock at a start S before the page\n"
+        "                          loads and write one PNG at each S + Ti milliseconds,\n"
+        "                          named after --output with \"-Ti\" before \".png\"\n"
         "  --verbose               show the engine's information lines on stderr\n"
         "  --help, -h              show this text\n");
 }
@@ -134,6 +141,43 @@ bool parseUnsigned(const char* text, unsigned& out)
         return false;
     out = static_cast<unsigned>(value);
     return true;
+}
+
+// Comma-separated whole numbers of milliseconds, 0 to 10^12, at most 1000.
+bool parseAnimationTimes(const char* text, std::vector<uint64_t>& out)
+{
+    out.clear();
+    const char* p = text;
+    while (true) {
+        if (*p < '0' || *p > '9')
+            return false;
+        char* end = nullptr;
+        errno = 0;
+        unsigned long long value = strtoull(p, &end, 10);
+        if (errno || value > 1000000000000ull || out.size() >= 1000)
+            return false;
+        out.push_back(value);
+        p = end;
+        if (!*p)
+            return true;
+        if (*p != ',')
+            return false;
+        ++p;
+    }
+}
+
+// The picture of one animation time: "a.png" and 500 give "a-500.png".
+std::string animationFrameName(const std::string& output, uint64_t time)
+{
+    std::string base = output;
+    std::string extension;
+    size_t dot = base.rfind('.');
+    size_t slash = base.rfind('/');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
+        extension = base.substr(dot);
+        base.resize(dot);
+    }
+    return base + "-" + std::to_string(time) + (extension.empty() ? ".png" : extension);
 }
 
 // 0: run, 1: error, 2: help printed.
@@ -210,6 +254,13 @@ int parseArguments(int argc, char** argv, Options& options)
                 return 1;
             }
             options.timeoutMS = static_cast<unsigned>(timeout);
+        } else if (option == "--animation-times") {
+            if (!(text = value(i)))
+                return 1;
+            if (!parseAnimationTimes(text, options.animationTimes)) {
+                fprintf(stderr, "vexa-snapshot: bad animation-times '%s'\n", text);
+                return 1;
+            }
         } else if (option == "--dump-dom") {
             options.dumpDOM = true;
         } else if (option == "--dump-frames") {
@@ -582,6 +633,13 @@ int run(Options& options)
     container->RegisterOnPageLoadedHandler(
         [&loaded](WebContainer*, const std::string&) { loaded = true; });
 
+    // A fixed clock: the page's transitions and animations start at
+    // kAnimationStart and move only when the pictures below ask.
+    constexpr uint64_t kAnimationStart = 1000;
+    if (!options.animationTimes.empty()) {
+        uint64_t start = kAnimationStart;
+        container->CallHandler("setAnimationTime", &start);
+    }
     if (options.haveHTML)
         container->LoadData(options.html);
     else if (!options.url.empty())
@@ -650,7 +708,27 @@ int run(Options& options)
     }
     bool writeImage
         = (!options.dumpDOM && !options.dumpFrames && !options.dumpLayout) || options.outputGiven;
-    if (writeImage && !status) {
+    if (writeImage && !status && !options.animationTimes.empty()) {
+        for (uint64_t time : options.animationTimes) {
+            uint64_t at = kAnimationStart + time;
+            container->CallHandler("setAnimationTime", &at);
+            int before = painted;
+            container->SetNeedsFullRepainting();
+            if (!waitFor([&] { return painted > before; }, untilDeadline(showDeadline)))
+                abandonRun("the page was not painted" + late);
+            // The clock stands still: later renderings paint the same.
+            if (!flushPosted(container, untilDeadline(showDeadline)))
+                abandonRun("the engine did not answer" + late);
+            std::string name = animationFrameName(options.output, time);
+            if (writePNG(name, image)) {
+                printf("%s: %ux%u\n", name.c_str(), options.width, options.height);
+            } else {
+                status = 1;
+                break;
+            }
+        }
+        writeImage = false;
+    } else if (writeImage && !status) {
         int before = painted;
         container->SetNeedsFullRepainting();
         if (!waitFor([&] { return painted > before; }, untilDeadline(showDeadline)))

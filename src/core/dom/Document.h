@@ -23,6 +23,7 @@ class ScriptRef;
 
 namespace Quendril {
 
+class AnimationController;
 class PreloadedResources;
 class Attr;
 class SVGElement;
@@ -279,6 +280,11 @@ public:
     void updateObservations();
     // Disconnects every registered observer (the document is reset).
     void disconnectObservers();
+    // The registry of the document's running transitions and animations;
+    // null until the animation code first needs it (it makes it and keeps
+    // it here for the document's life).
+    AnimationController* animationController() const { return m_animationController; }
+    void setAnimationController(AnimationController* controller) { m_animationController = controller; }
     // The next frame-tree build refreshes list numbering and counters (or
     // quotes) throughout the document.
     void markCountersDirty();
@@ -430,6 +436,7 @@ private:
     NativeGradientCache* m_nativeGradientCache { nullptr };
     GCVector<IntersectionObserver*> m_intersectionObservers;
     GCVector<ResizeObserver*> m_resizeObservers;
+    AnimationController* m_animationController { nullptr };
     NativeImageData* m_brokenImage { nullptr };
     ResourceURL* m_url;
     ResourceURL* m_baseElementURL { nullptr };

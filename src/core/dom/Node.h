@@ -67,6 +67,11 @@ public:
         // The element's CSS animations were built for its current style's
         // animation list.
         AnimationsAttached = 1u << 13,
+        // An opacity (transform) animation or transition of the element is
+        // running: painting keeps the element's stacking context ready to
+        // change every frame.
+        RunningOpacityAnimation = 1u << 28,
+        RunningTransformAnimation = 1u << 29,
         HiddenAttribute = 1u << 15,
         RelayoutDocumentOnChildChange = 1u << 18,
         RepaintDocumentOnChildChange = 1u << 19,

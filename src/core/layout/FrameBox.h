@@ -8,6 +8,7 @@
 #include "core/layout/Frame.h"
 #include "platform/geometry/LayoutGeometry.h"
 
+#include <cstddef>
 #include <functional>
 
 namespace Quendril {
@@ -115,6 +116,27 @@ public:
     // The eight radius lengths that apply to this box (0 px on removed
     // edges).
     void borderRadii(Length radii[8]) const;
+
+    // ---- Background geometry (animation start values) -------------------------------
+    // The positioning area of background layer `layer` of the style (by its
+    // origin box and attachment: the viewport for fixed, the scrolled
+    // content for local) and the image size drawn in it (cover, contain,
+    // explicit lengths or the intrinsic size), in px.
+    struct BackgroundGeometry {
+        float areaWidth { 0 };
+        float areaHeight { 0 };
+        float imageWidth { 0 };
+        float imageHeight { 0 };
+    };
+    BackgroundGeometry computeBackgroundSize(const ComputedStyle&, size_t layer) const;
+    // The intrinsic size of the layer's image in px (0 for a dimension it
+    // does not define or while it is not decoded); a gradient's is the
+    // padding box.
+    void backgroundImageIntrinsicSize(const ComputedStyle&, size_t layer, float& width, float& height) const;
+    // A calc length evaluated against the containing block's content width
+    // (height), as {px}; other lengths come back unchanged.
+    Length resolveCalcWidthAgainstContainingBlock(const Length&) const;
+    Length resolveCalcHeightAgainstContainingBlock(const Length&) const;
 
     // ---- Box model -------------------------------------------------------------------
     // Padding, border widths and margins from the style, percentages of

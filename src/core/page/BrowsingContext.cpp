@@ -1,5 +1,8 @@
 #include "core/page/BrowsingContext.h"
 
+#include "core/animation/AnimationClock.h"
+#include "core/animation/AnimationController.h"
+
 #include "core/dom/Document.h"
 #include "core/dom/Element.h"
 #include "core/dom/ShadowRoot.h"
@@ -179,6 +182,11 @@ void BrowsingContext::resolveStyleIfNeeded()
     // explicitly), which it handles in the same walk.
     m_flags &= ~(StyleDirty | FullStyleRecalc);
     resolver->resolveDOMStyle(document, force);
+    // Transitions and animations of elements the pass took out of sight end.
+    if (AnimationController* controller = document->animationController()) {
+        if (controller->isActive() && m_view)
+            controller->removeTasksOfUndisplayedElements(m_view->animationClock()->now());
+    }
 }
 
 bool BrowsingContext::layoutIfNeeded()

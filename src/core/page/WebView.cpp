@@ -68,6 +68,7 @@ WebView::WebView(Quendril* engine, MessageLoop* loop, Timer* timer, const char* 
         m_compositorScale = static_cast<float>(strtod(scale, nullptr));
     engine->incrementLiveWebViewCount();
     m_imagePool = ThreadPool::create(kImagePoolThreadCount, loop);
+    m_animationClock = createAnimationClock();
     setIdleModeCheckInterval(kDefaultIdleModeCheckInterval);
 }
 

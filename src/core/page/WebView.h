@@ -21,6 +21,8 @@
 
 namespace Quendril {
 
+class AnimationClock;
+class AnimationController;
 class BrowsingContext;
 class Element;
 class HistoryManager;
@@ -201,6 +203,25 @@ public:
     void navigateSameDocument(ResourceURL*, HistoryManagerAction, ReferrerURL*);
     uint64_t navigationStart() const { return m_navigationStart; }
 
+    // Animations. The clock every transition and animation of the view
+    // reads (the wall clock unless a test or tool fixed it).
+    AnimationClock* animationClock() const { return m_animationClock; }
+    // Fixes the animation clock at ms and asks for a rendering at that
+    // time (tests and tools).
+    void setAnimationTime(uint64_t ms);
+    // Keeps the controller in the list of those with running tasks while
+    // it has any, and takes it out when it is idle.
+    void removeAnimationControllerIfIdle(AnimationController*);
+    // Whether a transition or animation of a listed controller runs on the
+    // element.
+    bool hasRunningAnimationFor(const Element*) const;
+    size_t animationControllerCount() const { return m_animationControllers.size(); }
+    // The frame tick after a rendering: every listed controller stamps,
+    // prunes and marks its tasks; true when one wants another frame.
+    bool tickAnimations();
+    // Drops every controller (a new document replaces the old ones).
+    void clearAnimationControllers();
+
     // Painted-image registry (also read by image decoding on the image pool).
     void addPaintedImageURL(const std::string&);
     bool hasPaintedImageURL(const std::string&);
@@ -243,6 +264,7 @@ private:
     // A view rectangle in device-pixel layout units, cut to the view.
     LayoutRect toDeviceRect(const LayoutRect&, uint32_t width, uint32_t height) const;
     void finishPendingDestroy();
+    static AnimationClock* createAnimationClock();
     static void runPostedNavigation(struct MessageLoopTask*, void* record);
     static void runCheckIdleMode(void* view);
 
@@ -308,6 +330,9 @@ private:
     bool m_active { true };
     bool m_idle { false };
     bool m_renderedSinceIdle { true };
+
+    AnimationClock* m_animationClock { nullptr };
+    std::vector<AnimationController*, GCAllocator<AnimationController*>> m_animationControllers;
 
     ThreadPool* m_imagePool { nullptr };
     std::unordered_set<std::string> m_paintedImageURLs;

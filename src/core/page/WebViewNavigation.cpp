@@ -115,6 +115,7 @@ void WebView::navigateCrossDocument(
     clearPaintedImageURLs();
     m_navigationStart = currentTimeInMilliseconds();
     forgetPaintedState();
+    clearAnimationControllers();
     if (m_mainContext) {
         m_mainContext->reset();
         // The old page's queued jobs never run.

@@ -2,6 +2,8 @@
 // damage, and idle mode.
 #include "core/page/WebView.h"
 
+#include "core/animation/AnimationClock.h"
+
 #include "platform/canvas/font/PlatformFontSelector.h"
 
 #include "Quendril.h"
@@ -458,6 +460,8 @@ RenderOutcome WebView::rendering(bool force)
     }
 
     m_lastRenderingTime = currentTimeInMicroseconds();
+    // One animation time for everything this rendering does.
+    m_animationClock->beginFrame();
     m_inRendering = true;
     timer()->runAnimationFrames();
     uint64_t surfaceSizeBefore = totalAllocatedCanvasSurfaceSize();
@@ -567,7 +571,10 @@ RenderOutcome WebView::rendering(bool force)
             static_cast<double>(surfaceSizeAfter) / 1024 / 1024);
 
     m_keepsAnimating = false;
-    if (timer()->pendingAnimationFrameCount()) {
+    // The frame tick: new tasks start now, running ones restyle their
+    // elements for the next frame.
+    bool animating = tickAnimations();
+    if (timer()->pendingAnimationFrameCount() || animating) {
         m_needsRendering = true;
         m_keepsAnimating = true;
         GC_set_free_space_divisor(1);

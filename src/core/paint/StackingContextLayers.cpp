@@ -6,12 +6,14 @@
 // layer list in painting order with each layer's raster scale.
 #include "core/paint/StackingContext.h"
 
+#include "core/dom/Element.h"
 #include "core/layout/FrameBox.h"
 #include "core/layout/LayoutStyle.h"
 #include "core/layout/ScrollableOverflow.h"
 #include "core/layout/block/FrameBlockBox.h"
 #include "core/paint/BoxPainting.h"
 #include "core/paint/LayerTiles.h"
+#include "core/page/WebView.h"
 #include "core/paint/VisibleRectContext.h"
 #include "core/style/ComputedStyle.h"
 #include "platform/canvas/Compositor.h"
@@ -230,6 +232,13 @@ void StackingContext::computeProperties(StackingContext* s, ComputeStackingConte
     if (testShows)
         candidate = !owner->isInvisible() && layerShowsSomething(*owner);
     s->m_rect = layerAbsoluteOverflowRect(*owner);
+    // A box whose element a transition or animation moves changes every
+    // frame: it gets a layer of its own.
+    if (Node* node = owner->node()) {
+        WebView* view = node->isElement() ? node->webView() : nullptr;
+        if (view && view->hasRunningAnimationFor(static_cast<Element*>(node)))
+            candidate = true;
+    }
 
     if (isRootBox) {
         // A document that scrolls is painted in composite mode.
@@ -355,8 +364,13 @@ void StackingContext::decideComposited(ComputeStackingContextContext& ctx, Layer
     bool wasComposited = record && record->composited;
     auto layer = ctx.isLayer.find(this);
     bool isLayer = layer != ctx.isLayer.end() && layer->second;
+    // A running opacity or transform animation keeps the layer even while
+    // it shows nothing (it may show something in the next frame).
+    Node* ownerNode = m_owner->node();
+    bool animating = ownerNode
+        && ownerNode->hasFlag(Node::RunningOpacityAnimation | Node::RunningTransformAnimation);
     m_visibleRect = LayoutRect();
-    if (!wasComposited && !isLayer) {
+    if (!wasComposited && !isLayer && !animating) {
         // Recomputed on demand while painting.
         m_flags &= ~VisibleRectValid;
         setComposited(false);
@@ -393,7 +407,7 @@ void StackingContext::decideComposited(ComputeStackingContextContext& ctx, Layer
     }
     m_visibleRect = visible;
     m_flags |= VisibleRectValid;
-    bool wanted = !visible.isEmpty() || isRootBox || layerReason() == 5;
+    bool wanted = !visible.isEmpty() || isRootBox || layerReason() == 5 || animating;
     if (wasComposited != wanted) {
         result.needsPainting = true;
         if (!m_parent) {

@@ -59,6 +59,9 @@ void applyFlexProperty(PropertyApplication&, const CSSStyleValuePair&);
 // their shorthands, grid-gap and grid-template-areas. Line texts and track
 // lists are stored as given; grid layout interprets them.
 void applyGridProperty(PropertyApplication&, const CSSStyleValuePair&);
+// The transition and animation longhands (199-210): the style's
+// TransitionList and AnimationList.
+void applyAnimationProperty(PropertyApplication&, const CSSStyleValuePair&);
 
 // After a non-inherited property copied the parent's value for `inherit`:
 // sets childHasExplicitInheritance on the style of the element's parent node

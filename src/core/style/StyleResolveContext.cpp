@@ -1,5 +1,7 @@
 #include "core/style/StyleResolveContext.h"
 
+#include "core/animation/AnimationClock.h"
+#include "core/animation/AnimationController.h"
 #include "core/dom/Document.h"
 #include "core/dom/Element.h"
 #include "core/layout/Frame.h"
@@ -141,9 +143,9 @@ uint32_t StyleResolveContext::commitElementStyle(Element* element, ComputedStyle
     } else {
         uint8_t changed[kChangedPropertyCount] = {};
         mask = (element->frame() ? 0u : uint32_t(NeedsFrameRebuild)) | old->compare(newStyle, changed);
+        mask = updateAnimations(element, old, newStyle, mask, changed);
     }
-    // The transition and animation updates join here; the element's CSS
-    // animations are now those of its current list.
+    // The element's CSS animations are now those of its current list.
     element->setFlag(Node::AnimationsAttached);
 
     if (mask & NeedsFrameRebuild) {
@@ -188,6 +190,59 @@ uint32_t StyleResolveContext::commitElementStyle(Element* element, ComputedStyle
     element->clearFlag(Node::NeedsStyleRecalc);
     return mask;
 }
+
+namespace {
+
+uint32_t runningFlagsChange(Element* element, ComputedStyle* newStyle, uint32_t flagsBefore)
+{
+    // A running opacity or transform animation gives the element a
+    // stacking context of its own: when one starts or ends, the stacking
+    // contexts are rebuilt unless the style keeps one for its own reasons.
+    uint32_t mask = 0;
+    uint32_t flagsNow = element->flags() & (Node::RunningOpacityAnimation | Node::RunningTransformAnimation);
+    if ((flagsBefore ^ flagsNow) & Node::RunningOpacityAnimation) {
+        const ComputedStyleRareDataEntry* opacity = newStyle->findRareData(RareDataKind::Opacity);
+        if (!opacity || opacity->payload.value() == 1.0f)
+            mask |= StyleResolveContext::NeedsStackingContextRebuild;
+    }
+    if ((flagsBefore ^ flagsNow) & Node::RunningTransformAnimation) {
+        StyleTransformDataGroup* transforms = newStyle->transformsFor(nullptr);
+        if (!transforms || !transforms->functions.size())
+            mask |= StyleResolveContext::NeedsStackingContextRebuild;
+    }
+    return mask;
+}
+
+} // namespace
+
+uint32_t StyleResolveContext::updateAnimations(Element* element, ComputedStyle* old, ComputedStyle* newStyle, uint32_t mask,
+    uint8_t* changed)
+{
+    Document* document = element->document();
+    AnimationController* controller = document ? document->animationController() : nullptr;
+    // Nothing runs and nothing can start: the common case costs one test.
+    if (!newStyle->transitions() && (!controller || !controller->isActive()))
+        return mask;
+    if (!controller)
+        controller = AnimationController::forDocument(document);
+    WebView* view = element->webView();
+    if (!view)
+        return mask;
+    uint64_t now = view->animationClock()->now();
+    const uint32_t runningFlags = Node::RunningOpacityAnimation | Node::RunningTransformAnimation;
+    uint32_t flagsBefore = element->flags() & runningFlags;
+    // 2. End, stop and retarget running transitions; start new ones.
+    if (!controller->updateTransitions(element, old, element->frame(), newStyle, changed, now))
+        return mask | runningFlagsChange(element, newStyle, flagsBefore);
+    // 3. (Animation engine II: the animation update joins here.)
+    // 4. The tasks write their values at the pass time.
+    controller->stepTasks(element, newStyle, now);
+    // 5. What changed is what the animated style shows.
+    std::memset(changed, 0, kChangedPropertyCount);
+    return (element->frame() ? 0u : uint32_t(NeedsFrameRebuild)) | old->compare(newStyle, changed)
+        | runningFlagsChange(element, newStyle, flagsBefore);
+}
+
 
 void StyleResolveContext::clearSubtreeStyles(Node* node)
 {

@@ -71,6 +71,12 @@ public:
     // Stores the new style, compares it with the old one and raises what
     // the difference asks for; returns the change mask.
     uint32_t commitElementStyle(Element*, ComputedStyle* newStyle);
+    // The transition and animation steps of a commit, between the compare
+    // and the store (the contract is in core/animation/AnimationController.h):
+    // running tasks end, stop or go on, new ones start, and every task of
+    // the element writes its value into newStyle. Returns the change mask
+    // of the animated style (mask when nothing animates).
+    uint32_t updateAnimations(Element*, ComputedStyle* old, ComputedStyle* newStyle, uint32_t mask, uint8_t* changed);
     // Drops the styles below node (an element that is not displayed).
     void clearSubtreeStyles(Node*);
 

@@ -508,7 +508,8 @@ enum class PropertyFamily : uint8_t {
     Effect,
     Interaction,
     Flex,
-    SVG
+    SVG,
+    Animation
 };
 
 PropertyFamily propertyFamily(uint32_t key)
@@ -597,6 +598,8 @@ PropertyFamily propertyFamily(uint32_t key)
         return F::Flex;
     if (key >= 147 && key <= 154)
         return F::Border;
+    if (key >= 199 && key <= 210)
+        return F::Animation;
     if (key >= 156 && key <= 162)
         return F::Background;
     return F::None;
@@ -656,6 +659,8 @@ void StyleResolver::applyProperty(Element* element, const CSSStyleValuePair& pai
         return applySVGProperty(application, pair);
     case PropertyFamily::Flex:
         return applyFlexProperty(application, pair);
+    case PropertyFamily::Animation:
+        return applyAnimationProperty(application, pair);
     case PropertyFamily::None:
         return;
     }

@@ -38,8 +38,9 @@ bool TimingFunction::equals(const TimingFunction* a, const TimingFunction* b)
     if (a->isCubicBezier() && b->isCubicBezier()) {
         auto* first = static_cast<const CubicBezierTimingFunction*>(a);
         auto* second = static_cast<const CubicBezierTimingFunction*>(b);
-        return first->x1() == second->x1() && first->y1() == second->y1() && first->x2() == second->x2()
-            && first->y2() == second->y2();
+        return first->ax() == second->ax() && first->bx() == second->bx() && first->cx() == second->cx()
+            && first->ay() == second->ay() && first->by() == second->by() && first->cy() == second->cy()
+            && first->startGradient() == second->startGradient() && first->endGradient() == second->endGradient();
     }
     return false;
 }
@@ -51,6 +52,26 @@ CubicBezierTimingFunction::CubicBezierTimingFunction(double x1, double y1, doubl
     , m_y2(y2)
     , m_preset(preset)
 {
+    m_cx = 3 * x1;
+    m_bx = 3 * (x2 - x1) - m_cx;
+    m_ax = 1 - m_cx - m_bx;
+    m_cy = 3 * y1;
+    m_by = 3 * (y2 - y1) - m_cy;
+    m_ay = 1 - m_cy - m_by;
+    // The slopes at the two ends, taken from the nearest control point that
+    // is apart from the end in x.
+    if (x1 > 0)
+        m_startGradient = y1 / x1;
+    else if (y1 == 0 && x2 > 0)
+        m_startGradient = y2 / x2;
+    else
+        m_startGradient = 0;
+    if (x2 < 1)
+        m_endGradient = (y2 - 1) / (x2 - 1);
+    else if (x2 == 1 && x1 < 1)
+        m_endGradient = (y1 - 1) / (x1 - 1);
+    else
+        m_endGradient = 0;
 }
 
 CubicBezierTimingFunction* CubicBezierTimingFunction::create(double x1, double y1, double x2, double y2)
@@ -58,45 +79,46 @@ CubicBezierTimingFunction* CubicBezierTimingFunction::create(double x1, double y
     return new (allocatePointerFree(sizeof(CubicBezierTimingFunction))) CubicBezierTimingFunction(x1, y1, x2, y2, -1);
 }
 
-double CubicBezierTimingFunction::evaluate(double t) const
+double CubicBezierTimingFunction::solveCurveX(double x, double epsilon) const
 {
-    if (t <= 0 || t >= 1)
-        return t <= 0 ? 0 : 1;
-    // B(s) = 3(1-s)^2 s p1 + 3(1-s) s^2 p2 + s^3, in polynomial form.
-    double cx = 3 * m_x1, bx = 3 * (m_x2 - m_x1) - cx, ax = 1 - cx - bx;
-    double cy = 3 * m_y1, by = 3 * (m_y2 - m_y1) - cy, ay = 1 - cy - by;
-    auto curveX = [&](double s) { return ((ax * s + bx) * s + cx) * s; };
-    auto slopeX = [&](double s) { return (3 * ax * s + 2 * bx) * s + cx; };
-    constexpr double epsilon = 1e-7;
-    // Newton's method first; bisection when the slope is too flat.
-    double s = t;
-    bool solved = false;
+    double t = x;
     for (int i = 0; i < 8; ++i) {
-        double error = curveX(s) - t;
-        if (std::fabs(error) < epsilon) {
-            solved = true;
-            break;
-        }
-        double slope = slopeX(s);
+        double error = curveX(t) - x;
+        if (std::fabs(error) < epsilon)
+            return t;
+        double slope = (3 * m_ax * t + 2 * m_bx) * t + m_cx;
         if (std::fabs(slope) < 1e-6)
             break;
-        s -= error / slope;
+        t -= error / slope;
     }
-    if (!solved) {
-        double low = 0, high = 1;
-        s = t;
-        for (int i = 0; i < 64 && high - low > epsilon; ++i) {
-            double x = curveX(s);
-            if (std::fabs(x - t) < epsilon)
-                break;
-            if (x < t)
-                low = s;
-            else
-                high = s;
-            s = (low + high) / 2;
-        }
+    // Bisection: x(t) grows on [0, 1] because x1 and x2 lie in [0, 1]. The
+    // interval halves each round, so the loop ends after about 64 rounds
+    // even for an x it can never reach within epsilon (a NaN).
+    double low = 0, high = 1;
+    t = x;
+    for (int round = 0; round < 200; ++round) {
+        double value = curveX(t);
+        if (std::fabs(value - x) < epsilon)
+            return t;
+        if (x > value)
+            low = t;
+        else
+            high = t;
+        t = low + (high - low) * 0.5;
+        if (low >= high)
+            return t;
     }
-    return ((ay * s + by) * s + cy) * s;
+    return t;
+}
+
+double CubicBezierTimingFunction::evaluate(double x) const
+{
+    // Straight lines beyond the ends; +0, never -0, at a zero slope.
+    if (x < 0)
+        return 0.0 + m_startGradient * x;
+    if (x > 1)
+        return 1 + m_endGradient * (x - 1);
+    return curveY(solveCurveX(x, 0.0001));
 }
 
 String* CubicBezierTimingFunction::toString() const

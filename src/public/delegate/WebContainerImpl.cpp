@@ -618,6 +618,17 @@ void WebContainerImpl::RegisterOnIdleHandler(const std::function<void(WebContain
 // 44
 void WebContainerImpl::CallHandler(const std::string& name, void* data)
 {
+    // Tools and tests: fixes the view's animation clock at the host's
+    // uint64_t of milliseconds (data), read now, and asks for a rendering
+    // at that time. Transitions and animations then move only when the
+    // host sets another time.
+    if (name == "setAnimationTime") {
+        if (!data)
+            return;
+        uint64_t ms = *static_cast<const uint64_t*>(data);
+        posted([this, ms] { m_view->setAnimationTime(ms); });
+        return;
+    }
     posted([this, name, data] {
         if (name == "onDropdownMenuItemSelected")
             m_view->renderer()->notifyHandler(Quendril::WindowHandlerDropdownMenuItemSelected, data);

@@ -363,10 +363,12 @@ TEST_F(StyleValueTextTest, TimingFunctions)
         { stepEnd, 0.99, 0 }, { stepEnd, 1, 1 }, { stepEnd, 0, 0 }, { stepStart, 0, 1 }, { stepStart, 1, 1 },
         { StepsTimingFunction::create(StepsTimingFunction::End, 4), 0.5, 0.5 },
         { StepsTimingFunction::create(StepsTimingFunction::Start, 4), 0.5, 0.75 },
-        { knownTimingFunction(1), 0.3, 0.3 }, { knownTimingFunction(0), 0, 0 }, { knownTimingFunction(0), 1, 1 },
+        { knownTimingFunction(0), 0, 0 }, { knownTimingFunction(0), 1, 1 },
     };
     for (const Case& c : cases)
         EXPECT_NEAR(c.function->evaluate(c.t), c.expected, 1e-9) << c.function->toString()->toUTF8String() << " " << c.t;
+    // Curves solve for x to within 0.0001, linear included.
+    EXPECT_NEAR(knownTimingFunction(1)->evaluate(0.3), 0.3, 1e-4);
     // ease at one half: the curve (0.25, 0.1, 0.25, 1) gives about 0.8024.
     EXPECT_NEAR(knownTimingFunction(0)->evaluate(0.5), 0.8024, 1e-3);
     // ease-in-out is symmetric.

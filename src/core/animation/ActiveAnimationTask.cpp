@@ -1,0 +1,194 @@
+#include "core/animation/ActiveAnimationTask.h"
+
+#include "core/animation/AnimatedProperties.h"
+#include "core/css/values/CSSStyleValuePair.h"
+#include "core/dom/Element.h"
+#include "core/dom/TransitionEvent.h"
+#include "core/style/TimingFunction.h"
+#include "platform/text/String.h"
+
+#include <cmath>
+
+namespace Quendril {
+
+uint64_t ActiveAnimationTask::durationFromMilliseconds(double ms)
+{
+    if (!(ms > 0))
+        return 0;
+    return ms >= static_cast<double>(kMaxTime) ? kMaxTime : static_cast<uint64_t>(ms);
+}
+
+int64_t ActiveAnimationTask::delayFromMilliseconds(double ms)
+{
+    if (std::isnan(ms))
+        return 0;
+    const double bound = static_cast<double>(kMaxTime);
+    if (ms >= bound)
+        return static_cast<int64_t>(kMaxTime);
+    if (ms <= -bound)
+        return -static_cast<int64_t>(kMaxTime);
+    return static_cast<int64_t>(ms);
+}
+
+ActiveAnimationTask::ActiveAnimationTask(Element* element, uint32_t property, const AnimatedValue& from,
+    const AnimatedValue& to, uint64_t duration, int64_t delay, TimingFunction* timingFunction)
+    : m_element(element)
+    , m_property(property)
+    , m_isResolved(true)
+    , m_duration(duration < kMaxTime ? duration : kMaxTime)
+    , m_delay(delay)
+    , m_remainingDelay(delay)
+    , m_hasPendingDelay(delay > 0)
+    , m_valueCount(2)
+{
+    m_values.append(AnimatedValue::copyOf(from));
+    m_values.append(AnimatedValue::copyOf(to));
+    m_timingFunctions.append(timingFunction ? timingFunction : createCubicBezier(1));
+}
+
+ActiveAnimationTask::ActiveAnimationTask(Element* element, uint32_t property, const GCVector<AnimatedValue*>& values,
+    const GCVector<double>& offsets, const GCVector<TimingFunction*>& timingFunctions, uint64_t duration, int64_t delay,
+    float iterationCount, int32_t paused, int32_t fillMode)
+    : m_element(element)
+    , m_property(property)
+    , m_isKeyframeAnimation(true)
+    , m_duration(duration < kMaxTime ? duration : kMaxTime)
+    , m_delay(delay)
+    , m_remainingDelay(delay)
+    , m_paused(paused)
+    , m_fillMode(fillMode)
+    , m_iterationCount(iterationCount)
+    , m_hasPendingDelay(delay > 0)
+    , m_valueCount(static_cast<uint32_t>(values.size()))
+{
+    for (uint64_t i = 0; i < values.size(); ++i)
+        m_values.append(values[i]);
+    for (uint64_t i = 0; i < offsets.size(); ++i)
+        m_keyframeOffsets.append(offsets[i]);
+    for (uint64_t i = 0; i < timingFunctions.size(); ++i)
+        m_timingFunctions.append(timingFunctions[i]);
+}
+
+ActiveAnimationTask::~ActiveAnimationTask()
+{
+    m_values.clear();
+    m_keyframeOffsets.clear();
+    m_timingFunctions.clear();
+}
+
+bool ActiveAnimationTask::isAnimatingProperty(uint32_t entry) const
+{
+    return AnimatedProperties::entryCovers(entry, m_property);
+}
+
+double ActiveAnimationTask::rawProgress(uint64_t now) const
+{
+    if (!m_startTime)
+        return 0;
+    if (m_isFinished)
+        return 1;
+    if (m_isRunning) {
+        // Both terms are bounded (clock times and kMaxTime): no wrap.
+        int64_t begin = static_cast<int64_t>(m_startTime) + m_remainingDelay;
+        int64_t elapsed = static_cast<int64_t>(now) - begin;
+        if (elapsed < 0)
+            return 0;
+        if (!m_duration || static_cast<uint64_t>(elapsed) >= m_duration)
+            return 1;
+        return static_cast<double>(elapsed) / static_cast<double>(m_duration);
+    }
+    if (!m_duration || m_pausedElapsed >= m_duration)
+        return 1;
+    return static_cast<double>(m_pausedElapsed) / static_cast<double>(m_duration);
+}
+
+AnimatedValue* ActiveAnimationTask::segmentSource() const
+{
+    return m_segmentIndex < m_valueCount ? m_values[m_segmentIndex] : nullptr;
+}
+
+AnimatedValue* ActiveAnimationTask::segmentTarget() const
+{
+    uint32_t index = m_isForward ? m_segmentIndex + 1 : m_segmentIndex - 1;
+    return m_segmentIndex < m_valueCount && index < m_valueCount ? m_values[index] : nullptr;
+}
+
+double ActiveAnimationTask::easedProgress(double& progress) const
+{
+    uint32_t i = m_segmentIndex;
+    if (m_isKeyframeAnimation) {
+        const GCVector<double>& o = m_keyframeOffsets;
+        double local = progress;
+        if (m_isForward && i + 1 < o.size())
+            local = (progress - o[i]) / (o[i + 1] - o[i]);
+        else if (!m_isForward && i > 0 && i < o.size())
+            local = ((1 - progress) - o[i - 1]) / (o[i] - o[i - 1]);
+        // Two keyframes at one offset divide by zero: past that offset the
+        // segment counts as done, before it as not begun.
+        if (std::isnan(local))
+            local = progress >= 1 ? 1 : 0;
+        progress = local > 1 ? 1 : local < 0 ? 0 : local;
+    }
+    TimingFunction* function = i < m_timingFunctions.size() ? m_timingFunctions[i]
+        : m_timingFunctions.size()                            ? m_timingFunctions[m_timingFunctions.size() - 1]
+                                                              : nullptr;
+    return function ? function->evaluate(progress) : progress;
+}
+
+void ActiveAnimationTask::step(uint64_t now, ComputedStyle* style)
+{
+    double progress = rawProgress(now);
+    if (!m_isKeyframeAnimation) {
+        execute(style, easedProgress(progress));
+        return;
+    }
+    // A keyframe task needs a segment; while it waits for its delay or for
+    // its values the style keeps its own value.
+    if (m_valueCount < 2 || !m_isResolved || (m_hasPendingDelay && progress == 0))
+        return;
+    execute(style, easedProgress(progress));
+    uint32_t before = m_segmentIndex;
+    if (m_isForward && progress >= 1) {
+        m_segmentIndex = before + 1;
+        if (m_segmentIndex >= m_valueCount - 1) {
+            m_startTime = 0;
+            m_remainingDelay = 0;
+            m_hasPendingDelay = false;
+            m_segmentIndex = 0;
+        }
+    } else if (!m_isForward && progress <= 0) {
+        m_segmentIndex = before ? before - 1 : 0;
+        if (m_segmentIndex == 0) {
+            m_startTime = 0;
+            m_remainingDelay = 0;
+            m_hasPendingDelay = false;
+            m_segmentIndex = m_valueCount - 1;
+        }
+    }
+    if (m_segmentIndex != before)
+        segmentChanged();
+}
+
+namespace {
+
+void queueTransitionEvent(ActiveAnimationTask& task, const char* type, bool cancelable)
+{
+    Element* element = task.element();
+    if (!element)
+        return;
+    EventInit init(true, cancelable);
+    auto* event = new TransitionEvent(element->executionContext(), String::fromASCII(type), init,
+        CSSStyleValuePair::keyKindToString(static_cast<CSSStyleValuePair::KeyKind>(task.property())), 0.0,
+        String::emptyString);
+    element->enqueueEvent(event);
+}
+
+} // namespace
+
+void ActiveAnimationTask::fireTransitionStart() { queueTransitionEvent(*this, "transitionstart", false); }
+
+void ActiveAnimationTask::fireTransitionEnd() { queueTransitionEvent(*this, "transitionend", true); }
+
+void ActiveAnimationTask::fireTransitionCancel() { queueTransitionEvent(*this, "transitioncancel", false); }
+
+} // namespace Quendril
