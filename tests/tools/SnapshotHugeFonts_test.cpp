@@ -25,6 +25,8 @@ TEST(SnapshotHugeFonts, HugeFontSizesLayOutAsTheLargestSize)
         EXPECT_EQ(errors.find(" within 20000 ms"), std::string::npos) << size << ": " << errors;
         std::ifstream png(output);
         EXPECT_TRUE(png.good()) << size;
+        // The line naming the written picture is not part of the layout.
+        layout = std::regex_replace(layout, std::regex("[^\\n]*huge\\.png: 800x600\\n"), "");
         return status;
     };
     std::string expected;
