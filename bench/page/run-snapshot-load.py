@@ -62,11 +62,12 @@ def text_page(size):
     return "".join(parts)
 
 
-def run_once(snapshot, page, output, timeout_ms=None):
+def run_once(snapshot, page, output, timeout_ms=60000):
     start = time.monotonic()
     command = [snapshot, page, "-o", output]
-    if timeout_ms:
-        command[1:1] = ["--timeout", str(timeout_ms)]
+    # A limit far above the load's own time: a busy machine does not fail
+    # the run.
+    command[1:1] = ["--timeout", str(timeout_ms)]
     process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     _, status, usage = os.wait4(process.pid, 0)
     wall = time.monotonic() - start
