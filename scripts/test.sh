@@ -18,8 +18,10 @@ if [ $sanitize -eq 1 ]; then
   export VEXA_CMAKE_ARGS="${VEXA_CMAKE_ARGS:-} -DVEXA_SANITIZE=address,undefined -DVEXA_BUILD_BENCHMARKS=OFF"
   bash scripts/build.sh
   # The collector scans stacks and its own blocks, which ASan's fake stacks
-  # and leak checker do not understand: both stay off.
-  export ASAN_OPTIONS=detect_stack_use_after_return=0:detect_leaks=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}
+  # and leak checker do not understand: both stay off. Tests of allocation
+  # failure ask for more than ASan allows and expect a null or bad_alloc,
+  # not an abort (as the fuzz runs do).
+  export ASAN_OPTIONS=detect_stack_use_after_return=0:detect_leaks=0:allocator_may_return_null=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}
   cd "$BUILD_DIR"
   exec ctest --output-on-failure -j "$(nproc)" -L unit "$@"

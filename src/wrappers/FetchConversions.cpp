@@ -1,5 +1,7 @@
 #include "wrappers/FetchConversions.h"
 
+#include "core/dom/DOMException.h"
+#include "core/fetch/FormData.h"
 #include "core/fetch/Headers.h"
 #include "core/fetch/ReadableStream.h"
 #include "core/fileapi/Blob.h"
@@ -139,6 +141,12 @@ BodyInit toBodyInit(ExecutionStateRef* state, ValueRef* value)
     }
     if (native && native->isReadableStream())
         return BodyInit::fromStream(static_cast<ReadableStream*>(native));
+    if (native && native->isFormData()) {
+        BodyInit init = BodyInit::fromFormData(static_cast<FormData*>(native));
+        if (init.kind == BodyInit::None)
+            throw new DOMException(executionContextOf(state), DOMException::ScriptRangeError, "Out of memory");
+        return init;
+    }
     return BodyInit();
 }
 

@@ -26,8 +26,8 @@ RequestInput toRequestInput(Kestrone::ExecutionStateRef*, Kestrone::ValueRef*);
 // native vectors point at them.
 HeadersInit toHeadersInit(Kestrone::ExecutionStateRef*, Kestrone::ValueRef*, GCVector<String*>& keep);
 
-// A body value: a Blob, an ArrayBuffer or view, a string, or a
-// ReadableStream; undefined and null become the strings "undefined" and
+// A body value: a Blob, an ArrayBuffer or view, a string, a ReadableStream,
+// or a FormData (its multipart/form-data bytes); undefined and null become the strings "undefined" and
 // "null" (the dictionaries pass neither); anything else is no body.
 BodyInit toBodyInit(Kestrone::ExecutionStateRef*, Kestrone::ValueRef*);
 

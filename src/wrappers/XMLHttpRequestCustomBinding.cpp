@@ -2,6 +2,7 @@
 #include "binding/KestroneBindingInstance.h"
 #include "core/dom/Document.h"
 #include "core/dom/Element.h"
+#include "core/fetch/FormData.h"
 #include "core/fileapi/Blob.h"
 #include "core/xhr/XMLHttpRequest.h"
 #include "kestrone/ArrayBufferObjectRef.h"
@@ -57,6 +58,18 @@ ValueRef* openXMLHttpRequestCustom(ExecutionStateRef* state, XMLHttpRequest* req
     String* url = Bindings::toNativeString(state, argv[1]);
     String* method = Bindings::toNativeString(state, argv[0]);
     request->open(method, url, async, username, password);
+    return ValueRef::createUndefined();
+}
+
+// A FormData goes as its multipart/form-data bytes; undefined and null send
+// no body; any other value its string.
+ValueRef* sendXMLHttpRequestCustom(ExecutionStateRef* state, XMLHttpRequest* request, ValueRef* body)
+{
+    ScriptWrappable* native = body->isObject() ? nativeObjectFromValue(body) : nullptr;
+    if (native && native->isFormData())
+        request->sendFormData(static_cast<FormData*>(native));
+    else
+        request->send(body->isUndefinedOrNull() ? nullptr : Bindings::toNativeString(state, body));
     return ValueRef::createUndefined();
 }
 

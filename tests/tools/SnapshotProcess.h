@@ -21,7 +21,9 @@ namespace VexaTest {
 
 // Runs the program; answers its exit status and keeps its standard output
 // (with its standard error after it when errors is given).
-inline int run(const std::string& arguments, std::string* output = nullptr, std::string* errors = nullptr)
+// A run still going after killAfterSeconds (when given) is ended.
+inline int run(const std::string& arguments, std::string* output = nullptr, std::string* errors = nullptr,
+    int killAfterSeconds = 0)
 {
     std::string errorPath;
     if (errors) {
@@ -31,7 +33,8 @@ inline int run(const std::string& arguments, std::string* output = nullptr, std:
             close(fd);
         errorPath = pattern;
     }
-    std::string command = std::string("'") + VEXA_SNAPSHOT_PATH + "' " + arguments + " 2>"
+    std::string limit = killAfterSeconds ? "timeout -k 2 " + std::to_string(killAfterSeconds) + " " : std::string();
+    std::string command = limit + "'" + VEXA_SNAPSHOT_PATH + "' " + arguments + " 2>"
         + (errors ? errorPath : std::string("/dev/null"));
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)

@@ -166,10 +166,12 @@ TEST(VexaSnapshot, AnOrdinaryRunWritesNothingToStandardError)
     }
 }
 
-// Serves one page over HTTP on 127.0.0.1 to every connection until stopped.
+// Serves one page over HTTP on 127.0.0.1 to every connection until stopped;
+// one that stalls answers only /page.html and holds every other request
+// open, unanswered, until it is stopped.
 class OnePageServer {
 public:
-    explicit OnePageServer(const std::string& body)
+    explicit OnePageServer(const std::string& body, bool stalls = false)
     {
         m_socket = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address {};
@@ -182,7 +184,7 @@ public:
         m_port = ntohs(address.sin_port);
         std::string response = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: "
             + std::to_string(body.size()) + "\r\n\r\n" + body;
-        m_thread = std::thread([this, response] {
+        m_thread = std::thread([this, response, stalls] {
             for (;;) {
                 int client = accept(m_socket, nullptr, nullptr);
                 if (client < 0)
@@ -195,12 +197,17 @@ public:
                         break;
                     request.append(buffer, static_cast<size_t>(count));
                 }
-                if (request.compare(0, 4, "STOP") != 0) {
+                bool stop = request.compare(0, 4, "STOP") == 0;
+                if (!stop && stalls && request.compare(0, 15, "GET /page.html ") != 0) {
+                    m_held.push_back(client);
+                    continue;
+                }
+                if (!stop) {
                     ssize_t sent = send(client, response.data(), response.size(), MSG_NOSIGNAL);
                     (void)sent;
                 }
                 close(client);
-                if (request.compare(0, 4, "STOP") == 0)
+                if (stop)
                     return;
             }
         });
@@ -219,15 +226,60 @@ public:
         }
         close(stopper);
         m_thread.join();
+        for (int held : m_held)
+            close(held);
         close(m_socket);
     }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/page.html"; }
+    std::string url(const char* path = "/page.html") const
+    {
+        return "http://127.0.0.1:" + std::to_string(m_port) + path;
+    }
 
 private:
     int m_socket { -1 };
     unsigned short m_port { 0 };
     std::thread m_thread;
+    std::vector<int> m_held;
 };
+
+// A page, or a style sheet, script or image of it, that a server never
+// answers: the run ends within its limit plus two seconds and writes what
+// is shown (the red square before the stalled element). Without a limit of
+// its own the program would wait for a transfer that never ends, so each run
+// is killed after half a minute.
+TEST(VexaSnapshot, AStalledLoadEndsAtTheLimitAndWritesWhatIsShown)
+{
+    const std::string square = "<div style='width:40px;height:40px;background:red'></div>";
+    struct Case {
+        const char* what;
+        std::string page;
+        const char* path;
+        bool showsSquare;
+    } cases[] = {
+        { "page", square, "/never.html", false },
+        { "style sheet", square + "<link rel=stylesheet href=/never.css>", "/page.html", true },
+        { "script", square + "<script src=/never.js></script><p>after</p>", "/page.html", true },
+        { "image", square + "<img src=/never.png>", "/page.html", true },
+        { "background image", square + "<div style='width:9px;height:9px;background:url(/never.png)'></div>", "/page.html",
+            true },
+    };
+    const int timeoutMS = 3000;
+    for (const Case& c : cases) {
+        OnePageServer server(c.page, true);
+        std::string output = temporaryPath("stalled.png");
+        std::string errors;
+        auto start = std::chrono::steady_clock::now();
+        int status = run("--timeout " + std::to_string(timeoutMS) + " -o '" + output + "' '" + server.url(c.path) + "'",
+            nullptr, &errors, 30);
+        auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(status, 0) << c.what << ": " << errors;
+        EXPECT_LT(elapsed, timeoutMS + 2000) << c.what;
+        Image image;
+        ASSERT_TRUE(readPNG(output, image)) << c.what << ": " << errors;
+        std::array<unsigned char, 4> red = { 255, 0, 0, 255 };
+        EXPECT_EQ(image.pixels[20 * image.width + 20] == red, c.showsSquare) << c.what;
+    }
+}
 
 TEST(VexaSnapshot, DumpDomPrintsTheLoadedTreeQuietly)
 {

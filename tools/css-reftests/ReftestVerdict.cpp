@@ -15,7 +15,7 @@ std::string describe(const ImageDifference& difference)
 
 } // namespace
 
-CaseResult judgeCase(const ReftestCase& reftest, const PageSource& render)
+CaseResult judgeCase(const ReftestCase& reftest, const PageSource& render, const TestWithoutSVGSource& withoutSVG)
 {
     CaseResult result;
     if (!reftest.manifestError.empty()) {
@@ -79,8 +79,28 @@ CaseResult judgeCase(const ReftestCase& reftest, const PageSource& render)
             return result;
         }
     }
-    result.outcome = allFlat ? Outcome::BlankPass : Outcome::Pass;
-    result.detail = allFlat ? "the test and its references each rendered as one flat colour" : std::string();
+    if (allFlat) {
+        result.outcome = Outcome::BlankPass;
+        result.detail = "the test and its references each rendered as one flat colour";
+        return result;
+    }
+    if (withoutSVG) {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            std::shared_ptr<const RenderedPage> page = withoutSVG(reftest.test);
+            if (!page)
+                break;
+            if (!page->rendered) {
+                result.detail = reftest.test + " without its SVG: " + page->error;
+                return result;
+            }
+            if (compareImages(test->image, page->image).identical()) {
+                result.outcome = Outcome::VacuousPass;
+                result.detail = "the test rendered the same with its SVG taken away";
+                return result;
+            }
+        }
+    }
+    result.outcome = Outcome::Pass;
     return result;
 }
 

@@ -1,5 +1,7 @@
 #include "SuiteServer.h"
 
+#include "SVGRemoval.h"
+
 #include <arpa/inet.h>
 #include <csignal>
 #include <cstring>
@@ -72,7 +74,7 @@ int hexValue(char character)
     return -1;
 }
 
-void answer(int connection, const std::string& root)
+void answer(int connection, const std::string& root, SuiteServer::Content content)
 {
     // Requests are small: read up to the end of the header block.
     std::string request;
@@ -98,13 +100,17 @@ void answer(int connection, const std::string& root)
         std::string path = SuiteServer::filePathForRequest(root, target);
         struct stat info;
         std::ifstream file;
-        if (!path.empty() && !stat(path.c_str(), &info) && S_ISREG(info.st_mode))
+        bool removeSVG = content == SuiteServer::Content::WithoutSVG;
+        if (!path.empty() && !stat(path.c_str(), &info) && S_ISREG(info.st_mode) && !(removeSVG && isSVGFile(path)))
             file.open(path, std::ios::binary);
         if (file.is_open()) {
-            std::ostringstream content;
-            content << file.rdbuf();
-            body = content.str();
+            std::ostringstream text;
+            text << file.rdbuf();
+            body = text.str();
             type = contentType(path);
+            bool isHTML = type == "text/html";
+            if (removeSVG && (isHTML || type == "text/css"))
+                body = withoutSVG(body, isHTML);
         } else {
             status = "404 Not Found";
             body = "not found\n";
@@ -148,7 +154,7 @@ std::string SuiteServer::filePathForRequest(const std::string& root, const std::
     return root + decoded;
 }
 
-bool SuiteServer::start(const std::string& root, std::string& error)
+bool SuiteServer::start(const std::string& root, std::string& error, Content content)
 {
     m_socket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address {};
@@ -171,11 +177,11 @@ bool SuiteServer::start(const std::string& root, std::string& error)
         return false;
     }
     if (!m_process)
-        serve(root);
+        serve(root, content);
     return true;
 }
 
-void SuiteServer::serve(const std::string& root)
+void SuiteServer::serve(const std::string& root, Content content)
 {
     // The server ends with the runner, however the runner ends.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -194,8 +200,8 @@ void SuiteServer::serve(const std::string& root)
         // for long.
         timeval timeout { 10, 0 };
         setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
-        std::thread([connection, base] {
-            answer(connection, base);
+        std::thread([connection, base, content] {
+            answer(connection, base, content);
             close(connection);
         }).detach();
     }

@@ -2,7 +2,9 @@
 // for anything else), so that a page's root-relative paths resolve to the
 // suite root. The server runs in a process of its own, started before any
 // thread of the caller exists and ended with it, so that the caller may fork
-// workers afterwards.
+// workers afterwards. A server may serve the folder without its SVG (see
+// SVGRemoval.h): SVG files are not found, and HTML pages and style sheets
+// come without their SVG.
 #pragma once
 
 #include <string>
@@ -12,6 +14,8 @@ namespace CssReftests {
 
 class SuiteServer {
 public:
+    enum class Content { AsIs, WithoutSVG };
+
     SuiteServer() = default;
     SuiteServer(const SuiteServer&) = delete;
     SuiteServer& operator=(const SuiteServer&) = delete;
@@ -19,7 +23,7 @@ public:
 
     // Listens on a free loopback port and starts the serving process; false
     // (with the reason in `error`) when it cannot.
-    bool start(const std::string& root, std::string& error);
+    bool start(const std::string& root, std::string& error, Content = Content::AsIs);
     void stop();
 
     unsigned short port() const { return m_port; }
@@ -31,7 +35,7 @@ public:
     static std::string filePathForRequest(const std::string& root, const std::string& requestPath);
 
 private:
-    [[noreturn]] void serve(const std::string& root);
+    [[noreturn]] void serve(const std::string& root, Content);
 
     int m_socket { -1 };
     unsigned short m_port { 0 };

@@ -20,9 +20,15 @@
 // takes over. A worker that stays inside one call into the engine is killed
 // once its test has had the time of all its pages and 5 s more.
 //
-// Output: per folder and in total "N of M pass (B blank)", where a blank pass
-// (the test and its references each one flat colour) counts apart and never
-// as a pass; --verbose lists every test that does not pass, with the reason.
+// DIR is either suite: the CSS 2.1 one or the one of the later modules.
+//
+// Output: per folder and in total "N of M pass (B blank); V vacuous, F fail,
+// E errors", where a blank pass (the test and its references each one flat
+// colour) and a vacuous pass (a test that draws SVG and renders the same
+// with its SVG taken away, see SVGRemoval.h) count apart and never as
+// passes. A test's folder is the first segment of its path, the first two
+// under css21/ (the chapters of CSS 2.1, and its tables). --verbose lists
+// every test that does not pass, with the reason.
 // --diff DIR writes, for each failing test, the test's rendering, the
 // reference's and a difference image (DIR/<test path>-test.png,
 // -reference.png, -difference.png).
@@ -32,12 +38,14 @@
 // included) is a regression and makes the exit status 1; new passes are
 // reported with the command that refreshes the file. --write-expectations
 // FILE writes the passing tests (those outside the run's PATHs kept from
-// --expectations, the comment lines at its top kept). A missing suite is
+// --expectations, the comment lines at its top kept): running one folder
+// with both options adds that folder's passes and leaves the other lines. A missing suite is
 // reported as "conformance suite not found" with exit status 0.
 #include "PageRenderer.h"
 #include "ReadFile.h"
 #include "ReftestManifest.h"
 #include "ReftestVerdict.h"
+#include "SVGRemoval.h"
 #include "SuiteServer.h"
 #include "WorkerPool.h"
 
@@ -162,6 +170,21 @@ std::string folderOf(const std::string& path)
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
 }
 
+// The folder a test is counted in: its path's first segment, or its first
+// two under css21/.
+std::string reportFolder(const std::string& path)
+{
+    size_t slash = path.find('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (path.compare(0, slash, "css21") == 0) {
+        size_t second = path.find('/', slash + 1);
+        if (second != std::string::npos)
+            return path.substr(0, second);
+    }
+    return path.substr(0, slash);
+}
+
 bool inRun(const std::string& test, const std::vector<std::string>& paths)
 {
     if (paths.empty())
@@ -182,8 +205,11 @@ struct WorkerContext {
     const std::vector<ReftestCase>* cases;
     std::string root; // the suite folder, with a trailing '/'
     std::string baseURL;
+    // The suite without its SVG, from a server of its own: another origin,
+    // so that nothing the engine keeps of a page or its resources is shared.
+    std::string withoutSVGBaseURL;
     std::string dataRoot;
-    int listeningSocket;
+    int listeningSockets[2];
 };
 
 WorkerContext context;
@@ -192,7 +218,8 @@ std::list<std::pair<std::string, std::shared_ptr<const RenderedPage>>> keptPages
 
 void startWorker()
 {
-    close(context.listeningSocket);
+    for (int socket : context.listeningSockets)
+        close(socket);
     std::string dataDirectory = context.dataRoot + "/worker-" + std::to_string(getpid());
     mkdir(dataDirectory.c_str(), 0700);
     renderer = new PageRenderer;
@@ -203,6 +230,21 @@ void startWorker()
     }
 }
 
+// Renders a page of the suite at `baseURL`, ending the worker when the
+// engine is lost.
+std::shared_ptr<RenderedPage> renderFresh(const std::string& baseURL, const std::string& path)
+{
+    auto page = std::make_shared<RenderedPage>();
+    *page = renderer->render(baseURL + path, context.options->timeoutMS);
+    if (renderer->engineStuck()) {
+        // The engine's thread is lost: this worker ends, and its test fails
+        // with the reason.
+        fprintf(stderr, "css-reftests: %s: %s\n", path.c_str(), page->error.c_str());
+        _exit(3);
+    }
+    return page;
+}
+
 std::shared_ptr<const RenderedPage> renderPage(const std::string& path)
 {
     for (auto kept = keptPages.begin(); kept != keptPages.end(); ++kept) {
@@ -211,24 +253,26 @@ std::shared_ptr<const RenderedPage> renderPage(const std::string& path)
             return kept->second;
         }
     }
-    auto page = std::make_shared<RenderedPage>();
     if (!isFile(context.root + path)) {
+        auto page = std::make_shared<RenderedPage>();
         page->error = "no such file";
         return page;
     }
-    *page = renderer->render(context.baseURL + path, context.options->timeoutMS);
-    if (renderer->engineStuck()) {
-        // The engine's thread is lost: this worker ends, and its test fails
-        // with the reason.
-        fprintf(stderr, "css-reftests: %s: %s\n", path.c_str(), page->error.c_str());
-        _exit(3);
-    }
+    std::shared_ptr<RenderedPage> page = renderFresh(context.baseURL, path);
     if (page->rendered) {
         keptPages.emplace_front(path, page);
         if (keptPages.size() > kKeptPages)
             keptPages.pop_back();
     }
     return page;
+}
+
+std::shared_ptr<const RenderedPage> renderWithoutSVG(const std::string& path)
+{
+    std::string text;
+    if (!KestroneTools::readFile(context.root + path, text) || !drawsSVG(text))
+        return nullptr;
+    return renderFresh(context.withoutSVGBaseURL, path);
 }
 
 void writeFailureImages(const std::string& test, const CaseResult& result)
@@ -256,7 +300,7 @@ void writeFailureImages(const std::string& test, const CaseResult& result)
 KestroneTest262::WorkResult runCase(size_t index)
 {
     const ReftestCase& reftest = (*context.cases)[index];
-    CaseResult result = judgeCase(reftest, renderPage);
+    CaseResult result = judgeCase(reftest, renderPage, renderWithoutSVG);
     if (result.outcome == Outcome::Fail) {
         // A failure is judged once more from fresh renderings: under heavy
         // load the engine now and then hands over a page whose root
@@ -264,13 +308,15 @@ KestroneTest262::WorkResult runCase(size_t index)
         // as the previous page painted it, and one such rendering must not
         // read as a regression. A real failure fails both times.
         keptPages.clear();
-        result = judgeCase(reftest, renderPage);
+        result = judgeCase(reftest, renderPage, renderWithoutSVG);
     }
     switch (result.outcome) {
     case Outcome::Pass:
         return { true, "pass" };
     case Outcome::BlankPass:
         return { false, "blank " + result.detail };
+    case Outcome::VacuousPass:
+        return { false, "vacuous " + result.detail };
     case Outcome::Fail:
         if (!context.options->diffDirectory.empty() && result.testPage)
             writeFailureImages(reftest.test, result);
@@ -285,6 +331,7 @@ struct Tally {
     size_t total = 0;
     size_t passed = 0;
     size_t blank = 0;
+    size_t vacuous = 0;
     size_t failed = 0;
     size_t errors = 0;
 };
@@ -339,13 +386,17 @@ int main(int argc, char** argv)
         return 2;
     }
     SuiteServer server;
+    SuiteServer withoutSVGServer;
     std::string error;
-    if (!server.start(root, error)) {
+    if (!server.start(root, error) || !withoutSVGServer.start(root, error, SuiteServer::Content::WithoutSVG)) {
         fprintf(stderr, "css-reftests: %s\n", error.c_str());
         return 2;
     }
-    context = { &options, &cases, root + "/", "http://127.0.0.1:" + std::to_string(server.port()) + "/", pattern,
-        server.listeningSocket() };
+    auto urlOf = [](const SuiteServer& suiteServer) {
+        return "http://127.0.0.1:" + std::to_string(suiteServer.port()) + "/";
+    };
+    context = { &options, &cases, root + "/", urlOf(server), urlOf(withoutSVGServer), pattern,
+        { server.listeningSocket(), withoutSVGServer.listeningSocket() } };
 
     // Tests that share a reference go to the workers one after the other,
     // so that a worker often has the reference at hand.
@@ -373,6 +424,7 @@ int main(int argc, char** argv)
     KestroneTest262::WorkerPool pool(poolOptions, startWorker, runCase);
     pool.run(order, [&results](size_t index, const KestroneTest262::WorkResult& result) { results[index] = result; });
     server.stop();
+    withoutSVGServer.stop();
     nftw(pattern, removeEntry, 16, FTW_DEPTH | FTW_PHYS);
 
     // The tally, per folder and in total, and the tests that do not pass.
@@ -382,7 +434,7 @@ int main(int argc, char** argv)
     for (size_t index = 0; index < cases.size(); ++index) {
         const std::string& test = cases[index].test;
         const KestroneTest262::WorkResult& result = results[index];
-        Tally& folder = folders[folderOf(test)];
+        Tally& folder = folders[reportFolder(test)];
         const char* label = "FAIL";
         std::string detail = result.detail;
         for (Tally* tally : { &folder, &total }) {
@@ -391,6 +443,8 @@ int main(int argc, char** argv)
                 tally->passed++;
             else if (detail.compare(0, 6, "blank ") == 0)
                 tally->blank++;
+            else if (detail.compare(0, 8, "vacuous ") == 0)
+                tally->vacuous++;
             else if (detail.compare(0, 6, "error ") == 0)
                 tally->errors++;
             else
@@ -403,6 +457,9 @@ int main(int argc, char** argv)
         if (detail.compare(0, 6, "blank ") == 0) {
             label = "BLANK";
             detail.erase(0, 6);
+        } else if (detail.compare(0, 8, "vacuous ") == 0) {
+            label = "VACUOUS";
+            detail.erase(0, 8);
         } else if (detail.compare(0, 6, "error ") == 0) {
             label = "ERROR";
             detail.erase(0, 6);
@@ -411,10 +468,12 @@ int main(int argc, char** argv)
         if (options.verbose)
             printf("%s %s: %s\n", label, test.c_str(), detail.c_str());
     }
-    for (const auto& folder : folders) {
-        printf("%s: %zu of %zu pass (%zu blank)\n", folder.first.c_str(), folder.second.passed, folder.second.total,
-            folder.second.blank);
-    }
+    auto printTally = [](const std::string& name, const Tally& tally) {
+        printf("%s: %zu of %zu pass (%zu blank); %zu vacuous, %zu fail, %zu errors\n", name.c_str(), tally.passed,
+            tally.total, tally.blank, tally.vacuous, tally.failed, tally.errors);
+    };
+    for (const auto& folder : folders)
+        printTally(folder.first, folder.second);
 
     int status = 0;
     std::set<std::string> expected;
@@ -486,8 +545,7 @@ int main(int argc, char** argv)
             printf("wrote %zu expected passes to %s\n", kept.size(), options.writeExpectationsPath.c_str());
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - startTime).count();
-    printf("run time %.1f s with %u workers; %zu failed, %zu errors\n", seconds, poolOptions.workers, total.failed,
-        total.errors);
-    printf("css reftests: %zu of %zu pass (%zu blank)\n", total.passed, total.total, total.blank);
+    printf("run time %.1f s with %u workers\n", seconds, poolOptions.workers);
+    printTally("css reftests", total);
     return status;
 }

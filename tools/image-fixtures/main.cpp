@@ -303,6 +303,17 @@ int main(int argc, char** argv)
     save("animated-twice.gif", writeGIF(4, 4, 2, frames, true));
     save("animated-once.gif", writeGIF(4, 4, -1, frames, true));
 
+    // Three 1 x 1 red frames at three corners of a 7196 x 7196 screen,
+    // played forever: two keep what they drew, the third restores the
+    // background, which must touch the frames' own pixels, not the screen
+    // between them.
+    std::vector<GIFFrame> corners = {
+        { 0, 0, 1, 1, 0, 1, -1, { 1 } },
+        { 7195, 7195, 1, 1, 0, 1, -1, { 1 } },
+        { 0, 7195, 1, 1, 0, 2, -1, { 1 } },
+    };
+    save("scattered-frames.gif", writeGIF(7196, 7196, 0, corners, true));
+
     // Nine rows of stripes, plain and interlaced.
     std::vector<uint8_t> stripes;
     for (int y = 0; y < 9; ++y)

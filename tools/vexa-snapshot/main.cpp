@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -82,7 +83,8 @@ void printHelp(FILE* out)
         "  --output PATH, -o PATH  the PNG to write (default snapshot.png)\n"
         "  --data-dir PATH         the engine's data directory (default a new temporary one)\n"
         "  --timeout MS            how long to wait for the page to load, and again for\n"
-        "                          it to be shown, 1 to 600000 (default 2000)\n"
+        "                          it to be shown, 1 to 600000 (default 2000); loads still\n"
+        "                          running then are stopped and what is shown is written\n"
         "  --dump-dom              print the loaded document tree (\"| <html>\" form) instead\n"
         "                          of writing a PNG (unless --output is given too)\n"
         "  --dump-frames           print the page's frame tree (one line per frame, indented\n"
@@ -599,14 +601,22 @@ int run(Options& options)
         }
         fprintf(stderr, "vexa-snapshot: %s within %u ms; writing what is shown\n",
             started ? "no page-loaded report" : "the page did not start loading", limit);
+        // What is still loading (a server that never answers) is stopped:
+        // the page is shown as it is, and the engine shuts down promptly.
+        container->StopLoading();
     }
     auto showDeadline = Clock::now() + std::chrono::milliseconds(limit);
     const std::string late = " within " + std::to_string(limit) + " ms; the engine is still busy with the page" + page + hint;
     watchdog.arm(showDeadline + slack, "the page was not shown" + late);
     if (!flushPosted(container, untilDeadline(showDeadline)))
         abandonRun("the engine did not answer" + late);
-    if (!waitForImages(container, untilDeadline(showDeadline)))
+    // Images that never arrive leave a part of the showing's time (a
+    // quarter, at most a second) for painting what is there.
+    auto imagesDeadline = showDeadline - std::chrono::milliseconds(std::min(limit / 4, 1000u));
+    if (!waitForImages(container, untilDeadline(imagesDeadline))) {
         fprintf(stderr, "vexa-snapshot: images were still loading after %u ms; writing what is shown\n", limit);
+        container->StopLoading();
+    }
     {
         // The page's own load failed: the engine shows its "Cannot open
         // page" document, and the snapshot fails.

@@ -41,11 +41,12 @@ bool isBox(uint64_t word)
     return !(word & 1) && word > 14 && (reinterpret_cast<NumberBox*>(word)->kindTag & 0xFF) == NumberBox::tag;
 }
 
-// The heap value behind a plain word, or null for numbers and immediates.
+// The heap value behind a plain word, or null for numbers and immediates
+// (small integers are the odd words).
 PointerValue* heapValueOf(ValueRef* value)
 {
     uint64_t word = wordOf(value);
-    if ((word & Value::notPointerMask) || word <= 14 || isBox(word))
+    if ((word & 1) || (word & Value::notPointerMask) || word <= 14 || isBox(word))
         return nullptr;
     return reinterpret_cast<PointerValue*>(word);
 }

@@ -1,7 +1,9 @@
 #include "core/fetch/Body.h"
 
 #include "core/fetch/ReadableStream.h"
+#include "core/fetch/FormData.h"
 #include "core/fileapi/Blob.h"
+#include "core/loader/MultipartFormData.h"
 #include "platform/logging/Logging.h"
 #include "platform/text/String.h"
 #include "platform/text/TextConverter.h"
@@ -54,6 +56,16 @@ BodyInit BodyInit::fromBytes(const char* data, size_t size)
     BodyInit init;
     init.kind = BufferKind;
     init.blob = Blob::create(nullptr, data, size, String::emptyString);
+    return init;
+}
+
+BodyInit BodyInit::fromFormData(FormData* data)
+{
+    BodyInit init;
+    MultipartFormData encoded = MultipartFormData::encode(data->formDataSet());
+    init.blob = Blob::create(nullptr, encoded.bytes.data(), encoded.bytes.size(), String::fromUTF8(encoded.contentType()));
+    if (init.blob)
+        init.kind = FormDataKind;
     return init;
 }
 
@@ -165,6 +177,7 @@ void Body::setBodyInit(const BodyInit& init)
         m_contentType = String::fromASCII(kTextPlainUTF8);
         break;
     case BodyInit::BlobKind:
+    case BodyInit::FormDataKind:
         m_contentType = init.blob && init.blob->type() ? init.blob->type() : String::emptyString;
         break;
     default:
@@ -179,7 +192,7 @@ String* Body::bodyText() const
 {
     if (m_init.kind == BodyInit::TextKind)
         return m_init.text;
-    if (m_init.kind == BodyInit::BufferKind && m_init.blob)
+    if ((m_init.kind == BodyInit::BufferKind || m_init.kind == BodyInit::FormDataKind) && m_init.blob)
         return m_init.blob->text();
     return String::emptyString;
 }
@@ -195,11 +208,23 @@ String* Body::textForSending()
     return text;
 }
 
+std::string Body::bytesForSending()
+{
+    if (disturbedOrLocked())
+        return std::string();
+    ReadableStream* stream = getStream();
+    stream->reader()->setAcquired(true);
+    std::string bytes = m_init.blob ? m_init.blob->bytes() : std::string();
+    stream->close();
+    return bytes;
+}
+
 void Body::copyBody(Body* target, const Body* source)
 {
     target->m_contentType = source->m_contentType;
     if (source->hasInit()) {
-        if (source->m_init.kind == BodyInit::TextKind || source->m_init.kind == BodyInit::BufferKind)
+        BodyInit::Kind kind = source->m_init.kind;
+        if (kind == BodyInit::TextKind || kind == BodyInit::BufferKind || kind == BodyInit::FormDataKind)
             target->m_init = source->m_init;
         else
             QUENDRIL_LOG_WARN("Unsupported null BodyInit (copyBody)");
@@ -254,7 +279,8 @@ void Body::consumeInit(ConsumeType type, BodyConsumer* consumer)
         resolveWithType(type, consumer, bytes.data(), bytes.size(), m_contentType);
         return;
     }
-    if (m_init.kind == BodyInit::BufferKind && m_init.blob && (type == TextType || type == ArrayBufferType)) {
+    bool bytes = m_init.kind == BodyInit::BufferKind || m_init.kind == BodyInit::FormDataKind;
+    if (bytes && m_init.blob && (type == TextType || type == ArrayBufferType)) {
         if (type == TextType)
             consumer->resolveText(m_init.blob->text());
         else if (m_init.buffer)

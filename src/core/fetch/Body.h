@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace Kestrone {
 class ValueRef;
@@ -19,6 +20,7 @@ namespace Quendril {
 
 class Blob;
 class ExecutionContext;
+class FormData;
 class ReadableStream;
 class String;
 
@@ -31,15 +33,20 @@ struct BodyInit {
         BufferKind = 2,
         TextKind = 3,
         StreamKind = 4,
+        // A FormData: its multipart/form-data bytes, held in a Blob typed
+        // with the content type that names their boundary.
+        FormDataKind = 5,
     };
     static BodyInit fromText(String* text);
     static BodyInit fromBlob(Blob* blob);
     static BodyInit fromBytes(const char* data, size_t size);
     static BodyInit fromStream(ReadableStream* stream);
+    // Kind None when the bytes cannot be allocated.
+    static BodyInit fromFormData(FormData* data);
 
     Kind kind { None };
     String* text { nullptr };
-    // The Blob, or the buffer's bytes.
+    // The Blob, or the buffer's or form data's bytes.
     Blob* blob { nullptr };
     // The script's ArrayBuffer a buffer body was made from, which
     // arrayBuffer() gives back (null for a view or a native body).
@@ -103,6 +110,8 @@ public:
     // The text a fetch sends: empty when disturbed or locked; otherwise the
     // body text, after which the body is used.
     String* textForSending();
+    // The same for a body of bytes (a form data's): its bytes.
+    std::string bytesForSending();
     // Copies contentType and the init (text and bytes) or the queued bytes.
     static void copyBody(Body* target, const Body* source);
 

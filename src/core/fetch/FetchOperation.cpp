@@ -73,6 +73,11 @@ void FetchOperation::start()
     Body* body = m_request->body();
     String* text = String::emptyString;
     if (!method->equals("GET") && !method->equals("HEAD")) {
+        if (body->hasInit() && body->init().kind == BodyInit::FormDataKind) {
+            m_resourceRequest->setBodyBytes(body->bytesForSending());
+            m_resourceRequest->send(text, true);
+            return;
+        }
         if (body->hasInit() && body->init().kind != BodyInit::TextKind) {
             // Bytes of a Blob, a buffer or a stream cannot be sent: the
             // fetch fails rather than hang or send something else.

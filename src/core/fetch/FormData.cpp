@@ -1,6 +1,7 @@
 #include "core/fetch/FormData.h"
 
 #include "core/dom/ExecutionContext.h"
+#include "core/fileapi/Blob.h"
 #include "platform/text/String.h"
 
 namespace Quendril {
@@ -27,6 +28,37 @@ void FormData::append(String* name, String* value)
     m_set->append(new FormDataSetItem(name, value, String::emptyString));
 }
 
+bool FormData::append(String* name, Blob* file, String* filename)
+{
+    File* entry = nullptr;
+    if (file->isFile() && !filename) {
+        entry = static_cast<File*>(file);
+    } else {
+        String* entryName = filename;
+        FilePropertyBag options;
+        options.type = file->type();
+        options.hasType = true;
+        if (file->isFile()) {
+            File* original = static_cast<File*>(file);
+            if (!entryName)
+                entryName = original->name();
+            options.lastModified = original->lastModified();
+            options.hasLastModified = true;
+        }
+        entry = File::create(m_context, { BlobPart::fromBlob(file) }, entryName ? entryName : String::fromASCII("blob"), options);
+        if (!entry)
+            return false;
+    }
+    m_set->append(new FormDataSetItem(name, entry->name(), String::emptyString, entry));
+    return true;
+}
+
+bool FormData::set(String* name, Blob* file, String* filename)
+{
+    remove(name);
+    return append(name, file, filename);
+}
+
 void FormData::remove(String* name)
 {
     for (uint64_t i = m_set->size(); i > 0; --i) {
@@ -48,6 +80,25 @@ String* FormData::get(String* name) const
             return item->value;
     }
     return nullptr;
+}
+
+FormDataSetItem* FormData::entry(String* name) const
+{
+    for (FormDataSetItem* item : *m_set) {
+        if (item->name->equals(name))
+            return item;
+    }
+    return nullptr;
+}
+
+std::vector<FormDataSetItem*> FormData::entries(String* name) const
+{
+    std::vector<FormDataSetItem*> found;
+    for (FormDataSetItem* item : *m_set) {
+        if (item->name->equals(name))
+            found.push_back(item);
+    }
+    return found;
 }
 
 std::vector<String*> FormData::getAll(String* name) const

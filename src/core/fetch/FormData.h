@@ -1,5 +1,5 @@
-// The script object that holds an ordered list of name/value entries (text
-// only), built empty or from a form-data set.
+// The script object that holds an ordered list of entries, each a name with
+// a text or a File, built empty or from a form-data set.
 #pragma once
 
 #include "binding/ScriptWrappable.h"
@@ -9,6 +9,7 @@
 
 namespace Quendril {
 
+class Blob;
 class ExecutionContext;
 class String;
 
@@ -24,12 +25,21 @@ public:
 
     // Names compare by exact equality of their characters.
     void append(String* name, String* value);
+    // A file entry: the File itself when file is one and no name is given,
+    // else a File of its bytes and type named filename (or the File's own
+    // name, or "blob"). False when the bytes cannot be copied.
+    bool append(String* name, Blob* file, String* filename);
     // Removes every entry of the name, keeping the others' order.
     void remove(String* name);
     // remove, then append: the entry moves to the end.
     void set(String* name, String* value);
-    // The first entry's value, or null.
+    bool set(String* name, Blob* file, String* filename);
+    // The first entry's value (a file entry's file name), or null.
     String* get(String* name) const;
+    // The first entry of the name, or null.
+    FormDataSetItem* entry(String* name) const;
+    // The entries of the name, in order.
+    std::vector<FormDataSetItem*> entries(String* name) const;
     std::vector<String*> getAll(String* name) const;
     bool has(String* name) const;
 

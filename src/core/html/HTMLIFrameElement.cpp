@@ -4,6 +4,7 @@
 #include "core/dom/Document.h"
 #include "core/dom/Event.h"
 #include "core/dom/ExecutionContext.h"
+#include "core/loader/FileURLAccess.h"
 #include "core/page/BrowsingContext.h"
 #include "core/util/Base64.h"
 #include "platform/logging/Logging.h"
@@ -151,6 +152,12 @@ void HTMLIFrameElement::navigate(ResourceURL* url)
     // Frames load only in a document shown in a view.
     if (!parent || !parent->webView())
         return;
+    // A page that is not itself a file frames no file: the frame shows an
+    // empty document instead.
+    if (url->kind() == ResourceURL::File && !FileURLAccess::isAllowedFor(document->executionContext())) {
+        FileURLAccess::logRefused(url);
+        url = ResourceURL::create(String::fromASCII("about:blank"));
+    }
     // The content security policy's frame-src check joins here.
     BrowsingContext* top = parent->top();
     if (parent->depth() + 1 > kMaxNestingDepth || top->frameCount() >= kMaxFramesPerPage) {

@@ -19,16 +19,21 @@ enum EncodeType : int32_t {
     EncodeTypeNone = 3,
 };
 
+class Blob;
+
 // One entry of a form data set, in tree order: the control's name, its value
-// and its type (for example "text" or "hidden").
+// and its type (for example "text" or "hidden"). A file entry (of a FormData)
+// also holds its File, whose name is the value.
 struct FormDataSetItem : public gc {
     String* name;
     String* value;
     String* type;
-    FormDataSetItem(String* itemName, String* itemValue, String* itemType)
+    Blob* file;
+    FormDataSetItem(String* itemName, String* itemValue, String* itemType, Blob* itemFile = nullptr)
         : name(itemName)
         , value(itemValue)
         , type(itemType)
+        , file(itemFile)
     {
     }
     void* operator new(size_t size);

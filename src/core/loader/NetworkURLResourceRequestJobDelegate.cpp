@@ -58,6 +58,8 @@ void appendToBody(std::vector<char>& body, std::vector<char>& buffer, uint64_t d
 // threads may touch it (never the collector).
 struct NetworkWork {
     std::atomic<bool> abortFlag { false };
+    // Raised when the view that started the transfer stops its transfers.
+    WebBase::TransferStopSignal viewStopped;
     // Set with abortFlag when a security check refused the response.
     bool securityStop { false };
     // The response must pass the CORS check.
@@ -99,6 +101,13 @@ struct NetworkWork {
     std::string referrerSameOrigin;
     std::string referrerCrossSecure;
     std::string referrerCrossInsecure;
+
+    // Transfer callbacks: the request or the whole view asked the transfer
+    // to stop.
+    bool stopped() const
+    {
+        return abortFlag.load(std::memory_order_acquire) || !viewStopped || viewStopped->load(std::memory_order_acquire);
+    }
 
     static NetworkWork* create()
     {
@@ -276,11 +285,11 @@ void NetworkWork::deliverData(MessageLoopTask*, void* data)
 size_t NetworkWork::writeCallback(char* bytes, size_t size, size_t count, void* data)
 {
     auto* work = static_cast<NetworkWork*>(data);
-    if (work->abortFlag.load(std::memory_order_acquire))
+    if (work->stopped())
         return 0;
     ResourceRequest* request = work->request;
     MutexLocker locker(request->mutex());
-    if (work->abortFlag.load(std::memory_order_acquire))
+    if (work->stopped())
         return 0;
     size_t n = size * count;
     if (work->transfer->preflightInProgress)
@@ -295,11 +304,11 @@ size_t NetworkWork::writeCallback(char* bytes, size_t size, size_t count, void* 
         // HTTP/2 thread does not hold that thread.
         if (!work->http2Wait) {
             auto caughtUp = [work, request] {
-                return work->abortFlag.load(std::memory_order_acquire) || !request->m_streamedBody
+                return work->stopped() || !request->m_streamedBody
                     || work->buffer.size() + request->m_unreadBodyBytes < ResourceRequest::kResumeBelowBytes;
             };
             work->readerProgress.wait_for(*request->mutex(), std::chrono::milliseconds(kReaderWaitMilliseconds), caughtUp);
-            if (work->abortFlag.load(std::memory_order_acquire))
+            if (work->stopped())
                 return 0;
         }
         if (request->m_streamedBody
@@ -321,7 +330,9 @@ size_t NetworkWork::writeCallback(char* bytes, size_t size, size_t count, void* 
 int NetworkWork::progressCallback(void* data, curl_off_t downloadTotal, curl_off_t downloadNow, curl_off_t, curl_off_t)
 {
     auto* work = static_cast<NetworkWork*>(data);
-    if (work->abortFlag.load(std::memory_order_acquire))
+    // curl calls this about once a second even while no byte moves (a
+    // server that never answers): a stop is seen within that time.
+    if (work->stopped())
         return 1;
     bool resume = false;
     {
@@ -430,7 +441,7 @@ bool NetworkWork::includesCredentials(int32_t mode, int32_t destination, int32_t
 bool NetworkWork::redirectCallback(void* data, CurlRequest& request, const CurlRedirectHop& hop)
 {
     auto* work = static_cast<NetworkWork*>(data);
-    if (work->abortFlag.load(std::memory_order_acquire))
+    if (work->stopped())
         return false;
     // A request that was preflighted is not redirected: it fails.
     if (work->transfer->preflightDone)
@@ -500,11 +511,17 @@ void NetworkWork::runNetworkTransfer(void* data)
 {
     auto* work = static_cast<NetworkWork*>(data);
     CurlTransfer* transfer = work->transfer;
+    // Queued behind other transfers while its view stopped them.
+    if (work->stopped()) {
+        transfer->result = CURLE_ABORTED_BY_CALLBACK;
+        deliverCompletion(work, true);
+        return;
+    }
     if (work->doPreflight) {
         int32_t result = transfer->performPreflight();
         int64_t status = transfer->response ? transfer->response->status : 0;
         if (result != CURLE_OK || status < 200 || status >= 300 || work->securityStop
-            || work->abortFlag.load(std::memory_order_acquire)) {
+            || work->stopped()) {
             deliverCompletion(work, true);
             return;
         }
@@ -613,13 +630,15 @@ void NetworkWork::send(ResourceRequest* request, String* body)
     RequestData* data = request->requestData();
     WebView* view = request->webView();
     ResourceURL* url = data->url;
-    if (!view || !view->messageLoop()) {
+    const WebBase::TransferStopSignal* viewStopped = view ? &view->transferStopSignal() : nullptr;
+    if (!view || !view->messageLoop() || !viewStopped || !*viewStopped || (*viewStopped)->load(std::memory_order_acquire)) {
         request->response()->status = 0;
         request->didFailLoading(ResourceRequest::Error, ResourceErrorUnknown);
         return;
     }
 
     NetworkWork* work = NetworkWork::create();
+    work->viewStopped = *viewStopped;
     work->request = request;
     work->loop = view->messageLoop();
     work->synchronous = data->syncMode == RequestSyncModeSynchronous;
@@ -680,7 +699,7 @@ void NetworkWork::send(ResourceRequest* request, String* body)
     curlRequest.host = values.host;
     curlRequest.method = data->method->toUTF8String();
     curlRequest.headers = std::move(headers);
-    curlRequest.body = body ? body->toUTF8String() : std::string();
+    curlRequest.body = request->hasBodyBytes() ? request->takeBodyBytes() : body ? body->toUTF8String() : std::string();
     curlRequest.includeCredentials = includeCredentials;
     curlRequest.unsafeHeaderNames = unsafeNames;
 

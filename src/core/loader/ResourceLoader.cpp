@@ -326,6 +326,24 @@ void ResourceLoader::cancelAllResources()
     }
 }
 
+void ResourceLoader::stopLoading()
+{
+    cancelAllResources();
+    // Images that hold no load event back are not live resources; a
+    // canceled one leaves the list through its tracker, one that is
+    // decoding ignores the cancel and ends by itself.
+    GCVector<Resource*> loading;
+    for (Resource* resource : m_loadingImages)
+        loading.append(resource);
+    for (Resource* resource : loading)
+        resource->cancel();
+    m_imageCache.clear();
+    m_fontCache.clear();
+    m_imageUseOrder.clear();
+    m_cacheSize = 0;
+    m_bytesSincePrune = 0;
+}
+
 void ResourceLoader::reportResourceLoaded(Resource* resource)
 {
     if (WebView* view = webView())

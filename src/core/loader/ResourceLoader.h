@@ -65,6 +65,10 @@ public:
     void setProgressState(int32_t);
     void advanceProgress();
     void cancelAllResources();
+    // The host's stop: cancels every load the load event waits for and
+    // every image still loading (background images included), then forgets
+    // the cached images and fonts.
+    void stopLoading();
     // The URLs that frames of the document still paint are kept; the set is
     // empty until the frame tree can be walked.
     void cachePruning(const std::unordered_set<std::string>& urlsInUse = std::unordered_set<std::string>());

@@ -34,6 +34,7 @@ void ResourceRequest::finalize(void* object, void*)
     auto* request = static_cast<ResourceRequest*>(object);
     std::string().swap(request->m_redirectLocation);
     std::string().swap(request->m_finalURL);
+    std::string().swap(request->m_bodyBytes);
 }
 
 void ResourceRequest::reset()
@@ -85,7 +86,17 @@ void ResourceRequest::send(String* body, bool flag)
     m_context->addActiveResourceRequest(this);
     m_sendFlag = true;
     m_jobDelegate->send(body ? body : String::emptyString, flag);
+    // Jobs other than the network's send no body.
+    takeBodyBytes();
     changeProgressState(LoadStart, true);
+}
+
+std::string ResourceRequest::takeBodyBytes()
+{
+    std::string bytes;
+    bytes.swap(m_bodyBytes);
+    m_hasBodyBytes = false;
+    return bytes;
 }
 
 void ResourceRequest::abort(bool flag)

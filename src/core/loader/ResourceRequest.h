@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace Quendril {
 
@@ -95,6 +96,15 @@ public:
 
     void open(RequestData*, HeaderTable* requestHeaders);
     void send(String* body, bool flag) override;
+    // Bytes that the next send gives a network job as the body in place of
+    // its text (a form data's multipart body, which no text can hold).
+    void setBodyBytes(std::string bytes)
+    {
+        m_bodyBytes = std::move(bytes);
+        m_hasBodyBytes = true;
+    }
+    bool hasBodyBytes() const { return m_hasBodyBytes; }
+    std::string takeBodyBytes();
     void abort(bool flag);
 
     // Joins a value to a header of exactly that name with ", ".
@@ -197,6 +207,8 @@ private:
     // Guarded by the mutex while a transfer runs.
     std::string m_redirectLocation;
     std::string m_finalURL;
+    std::string m_bodyBytes;
+    bool m_hasBodyBytes { false };
     GCVector<MessageLoopTask*> m_pendingIdlers;
     ResourceRequestJobInterface* m_jobDelegate { nullptr };
     // The posted task that delivers buffered network data, or null.

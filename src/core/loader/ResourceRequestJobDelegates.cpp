@@ -2,6 +2,7 @@
 
 #include "core/dom/ExecutionContext.h"
 #include "core/fileapi/Blob.h"
+#include "core/loader/FileURLAccess.h"
 #include "core/loader/RequestData.h"
 #include "core/loader/ResponseData.h"
 #include "core/page/WebView.h"
@@ -229,13 +230,11 @@ void FileURLResourceRequestJobDelegate::fail(int site, uint32_t code)
 void FileURLResourceRequestJobDelegate::worker(String* path)
 {
     WebView* view = m_request->webView();
-    // Script of a page that is not itself a file must not read the file
-    // system (fetch and XMLHttpRequest mark their requests unsafe); web
-    // security switched off allows it.
-    ExecutionContext* context = m_request->context();
-    bool fromFileDocument = context->url() && context->url()->kind() == ResourceURL::File;
-    if (m_request->requestData()->unsafeRequest && !fromFileDocument && (!view || view->webSecurityMode() == 0)) {
-        fail(kPlatformFileSite, ResourceErrorFile);
+    // A page that is not itself a file reads no file, by any of its loads.
+    if (!FileURLAccess::isAllowedFor(m_request->context())) {
+        FileURLAccess::logRefused(m_request->requestData()->url);
+        m_request->response()->status = 0;
+        m_request->didFailLoading(ResourceRequest::Error, ResourceErrorFile);
         return;
     }
 

@@ -89,6 +89,7 @@ String* WebBase::userAgent() const
 
 void WebBase::stopNetworkPool()
 {
+    m_transferStopSignal->store(true, std::memory_order_release);
     if (m_networkPool)
         m_networkPool->stop();
 }
@@ -112,6 +113,8 @@ void WebBase::releaseMembers()
     std::unordered_map<int32_t, std::function<void(void*)>>().swap(m_publicHandlers);
     std::string().swap(m_proxyURL);
     m_blobURLs = BlobMap();
+    // Transfers still finishing keep their own share of the signal.
+    m_transferStopSignal.reset();
 }
 
 void WebBase::setPublicHandler(

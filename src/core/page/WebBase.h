@@ -11,9 +11,11 @@
 #include "platform/memory/Collected.h"
 #include <tsl/robin_map.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 
@@ -88,6 +90,13 @@ public:
     Console* console();
     Timer* timer() const { return m_timer; }
     ThreadPool* networkPool() const { return m_networkPool; }
+    // Raised once, when the view's network pool stops: every transfer the
+    // view started reads it at each of its callbacks and stops there, so
+    // that no worker keeps the view's teardown waiting on a server that
+    // does not answer. Shared with the transfers, which may outlive the
+    // view's own members.
+    using TransferStopSignal = std::shared_ptr<std::atomic<bool>>;
+    const TransferStopSignal& transferStopSignal() const { return m_transferStopSignal; }
 
     // How the network's HTTP/2 host threads ask this view's engine thread
     // to restart them; made on first use, detached when the view goes.
@@ -125,7 +134,9 @@ public:
     size_t blobURLCount() const { return m_blobURLs.size(); }
 
 protected:
-    // Stops the network pool; the view's destruction calls it.
+    // Stops every transfer of the view, then the network pool (which
+    // returns once its workers have ended); the view's destruction calls
+    // it.
     void stopNetworkPool();
     // Frees what the base holds outside the collected heap (handlers,
     // texts); the view's destruction calls it, since collected blocks are
@@ -152,6 +163,7 @@ private:
     MessageLoop* m_messageLoop;
     Timer* m_timer;
     ThreadPool* m_networkPool { nullptr };
+    TransferStopSignal m_transferStopSignal { std::make_shared<std::atomic<bool>>(false) };
     Console* m_console { nullptr };
     NetworkTaskPoster* m_networkTaskPoster { nullptr };
     int32_t m_webSecurityMode { 0 };

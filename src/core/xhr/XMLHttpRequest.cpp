@@ -4,15 +4,18 @@
 #include "core/dom/Document.h"
 #include "core/dom/ExecutionContext.h"
 #include "core/fetch/FetchUtils.h"
+#include "core/fetch/FormData.h"
 #include "core/fetch/HeaderTable.h"
 #include "core/fetch/ReasonPhrase.h"
 #include "core/fileapi/Blob.h"
 #include "core/html/DOMParser.h"
 #include "core/loader/MIMEType.h"
+#include "core/loader/MultipartFormData.h"
 #include "core/loader/RequestData.h"
 #include "core/loader/ResponseData.h"
 #include "core/xhr/ProgressEvent.h"
 #include "platform/logging/Logging.h"
+#include "platform/network/curl/CurlHeaderMap.h"
 #include "platform/text/String.h"
 #include "platform/text/StringBuilder.h"
 #include "platform/text/StringUtilities.h"
@@ -183,6 +186,22 @@ void XMLHttpRequest::send(String* body)
         m_syncNetworkError = false;
         throwXHRException(executionContext(), DOMException::NetworkError, "NetworkError");
     }
+}
+
+void XMLHttpRequest::sendFormData(FormData* body)
+{
+    if (m_request->readyState() != ResourceRequest::Opened || m_request->sendFlag())
+        throwXHRException(executionContext(), DOMException::InvalidStateError, "InvalidStateError");
+    String* method = m_request->requestData()->method;
+    if (!body || method->equals("GET") || method->equals("HEAD")) {
+        send(static_cast<String*>(nullptr));
+        return;
+    }
+    MultipartFormData encoded = MultipartFormData::encode(body->formDataSet());
+    if (!hasHeaderIgnoringCase(m_request->requestHeaders()->map(), "content-type"))
+        m_request->addRequestHeader(String::fromASCII("Content-Type"), String::fromUTF8(encoded.contentType()));
+    m_request->setBodyBytes(std::move(encoded.bytes));
+    send(String::emptyString);
 }
 
 void XMLHttpRequest::abort()

@@ -16,6 +16,7 @@ namespace Quendril {
 class Blob;
 class Document;
 class Event;
+class FormData;
 class TextConverter;
 class XMLHttpRequestEventTarget;
 
@@ -78,6 +79,9 @@ public:
     void setRequestHeader(String* name, String* value);
     // A null body is sent as the empty string.
     void send(String* body);
+    // A form data's multipart/form-data bytes, with a Content-Type that
+    // names their boundary unless the page set one.
+    void sendFormData(FormData* body);
     void abort();
 
     uint16_t readyState() const { return m_request->readyState(); }

@@ -3,6 +3,7 @@
 #include "core/html/parser/HTMLTreeDump.h"
 
 #include "core/dom/Document.h"
+#include "core/html/HTMLIFrameElement.h"
 #include "core/layout/Frame.h"
 #include "core/layout/FrameTreeDump.h"
 #include "core/loader/ResourceLoader.h"
@@ -67,6 +68,22 @@ namespace {
     Quendril::BrowsingContext* pageOf(Quendril::WebView* view)
     {
         return view ? view->mainContext() : nullptr;
+    }
+
+    // Stops the loads of the document and of the documents in its inline
+    // frames, at any depth.
+    void stopLoadingIn(Quendril::Document* document)
+    {
+        if (!document)
+            return;
+        document->resourceLoader()->stopLoading();
+        for (Quendril::Node* node = document->firstChild(); node; node = node->traverseNext(document)) {
+            if (!node->isHTMLIFrameElement())
+                continue;
+            Quendril::BrowsingContext* child = static_cast<Quendril::HTMLIFrameElement*>(node)->childContext();
+            if (child)
+                stopLoadingIn(child->document());
+        }
     }
 
     // A numeric setting whose text holds no number keeps the view's value:
@@ -258,11 +275,15 @@ void WebContainerImpl::Reload()
     });
 }
 
-// 12: the document's resource loader cancels its requests once loading has
-// a loader of its own; until then there is nothing in flight to stop.
+// 12: the page's document and its frames' documents cancel their loads (the
+// page's own body, style sheets, scripts, images, frames) and forget their
+// cached images and fonts.
 void WebContainerImpl::StopLoading()
 {
-    posted([] {});
+    posted([this] {
+        if (Quendril::BrowsingContext* page = pageOf(m_view))
+            stopLoadingIn(page->document());
+    });
 }
 
 // 13, 14

@@ -5,6 +5,8 @@
 // of the window and the body.
 #include "NetworkPageFixture.h"
 
+#include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -191,6 +193,48 @@ TEST_F(NetworkBindings, FormDataAndHeaders)
         { "Headers.prototype[Symbol.iterator] === Headers.prototype.entries", "true" },
         { "new Headers(new Headers({a: '1'})).get('a')", "1" },
     });
+}
+
+// A FormData body goes as multipart/form-data, with a boundary and every
+// entry (a file with its name and type), by fetch and by XMLHttpRequest; the
+// loopback server's echo is the record of what it received.
+TEST_F(NetworkBindings, FormDataBodiesGoAsMultipart)
+{
+    loadBlankPage();
+    expectAll({
+        { "const f = new FormData(); f.append('b', new Blob(['x'], {type: 'text/css'}));"
+          " f.append('n', new File(['y'], 'y.txt', {lastModified: 7}), 'z.txt'); f.set('m', new File(['w'], 'w.bin'));"
+          " const b = f.get('b'), n = f.getAll('n')[0], m = f.get('m');"
+          " [b instanceof File, b.name, b.type, b.size, n.name, n.lastModified, m.name, f.get('none')].join()",
+            "true,blob,text/css,1,z.txt,7,w.bin," },
+        { "new FormData().append('a', 'x', 'n.txt')",
+            "TypeError: Failed to execute 'append' on 'FormData': parameter 2 is not of type 'Blob'." },
+    });
+    const std::string form = "const fd = new FormData(); fd.append('a', '1'); fd.append('q\"x', 'two\\nlines');"
+                             " fd.append('f', new File(['hi\u00e9'], 'x.txt', {type: 'text/plain'}));";
+    const std::string sent[] = {
+        runAsync(form + "fetch('/echo', {method: 'POST', body: fd}).then(r => r.text()).then(t => result = t);"),
+        runAsync(form + "const x = new XMLHttpRequest(); x.open('POST', '/echo');"
+                        " x.onload = () => result = x.responseText; x.send(fd);"),
+    };
+    for (const std::string& echo : sent) {
+        // fetch's headers go with lower-case names.
+        std::string lower = echo;
+        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+        const std::string marker = "content-type: multipart/form-data; boundary=";
+        size_t at = lower.find(marker);
+        ASSERT_NE(at, std::string::npos) << echo;
+        std::string boundary = echo.substr(at + marker.size(), echo.find("\r\n", at) - at - marker.size());
+        EXPECT_EQ(boundary.size(), 36u) << boundary;
+        std::string expected = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\n1\r\n"
+            + "--" + boundary + "\r\nContent-Disposition: form-data; name=\"q%22x\"\r\n\r\ntwo\r\nlines\r\n"
+            + "--" + boundary + "\r\nContent-Disposition: form-data; name=\"f\"; filename=\"x.txt\"\r\n"
+            + "Content-Type: text/plain\r\n\r\nhi\u00e9\r\n--" + boundary + "--\r\n";
+        EXPECT_NE(echo.find("Content-Length: " + std::to_string(expected.size()) + "\r\n"), std::string::npos) << echo;
+        size_t body = echo.find("\r\n\r\n");
+        ASSERT_NE(body, std::string::npos);
+        EXPECT_EQ(echo.substr(body + 4), expected);
+    }
 }
 
 TEST_F(NetworkBindings, MessageChannels)

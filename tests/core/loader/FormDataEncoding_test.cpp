@@ -1,4 +1,7 @@
+#include "core/fileapi/Blob.h"
 #include "core/loader/FormDataEncoding.h"
+#include "core/loader/FormSubmissionBody.h"
+#include "core/loader/MultipartFormData.h"
 #include "platform/url/ResourceURL.h"
 #include "support/EngineThread.h"
 #include "support/LogCapture.h"
@@ -92,5 +95,39 @@ TEST(FormDataEncoding, SubmissionURLReplacesTheQuery)
         ResourceURL* action = new ResourceURL(String::fromUTF8("http://h/go?old=1#top"));
         FormDataSetItem* item = new FormDataSetItem(String::fromUTF8("q"), String::fromUTF8("a b"), String::fromUTF8("text"));
         EXPECT_EQ(formDataSetURL(action, &item, 1)->urlString()->toUTF8String(), "http://h/go?q=a+b#top");
+    });
+}
+
+// The multipart/form-data body of a FormData: names with their quotes and
+// line breaks escaped, text values with CR LF line breaks, files with their
+// name, their type (a missing or broken one as application/octet-stream)
+// and their bytes as they are.
+TEST(FormDataEncoding, MultipartBodies)
+{
+    onEngineThread([] {
+        auto* set = new FormDataSet();
+        EXPECT_EQ(MultipartFormData::encode(set, "B"), "--B--\r\n");
+        set->append(new FormDataSetItem(String::fromUTF8("a\"b\rc"), String::fromUTF8("x\ny\r\nz\r"), String::emptyString));
+        const char bytes[] = { 'p', '\0', '\r', '\n' };
+        Blob* file = Blob::create(nullptr, bytes, sizeof(bytes), String::emptyString);
+        set->append(new FormDataSetItem(String::fromUTF8("f"), String::fromUTF8("n\"\n.bin"), String::emptyString, file));
+        Blob* typed = Blob::create(nullptr, "t", 1, String::fromUTF8("text/plain\r\nX-Extra: 1"));
+        set->append(new FormDataSetItem(String::fromUTF8("g"), String::fromUTF8("g.txt"), String::emptyString, typed));
+        EXPECT_EQ(MultipartFormData::encode(set, "B"),
+            std::string("--B\r\nContent-Disposition: form-data; name=\"a%22b%0D%0Ac\"\r\n\r\nx\r\ny\r\nz\r\n\r\n"
+                        "--B\r\nContent-Disposition: form-data; name=\"f\"; filename=\"n%22%0A.bin\"\r\n"
+                        "Content-Type: application/octet-stream\r\n\r\np")
+                + std::string(1, '\0')
+                + "\r\n\r\n"
+                  "--B\r\nContent-Disposition: form-data; name=\"g\"; filename=\"g.txt\"\r\n"
+                  "Content-Type: application/octet-stream\r\n\r\nt\r\n--B--\r\n");
+
+        // A random boundary, different each time, that the body holds only
+        // on its boundary lines.
+        MultipartFormData first = MultipartFormData::encode(set);
+        MultipartFormData second = MultipartFormData::encode(set);
+        EXPECT_NE(first.boundary, second.boundary);
+        EXPECT_EQ(first.contentType(), "multipart/form-data; boundary=" + first.boundary);
+        EXPECT_EQ(first.bytes, MultipartFormData::encode(set, first.boundary));
     });
 }

@@ -212,6 +212,11 @@ protected:
         ResourceRequestTest::SetUp();
         file = directory + "/a%2Fb.txt";
         std::ofstream(file) << "file body";
+        // Only a page that is itself a file reads files.
+        onEngineThread([&] {
+            filePage = makeDocument("file://" + directory + "/page.html");
+            (*roots)[7] = filePage;
+        });
     }
     void TearDown() override
     {
@@ -220,13 +225,14 @@ protected:
     }
     std::string fileURL() const { return "file://" + directory + "/a%252Fb.txt"; }
     std::string file;
+    Document* filePage { nullptr };
 };
 
 TEST_F(FileRequestTest, ReadsFilesAndReportsFailures)
 {
     // "%252F" decodes to "%2F", which stays escaped: the file's name.
     Journal found;
-    load(fileURL(), found);
+    load(fileURL(), found, nullptr, filePage);
     EXPECT_EQ(found.body, "file body");
     EXPECT_EQ(found.status, 200u);
     EXPECT_EQ(found.mimeType, "");
@@ -234,7 +240,7 @@ TEST_F(FileRequestTest, ReadsFilesAndReportsFailures)
     VexaTest::LogCapture log;
     Journal missing;
     std::string missingURL = "file://" + directory + "/missing.txt";
-    load(missingURL, missing);
+    load(missingURL, missing, nullptr, filePage);
     EXPECT_EQ(missing.errorCode, ResourceErrorFile);
     // A failure reports Done straight from Opened.
     EXPECT_EQ(missing.events, (Events { "Opened", "LoadStart", "Done", "Progress", "Error", "LoadEnd" }));
@@ -247,21 +253,22 @@ TEST_F(FileRequestTest, ReadsFilesAndReportsFailures)
     EXPECT_EQ(log.linesContaining("failed to open, 226: ").size(), 1u);
 }
 
-TEST_F(FileRequestTest, ScriptOfAWebPageCannotReadFiles)
+TEST_F(FileRequestTest, AWebPageReadsNoFile)
 {
-    auto fromScript = [](RequestData* data) { data->unsafeRequest = true; };
-    Journal refused;
-    load("file:///etc/hostname", refused, fromScript);
-    EXPECT_EQ(refused.errorCode, ResourceErrorFile);
-    EXPECT_TRUE(refused.body.empty());
+    // Neither by its own loads nor by its scripts' requests; each refusal
+    // is one warning naming the URL.
+    std::function<void(RequestData*)> fromScript = [](RequestData* data) { data->unsafeRequest = true; };
+    VexaTest::LogCapture log;
+    for (bool script : { false, true }) {
+        Journal refused;
+        load("file:///etc/hostname", refused, script ? fromScript : nullptr);
+        EXPECT_EQ(refused.errorCode, ResourceErrorFile) << script;
+        EXPECT_TRUE(refused.body.empty()) << script;
+    }
+    EXPECT_EQ(log.linesContaining("Refused to load file:///etc/hostname: ").size(), 2u);
 
     // A page that is itself a file may, and so may any page with web
     // security switched off.
-    Document* filePage = nullptr;
-    onEngineThread([&] {
-        filePage = makeDocument("file://" + directory + "/page.html");
-        (*roots)[4] = filePage;
-    });
     Journal fromFile;
     load(fileURL(), fromFile, fromScript, filePage);
     EXPECT_EQ(fromFile.body, "file body");
@@ -270,6 +277,9 @@ TEST_F(FileRequestTest, ScriptOfAWebPageCannotReadFiles)
     Journal relaxed;
     load(fileURL(), relaxed, fromScript);
     EXPECT_EQ(relaxed.body, "file body");
+    Journal relaxedLoad;
+    load(fileURL(), relaxedLoad);
+    EXPECT_EQ(relaxedLoad.body, "file body");
 }
 
 TEST_F(FileRequestTest, HostFileHandlersAreCheckedNotTrusted)
@@ -299,7 +309,7 @@ TEST_F(FileRequestTest, HostFileHandlersAreCheckedNotTrusted)
             view->fileCloseHandler = [&closes](void*) { ++closes; };
         });
         Journal journal;
-        load("file:///host/file", journal);
+        load("file:///host/file", journal, nullptr, filePage);
         EXPECT_EQ(journal.errorCode, c.errorCode) << c.size << " " << c.readCount;
         EXPECT_EQ(journal.body, c.errorCode ? "" : "hhhhh");
         EXPECT_EQ(closes, c.opens ? 1 : 0);

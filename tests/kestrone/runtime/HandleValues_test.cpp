@@ -142,6 +142,13 @@ TEST_F(HandleValuesTest, TypeTestsAskTheHeapValue)
     EXPECT_TRUE(evaluate("Symbol()")->isSymbol());
     EXPECT_TRUE(evaluate("globalThis")->isGlobalObject());
     EXPECT_EQ(array->asObject()->get(handleState(), ValueRef::createInt32(1))->asInt32(), 2);
+    // Numbers answer no heap-value test: small integers of every bit
+    // pattern, and boxed ones.
+    for (int32_t number : { 0, 1, 42, -42, 1073741823, INT32_MIN }) {
+        ValueRef* value = ValueRef::createInt32(number);
+        EXPECT_FALSE(value->isObject() || value->isString() || value->isSymbol() || value->isFunctionObject()) << number;
+    }
+    EXPECT_FALSE(ValueRef::createDouble(0.5)->isObject());
 }
 
 TEST_F(HandleValuesTest, StringHandlesMakeAndCompareUnits)

@@ -248,10 +248,17 @@ TEST(ImageDecoderTest, AnimatedGIFFramesAndLoops)
     }
 }
 
-// A GIF89a with the given screen, no screen colour map, and one red frame
-// of frameSide x frameSide at (left, top) with disposal 2 (restore).
-std::vector<uint8_t> gifWithOneFrame(uint16_t screenWidth, uint16_t screenHeight, uint16_t left, uint16_t top,
-    uint16_t frameSide)
+// A red square frame of side x side at (left, top), by default restoring
+// the background (disposal 2).
+struct SquareFrame {
+    uint16_t left, top, side;
+    uint8_t disposal = 2;
+};
+
+// A GIF89a with the given screen, no screen colour map, and red square
+// frames, played forever when loop is set.
+std::vector<uint8_t> gifWithFrames(uint16_t screenWidth, uint16_t screenHeight, const std::vector<SquareFrame>& frames,
+    bool loop = false)
 {
     auto word = [](std::vector<uint8_t>& out, uint16_t value) {
         out.push_back(uint8_t(value & 0xFF));
@@ -261,43 +268,54 @@ std::vector<uint8_t> gifWithOneFrame(uint16_t screenWidth, uint16_t screenHeight
     word(gif, screenWidth);
     word(gif, screenHeight);
     gif.insert(gif.end(), { 0x00, 0x00, 0x00 });
-    gif.insert(gif.end(), { 0x21, 0xF9, 0x04, 0x08, 0x00, 0x00, 0x00, 0x00 });
-    gif.push_back(0x2C);
-    word(gif, left);
-    word(gif, top);
-    word(gif, frameSide);
-    word(gif, frameSide);
-    // A local map of two colours: black and red.
-    gif.insert(gif.end(), { 0x80, 0, 0, 0, 0xFF, 0, 0 });
-    // Code size 2: a clear code (4) before every pixel code (1) keeps the
-    // codes 3 bits wide; then the end code (5). Packed from the low bit.
-    std::vector<uint8_t> data;
-    uint32_t bits = 0;
-    int count = 0;
-    auto code = [&](uint32_t value) {
-        bits |= value << count;
-        count += 3;
-        while (count >= 8) {
-            data.push_back(uint8_t(bits & 0xFF));
-            bits >>= 8;
-            count -= 8;
+    if (loop)
+        gif.insert(gif.end(), { 0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1, 0, 0, 0 });
+    for (const SquareFrame& frame : frames) {
+        gif.insert(gif.end(), { 0x21, 0xF9, 0x04, uint8_t(frame.disposal << 2), 0x00, 0x00, 0x00, 0x00 });
+        gif.push_back(0x2C);
+        word(gif, frame.left);
+        word(gif, frame.top);
+        word(gif, frame.side);
+        word(gif, frame.side);
+        // A local map of two colours: black and red.
+        gif.insert(gif.end(), { 0x80, 0, 0, 0, 0xFF, 0, 0 });
+        // Code size 2: a clear code (4) before every pixel code (1) keeps the
+        // codes 3 bits wide; then the end code (5). Packed from the low bit.
+        std::vector<uint8_t> data;
+        uint32_t bits = 0;
+        int count = 0;
+        auto code = [&](uint32_t value) {
+            bits |= value << count;
+            count += 3;
+            while (count >= 8) {
+                data.push_back(uint8_t(bits & 0xFF));
+                bits >>= 8;
+                count -= 8;
+            }
+        };
+        for (int i = 0; i < frame.side * frame.side; ++i) {
+            code(4);
+            code(1);
         }
-    };
-    for (int i = 0; i < frameSide * frameSide; ++i) {
-        code(4);
-        code(1);
+        code(5);
+        if (count)
+            data.push_back(uint8_t(bits));
+        gif.push_back(2);
+        for (size_t i = 0; i < data.size(); i += 255) {
+            size_t length = std::min<size_t>(255, data.size() - i);
+            gif.push_back(uint8_t(length));
+            gif.insert(gif.end(), data.begin() + long(i), data.begin() + long(i + length));
+        }
+        gif.push_back(0x00);
     }
-    code(5);
-    if (count)
-        data.push_back(uint8_t(bits));
-    gif.push_back(2);
-    for (size_t i = 0; i < data.size(); i += 255) {
-        size_t length = std::min<size_t>(255, data.size() - i);
-        gif.push_back(uint8_t(length));
-        gif.insert(gif.end(), data.begin() + long(i), data.begin() + long(i + length));
-    }
-    gif.insert(gif.end(), { 0x00, 0x3B });
+    gif.push_back(0x3B);
     return gif;
+}
+
+std::vector<uint8_t> gifWithOneFrame(uint16_t screenWidth, uint16_t screenHeight, uint16_t left, uint16_t top,
+    uint16_t frameSide)
+{
+    return gifWithFrames(screenWidth, screenHeight, { { left, top, frameSide } });
 }
 
 TEST(ImageDecoderTest, GIFWorkFollowsTheFramesNotTheDeclaredScreen)
@@ -335,6 +353,59 @@ TEST(ImageDecoderTest, GIFWorkFollowsTheFramesNotTheDeclaredScreen)
         EXPECT_FALSE(refused.image.ok);
     }
     EXPECT_EQ(capture.linesContaining("GIF screen of 65535x65535 pixels refused: past the decoder's limit").size(), 2u);
+}
+
+// Frames far apart restore only their own rectangles, never the space
+// between them: two frames that keep what they drew, then one that restores
+// the background, leave the marks between them alone through several plays,
+// on a small screen and on the large one of the fixture (1 x 1 frames at
+// three corners of a 7196 x 7196 screen), where filling that space took
+// seconds a play.
+TEST(ImageDecoderTest, GIFRestoresOnlyTheFramesOwnRectangles)
+{
+    std::vector<uint8_t> corners = gifWithFrames(64, 64, { { 0, 0, 2, 1 }, { 60, 60, 2, 1 }, { 0, 60, 4 } }, true);
+    std::vector<uint8_t> target(64 * 64 * 4, 0x77);
+    AnimatedGIFState state;
+    state.source = &corners;
+    for (int call = 0; call < 12; ++call)
+        nextFrameOfAnimatedGIF(state, target.data());
+    closeAnimatedGIFDecoder(state);
+    for (size_t y = 0; y < 64; ++y) {
+        for (size_t x = 0; x < 64; ++x) {
+            bool framed = (x < 2 && y < 2) || (x >= 60 && x < 62 && y >= 60 && y < 62) || (x < 4 && y >= 60);
+            if (!framed) {
+                ASSERT_EQ(target[(y * 64 + x) * 4 + 2], 0x77) << x << "," << y;
+            }
+        }
+    }
+
+    std::vector<uint8_t> large = fixture("scattered-frames.gif");
+    Decoded size = decode(large, false);
+    ASSERT_TRUE(size.image.ok);
+    ASSERT_EQ(size.image.width, 7196u);
+    const size_t width = size.image.width;
+    // Zeroed pages cost nothing until written.
+    auto* screen = static_cast<uint8_t*>(calloc(width * size.image.height, 4));
+    ASSERT_NE(screen, nullptr);
+    const size_t marks[][2] = { { 3598, 3598 }, { 1, 7000 }, { 7000, 1 }, { 7194, 7194 } };
+    for (const auto& mark : marks)
+        screen[(mark[1] * width + mark[0]) * 4] = 0x77;
+    AnimatedGIFState playing;
+    playing.source = &large;
+    int frames = 0;
+    for (int call = 0; call < 16; ++call)
+        frames += nextFrameOfAnimatedGIF(playing, screen).ok;
+    closeAnimatedGIFDecoder(playing);
+    EXPECT_EQ(frames, 12);
+    for (const auto& mark : marks)
+        EXPECT_EQ(screen[(mark[1] * width + mark[0]) * 4], 0x77) << mark[0] << "," << mark[1];
+    // The last frame drawn (the lower left corner) shows; the others were
+    // restored to the background (black).
+    EXPECT_EQ(screen[(7195 * width) * 4 + 2], 255);
+    EXPECT_EQ(screen[0 * 4 + 2], 0);
+    EXPECT_EQ(screen[(7195 * width + 7195) * 4 + 3], 255);
+    EXPECT_EQ(screen[(7195 * width + 7195) * 4 + 2], 0);
+    free(screen);
 }
 
 TEST(ImageDecoderTest, LargeImagesAreReduced)

@@ -74,8 +74,8 @@ TEST(CssReftestsRunner, EachRowEndsAsItShould)
         "ERROR pages/missing-reference.html: reference/no-such-ref.html: no such file\n",
         "ERROR pages/bad-fuzzy.html: manifest line 8: unreadable fuzzy tolerance 'lots'\n",
         "ERROR pages/alternatives.html: reference/no-such-ref.html: no such file\n",
-        "\npages: 0 of 6 pass (2 blank)\n",
-        "; 1 failed, 3 errors\ncss reftests: 0 of 6 pass (2 blank)\n",
+        "\npages: 0 of 6 pass (2 blank); 0 vacuous, 1 fail, 3 errors\n",
+        "\ncss reftests: 0 of 6 pass (2 blank); 0 vacuous, 1 fail, 3 errors\n",
     };
     for (const char* line : lines)
         EXPECT_NE(output.find(line), std::string::npos) << "missing: " << line << "\nin:\n" << output;
@@ -83,11 +83,11 @@ TEST(CssReftestsRunner, EachRowEndsAsItShould)
     // Without --verbose only the figures show.
     ASSERT_EQ(run(suite + " --jobs 1", output), 0) << output;
     EXPECT_EQ(output.find("BLANK"), std::string::npos) << output;
-    EXPECT_NE(output.find("css reftests: 0 of 6 pass (2 blank)\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("css reftests: 0 of 6 pass (2 blank);"), std::string::npos) << output;
 
     // PATH arguments choose tests by the start of their paths.
     ASSERT_EQ(run(suite + " pages/blank", output), 0) << output;
-    EXPECT_NE(output.find("css reftests: 0 of 2 pass (2 blank)\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("css reftests: 0 of 2 pass (2 blank);"), std::string::npos) << output;
 }
 
 TEST(CssReftestsRunner, BlankPassesAreNotPassesInTheExpectations)
@@ -171,7 +171,7 @@ TEST(CssReftestsRunner, SharedImagesPaintInEveryRun)
         SCOPED_TRACE(jobs);
         std::string output;
         ASSERT_EQ(run("--suite '" + directory + "' --verbose --jobs " + jobs, output), 0) << output;
-        EXPECT_NE(output.find("css reftests: " + all + " of " + all + " pass (0 blank)\n"), std::string::npos) << output;
+        EXPECT_NE(output.find("css reftests: " + all + " of " + all + " pass (0 blank); 0 vacuous, 0 fail, 0 errors\n"), std::string::npos) << output;
     }
     removeTree(directory);
 }
@@ -218,7 +218,38 @@ TEST(CssReftestsRunner, PagesThatKeepPaintingAreReadBetweenPasses)
     std::string output;
     ASSERT_EQ(run("--suite '" + directory + "' --verbose --jobs 2", output), 0) << output;
     const std::string all = std::to_string(copies);
-    EXPECT_NE(output.find("css reftests: " + all + " of " + all + " pass (0 blank)\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("css reftests: " + all + " of " + all + " pass (0 blank); 0 vacuous, 0 fail, 0 errors\n"), std::string::npos) << output;
+    removeTree(directory);
+}
+
+// A test that draws SVG is rendered once more with its SVG taken away: when
+// that rendering is the same, its pass is vacuous, reported apart and never
+// an expected pass. An empty <svg> paints nothing whatever the engine
+// paints; the background of an <svg> box is painted as any box's is.
+TEST(CssReftestsRunner, PassesWithoutTheSVGsPartAreVacuous)
+{
+    std::string directory = temporaryDirectory();
+    ASSERT_FALSE(directory.empty());
+    for (const char* folder : { "/svg", "/reference" })
+        ASSERT_EQ(mkdir((directory + folder).c_str(), 0755), 0);
+    const std::string head = "<!DOCTYPE html><style>body { margin: 0 } div, svg { display: block; width: 20px;"
+                             " height: 20px }</style>\n<div style='background: blue'></div>\n";
+    std::ofstream(directory + "/reference/green.html") << head << "<div style='background: green'></div>\n";
+    std::ofstream(directory + "/reference/empty.html") << head << "<div></div><div style='background: blue'></div>\n";
+    std::ofstream(directory + "/svg/background.html") << head << "<svg style='background: green'></svg>\n";
+    std::ofstream(directory + "/svg/empty.html") << head << "<svg></svg><div style='background: blue'></div>\n";
+    std::ofstream(directory + "/manifest.tsv") << "svg/background.html\treference/green.html\tmatch\t\n"
+                                                  "svg/empty.html\treference/empty.html\tmatch\t\n";
+    std::string expectations = directory + "/expected-passes.txt";
+    std::ofstream(expectations) << "svg/background.html\nsvg/empty.html\n";
+
+    std::string output;
+    EXPECT_EQ(run("--suite '" + directory + "' --verbose --jobs 2 --expectations '" + expectations + "'", output), 1);
+    for (const char* line : { "VACUOUS svg/empty.html: the test rendered the same with its SVG taken away\n",
+             "\nsvg: 1 of 2 pass (0 blank); 1 vacuous, 0 fail, 0 errors\n",
+             "\nREGRESSION svg/empty.html: vacuous the test rendered the same with its SVG taken away\n",
+             "\n1 expected passes failed\n" })
+        EXPECT_NE(output.find(line), std::string::npos) << "missing: " << line << "\nin:\n" << output;
     removeTree(directory);
 }
 

@@ -75,6 +75,8 @@ const char* name(Outcome outcome)
         return "pass";
     case Outcome::BlankPass:
         return "blank";
+    case Outcome::VacuousPass:
+        return "vacuous";
     case Outcome::Fail:
         return "fail";
     case Outcome::Error:
@@ -187,6 +189,56 @@ TEST(ReftestVerdict, PagesThatCannotRenderMakeAnError)
         CaseResult result = judgeCase(reftest, pages.source());
         EXPECT_EQ(result.outcome, Outcome::Error) << c.what;
         EXPECT_NE(result.detail.find(c.detail), std::string::npos) << c.what << ": " << result.detail;
+    }
+}
+
+// A pass of a test that draws SVG is vacuous when the test renders the same
+// without its SVG; a rendering without it that differs is made once more.
+TEST(ReftestVerdict, PassesThatTheSVGHasNoPartInAreVacuous)
+{
+    ReftestImage other = withPixel(drawn(), 5, kGreen);
+    struct Case {
+        const char* what;
+        ReftestImage test;
+        ReftestImage reference;
+        std::vector<ReftestImage> withoutSVG; // renderings in turn; none: no SVG
+        bool cannotRender;
+        Outcome outcome;
+        size_t renderings;
+    };
+    const Case cases[] = {
+        { "no SVG", drawn(), drawn(), {}, false, Outcome::Pass, 1 },
+        { "the same without the SVG", drawn(), drawn(), { drawn() }, false, Outcome::VacuousPass, 1 },
+        { "different without the SVG", drawn(), drawn(), { other, other }, false, Outcome::Pass, 2 },
+        { "the same at the second rendering", drawn(), drawn(), { other, drawn() }, false, Outcome::VacuousPass, 2 },
+        { "blank stays blank", flat(kWhite), flat(kWhite), { flat(kWhite) }, false, Outcome::BlankPass, 0 },
+        { "a failure is not asked", drawn(), other, { drawn() }, false, Outcome::Fail, 0 },
+        { "cannot render without the SVG", drawn(), drawn(), { drawn() }, true, Outcome::Error, 1 },
+    };
+    for (const Case& c : cases) {
+        Pages pages;
+        pages.images = { { "t.html", c.test }, { "r.html", c.reference } };
+        ReftestCase reftest;
+        reftest.test = "t.html";
+        reftest.matches = { reference("r.html") };
+        size_t asked = 0;
+        auto withoutSVG = [&](const std::string& path) -> std::shared_ptr<const RenderedPage> {
+            EXPECT_EQ(path, "t.html") << c.what;
+            if (c.withoutSVG.empty())
+                return nullptr;
+            auto page = std::make_shared<RenderedPage>();
+            page->rendered = !c.cannotRender;
+            page->error = c.cannotRender ? "timed out" : "";
+            page->image = c.withoutSVG[std::min(asked, c.withoutSVG.size() - 1)];
+            ++asked;
+            return page;
+        };
+        CaseResult result = judgeCase(reftest, pages.source(), withoutSVG);
+        EXPECT_STREQ(name(result.outcome), name(c.outcome)) << c.what << ": " << result.detail;
+        EXPECT_EQ(asked, c.withoutSVG.empty() ? 0 : c.renderings) << c.what;
+        if (c.outcome == Outcome::Error) {
+            EXPECT_EQ(result.detail, "t.html without its SVG: timed out");
+        }
     }
 }
 

@@ -9,6 +9,9 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 using CssReftests::SuiteServer;
 
@@ -62,13 +65,28 @@ std::string fetch(unsigned short port, const std::string& request)
     return response;
 }
 
-TEST(SuiteServer, ServesFilesOverLoopback)
+// A new folder holding the files (name, content); empty when it cannot be
+// made.
+std::string folderWith(const std::vector<std::pair<std::string, std::string>>& files)
 {
     char pattern[] = "/tmp/suite-server-test-XXXXXX";
-    ASSERT_TRUE(mkdtemp(pattern));
-    std::string root = pattern;
-    std::ofstream(root + "/page.html") << "<p>hello</p>";
-    std::ofstream(root + "/style.css") << "p{}";
+    if (!mkdtemp(pattern))
+        return std::string();
+    for (const auto& file : files)
+        std::ofstream(std::string(pattern) + "/" + file.first) << file.second;
+    return pattern;
+}
+
+void removeFolder(const std::string& root)
+{
+    std::string command = "rm -rf '" + root + "'";
+    EXPECT_EQ(system(command.c_str()), 0);
+}
+
+TEST(SuiteServer, ServesFilesOverLoopback)
+{
+    std::string root = folderWith({ { "page.html", "<p>hello</p>" }, { "style.css", "p{}" } });
+    ASSERT_FALSE(root.empty());
 
     SuiteServer server;
     std::string error;
@@ -95,8 +113,32 @@ TEST(SuiteServer, ServesFilesOverLoopback)
 
     server.stop();
     EXPECT_EQ(fetch(server.port(), "GET /page.html HTTP/1.1\r\n\r\n"), "connect failed");
-    std::string cleanup = "rm -rf '" + root + "'";
-    EXPECT_EQ(system(cleanup.c_str()), 0);
+    removeFolder(root);
+}
+
+// Without its SVG, the folder's SVG files are not found and its pages and
+// style sheets come without their SVG; other files are served as they are.
+TEST(SuiteServer, ServesTheFolderWithoutItsSVG)
+{
+    std::string root = folderWith({ { "page.html", "<svg></svg>" },
+        { "style.css", "p { background: url(data:image/svg+xml,x) }" },
+        { "image.svg", "<svg xmlns='http://www.w3.org/2000/svg'/>" }, { "notes.txt", "data:image/svg+xml" } });
+    ASSERT_FALSE(root.empty());
+
+    SuiteServer server;
+    std::string error;
+    ASSERT_TRUE(server.start(root, error, SuiteServer::Content::WithoutSVG)) << error;
+    auto body = [&server](const char* path) {
+        std::string response = fetch(server.port(), std::string("GET ") + path + " HTTP/1.1\r\n\r\n");
+        size_t end = response.find("\r\n\r\n");
+        return end == std::string::npos ? response : response.substr(end + 4);
+    };
+    EXPECT_EQ(body("/page.html").compare(0, 19, "<svg></svg>\n<style>"), 0) << body("/page.html");
+    EXPECT_EQ(body("/style.css"), "p { background: url(data:image/x-no-svg,x) }");
+    EXPECT_EQ(body("/notes.txt"), "data:image/svg+xml");
+    EXPECT_EQ(fetch(server.port(), "GET /image.svg HTTP/1.1\r\n\r\n").compare(0, 12, "HTTP/1.1 404"), 0);
+    server.stop();
+    removeFolder(root);
 }
 
 } // namespace

@@ -617,26 +617,32 @@ bool openAnimatedGIF(AnimatedGIFState& state)
     return true;
 }
 
-// Restores the background over what frames have drawn since the last
-// restore. Pixels no frame has covered keep what they hold (the caller's
-// zeroed target: transparent), so the work follows the frames' pixels, never
-// the declared screen.
+// Restores the background over the rectangles frames have drawn since the
+// last restore. Pixels no frame has covered keep what they hold (the
+// caller's zeroed target: transparent), so the work follows the frames'
+// pixels, never the declared screen.
 void restoreCanvas(AnimatedGIFState& state, uint8_t* target, size_t width, size_t height, const uint8_t fill[4])
 {
-    size_t left = std::min(state.dirtyLeft, width);
-    size_t top = std::min(state.dirtyTop, height);
-    size_t right = std::min(state.dirtyRight, width);
-    size_t bottom = std::min(state.dirtyBottom, height);
-    for (size_t y = top; y < bottom; ++y) {
-        uint8_t* pixel = target + (y * width + left) * 4;
-        for (size_t x = left; x < right; ++x, pixel += 4)
-            memcpy(pixel, fill, 4);
+    for (const AnimatedGIFState::Rectangle& drawn : state.drawnSinceRestore) {
+        size_t right = std::min(drawn.right, width);
+        size_t bottom = std::min(drawn.bottom, height);
+        for (size_t y = drawn.top; y < bottom; ++y) {
+            uint8_t* pixel = target + (y * width + drawn.left) * 4;
+            for (size_t x = drawn.left; x < right; ++x, pixel += 4)
+                memcpy(pixel, fill, 4);
+        }
     }
-    state.dirtyLeft = state.dirtyTop = state.dirtyRight = state.dirtyBottom = 0;
+    state.drawnSinceRestore.clear();
 }
 
-// Grows the dirty rectangle by the part of the frame on the screen.
-void addDirtyRectangle(AnimatedGIFState& state, const GifImageDesc& desc, size_t width, size_t height)
+// Past this many rectangles between two restores (a file that never
+// restores, played in a loop), they become the one rectangle around them:
+// the list stays small, and such a restore comes at most once per this many
+// frames drawn.
+constexpr size_t kMaxDrawnRectangles = 256;
+
+// Records the part of the frame on the screen as drawn.
+void addDrawnRectangle(AnimatedGIFState& state, const GifImageDesc& desc, size_t width, size_t height)
 {
     long left = std::max(0L, long(desc.Left));
     long top = std::max(0L, long(desc.Top));
@@ -644,17 +650,30 @@ void addDirtyRectangle(AnimatedGIFState& state, const GifImageDesc& desc, size_t
     long bottom = std::min(long(height), long(desc.Top) + std::max(desc.Height, 0));
     if (right <= left || bottom <= top)
         return;
-    if (state.dirtyRight <= state.dirtyLeft || state.dirtyBottom <= state.dirtyTop) {
-        state.dirtyLeft = size_t(left);
-        state.dirtyTop = size_t(top);
-        state.dirtyRight = size_t(right);
-        state.dirtyBottom = size_t(bottom);
+    AnimatedGIFState::Rectangle added { size_t(left), size_t(top), size_t(right), size_t(bottom) };
+    auto contains = [](const AnimatedGIFState::Rectangle& outer, const AnimatedGIFState::Rectangle& inner) {
+        return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right
+            && outer.bottom >= inner.bottom;
+    };
+    std::vector<AnimatedGIFState::Rectangle>& drawn = state.drawnSinceRestore;
+    for (const AnimatedGIFState::Rectangle& rectangle : drawn) {
+        if (contains(rectangle, added))
+            return;
+    }
+    drawn.erase(std::remove_if(drawn.begin(), drawn.end(),
+                    [&](const AnimatedGIFState::Rectangle& rectangle) { return contains(added, rectangle); }),
+        drawn.end());
+    if (drawn.size() < kMaxDrawnRectangles) {
+        drawn.push_back(added);
         return;
     }
-    state.dirtyLeft = std::min(state.dirtyLeft, size_t(left));
-    state.dirtyTop = std::min(state.dirtyTop, size_t(top));
-    state.dirtyRight = std::max(state.dirtyRight, size_t(right));
-    state.dirtyBottom = std::max(state.dirtyBottom, size_t(bottom));
+    for (const AnimatedGIFState::Rectangle& rectangle : drawn) {
+        added.left = std::min(added.left, rectangle.left);
+        added.top = std::min(added.top, rectangle.top);
+        added.right = std::max(added.right, rectangle.right);
+        added.bottom = std::max(added.bottom, rectangle.bottom);
+    }
+    drawn.assign(1, added);
 }
 
 // A broken file ends the animation: nothing more is read from it.
@@ -767,7 +786,7 @@ DecodedImage nextFrameOfAnimatedGIF(AnimatedGIFState& state, uint8_t* target)
         }
         if (!drawGIFImage(gif, state.line, target, frame.width, frame.height, map, transparent))
             return endAnimation(state, frame);
-        addDirtyRectangle(state, gif->Image, frame.width, frame.height);
+        addDrawnRectangle(state, gif->Image, frame.width, frame.height);
         frame.ok = true;
         return frame;
     }

@@ -76,12 +76,14 @@ struct AnimatedGIFState {
     // Plays left: -1 forever, 0 finished.
     int32_t loopsLeft { 1 };
     bool loopSeen { false };
-    // The part of the screen frames have drawn since the background was last
-    // restored: restoring touches only it.
-    size_t dirtyLeft { 0 };
-    size_t dirtyTop { 0 };
-    size_t dirtyRight { 0 };
-    size_t dirtyBottom { 0 };
+    // The parts of the screen frames have drawn since the background was
+    // last restored, each frame's own rectangle on the screen (one held in
+    // another is kept once): restoring touches only them, so that frames
+    // far apart on a large screen never make it fill the space between.
+    struct Rectangle {
+        size_t left, top, right, bottom;
+    };
+    std::vector<Rectangle> drawnSinceRestore;
 };
 
 // Opens the decoder when needed; false once the animation has ended or when
@@ -89,9 +91,10 @@ struct AnimatedGIFState {
 bool prepareAnimatedGIF(AnimatedGIFState&);
 // Draws the next frame into target (screen width x height x 4 bytes, all
 // zero before the first frame, kept by the caller between frames). Restoring
-// the background covers what frames drew; pixels no frame covers stay
-// transparent. The work follows the frames' pixels, not the screen's. At the end of a play: ok false, delay 0,
-// and the next call starts the next play if any is left.
+// the background covers the rectangles frames drew; pixels no frame covers
+// stay transparent. The work follows the frames' pixels, not the screen's.
+// At the end of a play: ok false, delay 0, and the next call starts the next
+// play if any is left.
 DecodedImage nextFrameOfAnimatedGIF(AnimatedGIFState&, uint8_t* target);
 void closeAnimatedGIFDecoder(AnimatedGIFState&);
 

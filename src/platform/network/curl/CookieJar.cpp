@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 #include <libpsl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -144,6 +145,54 @@ std::string CookieLine::toFileLine() const
     return line;
 }
 
+std::string defaultCookiePath(const std::string& urlPath)
+{
+    // The page's directory: up to (not including) the last "/" of a path
+    // that starts with "/". A page at the root, or a path that does not
+    // start with "/", gives the whole site.
+    size_t lastSlash = urlPath.rfind('/');
+    if (!urlPath.empty() && urlPath[0] == '/' && lastSlash != 0 && lastSlash != std::string::npos)
+        return urlPath.substr(0, lastSlash);
+    return "/";
+}
+
+std::string setCookieName(const std::string& headerValue)
+{
+    std::string first = headerValue.substr(0, headerValue.find(';'));
+    size_t equals = first.find('=');
+    return trimWhiteSpace(equals == std::string::npos ? first : first.substr(0, equals));
+}
+
+std::vector<std::string> pathRepairLines(const std::vector<std::string>& list, const std::vector<std::string>& names,
+    const std::string& host, const std::string& urlPath)
+{
+    static const std::string httpOnly = "#HttpOnly_";
+    std::vector<std::string> lines;
+    std::string path = defaultCookiePath(urlPath);
+    for (const std::string& entry : list) {
+        bool hidden = entry.compare(0, httpOnly.size(), httpOnly) == 0;
+        std::vector<std::string> fields = splitString(hidden ? entry.substr(httpOnly.size()) : entry, '\t');
+        if (fields.size() < 7 || (!fields[2].empty() && fields[2][0] == '/'))
+            continue;
+        if (std::find(names.begin(), names.end(), fields[5]) == names.end() || !domainMatches(fields[0], host))
+            continue;
+        auto join = [&](const std::string& cookiePath, const std::string& expiry) {
+            std::string line = hidden ? httpOnly : std::string();
+            for (size_t i = 0; i < fields.size(); ++i) {
+                if (i)
+                    line += '\t';
+                line += i == 2 ? cookiePath : i == 4 ? expiry : fields[i];
+            }
+            return line;
+        };
+        // An expiry in the past replaces the stored cookie, which is then
+        // dropped as expired.
+        lines.push_back(join(fields[2], "1"));
+        lines.push_back(join(path, fields[4]));
+    }
+    return lines;
+}
+
 bool buildCookieLine(const std::string& host, const std::string& urlPath, const std::string& cookieText,
     int64_t nowSeconds, const DateParser& parseDate, CookieLine& line)
 {
@@ -166,15 +215,7 @@ bool buildCookieLine(const std::string& host, const std::string& urlPath, const 
 
     // Host names compare without case: the jar keeps them in lower case.
     line.domain = toASCIILower(host);
-    // The default path is the page's directory: up to (not including) the
-    // last "/" of a path that starts with "/". A page at the root, or a path
-    // that does not start with "/", gives the whole site.
-    std::string defaultPath;
-    size_t lastSlash = urlPath.rfind('/');
-    if (!urlPath.empty() && urlPath[0] == '/' && lastSlash != 0 && lastSlash != std::string::npos)
-        defaultPath = urlPath.substr(0, lastSlash);
-    else
-        defaultPath = "/";
+    std::string defaultPath = defaultCookiePath(urlPath);
     line.path = defaultPath;
     line.secure = false;
     line.expiry = 0;

@@ -42,6 +42,24 @@ using DateParser = std::function<bool(const std::string& text, double& milliseco
 bool buildCookieLine(const std::string& host, const std::string& urlPath, const std::string& cookieText,
     int64_t nowSeconds, const DateParser& parseDate, CookieLine& line);
 
+// The path a cookie set from a URL path takes when it names none, or names
+// one that does not start with "/": the directory of the URL path ("/x" for
+// "/x/y.html"), or "/".
+std::string defaultCookiePath(const std::string& urlPath);
+
+// The name of the cookie a Set-Cookie header value sets.
+std::string setCookieName(const std::string& headerValue);
+
+// curl keeps the Path attribute of a Set-Cookie header as it came ("foo"),
+// and matches such a cookie as if its path were "/", so that it goes to
+// every path of the site. For each listed cookie (curl's list form) of one
+// of the names, on a domain that matches host, whose path does not start
+// with "/": a line that removes it (the stored line with an expiry in the
+// past) and then the line that stores it again on the default path of
+// urlPath.
+std::vector<std::string> pathRepairLines(const std::vector<std::string>& list, const std::vector<std::string>& names,
+    const std::string& host, const std::string& urlPath);
+
 // True for hosts that are IP addresses: IPv6 literals and hosts whose last
 // label is a decimal or "0x" number.
 bool isIPAddressHost(const std::string& host);

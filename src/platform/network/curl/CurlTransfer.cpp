@@ -1,5 +1,6 @@
 #include "platform/network/curl/CurlTransfer.h"
 
+#include "platform/network/curl/CookieJar.h"
 #include "platform/network/curl/NetworkSharedResourceManager.h"
 
 #include "platform/logging/Logging.h"
@@ -31,6 +32,33 @@ bool splitHeaderLine(const std::string& line, std::string& name, std::string& va
     value = trimmedStdString(line.substr(colon + 1));
     return true;
 }
+
+// The parts of a URL as curl parses it; every part is freed with the record.
+struct ParsedCurlURL {
+    explicit ParsedCurlURL(const std::string& url)
+        : handle(curl_url())
+    {
+        valid = handle && curl_url_set(handle, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK;
+    }
+    ~ParsedCurlURL()
+    {
+        if (handle)
+            curl_url_cleanup(handle);
+    }
+    ParsedCurlURL(const ParsedCurlURL&) = delete;
+    ParsedCurlURL& operator=(const ParsedCurlURL&) = delete;
+    bool part(CURLUPart which, std::string& out) const
+    {
+        char* text = nullptr;
+        if (!valid || curl_url_get(handle, which, &text, 0) != CURLUE_OK || !text)
+            return false;
+        out = text;
+        curl_free(text);
+        return true;
+    }
+    CURLU* handle;
+    bool valid = false;
+};
 
 } // namespace
 
@@ -184,12 +212,29 @@ size_t CurlTransfer::headerTrampoline(char* buffer, size_t size, size_t count, v
     } else {
         std::string name;
         std::string value;
-        if (splitHeaderLine(std::string(buffer, n), name, value) && canonicalHeaderName(name) == "Location")
-            transfer->m_blockLocation = value;
+        if (splitHeaderLine(std::string(buffer, n), name, value)) {
+            std::string canonical = canonicalHeaderName(name);
+            if (canonical == "Location")
+                transfer->m_blockLocation = value;
+            else if (canonical == "Set-Cookie" && transfer->request->includeCredentials)
+                transfer->m_setCookieNames.push_back(CookieJar::setCookieName(value));
+        }
     }
     if (!transfer->headerFunction)
         return n;
     return transfer->headerFunction(buffer, size, count, transfer->headerData);
+}
+
+void CurlTransfer::repairCookiePaths()
+{
+    if (m_setCookieNames.empty() || !request->includeCredentials)
+        return;
+    ParsedCurlURL parsed(request->url);
+    std::string host;
+    std::string path;
+    if (parsed.part(CURLUPART_HOST, host) && parsed.part(CURLUPART_PATH, path))
+        NetworkSharedResourceManager::instance()->repairCookiePaths(host, path, m_setCookieNames);
+    m_setCookieNames.clear();
 }
 
 size_t CurlTransfer::writeTrampoline(char* buffer, size_t size, size_t count, void* data)
@@ -220,7 +265,9 @@ int32_t CurlTransfer::perform()
             return result;
         }
         struct curl_slist* list = nullptr;
+        m_setCookieNames.clear();
         result = performOneHop(list);
+        repairCookiePaths();
 
         long status = 0;
         curl_easy_getinfo(easyHandle, CURLINFO_RESPONSE_CODE, &status);
@@ -332,36 +379,6 @@ CurlRedirectHop CurlTransfer::redirectRequest(CurlRequest& request, int64_t stat
     return hop;
 }
 
-namespace {
-
-// The parts of a URL as curl parses it; every part is freed with the record.
-struct ParsedCurlURL {
-    explicit ParsedCurlURL(const std::string& url)
-        : handle(curl_url())
-    {
-        valid = handle && curl_url_set(handle, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK;
-    }
-    ~ParsedCurlURL()
-    {
-        if (handle)
-            curl_url_cleanup(handle);
-    }
-    ParsedCurlURL(const ParsedCurlURL&) = delete;
-    ParsedCurlURL& operator=(const ParsedCurlURL&) = delete;
-    bool part(CURLUPart which, std::string& out) const
-    {
-        char* text = nullptr;
-        if (!valid || curl_url_get(handle, which, &text, 0) != CURLUE_OK || !text)
-            return false;
-        out = text;
-        curl_free(text);
-        return true;
-    }
-    CURLU* handle;
-    bool valid = false;
-};
-
-} // namespace
 
 std::string CurlTransfer::originOfURL(const std::string& url)
 {

@@ -153,6 +153,12 @@ private:
     std::string m_firstHost;
     std::string m_blockLocation;
     bool m_redirectBlock = false;
+    // The names of the cookies the current hop's responses set.
+    std::vector<std::string> m_setCookieNames;
+    // After a hop with credentials: stores again, on the hop's default
+    // path, the cookies it set whose Path was not a path (curl would send
+    // them to every path of the site).
+    void repairCookiePaths();
     void disableSSLVerifyIfAsked();
     static size_t readRequestBody(char* buffer, size_t size, size_t count, void* data);
     // Moves the read position of the request body (any origin, within the

@@ -90,6 +90,10 @@ public:
         const CookieDateParser& parseDate = nullptr);
     // The store as curl lists it (one Netscape line per cookie).
     std::vector<std::string> cookieList();
+    // Moves the stored cookies of these names set from a URL of the host
+    // and path whose Path attribute was no path ("foo") to the default path
+    // of urlPath (CookieJar::pathRepairLines).
+    void repairCookiePaths(const std::string& host, const std::string& urlPath, const std::vector<std::string>& names);
 
 private:
     NetworkSharedResourceManager();

@@ -114,6 +114,20 @@ void NetworkSharedResourceManager::setCookieFromText(const std::string& host, co
     saveCookies();
 }
 
+void NetworkSharedResourceManager::repairCookiePaths(const std::string& host, const std::string& urlPath,
+    const std::vector<std::string>& names)
+{
+    std::vector<std::string> lines = CookieJar::pathRepairLines(cookieList(), names, host, urlPath);
+    if (lines.empty())
+        return;
+    CURL* handle = createCookieHandle();
+    if (!handle)
+        return;
+    for (const std::string& line : lines)
+        curl_easy_setopt(handle, CURLOPT_COOKIELIST, line.c_str());
+    curl_easy_cleanup(handle);
+}
+
 String* NetworkSharedResourceManager::getCookies(ResourceURL* url)
 {
     if (!url)

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <ctime>
@@ -437,6 +439,66 @@ TEST(CookieRoundTripFreshProcess, LoadsTheSavedJar)
     EXPECT_NE(echo.body.find("keep=1"), std::string::npos);
     EXPECT_NE(echo.body.find("hidden=2"), std::string::npos);
     EXPECT_EQ(echo.body.find("sid="), std::string::npos);
+    NetworkSharedResourceManager::destroy();
+}
+
+// Set-Cookie headers from /sub/dir/set-cookie, one a row: where the cookie
+// is kept, and which paths it travels to. A Path that does not start with
+// "/" (or is empty) gives the default path, the directory of the request.
+TEST(CookieRoundTrip, ServerCookiePaths)
+{
+    LoopbackServer server(LoopbackServer::Mode::Http);
+    ASSERT_TRUE(server.isRunning());
+    NetworkSharedResourceManager* manager = NetworkSharedResourceManager::instance();
+    struct Case {
+        const char* header;
+        const char* storedPath;
+        bool toDirectory;
+        bool toParent;
+        bool toOther;
+    } cases[] = {
+        { "a=1; Path=foo", "/sub/dir", true, false, false },
+        { "a=1; Path=", "/sub/dir", true, false, false },
+        { "a=1; Path=/other; Path=foo/", "/sub/dir", true, false, false },
+        { "a=1; Path=/other", "/other", false, false, true },
+        { "a=1; Path=/", "/", true, true, true },
+        { "a=1; Path=/sub", "/sub", true, true, false },
+        { "a=1; HttpOnly; Path=foo", "/sub/dir", true, false, false },
+    };
+    auto escaped = [](const std::string& text) {
+        std::string out;
+        for (unsigned char c : text) {
+            char piece[4];
+            std::snprintf(piece, sizeof piece, "%%%02X", c);
+            out += std::isalnum(c) ? std::string(1, char(c)) : std::string(piece);
+        }
+        return out;
+    };
+    auto sentTo = [&](const std::string& path) {
+        RecordingTransfer echo(server.url(path), server.host());
+        echo.request.includeCredentials = true;
+        EXPECT_EQ(echo.transfer.perform(), 0);
+        return echo.body.find("a=1") != std::string::npos;
+    };
+    for (const Case& c : cases) {
+        manager->clearCookies();
+        RecordingTransfer set(server.url("/sub/dir/set-cookie?c=" + escaped(c.header)), server.host());
+        set.request.includeCredentials = true;
+        ASSERT_EQ(set.transfer.perform(), 0);
+        std::vector<std::string> list = manager->cookieList();
+        ASSERT_EQ(list.size(), 1u) << c.header;
+        std::vector<std::string> fields = CookieJar::splitString(list[0], '\t');
+        ASSERT_GE(fields.size(), 7u) << list[0];
+        std::string path = fields[2];
+        // curl keeps a default path with its final "/".
+        if (path.size() > 1 && path.back() == '/')
+            path.pop_back();
+        EXPECT_EQ(path, c.storedPath) << c.header;
+        EXPECT_EQ(sentTo("/sub/dir/echo"), c.toDirectory) << c.header;
+        EXPECT_EQ(sentTo("/sub/echo"), c.toParent) << c.header;
+        EXPECT_EQ(sentTo("/other/echo"), c.toOther) << c.header;
+    }
+    manager->clearCookies();
     NetworkSharedResourceManager::destroy();
 }
 

@@ -13,7 +13,7 @@ Modes:
          one "[id=N]" per connection, goes to --dir/nghttpd.log
 
 Routes of the http and https modes:
-  /echo                 the request line and headers, as received, as body
+  /echo, .../echo       the request line and headers, as received, as body
   /allow                the same, with Access-Control-Allow-Origin naming the
                         request's Origin ("*" without one)
   /redirect/N           302 to /redirect/N-1; /redirect/0 answers "done"
@@ -22,7 +22,7 @@ Routes of the http and https modes:
                         keep the method and body
   /status/N             status N with header X-Status-Test: yes, body "status N"
                         (no body for 1xx, 204 and 304)
-  /set-cookie?c=TEXT    200 with Set-Cookie: TEXT (c may repeat)
+  .../set-cookie?c=TEXT 200 with Set-Cookie: TEXT (c may repeat), at any path
   /page?h=NAME:VALUE&b=TEXT
                         200 with body TEXT (its escapes are bytes) and the given headers (h may
                         repeat; Content-Type text/html unless given)
@@ -113,7 +113,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         url = urllib.parse.urlsplit(self.path)
         query = urllib.parse.parse_qs(url.query, keep_blank_values=True)
         path = url.path
-        if path in ("/echo", "/allow"):
+        if path in ("/echo", "/allow") or path.endswith("/echo"):
             text = self.requestline + "\r\n" + "".join(
                 "%s: %s\r\n" % (k, v) for k, v in self.headers.items())
             headers = [("Content-Type", "text/plain")]
@@ -142,7 +142,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             # The body's escapes are bytes, whatever their encoding.
             raw = urllib.parse.parse_qs(url.query, keep_blank_values=True, encoding="latin-1")
             self.reply(200, raw.get("b", [""])[0].encode("latin-1"), headers)
-        elif path == "/set-cookie":
+        elif path.endswith("/set-cookie"):
             self.reply(200, b"cookies", [("Set-Cookie", c) for c in query.get("c", [])])
         elif path == "/slow":
             time.sleep(int(query.get("ms", ["1000"])[0]) / 1000.0)
