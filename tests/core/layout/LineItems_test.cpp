@@ -1,10 +1,13 @@
 // The item array of a line or inline fragment: items taken off (word boxes
 // merged into one text box per line, items moved to the next line) are not
-// kept alive by the array they left.
+// kept alive by the array they left; a merged line of plain text keeps a
+// range of its text node's string, not a copy.
 #include "FrameTreeTestSupport.h"
 
 #include "core/layout/block/FrameBlockBox.h"
 #include "core/layout/inline/InlineLayoutBoxes.h"
+
+#include <string>
 
 #include <gc.h>
 
@@ -58,6 +61,40 @@ TEST_F(LineItemsTest, ItemsTakenOffALineAreNotKeptAliveByIt)
     EXPECT_TRUE(kept->isInlineTextBox());
     for (size_t i = 0; i < kItems; ++i)
         GC_unregister_disappearing_link(reinterpret_cast<void**>(&links[i]));
+}
+
+// A line's words merge into one text box. Where the line reads as it
+// stands in the text (single spaces), the box is a range of the text's own
+// string; where white space collapsed, it holds the collapsed copy. Either
+// way it reads the same.
+TEST_F(LineItemsTest, AMergedLineKeepsARangeOfItsTextWhenItReadsTheSame)
+{
+    struct Case {
+        const char* text;
+        bool shared;
+    } cases[] = {
+        { "one two three", true },
+        { " one two three ", true },
+        { "one  two three", false },
+        { "one\ntwo three", false },
+        { "one two\tthree", false },
+    };
+    for (const Case& c : cases) {
+        load(std::string("<div id=t>") + c.text + "</div>");
+        auto* block = static_cast<FrameBlockBox*>(byId("t")->frame());
+        auto* text = static_cast<FrameText*>(block->firstChild());
+        ASSERT_TRUE(text && text->isFrameText()) << c.text;
+        ASSERT_EQ(block->lineBoxCount(), 1u) << c.text;
+        LineBox* line = block->lineBoxAt(0);
+        ASSERT_EQ(line->itemCount(), 1u) << c.text;
+        auto* box = static_cast<InlineTextBox*>(line->itemAt(0));
+        ASSERT_TRUE(box->isInlineTextBox());
+        std::string read;
+        for (uint64_t i = box->textStart(); i < box->textEnd(); ++i)
+            read += static_cast<char>(box->text()->charAt(i));
+        EXPECT_EQ(read, "one two three") << c.text;
+        EXPECT_EQ(box->text() == text->text(), c.shared) << c.text;
+    }
 }
 
 } // namespace
