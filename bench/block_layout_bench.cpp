@@ -5,46 +5,7 @@
 // timed per box, with the collector bytes and the C++ allocations (the
 // layout context's maps and arrays) it makes. Building the frame tree of
 // the same page runs beside it as the baseline to read the ratio against.
-#include "BenchSupport.h"
-
-#include "core/dom/Document.h"
-#include "core/html/parser/HTMLParser.h"
-#include "core/layout/Frame.h"
-#include "core/layout/FrameTreeBuilder.h"
-#include "core/page/BrowsingContext.h"
-#include "core/page/Window.h"
-#include "platform/text/String.h"
-#include "platform/url/ResourceURL.h"
-
-#include <atomic>
-#include <cstdlib>
-#include <new>
-#include <string>
-
-namespace {
-
-std::atomic<size_t> g_allocations { 0 };
-
-} // namespace
-
-// Every C++ allocation is counted; the pair below replaces the global
-// operators, so the frees match.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-void* operator new(size_t size)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* block = std::malloc(size ? size : 1))
-        return block;
-    throw std::bad_alloc();
-}
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete(void* block, size_t) noexcept { std::free(block); }
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+#include "LayoutBenchSupport.h"
 
 using namespace Quendril;
 
@@ -72,41 +33,11 @@ std::string generatedPage()
     return page;
 }
 
-struct Page {
-    BrowsingContext* context;
-    Document* document;
-};
-
-Page loadPage()
-{
-    VexaBench::startCollector();
-    Page page;
-    page.context = BrowsingContext::create(nullptr);
-    page.document = page.context->createDocument(ResourceURL::create(String::fromUTF8("http://example.com/")));
-    page.document->window()->resize(800, 600);
-    parseHTMLDocument(page.document, String::fromUTF8(generatedPage()));
-    page.document->setRenderedInView(true);
-    page.context->setNeedsFullStyleUpdate();
-    page.context->resolveStyleIfNeeded();
-    FrameTreeBuilder::buildTree(page.document);
-    page.context->setFlags(BrowsingContext::NeedsLayout);
-    page.context->layoutIfNeeded();
-    return page;
-}
-
-size_t countBoxes(Frame* root)
-{
-    size_t count = 0;
-    for (Frame* frame = root; frame; frame = frame->traverseNext(root))
-        count += frame->isFrameBox();
-    return count;
-}
-
 // The baseline: the frame tree of the page built again.
 void BM_BuildFrameTree(benchmark::State& state)
 {
-    Page page = loadPage();
-    size_t boxes = countBoxes(page.document->frame());
+    VexaBench::LayoutPage page = VexaBench::loadLayoutPage(generatedPage());
+    size_t boxes = VexaBench::countBoxes(page.document->frame());
     for (auto _ : state) {
         FrameTreeBuilder::rebuildChildFrames(page.document->frame());
         FrameTreeBuilder::buildTree(page.document);
@@ -121,17 +52,17 @@ BENCHMARK(BM_BuildFrameTree)->Unit(benchmark::kMillisecond);
 // A full layout of the built tree.
 void BM_Relayout(benchmark::State& state)
 {
-    Page page = loadPage();
-    size_t boxes = countBoxes(page.document->frame());
+    VexaBench::LayoutPage page = VexaBench::loadLayoutPage(generatedPage());
+    size_t boxes = VexaBench::countBoxes(page.document->frame());
     size_t gcBytes = 0;
     size_t allocations = 0;
     for (auto _ : state) {
         page.context->setFlags(BrowsingContext::NeedsLayout);
         size_t bytesBefore = GC_get_total_bytes();
-        size_t allocationsBefore = g_allocations.load(std::memory_order_relaxed);
+        size_t allocationsBefore = VexaBench::allocationCount();
         page.context->layoutIfNeeded();
         gcBytes += GC_get_total_bytes() - bytesBefore;
-        allocations += g_allocations.load(std::memory_order_relaxed) - allocationsBefore;
+        allocations += VexaBench::allocationCount() - allocationsBefore;
     }
     double iterations = static_cast<double>(state.iterations());
     state.counters["boxes"] = static_cast<double>(boxes);

@@ -4,22 +4,10 @@
 // lines under overflow-wrap break-word, and a long nowrap line. The last
 // two run at two lengths: their time per character should not grow with
 // the length.
-#include "BenchSupport.h"
+#include "LayoutBenchSupport.h"
 
-#include "core/dom/Document.h"
 #include "core/dom/Element.h"
-#include "core/html/parser/HTMLParser.h"
 #include "core/layout/FrameBox.h"
-#include "core/layout/FrameTreeBuilder.h"
-#include "core/page/BrowsingContext.h"
-#include "core/page/Window.h"
-#include "platform/canvas/font/FontSelector.h"
-#include "platform/canvas/font/PlatformFontSelectorImplCairo.h"
-#include "platform/text/String.h"
-#include "platform/url/ResourceURL.h"
-
-#include <cstdlib>
-#include <string>
 
 using namespace Quendril;
 
@@ -57,32 +45,9 @@ std::string longWordPage(size_t length, const char* style)
     return page + "</div></body></html>";
 }
 
-struct Page {
-    BrowsingContext* context;
-    Document* document;
-};
+using Page = VexaBench::LayoutPage;
 
-Page loadPage(const std::string& markup)
-{
-    setenv("FONTCONFIG_FILE", VEXA_BENCH_FONTCONFIG_FILE, 1);
-    VexaBench::startCollector();
-    Page page;
-    page.context = BrowsingContext::create(nullptr);
-    page.document = page.context->createDocument(ResourceURL::create(String::fromUTF8("http://example.com/")));
-    // Without a view the document has no font selector and text measures
-    // 0 px: give it the platform's, so "Vexa Box" is found and lines break.
-    page.document->setFontSelectorForTesting(
-        new FontSelector(new PlatformFontSelectorImplCairo("DejaVu Sans Mono"), new PlatformFontCache));
-    page.document->window()->resize(800, 600);
-    parseHTMLDocument(page.document, String::fromUTF8(markup));
-    page.document->setRenderedInView(true);
-    page.context->setNeedsFullStyleUpdate();
-    page.context->resolveStyleIfNeeded();
-    FrameTreeBuilder::buildTree(page.document);
-    page.context->setFlags(BrowsingContext::NeedsLayout);
-    page.context->layoutIfNeeded();
-    return page;
-}
+Page loadPage(const std::string& markup) { return VexaBench::loadLayoutPage(markup, VEXA_BENCH_FONTCONFIG_FILE); }
 
 // The laid-out body's height in pixels, reported beside the times so a
 // run shows that text was measured (unmeasured text lays out 0 px tall).

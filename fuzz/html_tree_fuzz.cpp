@@ -9,6 +9,7 @@
 #include "core/html/parser/HTMLTreeBuilder.h"
 #include "core/html/parser/HTMLTreeDump.h"
 #include "core/html/parser/MarkupSerializer.h"
+#include "core/dom/Namespaces.h"
 #include "core/svg/SVGElement.h"
 #include "core/util/AtomicString.h"
 #include "kestrone/Heap.h"
@@ -34,7 +35,8 @@ const char* const contexts[] = { nullptr, "div", "td", "tr", "tbody", "table", "
 Element* makeContext(Document* document, const char* name)
 {
     if (!std::strcmp(name, "svg"))
-        return new SVGElement(document, String::fromASCII("svg"));
+        return document->createSVGElement(
+            QualifiedName(nullptr, svgNamespaceURI(), AtomicString::createAtomicString("svg")));
     if (!std::strcmp(name, "math"))
         return new NamedElement(document,
             QualifiedName(nullptr,

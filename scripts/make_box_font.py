@@ -7,7 +7,7 @@ as plain rectangles: at 10 px a letter is a 10 x 10 block. Ascent 0.8 em,
 descent 0.2 em, no line gap, no kerning. Space and U+00A0 advance without ink.
 
 The characters: ASCII, Latin-1, U+2010 HYPHEN, the quote marks U+2018 to
-U+201D, the Hebrew and Arabic letters and a few Han ideographs. No Hangul: the
+U+201D, U+2026 HORIZONTAL ELLIPSIS (the line-clamp marker), the Hebrew and Arabic letters and a few Han ideographs. No Hangul: the
 font tests expect U+AC00 to be missing from every project font.
 
     make_box_font.py OUTPUT          writes the font
@@ -44,6 +44,7 @@ def characters():
     chars += range(0xA0, 0x100)
     chars += [0x2010]
     chars += range(0x2018, 0x201E)
+    chars += [0x2026]
     chars += range(0x05D0, 0x05EB)  # Hebrew letters
     chars += range(0x0621, 0x064B)  # Arabic letters
     chars += [0x4E00, 0x4E01, 0x4E09, 0x4E2D, 0x4EBA, 0x5927, 0x6587, 0x65E5, 0x6C34, 0x7530]

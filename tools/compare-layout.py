@@ -15,7 +15,11 @@ gives them at the same viewport size:
 Per id the boxes of that element in the dump are united (an inline element
 split over lines: the union of its fragments). Ids whose x, y, width or
 height differ by more than the tolerance (default 1 px), and ids that are
-not in the dump, are reported; ids only in the dump are ignored.
+not in the dump, are reported; ids only in the dump are ignored. A
+rectangle may carry a "tolerance" field of its own (px) that replaces the
+default for it:
+
+    {"third": {"x": 266.65625, "y": 0, "width": 133.328125, "height": 10, "tolerance": 0}}
 
 --json prints the rectangles of a dump in the EXPECTED form, to make
 expectations from a reviewed dump.
@@ -111,11 +115,28 @@ def read_expected(path):
         values = []
         for field in FIELDS:
             value = rectangle.get(field)
-            if isinstance(value, bool) or not isinstance(value, (int, float)) or not math.isfinite(value):
+            if not is_number(value):
                 raise InputError("%s: %s has no number %s" % (path, ident, field))
             values.append(float(value))
-        expected[ident] = tuple(values)
+        tolerance = rectangle.get("tolerance")
+        if tolerance is not None and not (is_number(tolerance) and tolerance >= 0):
+            raise InputError("%s: the tolerance of %s is not a number of 0 or more" % (path, ident))
+        expected[ident] = Expected(values, tolerance)
     return expected
+
+
+def is_number(value):
+    return not isinstance(value, bool) and isinstance(value, (int, float)) and math.isfinite(value)
+
+
+class Expected(tuple):
+    """A rectangle (x, y, width, height) with its own tolerance, or None
+    for the caller's."""
+
+    def __new__(cls, rectangle, tolerance=None):
+        expected = super().__new__(cls, rectangle)
+        expected.tolerance = tolerance
+        return expected
 
 
 def number_text(value):
@@ -130,10 +151,12 @@ def compare(actual, expected, tolerance):
         if got is None:
             report.append("%s: missing from the dump" % ident)
             continue
+        own = getattr(want, "tolerance", None)
+        limit = tolerance if own is None else own
         off = [
             "%s %s (expected %s)" % (field, number_text(g), number_text(w))
             for field, g, w in zip(FIELDS, got, want)
-            if abs(g - w) > tolerance
+            if abs(g - w) > limit
         ]
         if off:
             report.append("%s: %s" % (ident, ", ".join(off)))

@@ -243,10 +243,10 @@ private:
 };
 
 // A page, or a style sheet, script or image of it, that a server never
-// answers: the run ends within its limit plus two seconds and writes what
-// is shown (the red square before the stalled element). Without a limit of
-// its own the program would wait for a transfer that never ends, so each run
-// is killed after half a minute.
+// answers: the run ends within its limit plus two seconds (beyond what a run
+// without a stall costs) and writes what is shown (the red square before the
+// stalled element). Without a limit of its own the program would wait for a
+// transfer that never ends, so each run is killed after half a minute.
 TEST(VexaSnapshot, AStalledLoadEndsAtTheLimitAndWritesWhatIsShown)
 {
     const std::string square = "<div style='width:40px;height:40px;background:red'></div>";
@@ -264,6 +264,16 @@ TEST(VexaSnapshot, AStalledLoadEndsAtTheLimitAndWritesWhatIsShown)
             true },
     };
     const int timeoutMS = 3000;
+    // What a run costs when nothing stalls (start-up, a small page, shutdown)
+    // on this machine at this moment: the limit is checked beyond it, so that
+    // a loaded machine's slow start does not count against the stop.
+    long long baselineMS;
+    {
+        OnePageServer server(square);
+        auto start = std::chrono::steady_clock::now();
+        ASSERT_EQ(run("--timeout 20000 -o '" + temporaryPath("quick.png") + "' '" + server.url() + "'", nullptr, nullptr, 30), 0);
+        baselineMS = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    }
     for (const Case& c : cases) {
         OnePageServer server(c.page, true);
         std::string output = temporaryPath("stalled.png");
@@ -273,7 +283,7 @@ TEST(VexaSnapshot, AStalledLoadEndsAtTheLimitAndWritesWhatIsShown)
             nullptr, &errors, 30);
         auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
         EXPECT_EQ(status, 0) << c.what << ": " << errors;
-        EXPECT_LT(elapsed, timeoutMS + 2000) << c.what;
+        EXPECT_LT(elapsed, timeoutMS + 2000 + baselineMS) << c.what << " (a run without a stall took " << baselineMS << " ms)";
         Image image;
         ASSERT_TRUE(readPNG(output, image)) << c.what << ": " << errors;
         std::array<unsigned char, 4> red = { 255, 0, 0, 255 };

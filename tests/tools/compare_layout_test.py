@@ -64,6 +64,8 @@ class CompareLayoutTest(unittest.TestCase):
             ("an empty box keeps its position", {"empty": {"x": 8, "y": 48, "width": 784, "height": 0}}, [], 0, ""),
             ("a frame without a rectangle is not a box", {"plain": main}, [], 1,
              "plain: missing from the dump\n"),
+            ("a rectangle's own tolerance", {"main": dict(main, y=8.5, tolerance=0)}, [], 1,
+             "main: y 8 (expected 8.5)\n"),
             ("exact fractions and extremes",
              {"tiny": {"x": 10.015625, "y": -0.5, "width": 33554431.984375, "height": 0}},
              ["--tolerance", "0"], 0, ""),

@@ -17,6 +17,7 @@
 #include "core/dom/DocumentFragment.h"
 #include "core/html/HTMLElementFactory.h"
 #include "core/html/parser/HTMLParser.h"
+#include "core/dom/Namespaces.h"
 #include "core/svg/SVGElement.h"
 #include "core/util/AtomicString.h"
 #include "kestrone/Heap.h"
@@ -129,7 +130,8 @@ std::string runCase(const TreeCase& test)
     std::string context = test.fragmentContext;
     Element* element;
     if (context.rfind("svg ", 0) == 0)
-        element = new SVGElement(document, String::fromUTF8(context.substr(4)));
+        element = document->createSVGElement(QualifiedName(nullptr, svgNamespaceURI(),
+            AtomicString::createAtomicString(context.substr(4).c_str())));
     else if (context.rfind("math ", 0) == 0)
         element = new NamedElement(document,
             QualifiedName(nullptr,

@@ -303,7 +303,7 @@ Element* Document::createElementNS(String* namespaceURI, String* qualifiedName)
     if (name.namespaceURI() == htmlNamespaceURI())
         return createHTMLElement(this, name);
     if (name.namespaceURI() == svgNamespaceURI())
-        return new SVGElement(this, name.localName());
+        return createSVGElement(name);
     return new NamedElement(this, name);
 }
 

@@ -25,6 +25,7 @@ namespace Quendril {
 
 class PreloadedResources;
 class Attr;
+class SVGElement;
 class DocumentFontFaces;
 class FrameDocument;
 class FontSelector;
@@ -154,6 +155,10 @@ public:
     // ---- Node factories -------------------------------------------------------
     Element* createElement(String* localName);
     Element* createElementNS(String* namespaceURI, String* qualifiedName);
+    // The element of the SVG class of name's local name (SVGElement for a
+    // name of no class), with name's prefix and namespace kept; the one SVG
+    // element factory. Callers decide that the name is in the SVG namespace.
+    SVGElement* createSVGElement(const QualifiedName&);
     DocumentFragment* createDocumentFragment();
     Text* createTextNode(String* data);
     Comment* createComment(String* data);

@@ -121,7 +121,7 @@ Node* Element::cloneNodeShallow() const
     if (isHTMLElement())
         copy = createHTMLElement(document(), *m_tagName);
     else if (isSVGElement())
-        copy = new SVGElement(document(), m_tagName->localName());
+        copy = document()->createSVGElement(*m_tagName);
     else
         copy = new NamedElement(document(), *m_tagName);
     // Each attribute is matched by its exact name: a text query for

@@ -27,6 +27,7 @@ class InlineCSSStyleDeclaration;
 class PseudoElement;
 class ShadowRoot;
 class StyleResolveContext;
+struct CustomPropertyScope;
 struct ShadowRootInit;
 
 class Element : public ContainerNode {
@@ -98,6 +99,10 @@ public:
     String* getAttribute(const char* localName) const;
     String* getAttributeNS(String* namespaceURI, String* localName) const;
     String* getAttributeOrEmptyString(const QualifiedName&) const;
+    // The value, or "" when absent; a value that begins with "var(" comes
+    // back as a new string with its var() references resolved in the scope
+    // (a reference that names nothing stays as written).
+    String* getAttributeWithVariables(const QualifiedName&, const CustomPropertyScope&) const;
     bool hasAttribute(String* name) const;
     bool hasAttributeNS(String* namespaceURI, String* localName) const;
     void setAttribute(const QualifiedName&, String* value);

@@ -6,6 +6,7 @@
 #include "core/dom/PseudoElement.h"
 #include "core/dom/RareNodeMembers.h"
 #include "core/page/WebView.h"
+#include "core/style/CSSVariableSubstitution.h"
 #include "core/style/ComputedStyle.h"
 #include "core/style/LengthResolution.h"
 
@@ -174,6 +175,15 @@ ComputedStyle* Element::computePseudoElementStyle(
     style->loadResources(this, resourceBaseStyle);
     style->arrangeStyleValues(parentStyle, this);
     return style;
+}
+
+String* Element::getAttributeWithVariables(const QualifiedName& name, const CustomPropertyScope& scope) const
+{
+    String* value = getAttributeOrEmptyString(name);
+    if (!value->startsWith("var(", 4))
+        return value;
+    std::string text = value->toUTF8String();
+    return String::fromUTF8(resolveVariableReferences(scope, text.data(), text.size()));
 }
 
 } // namespace Quendril

@@ -176,14 +176,18 @@ void buildDocumentFromXML(rapidxml::xml_node<char>* top, Document* document)
             if (html)
                 element = createHTMLElement(document, QualifiedName(nullptr, htmlNamespaceURI(), localName));
             else if (namespaceURI->equals(svgNamespaceURI()))
-                element = new SVGElement(document, localName);
+                element = document->createSVGElement(QualifiedName(
+                    colon == std::string::npos ? nullptr : AtomicString::createAtomicString(name.substr(0, colon).c_str()),
+                    svgNamespaceURI(), localName));
             else
                 element = new NamedElement(document, QualifiedName(nullptr, namespaceURI, localName));
             for (auto* attribute = node->first_attribute(); attribute; attribute = attribute->next_attribute()) {
                 std::string attributeName(attribute->name(), attribute->name_size());
                 String* attributeLocal = html ? AtomicString::createLowerCaseAtomicString(attributeName.c_str())
                                               : AtomicString::createAtomicString(attributeName.c_str());
-                element->setAttribute(QualifiedName(nullptr, String::emptyString, attributeLocal),
+                // An attribute without a prefix is in no namespace: null, as
+                // every other way of making one gives it.
+                element->setAttribute(QualifiedName(nullptr, nullptr, attributeLocal),
                     fromUTF8(attribute->value(), attribute->value_size()));
             }
             created = element;

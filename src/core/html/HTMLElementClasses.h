@@ -130,40 +130,16 @@ public:
     }
 };
 
-// caption
-class HTMLTableCaptionElement final : public HTMLElement {
-public:
-    HTMLTableCaptionElement(Document* document, const QualifiedName& name)
-        : HTMLElement(document, name)
-    {
-    }
-
-    QUENDRIL_WRAPPER_OF(HTMLTableCaptionElement)
-};
-
 // colgroup
-class HTMLTableColGroupElement final : public HTMLElement {
+class HTMLTableColGroupElement final : public HTMLTableColElement {
 public:
     HTMLTableColGroupElement(Document* document, const QualifiedName& name)
-        : HTMLElement(document, name)
+        : HTMLTableColElement(document, name)
     {
     }
 
     QUENDRIL_WRAPPER_OF(HTMLTableColElement)
-    bool isTableSectionOrCell() const override { return true; }
     bool isTableColumnGroup() const override { return true; }
-};
-
-// col
-class HTMLTableColElement final : public HTMLElement {
-public:
-    HTMLTableColElement(Document* document, const QualifiedName& name)
-        : HTMLElement(document, name)
-    {
-    }
-
-    QUENDRIL_WRAPPER_OF(HTMLTableColElement)
-    bool isTableSectionOrCell() const override { return true; }
 };
 
 // thead

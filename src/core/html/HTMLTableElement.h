@@ -1,8 +1,14 @@
-// The table element, with its rows collection (head rows, then body and
-// direct rows in tree order, then foot rows).
+// The table elements: the table with its rows collection (head rows, then
+// body and direct rows in tree order, then foot rows) and the facts its
+// parts read from its attributes, the shared base of the table parts, the
+// cells with their spans, rows, row groups, columns and captions. Each
+// turns its presentational attributes into declarations for the style
+// resolver.
 #pragma once
 
 #include "core/html/HTMLElement.h"
+
+#include <cstdint>
 
 namespace Quendril {
 
@@ -10,6 +16,11 @@ class HTMLCollection;
 
 class HTMLTableElement final : public HTMLElement {
 public:
+    // The rules attribute.
+    enum TableRules : uint32_t { RulesUnset, RulesNone, RulesGroups, RulesRows, RulesCols, RulesAll };
+    // The borders the cells take from the table.
+    enum CellBorders : uint32_t { NoBorders, InsetBorders, RowBorders, ColumnBorders, SolidBorders };
+
     explicit HTMLTableElement(Document*);
     HTMLTableElement(Document*, const QualifiedName&);
 
@@ -19,38 +30,126 @@ public:
     // Row changes anywhere below invalidate the rows collection.
     void childInserted(Node* parent, Node* child) override;
     void childRemoved(Node* parent, Node* child) override;
+    void attributeChanged(const QualifiedName&, String* oldValue, String* newValue, bool attributeAdded,
+        bool attributeRemoved) override;
+    void collectPresentationalStyle(CSSStyleDeclaration&) override;
+
+    CellBorders cellBorders() const;
+    bool hasGroupRules() const { return m_rulesAttr == RulesGroups; }
+    bool hasCellPaddingAttr() const { return m_hasCellPaddingAttr; }
+    // The cellpadding text (null without one), "px" appended to a
+    // non-empty text holding neither "px" nor "%".
+    String* cellPaddingForCells() const;
+
+    static TableRules parseRulesAttribute(String*);
+    // The sides a frame value draws (top, right, bottom, left); false for
+    // an unknown value.
+    static bool parseFrameAttribute(String*, bool& top, bool& right, bool& bottom, bool& left);
+    static CellBorders cellBordersFromRules(TableRules, bool hasBorder, bool hasBorderColor);
 
 private:
     HTMLCollection* m_rows { nullptr };
+    bool m_hasBorderAttr { false };
+    bool m_hasBorderColorAttr { false };
+    TableRules m_rulesAttr { RulesUnset };
+    bool m_hasCellPaddingAttr { false };
+    bool m_hasCellSpacingAttr { false };
+};
+
+// The base of the elements inside a table: cells, rows, row groups and
+// columns. It gives them align and valign, the search for their table and
+// the per-side border builders.
+class HTMLTablePartElement : public HTMLElement {
+public:
+    bool isTableSectionOrCell() const override { return true; }
+    void attributeChanged(const QualifiedName&, String* oldValue, String* newValue, bool attributeAdded,
+        bool attributeRemoved) override;
+    // The HTMLElement declarations, then valign and align.
+    void collectPresentationalStyle(CSSStyleDeclaration&) override;
+
+    // The nearest ancestor that is a table element.
+    HTMLTableElement* findParentTable() const;
+    // The width, the style and an inherited colour of one side.
+    static void addBorderTop(CSSStyleDeclaration&, const char* width, const char* style);
+    static void addBorderRight(CSSStyleDeclaration&, const char* width, const char* style);
+    static void addBorderBottom(CSSStyleDeclaration&, const char* width, const char* style);
+    static void addBorderLeft(CSSStyleDeclaration&, const char* width, const char* style);
+
+protected:
+    HTMLTablePartElement(Document*, String* localName);
+    HTMLTablePartElement(Document*, const QualifiedName&);
+    // The HTMLElement declarations only, then the thin solid borders of a
+    // group in a table with rules="groups" (top and bottom, or left and
+    // right).
+    void collectGroupStyle(CSSStyleDeclaration&, bool horizontalSides);
 };
 
 // The base of thead, tbody and tfoot.
-class HTMLTableSectionElement : public HTMLElement {
+class HTMLTableSectionElement : public HTMLTablePartElement {
 public:
     HTMLTableSectionElement(Document*, String* localName);
     HTMLTableSectionElement(Document*, const QualifiedName&);
 
     QUENDRIL_WRAPPER_OF(HTMLTableSectionElement)
-    bool isTableSectionOrCell() const override { return true; }
     bool isTableBody() const override { return hasLocalName("tbody"); }
+    void collectPresentationalStyle(CSSStyleDeclaration&) override;
 };
 
 // The base of td and th.
-class HTMLTableCellElement : public HTMLElement {
+class HTMLTableCellElement : public HTMLTablePartElement {
 public:
     HTMLTableCellElement(Document*, const QualifiedName&);
 
     QUENDRIL_WRAPPER_OF(HTMLTableCellElement)
-    bool isTableSectionOrCell() const override { return true; }
+    void attributeChanged(const QualifiedName&, String* oldValue, String* newValue, bool attributeAdded,
+        bool attributeRemoved) override;
+    void collectPresentationalStyle(CSSStyleDeclaration&) override;
+
+    // colspan: 1 to 1000; rowspan: 1 to 65534; 1 when absent, not a
+    // number, 0 or negative.
+    uint32_t colSpan() const;
+    uint32_t rowSpan() const;
+    void setColSpan(uint32_t);
+    void setRowSpan(uint32_t);
+    // The table reached through rows and row groups only.
+    HTMLTableElement* enclosingTable() const;
 };
 
-class HTMLTableRowElement final : public HTMLElement {
+class HTMLTableRowElement final : public HTMLTablePartElement {
 public:
     explicit HTMLTableRowElement(Document*);
     HTMLTableRowElement(Document*, const QualifiedName&);
 
     QUENDRIL_WRAPPER_OF(HTMLTableRowElement)
-    bool isTableSectionOrCell() const override { return true; }
+    void attributeChanged(const QualifiedName&, String* oldValue, String* newValue, bool attributeAdded,
+        bool attributeRemoved) override;
+    void collectPresentationalStyle(CSSStyleDeclaration&) override;
+};
+
+// col, and the base of colgroup.
+class HTMLTableColElement : public HTMLTablePartElement {
+public:
+    HTMLTableColElement(Document*, const QualifiedName&);
+
+    QUENDRIL_WRAPPER_OF(HTMLTableColElement)
+    void attributeChanged(const QualifiedName&, String* oldValue, String* newValue, bool attributeAdded,
+        bool attributeRemoved) override;
+    void collectPresentationalStyle(CSSStyleDeclaration&) override;
+
+    // 1 to 1000; 1 when absent, not a number, 0 or negative.
+    uint32_t span() const;
+    void setSpan(uint32_t);
+};
+
+class HTMLTableCaptionElement final : public HTMLElement {
+public:
+    HTMLTableCaptionElement(Document*, const QualifiedName&);
+
+    QUENDRIL_WRAPPER_OF(HTMLTableCaptionElement)
+    void attributeChanged(const QualifiedName&, String* oldValue, String* newValue, bool attributeAdded,
+        bool attributeRemoved) override;
+    // align top or bottom as caption-side.
+    void collectPresentationalStyle(CSSStyleDeclaration&) override;
 };
 
 } // namespace Quendril

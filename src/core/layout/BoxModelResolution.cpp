@@ -5,8 +5,9 @@
 
 #include "core/layout/ContainingBlock.h"
 #include "core/layout/LayoutContext.h"
-#include "core/style/ComputedStyle.h"
 #include "core/layout/PreferredWidth.h"
+#include "core/layout/flex/FrameFlexibleBox.h"
+#include "core/style/ComputedStyle.h"
 #include "core/style/ComputedStyleRecords.h"
 
 namespace Quendril {
@@ -106,7 +107,7 @@ LayoutUnit FrameBox::applyMinMaxWidth(LayoutContext& context, LayoutUnit width, 
             floor = minimum;
         }
     } else if (hasFlag(IsFlexItem) && !intrinsic && parent() && parent()->isFrameFlexibleBox()
-        && !overflowX() && style && style->flexDirection() < 2) {
+        && !overflowX() && style && static_cast<FrameBox*>(parent())->isRowDirection()) {
         // The automatic minimum of a row flex item: its min-content width,
         // capped by a set width.
         LayoutUnit cap = LayoutUnit::fromRaw(LayoutUnit::kMaxWholePixels);
@@ -132,7 +133,7 @@ LayoutUnit FrameBox::applyMinMaxWidth(LayoutContext& context, LayoutUnit width, 
     return width;
 }
 
-LayoutUnit FrameBox::applyMinMaxHeight(LayoutContext&, LayoutUnit height, LayoutUnit base, bool baseDefinite)
+LayoutUnit FrameBox::applyMinMaxHeight(LayoutContext& context, LayoutUnit height, LayoutUnit base, bool baseDefinite)
 {
     ComputedStyle* style = this->style();
     bool borderBox = style && style->boxSizing();
@@ -152,6 +153,17 @@ LayoutUnit FrameBox::applyMinMaxHeight(LayoutContext&, LayoutUnit height, Layout
         if (height < minimum)
             return minimum;
         floor = minimum;
+    } else if (hasFlag(IsFlexItem) && parent() && parent()->isFrameFlexibleBox() && !overflowY()
+        && !static_cast<FrameFlexibleBox*>(parent())->excludesFromAutomaticMinimumHeight(this)) {
+        // The automatic minimum of a column flex item: its content, up to
+        // its first line or definite height; a replaced item's content is
+        // its size as measured (from its specified size or ratio).
+        LayoutUnit reach = contentHeight();
+        if (isFrameReplaced() || context.lookupFirstLineOrDefiniteHeight(this, reach)) {
+            LayoutUnit automatic = min(contentHeight(), reach);
+            if (automatic.raw() != LayoutUnit::kMaxWholePixels && height < automatic)
+                return automatic;
+        }
     }
     if (const Length* maxHeight = findLength(style, RareDataKind::MaxHeight)) {
         if (ignoredWhenIntrinsic(*maxHeight) && !baseDefinite)

@@ -211,8 +211,9 @@ bool Frame::isAbsolutelyPositioned() const
 
 bool Frame::isFloating() const
 {
+    // Flex items do not float.
     ComputedStyle* own = style();
-    return own && own->floating() != ComputedStyle::FloatNone;
+    return own && own->floating() != ComputedStyle::FloatNone && !hasFlag(IsFlexItem);
 }
 
 bool Frame::hasExplicitZIndex() const

@@ -19,13 +19,11 @@ namespace {
 
     // An anonymous block whose children are only white-space text is not an
     // item of a flex or grid container.
-    bool isWhiteSpaceOnlyAnonymousBlock(const Frame* frame, bool passOverAbsolute)
+    bool isWhiteSpaceOnlyAnonymousBlock(const Frame* frame)
     {
         if (!frame->isAnonymous() || !frame->isFrameBlockBox())
             return false;
         for (Frame* child = frame->firstChild(); child; child = child->nextSibling()) {
-            if (passOverAbsolute && child->isAbsolutelyPositioned())
-                continue;
             if (!child->isFrameText())
                 return false;
             if (!static_cast<const FrameText*>(child)->text()->isAllSpaceOrNewline())
@@ -149,7 +147,7 @@ LayoutUnit FrameBox::marginBorderPaddingRight() const
 
 void FrameBox::markAsFlexItem()
 {
-    if (hasFlag(IsFlexItem) || isWhiteSpaceOnlyAnonymousBlock(this, true))
+    if (hasFlag(IsFlexItem) || !qualifiesAsFlexItem())
         return;
     setFlag(IsFlexItem | NeedsLayout | EstablishesBlockFormattingContext);
     if (hasExplicitZIndex())
@@ -158,7 +156,7 @@ void FrameBox::markAsFlexItem()
 
 void FrameBox::markAsGridItem()
 {
-    if (hasFlag(IsGridItem) || isWhiteSpaceOnlyAnonymousBlock(this, false))
+    if (hasFlag(IsGridItem) || isWhiteSpaceOnlyAnonymousBlock(this))
         return;
     setFlag(IsGridItem | NeedsLayout | EstablishesBlockFormattingContext);
 }

@@ -76,6 +76,28 @@ public:
     // one already or is an anonymous block of white space only.
     void markAsFlexItem();
     void markAsGridItem();
+
+    // ---- Flexible boxes (flex/FrameBoxFlexQueries.cpp) -----------------------------
+    // Asked of a box appended to a flexible box: any box but an anonymous
+    // block qualifies; an anonymous block when it holds a child that is
+    // neither absolutely or fixed positioned nor white-space-only text.
+    bool qualifiesAsFlexItem() const;
+    // The axes of a flexible box container: whether its main axis is
+    // horizontal (row) or vertical (column), whether its horizontal axis
+    // runs left to right and its vertical axis top to bottom.
+    bool isRowDirection() const;
+    bool isColumnDirection() const;
+    bool isLtrDirection() const;
+    bool isTopToBottomDirection() const;
+    // The border box made from a content size (padding and borders added).
+    void setContentWidth(LayoutUnit);
+    void setContentHeight(LayoutUnit);
+    LayoutUnit verticalPadding() const;
+    // The border-box height with the vertical margins, not below 0.
+    LayoutUnit marginBoxHeight() const;
+    // A height as a content height: under border-box sizing less vertical
+    // padding and borders, not below 0.
+    LayoutUnit toContentHeight(LayoutUnit height) const;
     // Calls visit on this box and, unless it answered false, on every box
     // below it in tree order.
     void iterateChildBoxes(const std::function<bool(FrameBox*)>& visit);

@@ -10,6 +10,11 @@
 #include "core/layout/FrameClassesGenerated.h"
 #include "core/layout/LayoutStyle.h"
 #include "core/layout/inline/FrameText.h"
+#include "core/layout/table/FrameTableBox.h"
+#include "core/layout/table/FrameTableCaptionBox.h"
+#include "core/layout/table/FrameTableColBox.h"
+#include "core/layout/table/FrameTableRowBox.h"
+#include "core/layout/table/FrameTableSectionBox.h"
 #include "platform/text/String.h"
 
 namespace Quendril {

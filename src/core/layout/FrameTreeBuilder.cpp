@@ -15,6 +15,7 @@
 #include "core/layout/FrameClassesGenerated.h"
 #include "core/layout/FrameDocument.h"
 #include "core/layout/LayoutStyle.h"
+#include "core/layout/flex/FrameFlexibleBox.h"
 #include "core/layout/inline/FrameInline.h"
 #include "core/layout/inline/FrameText.h"
 #include "core/layout/replaced/FormControlText.h"
@@ -23,6 +24,11 @@
 #include "core/layout/replaced/FrameReplacedEmbeds.h"
 #include "core/layout/replaced/FrameReplacedImage.h"
 #include "core/layout/replaced/FrameSelectBox.h"
+#include "core/layout/table/FrameTableBox.h"
+#include "core/layout/table/FrameTableCaptionBox.h"
+#include "core/layout/table/FrameTableColBox.h"
+#include "core/layout/table/FrameTableRowBox.h"
+#include "core/layout/table/FrameTableSectionBox.h"
 #include "core/page/WebView.h"
 #include "platform/logging/Assertions.h"
 #include "platform/text/String.h"
@@ -329,8 +335,6 @@ Frame* FrameTreeBuilder::createFrame(Node* node, bool force)
         return new FrameReplacedObject(node, nullptr);
     if (node->isHTMLBRElement())
         return new FrameLineBreak(node, nullptr);
-    if (node->isSVGSVGElement())
-        return new FrameSVGSVGBox(node, nullptr);
     if (node->isHTMLSelectElement())
         return new FrameSelectBox(node, nullptr);
     if (node->isHTMLOptGroupElement())

@@ -5,6 +5,7 @@
 #include "core/layout/ContainingBlock.h"
 #include "core/layout/LayoutStyle.h"
 #include "core/layout/block/FrameBlockBox.h"
+#include "core/layout/flex/FlexItemLayoutCache.h"
 #include "core/layout/inline/FrameInline.h"
 #include "core/layout/inline/InlineLayoutBoxes.h"
 #include "core/util/LineBreakerIteratorPool.h"
@@ -283,6 +284,31 @@ void LayoutContext::noteLineChild(FrameBox* box)
     currentEntry().registries->firstLineChildOf.insert({ box->parent(), box });
 }
 
+void LayoutContext::requestFirstBaseline(FrameBox* box)
+{
+    FormattingContextRegistries& registries = *currentEntry().registries;
+    registries.itemFirstLines.erase(box);
+    registries.baselineItems.push_back(box);
+}
+
+void LayoutContext::removeFirstBaselineRequest(FrameBox* box)
+{
+    std::vector<FrameBox*>& items = currentEntry().registries->baselineItems;
+    auto found = std::find(items.rbegin(), items.rend(), box);
+    if (found != items.rend())
+        items.erase(std::next(found).base());
+}
+
+bool LayoutContext::firstLineBox(const FrameBox* box, ItemFirstLine& line)
+{
+    auto& lines = currentEntry().registries->itemFirstLines;
+    auto found = lines.find(box);
+    if (found == lines.end())
+        return false;
+    line = found->second;
+    return true;
+}
+
 // ---- Caches -----------------------------------------------------------------------------------
 
 bool LayoutContext::cachedPreferredWidths(const PreferredWidthKey& key, PreferredWidths& widths)
@@ -350,6 +376,7 @@ ChildMarginOffsets& LayoutContext::childMarginOffsets(const FrameBox* box)
 void LayoutContext::registerAbsolutelyPositionedBox(FrameBox* box)
 {
     m_positionedBoxes[containingBlockForPositionedLayout(box)].push_back(box);
+    ++m_positionedRegistrations;
 }
 
 size_t LayoutContext::absolutelyPositionedCount(FrameBox* containingBlock) const

@@ -18,10 +18,12 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace Quendril {
 
+class FlexItemLayoutCache;
 class Frame;
 class FrameBlockBox;
 class FrameBox;
@@ -98,6 +100,16 @@ struct PreferredWidthKeyHash {
         h ^= reinterpret_cast<uintptr_t>(key.box) + 0x9e3779b9u + (h << 6) + (h >> 2);
         return static_cast<size_t>(h * 2 + key.asOrigin);
     }
+};
+
+// A flex base size measured in the pass (flexible box layout): it holds
+// for the key (a container width); a conditional one only while the
+// condition matches.
+struct FlexSizeEntry {
+    LayoutUnit size;
+    bool conditional;
+    bool condition;
+    int32_t key;
 };
 
 struct ItemFirstLine {
@@ -206,6 +218,17 @@ public:
     void shiftAtomicInlineBaselines(LayoutUnit delta);
     bool isFirstLineChildOfParent(const FrameBox*);
     void noteLineChild(FrameBox*);
+    // While a box is on the request list, the first line recorded below it
+    // becomes its first line box (its former one is forgotten).
+    void requestFirstBaseline(FrameBox*);
+    void removeFirstBaselineRequest(FrameBox*);
+    // The first line box recorded for a box and its baseline offset.
+    bool firstLineBox(const FrameBox*, ItemFirstLine&);
+
+    // ---- Tables ------------------------------------------------------------------------
+    // Notes a table whose row groups' rows are built in this pass; false
+    // when it was noted already.
+    bool addTableWithSectionRows(const Frame* table) { return m_tablesWithSectionRows.insert({ table, true }).second; }
 
     // ---- Caches ------------------------------------------------------------------------
     bool cachedPreferredWidths(const PreferredWidthKey&, PreferredWidths&);
@@ -213,9 +236,28 @@ public:
     void registerContentHeight(const FrameBox*, LayoutUnit);
     // Raw 0x7fffffc0 for a box that registered none.
     LayoutUnit registeredContentHeight(const FrameBox*);
+    // The flex relayout set: boxes a flex container lays out again, whose
+    // positioned descendants the container lays out afterwards.
     void deferPositionedLayout(FrameBox*);
     void stopDeferringPositionedLayout(FrameBox*);
     bool defersPositionedLayout(const FrameBox*) const;
+
+    // ---- Flexible box layout (flex/FlexLayoutContext.cpp) ------------------------
+    // The flex base sizes of the pass: the first entry of box for key that
+    // is not conditional, or, with hasCondition, whose condition matches.
+    bool cachedFlexSize(const FrameBox*, bool hasCondition, int32_t key, bool condition, LayoutUnit& size) const;
+    void storeFlexSize(const FrameBox*, LayoutUnit size, bool conditional, bool condition, int32_t key);
+    void forgetFlexSizes(const FrameBox*, int32_t key);
+    // The first line of a box requested with requestFirstBaseline before
+    // its layout, taken (and forgotten) after it.
+    bool takeItemFirstLine(const FrameBox*, LineBox*& line, LayoutUnit& baseline);
+    // The lowest first line box or definite style height below root
+    // (measured from root's top); false when there is neither.
+    bool lookupFirstLineOrDefiniteHeight(FrameBox* root, LayoutUnit& value);
+    // The layouts of flex items made in the pass, for reuse.
+    FlexItemLayoutCache& flexItemLayouts();
+    // Counts the absolutely positioned boxes registered in the pass.
+    uint64_t positionedRegistrationCount() const { return m_positionedRegistrations; }
 
     // ---- Margin collapsing ------------------------------------------------------------
     // Made in its default form on first use; references stay valid for
@@ -247,6 +289,10 @@ private:
     tsl::robin_map<const FrameBox*, ChildMarginOffsets*> m_childMarginOffsets;
     tsl::robin_map<const FrameBox*, MarginCollapsingState*> m_marginCollapsingStates;
     std::vector<FrameBox*> m_deferredPositionedLayoutBoxes;
+    tsl::robin_map<const FrameBox*, std::vector<FlexSizeEntry>> m_flexItemSizeCache;
+    std::unique_ptr<FlexItemLayoutCache> m_flexItemLayouts;
+    uint64_t m_positionedRegistrations { 0 };
+    tsl::robin_map<const Frame*, bool> m_tablesWithSectionRows;
     uint8_t m_flags { 0 };
 };
 

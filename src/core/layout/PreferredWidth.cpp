@@ -63,35 +63,6 @@ namespace {
         return style && style->floating() == ComputedStyle::FloatLeft;
     }
 
-    // The box model of a box as it was before a measurement, put back
-    // after it with the padding-changed flags.
-    class PreferredWidthBoxModelSnapshot {
-    public:
-        explicit PreferredWidthBoxModelSnapshot(FrameBox* box)
-            : m_box(box)
-            , m_padding(box->padding())
-            , m_border(box->border())
-            , m_margin(box->margin())
-            , m_flags(box->flags() & (Frame::HorizontalPaddingChanged | Frame::VerticalPaddingChanged))
-        {
-        }
-        ~PreferredWidthBoxModelSnapshot()
-        {
-            m_box->setPadding(m_padding);
-            m_box->setBorder(m_border);
-            m_box->setMargin(m_margin);
-            m_box->clearFlag(Frame::HorizontalPaddingChanged | Frame::VerticalPaddingChanged);
-            m_box->setFlag(m_flags);
-        }
-
-    private:
-        FrameBox* m_box;
-        LayoutBoxExtent m_padding;
-        LayoutBoxExtent m_border;
-        LayoutBoxExtent m_margin;
-        uint32_t m_flags;
-    };
-
     // Text is measured in the text frame's own font; preferred widths know
     // no first line.
     class PreferredWidthSegmentReceiver final : public TextSegmentReceiver {
@@ -507,7 +478,6 @@ void FrameBlockBox::computePreferredWidth(ComputePreferredWidthContext& context)
     resolveBoxModel(layoutContext, block && block != this ? block->contentWidth() : LayoutUnit());
     ComputedStyle* style = this->style();
     Length width = style ? style->rareLength(RareDataKind::Width) : Length();
-    LayoutUnit total;
     if (isLengthDefiniteWithoutBase(width) && this != context.originBox) {
         LayoutUnit specified = contentWidthForSpecifiedWidth(width);
         context.minPreferredWidth = max(context.minPreferredWidth, specified);
@@ -556,24 +526,29 @@ void FrameBlockBox::computePreferredWidth(ComputePreferredWidthContext& context)
         if (!allowsWrapping(this))
             context.minPreferredWidth = max(context.minPreferredWidth, context.maxPreferredWidth);
     }
-    total = max(context.minPreferredWidth, context.maxPreferredWidth);
+    context.applyMinMaxConstraint();
+}
 
+void ComputePreferredWidthContext::applyMinMaxConstraint()
+{
     // The min and max constraint: a definite max-width may lower the
     // maximum, min-width raises both.
-    LayoutUnit constrained = applyMinMaxWidth(layoutContext, total, LayoutUnit(), true);
+    ComputedStyle* style = box->style();
+    LayoutUnit total = max(minPreferredWidth, maxPreferredWidth);
+    LayoutUnit constrained = box->applyMinMaxWidth(layoutContext, total, LayoutUnit(), true);
     const ComputedStyleRareDataEntry* maxEntry = style ? style->findRareData(RareDataKind::MaxWidth) : nullptr;
     bool definiteMax = maxEntry && isLengthDefiniteWithoutBase(maxEntry->payload);
-    if (definiteMax && constrained < context.maxPreferredWidth)
-        context.maxPreferredWidth = constrained;
+    if (definiteMax && constrained < maxPreferredWidth)
+        maxPreferredWidth = constrained;
     else
-        context.maxPreferredWidth = max(context.maxPreferredWidth, constrained);
+        maxPreferredWidth = max(maxPreferredWidth, constrained);
     // A definite max-width caps the minimum too: content wider than it
     // overflows the box instead of widening its container.
-    LayoutUnit constrainedMin = applyMinMaxWidth(layoutContext, context.minPreferredWidth, LayoutUnit(), true);
-    if (definiteMax && constrainedMin < context.minPreferredWidth)
-        context.minPreferredWidth = constrainedMin;
+    LayoutUnit constrainedMin = box->applyMinMaxWidth(layoutContext, minPreferredWidth, LayoutUnit(), true);
+    if (definiteMax && constrainedMin < minPreferredWidth)
+        minPreferredWidth = constrainedMin;
     else
-        context.minPreferredWidth = max(context.minPreferredWidth, constrainedMin);
+        minPreferredWidth = max(minPreferredWidth, constrainedMin);
 }
 
 LayoutUnit FrameBlockBox::contentWidthForSpecifiedWidth(const Length& width) const

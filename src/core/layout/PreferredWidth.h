@@ -8,6 +8,7 @@
 // of its block container, which keeps the current line.
 #pragma once
 
+#include "core/layout/FrameBox.h"
 #include "core/layout/inline/TextBreaker.h"
 #include "platform/geometry/LayoutUnit.h"
 
@@ -75,6 +76,9 @@ public:
     // The text-indent applied to the width of the first item of the first
     // line.
     LayoutUnit applyTextIndent(LayoutUnit width);
+    // The box's min-width and max-width applied to the widths found: a
+    // definite max-width lowers both, min-width raises both.
+    void applyMinMaxConstraint();
     void closeLine();
     void wrapLine();
 
@@ -86,6 +90,37 @@ public:
 
 private:
     ComputePreferredWidthContext(ComputePreferredWidthContext& parent, FrameBox* child);
+};
+
+// The box model of a box as it was before a measurement, put back after it
+// with the padding-changed flags.
+class PreferredWidthBoxModelSnapshot {
+public:
+    explicit PreferredWidthBoxModelSnapshot(FrameBox* box)
+        : m_box(box)
+        , m_padding(box->padding())
+        , m_border(box->border())
+        , m_margin(box->margin())
+        , m_flags(box->flags() & (Frame::HorizontalPaddingChanged | Frame::VerticalPaddingChanged))
+    {
+    }
+    ~PreferredWidthBoxModelSnapshot()
+    {
+        m_box->setPadding(m_padding);
+        m_box->setBorder(m_border);
+        m_box->setMargin(m_margin);
+        m_box->clearFlag(Frame::HorizontalPaddingChanged | Frame::VerticalPaddingChanged);
+        m_box->setFlag(m_flags);
+    }
+    PreferredWidthBoxModelSnapshot(const PreferredWidthBoxModelSnapshot&) = delete;
+    PreferredWidthBoxModelSnapshot& operator=(const PreferredWidthBoxModelSnapshot&) = delete;
+
+private:
+    FrameBox* m_box;
+    LayoutBoxExtent m_padding;
+    LayoutBoxExtent m_border;
+    LayoutBoxExtent m_margin;
+    uint32_t m_flags;
 };
 
 } // namespace Quendril

@@ -6,6 +6,7 @@
 #include "core/layout/inline/InlineLayoutBoxes.h"
 #include "core/paint/BoxPainting.h"
 #include "core/style/ComputedStyle.h"
+#include "platform/text/String.h"
 
 #include <algorithm>
 #include <limits>

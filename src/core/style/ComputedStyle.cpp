@@ -802,6 +802,12 @@ BackgroundData* ComputedStyle::backgroundData() const { return rareRecord<Backgr
 BackgroundData* ComputedStyle::ensureBackgroundData() { return ensureRecord<BackgroundData>(RareDataKind::Background); }
 BackgroundLayerList* ComputedStyle::maskLayers() const { return rareRecord<BackgroundLayerList>(RareDataKind::MaskLayers); }
 BackgroundLayerList* ComputedStyle::ensureMaskLayers() { return ensureRecord<BackgroundLayerList>(RareDataKind::MaskLayers); }
+
+String* ComputedStyle::clipPathURL() const
+{
+    auto* reference = rareRecord<String>(RareDataKind::ClipPath);
+    return reference && reference->length() ? reference : nullptr;
+}
 TransitionList* ComputedStyle::transitions() const { return rareRecord<TransitionList>(RareDataKind::Transitions); }
 TransitionList* ComputedStyle::ensureTransitions() { return ensureRecord<TransitionList>(RareDataKind::Transitions); }
 AnimationList* ComputedStyle::animations() const { return rareRecord<AnimationList>(RareDataKind::Animations); }

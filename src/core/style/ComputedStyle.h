@@ -458,6 +458,9 @@ public:
     BackgroundData* ensureBackgroundData();
     BackgroundLayerList* maskLayers() const;
     BackgroundLayerList* ensureMaskLayers();
+    // The clip-path reference as written in its url(), null when clip-path
+    // is none.
+    String* clipPathURL() const;
     TransitionList* transitions() const;
     TransitionList* ensureTransitions();
     AnimationList* animations() const;

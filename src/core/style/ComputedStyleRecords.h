@@ -125,8 +125,11 @@ struct LogicalLengthData : public Collected {
     uint8_t markers[2] {};
 };
 
+// flex-basis: unset (initial, or auto given as the flex shorthand's auto),
+// a set length (the keyword auto is a set auto length) or content.
 struct FlexBasisData : public Collected {
-    int32_t form { 0 };
+    enum Form : int32_t { Unset = 0, Content = 1, SetLength = 2 };
+    int32_t form { Unset };
     Length length;
 };
 

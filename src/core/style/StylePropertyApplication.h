@@ -47,6 +47,10 @@ void applyBackgroundProperty(PropertyApplication&, const CSSStyleValuePair&);
 void applyEffectProperty(PropertyApplication&, const CSSStyleValuePair&);
 // Interaction: appearance.
 void applyInteractionProperty(PropertyApplication&, const CSSStyleValuePair&);
+// Flexible boxes and gaps: flex-direction, flex-wrap, order, justify-content,
+// align-items, align-self, align-content, flex-grow, flex-shrink,
+// flex-basis, row-gap and column-gap.
+void applyFlexProperty(PropertyApplication&, const CSSStyleValuePair&);
 
 // After a non-inherited property copied the parent's value for `inherit`:
 // sets childHasExplicitInheritance on the style of the element's parent node

@@ -444,6 +444,22 @@ CSSStyleDeclaration* StyleResolver::substituteVariables(Element* element, const 
     return substituteVariables(element, pair, important, 1);
 }
 
+void StyleResolver::customPropertyScope(
+    const Element* element, CustomPropertyScope& scope, AncestorCustomProperties& ancestors) const
+{
+    scope.own = m_lastCustomPropertyMap;
+    // The custom properties of the ancestors' styles, nearest first.
+    ancestors.clear();
+    for (Node* node = element ? element->parentForFrameTree() : nullptr; node; node = node->parentForFrameTree()) {
+        const ComputedStyle* style = node->computedStyle();
+        const ComputedStyleRareDataEntry* entry = style ? style->findRareData(RareDataKind::CustomProperties) : nullptr;
+        if (entry && entry->record())
+            ancestors.push_back(static_cast<const CustomPropertyMap*>(entry->record()));
+    }
+    scope.ancestors = ancestors.data();
+    scope.ancestorCount = ancestors.size();
+}
+
 CSSStyleDeclaration* StyleResolver::substituteVariables(
     Element* element, const CSSStyleValuePair& pair, bool important, unsigned round)
 {
@@ -453,17 +469,8 @@ CSSStyleDeclaration* StyleResolver::substituteVariables(
     if (round > maxSubstitutionRounds)
         return result;
     CustomPropertyScope scope;
-    scope.own = m_lastCustomPropertyMap;
-    // The custom properties of the ancestors' styles, nearest first.
-    std::vector<const CustomPropertyMap*, GCAllocator<const CustomPropertyMap*>> inherited;
-    for (Node* node = element ? element->parentForFrameTree() : nullptr; node; node = node->parentForFrameTree()) {
-        const ComputedStyle* style = node->computedStyle();
-        const ComputedStyleRareDataEntry* entry = style ? style->findRareData(RareDataKind::CustomProperties) : nullptr;
-        if (entry && entry->record())
-            inherited.push_back(static_cast<const CustomPropertyMap*>(entry->record()));
-    }
-    scope.ancestors = inherited.data();
-    scope.ancestorCount = inherited.size();
+    AncestorCustomProperties inherited;
+    customPropertyScope(element, scope, inherited);
     std::string text = resolveVariablePairText(scope, pair);
     result->setPropertyInternal(pair.key(), text.data(), text.size(), important);
     if (result->length() == 1 && result->pairAt(0).valueKind == CSSStyleValuePair::kVariableReference) {
@@ -490,7 +497,7 @@ namespace {
 // no effect here yet (or ever: cursor, src, fx, fy, fr, the border
 // shorthands) and for all and the logical border shorthands, which the
 // dispatch handles itself.
-enum class PropertyFamily : uint8_t { None, Box, Text, Font, Content, Border, Background, Effect, Interaction };
+enum class PropertyFamily : uint8_t { None, Box, Text, Font, Content, Border, Background, Effect, Interaction, Flex };
 
 PropertyFamily propertyFamily(uint32_t key)
 {
@@ -502,7 +509,7 @@ PropertyFamily propertyFamily(uint32_t key)
     if (key == 13)
         return F::Border;
     if (key <= 15)
-        return F::None;
+        return F::Flex;
     if (key <= 17)
         return F::Content;
     if (key <= 20)
@@ -564,6 +571,8 @@ PropertyFamily propertyFamily(uint32_t key)
     default:
         break;
     }
+    if (key >= 136 && key <= 146 && key != 139)
+        return F::Flex;
     if (key >= 147 && key <= 154)
         return F::Border;
     if (key >= 156 && key <= 162)
@@ -621,6 +630,8 @@ void StyleResolver::applyProperty(Element* element, const CSSStyleValuePair& pai
         return applyEffectProperty(application, pair);
     case PropertyFamily::Interaction:
         return applyInteractionProperty(application, pair);
+    case PropertyFamily::Flex:
+        return applyFlexProperty(application, pair);
     case PropertyFamily::None:
         return;
     }

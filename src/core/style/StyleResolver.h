@@ -22,6 +22,7 @@ class CSSSimpleSelector;
 class CSSStyleDeclaration;
 class CSSStyleSheet;
 class ComputedStyle;
+class CustomPropertyMap;
 class Document;
 class Element;
 class MediaQueryEvaluator;
@@ -29,6 +30,7 @@ class Node;
 class ShadowRoot;
 class StyleResolveContext;
 class StyleRule;
+struct CustomPropertyScope;
 struct FontFamilyList;
 
 using CSSStyleSheetVector = std::vector<CSSStyleSheet*, GCAllocator<CSSStyleSheet*>>;
@@ -154,6 +156,11 @@ public:
     // (past that the property stays unset: an empty declaration).
     CSSStyleDeclaration* substituteVariables(Element*, const CSSStyleValuePair&, bool important);
     static constexpr unsigned maxSubstitutionRounds = 32;
+    // The custom properties that var() reads for the element being resolved:
+    // the map cascaded for it last, then its ancestors' computed maps
+    // (gathered into ancestors, which must outlive the scope).
+    using AncestorCustomProperties = std::vector<const CustomPropertyMap*, GCAllocator<const CustomPropertyMap*>>;
+    void customPropertyScope(const Element*, CustomPropertyScope&, AncestorCustomProperties& ancestors) const;
     // Writes the computed fields of one declaration into style, inheriting
     // from parentStyle; important is true in the pass over !important
     // declarations. May mark the parent node's style.

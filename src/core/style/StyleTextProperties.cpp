@@ -13,6 +13,7 @@
 #include "core/style/ComputedStyle.h"
 #include "core/style/ShadowData.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace Quendril {
@@ -438,9 +439,19 @@ void applyTextProperty(PropertyApplication& application, const CSSStyleValuePair
     case Key::LineClamp:
         if (pair.valueKind == Pair::kNone)
             return setInlineWord(style, RareDataKind::LineClamp, 0);
-        if (pair.valueKind == Pair::kNumber)
-            return setInlineWord(
-                style, RareDataKind::LineClamp, static_cast<uint32_t>(static_cast<int32_t>(pair.floatValue())));
+        if (pair.valueKind == Pair::kNumber) {
+            // Huge or non-finite counts saturate instead of overflowing the
+            // conversion.
+            float count = pair.floatValue();
+            int32_t lines = 0;
+            if (count >= 2147483648.0f)
+                lines = INT32_MAX;
+            else if (count <= -2147483648.0f)
+                lines = INT32_MIN;
+            else if (count == count)
+                lines = static_cast<int32_t>(count);
+            return setInlineWord(style, RareDataKind::LineClamp, static_cast<uint32_t>(lines));
+        }
         return;
     default:
         return;

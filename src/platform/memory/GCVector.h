@@ -29,6 +29,8 @@ public:
     const T& operator[](uint64_t index) const { return m_array[index]; }
     T* begin() { return m_array; }
     T* end() { return m_array + m_count; }
+    const T* begin() const { return m_array; }
+    const T* end() const { return m_array + m_count; }
     T& last() { return m_array[m_count - 1]; }
 
     void append(const T& value) { insert(m_count, value); }

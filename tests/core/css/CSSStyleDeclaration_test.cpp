@@ -1,6 +1,8 @@
 #include "core/css/om/CSSStyleDeclaration.h"
 #include "core/css/om/CustomPropertyMap.h"
 #include "core/css/parser/CSSParser.h"
+#include "core/css/tokenizer/CSSValueTokenizer.h"
+#include "core/css/values/StyleValueParsers.h"
 #include "core/style/Length.h"
 #include "platform/text/String.h"
 #include "support/GCTestEnvironment.h"
@@ -424,4 +426,67 @@ TEST_F(CSSStyleDeclarationTest, ClearKeepsTheCustomPropertyMap)
     declaration->setProperty(str("--a"), str("2"));
     EXPECT_EQ(utf8(declaration->getPropertyValue(str("--a"))), "2");
     delete declaration;
+}
+
+TEST_F(CSSStyleDeclarationTest, AddOrReplacePairKeepsOnePairPerProperty)
+{
+    CSSStyleDeclaration* declaration = CSSStyleDeclaration::create(nullptr);
+    auto pairOf = [](KeyKind key, const char* word) {
+        InlineStringVector tokens;
+        EXPECT_EQ(tokens.push_back(word), 1u);
+        CSSStyleValuePair pair;
+        EXPECT_TRUE(updateValueForAttributeBasic(pair, nullptr, key, tokens)) << word;
+        pair.setKey(key);
+        return pair;
+    };
+    addOrReplacePair(declaration, pairOf(KeyKind::Width, "10px"));
+    addOrReplacePair(declaration, pairOf(KeyKind::Height, "calc(1px + 2%)"));
+    addOrReplacePair(declaration, pairOf(KeyKind::Width, "20%"));
+    addOrReplacePair(declaration, pairOf(KeyKind::Height, "3px"));
+    EXPECT_EQ(order(declaration), "width height");
+    EXPECT_EQ(utf8(declaration->getPropertyValue(str("width"))), "20%");
+    EXPECT_EQ(utf8(declaration->getPropertyValue(str("height"))), "3px");
+    // The calc value's heap objects went with the value they belonged to.
+    EXPECT_EQ(declaration->heapPointers().count, 0u);
+    delete declaration;
+}
+
+TEST(InlineStringVector, FifthTokenMovesAllToTheOverflow)
+{
+    InlineStringVector tokens;
+    for (const char* word : { "a", "b", "c", "d" })
+        tokens.push_back(word);
+    EXPECT_EQ(tokens[0], "a");
+    EXPECT_EQ(tokens.push_back("e"), 5u);
+    EXPECT_EQ(tokens[0], "a");
+    EXPECT_EQ(tokens[4], "e");
+}
+
+TEST_F(CSSStyleDeclarationTest, AddOrReplacePairKeepsOnePairPerPropertyInPlace)
+{
+    CSSStyleDeclaration* declaration = CSSStyleDeclaration::create(nullptr);
+    auto percentage = [](KeyKind key, float fraction) {
+        CSSStyleValuePair pair;
+        pair.setKey(key);
+        pair.valueKind = CSSStyleValuePair::kPercentage;
+        pair.setFloatValue(fraction);
+        return pair;
+    };
+    declaration->addOrReplacePair(percentage(KeyKind::Width, 0.5f));
+    declaration->addOrReplacePair(percentage(KeyKind::Height, 0.25f));
+    uint64_t changes = declaration->ownerChangeCount();
+    declaration->addOrReplacePair(percentage(KeyKind::Width, 1));
+    EXPECT_EQ(order(declaration), "width height");
+    EXPECT_EQ(utf8(declaration->getPropertyValue(str("width"))), "100%");
+    EXPECT_EQ(utf8(declaration->getPropertyValue(str("height"))), "25%");
+    EXPECT_EQ(declaration->ownerChangeCount(), changes);
+
+    // A replaced value's collected objects leave the list, the new ones join.
+    CSSStyleDeclaration* calc = parsed("width: calc(1px + 2px)");
+    CSSStyleValuePair calcPair = calc->getCSSValuePair(KeyKind::Width);
+    declaration->addOrReplacePair(calcPair);
+    EXPECT_TRUE(declaration->heapPointers().contains(calcPair.heapObject()));
+    declaration->addOrReplacePair(percentage(KeyKind::Width, 0.5f));
+    EXPECT_FALSE(declaration->heapPointers().contains(calcPair.heapObject()));
+    EXPECT_EQ(declaration->heapPointers().count, 0u);
 }

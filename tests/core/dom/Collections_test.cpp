@@ -6,6 +6,7 @@
 #include "core/dom/NamedNodeMap.h"
 #include "core/dom/NodeList.h"
 #include "core/html/HTMLTableElement.h"
+#include "core/dom/Namespaces.h"
 #include "core/svg/SVGElement.h"
 
 #include <string>
@@ -69,7 +70,7 @@ TEST_F(CollectionsTest, NameAndClassQueries)
     body->appendChild(withAttribute("b", "id", "x"));
     body->appendChild(withAttribute("input", "name", "x"));
     body->appendChild(withAttribute("i", "name", "x"));
-    body->appendChild(new SVGElement(document(), str("DIV")));
+    body->appendChild(document()->createSVGElement(QualifiedName(nullptr, svgNamespaceURI(), str("DIV"))));
 
     struct {
         const char* what;

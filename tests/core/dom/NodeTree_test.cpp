@@ -7,6 +7,7 @@
 #include "core/dom/HTMLCollection.h"
 #include "core/dom/ProcessingInstruction.h"
 #include "core/dom/ShadowRoot.h"
+#include "core/dom/Namespaces.h"
 #include "core/svg/SVGElement.h"
 
 #include <algorithm>
@@ -583,7 +584,7 @@ TEST_F(NodeTreeTest, EveryClassWithItsOwnInsertionHookListensForInsertions)
         { "doctype", doctype() },
         { "processing instruction", new ProcessingInstruction(document(), str("x"), str("y")) },
         { "unknown element", element("nosuchtag") },
-        { "svg element", new SVGElement(document(), str("rect")) },
+        { "svg element", document()->createSVGElement(QualifiedName(nullptr, svgNamespaceURI(), str("rect"))) },
         { "other namespace", new NamedElement(document(), QualifiedName(nullptr, str("urn:x"), str("y"))) },
         { "shadow root", element("div")->attachShadowRoot(false) },
     };

@@ -12,6 +12,7 @@
 #include "core/dom/ShadowRoot.h"
 #include "core/html/HTMLTableElement.h"
 #include "core/page/Window.h"
+#include "core/dom/Namespaces.h"
 #include "core/svg/SVGElement.h"
 
 #include <cstring>
@@ -84,7 +85,7 @@ TEST_F(ScriptWrappableTest, BrandChecksFollowTheInterfaceAncestry)
         { new HTMLDivElement(document()),
             { "HTMLDivElement", "HTMLElement", "Element", "Node", "EventTarget" } },
         { host, { "HTMLElement", "Element", "Node", "EventTarget" } },
-        { new SVGElement(document(), str("g")),
+        { document()->createSVGElement(QualifiedName(nullptr, svgNamespaceURI(), str("title"))),
             { "SVGElement", "Element", "Node", "EventTarget" } },
         { new HTMLTableRowElement(document()),
             { "HTMLTableRowElement", "HTMLElement", "Element", "Node", "EventTarget" } },

@@ -6,6 +6,8 @@
 #include "core/layout/inline/FrameInline.h"
 #include "core/layout/inline/InlineLayoutBoxes.h"
 #include "core/layout/replaced/FrameReplacedImage.h"
+#include "core/layout/table/FrameTableBox.h"
+#include "core/layout/table/FrameTableColBox.h"
 
 using namespace FrameTreeTest;
 

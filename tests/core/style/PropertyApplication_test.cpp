@@ -35,6 +35,49 @@ uint64_t rareWord(const ComputedStyle& style, RareDataKind kind)
     return entry ? entry->payload.payloadWord() : ~uint64_t(0);
 }
 
+std::string numberText(float number)
+{
+    char buffer[32];
+    std::snprintf(buffer, sizeof(buffer), "%g", number);
+    return buffer;
+}
+
+// The flexible box fields and the gaps; absent rare entries read "none".
+std::string flexField(const ComputedStyle& style, const std::string& name)
+{
+    if (name == "flex-direction")
+        return std::to_string(style.flexDirection());
+    if (name == "flex-wrap")
+        return std::to_string(style.flexWrap());
+    if (name == "justify-content")
+        return std::to_string(style.justifyContent());
+    if (name == "align-items")
+        return std::to_string(style.alignItems());
+    if (name == "align-content")
+        return std::to_string(style.alignContent());
+    if (name == "align-self")
+        return (style.alignSelfSet() ? "set " : "auto ") + std::to_string(style.alignSelf());
+    if (name == "order") {
+        const ComputedStyleRareDataEntry* entry = style.findRareData(RareDataKind::Order);
+        return entry ? std::to_string(static_cast<int32_t>(entry->payload.payloadWord())) : "none";
+    }
+    if (name == "flex-grow" || name == "flex-shrink") {
+        RareDataKind kind = name == "flex-grow" ? RareDataKind::FlexGrow : RareDataKind::FlexShrink;
+        const ComputedStyleRareDataEntry* entry = style.findRareData(kind);
+        return entry ? numberText(entry->payload.value()) : "none";
+    }
+    if (name == "flex-basis") {
+        auto* basis = style.rareRecord<FlexBasisData>(RareDataKind::FlexBasis);
+        return basis ? std::to_string(basis->form) + " " + lengthText(basis->length) : "none";
+    }
+    if (name == "column-gap" || name == "row-gap") {
+        RareDataKind kind = name == "column-gap" ? RareDataKind::ColumnGap : RareDataKind::RowGap;
+        return style.findRareData(kind) ? lengthText(style.rareLength(kind)) : "none";
+    }
+    ADD_FAILURE() << "no field " << name;
+    return "";
+}
+
 // One computed field of a style as text.
 std::string field(const ComputedStyle& style, const std::string& name)
 {
@@ -140,8 +183,7 @@ std::string field(const ComputedStyle& style, const std::string& name)
         }
         return out;
     }
-    ADD_FAILURE() << "no field " << name;
-    return "";
+    return flexField(style, name);
 }
 
 class PropertyApplicationTest : public StyleTest::ResolverFixture {
@@ -274,6 +316,60 @@ TEST_F(PropertyApplicationTest, StoredValues)
         { "font-size: 20px", "font-size: 30px; all: initial", "font-size", "16px" },
         { "font-size: 20px", "font-size: 30px; all: inherit", "font-size", "20px" },
         { "z-index: 4", "all: inherit", "z-index", "4 set" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.parent) + " / " + c.child);
+        EXPECT_EQ(field(*childStyle(c.parent, c.child), c.field), c.expected);
+    }
+}
+
+TEST_F(PropertyApplicationTest, FlexibleBoxValues)
+{
+    struct Case {
+        const char* parent;
+        const char* child;
+        const char* field;
+        const char* expected;
+    };
+    const Case cases[] = {
+        // The keyword fields: initial is stretch for align-items and
+        // align-content, normal for justify-content.
+        { "", "align-items: center; align-items: initial", "align-items", "6" },
+        { "", "align-content: center; align-content: initial", "align-content", "5" },
+        { "", "justify-content: center; justify-content: initial", "justify-content", "0" },
+        { "", "justify-content: space-around", "justify-content", "7" },
+        { "", "flex-direction: column-reverse", "flex-direction", "3" },
+        { "flex-wrap: wrap-reverse", "flex-wrap: inherit", "flex-wrap", "2" },
+        { "flex-direction: column", "flex-direction: unset", "flex-direction", "0" },
+        // auto clears only the set flag; inherit takes the parent's computed
+        // align-self, auto staying auto.
+        { "", "align-self: center; align-self: auto", "align-self", "auto 3" },
+        { "align-self: flex-end", "align-self: inherit", "align-self", "set 1" },
+        { "", "align-self: inherit", "align-self", "auto 6" },
+        // Numbers are stored as given.
+        { "", "flex-grow: 2.5", "flex-grow", "2.5" },
+        { "", "flex-grow: 1e30", "flex-grow", "1e+30" },
+        { "", "flex-shrink: 3; flex-shrink: initial", "flex-shrink", "1" },
+        { "", "order: -3", "order", "-3" },
+        { "", "order: 2147483647", "order", "2147483647" },
+        { "order: 4", "order: inherit", "order", "4" },
+        // flex-basis: 0 unset, 1 content, 2 a set length (auto included).
+        { "", "flex-basis: content", "flex-basis", "1 auto" },
+        { "", "flex-basis: auto", "flex-basis", "2 auto" },
+        { "", "flex-basis: 30%", "flex-basis", "2 30%" },
+        { "", "flex-basis: 10px; flex-basis: initial", "flex-basis", "0 auto" },
+        { "flex-basis: 7px", "flex-basis: inherit", "flex-basis", "2 7px" },
+        { "", "flex: 1", "flex-basis", "2 0%" },
+        { "", "flex: 1", "flex-grow", "1" },
+        { "", "flex: auto", "flex-basis", "0 auto" },
+        // Gaps: unset stores nothing, inherit under a parent without a gap
+        // is auto.
+        { "", "column-gap: 10px; column-gap: unset", "column-gap", "10px" },
+        { "", "column-gap: inherit", "column-gap", "auto" },
+        { "column-gap: 4px", "column-gap: inherit", "column-gap", "4px" },
+        { "", "column-gap: 3px; column-gap: normal", "column-gap", "0px" },
+        { "", "row-gap: 5%", "row-gap", "5%" },
+        { "", "column-gap: 1e9px", "column-gap", "1000000000px" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.parent) + " / " + c.child);

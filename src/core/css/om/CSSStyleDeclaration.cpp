@@ -225,7 +225,7 @@ void CSSStyleDeclaration::setValuePair(KeyKind key, const CSSStyleValuePair& pai
     notifyOwnerChanged();
 }
 
-void CSSStyleDeclaration::storeComputedValuePair(const CSSStyleValuePair& pair)
+void CSSStyleDeclaration::addOrReplacePair(const CSSStyleValuePair& pair)
 {
     int64_t index = indexOf(pair.key());
     if (index < 0) {
@@ -235,6 +235,11 @@ void CSSStyleDeclaration::storeComputedValuePair(const CSSStyleValuePair& pair)
     CSSStyleValuePair::unregisterHeapPointers(m_pairs[index], m_heapPointers);
     m_pairs[index] = pair;
     CSSStyleValuePair::registerHeapPointers(pair, m_heapPointers);
+}
+
+void addOrReplacePair(CSSStyleDeclaration* declaration, const CSSStyleValuePair& pair)
+{
+    declaration->addOrReplacePair(pair);
 }
 
 void CSSStyleDeclaration::removeValuePair(KeyKind key)

@@ -60,7 +60,11 @@ public:
     // Storage.
     void clear();
     void setValuePair(KeyKind, const CSSStyleValuePair&);
-    void storeComputedValuePair(const CSSStyleValuePair&);
+    // Stores the pair under its own property: over the pair already there
+    // (keeping its position, importance taken from the new pair) or at the
+    // end. Presentation attributes and computed declarations store this way;
+    // the owner is not told.
+    void addOrReplacePair(const CSSStyleValuePair&);
     void removeValuePair(KeyKind);
     bool hasProperty(KeyKind) const;
     // The pair must exist.
@@ -190,6 +194,11 @@ private:
     Document* m_ownerDocument { nullptr };
     uint64_t m_ownerChangeCount { 0 };
 };
+
+// Puts pair into declaration so that its property occurs once: the first
+// pair of the same property takes the new value in place, otherwise the
+// pair is appended.
+void addOrReplacePair(CSSStyleDeclaration*, const CSSStyleValuePair&);
 
 template<>
 bool CSSStyleDeclaration::setPropertyInternalFor<CSSStyleDeclaration::PropertyType::kShorthand>(

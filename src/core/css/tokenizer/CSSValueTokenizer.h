@@ -31,6 +31,12 @@ struct CSSValueTokenList {
 
     void append(std::string&& word);
     void append(const char* bytes, size_t length) { append(std::string(bytes, length)); }
+    // Appends a copy of word; the new count.
+    uint64_t push_back(const std::string& word)
+    {
+        append(std::string(word));
+        return m_count;
+    }
     void clear();
 
 private:
@@ -38,6 +44,10 @@ private:
     std::string m_inline[inlineCapacity];
     std::vector<std::string> m_heap;
 };
+
+// The token list a longhand value parser receives, under the name the
+// presentational-attribute code builds its one-token values with.
+using InlineStringVector = CSSValueTokenList;
 
 // Appends the words of text to out. separators: bytes that become words of
 // their own outside quotes and parentheses (a "-" right after a lower-case

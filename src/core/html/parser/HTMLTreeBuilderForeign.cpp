@@ -12,7 +12,7 @@
 #include "core/html/HTMLTemplateElement.h"
 #include "core/html/parser/HTMLTokenizer.h"
 #include "core/html/parser/HTMLTreeBuilderRules.h"
-#include "core/svg/SVGElement.h"
+#include "core/svg/SVGNames.h"
 #include "core/util/AtomicString.h"
 
 namespace Quendril {
@@ -20,10 +20,6 @@ namespace Quendril {
 using namespace TreeBuilderRules;
 
 namespace {
-
-    // Attribute names that get their mixed case back on SVG elements.
-    const char* const svgAttributeNames[] = { "viewBox", "preserveAspectRatio", "gradientUnits",
-        "spreadMethod", "gradientTransform", "markerUnits", "clipPathUnits" };
 
     const char* const xlinkAttributeNames[]
         = { "type", "href", "role", "arcrole", "title", "show", "actuate", "label", "from", "to" };
@@ -90,8 +86,11 @@ void HTMLTreeBuilder::adjustAttributes(HTMLTreeToken& token, bool svg)
     for (auto& attribute : token.attributes) {
         String* name = attribute.name.localName();
         if (svg) {
-            for (const char* mixed : svgAttributeNames) {
-                if (equalsIgnoringASCIICase(name, mixed)) {
+            // The names the SVG name table marks get their mixed case back.
+            for (size_t i = 0; i < static_cast<size_t>(SVGAttribute::Count); ++i) {
+                auto row = static_cast<SVGAttribute>(i);
+                const char* mixed = svgAttributeName(row);
+                if (svgAttributeRestoredByHTMLParser(row) && equalsIgnoringASCIICase(name, mixed)) {
                     attribute.name
                         = QualifiedName(nullptr, nullptr, AtomicString::createAtomicString(mixed));
                     break;

@@ -365,7 +365,7 @@ Element* HTMLTreeBuilder::createElement(String* localName, String* namespaceURI,
         HTMLElementConstructor construct = tag != T::Other ? constructorFor(tag) : nullptr;
         element = construct ? construct(document, name) : createHTMLElement(document, name);
     } else if (namespaceURI == m_svgNamespace) {
-        element = new SVGElement(document, localName);
+        element = document->createSVGElement(QualifiedName(nullptr, m_svgNamespace, localName));
     } else {
         element = new NamedElement(document, QualifiedName(nullptr, namespaceURI, localName));
     }

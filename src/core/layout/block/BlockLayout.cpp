@@ -10,7 +10,10 @@
 #include "core/layout/LayoutContext.h"
 #include "core/layout/LayoutStyle.h"
 #include "core/layout/PreferredWidth.h"
+#include "core/layout/flex/FlexStyle.h"
+#include "core/layout/flex/FrameFlexibleBox.h"
 #include "core/layout/inline/FrameText.h"
+#include "core/layout/table/FrameTableBox.h"
 #include "core/page/Window.h"
 #include "core/style/ComputedStyleRecords.h"
 #include "platform/text/String.h"
@@ -173,6 +176,11 @@ void FrameBlockBox::layout(LayoutContext& context, LayoutWantToResolve want)
 
 void FrameBlockBox::computeWidth(LayoutContext& context, FrameBox* block, LayoutUnit available)
 {
+    // A table's columns decide its width.
+    if (isFrameTableBox()) {
+        static_cast<FrameTableBox*>(this)->layoutTableWidth(context);
+        return;
+    }
     bool replaying = context.hasFlag(LayoutContext::ReplayingKeptLayout);
     context.setFlag(LayoutContext::ReplayingKeptLayout, false);
 
@@ -190,15 +198,22 @@ void FrameBlockBox::computeWidth(LayoutContext& context, FrameBox* block, Layout
         // marker that filled the line would push the content after it down.
         bool inlineLevel = LayoutStyle::isInlineLevelDisplay(ownDisplay) && ownDisplay != ComputedStyle::Inline;
         bool shrink = isFloating() || isAbsolutelyPositioned() || inlineLevel;
+        LayoutUnit shrinkLimit = available;
         ComputedStyle* style = this->style();
         bool bothInsets = isAbsolutelyPositioned() && style && isLengthSet(style->insetLeft())
             && isLengthSet(style->insetRight());
-        if (hasFlag(IsFlexItem) && parent()) {
-            ComputedStyle* container = parent()->style();
-            bool column = container && container->flexDirection() >= 2;
-            shrink = !(column && container && !container->flexWrap() && container->alignItems() == 6);
+        if (hasFlag(IsFlexItem) && parent() && parent()->isFrameBox()) {
+            // Flex items fill only the cross axis of a single-line column
+            // container that stretches them; otherwise they shrink to fit,
+            // unconstrained when they may not shrink.
+            auto* container = static_cast<FrameBox*>(parent());
+            ComputedStyle* containerStyle = container->style();
+            bool column = container->isColumnDirection();
+            shrink = !(column && containerStyle && !containerStyle->flexWrap() && containerStyle->alignItems() == 6);
             if (isMarginAuto(this, BoxLengths::Left) || isMarginAuto(this, BoxLengths::Right))
                 shrink = true;
+            if (style && FlexStyle::hasFlexShrink(*style) && !FlexStyle::flexShrink(*style))
+                shrinkLimit = LayoutUnit::fromRaw(LayoutUnit::kMaxWholePixels);
         }
         bool button = node() && node()->isElement() && static_cast<Element*>(node())->localName()->equals("button");
         if (bothInsets && !button) {
@@ -206,7 +221,7 @@ void FrameBlockBox::computeWidth(LayoutContext& context, FrameBox* block, Layout
             LayoutUnit right = LayoutUnit::fromFloat(style->insetRight().toPixelValueForFrame(available, this));
             result = available - left - right - (margin.left + margin.right) - edges;
         } else if (shrink || width.type() == Length::FitContent) {
-            ComputePreferredWidthContext measure(context, this, max(LayoutUnit(), available));
+            ComputePreferredWidthContext measure(context, this, max(LayoutUnit(), shrinkLimit));
             measure.computeWithCache();
             result = max(measure.maxPreferredWidth, measure.minPreferredWidth);
         } else {
@@ -281,15 +296,30 @@ void FrameBlockBox::layoutContentAndHeight(LayoutContext& context, FrameBox* blo
     bool replaying = context.hasFlag(LayoutContext::ReplayingKeptLayout);
     context.setFlag(LayoutContext::ReplayingKeptLayout, false);
 
-    LayoutUnit contentHeight = childrenAreBlockLevel() ? layoutBlockChildren(context) : layoutInline(context);
-    if (!context.hasFlag(LayoutContext::MeasuringOnly)
-        && (isFrameTableCellBox() || hasFlag(IsFlexItem) || isFrameButtonBox()))
-        context.registerContentHeight(this, contentHeight);
+    if (isFrameFlexibleBox()) {
+        // The flex passes lay the content out and set the height.
+        auto* flexible = static_cast<FrameFlexibleBox*>(this);
+        if (flexible->isLayoutDamaged(context, ResolveHeight, block))
+            flexible->layoutFlex(context);
+        context.registerContentHeight(this, this->contentHeight());
+        registerRelativePositioning(context);
+        context.setFlag(LayoutContext::ReplayingKeptLayout, replaying);
+        return;
+    }
+    if (isFrameTableBox()) {
+        // A table stacks its captions and row groups and sets its height.
+        static_cast<FrameTableBox*>(this)->layoutTableHeight(context);
+    } else {
+        LayoutUnit contentHeight = childrenAreBlockLevel() ? layoutBlockChildren(context) : layoutInline(context);
+        if (!context.hasFlag(LayoutContext::MeasuringOnly)
+            && (isFrameTableCellBox() || hasFlag(IsFlexItem) || isFrameButtonBox()))
+            context.registerContentHeight(this, contentHeight);
 
-    if (isAbsolutelyPositioned())
-        computeAbsolutelyPositionedHeight(context, block, contentHeight);
-    else
-        computeInFlowHeight(context, contentHeight);
+        if (isAbsolutelyPositioned())
+            computeAbsolutelyPositionedHeight(context, block, contentHeight);
+        else
+            computeInFlowHeight(context, contentHeight);
+    }
     if (isFrameButtonBox())
         centerContentVertically(context);
     registerRelativePositioning(context);

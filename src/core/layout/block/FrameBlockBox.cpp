@@ -58,6 +58,10 @@ BoxModelData* FrameBlockBox::createBoxModelData()
 
 bool FrameBlockBox::childrenAreBlockLevel() const
 {
+    // The children of a flexible box are its items and the blocks holding
+    // its other content.
+    if (isFrameFlexibleBox())
+        return true;
     Frame* first = firstChild();
     if (!first)
         return false;
@@ -65,9 +69,8 @@ bool FrameBlockBox::childrenAreBlockLevel() const
     ComputedStyle* style = first->style();
     if (!style)
         return false;
-    uint32_t display = style->display();
-    bool blockLevel = display == ComputedStyle::Block || display == ComputedStyle::ListItem
-        || (display >= ComputedStyle::Table && display != ComputedStyle::DisplayNone);
+    // Inline-level tables, flexible boxes and grids sit on lines.
+    bool blockLevel = LayoutStyle::isBlockLevelDisplay(style->display());
     return blockLevel && style->floating() == ComputedStyle::FloatNone
         && style->position() != ComputedStyle::Absolute
         && style->position() != ComputedStyle::Fixed;

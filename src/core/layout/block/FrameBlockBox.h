@@ -123,10 +123,10 @@ protected:
     {
     }
     BoxModelData* createBoxModelData() override;
+    void computeAbsolutelyPositionedHeight(LayoutContext&, FrameBox* containingBlock, LayoutUnit contentHeight);
 
 private:
     void layoutAbsolutelyPositionedHorizontally(LayoutContext&, FrameBox* containingBlock, bool rightToLeft);
-    void computeAbsolutelyPositionedHeight(LayoutContext&, FrameBox* containingBlock, LayoutUnit contentHeight);
 
     LineBox** m_lineBoxes { nullptr };
     uint32_t m_lineBoxCount { 0 };

@@ -15,6 +15,7 @@
 #include "core/layout/inline/FrameText.h"
 #include "core/layout/inline/InlineItemQueries.h"
 #include "core/layout/inline/TextRun.h"
+#include "core/layout/table/FrameTableBox.h"
 #include "platform/text/StringBuilder.h"
 
 #include <algorithm>
@@ -230,7 +231,10 @@ void LineFormattingContext::layoutAtomicInline(FrameBox& box)
     box.setParent(currentParent);
     box.layout(*layoutContext, ResolveWidthAndHeight);
     LayoutUnit baseline;
-    if (!layoutContext->takeAtomicInlineBaseline(&box, baseline) || box.overflowX() != ComputedStyle::OverflowVisible)
+    bool recorded = layoutContext->takeAtomicInlineBaseline(&box, baseline);
+    if (box.isFrameTableBox())
+        baseline = static_cast<FrameTableBox&>(box).baseline(*layoutContext);
+    else if (!recorded || box.overflowX() != ComputedStyle::OverflowVisible)
         baseline = box.height();
     layoutContext->closeAtomicInlineBox(&box);
     baselineOfBox[&box] = baseline;

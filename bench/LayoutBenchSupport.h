@@ -1,0 +1,66 @@
+// Set-up shared by the layout benchmark programs: a page parsed into a
+// browsing context of its own in an 800x600 window, styled, built into
+// frames and laid out once, and the count of its boxes. Include it in one
+// file per program: through AllocationCounter.h it also counts every C++
+// allocation of the program (allocationCount).
+#pragma once
+
+#include "AllocationCounter.h"
+#include "BenchSupport.h"
+
+#include "core/dom/Document.h"
+#include "core/html/parser/HTMLParser.h"
+#include "core/layout/Frame.h"
+#include "core/layout/FrameTreeBuilder.h"
+#include "core/page/BrowsingContext.h"
+#include "core/page/Window.h"
+#include "platform/canvas/font/FontSelector.h"
+#include "platform/canvas/font/PlatformFontSelectorImplCairo.h"
+#include "platform/text/String.h"
+#include "platform/url/ResourceURL.h"
+
+#include <cstdlib>
+#include <string>
+
+namespace VexaBench {
+
+struct LayoutPage {
+    Quendril::BrowsingContext* context;
+    Quendril::Document* document;
+};
+
+// measuresText: text measures in the fonts of fontconfigFile (a document
+// without a view has no font selector of its own, and its text measures
+// 0 px wide without one).
+inline LayoutPage loadLayoutPage(const std::string& markup, const char* fontconfigFile = nullptr)
+{
+    using namespace Quendril;
+    if (fontconfigFile)
+        setenv("FONTCONFIG_FILE", fontconfigFile, 1);
+    startCollector();
+    LayoutPage page;
+    page.context = BrowsingContext::create(nullptr);
+    page.document = page.context->createDocument(ResourceURL::create(String::fromUTF8("http://example.com/")));
+    if (fontconfigFile)
+        page.document->setFontSelectorForTesting(
+            new FontSelector(new PlatformFontSelectorImplCairo("DejaVu Sans Mono"), new PlatformFontCache));
+    page.document->window()->resize(800, 600);
+    parseHTMLDocument(page.document, String::fromUTF8(markup));
+    page.document->setRenderedInView(true);
+    page.context->setNeedsFullStyleUpdate();
+    page.context->resolveStyleIfNeeded();
+    FrameTreeBuilder::buildTree(page.document);
+    page.context->setFlags(BrowsingContext::NeedsLayout);
+    page.context->layoutIfNeeded();
+    return page;
+}
+
+inline size_t countBoxes(Quendril::Frame* root)
+{
+    size_t count = 0;
+    for (Quendril::Frame* frame = root; frame; frame = frame->traverseNext(root))
+        count += frame->isFrameBox();
+    return count;
+}
+
+} // namespace VexaBench

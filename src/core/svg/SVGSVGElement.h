@@ -1,0 +1,82 @@
+// The svg element: the root of an SVG fragment (an inline svg in HTML, the
+// document element of an SVG image or an XML document) and, nested, a new
+// viewport. It parses viewBox, answers the default preserveAspectRatio of a
+// viewport, gives width and height style from the viewBox when the author
+// gave neither, and makes free-standing SVG values for scripts.
+#pragma once
+
+#include "core/svg/SVGElement.h"
+
+namespace Quendril {
+
+class SVGAngle;
+class SVGAnimatedLength;
+class SVGLength;
+class SVGNumber;
+
+class SVGSVGElement final : public SVGElement {
+public:
+    struct ViewBox {
+        float minX { 0 };
+        float minY { 0 };
+        float width { 0 };
+        float height { 0 };
+    };
+
+    SVGSVGElement(Document*, const QualifiedName&);
+
+    QUENDRIL_WRAPPER_OF(SVGSVGElement)
+
+    void attributeChanged(const QualifiedName&, String* oldValue, String* newValue, bool attributeAdded,
+        bool attributeRemoved) override;
+    // The base rows, then, for an element with a viewBox and neither a width
+    // nor a height attribute, width and height as percentages that keep the
+    // viewBox's ratio with the longer side at 100%.
+    void collectPresentationAttributeStyle(CSSStyleDeclaration&, const CustomPropertyScope&) override;
+    // x, y, width and height write their length's text.
+    void synchronizeAttribute(const QualifiedName&) override;
+
+    bool mapsPositionAttributes() const override { return true; }
+    bool mapsSizeAttributes() const override { return true; }
+    bool hasPreserveAspectRatio() const override { return true; }
+    bool isGraphicsElement() const override { return true; }
+    bool acceptsClipPath() const override { return false; }
+    // Without a preserveAspectRatio attribute: xMidYMid when the element has
+    // a viewBox attribute (valid or not), else none.
+    int32_t preserveAspectRatioAlign() const override;
+    int32_t preserveAspectRatioMeetOrSlice() const override { return SVGElement::preserveAspectRatioMeetOrSlice(); }
+
+    // A valid viewBox of some size: four numbers, the width and height not
+    // negative and not both 0. The numbers stay after a later invalid text.
+    bool hasViewBox() const { return m_hasViewBox; }
+    const ViewBox& viewBox() const { return m_viewBox; }
+    // Reads a viewBox text: exactly four numbers separated by white space
+    // and commas, the third and fourth not negative.
+    static bool parseViewBox(const String* text, ViewBox&);
+
+    // ---- Script-visible members ----------------------------------------------
+    SVGAnimatedLength* x();
+    SVGAnimatedLength* y();
+    SVGAnimatedLength* width();
+    SVGAnimatedLength* height();
+    // The viewBox attribute, "" when absent.
+    String* viewBoxText() const;
+    void setViewBoxText(String*);
+    // Values owned by this element and bound to no attribute.
+    SVGNumber* createSVGNumber();
+    SVGLength* createSVGLength();
+    SVGAngle* createSVGAngle();
+    // Log that they are not supported and do nothing else.
+    void pauseAnimations();
+    void unpauseAnimations();
+
+private:
+    // The length of x, y, width or height (index 0 to 3), made on first use.
+    SVGAnimatedLength* animatedLength(size_t index);
+
+    bool m_hasViewBox { false };
+    ViewBox m_viewBox;
+    SVGAnimatedLength* m_lengths[4] { nullptr, nullptr, nullptr, nullptr };
+};
+
+} // namespace Quendril
