@@ -2,14 +2,23 @@
 // style inheriting from the parent, a few properties set, then the fix-up.
 // Reports the collected bytes per style and how many shared blocks the
 // 1,000 siblings end with (equal siblings should keep sharing the parent's
-// block), and the cost of a rare-data lookup in a style of ten entries.
+// block), the cost of a rare-data lookup in a style of ten entries, and
+// declarations far larger than pages write (a url() fill of n bytes, a
+// will-change list of n names), parsed and applied in time linear in n.
 #include "BenchSupport.h"
+#include "core/css/om/CSSStyleDeclaration.h"
+#include "core/dom/Document.h"
+#include "core/dom/Element.h"
+#include "core/html/HTMLElement.h"
+#include "core/html/HTMLElementFactory.h"
 #include "core/style/ComputedStyle.h"
+#include "core/style/StyleResolver.h"
 
 #include <benchmark/benchmark.h>
 
 #include <gc.h>
 
+#include <string>
 #include <unordered_set>
 
 using namespace Quendril;
@@ -64,5 +73,47 @@ void BM_RareDataLookup(benchmark::State& state)
         benchmark::DoNotOptimize(style->findRareData(RareDataKind::RowGap));
 }
 BENCHMARK(BM_RareDataLookup);
+
+// Parses the value of the property into a new declaration of an element and
+// applies it to a new style, once per iteration.
+void runHugeDeclaration(benchmark::State& state, CSSStyleValuePair::KeyKind key, const std::string& value)
+{
+    VexaBench::startCollector();
+    auto* document = new HTMLDocument(nullptr, nullptr);
+    auto** roots = static_cast<void**>(GC_MALLOC_UNCOLLECTABLE(sizeof(void*)));
+    roots[0] = document;
+    Element* element = createHTMLElement(document, "div");
+    document->appendChild(element);
+    StyleResolver* resolver = document->styleResolver();
+    ComputedStyle* parent = new ComputedStyle;
+    for (auto _ : state) {
+        CSSStyleDeclaration* declaration = CSSStyleDeclaration::create(element);
+        if (!declaration->setPropertyInternal(key, value.data(), value.size(), false) || declaration->length() != 1) {
+            state.SkipWithError("refused");
+            break;
+        }
+        ComputedStyle* style = ComputedStyle::createInheriting(*parent);
+        resolver->applyProperty(element, declaration->pairAt(0), nullptr, style, parent, false);
+        benchmark::DoNotOptimize(style);
+    }
+    state.SetComplexityN(state.range(0));
+    GC_FREE(roots);
+}
+
+void BM_HugeFillURL(benchmark::State& state)
+{
+    runHugeDeclaration(state, CSSStyleValuePair::KeyKind::Fill,
+        "url(#" + std::string(static_cast<size_t>(state.range(0)), 'a') + ")");
+}
+BENCHMARK(BM_HugeFillURL)->RangeMultiplier(4)->Range(1 << 14, 1 << 20)->Complexity(benchmark::oN)->Unit(benchmark::kMicrosecond);
+
+void BM_HugeWillChange(benchmark::State& state)
+{
+    std::string names;
+    for (int64_t i = 0; i < state.range(0); ++i)
+        names += (i ? ", n" : "n") + std::to_string(i);
+    runHugeDeclaration(state, CSSStyleValuePair::KeyKind::WillChange, names);
+}
+BENCHMARK(BM_HugeWillChange)->RangeMultiplier(4)->Range(640, 40960)->Complexity(benchmark::oN)->Unit(benchmark::kMicrosecond);
 
 } // namespace

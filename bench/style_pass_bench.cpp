@@ -1,8 +1,10 @@
 // The style pass: forced passes over generated trees of 1k, 10k and 50k
 // elements against 1k or 2k rules (time, collector bytes and new style
 // records per element: once the first pass has run, the pool hands the
-// replaced styles out again), a class toggled at the top of a deep chain,
-// and an inherited change at the root.
+// replaced styles out again), a page of 1k paragraphs with ::before and
+// ::after content restyled (their replaced pseudo-element styles go back
+// to the pool too), a class toggled at the top of a deep chain, and an
+// inherited change at the root.
 #include "BenchSupport.h"
 #include "StyleBenchTrees.h"
 #include "core/css/om/CSSStyleSheet.h"
@@ -54,6 +56,20 @@ Page makePage(size_t count, size_t ruleCount)
     return { document, root };
 }
 
+// A rendered document with only its html element (the page's root), held
+// by roots[0] until the caller frees roots.
+Page makeBarePage(void**& roots)
+{
+    VexaBench::startCollector();
+    auto* document = new HTMLDocument(nullptr, nullptr);
+    roots = static_cast<void**>(GC_MALLOC_UNCOLLECTABLE(sizeof(void*)));
+    roots[0] = document;
+    document->setRenderedInView(true);
+    Element* html = createHTMLElement(document, "html");
+    document->appendChild(html);
+    return { document, html };
+}
+
 void setCounters(benchmark::State& state, double elementsPerIteration, size_t bytesBefore, uint64_t stylesBefore,
     StyleResolver* resolver)
 {
@@ -90,21 +106,49 @@ BENCHMARK(BM_ForcedStylePass)
     ->Args({ 50000, 2000 })
     ->Unit(benchmark::kMillisecond);
 
+// count p elements under the body, each with generated content before and
+// after it; each iteration is a forced pass. Reports, besides the figures
+// per element, the collector bytes of a restyle pass as a share of the
+// first pass's.
+void BM_PseudoElementRestyle(benchmark::State& state)
+{
+    size_t count = static_cast<size_t>(state.range(0));
+    void** roots;
+    Page page = makeBarePage(roots);
+    Document* document = page.document;
+    Element* body = createHTMLElement(document, "body");
+    page.root->appendChild(body);
+    for (size_t i = 0; i < count; ++i)
+        body->appendChild(createHTMLElement(document, "p"));
+    StyleResolver* resolver = document->styleResolver();
+    resolver->addSheet(new CSSStyleSheet(document,
+        String::fromASCII("p { margin: 2px; color: green } p::before { content: '[' ; color: red } "
+                          "p::after { content: ']'; font-weight: bold }")));
+    size_t firstBefore = GC_get_total_bytes();
+    resolver->resolveDOMStyle(document, true);
+    size_t firstPass = GC_get_total_bytes() - firstBefore;
+    size_t bytesBefore = GC_get_total_bytes();
+    uint64_t stylesBefore = resolver->newStyleRecords();
+    for (auto _ : state)
+        resolver->resolveDOMStyle(document, true);
+    setCounters(state, static_cast<double>(count), bytesBefore, stylesBefore, resolver);
+    double perPass = static_cast<double>(GC_get_total_bytes() - bytesBefore) / static_cast<double>(state.iterations());
+    state.counters["restyleBytesOfFirstPass"] = perPass / static_cast<double>(firstPass);
+    GC_FREE(roots);
+}
+BENCHMARK(BM_PseudoElementRestyle)->Arg(1000)->Unit(benchmark::kMillisecond);
+
 // A chain of depth elements; a class on the top one decides the colour of
 // every element below it. Each iteration toggles the class and runs an
 // incremental pass.
 void BM_DeepClassToggle(benchmark::State& state)
 {
     size_t depth = static_cast<size_t>(state.range(0));
-    VexaBench::startCollector();
-    auto* document = new HTMLDocument(nullptr, nullptr);
-    auto** roots = static_cast<void**>(GC_MALLOC_UNCOLLECTABLE(sizeof(void*)));
-    roots[0] = document;
-    document->setRenderedInView(true);
-    Element* html = createHTMLElement(document, "html");
-    document->appendChild(html);
+    void** roots;
+    Page page = makeBarePage(roots);
+    Document* document = page.document;
     Element* top = createHTMLElement(document, "div");
-    html->appendChild(top);
+    page.root->appendChild(top);
     Element* parent = top;
     for (size_t i = 1; i < depth; ++i) {
         Element* child = createHTMLElement(document, "div");

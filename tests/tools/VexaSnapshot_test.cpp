@@ -145,12 +145,10 @@ TEST(VexaSnapshot, ASlowPageEndsTheRunAtItsLimitAndIsNamed)
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(run("--timeout 200 -o '" + output + "' '" + page + "'", nullptr, &errors), 1);
     auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
-    // On a busy machine the limit may pass before the load starts; either
-    // way the message names the limit, the state and the page.
-    EXPECT_TRUE(errors.find("no page-loaded report within 200 ms; the engine is still busy with the page " + page)
-            != std::string::npos
-        || errors.find("the page was not shown within 200 ms; the engine is still busy with the page " + page)
-            != std::string::npos)
+    // Which wait passes the limit first depends on the machine's load (the
+    // load's report, the showing, or the engine's answer between them);
+    // every message names the limit, the state and the page.
+    EXPECT_NE(errors.find(" within 200 ms; the engine is still busy with the page " + page), std::string::npos)
         << errors;
     EXPECT_NE(access(output.c_str(), F_OK), 0);
     EXPECT_LT(seconds, 20);

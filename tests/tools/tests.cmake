@@ -23,3 +23,11 @@ add_test(NAME tools.compare_layout
 add_test(NAME tools.run_layout_pages
   COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/run_layout_pages_test.py)
 set_tests_properties(tools.compare_layout tools.run_layout_pages PROPERTIES LABELS unit)
+
+# image-rendering through the snapshot host, read back with the committed
+# PNG reader tools/png-pixel.py (which the script checks too).
+add_test(NAME tools.image_rendering_snapshot
+  COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/image_rendering_snapshot_test.py
+    $<TARGET_FILE:vexa-snapshot>)
+set_tests_properties(tools.image_rendering_snapshot PROPERTIES LABELS unit
+  ENVIRONMENT "FONTCONFIG_FILE=${CMAKE_SOURCE_DIR}/tests/platform/canvas/font/fonts.conf")

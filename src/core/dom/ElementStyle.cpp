@@ -9,6 +9,7 @@
 #include "core/style/CSSVariableSubstitution.h"
 #include "core/style/ComputedStyle.h"
 #include "core/style/LengthResolution.h"
+#include "core/style/StyleResolveContext.h"
 
 #include <gc.h>
 
@@ -106,9 +107,20 @@ void Element::computeStyle(ComputedStyle* oldStyle, ComputedStyle* newStyle, voi
         }
         if (hadContent != wantsContent)
             setNeedsFrameTreeRebuild();
+        // The pseudo element that showed the old pseudo style, if any.
+        PseudoElement* oldHolder = pseudoElement(kind);
+        if (oldHolder && oldHolder->computedStyle() != oldPseudo)
+            oldHolder = nullptr;
+        // The replaced pseudo style goes back to the pass's pool when nothing
+        // holds it any more.
+        auto recycleOldPseudo = [&] {
+            if (resolveContext && oldStyle != newStyle && oldPseudo != newPseudo)
+                resolveContext->recycleReplacedPseudoStyle(oldStyle, oldPseudo, oldHolder);
+        };
         if (!wantsContent) {
             if (PseudoElement** slots = pseudoSlotsOf(rareMembers()))
                 slots[kind - 1] = nullptr;
+            recycleOldPseudo();
             continue;
         }
         auto* rare = static_cast<RareElementMembers*>(ensureRareMembers());
@@ -126,8 +138,10 @@ void Element::computeStyle(ComputedStyle* oldStyle, ComputedStyle* newStyle, voi
             slot->setComputedStyle(newPseudo);
             slot->computeStyle(nullptr, newPseudo, nullptr);
         }
-        if (!hadContent)
+        if (!hadContent) {
+            recycleOldPseudo();
             continue;
+        }
         uint8_t changed[kChangedPropertyCount] = {};
         uint32_t change = oldPseudo->compare(newPseudo, changed);
         if (!sameContent(oldPseudo, newPseudo))
@@ -148,13 +162,17 @@ void Element::computeStyle(ComputedStyle* oldStyle, ComputedStyle* newStyle, voi
             slot->setNeedsFrameUpdate();
         if (change & StyleDifference::NeedsBrowsingContextUpdate)
             scheduleBrowsingContextUpdate();
+        recycleOldPseudo();
     }
 }
 
 ComputedStyle* Element::computePseudoElementStyle(
     uint32_t kind, ComputedStyle* parentStyle, ComputedStyle* resourceBaseStyle, StyleResolveContext* context)
 {
-    ComputedStyle* style = parentStyle ? ComputedStyle::createInheriting(*parentStyle) : new ComputedStyle;
+    // Within a style pass the record comes from the pass's pool.
+    ComputedStyle* style = context ? context->takeStyle() : new ComputedStyle;
+    if (parentStyle)
+        style->initializeInheriting(*parentStyle);
     style->setPseudoKind(kind);
     if (PseudoElementStyleResolver resolver = pseudoElementStyleResolver())
         resolver(this, style, parentStyle, kind, context);

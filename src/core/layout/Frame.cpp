@@ -292,12 +292,16 @@ void Frame::updateFlagsFromStyle()
     setFlag(EstablishesBlockFormattingContext, formattingContext);
 
     bool transformable = !isFrameInline() && !isInlineNonReplacedBox();
+    // will-change: transform or opacity prepares the box for that change:
+    // a stacking context and a compositing layer from the start.
+    bool willChangeLayer = own->willChangeRequestsLayer();
     bool stacking = root || own->position() != ComputedStyle::Static
         || LayoutStyle::opacity(*own) != 1
         || (hasFlag(IsFlexItem) && LayoutStyle::hasExplicitZIndex(*own))
         || (transformable && LayoutStyle::hasTransforms(*own)) || own->hasEffectiveFilter()
-        || LayoutStyle::hasMaskLayers(*own);
+        || willChangeLayer || LayoutStyle::hasMaskLayers(*own);
     setFlag(EstablishesStackingContext, stacking);
+    setFlag(NeedsCompositingLayer, (transformable && own->transformHas3DFunction(this)) || willChangeLayer);
 }
 
 ComputedStyle* Frame::createAnonymousStyle(ComputedStyle* parentStyle, Node* node, uint32_t display)

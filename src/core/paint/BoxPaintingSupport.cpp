@@ -111,7 +111,9 @@ Color darkenColor(const Color& color)
 
 ImageFilterQuality imageFilterQualityOf(const ComputedStyle* style)
 {
-    return static_cast<ImageFilterQuality>(style ? style->imageRendering() & 3 : 0);
+    // crisp-edges and pixelated keep the source pixels' edges; auto
+    // smooths as the canvas does by default.
+    return style && style->imageRendering() != ComputedStyle::ImageRenderingAuto ? FilterNearest : FilterDefault;
 }
 
 void drawShadowNinePatch(Canvas& canvas, NativeImageData* image, unsigned s, const FloatRect& d)

@@ -5,6 +5,7 @@
 #include "core/style/CounterStyle.h"
 #include "core/style/FilterFunction.h"
 #include "core/style/GridStyleData.h"
+#include "core/style/WillChangeData.h"
 #include "platform/logging/Assertions.h"
 #include "platform/text/String.h"
 
@@ -179,6 +180,38 @@ uint32_t ComputedStyle::appearance() const
 
 void ComputedStyle::setAppearance(uint32_t value) { ensureLength(RareDataKind::Appearance)->setPayloadWord(value); }
 
+uint32_t ComputedStyle::userSelect() const
+{
+    const ComputedStyleRareDataEntry* entry = findRareData(RareDataKind::UserSelect);
+    return entry ? static_cast<uint32_t>(entry->payload.payloadWord()) : UserSelectAuto;
+}
+
+void ComputedStyle::setUserSelect(uint32_t value) { ensureLength(RareDataKind::UserSelect)->setPayloadWord(value); }
+
+uint32_t ComputedStyle::resize() const
+{
+    const ComputedStyleRareDataEntry* entry = findRareData(RareDataKind::Resize);
+    return entry ? static_cast<uint32_t>(entry->payload.payloadWord()) : 0;
+}
+
+void ComputedStyle::setResize(uint32_t value) { ensureLength(RareDataKind::Resize)->setPayloadWord(value); }
+
+const WillChangeData* ComputedStyle::willChange() const
+{
+    return rareRecord<const WillChangeData>(RareDataKind::WillChange);
+}
+
+void ComputedStyle::setWillChange(const WillChangeData* data)
+{
+    replaceRareData(RareDataKind::WillChange, const_cast<WillChangeData*>(data));
+}
+
+bool ComputedStyle::willChangeRequestsLayer() const
+{
+    const WillChangeData* data = willChange();
+    return data && data->requestsLayer();
+}
+
 bool ComputedStyle::hasPseudoStyleRules(uint32_t kind) const
 {
     if (kind == FirstLineInherited)
@@ -222,11 +255,12 @@ float ComputedStyle::fillOpacity() const { return m_sharedData ? m_sharedData->m
 float ComputedStyle::strokeOpacity() const { return m_sharedData ? m_sharedData->m_strokeOpacity : 1; }
 int32_t ComputedStyle::strokeLineCap() const { return m_sharedData ? m_sharedData->m_strokeLineCap : 0; }
 int32_t ComputedStyle::strokeLineJoin() const { return m_sharedData ? m_sharedData->m_strokeLineJoin : 2; }
+uint32_t ComputedStyle::fillRule() const { return m_sharedData ? m_sharedData->m_flags & 1 : 0; }
 uint32_t ComputedStyle::pointerEvents() const { return m_sharedData ? (m_sharedData->m_flags >> 14) & 15 : 1; }
 uint32_t ComputedStyle::imageRendering() const { return m_sharedData ? (m_sharedData->m_flags >> 6) & 3 : 0; }
 uint32_t ComputedStyle::textTransform() const { return m_sharedData ? (m_sharedData->m_flags >> 1) & 3 : 0; }
 
-const SVGPaint* ComputedStyle::fill() const
+const SVGPaint* ComputedStyle::opaqueBlackPaint()
 {
     static const SVGPaint* const black = [] {
         auto* paint = static_cast<SVGPaint*>(GC_MALLOC_UNCOLLECTABLE(sizeof(SVGPaint)));
@@ -234,8 +268,10 @@ const SVGPaint* ComputedStyle::fill() const
         paint->color = Color(0, 0, 0, 255);
         return paint;
     }();
-    return m_sharedData ? m_sharedData->m_fill : black;
+    return black;
 }
+
+const SVGPaint* ComputedStyle::fill() const { return m_sharedData ? m_sharedData->m_fill : opaqueBlackPaint(); }
 
 const SVGPaint* ComputedStyle::stroke() const
 {
@@ -299,6 +335,41 @@ void ComputedStyle::setStrokeWidth(const Length& value)
 }
 void ComputedStyle::setFillPaint(SVGPaint* paint) { ensureUniqueSharedData()->m_fill = paint; }
 void ComputedStyle::setStrokePaint(SVGPaint* paint) { ensureUniqueSharedData()->m_stroke = paint; }
+
+void ComputedStyle::setSharedFlagBits(unsigned shift, unsigned width, uint32_t value)
+{
+    uint32_t mask = ((1u << width) - 1) << shift;
+    value = (value << shift) & mask;
+    if (((m_sharedData ? m_sharedData->m_flags : ComputedStyleSharedData::kDefaultFlags) & mask) == value)
+        return;
+    ComputedStyleSharedData* shared = ensureUniqueSharedData();
+    shared->m_flags = (shared->m_flags & ~mask) | value;
+}
+
+template<typename T> void ComputedStyle::setSharedValue(T ComputedStyleSharedData::*field, T value, T defaultValue)
+{
+    if ((m_sharedData ? m_sharedData->*field : defaultValue) == value)
+        return;
+    ensureUniqueSharedData()->*field = value;
+}
+
+void ComputedStyle::setFillOpacity(float value) { setSharedValue(&ComputedStyleSharedData::m_fillOpacity, value, 1.0f); }
+void ComputedStyle::setStrokeOpacity(float value)
+{
+    setSharedValue(&ComputedStyleSharedData::m_strokeOpacity, value, 1.0f);
+}
+void ComputedStyle::setStrokeLineCap(int32_t value) { setSharedValue(&ComputedStyleSharedData::m_strokeLineCap, value, 0); }
+void ComputedStyle::setStrokeLineJoin(int32_t value)
+{
+    setSharedValue(&ComputedStyleSharedData::m_strokeLineJoin, value, 2);
+}
+void ComputedStyle::setStrokeMiterLimit(float value)
+{
+    setSharedValue(&ComputedStyleSharedData::m_strokeMiterLimit, value, 4.0f);
+}
+void ComputedStyle::setFillRule(uint32_t value) { setSharedFlagBits(0, 1, value); }
+void ComputedStyle::setImageRendering(uint32_t value) { setSharedFlagBits(6, 2, value); }
+void ComputedStyle::setPointerEvents(uint32_t value) { setSharedFlagBits(14, 4, value); }
 void ComputedStyle::setListStyleImageURL(String* url) { ensureUniqueSharedData()->m_listStyleImageURL = url; }
 
 namespace {

@@ -33,6 +33,7 @@ class ImageResource;
 class StyleResolveContext;
 class String;
 class TransitionList;
+struct WillChangeData;
 
 // A fill or stroke paint: 0 a colour (none is transparent; an address
 // paint keeps its address), 1 currentcolor.
@@ -77,7 +78,8 @@ struct ComputedStyleSharedData {
     // Bits: 0 fill-rule, 1-2 text-transform, 3 hyphens, 4-5 font-kerning,
     // 6-7 image-rendering, 8-10 word-break, 11-13 text-underline-position,
     // 14-17 pointer-events (1 auto by default).
-    uint32_t m_flags { 1u << 14 };
+    static constexpr uint32_t kDefaultFlags = 1u << 14;
+    uint32_t m_flags { kDefaultFlags };
     Length m_letterSpacing { 0, Length::Fixed };
     Length m_textIndent { 0, Length::Fixed };
     Length m_wordSpacing { 0, Length::Fixed };
@@ -298,6 +300,27 @@ public:
     // number of rare kind 74, 0 without an entry.
     uint32_t appearance() const;
     void setAppearance(uint32_t);
+    // user-select, rare kind 66; auto without an entry.
+    enum UserSelect : uint32_t {
+        UserSelectNone = 0,
+        UserSelectText = 1,
+        UserSelectContain = 2,
+        UserSelectAll = 3,
+        UserSelectAuto = 4,
+    };
+    uint32_t userSelect() const;
+    void setUserSelect(uint32_t);
+    // resize, rare kind 40: 0 none, 1 both, 2 horizontal, 3 vertical,
+    // 4 block, 5 inline; 0 without an entry.
+    uint32_t resize() const;
+    void setResize(uint32_t);
+    // will-change, rare kind 88: null for auto. A record is shared, never
+    // written once stored; null removes the entry.
+    const WillChangeData* willChange() const;
+    void setWillChange(const WillChangeData*);
+    // will-change names transform or opacity: the box is a candidate for a
+    // compositing layer of its own.
+    bool willChangeRequestsLayer() const;
 
     // ---- Inherited values --------------------------------------------------------
     const Color& color() const { return m_color; }
@@ -329,11 +352,18 @@ public:
     float strokeOpacity() const;
     int32_t strokeLineCap() const;
     int32_t strokeLineJoin() const;
+    // 0 nonzero, 1 evenodd.
+    uint32_t fillRule() const;
+    // 0 none, 1 auto, 2 visiblePainted, 3 visibleFill, 4 visibleStroke,
+    // 5 visible, 6 painted, 7 fill, 8 stroke, 9 all.
     uint32_t pointerEvents() const;
     // 0 auto, 1 crisp-edges, 2 pixelated.
+    enum ImageRendering : uint32_t { ImageRenderingAuto = 0, ImageRenderingCrispEdges = 1, ImageRenderingPixelated = 2 };
     uint32_t imageRendering() const;
     uint32_t textTransform() const;
     const SVGPaint* fill() const;
+    // The paint of an undeclared fill and stop colour (never collected).
+    static const SVGPaint* opaqueBlackPaint();
     const SVGPaint* stroke() const;
     CounterStyle* listStyleType() const;
     String* listStyleImageURL() const;
@@ -354,7 +384,32 @@ public:
     void setStrokeWidth(const Length&);
     void setFillPaint(SVGPaint*);
     void setStrokePaint(SVGPaint*);
+    void setFillOpacity(float);
+    void setStrokeOpacity(float);
+    void setFillRule(uint32_t);
+    void setStrokeLineCap(int32_t);
+    void setStrokeLineJoin(int32_t);
+    void setStrokeMiterLimit(float);
+    void setPointerEvents(uint32_t);
+    void setImageRendering(uint32_t);
     void setListStyleImageURL(String*);
+
+    // ---- SVG values of rare data (ComputedStyleSVG.cpp) --------------------------------
+    // x, y, x1, y1, x2, y2, cx, cy, r, rx, ry (rare kinds 49-62) as declared,
+    // with font-relative units resolved by the fix-up; SVG frames resolve
+    // them against the viewport. Auto when not declared.
+    Length svgGeometry(RareDataKind kind) const { return rareLength(kind); }
+    void setSVGGeometry(RareDataKind, const Length&);
+    // d, rare kind 63: the path data text; the empty string when not declared.
+    String* pathData() const;
+    void setPathData(String*);
+    // stop-color, rare kind 76: a colour paint; opaque black when not
+    // declared. currentcolor is turned into the colour by the fix-up.
+    const SVGPaint* stopColor() const;
+    void setStopColor(SVGPaint*);
+    // stop-opacity, rare kind 77, in [0, 1]; 1 when not declared.
+    float stopOpacity() const;
+    void setStopOpacity(float);
 
     // ---- Rare data -------------------------------------------------------------------
     size_t rareDataCount() const { return m_rareData.size(); }
@@ -474,6 +529,8 @@ public:
     // ---- Pseudo-element styles -----------------------------------------------------------
     ComputedStyle* cachedPseudoStyle(uint32_t kind) const;
     void addPseudoStyle(ComputedStyle*);
+    // Drops the style from the cache (when it is there).
+    void removePseudoStyle(ComputedStyle*);
     // The style of the element's pseudo element of the kind (1-5): null
     // without matching rules; resolved once, then cached.
     ComputedStyle* pseudoStyle(Element*, uint32_t kind, ComputedStyle* parentStyle,
@@ -530,7 +587,13 @@ private:
     void markLogicalPair(RareDataKind first, RareDataKind second, int marker);
     void markLogicalLengthPair(RareDataKind first, RareDataKind second, int marker);
     void setSharedLength(Length ComputedStyleSharedData::*field, const Length& value, const Length& defaultValue);
+    // Writes bits of the shared block's flag word unless they already hold
+    // the value (a style without a block reading the defaults).
+    void setSharedFlagBits(unsigned shift, unsigned width, uint32_t value);
+    template<typename T> void setSharedValue(T ComputedStyleSharedData::*field, T value, T defaultValue);
     void resolvePaint(SVGPaint* ComputedStyleSharedData::*field);
+    // A currentcolor stop colour becomes the style's colour.
+    void resolveStopColor();
     void mapLogicalLengths(RareDataKind physical, int firstSide, int secondSide, RareDataKind startKind,
         RareDataKind endKind, bool startFeedsFirst);
     void mapLogicalBorders(int firstSide, int secondSide, RareDataKind startKind, RareDataKind endKind,

@@ -717,7 +717,7 @@ void compareRare(Comparison& c)
     else if (shadowsA && shadowsA != shadowsB)
         c.check(shadowListsDiffer(shadowsA->shadows, shadowsB->shadows), BoxShadow, Repaint);
 
-    c.check(intsDiffer(RareDataKind::UserSelect, 0), UserSelect, Repaint);
+    c.check(intsDiffer(RareDataKind::UserSelect, ComputedStyle::UserSelectAuto), UserSelect, Repaint);
     c.check(pointersDiffer(recordOf<GridTrackList>(a, RareDataKind::GridTemplateColumns),
                 recordOf<GridTrackList>(b, RareDataKind::GridTemplateColumns),
                 [](const GridTrackList& x, const GridTrackList& y) { return x.equals(y); }),

@@ -99,6 +99,7 @@ void ComputedStyle::arrangeStyleValues(ComputedStyle* parentStyle, Element* elem
 
     resolvePaint(&ComputedStyleSharedData::m_fill);
     resolvePaint(&ComputedStyleSharedData::m_stroke);
+    resolveStopColor();
 
     if (BackgroundData* background = backgroundData()) {
         if (background->colorIsCurrentColor) {
@@ -331,6 +332,11 @@ void ComputedStyle::resolveRelativeLengths(const Length& fontSize, const Length&
         case RareDataKind::VerticalAlignLength:
         case RareDataKind::X:
         case RareDataKind::Y:
+        case RareDataKind::X1:
+        case RareDataKind::Y1:
+        case RareDataKind::X2:
+        case RareDataKind::Y2:
+        case RareDataKind::R:
         case RareDataKind::Cx:
         case RareDataKind::Cy:
         case RareDataKind::Rx:

@@ -22,6 +22,12 @@ void ComputedStyle::addPseudoStyle(ComputedStyle* style)
         ensureRecord<PseudoStyleList>(RareDataKind::PseudoStyles)->styles.append(style);
 }
 
+void ComputedStyle::removePseudoStyle(ComputedStyle* style)
+{
+    if (auto* list = rareRecord<PseudoStyleList>(RareDataKind::PseudoStyles))
+        list->styles.removeFirst(style);
+}
+
 ComputedStyle* ComputedStyle::pseudoStyle(Element* element, uint32_t kind, ComputedStyle* parentStyle,
     ComputedStyle* resourceBaseStyle, StyleResolveContext* context)
 {

@@ -45,7 +45,11 @@ void applyBackgroundProperty(PropertyApplication&, const CSSStyleValuePair&);
 // Transform and visual effects: transform, transform-origin, object-fit,
 // object-position, opacity, filter, clip, clip-path.
 void applyEffectProperty(PropertyApplication&, const CSSStyleValuePair&);
-// Interaction: appearance.
+// SVG presentation: fill, stroke, stop-color, their opacities, fill-rule,
+// the stroke values, the shape geometry and d.
+void applySVGProperty(PropertyApplication&, const CSSStyleValuePair&);
+// Interaction: user-select, image-rendering, appearance, pointer-events,
+// resize, will-change (cursor has no computed value).
 void applyInteractionProperty(PropertyApplication&, const CSSStyleValuePair&);
 // Flexible boxes and gaps: flex-direction, flex-wrap, order, justify-content,
 // align-items, align-self, align-content, flex-grow, flex-shrink,

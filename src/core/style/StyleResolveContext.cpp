@@ -88,6 +88,19 @@ void StyleResolveContext::recycleReplacedStyle(Node* node, ComputedStyle* old)
     m_pool->recycle(old);
 }
 
+void StyleResolveContext::recycleReplacedPseudoStyle(ComputedStyle* owner, ComputedStyle* pseudo, Node* holder)
+{
+    if (!pseudo || pseudo == owner)
+        return;
+    if (holder && (holder->computedStyle() == pseudo || holder->frame()))
+        return;
+    if (pseudo->transitions() || pseudo->animations())
+        return;
+    if (owner)
+        owner->removePseudoStyle(pseudo);
+    m_pool->recycle(pseudo);
+}
+
 bool StyleResolveContext::isContainerDisplay(uint32_t display)
 {
     return (display >= ComputedStyle::Block && display <= ComputedStyle::InlineTable)

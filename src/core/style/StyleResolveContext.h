@@ -58,6 +58,12 @@ public:
     // refer to it: not the node's current style, no frame made with it, no
     // transition or animation list that running effects may read.
     void recycleReplacedStyle(Node*, ComputedStyle* old);
+    // Recycles a pseudo-element style that owner (an element's replaced
+    // style) cached and a new one replaced, dropping it from owner's
+    // cache: unless the pseudo element that held it (holder, null when
+    // none did) still has it or has a frame made with it, or the style has
+    // a transition or animation list.
+    void recycleReplacedPseudoStyle(ComputedStyle* owner, ComputedStyle* pseudo, Node* holder);
 
     // Resolves and commits the element's style when force is set or the
     // element needs it; returns the change mask (0: left alone).

@@ -494,10 +494,22 @@ void StyleResolver::applyOrRecord(Element* element, CascadeRecord& record, const
 namespace {
 
 // The family that owns a property key; None for keys whose properties have
-// no effect here yet (or ever: cursor, src, fx, fy, fr, the border
-// shorthands) and for all and the logical border shorthands, which the
-// dispatch handles itself.
-enum class PropertyFamily : uint8_t { None, Box, Text, Font, Content, Border, Background, Effect, Interaction, Flex };
+// no effect here yet (or ever: src, fx, fy, fr, the border shorthands) and
+// for all and the logical border shorthands, which the dispatch handles
+// itself.
+enum class PropertyFamily : uint8_t {
+    None,
+    Box,
+    Text,
+    Font,
+    Content,
+    Border,
+    Background,
+    Effect,
+    Interaction,
+    Flex,
+    SVG
+};
 
 PropertyFamily propertyFamily(uint32_t key)
 {
@@ -566,11 +578,21 @@ PropertyFamily propertyFamily(uint32_t key)
     case 166:
     case 197:
         return F::Font;
+    case 155:
+    case 173:
+    case 186:
     case 191:
+    case 192:
+    case 193:
+    case 194:
         return F::Interaction;
+    case 196:
+        return F::SVG;
     default:
         break;
     }
+    if (key >= 110 && key <= 132)
+        return F::SVG;
     if (key >= 136 && key <= 146 && key != 139)
         return F::Flex;
     if (key >= 147 && key <= 154)
@@ -630,6 +652,8 @@ void StyleResolver::applyProperty(Element* element, const CSSStyleValuePair& pai
         return applyEffectProperty(application, pair);
     case PropertyFamily::Interaction:
         return applyInteractionProperty(application, pair);
+    case PropertyFamily::SVG:
+        return applySVGProperty(application, pair);
     case PropertyFamily::Flex:
         return applyFlexProperty(application, pair);
     case PropertyFamily::None:

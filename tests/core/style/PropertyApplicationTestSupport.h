@@ -11,6 +11,7 @@
 #include "core/css/om/StyleRule.h"
 #include "core/style/ComputedStyleDump.h"
 #include "core/style/StylePropertyApplication.h"
+#include "core/style/StyleResolver.h"
 #include "platform/url/ResourceURL.h"
 
 #include <gc.h>
@@ -77,6 +78,15 @@ public:
         }
     }
 
+    // Applies the declarations in order through the resolver's dispatch,
+    // as the cascade does.
+    void applyThroughResolver(const std::string& text, ComputedStyle* target, ComputedStyle* parent)
+    {
+        CSSStyleDeclaration* block = declarations(text);
+        for (uint32_t i = 0; block && i < block->length(); ++i)
+            document()->styleResolver()->applyProperty(div, block->pairAt(i), baseURL, target, parent, false);
+    }
+
     // Applies one pair made by hand (for keys no property name reaches).
     void applyPair(CSSStyleValuePair::KeyKind key, uint8_t valueKind, uint64_t value = 0,
         ComputedStyle* target = nullptr, ComputedStyle* parent = nullptr)
@@ -111,7 +121,7 @@ public:
     ResourceURL* baseURL { nullptr };
 
 private:
-    static constexpr size_t kKept = 64;
+    static constexpr size_t kKept = 256;
     void** m_kept { nullptr };
     size_t m_keptCount { 0 };
 };

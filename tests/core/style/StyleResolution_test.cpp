@@ -6,6 +6,7 @@
 #include "core/style/StyleResolverTestSupport.h"
 
 #include "core/dom/Element.h"
+#include "core/dom/PseudoElement.h"
 #include "core/dom/Text.h"
 #include "core/layout/block/FrameBlockBox.h"
 #include "core/style/ComputedStyle.h"
@@ -216,6 +217,63 @@ TEST_F(StyleResolutionTest, ReplacedStylesAreRecycledOnlyWhenNothingHoldsThem)
     EXPECT_EQ(context.pool()->newStyleCount(), 0u);
     EXPECT_NE(context.takeStyle(), plainOld);
     EXPECT_EQ(context.pool()->newStyleCount(), 1u);
+}
+
+TEST_F(StyleResolutionTest, ReplacedPseudoElementStylesGoBackToThePool)
+{
+    // 1,000 paragraphs with generated content before and after, restyled
+    // ten times: the replaced element and pseudo-element styles are handed
+    // out again, so the style records made (the collected style bytes)
+    // stay within 5% of the first pass's.
+    addSheet("p { margin: 2px } p::before { content: '[' ; color: red } p::after { content: ']' }");
+    std::vector<Element*> paragraphs;
+    for (int i = 0; i < 1000; ++i)
+        paragraphs.push_back(add(body, "p"));
+    resolveAll();
+    uint64_t firstRecords = resolver()->newStyleRecords();
+    EXPECT_GE(firstRecords, 3000u);
+    for (int pass = 0; pass < 10; ++pass)
+        resolveAll();
+    EXPECT_LE(resolver()->newStyleRecords(), firstRecords + firstRecords / 20);
+    // The recycled records hold the right styles.
+    for (Element* paragraph : { paragraphs.front(), paragraphs.back() }) {
+        ASSERT_TRUE(paragraph->pseudoElement(ComputedStyle::Before));
+        ComputedStyle* before = paragraph->pseudoElement(ComputedStyle::Before)->computedStyle();
+        ASSERT_TRUE(before);
+        EXPECT_EQ(before->color(), Color(255, 0, 0, 255));
+        EXPECT_EQ(before, paragraph->computedStyle()->cachedPseudoStyle(ComputedStyle::Before));
+        ASSERT_TRUE(paragraph->pseudoElement(ComputedStyle::After));
+        EXPECT_TRUE(paragraph->pseudoElement(ComputedStyle::After)->computedStyle()->findRareData(RareDataKind::Content));
+    }
+}
+
+TEST_F(StyleResolutionTest, APseudoElementStyleIsRecycledOnlyWhenNothingHoldsIt)
+{
+    addSheet("p::before { content: 'x' }");
+    Element* p = add(body, "p");
+    resolveAll();
+    auto pseudoOf = [&] { return p->computedStyle()->cachedPseudoStyle(ComputedStyle::Before); };
+    Element* holder = p->pseudoElement(ComputedStyle::Before);
+    ASSERT_TRUE(holder);
+    ComputedStyle* owner = p->computedStyle();
+    ComputedStyle* pseudo = pseudoOf();
+    ASSERT_TRUE(pseudo);
+
+    StyleResolveContext context(resolver());
+    context.recycleReplacedPseudoStyle(owner, pseudo, holder);
+    EXPECT_EQ(context.pool()->size(), 0u) << "the pseudo element still shows it";
+    holder->setComputedStyle(nullptr);
+    holder->setFrame(new FrameBlockBox(holder, pseudo));
+    context.recycleReplacedPseudoStyle(owner, pseudo, holder);
+    EXPECT_EQ(context.pool()->size(), 0u) << "a frame may still hold it";
+    holder->setFrame(nullptr);
+    pseudo->ensureAnimations();
+    context.recycleReplacedPseudoStyle(owner, pseudo, holder);
+    EXPECT_EQ(context.pool()->size(), 0u) << "an animation may still read it";
+    pseudo->removeRareData(RareDataKind::Animations);
+    context.recycleReplacedPseudoStyle(owner, pseudo, holder);
+    EXPECT_EQ(context.pool()->size(), 1u);
+    EXPECT_EQ(owner->cachedPseudoStyle(ComputedStyle::Before), nullptr) << "the old style no longer lists it";
 }
 
 TEST_F(StyleResolutionTest, AChildThatInheritsExplicitlyFollowsItsParent)
