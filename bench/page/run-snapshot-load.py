@@ -6,7 +6,12 @@ wall time and the peak RSS of the runs. The baseline of the same run is an
 empty page through the same program, so the page's own cost shows as a
 ratio to it.
 
-    bench/page/run-snapshot-load.py [--snapshot build/tools/vexa-snapshot] [--runs 5]
+With --text-sizes (megabytes, e.g. 1,10,50) it also loads pages of plain
+text in paragraphs of 80 words, one run each, and prints for each the wall
+time, the peak RSS and the peak RSS per byte of page, whole and less the
+empty page's.
+
+    bench/page/run-snapshot-load.py [--snapshot build/tools/vexa-snapshot] [--runs 5] [--text-sizes 1,10,50]
 """
 import argparse
 import os
@@ -38,9 +43,32 @@ def generated_page(size=100 * 1024):
     return "".join(parts)
 
 
-def run_once(snapshot, page, output):
+WORDS = ("the quick brown fox jumps over a lazy dog while the engine lays out "
+         "each line of this page of text in paragraphs").split()
+
+
+def text_page(size):
+    """Paragraphs of 80 words drawn from a short list, about size bytes."""
+    parts = ["<!DOCTYPE html><html><body>"]
+    total = len(parts[0])
+    i = 0
+    while total < size:
+        words = [WORDS[(i * 7 + j * 3 + j * j) % len(WORDS)] for j in range(80)]
+        part = "<p>" + " ".join(words) + "</p>\n"
+        parts.append(part)
+        total += len(part)
+        i += 1
+    parts.append("</body></html>")
+    return "".join(parts)
+
+
+def run_once(snapshot, page, output, timeout_ms=60000):
     start = time.monotonic()
-    process = subprocess.Popen([snapshot, page, "-o", output], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    command = [snapshot, page, "-o", output]
+    # A limit far above the load's own time: a busy machine does not fail
+    # the run.
+    command[1:1] = ["--timeout", str(timeout_ms)]
+    process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     _, status, usage = os.wait4(process.pid, 0)
     wall = time.monotonic() - start
     if status != 0:
@@ -61,6 +89,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--snapshot", default="build/tools/vexa-snapshot")
     parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--text-sizes", default="", help="sizes in MB of the text pages, e.g. 1,10,50")
     options = parser.parse_args()
     with tempfile.TemporaryDirectory(prefix="vexa-load-bench-") as directory:
         page = os.path.join(directory, "page.html")
@@ -77,6 +106,17 @@ def main():
         print(f"{'empty page (baseline)':<24}{base_wall * 1000:>10.1f}{base_peak:>14.1f}{1.0:>12.2f}{1.0:>11.2f}")
         print(f"{f'{size // 1024} KB page':<24}{wall * 1000:>10.1f}{peak:>14.1f}"
               f"{wall / base_wall:>12.2f}{peak / base_peak:>11.2f}")
+        sizes = [float(text) for text in options.text_sizes.split(",") if text.strip()]
+        if sizes:
+            print(f"{'text page':<24}{'wall s':>10}{'peak RSS MB':>14}{'bytes/byte':>12}{'less empty':>11}")
+        for megabytes in sizes:
+            text = os.path.join(directory, "text.html")
+            with open(text, "w") as out:
+                out.write(text_page(int(megabytes * 1024 * 1024)))
+            length = os.path.getsize(text)
+            wall, peak = run_once(options.snapshot, text, output, timeout_ms=600000)
+            print(f"{f'{megabytes:g} MB of text':<24}{wall:>10.1f}{peak:>14.1f}"
+                  f"{peak * 1048576 / length:>12.1f}{(peak - base_peak) * 1048576 / length:>11.1f}")
 
 
 if __name__ == "__main__":

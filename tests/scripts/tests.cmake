@@ -13,3 +13,9 @@ set_tests_properties(layers.check layers.self_test PROPERTIES LABELS unit)
 add_test(NAME bindings.generator_self_test
   COMMAND Python3::Interpreter ${CMAKE_CURRENT_LIST_DIR}/gen_bindings_test.py)
 set_tests_properties(bindings.generator_self_test PROPERTIES LABELS unit)
+
+# The README's list of interfaces bound for page scripts, and of those not
+# bound yet, against the interface files.
+add_test(NAME readme.bindings
+  COMMAND Python3::Interpreter ${CMAKE_CURRENT_LIST_DIR}/readme_bindings_test.py)
+set_tests_properties(readme.bindings PROPERTIES LABELS unit)

@@ -1,5 +1,6 @@
 // The snapshot host: a separate program linked against libvexa.so, run as a
 // user runs it.
+#include "SnapshotProcess.h"
 #include "platform/canvas/PixelComparison.h"
 
 #include <gtest/gtest.h>
@@ -20,10 +21,6 @@
 #include <string>
 #include <sys/wait.h>
 #include <vector>
-
-#ifndef VEXA_SNAPSHOT_PATH
-#error "VEXA_SNAPSHOT_PATH must name the vexa-snapshot program"
-#endif
 
 namespace {
 
@@ -46,46 +43,9 @@ bool readPNG(const std::string& path, Image& image)
     return png_image_finish_read(&png, nullptr, image.pixels.data(), 0, nullptr);
 }
 
-// Runs the program; answers its exit status and keeps its standard output
-// (with its standard error after it when errors is given).
-// A run still going after killAfterSeconds (when given) is ended.
-int run(const std::string& arguments, std::string* output = nullptr, std::string* errors = nullptr,
-    int killAfterSeconds = 0)
-{
-    std::string errorPath;
-    if (errors) {
-        char pattern[] = "/tmp/vexa-snapshot-err-XXXXXX";
-        int fd = mkstemp(pattern);
-        if (fd >= 0)
-            close(fd);
-        errorPath = pattern;
-    }
-    std::string limit = killAfterSeconds ? "timeout -k 2 " + std::to_string(killAfterSeconds) + " " : std::string();
-    std::string command = limit + "'" + VEXA_SNAPSHOT_PATH + "' " + arguments + " 2>"
-        + (errors ? errorPath : std::string("/dev/null"));
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return -1;
-    char buffer[512];
-    while (fgets(buffer, sizeof buffer, pipe)) {
-        if (output)
-            *output += buffer;
-    }
-    int status = pclose(pipe);
-    if (errors) {
-        std::ifstream file(errorPath);
-        errors->assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-        unlink(errorPath.c_str());
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string temporaryPath(const char* name)
-{
-    char pattern[] = "/tmp/vexa-snapshot-test-XXXXXX";
-    EXPECT_NE(mkdtemp(pattern), nullptr);
-    return std::string(pattern) + "/" + name;
-}
+using VexaTest::linesOf;
+using VexaTest::run;
+using VexaTest::temporaryPath;
 
 TEST(VexaSnapshot, EmptyHTMLShowsTheBackgroundColourInEveryPixel)
 {
@@ -348,15 +308,6 @@ TEST(VexaSnapshot, DumpDomPrintsTheLoadedTreeQuietly)
     std::string errors;
     run("--verbose --dump-dom --timeout 20000 '" + file + "'", nullptr, &errors);
     EXPECT_NE(errors.find("I/"), std::string::npos);
-}
-
-std::vector<std::string> linesOf(const std::string& text)
-{
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        lines.push_back(text.substr(start, end - start));
-    return lines;
 }
 
 TEST(VexaSnapshot, DumpLayoutEndsEveryFrameLineInItsBorderBox)

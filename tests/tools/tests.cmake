@@ -8,6 +8,12 @@ target_compile_definitions(${TEST_TARGET} PRIVATE
   VEXA_CANVAS_EXPECTED_DIR="${CMAKE_CURRENT_SOURCE_DIR}/${dir}/snapshot-pages/expected"
   VEXA_CANVAS_FAILURE_DIR="${CMAKE_CURRENT_BINARY_DIR}")
 target_link_libraries(${TEST_TARGET} PRIVATE PkgConfig::LIBPNG)
+# Pages served over HTTP by the loopback server of the network tests.
+set(VEXA_LOOPBACK_DIR ${CMAKE_SOURCE_DIR}/tests/platform/network/curl)
+target_sources(${TEST_TARGET} PRIVATE ${VEXA_LOOPBACK_DIR}/LoopbackServer.cpp)
+target_include_directories(${TEST_TARGET} PRIVATE ${VEXA_LOOPBACK_DIR})
+target_compile_definitions(${TEST_TARGET} PRIVATE VEXA_LOOPBACK_SERVER_SCRIPT="${VEXA_LOOPBACK_DIR}/loopback_server.py"
+  VEXA_PYTHON3="${Python3_EXECUTABLE}")
 
 # The layout comparison script and the layout-page runner, each with its own
 # cases.

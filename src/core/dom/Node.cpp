@@ -481,6 +481,11 @@ void Node::parserRemoveChild(Node* child)
 {
     if (m_document)
         m_document->nodeWillBeRemoved(child);
+    // A node shown while a script held the parser, now moved by it (a
+    // misnested formatting element): its frames go with the rebuild of the
+    // frames around it, so none stays behind pointing at it.
+    if (child->frame())
+        childrenChangedForFrames();
     unlink(child);
     child->m_previousSibling = nullptr;
     child->m_nextSibling = nullptr;

@@ -158,8 +158,6 @@ void Node::markForFrameRebuild(bool ownFrame)
     // document frame's when there is no root); a node without one is
     // rebuilt through its parent's root, or marked together with its
     // ancestors when the parent has no frame either.
-    if (hasFlag(NeedsFrameRebuild))
-        return;
     if (Frame* frame = this->frame()) {
         Frame* start = ownFrame ? frame->treeParent() : frame;
         Frame* root = start ? FrameTreeBuilder::findRebuildRoot(start) : nullptr;
@@ -169,10 +167,19 @@ void Node::markForFrameRebuild(bool ownFrame)
             FrameTreeBuilder::rebuildChildFrames(root);
         return;
     }
+    // Every node starts with NeedsFrameRebuild set, so the bit alone does
+    // not say that the builder will reach the node: one the parser added
+    // under a parent that already has a frame (the page was shown while a
+    // script held the parser) has no marked ancestor. Such a node goes
+    // through its parent's root whatever its own bit says.
     Node* parent = parentForFrameTree();
     if (parent && parent->frame()) {
         if (Frame* root = FrameTreeBuilder::findRebuildRoot(parent->frame())) {
-            FrameTreeBuilder::rebuildChildFrames(root);
+            // A root whose children are already to be made again takes this
+            // node with them: many new children of one parent cost one pass
+            // over its children, not one each.
+            if (!root->hasFlag(Frame::RebuildsGeneratedContent))
+                FrameTreeBuilder::rebuildChildFrames(root);
             return;
         }
     }

@@ -185,10 +185,11 @@ void HTMLLinkElement::removeStyleSheet()
     CSSStyleSheet* sheet = m_sheet;
     m_sheet = nullptr;
     sheet->dropImports();
-    if (m_sheetResolver)
+    if (m_sheetResolver) {
+        m_sheetResolver->invalidateForSheet(sheet, StyleResolver::SheetChange::Removed);
         m_sheetResolver->removeSheet(sheet);
+    }
     m_sheetResolver = nullptr;
-    restyleDocument();
 }
 
 void HTMLLinkElement::loadStyleSheet(String* href)
@@ -237,9 +238,10 @@ void HTMLLinkElement::styleSheetLoaded(TextResource* resource)
     sheet->parseIfNeeded();
     m_sheet = sheet;
     m_sheetResolver = styleResolver();
-    if (m_sheetResolver)
+    if (m_sheetResolver) {
         m_sheetResolver->addSheet(sheet);
-    restyleDocument();
+        m_sheetResolver->invalidateForSheet(sheet, StyleResolver::SheetChange::Added);
+    }
 }
 
 void HTMLLinkElement::restyleDocument()

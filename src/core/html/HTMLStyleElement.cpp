@@ -30,6 +30,9 @@ void HTMLStyleElement::setDisabled(bool disabled)
     m_sheet->setDisabled(disabled);
     if (m_sheetResolver)
         m_sheetResolver->setSheetsChanged();
+    // The sheet's rules join or leave the cascade of every element.
+    if (BrowsingContext* context = ownerDocument() ? ownerDocument()->browsingContext() : nullptr)
+        context->setNeedsFullStyleUpdate();
 }
 
 bool HTMLStyleElement::isInShownDocument() const
@@ -57,6 +60,16 @@ void HTMLStyleElement::rebuildSheetIfShown()
         return;
     removeSheet();
     createSheet();
+}
+
+void HTMLStyleElement::attributeChanged(
+    const QualifiedName& name, String* oldValue, String* newValue, bool attributeAdded, bool attributeRemoved)
+{
+    HTMLElement::attributeChanged(name, oldValue, newValue, attributeAdded, attributeRemoved);
+    // A new media condition makes a new sheet.
+    if (!name.prefix() && !name.namespaceURI() && name.localName()->equals("media") && m_sheet
+        && (attributeAdded || attributeRemoved || !oldValue || !newValue || !oldValue->equals(newValue)))
+        rebuildSheetIfShown();
 }
 
 void HTMLStyleElement::childInserted(Node* parent, Node* child)
@@ -106,8 +119,10 @@ void HTMLStyleElement::createSheet()
         sheet->setMedia(ParsedMediaQueryList::parse(document, media));
     m_sheet = sheet;
     m_sheetResolver = styleResolver();
-    if (m_sheetResolver)
+    if (m_sheetResolver) {
         m_sheetResolver->addSheet(sheet);
+        m_sheetResolver->invalidateForSheet(sheet, StyleResolver::SheetChange::Added);
+    }
 }
 
 void HTMLStyleElement::removeSheet()
@@ -115,8 +130,10 @@ void HTMLStyleElement::removeSheet()
     if (!m_sheet)
         return;
     m_sheet->dropImports();
-    if (m_sheetResolver)
+    if (m_sheetResolver) {
+        m_sheetResolver->invalidateForSheet(m_sheet, StyleResolver::SheetChange::Removed);
         m_sheetResolver->removeSheet(m_sheet);
+    }
     m_sheet = nullptr;
     m_sheetResolver = nullptr;
 }

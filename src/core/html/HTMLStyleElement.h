@@ -22,6 +22,8 @@ public:
     void setDisabled(bool);
 
     void didConnect() override;
+    void attributeChanged(const QualifiedName&, String* oldValue, String* newValue, bool attributeAdded,
+        bool attributeRemoved) override;
     void willBeRemovedFromDocument() override;
     void childInserted(Node* parent, Node* child) override;
     void childRemoved(Node* parent, Node* child) override;

@@ -165,7 +165,9 @@ bool sameFamilies(const FontFamilyList* a, const FontFamilyList* b)
 
 void ComputedStyle::loadFont(Element* element, bool widenLetterSpacing)
 {
-    float size = m_fontSize.toPixelValueForFontSize(element);
+    // The used size: every length in ems, line heights and text overflow
+    // follow the size the text is measured and drawn at.
+    float size = clampedFontSize(m_fontSize.toPixelValueForFontSize(element));
     m_fontSize = Length(size, Length::Fixed);
     uint8_t weight = fontWeightClass(fontWeight());
 

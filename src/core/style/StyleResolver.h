@@ -98,6 +98,13 @@ public:
     // Rebuilds the rule set when the sheets changed: media lists evaluated
     // for "screen", rules bucketed, :host rules kept for the host.
     void collectSheetsAndFonts();
+    // A sheet of this scope added (after it joined the sheet list) or about
+    // to be removed once the document has been styled: marks the elements
+    // its rules match for the next style pass (a sheet with fonts or
+    // keyframes, or of a shadow tree, restyles every element). Nothing
+    // before the first style pass or while a full restyle is pending.
+    enum class SheetChange { Added, Removed };
+    void invalidateForSheet(CSSStyleSheet*, SheetChange);
     MediaQueryEvaluator* mediaQueryEvaluator();
     void clearRules();
     void addStyleRule(StyleRule*, ResourceURL* baseURL);

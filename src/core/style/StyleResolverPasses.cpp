@@ -145,9 +145,13 @@ void StyleResolver::resolveChildStyles(StyleResolveContext& context, Node* paren
             if (textMask & StyleResolveContext::NeedsRepaint)
                 child->setNeedsFrameUpdate();
             if (!child->frame() && parent->isElement() && parent->frame()) {
+                // New text under a shown element: the container's children
+                // are made again to take it in.
                 Element* container = nearestContainer(parent);
-                if (container && container->frame() && container->frame()->parent())
+                if (container && container->frame() && container->frame()->parent()) {
                     StyleResolveContext::raiseFrameFlags(container);
+                    child->markForFrameRebuild();
+                }
             }
             continue;
         }

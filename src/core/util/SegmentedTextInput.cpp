@@ -1,5 +1,8 @@
 #include "core/util/SegmentedTextInput.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace Quendril {
 
 SegmentedTextInput::Segment::Segment(String* text)
@@ -30,6 +33,49 @@ size_t SegmentedTextInput::length() const
     for (const Segment& segment : m_queue)
         total += static_cast<size_t>(segment.remaining);
     return total;
+}
+
+// How many of the segment's first limit characters left are character.
+static size_t countInSegment(const SegmentedTextInput::Segment& segment, char32_t character, size_t limit)
+{
+    if (segment.remaining <= 0)
+        return 0;
+    size_t count = 0;
+    size_t end = segment.position + std::min(static_cast<size_t>(segment.remaining), limit);
+    if (segment.access.charKind == CharKind8) {
+        if (character > 0xff)
+            return 0;
+        const LChar* at = segment.access.bytes() + segment.position;
+        const LChar* stop = segment.access.bytes() + end;
+        while ((at = static_cast<const LChar*>(std::memchr(at, static_cast<int>(character), stop - at)))) {
+            ++count;
+            ++at;
+        }
+        return count;
+    }
+    for (size_t index = segment.position; index < end; ++index)
+        count += segment.unitAt(index) == character;
+    return count;
+}
+
+size_t SegmentedTextInput::countOf(char32_t character, size_t limit) const
+{
+    size_t count = 0;
+    for (char32_t pushed : { m_pushedBack1, m_pushedBack2 }) {
+        if (pushed && limit) {
+            count += pushed == character;
+            --limit;
+        }
+    }
+    count += countInSegment(m_current, character, limit);
+    limit -= std::min(limit, static_cast<size_t>(std::max(m_current.remaining, 0)));
+    for (const Segment& segment : m_queue) {
+        if (!limit)
+            break;
+        count += countInSegment(segment, character, limit);
+        limit -= std::min(limit, static_cast<size_t>(std::max(segment.remaining, 0)));
+    }
+    return count;
 }
 
 int32_t SegmentedTextInput::consumedCount() const

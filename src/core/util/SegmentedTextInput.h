@@ -63,6 +63,9 @@ public:
     bool isClosed() const { return m_closed; }
     // Characters left, pushed-back ones included.
     size_t length() const;
+    // How many of the first limit characters left (pushed-back ones
+    // included) are character.
+    size_t countOf(char32_t character, size_t limit = SIZE_MAX) const;
     void close() { m_closed = true; }
 
     void appendSegment(const Segment&);

@@ -220,4 +220,25 @@ TEST_F(SegmentedTextInputTest, LookAheadInPlaceAcrossSegmentsAndAtTheEnd)
     EXPECT_EQ(readAll(shortInput), U"doc");
 }
 
+// Only what is left is counted: the consumed part of a segment, pushed-back
+// characters first, later segments of either width, up to the limit.
+TEST_F(SegmentedTextInputTest, CountsACharacterInWhatIsLeftUpToALimit)
+{
+    SegmentedTextInput input(ascii("<a><b>"));
+    input.append(String::fromUTF8("\xc3\xa9<\xc3\xa9<"));
+    input.append(ascii("<<"));
+    EXPECT_EQ(input.countOf('<'), 6u);
+    EXPECT_EQ(input.countOf(U'\u00e9'), 2u);
+    EXPECT_EQ(input.countOf(U'\u0100'), 0u);
+    input.advance();
+    input.advance();
+    EXPECT_EQ(input.countOf('<'), 5u);
+    input.pushBack('<');
+    EXPECT_EQ(input.countOf('<'), 6u);
+    // "<" pushed back, "><b>", "é<é<", "<<".
+    const size_t limits[][2] = { { 0, 0 }, { 1, 1 }, { 3, 2 }, { 5, 2 }, { 7, 3 }, { 9, 4 }, { 10, 5 }, { 99, 6 } };
+    for (const auto& limit : limits)
+        EXPECT_EQ(input.countOf('<', limit[0]), limit[1]) << "limit " << limit[0];
+}
+
 } // namespace

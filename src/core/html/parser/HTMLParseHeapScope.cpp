@@ -1,5 +1,6 @@
 #include "core/html/parser/HTMLParseHeapScope.h"
 
+#include "core/util/SegmentedTextInput.h"
 #include "kestrone/Heap.h"
 
 #include <gc.h>
@@ -73,10 +74,17 @@ namespace {
 
 } // namespace
 
-HTMLParseHeapScope::HTMLParseHeapScope(size_t textLength)
+size_t HTMLParseHeapScope::budgetFor(size_t textLength, size_t tagOpenings)
 {
-    size_t bytes = std::min(textLength, maximumBytesBetweenCollections / bytesPerInputByte)
-        * bytesPerInputByte;
+    size_t dense = textLength * bytesPerInputByte;
+    if (tagOpenings >= textLength)
+        return dense;
+    return std::min(dense, textLength * bytesPerTextByte + tagOpenings * bytesPerTagOpening);
+}
+
+HTMLParseHeapScope::HTMLParseHeapScope(size_t textLength, size_t tagOpenings)
+{
+    size_t bytes = std::min(budgetFor(textLength, tagOpenings), maximumBytesBetweenCollections);
     m_savedMinimum = Kestrone::Heap::requestedBytesBetweenCollections();
     if (bytes <= m_savedMinimum)
         return;
@@ -104,6 +112,25 @@ HTMLParseHeapScope::HTMLParseHeapScope(size_t textLength)
     GC_expand_hp(bytes - free);
     if (!before.empty())
         adviseHugePages(before, anonymousMappings());
+}
+
+size_t HTMLParseHeapScope::tagOpeningsOf(const SegmentedTextInput& input)
+{
+    size_t length = input.length();
+    // A text whose dense budget the scope would not raise the threshold for
+    // is not scanned.
+    if (length * bytesPerInputByte <= Kestrone::Heap::requestedBytesBetweenCollections())
+        return SIZE_MAX;
+    size_t sampled = std::min(length, sampledLength);
+    size_t openings = input.countOf('<', sampled);
+    if (sampled == length)
+        return openings;
+    return static_cast<size_t>(static_cast<double>(openings) * static_cast<double>(length) / sampled);
+}
+
+HTMLParseHeapScope::HTMLParseHeapScope(const SegmentedTextInput& input)
+    : HTMLParseHeapScope(input.length(), tagOpeningsOf(input))
+{
 }
 
 HTMLParseHeapScope::~HTMLParseHeapScope()

@@ -14,15 +14,30 @@
 // document, say) instead of growing the heap further, and the collection
 // marks before the new tree exists. Pages added for a long text are advised as huge pages, so the
 // kernel maps them in 2 MiB steps.
+//
+// The tree's size follows its nodes more than its characters: a page of
+// plain text makes a few bytes per character, one dense with tags up to
+// bytesPerInputByte. Given the number of tag openings ('<') in the text, the
+// budget is bytesPerTextByte per character plus bytesPerTagOpening per
+// opening, at most bytesPerInputByte per character, so a page of text does
+// not take a heap many times its tree's size for good.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace Quendril {
+
+class SegmentedTextInput;
 
 class HTMLParseHeapScope {
 public:
     static constexpr size_t bytesPerInputByte = 32;
+    // The budget of a text whose tags are counted: per character, and per
+    // '<' (an element's start and end tag, the text node between them and
+    // the element's attributes and strings, twice over for the garbage).
+    static constexpr size_t bytesPerTextByte = 4;
+    static constexpr size_t bytesPerTagOpening = 256;
     // The most the scope lets pass between collections.
     static constexpr size_t maximumBytesBetweenCollections = size_t(512) << 20;
     // Texts from this length on may collect first and take huge pages:
@@ -32,12 +47,22 @@ public:
     // allocated since the last collection (and the free blocks fall short).
     static constexpr size_t collectAfterFraction = 4;
 
-    explicit HTMLParseHeapScope(size_t textLength);
+    // A text of textLength characters of which tagOpenings are '<'; with
+    // tagOpenings unknown, the budget is bytesPerInputByte per character.
+    explicit HTMLParseHeapScope(size_t textLength, size_t tagOpenings = SIZE_MAX);
+    // The text input has left; its tags are counted in its first
+    // sampledLength characters and taken as that dense throughout.
+    explicit HTMLParseHeapScope(const SegmentedTextInput& input);
+    // The bytes the scope lets pass between collections (before the cap).
+    static size_t budgetFor(size_t textLength, size_t tagOpenings);
+    static constexpr size_t sampledLength = size_t(4) << 20;
     ~HTMLParseHeapScope();
     HTMLParseHeapScope(const HTMLParseHeapScope&) = delete;
     HTMLParseHeapScope& operator=(const HTMLParseHeapScope&) = delete;
 
 private:
+    static size_t tagOpeningsOf(const SegmentedTextInput&);
+
     size_t m_savedMinimum { 0 };
     bool m_raised { false };
 };

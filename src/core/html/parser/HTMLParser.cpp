@@ -218,8 +218,8 @@ namespace {
 
     void run(HTMLTokenizer& tokenizer, HTMLTreeBuilder& builder, String* markup)
     {
-        HTMLParseHeapScope heapScope(markup->length());
         SegmentedTextInput input(markup);
+        HTMLParseHeapScope heapScope(input);
         input.append(endOfFileMark());
         input.close();
         HTMLToken token;
@@ -255,7 +255,7 @@ void HTMLParser::parse()
     if (m_running || m_finished || m_waitingForScript)
         return;
     m_running = true;
-    HTMLParseHeapScope heapScope(m_input.length());
+    HTMLParseHeapScope heapScope(m_input);
     HTMLTreeToken treeToken;
     bool ended = false;
     while (!ended) {

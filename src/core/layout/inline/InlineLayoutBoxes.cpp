@@ -92,8 +92,25 @@ void InlineBoxLayoutParentBox::removeItemAt(uint64_t index)
     if (index >= m_count)
         return;
     std::memmove(m_items + index, m_items + index + 1, (m_count - index - 1) * sizeof(FrameBox*));
-    if (!--m_count)
+    if (!--m_count) {
         clearItems();
+        return;
+    }
+    // The collector reads the whole array: a slot past the count would keep
+    // the removed box alive (a line's word boxes after they were merged).
+    m_items[m_count] = nullptr;
+    // A line merged from many word boxes into a few gives its room back.
+    if (m_count <= m_capacity / 4) {
+        uint64_t capacity = 1;
+        while (capacity <= m_count)
+            capacity <<= 1;
+        auto** smaller = static_cast<FrameBox**>(GC_MALLOC(capacity * sizeof(FrameBox*)));
+        RELEASE_ASSERT(smaller);
+        std::memcpy(smaller, m_items, m_count * sizeof(FrameBox*));
+        GC_FREE(m_items);
+        m_items = smaller;
+        m_capacity = capacity;
+    }
 }
 
 void InlineBoxLayoutParentBox::removeItem(FrameBox* item)

@@ -17,6 +17,53 @@ namespace Quendril {
 
 namespace {
 
+    // Whether the text boxes [first, end) of parent read, one after the
+    // other, as one range of the text they were cut from: word boxes of one
+    // string back to back, each collapsed space standing for one ' ' of that
+    // string. Then the merged box can keep that range instead of a copy.
+    bool mergedRangeOfSource(
+        InlineBoxLayoutParentBox& parent, uint64_t first, uint64_t end, String*& text, uint64_t& start, uint64_t& stop)
+    {
+        String* source = nullptr;
+        uint64_t position = 0;
+        uint64_t leadingSpaces = 0;
+        for (uint64_t j = first; j < end; ++j) {
+            auto* box = static_cast<InlineTextBox*>(parent.itemAt(j));
+            if (box->isCollapsedSpace()) {
+                if (!source) {
+                    ++leadingSpaces;
+                    continue;
+                }
+                if (position >= source->length() || source->charAt(position) != ' ')
+                    return false;
+                ++position;
+                continue;
+            }
+            if (box->isForcedBreak() || box->isView())
+                return false;
+            if (source) {
+                if (box->text() != source || box->textStart() != position)
+                    return false;
+                position = box->textEnd();
+                continue;
+            }
+            source = box->text();
+            if (box->textStart() < leadingSpaces)
+                return false;
+            start = box->textStart() - leadingSpaces;
+            for (uint64_t c = start; c < box->textStart(); ++c) {
+                if (source->charAt(c) != ' ')
+                    return false;
+            }
+            position = box->textEnd();
+        }
+        if (!source)
+            return false;
+        text = source;
+        stop = position;
+        return true;
+    }
+
     // How far the content of block starts past the border edge of the list
     // item that owns marker: an outside marker hangs outside the item's box,
     // not inside its padding. Zero when block is not inside that item.
@@ -355,16 +402,26 @@ void LineFormattingContext::mergeTextBoxes(InlineBoxLayoutParentBox& parent)
             ++end;
         if (end == i + 1)
             continue;
-        StringBuilder builder;
         LayoutUnit width;
-        for (uint64_t j = i; j < end; ++j) {
-            auto* text = static_cast<InlineTextBox*>(parent.itemAt(j));
-            for (uint64_t c = text->textStart(); c < text->textEnd(); ++c)
-                builder.appendChar(text->text()->charAt(c));
-            width += text->width();
+        for (uint64_t j = i; j < end; ++j)
+            width += parent.itemAt(j)->width();
+        String* source = nullptr;
+        uint64_t start = 0;
+        uint64_t stop = 0;
+        if (mergedRangeOfSource(parent, i, end, source, start, stop)) {
+            // The usual line of text: a range of its text node's string, so
+            // a page of text does not hold its text twice.
+            first->setText(source, start, stop);
+        } else {
+            StringBuilder builder;
+            for (uint64_t j = i; j < end; ++j) {
+                auto* text = static_cast<InlineTextBox*>(parent.itemAt(j));
+                for (uint64_t c = text->textStart(); c < text->textEnd(); ++c)
+                    builder.appendChar(text->text()->charAt(c));
+            }
+            String* merged = builder.finalize();
+            first->setText(merged, 0, merged->length());
         }
-        String* merged = builder.finalize();
-        first->setText(merged, 0, merged->length());
         first->setWidth(width);
         for (uint64_t j = end; j-- > i + 1;)
             parent.removeItemAt(j);

@@ -315,6 +315,12 @@ void LineFormattingContext::finishLine(Frame* breaker, bool isLast)
     }
     placePositionedBoxes();
     mergeTextBoxes(*lastLineBox());
+    // Orders are compared only among items still waiting (deferred, to be
+    // positioned, floats) and those of the line being filled: with none
+    // waiting, the finished lines' entries go, so a block holding a whole
+    // book keeps a line's worth of them, not one per word.
+    if (deferredItems.empty() && positionedBoxes.empty() && pendingFloats.empty())
+        itemOrder.clear();
     lineTop += lineAdvance(breaker, !isLast || !deferredItems.empty());
     if (isLast && (!deferredItems.empty() || !pendingFloats.empty()))
         breakLine(nullptr, true, true);

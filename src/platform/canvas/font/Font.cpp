@@ -6,12 +6,9 @@
 
 namespace Quendril {
 
-int32_t roundedFontSize(float size)
-{
-    if (!(size > 0))
-        return 0;
-    return static_cast<int32_t>(std::min(size, kMaxFontSize) + 0.5f);
-}
+float clampedFontSize(float size) { return size > 0 ? std::min(size, kMaxFontSize) : 0; }
+
+int32_t roundedFontSize(float size) { return static_cast<int32_t>(clampedFontSize(size) + 0.5f); }
 
 static LayoutUnit clampedPixels(int64_t pixels)
 {

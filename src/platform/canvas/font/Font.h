@@ -20,7 +20,14 @@ class String;
 class StringView;
 
 // The largest font size measured or drawn; larger sizes are clamped to it.
+// Glyphs above a few hundred device pixels are filled as outlines, so a
+// glyph at this size costs what the clip lets through, not a raster of its
+// own; and a box sized in ems of it stays far inside the layout range.
 constexpr float kMaxFontSize = 10000;
+
+// The used font size of a computed size in px: 0 ... kMaxFontSize (NaN and
+// negative sizes give 0).
+float clampedFontSize(float size);
 
 // A size as the integer the measurements scale by: (int)(size + 0.5), with
 // the size clamped to 0 ... kMaxFontSize first (NaN gives 0).

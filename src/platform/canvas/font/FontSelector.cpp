@@ -115,7 +115,7 @@ FontImplCairo* FontSelector::loadFont(String* const* families, size_t count, uin
     auto* font = new FontImplCairo(this);
     font->style = style;
     font->weight = weight;
-    font->size = size == size ? std::min(size, kMaxFontSize) : 0;
+    font->size = clampedFontSize(size);
     font->letterSpacing = letterSpacing;
     std::string listKey = faceListKey(folded, style, weight);
     auto list = m_faceListCache.find(listKey);

@@ -1,4 +1,5 @@
 #include "core/html/parser/HTMLParseHeapScope.h"
+#include "core/util/SegmentedTextInput.h"
 #include "kestrone/Heap.h"
 #include "support/GCTestEnvironment.h"
 
@@ -6,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <string>
 
 using namespace Quendril;
 
@@ -82,6 +85,47 @@ TEST(HTMLParseHeapScopeTest, ARepeatedParseReusesTheHeapOfTheOnesBefore)
             heapAfterFirst = GC_get_heap_size();
     }
     EXPECT_LT(GC_get_heap_size() - heapAfterFirst, garbage / 4);
+}
+
+// The budget follows the tags: a few bytes per character of a page of text,
+// the dense budget for a page of tags or one whose tags are not counted.
+TEST(HTMLParseHeapScopeTest, TheBudgetFollowsTheDensityOfTags)
+{
+    using Scope = HTMLParseHeapScope;
+    const size_t cases[][3] = {
+        { 1000, SIZE_MAX, 1000 * Scope::bytesPerInputByte },
+        { 1000, 1000, 1000 * Scope::bytesPerInputByte },
+        { 1000, 0, 1000 * Scope::bytesPerTextByte },
+        { 1000, 50, 1000 * Scope::bytesPerTextByte + 50 * Scope::bytesPerTagOpening },
+        { 1000, 500, 1000 * Scope::bytesPerInputByte },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Scope::budgetFor(c[0], c[1]), c[2]) << c[0] << " characters, " << c[1] << " openings";
+}
+
+// A long page of paragraphs of text raises the threshold and grows the heap
+// by its own budget, far below the dense one; the tags of a text longer than
+// the sample are counted in the sample and scaled.
+TEST(HTMLParseHeapScopeTest, APageOfTextTakesABudgetOfItsOwnSize)
+{
+    VexaTest::initializeCollectorForTests();
+    std::string paragraph = "<p>" + std::string(493, 'x') + "</p>\n";
+    for (size_t paragraphs : { size_t(4096), HTMLParseHeapScope::sampledLength / 500 * 2 }) {
+        std::string text;
+        for (size_t i = 0; i < paragraphs; ++i)
+            text += paragraph;
+        SegmentedTextInput input(String::fromASCII(text.c_str()));
+        size_t budget = HTMLParseHeapScope::budgetFor(text.size(), 2 * paragraphs);
+        EXPECT_LT(budget, text.size() * HTMLParseHeapScope::bytesPerInputByte / 4);
+        size_t heap = GC_get_heap_size();
+        {
+            HTMLParseHeapScope scope(input);
+            EXPECT_NEAR(static_cast<double>(Kestrone::Heap::requestedBytesBetweenCollections()),
+                static_cast<double>(budget), budget / 100.0)
+                << text.size() << " characters";
+            EXPECT_LE(GC_get_heap_size() - heap, budget + (size_t(4) << 20));
+        }
+    }
 }
 
 } // namespace
