@@ -125,7 +125,7 @@ TEST_F(LayoutContextTest, FloatListsFollowTheFormattingContexts)
         context.pushBlockFormattingContext(inFlow);
         EXPECT_EQ(context.floatCount(), 0u);
         EXPECT_EQ(context.lastFloatTop().raw(), LayoutUnit::kMin);
-        context.storePreferredWidths(key, { LayoutUnit::fromInt(5), LayoutUnit::fromInt(3) });
+        context.storePreferredWidths(key, { LayoutUnit::fromInt(5), LayoutUnit::fromInt(3), false, LayoutUnit() });
         context.pushBlockFormattingContext(floating);
         PreferredWidths widths;
         EXPECT_FALSE(context.cachedPreferredWidths(key, widths));

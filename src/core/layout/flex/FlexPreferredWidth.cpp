@@ -96,6 +96,7 @@ void FrameFlexibleBox::computePreferredWidth(ComputePreferredWidthContext& conte
     float shrinkFraction = 0;
     // A percentage gap or an item measured against the width offered makes
     // the answer hold for this width only.
+    ComputedStyle* style = this->style();
     Length gap = style ? FlexStyle::columnGap(*style) : Length();
     bool holdsAtNarrowerWidths = !isLengthSet(gap) || isLengthDefiniteWithoutBase(gap);
     LayoutUnit needed;
