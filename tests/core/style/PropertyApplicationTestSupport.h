@@ -16,10 +16,27 @@
 
 #include <gc.h>
 
+#include <cstdio>
 #include <sstream>
 #include <string>
 
 namespace StyleTest {
+
+// A colour as #rrggbbaa.
+inline std::string colorText(const Quendril::Color& color)
+{
+    char buffer[16];
+    std::snprintf(buffer, sizeof(buffer), "#%02x%02x%02x%02x", color.red, color.green, color.blue, color.alpha);
+    return buffer;
+}
+
+// A number as printf's %g writes it.
+inline std::string numberText(float value)
+{
+    char buffer[32];
+    std::snprintf(buffer, sizeof(buffer), "%g", value);
+    return buffer;
+}
 
 class PropertyApplicationFixture : public StyleFixture {
 public:

@@ -1,6 +1,7 @@
 // Declarations applied one by one to a style under a parent style: the
 // CSS-wide keywords, the explicit-inheritance mark and the values of the box,
 // text and font properties as they are stored before the fix-up.
+#include "core/style/PropertyApplicationTestSupport.h"
 #include "core/style/StyleResolverTestSupport.h"
 
 #include "core/css/values/CSSStyleValueList.h"
@@ -15,14 +16,10 @@ using namespace Quendril;
 
 namespace {
 
-std::string lengthText(const Length& length) { return DOMTest::utf8(length.toString()); }
+using StyleTest::colorText;
+using StyleTest::numberText;
 
-std::string colorText(const Color& color)
-{
-    char buffer[16];
-    std::snprintf(buffer, sizeof(buffer), "#%02x%02x%02x%02x", color.red, color.green, color.blue, color.alpha);
-    return buffer;
-}
+std::string lengthText(const Length& length) { return DOMTest::utf8(length.toString()); }
 
 uint32_t sharedFlags(const ComputedStyle& style, unsigned shift, unsigned width)
 {
@@ -33,13 +30,6 @@ uint64_t rareWord(const ComputedStyle& style, RareDataKind kind)
 {
     const ComputedStyleRareDataEntry* entry = style.findRareData(kind);
     return entry ? entry->payload.payloadWord() : ~uint64_t(0);
-}
-
-std::string numberText(float number)
-{
-    char buffer[32];
-    std::snprintf(buffer, sizeof(buffer), "%g", number);
-    return buffer;
 }
 
 // The flexible box fields and the gaps; absent rare entries read "none".

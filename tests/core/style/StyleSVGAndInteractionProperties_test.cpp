@@ -14,12 +14,8 @@ using namespace Quendril;
 
 namespace {
 
-std::string colorText(const Color& color)
-{
-    char buffer[16];
-    std::snprintf(buffer, sizeof(buffer), "#%02x%02x%02x%02x", color.red, color.green, color.blue, color.alpha);
-    return buffer;
-}
+using StyleTest::colorText;
+using StyleTest::numberText;
 
 std::string paintText(const SVGPaint* paint)
 {
@@ -27,13 +23,6 @@ std::string paintText(const SVGPaint* paint)
         return "null";
     std::string text = (paint->kind == SVGPaint::CurrentColor ? "currentcolor " : "") + colorText(paint->color);
     return paint->url ? text + " url " + DOMTest::utf8(paint->url) : text;
-}
-
-std::string numberText(float value)
-{
-    char buffer[32];
-    std::snprintf(buffer, sizeof(buffer), "%g", value);
-    return buffer;
 }
 
 class SVGAndInteractionPropertiesTest : public StyleTest::PropertyApplicationFixture {
