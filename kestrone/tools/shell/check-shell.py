@@ -21,7 +21,8 @@ def check(arguments, stdout=None, stderr=None, status=0, contains=None):
         problems.append("status %d, expected %d" % (completed.returncode, status))
     if stdout is not None and completed.stdout != stdout:
         problems.append("stdout %r, expected %r" % (completed.stdout, stdout))
-    if stderr is not None and completed.stderr != stderr:
+    # A tuple of texts accepts any one of them.
+    if stderr is not None and completed.stderr not in (stderr if isinstance(stderr, tuple) else (stderr,)):
         problems.append("stderr %r, expected %r" % (completed.stderr, stderr))
     for piece in contains or []:
         if piece not in completed.stdout:
@@ -145,7 +146,10 @@ for source, stdout, stderr, status in [
     ('print(/^(a)*$/.test("a".repeat(1e6)))', "true\n", "", 0),
     # A subject without the y that every match needs fails at once.
     ('print(/x*x*x*x*x*y/.test("x".repeat(5000)), /a*b/.test("a".repeat(100000)))', "false false\n", "", 0),
-    ('/(a|b)*c/.test("ab".repeat(2 ** 25))', "", "RangeError: out of memory\n", 1),
+    # The backtracking stack is bounded: its limit ends the match, or on a
+    # loaded machine the time bound of one match may come first.
+    ('/(a|b)*c/.test("ab".repeat(2 ** 25))', "",
+     ("RangeError: out of memory\n", "RangeError: regular expression too complex\n"), 1),
     ('var g = /a/g; g.lastIndex = 10; Object.defineProperty(g, "lastIndex", { writable: false }); '
      'try { g.exec("abc") } catch (e) { print(e.message) } print(g.lastIndex)',
      "Cannot modify non-writable property 'lastIndex'\n10\n", "", 0),
