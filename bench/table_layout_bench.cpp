@@ -7,23 +7,14 @@
 // against (rows of five blocks, as boxes of the same kind of content).
 // Each case counts its boxes, the time per box and, per box, the
 // collector bytes and the C++ allocations of one relayout.
-#include "AllocationCounter.h"
-#include "BenchSupport.h"
+#include "LayoutBenchSupport.h"
 
 #include "core/dom/Document.h"
 #include "core/dom/Element.h"
 #include "core/dom/Text.h"
-#include "core/html/parser/HTMLParser.h"
 #include "core/layout/FrameBox.h"
-#include "core/layout/FrameTreeBuilder.h"
-#include "core/page/BrowsingContext.h"
-#include "core/page/Window.h"
-#include "platform/canvas/font/FontSelector.h"
-#include "platform/canvas/font/PlatformFontSelectorImplCairo.h"
 #include "platform/text/String.h"
-#include "platform/url/ResourceURL.h"
 
-#include <cstdlib>
 #include <string>
 
 using namespace Quendril;
@@ -68,38 +59,11 @@ std::string blockPage(int rows)
     return page + "</body></html>";
 }
 
-struct Page {
-    BrowsingContext* context;
-    Document* document;
-};
+using Page = VexaBench::LayoutPage;
 
-Page loadPage(const std::string& markup)
-{
-    setenv("FONTCONFIG_FILE", VEXA_BENCH_FONTCONFIG_FILE, 1);
-    VexaBench::startCollector();
-    Page page;
-    page.context = BrowsingContext::create(nullptr);
-    page.document = page.context->createDocument(ResourceURL::create(String::fromUTF8("http://example.com/")));
-    page.document->setFontSelectorForTesting(
-        new FontSelector(new PlatformFontSelectorImplCairo("DejaVu Sans Mono"), new PlatformFontCache));
-    page.document->window()->resize(800, 600);
-    parseHTMLDocument(page.document, String::fromUTF8(markup));
-    page.document->setRenderedInView(true);
-    page.context->setNeedsFullStyleUpdate();
-    page.context->resolveStyleIfNeeded();
-    FrameTreeBuilder::buildTree(page.document);
-    page.context->setFlags(BrowsingContext::NeedsLayout);
-    page.context->layoutIfNeeded();
-    return page;
-}
+Page loadPage(const std::string& markup) { return VexaBench::loadLayoutPage(markup, VEXA_BENCH_FONTCONFIG_FILE); }
 
-size_t countBoxes(Frame* root)
-{
-    size_t count = 0;
-    for (Frame* frame = root; frame; frame = frame->traverseNext(root))
-        count += frame->isFrameBox();
-    return count;
-}
+using VexaBench::countBoxes;
 
 // Lays the page out again per iteration (after change, which is not
 // timed) and reports the counters per box.
