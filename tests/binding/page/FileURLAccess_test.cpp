@@ -90,7 +90,8 @@ TEST_F(FileURLAccess, AWebPageLoadsNoFileOfAnyKind)
     std::string text;
     waitUntil([&] {
         text = container->EvaluateJavaScript("(document.getElementById('out') || {}).textContent || ''");
-        return !text.empty() && text != "undefined";
+        // The web page's "no script" stays until the file page replaces it.
+        return !text.empty() && text != "undefined" && text != "no script";
     });
     EXPECT_EQ(text, "script ran");
     EXPECT_EQ(loaded(), "33px,the image,file://" + folder + "/f.html");
