@@ -32,6 +32,8 @@ public:
 
     CanvasStyleSource* source() const { return m_source; }
     NativePattern* nativePattern() const;
+    // The image the pattern was made from; null for none.
+    NativeImageData* image() const { return m_image; }
 
 private:
     ExecutionContext* m_context;

@@ -51,31 +51,22 @@ int keywordIndex(const String* text, const char* const (&table)[N])
 
 bool isEvenOdd(const String* fillRule) { return fillRule && fillRule->equals("evenodd"); }
 
-// What the context keeps alive beyond the collector's view of it: the
-// canvas and its surface, held in an uncollectable block until the
-// context's finalizer has destroyed the canvas (the canvas reads its
-// surface while it is destroyed).
-struct CanvasHolder {
-    CanvasSurface* surface;
-    CanvasCairo* canvas;
-};
-
 } // namespace
 
 CanvasRenderingContext2D::CanvasRenderingContext2D(ExecutionContext* context, HTMLCanvasElement* element)
     : CanvasRenderingContext(context, element)
 {
-    m_holder = GC_MALLOC_UNCOLLECTABLE(sizeof(CanvasHolder));
     initialize();
     GC_register_finalizer_no_order(this, &CanvasRenderingContext2D::finalize, nullptr, nullptr, nullptr);
 }
 
+// The canvas owns cairo objects and is destroyed explicitly. Its surface
+// may be finalized in the same collection (before or after this), which
+// frees only the pixel buffer: destroying a software canvas then touches
+// neither the pixels nor a destroyed object.
 void CanvasRenderingContext2D::finalize(void* object, void*)
 {
-    auto* context = static_cast<CanvasRenderingContext2D*>(object);
-    context->releaseCanvas();
-    GC_FREE(context->m_holder);
-    context->m_holder = nullptr;
+    static_cast<CanvasRenderingContext2D*>(object)->releaseCanvas();
 }
 
 void CanvasRenderingContext2D::releaseCanvas()
@@ -84,8 +75,6 @@ void CanvasRenderingContext2D::releaseCanvas()
     m_canvas = nullptr;
     m_compositingPixels = nullptr;
     m_surface = nullptr;
-    if (m_holder)
-        *static_cast<CanvasHolder*>(m_holder) = { nullptr, nullptr };
 }
 
 void CanvasRenderingContext2D::initialize()
@@ -103,7 +92,6 @@ void CanvasRenderingContext2D::initialize()
     }
     m_surface = Canvas::create(1.0f, width, height, 5, 1.0f);
     m_canvas = CanvasCairo::createForSurface(1.0f, m_surface, 0);
-    *static_cast<CanvasHolder*>(m_holder) = { m_surface, m_canvas };
     m_compositingPixels = nullptr;
     m_path = new CanvasPath(m_context);
     if (!m_canvas)

@@ -200,9 +200,6 @@ private:
     CanvasSurface* m_surface { nullptr };
     CanvasCairo* m_canvas { nullptr };
     CanvasPath* m_path { nullptr };
-    // Uncollectable block that keeps the canvas and its surface until the
-    // finalizer has destroyed the canvas.
-    void* m_holder { nullptr };
 };
 
 } // namespace Quendril
