@@ -1,6 +1,7 @@
 #include "core/html/canvas/CanvasPath.h"
 
 #include "core/dom/DOMException.h"
+#include "core/html/canvas/CanvasKeywords.h"
 #include "platform/canvas/Path.h"
 #include "platform/stubs/engine/skia/SkMatrix.h"
 
@@ -162,14 +163,7 @@ void CanvasPath::roundRect(float x, float y, float width, float height, const st
     }
     // A negative size draws the rectangle mirrored: work on the normalised
     // one, which covers the same area.
-    if (width < 0) {
-        x += width;
-        width = -width;
-    }
-    if (height < 0) {
-        y += height;
-        height = -height;
-    }
+    normalizeCanvasRect(x, y, width, height);
     // Radii that do not fit the sides shrink together.
     float scale = 1;
     auto fit = [&](float side, float a, float b) {

@@ -5,6 +5,7 @@
 #include "core/html/HTMLCanvasElement.h"
 #include "core/html/canvas/CanvasColor.h"
 #include "core/html/canvas/CanvasGradient.h"
+#include "core/html/canvas/CanvasKeywords.h"
 #include "core/html/canvas/CanvasPath.h"
 #include "core/html/canvas/CanvasPattern.h"
 #include "core/html/canvas/CanvasStyleSource.h"
@@ -34,20 +35,6 @@ const char* const kBlendNames[] = { "normal", "multiply", "screen", "overlay", "
 const char* const kLineCapNames[] = { "butt", "round", "square" };
 const char* const kLineJoinNames[] = { "round", "bevel", "miter" };
 const char* const kSmoothingNames[] = { "low", "medium", "high" };
-
-// The index of text in the table (exact and case-sensitive), or -1.
-template <size_t N>
-int keywordIndex(const String* text, const char* const (&table)[N])
-{
-    if (!text)
-        return -1;
-    std::string bytes = text->toUTF8String();
-    for (size_t i = 0; i < N; ++i) {
-        if (bytes == table[i])
-            return static_cast<int>(i);
-    }
-    return -1;
-}
 
 bool isEvenOdd(const String* fillRule) { return fillRule && fillRule->equals("evenodd"); }
 
@@ -199,12 +186,12 @@ void CanvasRenderingContext2D::setGlobalCompositeOperation(String* text)
 {
     if (!m_canvas)
         return;
-    int composite = keywordIndex(text, kCompositeNames);
+    int composite = canvasKeywordIndex(text, kCompositeNames);
     if (composite >= 0) {
         m_canvas->setCompositeOperation(static_cast<CompositeOperator>(composite), BlendNormal);
         return;
     }
-    int blend = keywordIndex(text, kBlendNames);
+    int blend = canvasKeywordIndex(text, kBlendNames);
     if (blend >= 0)
         m_canvas->setCompositeOperation(CompositeSourceOver, static_cast<BlendMode>(blend));
 }
@@ -233,7 +220,7 @@ String* CanvasRenderingContext2D::imageSmoothingQuality() const
 
 void CanvasRenderingContext2D::setImageSmoothingQuality(String* text)
 {
-    int quality = keywordIndex(text, kSmoothingNames);
+    int quality = canvasKeywordIndex(text, kSmoothingNames);
     if (m_canvas && quality >= 0)
         m_canvas->setImageSmoothingQuality(static_cast<ImageSmoothingQuality>(quality));
 }
@@ -347,7 +334,7 @@ String* CanvasRenderingContext2D::lineCap() const
 
 void CanvasRenderingContext2D::setLineCap(String* text)
 {
-    int cap = keywordIndex(text, kLineCapNames);
+    int cap = canvasKeywordIndex(text, kLineCapNames);
     if (m_canvas && cap >= 0)
         m_canvas->setLineCap(static_cast<LineCap>(cap));
 }
@@ -360,7 +347,7 @@ String* CanvasRenderingContext2D::lineJoin() const
 
 void CanvasRenderingContext2D::setLineJoin(String* text)
 {
-    int join = keywordIndex(text, kLineJoinNames);
+    int join = canvasKeywordIndex(text, kLineJoinNames);
     if (m_canvas && join >= 0)
         m_canvas->setLineJoin(static_cast<LineJoin>(join));
 }

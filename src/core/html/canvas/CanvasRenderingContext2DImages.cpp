@@ -2,6 +2,7 @@
 #include "core/dom/DOMException.h"
 #include "core/html/HTMLCanvasElement.h"
 #include "core/html/canvas/CanvasGradient.h"
+#include "core/html/canvas/CanvasKeywords.h"
 #include "core/html/canvas/CanvasPattern.h"
 #include "core/html/canvas/CanvasRenderingContext2D.h"
 #include "platform/canvas/CanvasCairo.h"
@@ -14,23 +15,6 @@
 #include <cmath>
 
 namespace Quendril {
-
-namespace {
-
-// x and width made non-negative: a negative width covers the same span.
-void normalize(float& x, float& y, float& width, float& height)
-{
-    if (width < 0) {
-        x += width;
-        width = -width;
-    }
-    if (height < 0) {
-        y += height;
-        height = -height;
-    }
-}
-
-} // namespace
 
 CanvasGradient* CanvasRenderingContext2D::createLinearGradient(double x0, double y0, double x1, double y1)
 {
@@ -136,8 +120,8 @@ void CanvasRenderingContext2D::drawImageRect(const CanvasImageSource& source, fl
         dw = sw;
     if (!dh)
         dh = sh;
-    normalize(sx, sy, sw, sh);
-    normalize(dx, dy, dw, dh);
+    normalizeCanvasRect(sx, sy, sw, sh);
+    normalizeCanvasRect(dx, dy, dw, dh);
     // A source reaching outside the image is cut to it, and the destination
     // with it in proportion.
     if (sx < 0 || sy < 0 || sx + sw > imageWidth || sy + sh > imageHeight) {

@@ -2,6 +2,7 @@
 // and written back. The canvas keeps premultiplied BGRA words; ImageData
 // holds straight RGBA bytes.
 #include "core/dom/DOMException.h"
+#include "core/html/canvas/CanvasKeywords.h"
 #include "core/html/canvas/CanvasRenderingContext2D.h"
 #include "core/html/canvas/ImageData.h"
 #include "platform/canvas/CanvasCairo.h"
@@ -45,16 +46,8 @@ ImageData* CanvasRenderingContext2D::getImageData(int32_t x, int32_t y, int32_t 
 {
     if (!width || !height)
         throw new DOMException(m_context, DOMException::IndexSizeError, "sw and sh are must not zero");
-    int64_t top = y, rows = height;
-    if (rows < 0) {
-        top += rows;
-        rows = -rows;
-    }
-    int64_t left = x, columns = width;
-    if (columns < 0) {
-        left += columns;
-        columns = -columns;
-    }
+    int64_t left = x, top = y, columns = width, rows = height;
+    normalizeCanvasRect(left, top, columns, rows);
     if (!ImageData::sizeWithinLimits(static_cast<uint64_t>(columns), static_cast<uint64_t>(rows))) {
         throw new DOMException(
             m_context, DOMException::IndexSizeError, "The requested image size exceeds the supported range.");
@@ -111,14 +104,7 @@ void CanvasRenderingContext2D::putImageData(ImageData* image, int32_t dx, int32_
     if (image->isDetached())
         throw new DOMException(m_context, DOMException::InvalidStateError, "ImageData's data has a detached buffer");
     int64_t x = dirtyX, y = dirtyY, width = dirtyWidth, height = dirtyHeight;
-    if (width < 0) {
-        x += width;
-        width = -width;
-    }
-    if (height < 0) {
-        y += height;
-        height = -height;
-    }
+    normalizeCanvasRect(x, y, width, height);
     if (x < 0) {
         width += x;
         x = 0;

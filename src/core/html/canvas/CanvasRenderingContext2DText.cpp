@@ -10,6 +10,7 @@
 #include "core/dom/Document.h"
 #include "core/dom/ExecutionContext.h"
 #include "core/html/HTMLCanvasElement.h"
+#include "core/html/canvas/CanvasKeywords.h"
 #include "core/html/canvas/CanvasRenderingContext2D.h"
 #include "core/html/canvas/TextMetrics.h"
 #include "core/style/ComputedStyle.h"
@@ -29,18 +30,6 @@ namespace {
 const char* const kTextAlignNames[] = { "start", "end", "left", "right", "center" };
 const char* const kTextBaselineNames[] = { "top", "hanging", "middle", "alphabetic", "ideographic", "bottom" };
 const char* const kDirectionNames[] = { "ltr", "rtl", "inherit" };
-
-template <size_t N>
-int keywordOf(const String* text, const char* const (&table)[N])
-{
-    if (!text)
-        return -1;
-    for (size_t i = 0; i < N; ++i) {
-        if (text->equals(table[i]))
-            return static_cast<int>(i);
-    }
-    return -1;
-}
 
 // The weight class (1 to 9, 0 for none given) of a font-weight keyword.
 uint8_t weightClassOf(const CSSStyleValuePair& weight)
@@ -134,7 +123,7 @@ String* CanvasRenderingContext2D::textAlign() const
 
 void CanvasRenderingContext2D::setTextAlign(String* text)
 {
-    int align = keywordOf(text, kTextAlignNames);
+    int align = canvasKeywordIndex(text, kTextAlignNames);
     if (m_canvas && align >= 0)
         m_canvas->setTextAlign(static_cast<TextAlign>(align));
 }
@@ -147,7 +136,7 @@ String* CanvasRenderingContext2D::textBaseline() const
 
 void CanvasRenderingContext2D::setTextBaseline(String* text)
 {
-    int baseline = keywordOf(text, kTextBaselineNames);
+    int baseline = canvasKeywordIndex(text, kTextBaselineNames);
     if (m_canvas && baseline >= 0)
         m_canvas->setTextBaseline(static_cast<TextBaseline>(baseline));
 }
@@ -170,7 +159,7 @@ String* CanvasRenderingContext2D::direction() const
 
 void CanvasRenderingContext2D::setDirection(String* text)
 {
-    int direction = keywordOf(text, kDirectionNames);
+    int direction = canvasKeywordIndex(text, kDirectionNames);
     if (m_canvas && direction >= 0)
         m_canvas->setDirection(static_cast<TextDirection>(direction));
 }
