@@ -8,6 +8,7 @@
 #include "platform/canvas/CanvasCairo.h"
 #include "platform/canvas/CanvasSurface.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -79,9 +80,11 @@ ImageData* CanvasRenderingContext2D::getImageData(int32_t x, int32_t y, int32_t 
                 target[1] = in[1];
                 target[2] = in[0];
             } else {
-                target[0] = static_cast<uint8_t>(in[2] * 255 / alpha);
-                target[1] = static_cast<uint8_t>(in[1] * 255 / alpha);
-                target[2] = static_cast<uint8_t>(in[0] * 255 / alpha);
+                // Rounded, so that a colour written and read back comes
+                // within one step of itself.
+                target[0] = static_cast<uint8_t>(std::min(255, (in[2] * 255 + alpha / 2) / alpha));
+                target[1] = static_cast<uint8_t>(std::min(255, (in[1] * 255 + alpha / 2) / alpha));
+                target[2] = static_cast<uint8_t>(std::min(255, (in[0] * 255 + alpha / 2) / alpha));
             }
             target[3] = alpha;
         }

@@ -31,11 +31,12 @@ const char* const kTextAlignNames[] = { "start", "end", "left", "right", "center
 const char* const kTextBaselineNames[] = { "top", "hanging", "middle", "alphabetic", "ideographic", "bottom" };
 const char* const kDirectionNames[] = { "ltr", "rtl", "inherit" };
 
-// The weight class (1 to 9, 0 for none given) of a font-weight keyword.
+// The weight class (1 to 9) of a font-weight keyword.
 uint8_t weightClassOf(const CSSStyleValuePair& weight)
 {
+    // No weight given is the shorthand's initial weight, normal.
     if (weight.valueKind != CSSStyleValuePair::kFontWeight)
-        return 0;
+        return 4;
     switch (weight.keywordValue()) {
     case 0: // normal
         return 4;

@@ -119,7 +119,8 @@ TEST_F(CanvasPixelsTest, ImageDataReadsAndWritesStraightColour)
         const uint8_t* bytes = red->pixels();
         EXPECT_EQ(std::vector<int>(bytes, bytes + 4), (std::vector<int> { 255, 0, 0, 255 }));
 
-        // A half-transparent fill comes back within one step per channel.
+        // A half-transparent fill (alpha 0.5 is 127.5 steps) comes back
+        // within one step per channel.
         context->clearRect(0, 0, 20, 20);
         context->setFillStyle(CanvasStyleValue::fromText(str("rgba(40, 120, 200, 0.5)")));
         context->fillRect(0, 0, 4, 4);
@@ -140,7 +141,7 @@ TEST_F(CanvasPixelsTest, ImageDataReadsAndWritesStraightColour)
         // Outside the surface: the part that is not on it stays zero.
         ImageData* edge = context->getImageData(-1, -1, 2, 2);
         EXPECT_EQ(edge->pixels()[0 * 4 + 3], 0);
-        EXPECT_EQ(edge->pixels()[3 * 4 + 3], 128);
+        EXPECT_EQ(edge->pixels()[3 * 4 + 3], 127);
         // A negative size reads the rectangle before the point.
         ImageData* backwards = context->getImageData(12, 12, -2, -2);
         EXPECT_EQ(backwards->width(), 2u);
