@@ -294,3 +294,70 @@ TEST_F(CanvasPixelsTest, DataURLsEncodeTheCanvas)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CanvasPixelsTest, ImageSourcesDrawOnlyWhenTheyHavePixels)
+{
+    onEngineThread([&] {
+        document = showPage("<canvas id=c width=10 height=10></canvas><canvas id=s width=4 height=4></canvas>"
+                            "<canvas id=z width=0 height=4></canvas><img id=i>");
+        element = static_cast<HTMLCanvasElement*>(byId(document, "c"));
+        auto* context = static_cast<CanvasRenderingContext2D*>(element->getContext(str("2d")));
+        // An image without pixels yet draws nothing and makes no pattern.
+        CanvasImageSource image { CanvasImageSource::ImageElement, byId(document, "i") };
+        EXPECT_EQ(context->createPattern(image, str("repeat")), nullptr);
+        context->drawImage(image, 0, 0);
+        EXPECT_EQ(pixelAt(context, 0, 0), 0u);
+
+        // Another canvas draws its pixels.
+        auto* source = static_cast<HTMLCanvasElement*>(byId(document, "s"));
+        auto* sourceContext = static_cast<CanvasRenderingContext2D*>(source->getContext(str("2d")));
+        sourceContext->setFillStyle(CanvasStyleValue::fromText(str("#0000ff")));
+        sourceContext->fillRect(0, 0, 4, 4);
+        context->drawImage({ CanvasImageSource::CanvasElement, source }, 2, 2);
+        EXPECT_EQ(pixelAt(context, 3, 3), 0xff0000ffu);
+        EXPECT_EQ(pixelAt(context, 7, 7), 0u);
+
+        // Errors: a canvas with a zero side, a repetition outside the table,
+        // a radius below 0.
+        struct Case {
+            std::function<void()> call;
+            uint16_t code;
+        };
+        const Case errors[] = {
+            { [&] { context->drawImage({ CanvasImageSource::CanvasElement, byId(document, "z") }, 0, 0); },
+                DOMException::InvalidStateError },
+            { [&] { context->createPattern({ CanvasImageSource::CanvasElement, source }, str("REPEAT")); },
+                DOMException::SyntaxError },
+            { [&] { context->createRadialGradient(0, 0, -1, 0, 0, 5); }, DOMException::IndexSizeError },
+            { [&] { context->createLinearGradient(0, 0, 1, 1)->addColorStop(1.0001, str("red")); },
+                DOMException::IndexSizeError },
+            { [&] { context->createLinearGradient(0, 0, 1, 1)->addColorStop(0.5, str("")); }, DOMException::SyntaxError },
+        };
+        for (const Case& test : errors) {
+            uint16_t code = 0;
+            try {
+                test.call();
+            } catch (DOMException* exception) {
+                code = exception->code();
+            }
+            EXPECT_EQ(code, test.code);
+        }
+
+        // Once an image of another origin was drawn, pixels cannot be read.
+        context->setOriginClean(false);
+        for (const std::function<void()>& read : std::vector<std::function<void()>> {
+                 [&] { context->getImageData(0, 0, 1, 1); }, [&] { element->toDataURL(); } }) {
+            uint16_t code = 0;
+            try {
+                read();
+            } catch (DOMException* exception) {
+                code = exception->code();
+            }
+            EXPECT_EQ(code, DOMException::SecurityError);
+        }
+    });
+}
+
+} // namespace
