@@ -50,4 +50,41 @@ private:
     bool m_singular { false };
 };
 
+// The path-building calls of the 2D context and of Path2D: each goes to the
+// owner's CanvasPath.
+class CanvasPathInterfaceMixIn {
+public:
+    void closePath() { m_canvasPath->closePath(); }
+    void moveTo(float x, float y) { m_canvasPath->moveTo(x, y); }
+    void lineTo(float x, float y) { m_canvasPath->lineTo(x, y); }
+    void quadraticCurveTo(float cpx, float cpy, float x, float y) { m_canvasPath->quadraticCurveTo(cpx, cpy, x, y); }
+    void bezierCurveTo(float cp1x, float cp1y, float cp2x, float cp2y, float x, float y)
+    {
+        m_canvasPath->bezierCurveTo(cp1x, cp1y, cp2x, cp2y, x, y);
+    }
+    void arcTo(float x1, float y1, float x2, float y2, float radius) { m_canvasPath->arcTo(x1, y1, x2, y2, radius); }
+    void rect(float x, float y, float width, float height) { m_canvasPath->rect(x, y, width, height); }
+    void roundRect(float x, float y, float width, float height, const std::vector<float>& radii)
+    {
+        m_canvasPath->roundRect(x, y, width, height, radii);
+    }
+    void arc(float x, float y, float radius, float startAngle, float endAngle, bool anticlockwise = false)
+    {
+        m_canvasPath->arc(x, y, radius, startAngle, endAngle, anticlockwise);
+    }
+    void ellipse(float x, float y, float radiusX, float radiusY, float rotation, float startAngle, float endAngle,
+        bool anticlockwise = false)
+    {
+        m_canvasPath->ellipse(x, y, radiusX, radiusY, rotation, startAngle, endAngle, anticlockwise);
+    }
+
+protected:
+    explicit CanvasPathInterfaceMixIn(CanvasPath* path)
+        : m_canvasPath(path)
+    {
+    }
+
+    CanvasPath* m_canvasPath;
+};
+
 } // namespace Quendril

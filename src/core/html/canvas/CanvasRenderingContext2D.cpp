@@ -42,6 +42,7 @@ bool isEvenOdd(const String* fillRule) { return fillRule && fillRule->equals("ev
 
 CanvasRenderingContext2D::CanvasRenderingContext2D(ExecutionContext* context, HTMLCanvasElement* element)
     : CanvasRenderingContext(context, element)
+    , CanvasPathInterfaceMixIn(nullptr)
 {
     initialize();
     GC_register_finalizer_no_order(this, &CanvasRenderingContext2D::finalize, nullptr, nullptr, nullptr);
@@ -80,7 +81,7 @@ void CanvasRenderingContext2D::initialize()
     m_surface = Canvas::create(1.0f, width, height, 5, 1.0f);
     m_canvas = CanvasCairo::createForSurface(1.0f, m_surface, 0);
     m_compositingPixels = nullptr;
-    m_path = new CanvasPath(m_context);
+    m_canvasPath = new CanvasPath(m_context);
     if (!m_canvas)
         return;
     m_canvas->undoDeviceScaleFactor();
@@ -150,7 +151,7 @@ void CanvasRenderingContext2D::save()
 {
     if (!m_canvas)
         return;
-    m_canvas->setPathTransform(m_path->path()->getTransform());
+    m_canvas->setPathTransform(m_canvasPath->path()->getTransform());
     m_canvas->save();
 }
 
@@ -160,7 +161,7 @@ void CanvasRenderingContext2D::restore()
         return;
     m_canvas->restore();
     SkMatrix transform = m_canvas->pathTransform();
-    m_path->path()->setTransform(&transform);
+    m_canvasPath->path()->setTransform(&transform);
 }
 
 double CanvasRenderingContext2D::globalAlpha() const { return m_canvas ? m_canvas->globalAlpha() : 1; }
@@ -400,8 +401,8 @@ void CanvasRenderingContext2D::applyTransform(float a, float b, float c, float d
     if (replace) {
         m_canvas->setTransformSingular(false);
         m_canvas->resetMatrix(false);
-        m_path->setSingular(false);
-        m_path->path()->resetTransform();
+        m_canvasPath->setSingular(false);
+        m_canvasPath->path()->resetTransform();
     }
     SkMatrix matrix = SkMatrix::MakeAll(a, c, e, b, d, f, 0, 0, 1);
     SkMatrix inverse;
@@ -409,11 +410,11 @@ void CanvasRenderingContext2D::applyTransform(float a, float b, float c, float d
         // A singular matrix is never applied; drawing stops until a
         // transform can be inverted again.
         m_canvas->setTransformSingular(true);
-        m_path->setSingular(true);
+        m_canvasPath->setSingular(true);
         return;
     }
-    m_path->setSingular(false);
-    m_path->path()->transform(&matrix);
+    m_canvasPath->setSingular(false);
+    m_canvasPath->path()->transform(&matrix);
     m_canvas->transform(matrix);
     m_canvas->setTransformSingular(false);
 }
@@ -454,8 +455,8 @@ void CanvasRenderingContext2D::resetTransform()
         return;
     m_canvas->setTransformSingular(false);
     m_canvas->resetMatrix(false);
-    m_path->setSingular(false);
-    m_path->path()->resetTransform();
+    m_canvasPath->setSingular(false);
+    m_canvasPath->path()->resetTransform();
 }
 
 SkMatrix CanvasRenderingContext2D::currentTransform() const { return m_canvas ? m_canvas->matrix() : SkMatrix(); }
@@ -530,7 +531,7 @@ void CanvasRenderingContext2D::strokeRect(float x, float y, float width, float h
 
 // ---- Paths
 
-void CanvasRenderingContext2D::beginPath() { m_path->path()->clear(); }
+void CanvasRenderingContext2D::beginPath() { m_canvasPath->path()->clear(); }
 
 void CanvasRenderingContext2D::fillPath(Path* path, String* fillRule)
 {
@@ -569,7 +570,7 @@ void CanvasRenderingContext2D::clipPath(Path* path, String* fillRule)
     m_canvas->clipPath(path);
 }
 
-void CanvasRenderingContext2D::fill(String* fillRule) { fillPath(m_path->path(), fillRule); }
+void CanvasRenderingContext2D::fill(String* fillRule) { fillPath(m_canvasPath->path(), fillRule); }
 
 void CanvasRenderingContext2D::fill(Path2D* path, String* fillRule)
 {
@@ -577,7 +578,7 @@ void CanvasRenderingContext2D::fill(Path2D* path, String* fillRule)
         fillPath(path->path(), fillRule);
 }
 
-void CanvasRenderingContext2D::stroke() { strokePath(m_path->path()); }
+void CanvasRenderingContext2D::stroke() { strokePath(m_canvasPath->path()); }
 
 void CanvasRenderingContext2D::stroke(Path2D* path)
 {
@@ -585,7 +586,7 @@ void CanvasRenderingContext2D::stroke(Path2D* path)
         strokePath(path->path());
 }
 
-void CanvasRenderingContext2D::clip(String* fillRule) { clipPath(m_path->path(), fillRule); }
+void CanvasRenderingContext2D::clip(String* fillRule) { clipPath(m_canvasPath->path(), fillRule); }
 
 void CanvasRenderingContext2D::clip(Path2D* path, String* fillRule)
 {
@@ -628,7 +629,7 @@ bool CanvasRenderingContext2D::pointInStroke(Path* path, float x, float y)
 
 bool CanvasRenderingContext2D::isPointInPath(float x, float y, String* fillRule)
 {
-    return pointInPath(m_path->path(), x, y, fillRule);
+    return pointInPath(m_canvasPath->path(), x, y, fillRule);
 }
 
 bool CanvasRenderingContext2D::isPointInPath(Path2D* path, float x, float y, String* fillRule)
@@ -636,42 +637,11 @@ bool CanvasRenderingContext2D::isPointInPath(Path2D* path, float x, float y, Str
     return path && pointInPath(path->path(), x, y, fillRule);
 }
 
-bool CanvasRenderingContext2D::isPointInStroke(float x, float y) { return pointInStroke(m_path->path(), x, y); }
+bool CanvasRenderingContext2D::isPointInStroke(float x, float y) { return pointInStroke(m_canvasPath->path(), x, y); }
 
 bool CanvasRenderingContext2D::isPointInStroke(Path2D* path, float x, float y)
 {
     return path && pointInStroke(path->path(), x, y);
-}
-
-void CanvasRenderingContext2D::closePath() { m_path->closePath(); }
-void CanvasRenderingContext2D::moveTo(float x, float y) { m_path->moveTo(x, y); }
-void CanvasRenderingContext2D::lineTo(float x, float y) { m_path->lineTo(x, y); }
-void CanvasRenderingContext2D::quadraticCurveTo(float cpx, float cpy, float x, float y)
-{
-    m_path->quadraticCurveTo(cpx, cpy, x, y);
-}
-void CanvasRenderingContext2D::bezierCurveTo(float cp1x, float cp1y, float cp2x, float cp2y, float x, float y)
-{
-    m_path->bezierCurveTo(cp1x, cp1y, cp2x, cp2y, x, y);
-}
-void CanvasRenderingContext2D::arcTo(float x1, float y1, float x2, float y2, float radius)
-{
-    m_path->arcTo(x1, y1, x2, y2, radius);
-}
-void CanvasRenderingContext2D::rect(float x, float y, float width, float height) { m_path->rect(x, y, width, height); }
-void CanvasRenderingContext2D::roundRect(
-    float x, float y, float width, float height, const std::vector<float>& radii)
-{
-    m_path->roundRect(x, y, width, height, radii);
-}
-void CanvasRenderingContext2D::arc(float x, float y, float radius, float startAngle, float endAngle, bool anticlockwise)
-{
-    m_path->arc(x, y, radius, startAngle, endAngle, anticlockwise);
-}
-void CanvasRenderingContext2D::ellipse(float x, float y, float radiusX, float radiusY, float rotation,
-    float startAngle, float endAngle, bool anticlockwise)
-{
-    m_path->ellipse(x, y, radiusX, radiusY, rotation, startAngle, endAngle, anticlockwise);
 }
 
 } // namespace Quendril

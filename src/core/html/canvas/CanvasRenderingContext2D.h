@@ -9,6 +9,7 @@
 #pragma once
 
 #include "core/html/canvas/CanvasImageSource.h"
+#include "core/html/canvas/CanvasPath.h"
 #include "core/html/canvas/CanvasRenderingContext.h"
 #include "platform/canvas/CanvasState.h"
 #include "platform/stubs/engine/skia/SkMatrix.h"
@@ -19,7 +20,6 @@ namespace Quendril {
 
 class CanvasCairo;
 class CanvasGradient;
-class CanvasPath;
 class CanvasPattern;
 class DOMMatrix;
 class ImageData;
@@ -41,7 +41,7 @@ struct CanvasStyleValue {
     static CanvasStyleValue fromPattern(CanvasPattern* value) { return { Pattern, nullptr, nullptr, value }; }
 };
 
-class CanvasRenderingContext2D final : public CanvasRenderingContext {
+class CanvasRenderingContext2D final : public CanvasRenderingContext, public CanvasPathInterfaceMixIn {
 public:
     CanvasRenderingContext2D(ExecutionContext*, HTMLCanvasElement*);
 
@@ -119,19 +119,8 @@ public:
     bool isPointInStroke(float x, float y);
     bool isPointInStroke(Path2D*, float x, float y);
 
-    // The current path's building calls.
-    void closePath();
-    void moveTo(float x, float y);
-    void lineTo(float x, float y);
-    void quadraticCurveTo(float cpx, float cpy, float x, float y);
-    void bezierCurveTo(float cp1x, float cp1y, float cp2x, float cp2y, float x, float y);
-    void arcTo(float x1, float y1, float x2, float y2, float radius);
-    void rect(float x, float y, float width, float height);
-    void roundRect(float x, float y, float width, float height, const std::vector<float>& radii);
-    void arc(float x, float y, float radius, float startAngle, float endAngle, bool anticlockwise = false);
-    void ellipse(float x, float y, float radiusX, float radiusY, float rotation, float startAngle, float endAngle,
-        bool anticlockwise = false);
-    CanvasPath* currentPath() const { return m_path; }
+    // The path-building calls (the mixin) go to the current default path.
+    CanvasPath* currentPath() const { return m_canvasPath; }
 
     // Gradients, patterns and images (CanvasRenderingContext2DImages.cpp).
     CanvasGradient* createLinearGradient(double x0, double y0, double x1, double y1);
@@ -199,7 +188,6 @@ private:
     uint8_t* m_compositingPixels { nullptr };
     CanvasSurface* m_surface { nullptr };
     CanvasCairo* m_canvas { nullptr };
-    CanvasPath* m_path { nullptr };
 };
 
 } // namespace Quendril

@@ -5,19 +5,17 @@
 #pragma once
 
 #include "binding/ScriptWrappable.h"
-
-#include <vector>
+#include "core/html/canvas/CanvasPath.h"
 
 class SkMatrix;
 
 namespace Quendril {
 
-class CanvasPath;
 class ExecutionContext;
 class Path;
 class String;
 
-class Path2D final : public ScriptWrappable {
+class Path2D final : public ScriptWrappable, public CanvasPathInterfaceMixIn {
 public:
     // An empty path.
     explicit Path2D(ExecutionContext*);
@@ -29,28 +27,15 @@ public:
     QUENDRIL_WRAPPER_OF(Path2D)
     ScriptBindingInstance* scriptBindingInstance() override;
 
-    CanvasPath* canvasPath() const { return m_path; }
+    CanvasPath* canvasPath() const { return m_canvasPath; }
     Path* path() const;
 
     // Appends the other path's segments, mapped through the matrix when one
     // is given (a matrix with a non-finite member adds nothing).
     void addPath(Path2D* other, const SkMatrix* transform = nullptr);
 
-    void closePath();
-    void moveTo(float x, float y);
-    void lineTo(float x, float y);
-    void quadraticCurveTo(float cpx, float cpy, float x, float y);
-    void bezierCurveTo(float cp1x, float cp1y, float cp2x, float cp2y, float x, float y);
-    void arcTo(float x1, float y1, float x2, float y2, float radius);
-    void rect(float x, float y, float width, float height);
-    void roundRect(float x, float y, float width, float height, const std::vector<float>& radii);
-    void arc(float x, float y, float radius, float startAngle, float endAngle, bool anticlockwise = false);
-    void ellipse(float x, float y, float radiusX, float radiusY, float rotation, float startAngle, float endAngle,
-        bool anticlockwise = false);
-
 private:
     ExecutionContext* m_context;
-    CanvasPath* m_path;
 };
 
 } // namespace Quendril
