@@ -84,7 +84,7 @@ BENCHMARK(BM_Relayout)->Unit(benchmark::kMillisecond);
 std::string fixedWidthPage()
 {
     std::string page = "<!DOCTYPE html><html><head><style>"
-                       "div { display: flow-root; width: 200px; margin: 2px 0; padding: 1px }"
+                       "div { overflow: hidden; width: 200px; margin: 2px 0; padding: 1px }"
                        "</style></head><body>";
     for (int i = 0; i < 5000; ++i)
         page += "<div>text <b>in</b> a block</div>";

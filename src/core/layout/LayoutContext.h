@@ -183,9 +183,9 @@ public:
         m_flags = static_cast<uint8_t>(on ? m_flags | flag : m_flags & ~flag);
     }
 
-    // What the pass did with the boxes that the damage test asks about:
-    // how many had their content laid out again and how many kept their
-    // previous layout. Read by tests and benchmarks.
+    // What the pass did: how many block boxes had their content laid out,
+    // and how many formatting-context roots kept their previous layout
+    // (a kept subtree counts once). Read by tests and benchmarks.
     struct DamageCounts {
         uint64_t laidOut { 0 };
         uint64_t kept { 0 };

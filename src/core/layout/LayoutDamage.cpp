@@ -10,6 +10,7 @@
 #include "core/layout/Frame.h"
 #include "core/layout/FrameBox.h"
 #include "core/layout/LayoutContext.h"
+#include "core/layout/LayoutStyle.h"
 #include "core/style/ComputedStyle.h"
 #include "core/style/ComputedStyleRecords.h"
 #include "core/style/Length.h"
@@ -210,16 +211,35 @@ namespace {
         return false;
     }
 
+    // Boxes whose layout reads more than their own style: cells, flex and
+    // grid items and buttons get sizes from their container, and they and
+    // atomic inline boxes take baselines from the first lines inside them,
+    // which only a layout of those lines records.
+    bool readsLinesOrSizesFromOutside(const Frame& frame)
+    {
+        if (frame.isFrameTableCellBox() || frame.isFrameButtonBox() || frame.hasFlag(Frame::IsFlexItem)
+            || frame.hasFlag(Frame::IsGridItem))
+            return true;
+        uint32_t display = frame.display();
+        return display != ComputedStyle::Inline && LayoutStyle::isInlineLevelDisplay(display);
+    }
+
     // The boxes whose layout this test may keep: plain blocks, flexible
-    // boxes and grids (tables redo their height every time; form
-    // controls, cells, items and the root element's box are always laid
-    // out, as their sizes come from outside their own style).
+    // boxes and grids (tables redo their height every time; form controls
+    // and the root element's box are always laid out), and none inside a
+    // box that reads lines or sizes from outside its own style.
     bool mayKeepLayout(const Frame& frame)
     {
         FrameClass kind = frame.frameClass();
         if (kind != FrameClass::FrameBlockBox && kind != FrameClass::FrameFlexibleBox && kind != FrameClass::FrameGridBox)
             return false;
-        return !frame.hasFlag(Frame::IsFlexItem) && !frame.hasFlag(Frame::IsGridItem) && !frame.isRootElementFrame();
+        if (frame.isRootElementFrame())
+            return false;
+        for (const Frame* up = &frame; up; up = up->parent()) {
+            if (readsLinesOrSizesFromOutside(*up))
+                return false;
+        }
+        return true;
     }
 
 } // namespace

@@ -44,17 +44,17 @@ TEST_F(KeptLayoutTest, NarrowingTheBodyLaysOutOnlyPercentageBlocks)
 {
     std::string blocks;
     for (int i = 0; i < 1000; ++i)
-        blocks += "<div style='display: flow-root; width: 200px'>a</div><div style='display: flow-root; width: 50%'>b</div>";
+        blocks += "<div style='overflow: hidden; width: 200px'>a</div><div style='overflow: hidden; width: 50%'>b</div>";
     page(blocks);
     LayoutContext::DamageCounts unchanged = layOutAgain();
-    // Nothing changed: the root element's box is laid out, every block
-    // inside keeps its layout.
-    EXPECT_EQ(unchanged.laidOut, 1u);
+    // Nothing changed: the document frame, the root element's box and the
+    // body are laid out, every block inside keeps its layout.
+    EXPECT_EQ(unchanged.laidOut, 3u);
     EXPECT_EQ(unchanged.kept, 2000u);
 
     document()->window()->resize(600, 600);
     LayoutContext::DamageCounts narrowed = layOutAgain();
-    EXPECT_EQ(narrowed.laidOut, 1001u);
+    EXPECT_EQ(narrowed.laidOut, 1003u);
     EXPECT_EQ(narrowed.kept, 1000u);
     std::string kept = dump();
     load("<!DOCTYPE html><style>* { margin: 0; padding: 0 } body { font: 10px 'Vexa Box' }</style>" + blocks, 600, 600);
@@ -71,24 +71,24 @@ TEST_F(KeptLayoutTest, DamageTableOfOneBox)
         bool layOut;
         bool flagged;
     } cases[] = {
-        { "display: flow-root; width: 50%", true, false, ResolveWidth, true, true },
-        { "display: flow-root; width: 200px", true, false, ResolveWidth, false, false },
-        { "display: flow-root; margin-left: 10%", true, false, ResolveWidth, true, true },
-        { "display: flow-root; width: 10px; margin-left: 10%", true, false, ResolveWidth, false, false },
-        { "display: flow-root; width: calc(10vw + 5px)", false, true, ResolveWidth, true, true },
-        { "display: flow-root; width: calc(10vw + 5px)", false, false, ResolveWidth, false, false },
-        { "display: flow-root; width: calc(10vmin + 5px)", false, true, ResolveWidth, true, true },
-        { "display: flow-root; width: calc(100% - 20px)", true, false, ResolveWidth, true, true },
-        { "display: flow-root; width: calc(2em + 10px)", true, true, ResolveWidth, false, false },
+        { "overflow: hidden; width: 50%", true, false, ResolveWidth, true, true },
+        { "overflow: hidden; width: 200px", true, false, ResolveWidth, false, false },
+        { "overflow: hidden; margin-left: 10%", true, false, ResolveWidth, true, true },
+        { "overflow: hidden; width: 10px; margin-left: 10%", true, false, ResolveWidth, false, false },
+        { "overflow: hidden; width: calc(10vw + 5px)", false, true, ResolveWidth, true, true },
+        { "overflow: hidden; width: calc(10vw + 5px)", false, false, ResolveWidth, false, false },
+        { "overflow: hidden; width: calc(10vmin + 5px)", false, true, ResolveWidth, true, true },
+        { "overflow: hidden; width: calc(100% - 20px)", true, false, ResolveWidth, true, true },
+        { "overflow: hidden; width: calc(2em + 10px)", true, true, ResolveWidth, false, false },
         { "display: table; width: 40%", false, false, ResolveWidth, true, false },
-        { "position: absolute; width: 10px", false, false, ResolveWidth, true, true },
+        { "position: absolute", false, false, ResolveWidth, true, true },
         { "position: absolute; left: 0; right: 0", false, false, ResolveWidth, false, false },
         { "position: absolute; left: 0; right: 0", true, false, ResolveWidth, true, true },
-        { "display: flow-root; width: 10px; padding-top: 10%", true, false, ResolveHeight, false, false },
-        { "display: flow-root; width: 10px; text-indent: 5%", true, false, ResolveHeight, true, false },
-        { "display: flow-root; width: 10px; text-indent: 5%", false, false, ResolveHeight, false, false },
+        { "overflow: hidden; width: 10px; padding-top: 10%", true, false, ResolveHeight, false, false },
+        { "overflow: hidden; width: 10px; text-indent: 5%", true, false, ResolveHeight, true, false },
+        { "overflow: hidden; width: 10px; text-indent: 5%", false, false, ResolveHeight, false, false },
         { "display: table-cell; vertical-align: middle", false, false, ResolveHeight, true, false },
-        { "display: flow-root; width: 10px; height: 50%", false, false, ResolveHeight, true, false },
+        { "overflow: hidden; width: 10px; height: 50%", false, false, ResolveHeight, true, false },
     };
     for (const auto& entry : cases) {
         page(std::string("<div id=c style='position: relative; width: 300px'><div id=t style='") + entry.style
@@ -110,7 +110,7 @@ TEST_F(KeptLayoutTest, DamageTableOfOneBox)
 
 TEST_F(KeptLayoutTest, FramesWithoutStyleAndFlaggedFramesAreLaidOut)
 {
-    page("<div id=t style='display: flow-root; width: 100px'><div style='display: flow-root'>x</div></div>");
+    page("<div id=t style='overflow: hidden; width: 100px'><div style='overflow: hidden'>x</div></div>");
     FrameBox* box = boxOf("t");
     LayoutContext pass(nullptr, documentFrame());
     EXPECT_FALSE(box->needsLayout(pass, ResolveWidthAndHeight, documentFrame()));

@@ -23,15 +23,15 @@ TEST_F(TextTruncationTest, CutBoxesShowTheirTextAndMarker)
         const char* boxes;
     } cases[] = {
         // Shown text and marker may fill the room exactly.
-        { "text-overflow: ellipsis", "abcdefghijklmnop", "\"abcdefghi\" \"\xe2\x80\xa6\"" },
+        { "text-overflow: ellipsis", "abcdefghijklmnop", "\"abcdefghi\" \"\\u2026\"" },
         { "text-overflow: '--'", "abcdefghijklmnop", "\"abcdefgh\" \"--\"" },
-        { "text-overflow: ellipsis; direction: rtl", "abcdefghijklmnop", "\"hijklmnop\" \"\xe2\x80\xa6\"" },
+        { "text-overflow: ellipsis; direction: rtl", "abcdefghijklmnop", "\"hijklmnop\" \"\\u2026\"" },
         // A text that ends at the content edge is not cut.
         { "text-overflow: ellipsis", "abcdefghij", "\"abcdefghij\"" },
         { "text-overflow: clip", "abcdefghijklmnop", "\"abcdefghijklmnop\"" },
         // A marker that does not fit hides the box; the box before it is
         // cut in the next pass.
-        { "text-overflow: ellipsis; width: 95px", "abcdefghi<b>jk</b>", "\"abcdefgh\" \"\xe2\x80\xa6\"|\"jk\" hidden" },
+        { "text-overflow: ellipsis; width: 95px", "abcdefghi<b>jk</b>", "\"abcdefgh\" \"\\u2026\"|\"jk\" hidden" },
         { "text-overflow: '0123456789abc'", "abcdefghijklmnop", "\"abcdefghijklmnop\" hidden" },
         // Only text boxes are cut.
         { "text-overflow: ellipsis", "abcdefgh<span style='display: inline-block; width: 50px'>x</span>",
@@ -79,7 +79,7 @@ TEST_F(TextTruncationTest, LongNowrapLineIsCutOnce)
     page("<div id=t style='width: 100px; white-space: nowrap; overflow: hidden; text-overflow: ellipsis'>" + text
         + "</div>");
     std::string dump = dumpLayoutTree(boxOf("t"));
-    EXPECT_NE(dump.find("\"aaaaaaaaa\" \"\xe2\x80\xa6\""), std::string::npos);
+    EXPECT_NE(dump.find("\"aaaaaaaaa\" \"\\u2026\""), std::string::npos);
 }
 
 TEST_F(TextTruncationTest, OffsetsThroughScrolledBoxes)
@@ -88,8 +88,8 @@ TEST_F(TextTruncationTest, OffsetsThroughScrolledBoxes)
          "<div style='height: 50px'></div>"
          "<div id=s style='overflow: auto; height: 100px'><div style='height: 300px'></div>"
          "<div id=c style='height: 10px'></div></div><div style='height: 500px'></div></div>");
-    byId("s")->setScrollTop(true, 100);
-    byId("o")->setScrollTop(true, 30);
+    byId("s")->storeScrollOffsets(LayoutUnit(), LayoutUnit::fromInt(100));
+    byId("o")->storeScrollOffsets(LayoutUnit(), LayoutUnit::fromInt(30));
     FrameBox* child = boxOf("c");
     const struct {
         const char* ancestor;
@@ -97,10 +97,12 @@ TEST_F(TextTruncationTest, OffsetsThroughScrolledBoxes)
         double y;
     } cases[] = {
         { "c", true, 0 },
-        { "s", false, 200 },
-        { "s", true, 100 },
-        { "o", false, 150 },
-        { "o", true, 120 },
+        // The scrolled box's own offset counts only with the flag; the
+        // boxes between count always.
+        { "s", false, 300 },
+        { "s", true, 200 },
+        { "o", false, 250 },
+        { "o", true, 220 },
     };
     for (const auto& entry : cases) {
         LayoutPoint offset = child->offsetFromAncestor(boxOf(entry.ancestor), entry.includeAncestorScroll);

@@ -183,6 +183,20 @@ bool FrameBlockBox::isIndependentLayoutRoot() const
     return own == ComputedStyle::Flex || own == ComputedStyle::Grid || own == ComputedStyle::WebkitBox;
 }
 
+bool FrameBlockBox::wasNarrowedBesideFloats(LayoutContext& context, LayoutUnit available)
+{
+    // An in-flow block of auto width fills its containing block unless the
+    // floats beside it narrowed it; those floats may have changed or gone,
+    // so such a width is computed again (and narrowed again if need be).
+    if (!isInFlow() || hasFlag(IsFlexItem) || hasFlag(IsGridItem) || isFrameTableBox()
+        || !LayoutStyle::isBlockLevelDisplay(display()) || !styleLength(this, RareDataKind::Width).isAuto())
+        return false;
+    LayoutBoxExtent margin = this->margin();
+    LayoutUnit edges = horizontalEdges(this);
+    LayoutUnit fill = max(LayoutUnit(), available - (margin.left + margin.right) - edges);
+    return applyMinMaxWidth(context, fill, available, false) + edges != width();
+}
+
 void FrameBlockBox::replayLayout(LayoutContext& context)
 {
     // The damage test keeps a subtree only when nothing inside it must be
@@ -203,7 +217,7 @@ void FrameBlockBox::replayLayout(LayoutContext& context)
 void FrameBlockBox::computeWidth(LayoutContext& context, FrameBox* block, LayoutUnit available)
 {
     // A formatting-context root that nothing damaged keeps its width.
-    if (isIndependentLayoutRoot() && !needsLayout(context, ResolveWidth, block))
+    if (isIndependentLayoutRoot() && !needsLayout(context, ResolveWidth, block) && !wasNarrowedBesideFloats(context, available))
         return;
     // A table's columns decide its width.
     if (isFrameTableBox()) {

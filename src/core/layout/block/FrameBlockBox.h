@@ -82,6 +82,9 @@ public:
     bool isIndependentLayoutRoot() const;
     // Re-enters a kept subtree into the pass without laying it out.
     void replayLayout(LayoutContext&);
+    // An in-flow auto-width block narrower than the fill width: floats
+    // narrowed it in an earlier layout.
+    bool wasNarrowedBesideFloats(LayoutContext&, LayoutUnit availableWidth);
     // The content height of a box whose children are block-level.
     LayoutUnit layoutBlockChildren(LayoutContext&);
     // The content height of a box with inline content, laid out in lines.
