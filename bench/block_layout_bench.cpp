@@ -105,37 +105,27 @@ LayoutContext::DamageCounts layOutAt(VexaBench::LayoutPage& page, int32_t width,
     return context.damageCounts();
 }
 
-// The body narrows from 800 to 600 px and widens back: the fixed-width
-// blocks keep their layouts (kept, against laidOut), timed against
-// BM_FullLayoutOfFixedWidthBlocks, which lays every box out at each width.
-void BM_RelayoutAfterNarrowing(benchmark::State& state)
+// The body narrows from 800 to 600 px and widens back at each iteration.
+void relayoutAfterNarrowing(benchmark::State& state, bool keep)
 {
     VexaBench::LayoutPage page = VexaBench::loadLayoutPage(fixedWidthPage());
     bool narrow = false;
     LayoutContext::DamageCounts counts;
     for (auto _ : state) {
         narrow = !narrow;
-        counts = layOutAt(page, narrow ? 600 : 800, true);
+        counts = layOutAt(page, narrow ? 600 : 800, keep);
     }
     state.counters["laidOut"] = static_cast<double>(counts.laidOut);
     state.counters["kept"] = static_cast<double>(counts.kept);
     benchmark::DoNotOptimize(page.document);
 }
+
+// The fixed-width blocks keep their layouts (kept, against laidOut)...
+void BM_RelayoutAfterNarrowing(benchmark::State& state) { relayoutAfterNarrowing(state, true); }
 BENCHMARK(BM_RelayoutAfterNarrowing)->Unit(benchmark::kMillisecond);
 
-void BM_FullLayoutOfFixedWidthBlocks(benchmark::State& state)
-{
-    VexaBench::LayoutPage page = VexaBench::loadLayoutPage(fixedWidthPage());
-    bool narrow = false;
-    LayoutContext::DamageCounts counts;
-    for (auto _ : state) {
-        narrow = !narrow;
-        counts = layOutAt(page, narrow ? 600 : 800, false);
-    }
-    state.counters["laidOut"] = static_cast<double>(counts.laidOut);
-    state.counters["kept"] = static_cast<double>(counts.kept);
-    benchmark::DoNotOptimize(page.document);
-}
+// ... timed against a layout of every box at each width.
+void BM_FullLayoutOfFixedWidthBlocks(benchmark::State& state) { relayoutAfterNarrowing(state, false); }
 BENCHMARK(BM_FullLayoutOfFixedWidthBlocks)->Unit(benchmark::kMillisecond);
 
 } // namespace

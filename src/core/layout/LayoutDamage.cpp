@@ -279,23 +279,14 @@ bool styleDependsOnViewport(const ComputedStyle& style, bool widthChanged, bool 
     LayoutDamage damage;
     damage.viewportWidthChanged = widthChanged;
     damage.viewportHeightChanged = heightChanged;
-    static const RareDataKind kSizes[] = { RareDataKind::Width, RareDataKind::Height, RareDataKind::MinWidth,
-        RareDataKind::MaxWidth, RareDataKind::MinHeight, RareDataKind::MaxHeight };
-    for (RareDataKind kind : kSizes) {
-        Length length = style.rareLength(kind);
-        if (length.isCalc() && isLayoutDamaged(damage, length))
-            return true;
-    }
-    for (int side = 0; side < 4; ++side) {
-        Length lengths[] = { style.marginSide(side), style.paddingSide(side), damageBorderWidth(style, side) };
-        for (const Length& length : lengths) {
-            if (length.isCalc() && isLayoutDamaged(damage, length))
-                return true;
-        }
-    }
-    Length insets[] = { style.insetTop(), style.insetRight(), style.insetBottom(), style.insetLeft(),
-        style.textIndent(), style.letterSpacing(), style.wordSpacing() };
-    for (const Length& length : insets) {
+    Length lengths[] = { style.rareLength(RareDataKind::Width), style.rareLength(RareDataKind::Height),
+        style.rareLength(RareDataKind::MinWidth), style.rareLength(RareDataKind::MaxWidth),
+        style.rareLength(RareDataKind::MinHeight), style.rareLength(RareDataKind::MaxHeight), style.marginSide(0),
+        style.marginSide(1), style.marginSide(2), style.marginSide(3), style.paddingSide(0), style.paddingSide(1),
+        style.paddingSide(2), style.paddingSide(3), damageBorderWidth(style, 0), damageBorderWidth(style, 1),
+        damageBorderWidth(style, 2), damageBorderWidth(style, 3), style.insetTop(), style.insetRight(),
+        style.insetBottom(), style.insetLeft(), style.textIndent(), style.letterSpacing(), style.wordSpacing() };
+    for (const Length& length : lengths) {
         if (length.isCalc() && isLayoutDamaged(damage, length))
             return true;
     }

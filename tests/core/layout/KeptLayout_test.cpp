@@ -61,6 +61,28 @@ TEST_F(KeptLayoutTest, NarrowingTheBodyLaysOutOnlyPercentageBlocks)
     EXPECT_EQ(kept, dump());
 }
 
+TEST_F(KeptLayoutTest, KeptSubtreesThatDependOnTheViewportOrOutsideBlocksAreLaidOut)
+{
+    const char* const pages[] = {
+        // A calc with a viewport unit below a box of fixed width.
+        "<div style='overflow: hidden; width: 200px'><div id=v style='width: calc(10vw + 5px)'>x</div></div>",
+        // A positioned box whose containing block lies outside the box.
+        "<div style='position: relative'><div style='overflow: hidden; width: 200px'>"
+        "<div style='position: absolute; right: 0; width: 10px; height: 10px'></div></div></div>",
+        // A float that narrowed a block beside it, and a fixed box.
+        "<div style='width: 50%'><div style='float: left; width: 60px; height: 30px'></div>"
+        "<div style='overflow: hidden'>x</div></div><div style='position: fixed; right: 5px'>f</div>",
+    };
+    for (const char* markup : pages) {
+        std::string page = std::string("<!DOCTYPE html><style>body { font: 10px 'Vexa Box' }</style>") + markup;
+        load(page, 600, 600);
+        std::string narrow = dump();
+        load(page, 800, 600);
+        resize(600, 600);
+        EXPECT_EQ(dump(), narrow) << markup;
+    }
+}
+
 TEST_F(KeptLayoutTest, DamageTableOfOneBox)
 {
     const struct {
