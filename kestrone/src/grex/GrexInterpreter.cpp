@@ -1131,6 +1131,21 @@ MatchStatus Interpreter<CharType>::runDisjunction(const CompiledDisjunction& dis
                 RESUME_AT(index + 1)
             if (m_position == m_length || has(RegExpObject::Sticky))
                 return MatchStatus::NoMatch;
+            // Starts inside the leading run and at its end would retry what
+            // this start tried: go on from its end.
+            if (int32_t run = m_pattern.startFilter.leadingRunTerm(); run >= 0) {
+                const CompiledTerm& repeated = terms[run];
+                while (m_position < m_length) {
+                    uint32_t saved = m_position;
+                    m_position++;
+                    if (!testTerm(repeated, readForward(1))) {
+                        m_position = saved;
+                        break;
+                    }
+                }
+                if (m_position == m_length)
+                    return MatchStatus::NoMatch;
+            }
             // The next start position; under u or v a start never splits a
             // surrogate pair.
             if (m_joinPairs && isLead(m_characters[m_position]) && m_position + 1 < m_length

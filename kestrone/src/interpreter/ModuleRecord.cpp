@@ -174,12 +174,11 @@ ModuleRecord::ResolvedBinding ModuleRecord::resolveExport(
     }
     if (m_isJSON)
         return ResolvedBinding();
-    AtomicString star = strings.singleCharStrings[static_cast<unsigned char>('*')];
     for (const ExportEntry& entry : m_data->indirectExportEntries) {
         if (entry.exportName != exportName)
             continue;
         Script* requested = loadRequestedModule(state, entry.moduleRequest, entry.assertionType);
-        if (entry.importName == star)
+        if (entry.isNamespace)
             return ResolvedBinding { ResolvedBinding::Found, strings.starNamespace, requested };
         return of(requested)->resolveExport(state, entry.importName, resolveSet);
     }
@@ -241,7 +240,6 @@ Value ModuleRecord::initializeEnvironment(ExecutionState& state)
 {
     Context* context = state.context();
     StaticStrings& strings = context->staticStrings();
-    AtomicString star = strings.singleCharStrings[static_cast<unsigned char>('*')];
     for (const ExportEntry& entry : m_data->indirectExportEntries) {
         List<std::pair<AtomicString, Script*>> resolveSet;
         if (resolveExport(state, entry.exportName, resolveSet).kind != ResolvedBinding::Found)
@@ -272,7 +270,7 @@ Value ModuleRecord::initializeEnvironment(ExecutionState& state)
     }
     for (const ImportEntry& entry : m_data->importEntries) {
         Script* requested = loadRequestedModule(state, entry.moduleRequest, entry.assertionType);
-        if (entry.importName == star) {
+        if (entry.isNamespace) {
             record->createBinding(state, entry.localName, false, false, false, nullptr);
             record->initializeBinding(state, entry.localName, Value(of(requested)->namespaceObject(state)));
             continue;

@@ -320,6 +320,10 @@ modules = {
                 "import('./data.json', { with: { type: 'css' } }).catch(e => print(e.name, e.message))",
     "meta.mjs": "print(import.meta.url.endsWith('meta.mjs'), import.meta === import.meta, this)",
     "plain.js": "export const fromPlain = 1; print('as module')",
+    "starred.mjs": "var a = 'the star'; export { a as '*' }; export var b = 2",
+    "restar.mjs": "export { '*' as s } from './starred.mjs'; export * as all from './starred.mjs'",
+    "star-name.mjs": "import { '*' as y } from './starred.mjs'; import * as ns from './starred.mjs';"
+                     " import { s, all } from './restar.mjs'; print(y, ns['*'], ns.b, s, all.b, Object.keys(all))",
     "namespace.mjs": "import * as ns from './m.mjs'; print(Reflect.defineProperty(ns, 'x', { value: 2 }), "
                      "Reflect.defineProperty(ns, 'x', { value: 1 }), Reflect.deleteProperty(ns, 'x'), delete ns.nope, "
                      "Reflect.set(ns, 'x', 3), Object.isExtensible(ns), Reflect.setPrototypeOf(ns, {}), "
@@ -354,6 +358,8 @@ with tempfile.TemporaryDirectory() as directory:
     module_check(["meta.mjs"], stdout="true true undefined\n", stderr="")
     module_check(["namespace.mjs"], stdout='false true false true false false false '
                  '{"value":1,"writable":true,"enumerable":true,"configurable":false} Module 3\n', stderr="")
+    # An export named "*" is a name like any other: it is not the namespace.
+    module_check(["star-name.mjs"], stdout="the star the star 2 the star 2 *,b\n", stderr="")
     module_check(["--module", "plain.js"], stdout="as module\n", stderr="")
     module_check(["plain.js"], stderr="SyntaxError: Unexpected token export\n", status=1)
 
