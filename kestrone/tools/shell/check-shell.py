@@ -120,8 +120,8 @@ for literal, expected in [
     ("'/' + Array(50001).join('(?<a>') + '/'", prefix + "duplicate group specifier name"),
     ("(function () { var s = '/'; for (var i = 0; i < 50000; i++) s += '(?<a' + i + '>'; "
      "return s + Array(50001).join(')') + '/' })()", "valid"),
-    ("'/' + Array(1048577).join('a') + '/'", "valid"),
-    ("'/' + Array(1048578).join('a') + '/'", prefix + "regular expression too large"),
+    ("'/' + Array(17825793).join('a') + '/'", "valid"),
+    ("'/' + Array(17825794).join('a') + '/'", prefix + "regular expression too large"),
 ]:
     check(["-e", literal_probe(literal)], stdout=expected + "\n", stderr="")
 
