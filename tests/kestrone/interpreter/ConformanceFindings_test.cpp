@@ -209,6 +209,11 @@ TEST_F(ConformanceFindings, NewUserFindings)
           "with (env) [x = d] = []; step(); with (env) ({ p = d } = src); step(); with (env) ({ ...x } = src); step();"
           "seen.join(' | ')",
             "src,x,get,d | src,y,get,d | x,d | src,p,get,d | src,x,get" },
+        // Date.UTC computes in doubles: a day and a time far out of range on
+        // their own may meet in range; only the result is clipped.
+        { "[Date.UTC(1970, 0, 213503982336, 0, 0, 0, -18446744073709552000), Date.UTC(275760, 8, 13),"
+          " Date.UTC(275760, 8, 13, 0, 0, 0, 1), Date.UTC(2000, -1, 1), Date.UTC(1e10), Date.UTC(2016, 1, 29.9, 1.5)].join()",
+            "34447360,8640000000000000,NaN,944006400000,NaN,1456707600000" },
         // Leading zeros of a code point escape are allowed, however many.
         { "new RegExp('[\\\\u{' + '0'.repeat(1 << 24) + '1234}]', 'u').test('\\u1234')", "true" },
     };
