@@ -8,7 +8,6 @@
 #include "runtime/ScriptFunctionObject.h"
 #include "runtime/VMInstance.h"
 
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -48,32 +47,13 @@ TEST_F(BuiltinFunction, TheConstructorBuildsAFunctionOfTheGlobalScopeFromItsSour
     expectAll(cases, std::size(cases));
 }
 
-struct BodySource {
-    const char* text;
-    int loads;
-    int unloads;
-};
-
-void* loadBody(void* data)
-{
-    auto* source = static_cast<BodySource*>(data);
-    source->loads++;
-    return strdup(source->text);
-}
-
-void unloadBody(void* buffer, void* data)
-{
-    static_cast<BodySource*>(data)->unloads++;
-    free(buffer);
-}
-
 // A body given as a reloadable string gives a reloadable source: its text is
 // rebuilt from the header and the body when asked for, and the body is held
 // only while it is copied.
 TEST_F(BuiltinFunction, AReloadableBodyGivesASourceRebuiltFromItsPieces)
 {
     // Static: the strings' finalizers may run after this test returns.
-    static BodySource body { "return a * 2 // doubled", 0, 0 };
+    static KestroneTest::ReloadSource body { "return a * 2 // doubled" };
     struct Outcome {
         bool reloadable = false;
         std::string text;
@@ -84,7 +64,7 @@ TEST_F(BuiltinFunction, AReloadableBodyGivesASourceRebuiltFromItsPieces)
         [](ExecutionState& state, void* data, void*) -> Value {
             auto* outcome = static_cast<Outcome*>(data);
             ReloadableString* text = ReloadableString::create(
-                state.context()->vmInstance(), true, strlen(body.text), &body, loadBody, unloadBody);
+                state.context()->vmInstance(), true, strlen(body.text), &body, KestroneTest::loadText, KestroneTest::unloadText);
             Value parameters[2] = { Value(String::fromASCII("a", 1)), Value(text) };
             String* source = DynamicFunctionSource::generate(state, String::fromASCII("anonymous", 9), 1, parameters,
                 parameters[1], DynamicFunctionSource::Kind { false, false, false });
