@@ -238,10 +238,12 @@ namespace {
 
 uint64_t s_matchTimeLimit = defaultMatchTimeLimitMilliseconds;
 
-int64_t monotonicMilliseconds()
+// The processor time of the matching thread: a match is bounded by its own
+// work, which other processes on a loaded machine do not shorten.
+int64_t threadMilliseconds()
 {
     struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
@@ -262,7 +264,7 @@ MatchStatus Interpreter<CharType>::countStep()
 {
     if (!--m_remainingSteps) {
         m_remainingSteps = matchClockInterval;
-        int64_t now = monotonicMilliseconds();
+        int64_t now = threadMilliseconds();
         if (m_clockStart < 0)
             m_clockStart = now;
         else if (uint64_t(now - m_clockStart) >= s_matchTimeLimit)
