@@ -226,6 +226,11 @@ ValueRef* exceptionValue(DOMException* exception)
     return wrapper ? static_cast<ValueRef*>(wrapper) : ValueRef::createUndefined();
 }
 
+ValueRef* anyResult(ScriptWrappable* object)
+{
+    return wrapperResult(object);
+}
+
 ExecutionContext* executionContextOf(ExecutionStateRef* state)
 {
     KestroneBindingInstance* instance = KestroneBindingInstance::fromState(state);

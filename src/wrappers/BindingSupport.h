@@ -158,6 +158,8 @@ Kestrone::ValueRef* stringResult(String*);
 Kestrone::ValueRef* nullableStringResult(String*);
 Kestrone::ValueRef* wrapperResult(ScriptWrappable*);
 Kestrone::ValueRef* anyResult(Kestrone::ValueRef*);
+// An object result that a native hands out as one of several interfaces.
+Kestrone::ValueRef* anyResult(ScriptWrappable*);
 
 // The script value a native exception is thrown as: its wrapper (the
 // DOMException object, or the native error of codes above 100).
