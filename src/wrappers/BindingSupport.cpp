@@ -237,6 +237,12 @@ ExecutionContext* executionContextOf(ExecutionStateRef* state)
     return instance ? instance->scriptExecutionContext() : nullptr;
 }
 
+Document* documentOf(ExecutionStateRef* state)
+{
+    ExecutionContext* context = executionContextOf(state);
+    return context ? context->document() : nullptr;
+}
+
 ValueRef* constructedWrapper(ExecutionStateRef* state, ScriptWrappable* native, ObjectRef* newTarget, WebInterface interface)
 {
     ObjectRef* wrapper = native ? native->scriptObject() : nullptr;

@@ -14,6 +14,7 @@
 namespace Quendril {
 
 class DOMException;
+class Document;
 class Element;
 class EventListener;
 class EventTarget;
@@ -167,6 +168,9 @@ Kestrone::ValueRef* exceptionValue(DOMException*);
 
 // The execution context of the running script.
 ExecutionContext* executionContextOf(Kestrone::ExecutionStateRef*);
+// The document of the running script's window (the caller's document);
+// null without one.
+Document* documentOf(Kestrone::ExecutionStateRef*);
 // The wrapper of a newly constructed object; when new.target is not the
 // interface object (a subclass), its "prototype" (null when that is not an
 // object) becomes the wrapper's prototype.

@@ -2,31 +2,20 @@
 // calling script's window.
 #include "core/dom/Comment.h"
 #include "core/dom/Document.h"
-#include "core/dom/ExecutionContext.h"
 #include "core/dom/Text.h"
 #include "wrappers/BindingSupport.h"
 
 namespace Quendril {
 
-namespace {
-
-Document* documentOf(Kestrone::ExecutionStateRef* state)
-{
-    ExecutionContext* context = Bindings::executionContextOf(state);
-    return context ? context->document() : nullptr;
-}
-
-} // namespace
-
 ScriptWrappable* textConstructorCustom(Kestrone::ExecutionStateRef* state, String* data)
 {
-    Document* document = documentOf(state);
+    Document* document = Bindings::documentOf(state);
     return document ? document->createTextNode(data) : nullptr;
 }
 
 ScriptWrappable* commentConstructorCustom(Kestrone::ExecutionStateRef* state, String* data)
 {
-    Document* document = documentOf(state);
+    Document* document = Bindings::documentOf(state);
     return document ? document->createComment(data) : nullptr;
 }
 

@@ -3,7 +3,6 @@
 #include "binding/generated/SupportedTypeBinding.h"
 #include "core/dom/DOMImplementation.h"
 #include "core/dom/Document.h"
-#include "core/dom/ExecutionContext.h"
 #include "core/html/DOMParser.h"
 #include "platform/text/String.h"
 #include "wrappers/BindingSupport.h"
@@ -12,8 +11,7 @@ namespace Quendril {
 
 ScriptWrappable* domparserConstructorCustom(Kestrone::ExecutionStateRef* state)
 {
-    ExecutionContext* context = Bindings::executionContextOf(state);
-    Document* document = context ? context->document() : nullptr;
+    Document* document = Bindings::documentOf(state);
     return document ? new DOMParser(document) : nullptr;
 }
 

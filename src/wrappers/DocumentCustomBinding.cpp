@@ -3,7 +3,6 @@
 // legacy no-ops.
 #include "core/dom/Document.h"
 #include "core/dom/Element.h"
-#include "core/dom/ExecutionContext.h"
 #include "platform/logging/Logging.h"
 #include "platform/text/String.h"
 #include "wrappers/BindingSupport.h"
@@ -26,13 +25,6 @@ void setBodyColour(Document* document, const char* name, String* value)
 {
     if (Element* body = document->body())
         body->setAttribute(name, value);
-}
-
-// The document of the calling script's global object.
-Document* callerDocument(Kestrone::ExecutionStateRef* state)
-{
-    ExecutionContext* context = Bindings::executionContextOf(state);
-    return context ? context->document() : nullptr;
 }
 
 std::vector<String*> stringList(String* const* strings, size_t count)
@@ -121,20 +113,20 @@ Kestrone::ValueRef* openDocumentCustom(
         Bindings::toNativeString(state, argv[1]);
     String* type = argc > 0 && !argv[0]->isUndefined() ? Bindings::toNativeString(state, argv[0])
                                                         : String::fromASCII("text/html");
-    return Bindings::wrapperResult(document->open(type, callerDocument(state)));
+    return Bindings::wrapperResult(document->open(type, Bindings::documentOf(state)));
 }
 
 Kestrone::ValueRef* writeDocumentCustom(
     Kestrone::ExecutionStateRef* state, Document* document, String* const* strings, size_t count)
 {
-    document->write(stringList(strings, count), callerDocument(state));
+    document->write(stringList(strings, count), Bindings::documentOf(state));
     return Kestrone::ValueRef::createUndefined();
 }
 
 Kestrone::ValueRef* writelnDocumentCustom(
     Kestrone::ExecutionStateRef* state, Document* document, String* const* strings, size_t count)
 {
-    document->writeln(stringList(strings, count), callerDocument(state));
+    document->writeln(stringList(strings, count), Bindings::documentOf(state));
     return Kestrone::ValueRef::createUndefined();
 }
 

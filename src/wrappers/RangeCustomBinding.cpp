@@ -3,7 +3,6 @@
 // (65536 is not START_TO_START).
 #include "core/dom/DOMException.h"
 #include "core/dom/Document.h"
-#include "core/dom/ExecutionContext.h"
 #include "core/dom/Range.h"
 #include "wrappers/BindingSupport.h"
 
@@ -11,8 +10,7 @@ namespace Quendril {
 
 ScriptWrappable* rangeConstructorCustom(Kestrone::ExecutionStateRef* state)
 {
-    ExecutionContext* context = Bindings::executionContextOf(state);
-    Document* document = context ? context->document() : nullptr;
+    Document* document = Bindings::documentOf(state);
     return document ? new Range(document) : nullptr;
 }
 
