@@ -9,6 +9,7 @@
 #include <gc.h>
 
 #include <algorithm>
+#include <new>
 #include <vector>
 
 namespace Quendril {

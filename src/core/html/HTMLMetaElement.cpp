@@ -2,6 +2,7 @@
 
 #include "core/dom/ContentSecurityPolicy.h"
 #include "core/dom/Document.h"
+#include "core/dom/ExecutionContext.h"
 #include "platform/text/String.h"
 #include "platform/url/ResourceURL.h"
 

@@ -5,6 +5,7 @@
 #include "core/css/om/CSSStyleSheet.h"
 #include "core/dom/ContentSecurityPolicy.h"
 #include "core/dom/Document.h"
+#include "core/dom/ExecutionContext.h"
 #include "core/dom/Text.h"
 #include "core/page/BrowsingContext.h"
 #include "core/style/StyleResolver.h"

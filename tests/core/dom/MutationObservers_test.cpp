@@ -15,7 +15,7 @@ using namespace DOMTest;
 namespace {
 
 class MutationObserversTest : public DOMFixture {
-protected:
+public:
     // An observer whose callback appends "<label>[<record>;<record>...]"
     // per call; a record reads type:target-id:detail.
     MutationObserver* observer(const std::string& label)
