@@ -276,14 +276,18 @@ void Element::setAttribute(
     long index = findAttributeIndex(query);
     String* oldValue = nullptr;
     bool added = index < 0;
+    // A match by qualified name may be a namespaced attribute: the hooks and
+    // mutation records are told the name the attribute has.
+    QualifiedName changed = name;
     if (added) {
         appendAttribute(name, value);
     } else {
         ElementAttribute& entry = m_attributes[static_cast<size_t>(index)];
         oldValue = attributeValueAt(static_cast<size_t>(index));
         entry.value = value;
+        changed = entry.name;
     }
-    notifyAttributeChanged(name, oldValue, value, added, false);
+    notifyAttributeChanged(changed, oldValue, value, added, false);
 }
 
 void Element::parserAppendAttribute(const QualifiedName& name, String* value)

@@ -25,7 +25,7 @@ namespace {
 
     NodeList* staticNodeList(Node* target, const GCVector<Node*>* nodes)
     {
-        auto* list = new NodeList(target, false);
+        auto* list = new NodeList(target, true);
         if (nodes && !nodes->isEmpty())
             list->appendItems(nodes->begin(), nodes->size());
         return list;

@@ -114,10 +114,13 @@ TEST_F(CustomElementsTest, CallbacksRunInOrderAndSurviveThrows)
         CustomElementReactionScope scope;
         registry->define(str("x-el"), definition(true));
     }
-    Element* el;
+    // An element made for a defined name is constructed before the
+    // factory returns (its id is set afterwards).
+    Element* el = custom("e");
+    EXPECT_EQ(log, std::vector<std::string> { "constructor:(null)" });
+    log.clear();
     {
         CustomElementReactionScope scope;
-        el = custom("e");
         body->appendChild(el);
         el->setAttribute("a", str("1"));
         el->setAttribute("c", str("unobserved"));
@@ -126,9 +129,8 @@ TEST_F(CustomElementsTest, CallbacksRunInOrderAndSurviveThrows)
         body->removeChild(el);
         EXPECT_TRUE(log.empty());
     }
-    // The element made for a defined name was upgraded at creation; the
-    // connected callback throws and the next reaction still runs.
-    const std::vector<std::string> expected { "constructor:e", "connected:e", "attributeChanged:e(a,null,1)",
+    // The connected callback throws and the next reaction still runs.
+    const std::vector<std::string> expected { "connected:e", "attributeChanged:e(a,null,1)",
         "attributeChanged:e(a,1,2)", "attributeChanged:e(a,2,null)", "disconnected:e" };
     EXPECT_EQ(log, expected);
     EXPECT_EQ(instance().reportedThrows, 1u);

@@ -243,7 +243,7 @@ TEST_F(MutationObserversTest, RecordsAndDelivery)
                 filter.attributeFilter.append(String::fromASCII("lang"));
                 filtered->observe(b, filter);
                 b->setAttribute("title", t.str("1"));
-                b->setAttributeNS(t.str("urn:x"), t.str("lang"), t.str("x"));
+                b->setAttributeNS(t.str("urn:x"), t.str("x:lang"), t.str("x"));
                 b->setAttribute("lang", t.str("en"));
                 return t.checkpoint();
             },
@@ -266,8 +266,9 @@ TEST_F(MutationObserversTest, OptionsAreValidated)
     const Case cases[] = {
         { { "subtree" }, "must set at least one of" },
         { { "attributeOldValue" }, nullptr },
-        { { "!attributes", "attributeFilter" }, "may only set 'attributeFilter'" },
-        { { "!attributes", "attributeOldValue", "attributeFilter" }, "may only set 'attributeOldValue'" },
+        { { "!attributes", "attributeFilter" }, "must set at least one of" },
+        { { "childList", "!attributes", "attributeFilter" }, "may only set 'attributeFilter'" },
+        { { "childList", "!attributes", "attributeOldValue", "attributeFilter" }, "may only set 'attributeOldValue'" },
         { { "!characterData", "characterDataOldValue" }, "must set at least one of" },
         { { "childList", "!characterData", "characterDataOldValue" }, "may only set 'characterDataOldValue'" },
         { { "childList", "!characterDataOldValue" }, nullptr },
