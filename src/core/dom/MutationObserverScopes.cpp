@@ -54,8 +54,11 @@ namespace {
 
 // ---- Attribute and character-data changes ----------------------------------------------
 
-bool MutationRecordScope::begin(Node* target)
+bool MutationRecordScope::begin(Node* target, uint8_t kind)
 {
+    Document* document = mutationDocumentOf(target);
+    if (!document || !document->hasObservedMutationKinds(kind))
+        return false;
     std::vector<Node*>& targets = activeMutationRecordTargets();
     if (std::find(targets.begin(), targets.end(), target) != targets.end())
         return false;
@@ -67,7 +70,7 @@ bool MutationRecordScope::begin(Node* target)
 
 void MutationRecordScope::beginAttribute(Element* element, const QualifiedName& name, String* oldValue)
 {
-    if (!begin(element))
+    if (!begin(element, ObserveAttributes))
         return;
     m_hasName = true;
     m_name = name;
@@ -77,7 +80,7 @@ void MutationRecordScope::beginAttribute(Element* element, const QualifiedName& 
 
 void MutationRecordScope::beginCharacterData(Node* node, String* oldValue)
 {
-    if (!begin(node))
+    if (!begin(node, ObserveCharacterData))
         return;
     m_mask = ObserveCharacterData | ObserveCharacterDataOldValue;
     m_oldValue = oldValue;
@@ -112,6 +115,11 @@ MutationRecordScope::~MutationRecordScope()
 void ChildListMutationScope::open(Node* target)
 {
     m_target = target;
+    // Nobody in the document ever asked for child lists: nothing to record,
+    // and tree changes stay free of the bookkeeping.
+    Document* document = mutationDocumentOf(target);
+    if (!document || !document->hasObservedMutationKinds(ObserveChildList))
+        return;
     for (Accumulator* accumulator : childListAccumulators()) {
         if (accumulator->target == target)
             m_accumulator = accumulator;

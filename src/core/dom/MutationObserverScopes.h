@@ -31,7 +31,7 @@ public:
     void beginCharacterData(Node*, String* oldValue);
 
 private:
-    bool begin(Node*);
+    bool begin(Node*, uint8_t kind);
 
     Node* m_target { nullptr };
     bool m_active { false };
