@@ -3,6 +3,7 @@
 // flatten through nested slots on request.
 #include "DOMTestSupport.h"
 
+#include "core/dom/EventListener.h"
 #include "core/dom/ShadowRoot.h"
 #include "core/html/HTMLSlotElement.h"
 
@@ -93,6 +94,28 @@ TEST_F(SlotAssignmentTest, NestedSlotsFlattenOnRequest)
     outer->removeChild(outer->firstChild());
     EXPECT_EQ(names(slot(innerSlot)->assignedNodes(flatten)), "e");
     EXPECT_EQ(names(slot(outerSlot)->assignedNodes()), "");
+}
+
+TEST_F(SlotAssignmentTest, SlotchangeFiresOnceAfterTheChanges)
+{
+    Element* host = element("div");
+    ShadowRoot* root = host->attachShadow(ShadowRootInit());
+    Element* only = static_cast<Element*>(root->appendChild(element("slot")));
+    unsigned fired = 0;
+    only->addEventListener(str("slotchange"), EventListener::create(instance().function([&](const FakeCall&) {
+        ++fired;
+        return Kestrone::ValueRef::createUndefined();
+    })),
+        false);
+    host->appendChild(withAttributes("b", { { "id", "y" } }));
+    host->appendChild(text("t"));
+    document()->deliverMutationObservers();
+    EXPECT_EQ(fired, 1u);
+    // A change that leaves the list as it was signals nothing.
+    host->setAttribute("title", str("x"));
+    static_cast<Element*>(host->firstChild())->setAttribute("slot", str(""));
+    document()->deliverMutationObservers();
+    EXPECT_EQ(fired, 1u);
 }
 
 TEST_F(SlotAssignmentTest, ManualRootsAssignNothing)
