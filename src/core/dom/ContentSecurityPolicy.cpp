@@ -29,6 +29,12 @@ namespace {
         return text;
     }
 
+    void logRefusedSource(ResourceURL* url, const char* directive)
+    {
+        QUENDRIL_LOG_WARN("Refused to use '%s' as a source of '%s' because it violates the Content Security Policy",
+            shortened(urlText(url)).c_str(), directive);
+    }
+
 } // namespace
 
 ContentSecurityPolicy::ContentSecurityPolicy(ExecutionContext* context)
@@ -88,8 +94,7 @@ bool ContentSecurityPolicy::allowSource(DirectiveType type, ResourceURL* url, Vi
         if (list->allowSource(type, url))
             continue;
         allowed = false;
-        QUENDRIL_LOG_WARN("Refused to use '%s' as a source of '%s' because it violates the Content Security Policy",
-            shortened(urlText(url)).c_str(), name);
+        logRefusedSource(url, name);
         reportViolation(String::fromASCII(name), url->urlString(), dispatcher);
     }
     return allowed;
@@ -124,8 +129,7 @@ bool ContentSecurityPolicy::allowNonceOrSource(DirectiveType type, String* nonce
         if (list->allowNonceOrSource(type, nonce, url))
             continue;
         allowed = false;
-        QUENDRIL_LOG_WARN("Refused to use '%s' as a source of '%s' because it violates the Content Security Policy",
-            shortened(urlText(url)).c_str(), name);
+        logRefusedSource(url, name);
         reportViolation(String::fromASCII(name), String::emptyString);
     }
     return allowed;

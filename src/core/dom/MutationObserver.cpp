@@ -23,6 +23,17 @@ namespace {
         }
     }
 
+    // Takes each registration off its node's list, then forgets them all.
+    void detachRegistrations(GCVector<MutationObserverRegistration*>& registrations)
+    {
+        for (MutationObserverRegistration* registration : registrations) {
+            if (GCVector<MutationObserverRegistration*>* list
+                = MutationObserverRegistration::registrationsOf(registration->node()))
+                removeRegistrationFrom(*list, registration);
+        }
+        registrations.clear();
+    }
+
     NodeList* staticNodeList(Node* target, const GCVector<Node*>* nodes)
     {
         auto* list = new NodeList(target, true);
@@ -246,12 +257,7 @@ void MutationObserver::observe(Node* target, const MutationObserverInit& init)
 void MutationObserver::disconnect()
 {
     removeTransientRegistrations();
-    for (MutationObserverRegistration* registration : m_registrations) {
-        if (GCVector<MutationObserverRegistration*>* list
-            = MutationObserverRegistration::registrationsOf(registration->node()))
-            removeRegistrationFrom(*list, registration);
-    }
-    m_registrations.clear();
+    detachRegistrations(m_registrations);
     m_records.clear();
 }
 
@@ -271,15 +277,7 @@ void MutationObserver::enqueueRecord(MutationRecord* record)
         document->scheduleMutationObserverDelivery(this);
 }
 
-void MutationObserver::removeTransientRegistrations()
-{
-    for (MutationObserverRegistration* registration : m_transients) {
-        if (GCVector<MutationObserverRegistration*>* list
-            = MutationObserverRegistration::registrationsOf(registration->node()))
-            removeRegistrationFrom(*list, registration);
-    }
-    m_transients.clear();
-}
+void MutationObserver::removeTransientRegistrations() { detachRegistrations(m_transients); }
 
 void MutationObserver::deliver()
 {
