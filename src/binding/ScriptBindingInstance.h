@@ -81,6 +81,15 @@ public:
     // reported and handed back.
     virtual CallOutcome callAcceptNode(Kestrone::ValueRef* object, Kestrone::ValueRef* argument) = 0;
 
+    // Runs a custom element's constructor for an element that already has
+    // its script object (an upgrade): the object is the receiver. An
+    // exception is reported and handed back. Without a construct of its
+    // own, an instance calls the constructor with the object as this.
+    virtual CallOutcome constructForUpgrade(Kestrone::ValueRef* constructor, Kestrone::ValueRef* object)
+    {
+        return callFunctionHandingBackThrow(constructor, object, 0, nullptr);
+    }
+
     // Script values that native objects hand to scripts; each gives null
     // when the instance cannot make it.
     // An array of the values in order.

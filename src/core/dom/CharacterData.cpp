@@ -1,6 +1,7 @@
 #include "core/dom/CharacterData.h"
 
 #include "core/dom/DOMException.h"
+#include "core/dom/MutationObserverScopes.h"
 #include "platform/text/StringBuilder.h"
 
 namespace Quendril {
@@ -21,9 +22,11 @@ CharacterData::CharacterData(Document* document, String* data)
 void CharacterData::setData(String* data)
 {
     String* oldData = m_data;
+    MutationRecordScope mutation;
+    mutation.beginCharacterData(this, oldData);
     m_data = data ? data : String::emptyString;
-    // Mutation records join here with the observers; a text frame with a
-    // text transform takes the new text directly once frames exist.
+    // A text frame with a text transform takes the new text directly once
+    // frames exist.
     setNeedsFrameTreeRebuild();
     for (Node* ancestor = parentNode(); ancestor; ancestor = ancestor->parentNode())
         ancestor->childTextChanged(oldData, m_data);

@@ -1,4 +1,5 @@
 #include "core/dom/Document.h"
+#include "core/dom/CustomElementRegistry.h"
 #include "core/layout/FrameDocument.h"
 
 #include "core/css/om/CSSStyleSheet.h"
@@ -704,9 +705,20 @@ void Document::childInserted(Node* parent, Node* child)
     // The parser inserts nodes without children: no walk for those.
     if (child->hasChildren() ? containsBaseElement(child) : child->isHTMLBaseElement())
         updateBaseURL();
-    // Custom element upgrades of inserted unknown elements join here with
-    // the registry.
+    // Undefined custom elements of a defined name are upgraded on their way
+    // in (their connection is queued by the insertion itself).
+    if (child->isElement()) {
+        if (CustomElementRegistry* registry = customElementRegistry())
+            registry->tryToUpgradeSubtree(child, CustomElementReactionType::UpgradeWithoutConnected);
+    }
     childrenChanged();
+}
+
+CustomElementRegistry* Document::customElementRegistry() const
+{
+    if (m_window && m_window->customElementsIfExists())
+        return m_window->customElementsIfExists();
+    return m_customElementRegistry;
 }
 
 void Document::childRemoved(Node* parent, Node* child)

@@ -31,6 +31,8 @@ class DocumentFontFaces;
 class FrameDocument;
 class FontSelector;
 class IntersectionObserver;
+class MutationObserver;
+class CustomElementRegistry;
 class NativeGradientCache;
 class ResizeObserver;
 class BrowsingContext;
@@ -281,6 +283,25 @@ public:
     void updateObservations();
     // Disconnects every registered observer (the document is reset).
     void disconnectObservers();
+    // The mutation kinds (childList 1, attributes 2, characterData 4) any
+    // registration in the document ever asked for; never cleared.
+    void addObservedMutationKinds(uint8_t kinds) { m_observedMutationKinds |= kinds; }
+    bool hasObservedMutationKinds(uint8_t kinds) const { return m_observedMutationKinds & kinds; }
+    // An observer got records: it is delivered at the next microtask
+    // checkpoint of the view's message loop (without a view, when
+    // deliverMutationObservers runs).
+    void scheduleMutationObserverDelivery(MutationObserver*);
+    // The delivery microtask: every observer with records, in the order the
+    // observers were made; records queued by a callback go to the next one.
+    void deliverMutationObservers();
+    // A slot's assigned nodes changed: "slotchange" is fired at it after the
+    // observers of the same delivery (once however often it changed).
+    void signalSlotChange(Element* slot);
+    // The custom element registry the document's element creation and
+    // insertion consult: its window's once made, else one given to a
+    // document without a window; null when there is none.
+    CustomElementRegistry* customElementRegistry() const;
+    void setCustomElementRegistry(CustomElementRegistry* registry) { m_customElementRegistry = registry; }
     // The registry of the document's running transitions and animations;
     // null until the animation code first needs it (it makes it and keeps
     // it here for the document's life).
@@ -463,6 +484,11 @@ private:
     NativeGradientCache* m_nativeGradientCache { nullptr };
     GCVector<IntersectionObserver*> m_intersectionObservers;
     GCVector<ResizeObserver*> m_resizeObservers;
+    GCVector<MutationObserver*> m_pendingMutationObservers;
+    GCVector<Element*> m_signalSlots;
+    CustomElementRegistry* m_customElementRegistry { nullptr };
+    uint8_t m_observedMutationKinds { 0 };
+    bool m_mutationDeliveryScheduled { false };
     AnimationController* m_animationController { nullptr };
     NativeImageData* m_brokenImage { nullptr };
     ResourceURL* m_url;

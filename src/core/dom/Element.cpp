@@ -3,6 +3,7 @@
 #include "core/css/om/CSSStyleDeclaration.h"
 #include "core/dom/Attr.h"
 #include "core/dom/DOMException.h"
+#include "core/dom/MutationObserverScopes.h"
 #include "core/dom/DOMStringMap.h"
 #include "core/dom/DOMTokenList.h"
 #include "core/dom/Document.h"
@@ -85,7 +86,26 @@ Node* Element::firstChildForFrameTree() const
 {
     if (ShadowRoot* root = shadowRoot())
         return root->firstChild();
+    // A slot shows the nodes assigned to it, else its own children.
+    if (hasFlag(InShadowTree) && isHTMLSlotElement()) {
+        ShadowRoot* root = ShadowRoot::containingShadowRoot(this);
+        const GCVector<Node*>* assigned = root ? root->assignedNodesOf(this) : nullptr;
+        if (assigned && !assigned->isEmpty())
+            return (*assigned)[0];
+    }
     return firstChild();
+}
+
+Element* Element::assignedSlot() const
+{
+    Node* parent = parentNode();
+    if (!hasFlag(AssignedToSlot) || !parent || !parent->isElement())
+        return nullptr;
+    ShadowRoot* root = static_cast<Element*>(parent)->shadowRoot();
+    // A closed shadow tree's slots are not handed out.
+    if (!root || root->mode() == ShadowRoot::Mode::Closed)
+        return nullptr;
+    return root->assignedSlotOf(this);
 }
 
 ShadowRoot* Element::shadowRoot() const
@@ -256,14 +276,18 @@ void Element::setAttribute(
     long index = findAttributeIndex(query);
     String* oldValue = nullptr;
     bool added = index < 0;
+    // A match by qualified name may be a namespaced attribute: the hooks and
+    // mutation records are told the name the attribute has.
+    QualifiedName changed = name;
     if (added) {
         appendAttribute(name, value);
     } else {
         ElementAttribute& entry = m_attributes[static_cast<size_t>(index)];
         oldValue = attributeValueAt(static_cast<size_t>(index));
         entry.value = value;
+        changed = entry.name;
     }
-    notifyAttributeChanged(name, oldValue, value, added, false);
+    notifyAttributeChanged(changed, oldValue, value, added, false);
 }
 
 void Element::parserAppendAttribute(const QualifiedName& name, String* value)
@@ -375,7 +399,8 @@ bool Element::toggleAttribute(String* name, int force)
 void Element::notifyAttributeChanged(
     QualifiedName name, String* oldValue, String* newValue, bool added, bool removed)
 {
-    // Mutation records join here with the observers.
+    MutationRecordScope mutation;
+    mutation.beginAttribute(this, name, oldValue);
     attributeChanged(name, oldValue, newValue, added, removed);
 }
 
@@ -556,6 +581,14 @@ void Element::attributeChanged(
         }
     } else if (is("style", 5)) {
         styleAttributeChanged(this, removed ? String::emptyString : newValue, added);
+    } else if (is("slot", 4)) {
+        // A host's child names another slot: the host's children are
+        // assigned again.
+        Node* parent = parentNode();
+        if (parent && parent->isElement()) {
+            if (ShadowRoot* root = static_cast<Element*>(parent)->shadowRoot())
+                root->assignSlottables();
+        }
     }
     // Names the tree scope's attribute selectors test restyle the element.
     if (StyleResolver* resolver = styleResolver()) {

@@ -37,6 +37,8 @@ class Frame;
 class InlineCSSStyleDeclaration;
 class PseudoElement;
 class ShadowRoot;
+class CustomElementDefinition;
+struct CustomElementReaction;
 class StyleResolveContext;
 struct CustomPropertyScope;
 struct ShadowRootInit;
@@ -302,8 +304,18 @@ public:
     // The root; for script, null when it is closed.
     ShadowRoot* shadowRoot(bool forScript) const;
     bool hasShadowRoot() const { return shadowRoot(); }
-    // No slots are assigned yet.
-    Element* assignedSlot() const { return nullptr; }
+    // ---- Custom elements (overridden by HTMLCustomElement) -------------------
+    // The definition; null for an element that is not a defined custom one.
+    virtual CustomElementDefinition* customElementDefinition() const { return nullptr; }
+    // Gives an undefined custom element its definition (the same object
+    // becomes the defined element); false for every other element.
+    virtual bool attachCustomElementDefinition(CustomElementDefinition*) { return false; }
+    // The reactions waiting to run; null for elements that cannot have any.
+    virtual GCVector<CustomElementReaction>* customElementReactionQueue() { return nullptr; }
+
+    // The slot of the host's shadow tree this child is assigned to; null
+    // when none, or when the shadow tree is closed.
+    Element* assignedSlot() const;
     // SyntaxError (12) for an empty or unparsable selector string.
     bool matches(String* selectors);
     // This element or its nearest ancestor element that matches, or null.

@@ -1,5 +1,7 @@
 #include "core/dom/ExecutionContext.h"
 
+#include "core/dom/ContentSecurityPolicy.h"
+
 #include "core/dom/Document.h"
 #include "core/dom/SecurityOrigin.h"
 #include "core/loader/ResourceRequest.h"
@@ -60,7 +62,14 @@ ExecutionContext::ExecutionContext(Window* globalScope, ScriptBindingInstance* i
     , m_url(url)
     , m_characterSet(characterSet)
     , m_securityOrigin(SecurityOrigin::create(url))
+    , m_contentSecurityPolicy(new ContentSecurityPolicy(this))
 {
+}
+
+void ExecutionContext::copyContentSecurityPolicyFrom(const ExecutionContext& other)
+{
+    if (other.m_contentSecurityPolicy)
+        m_contentSecurityPolicy->copyPoliciesFrom(*other.m_contentSecurityPolicy);
 }
 
 WebView* ExecutionContext::webView() const

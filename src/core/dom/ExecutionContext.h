@@ -59,7 +59,11 @@ public:
     String* characterSet() const { return m_characterSet; }
     SecurityOrigin* securityOrigin() const { return m_securityOrigin; }
     void setSecurityOrigin(SecurityOrigin* origin) { m_securityOrigin = origin; }
+    // Never null: a policy without lists allows everything.
     ContentSecurityPolicy* contentSecurityPolicy() const { return m_contentSecurityPolicy; }
+    // A frame's document receives the policies of the document that holds
+    // the frame.
+    void copyContentSecurityPolicyFrom(const ExecutionContext&);
     uint64_t timeOrigin() const { return m_timeOrigin; }
 
     // Written by the document when its URL, base URL or referrer changes.
@@ -104,7 +108,7 @@ private:
     CollectedArray<ActiveRequest> m_activeResourceRequests;
     String* m_characterSet;
     SecurityOrigin* m_securityOrigin;
-    ContentSecurityPolicy* m_contentSecurityPolicy { nullptr };
+    ContentSecurityPolicy* m_contentSecurityPolicy;
 };
 
 } // namespace Quendril

@@ -4,6 +4,8 @@
 #include "core/dom/Document.h"
 #include "core/dom/Element.h"
 #include "core/dom/ExecutionContext.h"
+#include "core/dom/MutationObserver.h"
+#include "core/dom/MutationObserverScopes.h"
 #include "core/dom/RareNodeMembers.h"
 #include "core/dom/ShadowRoot.h"
 #include "core/page/BrowsingContext.h"
@@ -348,10 +350,21 @@ void Node::setConnectedInShadowTrees(Node* host, bool connected)
     }
 }
 
+// A host's children are assigned to its shadow tree's slots again when
+// they change.
+static void hostChildrenChanged(Node* parent)
+{
+    if (!parent->rareMembers() || !parent->isElement())
+        return;
+    if (ShadowRoot* root = static_cast<Element*>(parent)->shadowRoot())
+        root->assignSlottables();
+}
+
 void Node::didInsertChild(Node* child)
 {
     child->m_parentNode = this;
     notifyChildInserted(child);
+    hostChildrenChanged(this);
     if (isConnected()) {
         connectSubtree(this, child);
         if (m_document && m_document->isRenderedInView()) {
@@ -372,6 +385,8 @@ Node* Node::appendChild(Node* node)
     if (!node)
         throwException(DOMException::HierarchyRequestError, "Node is null.");
     ensurePreInsertionValidity(node, nullptr);
+    // The children of a fragment make one record on this node.
+    ChildListMutationScope mutation(this);
     if (node->isDocumentFragment()) {
         // Hooks may change the fragment: re-read its first child each time.
         while (Node* child = node->firstChild()) {
@@ -380,10 +395,14 @@ Node* Node::appendChild(Node* node)
         }
         return node;
     }
-    if (node->m_parentNode)
+    if (node->m_parentNode) {
         node->m_parentNode->removeChild(node);
+        mutation.commit();
+    }
     linkBefore(node, nullptr);
+    mutation.childAdded(node);
     didInsertChild(node);
+    mutation.commit();
     return node;
 }
 
@@ -396,6 +415,7 @@ Node* Node::insertBefore(Node* node, Node* child)
         return appendChild(node);
     if (node == child)
         return child;
+    ChildListMutationScope mutation(this);
     if (node->isDocumentFragment()) {
         while (Node* moved = node->firstChild()) {
             node->removeChild(moved);
@@ -403,10 +423,14 @@ Node* Node::insertBefore(Node* node, Node* child)
         }
         return node;
     }
-    if (node->m_parentNode)
+    if (node->m_parentNode) {
         node->m_parentNode->removeChild(node);
+        mutation.commit();
+    }
     linkBefore(node, child);
+    mutation.childAdded(node);
     didInsertChild(node);
+    mutation.commit();
     return node;
 }
 
@@ -418,6 +442,10 @@ Node* Node::removeChild(Node* child)
         child->setNeedsFrameTreeRebuild();
     if (m_document)
         m_document->nodeWillBeRemoved(child);
+    ChildListMutationScope mutation(this);
+    mutation.willRemoveChild(child);
+    if (m_document && m_document->hasObservedMutationKinds(mutationKindMask))
+        MutationObserverRegistration::addTransientRegistrations(this, child);
     unlink(child);
     child->m_previousSibling = nullptr;
     child->m_nextSibling = nullptr;
@@ -429,6 +457,8 @@ Node* Node::removeChild(Node* child)
     if (isConnected())
         disconnectSubtree(child);
     notifyChildRemoved(child);
+    child->clearFlag(AssignedToSlot);
+    hostChildrenChanged(this);
     childrenChangedForFrames();
     return child;
 }
@@ -459,8 +489,13 @@ Node* Node::replaceChild(Node* node, Node* child)
     }
     if (node->m_parentNode)
         node->m_parentNode->removeChild(node);
+    // One record: the new node added, the old one removed.
+    ChildListMutationScope mutation(this);
+    Node* previous = child->previousSibling();
+    Node* next = child->m_nextSibling;
     insertBefore(node, child);
     removeChild(child);
+    mutation.setSiblings(previous, next);
     return child;
 }
 
@@ -470,9 +505,14 @@ Node* Node::parserAppendChild(Node* child)
 {
     linkBefore(child, nullptr);
     child->m_parentNode = this;
+    if (m_document && m_document->hasObservedMutationKinds(ObserveChildList)) {
+        ChildListMutationScope mutation(this);
+        mutation.childAdded(child);
+    }
     if (isConnected())
         connectSubtree(this, child);
     notifyChildInserted(child);
+    hostChildrenChanged(this);
     markSubtreeForStyle(child);
     return child;
 }
@@ -493,6 +533,8 @@ void Node::parserRemoveChild(Node* child)
     if (isConnected())
         disconnectSubtree(child);
     notifyChildRemoved(child);
+    child->clearFlag(AssignedToSlot);
+    hostChildrenChanged(this);
 }
 
 void Node::parserInsertBefore(Node* node, Node* child)
@@ -508,6 +550,7 @@ void Node::parserInsertBefore(Node* node, Node* child)
     linkBefore(node, child);
     node->m_parentNode = this;
     notifyChildInserted(node);
+    hostChildrenChanged(this);
     if (isConnected())
         connectSubtree(this, node);
     markSubtreeForStyle(node);

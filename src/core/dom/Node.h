@@ -300,6 +300,10 @@ public:
     // The parent in the frame tree: the assigned slot of a slotted child,
     // the host instead of a shadow root.
     Node* parentForFrameTree() const;
+    // The next child of the same parent in the frame tree: the next node
+    // assigned to the same slot for a slotted node, else the next sibling.
+    // Walks over frame-tree children start at firstChildForFrameTree.
+    Node* nextSiblingForFrameTree() const;
     // The resolver of the node's tree scope: its shadow root's, else its
     // document's.
     StyleResolver* styleResolver() const;

@@ -52,10 +52,10 @@ template <typename Visit> void forEachFlatTreeDescendant(Node* root, Visit visit
         }
         Node* child = visit(next) ? next->firstChildForFrameTree() : nullptr;
         if (!child) {
-            next = next->nextSibling();
+            next = next->nextSiblingForFrameTree();
             continue;
         }
-        if (Node* sibling = next->nextSibling())
+        if (Node* sibling = next->nextSiblingForFrameTree())
             pending.append(sibling);
         next = child;
     }
@@ -73,14 +73,35 @@ bool Node::isInRenderedDocument() const
 
 Node* Node::parentForFrameTree() const
 {
-    // Slot assignment joins with shadow slots; until then the parent, with a
+    // A slotted child hangs below its slot; otherwise the parent, with a
     // shadow root replaced by its host.
     Node* parent = m_parentNode;
+    if (hasFlag(AssignedToSlot) && parent && parent->isElement()) {
+        if (ShadowRoot* root = static_cast<Element*>(parent)->shadowRoot()) {
+            if (Element* slot = root->assignedSlotOf(this))
+                return slot;
+        }
+    }
     if (!parent && isShadowRoot())
         return static_cast<const ShadowRoot*>(this)->host();
     if (parent && parent->isShadowRoot())
         return static_cast<ShadowRoot*>(parent)->host();
     return parent;
+}
+
+Node* Node::nextSiblingForFrameTree() const
+{
+    if (!hasFlag(AssignedToSlot))
+        return m_nextSibling;
+    Node* parent = m_parentNode;
+    ShadowRoot* root = parent && parent->isElement() ? static_cast<Element*>(parent)->shadowRoot() : nullptr;
+    Element* slot = root ? root->assignedSlotOf(this) : nullptr;
+    const GCVector<Node*>* assigned = slot ? root->assignedNodesOf(slot) : nullptr;
+    if (!assigned)
+        return m_nextSibling;
+    int64_t index = assigned->find(const_cast<Node*>(this));
+    return index >= 0 && static_cast<uint64_t>(index) + 1 < assigned->size() ? (*assigned)[static_cast<uint64_t>(index) + 1]
+                                                                               : nullptr;
 }
 
 void Node::markContext(uint8_t bits) const

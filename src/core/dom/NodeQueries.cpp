@@ -6,6 +6,7 @@
 #include "core/dom/CharacterData.h"
 #include "core/dom/Document.h"
 #include "core/dom/DocumentFragment.h"
+#include "core/dom/MutationObserverScopes.h"
 #include "core/dom/DocumentType.h"
 #include "core/dom/Element.h"
 #include "core/dom/ExecutionContext.h"
@@ -160,10 +161,13 @@ void Node::setTextContent(String* text)
         if (text->length() && firstChild() && !firstChild()->m_nextSibling && firstChild()->isText()
             && static_cast<CharacterData*>(firstChild())->data()->equals(text))
             return;
-        while (Node* last = lastChild())
-            removeChild(last);
+        // One mutation record for the whole replacement, nodes in tree order.
+        ChildListMutationScope mutation(this);
+        while (Node* first = firstChild())
+            removeChild(first);
         if (text->length())
             appendChild(new Text(m_document, text));
+        mutation.setSiblings(nullptr, nullptr);
         return;
     }
     if (isAttr()) {

@@ -20,6 +20,7 @@ class EventListenerMap;
 class HTMLCollection;
 class InlineCSSStyleDeclaration;
 class IntersectionObserverRegistration;
+class MutationObserverRegistration;
 class NamedNodeMap;
 class NodeList;
 class PseudoElement;
@@ -58,7 +59,8 @@ public:
     CollectedArray<NamespacedEntry> namespacedTagNameCache;
     CollectedArray<NameEntry> classNameCache;
     CollectedArray<ListEntry> nameListCache;
-    CollectedArray<void*> mutationObservers;
+    // The mutation observers' registrations on the node, in order.
+    GCVector<MutationObserverRegistration*> mutationObservers;
     EventListenerMap* listenerMap { nullptr };
 };
 

@@ -1,9 +1,16 @@
 // The root of an element's shadow tree: a fragment with a mode, a host and a
 // style resolver of its own. It has no parent link; walks that cross into
-// the light tree go to the host. Slots join it later.
+// the light tree go to the host.
+//
+// Slot assignment: the root keeps the table of its slots (the first slot
+// in tree order for each name) with the host's children assigned to each:
+// an element or text child goes to the slot named by its slot attribute
+// (the empty name without one). The table and the assignment are rebuilt
+// whenever the shadow tree or the host's children change.
 #pragma once
 
 #include "core/dom/DocumentFragment.h"
+#include "platform/memory/GCVector.h"
 
 namespace Quendril {
 
@@ -50,13 +57,45 @@ public:
     // sheet first.
     StyleResolver* styleResolver() const { return m_styleResolver; }
 
+    // ---- Slots ------------------------------------------------------------
+    // Rebuilds the slot table; with assign, assigns the host's children
+    // again. In manual mode the table stays empty (logged once per root).
+    void updateSlotElements(bool assign);
+    void assignSlottables();
+    // The slot the table holds for the name, or null.
+    Element* findSlot(String* name) const;
+    // The nodes assigned to a slot of this root, in order; null for an
+    // element that is not in the table.
+    const GCVector<Node*>* assignedNodesOf(const Element* slot) const;
+    // The slot a child of the host is assigned to, or null.
+    Element* assignedSlotOf(const Node* child) const;
+    // The shadow root whose tree holds node, or null.
+    static ShadowRoot* containingShadowRoot(const Node*);
+
+    void childInserted(Node* parent, Node* child) override;
+    void childRemoved(Node* parent, Node* child) override;
+
 private:
+    struct SlotEntry {
+        String* name;
+        Element* slot;
+        GCVector<Node*> assigned;
+    };
+    void clearAssignments();
+    void assignChildren();
+    GCVector<SlotEntry> snapshotAssignment() const;
+    // Signals "slotchange" at each slot whose list differs from before.
+    void signalChangedSlots(const GCVector<SlotEntry>& before);
+    void slotTreeChanged(Node* child, bool inserted);
+
     Mode m_mode;
     uint8_t m_delegatesFocus { 0 };
     SlotAssignment m_slotAssignment { SlotAssignment::Named };
     uint8_t m_rootFlags { 0 };
     Element* m_host;
     StyleResolver* m_styleResolver;
+    GCVector<SlotEntry> m_slots;
+    bool m_warnedManualAssignment { false };
 };
 
 } // namespace Quendril

@@ -1,6 +1,8 @@
 #include "core/fetch/FetchOperation.h"
 
+#include "core/dom/ContentSecurityPolicy.h"
 #include "core/dom/DOMException.h"
+#include "core/dom/ExecutionContext.h"
 #include "core/fetch/HeaderTable.h"
 #include "core/fetch/Headers.h"
 #include "core/fetch/ReasonPhrase.h"
@@ -68,6 +70,13 @@ void FetchOperation::start()
     stream->setSource(this);
     m_resourceRequest->open(m_request->requestData(), m_request->headers()->table());
     m_resourceRequest->setStreamedBody(true);
+    // A connection the page's policy refuses fails like a network error.
+    ResourceURL* target = m_request->requestData() ? m_request->requestData()->url : nullptr;
+    if (m_context && target
+        && !m_context->contentSecurityPolicy()->allowSource(ContentSecurityPolicy::ConnectSrc, target)) {
+        fail();
+        return;
+    }
 
     String* method = m_request->method();
     Body* body = m_request->body();

@@ -96,17 +96,14 @@ public:
     QUENDRIL_WRAPPER_OF(HTMLDivElement)
 };
 
-// An HTML element whose name the factory does not know; the definition
-// slot is filled when a custom element definition upgrades it.
-class HTMLUnknownElement final : public HTMLElement {
+// An HTML element whose name the factory does not know. A valid custom
+// element name gives an HTMLCustomElement, which stays such an element
+// until a definition upgrades it.
+class HTMLUnknownElement : public HTMLElement {
 public:
     HTMLUnknownElement(Document*, const QualifiedName&);
 
     QUENDRIL_WRAPPER_OF(HTMLUnknownElement)
-    void* customElementDefinition() const { return m_definition; }
-
-private:
-    void* m_definition { nullptr };
 };
 
 } // namespace Quendril

@@ -339,17 +339,6 @@ public:
     QUENDRIL_WRAPPER_OF(HTMLDataElement)
 };
 
-// slot
-class HTMLSlotElement final : public HTMLElement {
-public:
-    HTMLSlotElement(Document* document, const QualifiedName& name)
-        : HTMLElement(document, name)
-    {
-    }
-
-    QUENDRIL_WRAPPER_OF(HTMLSlotElement)
-};
-
 // center, i, s, dfn, b, u, mark, strong, cite, em, var, address, article, aside, details, footer, header, hgroup, main, nav, section, summary, code, dt, dd
 class HTMLKnownElement final : public HTMLElement {
 public:

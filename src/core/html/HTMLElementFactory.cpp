@@ -1,6 +1,11 @@
 #include "core/html/HTMLElementFactory.h"
 
+#include "core/dom/CustomElementName.h"
+#include "core/dom/CustomElementReactionScope.h"
+#include "core/dom/CustomElementRegistry.h"
+#include "core/dom/Document.h"
 #include "core/dom/Namespaces.h"
+#include "core/html/HTMLCustomElement.h"
 #include "core/html/HTMLElement.h"
 #include "core/util/AtomicString.h"
 #include "platform/logging/Logging.h"
@@ -44,7 +49,16 @@ HTMLElement* createHTMLElement(Document* document, const QualifiedName& name)
         if (HTMLElementConstructor construct = htmlElementConstructor(bytes, length))
             return construct(document, name);
     }
-    // Custom element definitions join here with the registry.
+    if (isValidCustomElementName(localName)) {
+        // The constructor of a defined name runs when this scope closes,
+        // before the factory returns the element.
+        CustomElementReactionScope reactions;
+        auto* element = new HTMLCustomElement(document, name);
+        CustomElementRegistry* registry = document ? document->customElementRegistry() : nullptr;
+        if (CustomElementDefinition* definition = registry ? registry->findDefinitionByName(localName) : nullptr)
+            registry->upgradeElement(element, definition, true, CustomElementReactionType::Upgrade);
+        return element;
+    }
     QUENDRIL_LOG_INFO("HTMLDocument: invalid (or unsupported) element: %s",
         name.localName()->toUTF8String().c_str());
     return new HTMLUnknownElement(document, name);

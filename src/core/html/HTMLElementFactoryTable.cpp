@@ -19,6 +19,7 @@
 #include "core/html/HTMLOptionElement.h"
 #include "core/html/HTMLScriptElement.h"
 #include "core/html/HTMLSelectElement.h"
+#include "core/html/HTMLSlotElement.h"
 #include "core/html/HTMLStyleElement.h"
 #include "core/html/HTMLTableElement.h"
 #include "core/html/HTMLTemplateElement.h"

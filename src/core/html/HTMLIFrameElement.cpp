@@ -1,5 +1,6 @@
 #include "core/html/HTMLIFrameElement.h"
 
+#include "core/dom/ContentSecurityPolicy.h"
 #include "core/css/om/CSSStyleDeclaration.h"
 #include "core/dom/Document.h"
 #include "core/dom/Event.h"
@@ -158,7 +159,9 @@ void HTMLIFrameElement::navigate(ResourceURL* url)
         FileURLAccess::logRefused(url);
         url = ResourceURL::create(String::fromASCII("about:blank"));
     }
-    // The content security policy's frame-src check joins here.
+    // A frame the page's policy refuses is still made, empty.
+    if (!document->executionContext()->contentSecurityPolicy()->allowSource(ContentSecurityPolicy::FrameSrc, url))
+        url = ResourceURL::create(String::fromASCII("about:blank"));
     BrowsingContext* top = parent->top();
     if (parent->depth() + 1 > kMaxNestingDepth || top->frameCount() >= kMaxFramesPerPage) {
         if (!top->frameLimitWarned()) {

@@ -1,5 +1,6 @@
 #include "core/html/HTMLImageElement.h"
 
+#include "core/dom/ContentSecurityPolicy.h"
 #include "core/dom/Document.h"
 #include "core/dom/ExecutionContext.h"
 #include "core/html/CrossOriginAttribute.h"
@@ -189,6 +190,9 @@ void HTMLImageElement::loadImage(String* text)
     ExecutionContext* context = document->executionContext();
     ResourceURL* base = context ? context->baseURL() : document->url();
     auto* url = new ResourceURL(text, base ? base->urlString() : nullptr);
+    // A refused image makes no request and stays broken.
+    if (context && !context->contentSecurityPolicy()->allowSource(ContentSecurityPolicy::ImgSrc, url))
+        return;
 
     ImageResource* resource = loader->createImageResource(url);
     m_resource = resource;

@@ -2,6 +2,7 @@
 
 #include "core/css/media/MediaQuery.h"
 #include "core/css/om/CSSStyleSheet.h"
+#include "core/dom/ContentSecurityPolicy.h"
 #include "core/dom/Document.h"
 #include "core/dom/ExecutionContext.h"
 #include "core/html/CrossOriginAttribute.h"
@@ -207,7 +208,9 @@ void HTMLLinkElement::loadStyleSheet(String* href)
     String* rel = getAttribute("rel");
     if (rel && rel->equalsWithoutCase("noreferrer"))
         policy = ReferrerPolicyNoReferrer;
-    // The content security policy's style-src check joins here.
+    if (!document->executionContext()->contentSecurityPolicy()->allowNonceOrSource(
+            ContentSecurityPolicy::StyleSrc, getAttribute("nonce"), url))
+        return;
 
     TextResource* resource = loader->createTextResource(url, String::emptyString);
     m_resource = resource;

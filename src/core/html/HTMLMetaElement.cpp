@@ -1,6 +1,8 @@
 #include "core/html/HTMLMetaElement.h"
 
+#include "core/dom/ContentSecurityPolicy.h"
 #include "core/dom/Document.h"
+#include "core/dom/ExecutionContext.h"
 #include "platform/text/String.h"
 #include "platform/url/ResourceURL.h"
 
@@ -65,7 +67,12 @@ void HTMLMetaElement::didConnect()
 {
     HTMLElement::didConnect();
     updateTransparentBackground();
-    // Content-Security-Policy metas join here with the policy.
+    // A policy given in the page applies from here on.
+    String* equiv = getAttribute("http-equiv");
+    String* content = getAttribute("content");
+    Document* document = ownerDocument();
+    if (document && isConnected() && equiv && content && equiv->equalsWithoutCase("Content-Security-Policy"))
+        document->executionContext()->contentSecurityPolicy()->didReceiveHeader(content, 1);
 }
 
 void HTMLMetaElement::willBeRemovedFromDocument()

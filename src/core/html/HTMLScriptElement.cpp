@@ -1,5 +1,6 @@
 #include "core/html/HTMLScriptElement.h"
 
+#include "core/dom/ContentSecurityPolicy.h"
 #include "core/dom/Document.h"
 #include "core/dom/ExecutionContext.h"
 #include "core/dom/Text.h"
@@ -166,6 +167,9 @@ bool HTMLScriptElement::prepareScriptSteps(bool parserCannotPause, bool parserIn
             return false;
         ExecutionContext* context = document->executionContext();
         ResourceURL* url = ResourceURL::create(ExecutionContext::resolve(context, src));
+        if (!context->contentSecurityPolicy()->allowNonceOrSource(
+                ContentSecurityPolicy::ScriptSrc, getAttribute("nonce"), url))
+            return false;
         if (module) {
             fetchModuleScript(url, parserInserted, true);
             return false;
@@ -189,6 +193,9 @@ bool HTMLScriptElement::prepareScriptSteps(bool parserCannotPause, bool parserIn
         return false;
     String* text = childText();
     setScriptFlag(AlreadyStarted);
+    if (!document->executionContext()->contentSecurityPolicy()->allowInline(
+            ContentSecurityPolicy::ScriptSrc, text, getAttribute("nonce")))
+        return false;
     if (module) {
         Window* window = document->window();
         ScriptBindingWindowInstance* instance = window ? window->bindingInstance() : nullptr;

@@ -3,7 +3,9 @@
 #include "core/css/media/MediaQuery.h"
 #include "core/css/media/MediaQueryEvaluator.h"
 #include "core/css/om/CSSStyleSheet.h"
+#include "core/dom/ContentSecurityPolicy.h"
 #include "core/dom/Document.h"
+#include "core/dom/ExecutionContext.h"
 #include "core/dom/Text.h"
 #include "core/page/BrowsingContext.h"
 #include "core/style/StyleResolver.h"
@@ -111,7 +113,12 @@ void HTMLStyleElement::createSheet()
             text.appendString(static_cast<Text*>(child)->data());
     }
     Document* document = ownerDocument();
-    auto* sheet = new CSSStyleSheet(document, text.finalize());
+    String* source = text.finalize();
+    // A refused style element keeps no sheet.
+    if (document && !document->executionContext()->contentSecurityPolicy()->allowInline(
+            ContentSecurityPolicy::StyleSrc, source, getAttribute("nonce")))
+        return;
+    auto* sheet = new CSSStyleSheet(document, source);
     sheet->setOwnerNode(this);
     sheet->parseIfNeeded();
     String* media = getAttribute("media");

@@ -204,7 +204,7 @@ Frame* FrameTreeBuilder::buildFrames(Node* node, bool force)
     if (frame->isFrameOptionBox()) {
         if (rebuild || node->hasFlag(Node::DescendantNeedsFrameRebuild))
             updateOptionLabel(static_cast<FrameBlockBox*>(frame), static_cast<Element*>(node));
-        for (Node* child = node->firstChildForFrameTree(); child; child = child->nextSibling()) {
+        for (Node* child = node->firstChildForFrameTree(); child; child = child->nextSiblingForFrameTree()) {
             if (!child->isText())
                 buildFrames(child, force);
         }
@@ -223,7 +223,7 @@ Frame* FrameTreeBuilder::buildFrames(Node* node, bool force)
                 }
             }
         }
-        for (Node* child = node->firstChildForFrameTree(); child; child = child->nextSibling())
+        for (Node* child = node->firstChildForFrameTree(); child; child = child->nextSiblingForFrameTree())
             buildFrames(child, force);
         // The shadow root's mark and the host's own: a host whose mark stayed
         // set would have its children walked in every later build.
@@ -401,7 +401,7 @@ void FrameTreeBuilder::clearFrames(Node* node)
     if (!node->frame())
         return;
     node->setFrame(nullptr);
-    for (Node* child = node->firstChildForFrameTree(); child; child = child->nextSibling())
+    for (Node* child = node->firstChildForFrameTree(); child; child = child->nextSiblingForFrameTree())
         clearFrames(child);
 }
 
@@ -413,7 +413,7 @@ void FrameTreeBuilder::rebuildChildFrames(Frame* root)
     Node* node = root->node();
     if (!node)
         return;
-    for (Node* child = node->firstChildForFrameTree(); child; child = child->nextSibling()) {
+    for (Node* child = node->firstChildForFrameTree(); child; child = child->nextSiblingForFrameTree()) {
         child->setFlag(Node::NeedsFrameRebuild);
         clearFrames(child);
     }

@@ -5,6 +5,7 @@
 
 #include "core/dom/Document.h"
 #include "core/dom/Element.h"
+#include "core/dom/ExecutionContext.h"
 #include "core/dom/ShadowRoot.h"
 #include "core/layout/FrameBox.h"
 #include "core/layout/FrameDocument.h"
@@ -83,6 +84,10 @@ Document* BrowsingContext::createDocument(ResourceURL* url)
         m_window->resize(m_view->screenInfo().screenRect.width / 64, m_view->screenInfo().screenRect.height / 64);
     m_window->performance()->timing()->setNavigationStart(static_cast<double>(currentTimeInMilliseconds()));
     Document* document = m_window->document();
+    // A frame's document is bound by the policies of the document that
+    // holds the frame.
+    if (Document* holder = m_parent ? m_parent->document() : nullptr)
+        document->executionContext()->copyContentSecurityPolicyFrom(*holder->executionContext());
     // A new page may be warned again about its frames.
     if (!m_parent)
         m_frameLimitWarned = false;

@@ -2,6 +2,8 @@
 
 #include "binding/VMInstanceHolder.h"
 #include "binding/WindowTimers.h"
+#include "core/dom/ContentSecurityPolicy.h"
+#include "core/dom/CustomElementRegistry.h"
 #include "core/dom/DOMException.h"
 #include "core/dom/Document.h"
 #include "core/dom/ExecutionContext.h"
@@ -73,6 +75,19 @@ void Window::postInitScriptWrappable(ScriptBindingInstance*)
         m_proxy = new WindowProxy(this);
     if (Kestrone::ObjectRef* object = m_proxy->scriptObject())
         setScriptObject(object);
+}
+
+CustomElementRegistry* Window::customElements()
+{
+    if (!m_customElements)
+        m_customElements = new CustomElementRegistry(m_document ? m_document->executionContext() : nullptr);
+    return m_customElements;
+}
+
+bool Window::allowsEval() const
+{
+    ExecutionContext* context = m_document ? m_document->executionContext() : nullptr;
+    return !context || context->contentSecurityPolicy()->allowEval(ContentSecurityPolicy::ScriptSrc);
 }
 
 bool Window::checkWindowAccess(Kestrone::ExecutionStateRef* state, Window* target)

@@ -21,6 +21,7 @@ class ValueRef;
 namespace Quendril {
 
 class BrowsingContext;
+class CustomElementRegistry;
 class Document;
 class Element;
 class GlobalScope;
@@ -52,10 +53,13 @@ public:
     // The scope that owns the timers, animation frames and microtasks of
     // the window's scripts.
     GlobalScope* globalScope() const { return m_globalScope; }
-    // Whether the document lets scripts compile text (timer handlers given
-    // as text): no content security policy is enforced yet, so always.
-    bool allowsEval() const { return true; }
+    // Whether the document's content security policy lets scripts compile
+    // text (timer handlers given as text); a refusal is reported.
+    bool allowsEval() const;
     Document* document() const { return m_document; }
+    // The custom element registry, made on first request.
+    CustomElementRegistry* customElements();
+    CustomElementRegistry* customElementsIfExists() const { return m_customElements; }
     // The viewport in whole CSS pixels ("resize" and media queries later).
     void resize(int32_t width, int32_t height);
     int32_t innerWidth() const { return m_width; }
@@ -115,6 +119,7 @@ private:
     // Before the document, which sets it while the window is being made.
     bool m_builtinPolyfillLoaded { false };
     Document* m_document;
+    CustomElementRegistry* m_customElements { nullptr };
     Performance* m_performance { nullptr };
     int32_t m_width { 0 };
     int32_t m_height { 0 };

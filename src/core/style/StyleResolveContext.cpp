@@ -247,7 +247,7 @@ uint32_t StyleResolveContext::updateAnimations(Element* element, ComputedStyle* 
 void StyleResolveContext::clearSubtreeStyles(Node* node)
 {
     node->clearFlag(Node::AnimationsAttached);
-    for (Node* child = node->firstChildForFrameTree(); child; child = child->nextSibling()) {
+    for (Node* child = node->firstChildForFrameTree(); child; child = child->nextSiblingForFrameTree()) {
         if (!child->isElement()) {
             ComputedStyle* old = child->computedStyle();
             child->setComputedStyle(nullptr);

@@ -122,7 +122,7 @@ void StyleResolver::resolveChildStyles(StyleResolveContext& context, Node* paren
     // First loop: the children's own styles.
     ComputedStyle* textStyle = nullptr;
     uint32_t textMask = 0;
-    for (Node* child = parent->firstChildForFrameTree(); child; child = child->nextSibling()) {
+    for (Node* child = parent->firstChildForFrameTree(); child; child = child->nextSiblingForFrameTree()) {
         if (!child->isElement()) {
             if (!force && !child->hasFlag(Node::NeedsStyleRecalc))
                 continue;
@@ -166,7 +166,7 @@ void StyleResolver::resolveChildStyles(StyleResolveContext& context, Node* paren
         StyleResolveContext& used = own ? *own : *scope;
         uint32_t mask = used.resolveElementIfNeeded(element, parentStyle, force);
         if (mask && old && old->childHasExplicitInheritance()) {
-            for (Node* grandchild = element->firstChildForFrameTree(); grandchild; grandchild = grandchild->nextSibling()) {
+            for (Node* grandchild = element->firstChildForFrameTree(); grandchild; grandchild = grandchild->nextSiblingForFrameTree()) {
                 if (grandchild->isElement())
                     grandchild->setFlag(Node::NeedsStyleRecalc);
             }
@@ -197,7 +197,7 @@ void StyleResolver::resolveChildStyles(StyleResolveContext& context, Node* paren
     }
 
     // Second loop: into the children that have style work below them.
-    for (Node* child = parent->firstChildForFrameTree(); child; child = child->nextSibling()) {
+    for (Node* child = parent->firstChildForFrameTree(); child; child = child->nextSiblingForFrameTree()) {
         if (!child->isElement() || !child->hasFlag(Node::ChildNeedsStyleRecalc))
             continue;
         ComputedStyle* childStyle = child->computedStyle();

@@ -1,5 +1,6 @@
 #include "core/xhr/XMLHttpRequest.h"
 
+#include "core/dom/ContentSecurityPolicy.h"
 #include "core/dom/DOMException.h"
 #include "core/dom/Document.h"
 #include "core/dom/ExecutionContext.h"
@@ -144,6 +145,9 @@ void XMLHttpRequest::open(String* method, String* url, bool async, String* usern
         if (password && !password->isEmpty())
             target = target->createWithPassword(password);
     }
+    // A connection the page's policy refuses is never opened.
+    if (context && !context->contentSecurityPolicy()->allowSource(ContentSecurityPolicy::ConnectSrc, target))
+        throwXHRException(context, DOMException::SecurityError, "Refused to connect");
     data->url = target;
     data->credentials = m_withCredentials ? RequestCredentialsInclude : RequestCredentialsSameOrigin;
     m_request->open(data, HeaderTable::create());

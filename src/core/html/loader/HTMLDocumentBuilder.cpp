@@ -1,5 +1,6 @@
 #include "core/html/loader/HTMLDocumentBuilder.h"
 
+#include "core/dom/ContentSecurityPolicy.h"
 #include "core/dom/Document.h"
 #include "core/dom/ExecutionContext.h"
 #include "core/dom/SecurityOrigin.h"
@@ -89,10 +90,19 @@ public:
     {
     }
 
-    void didHeaderReceived(Resource*, HeaderTable*) override
+    void didHeaderReceived(Resource*, HeaderTable* headers) override
     {
         if (PerformanceResourceTiming* timing = timingOf())
             timing->setResponseStartOnce(static_cast<double>(currentTimeInMilliseconds()));
+        // A top-level page's policy header applies before any of its markup
+        // runs; frames take their holder's policies instead.
+        Document* document = m_builder->document();
+        BrowsingContext* context = document->browsingContext();
+        if (headers && (!context || !context->parent())) {
+            if (const std::string* policy = headers->find("Content-Security-Policy"))
+                document->executionContext()->contentSecurityPolicy()->didReceiveHeader(
+                    String::fromUTF8(*policy), 1);
+        }
     }
     void didDataReceived(Resource*, const char* bytes, size_t count) override { m_body.insert(m_body.end(), bytes, bytes + count); }
     void didLoadFinished(Resource*) override;

@@ -7,6 +7,7 @@
 #include "core/dom/Document.h"
 #include "core/dom/DocumentFragment.h"
 #include "core/dom/Element.h"
+#include "core/dom/MutationObserverScopes.h"
 #include "core/dom/Namespaces.h"
 #include "core/dom/RareNodeMembers.h"
 #include "core/dom/SelectorQuery.h"
@@ -93,9 +94,12 @@ String* Element::innerHTML() const { return serializeMarkup(this, false); }
 
 void Element::setInnerHTML(String* markup)
 {
+    // One mutation record for the whole replacement.
+    ChildListMutationScope mutation(this);
     while (Node* child = firstChild())
         removeChild(child);
     appendChild(parseFragmentInContext(markup));
+    mutation.setSiblings(nullptr, nullptr);
 }
 
 String* Element::outerHTML() const { return serializeMarkup(this, true); }

@@ -1,5 +1,6 @@
 #include "core/html/parser/HTMLParser.h"
 
+#include "core/dom/CustomElementReactionScope.h"
 #include "core/dom/Document.h"
 #include "core/dom/DocumentFragment.h"
 #include "core/dom/Element.h"
@@ -293,7 +294,13 @@ bool HTMLParser::handOverScript(Element* element)
     // wait for a script.
     bool cannotPause = m_document->hasScriptCreatedParser() || !m_input.isClosed();
     script->clearScriptFlag(HTMLScriptElement::ParserOwned);
-    bool blocks = script->prepareScript(cannotPause, true);
+    bool blocks;
+    {
+        // Reactions the script's run queues (outside any call of its own)
+        // run when it is done, before parsing goes on.
+        CustomElementReactionScope reactions;
+        blocks = script->prepareScript(cannotPause, true);
+    }
     script->setScriptFlag(HTMLScriptElement::AlreadyStarted);
     // Only a script that will resume the parser may stop it.
     if (blocks && script->hasScriptFlag(HTMLScriptElement::BlocksParser) && !script->hasScriptFlag(HTMLScriptElement::ScriptDone)) {

@@ -230,7 +230,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
         with open(target, "rb") as f:
             body = f.read()
         extension = os.path.splitext(target)[1].lower()
-        self.reply(200, body, [("Content-Type", FILE_TYPES.get(extension, "application/octet-stream"))])
+        headers = [("Content-Type", FILE_TYPES.get(extension, "application/octet-stream"))]
+        # ?csp=TEXT serves the file with that Content-Security-Policy header.
+        for policy in query.get("csp", []):
+            headers.append(("Content-Security-Policy", policy))
+        self.reply(200, body, headers)
 
     do_POST = do_GET
     do_PUT = do_GET

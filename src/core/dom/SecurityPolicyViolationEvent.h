@@ -1,0 +1,23 @@
+// The event a content security policy fires at its document when it refuses
+// something: which directive refused and what was blocked.
+#pragma once
+
+#include "core/dom/Event.h"
+
+namespace Quendril {
+
+class SecurityPolicyViolationEvent final : public Event {
+public:
+    SecurityPolicyViolationEvent(ExecutionContext*, String* violatedDirective, String* blockedURI);
+
+    QUENDRIL_WRAPPER_OF(SecurityPolicyViolationEvent)
+
+    String* violatedDirective() const { return m_violatedDirective; }
+    String* blockedURI() const { return m_blockedURI; }
+
+private:
+    String* m_violatedDirective;
+    String* m_blockedURI;
+};
+
+} // namespace Quendril
