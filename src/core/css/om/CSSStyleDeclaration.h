@@ -140,6 +140,12 @@ public:
 protected:
     explicit CSSStyleDeclaration(Node* owner);
     void releaseStorage();
+    // Sets a custom property without telling the owner (a computed
+    // declaration caching what it read).
+    void storeCustomProperty(AtomicString name, String* value);
+    // A computed declaration refuses every write: NoModificationAllowedError
+    // with message; nothing for other declarations.
+    void refuseIfComputed(const char* message) const;
 
 private:
     // The shorthand members, by the families of the shorthand table.
