@@ -171,13 +171,21 @@ TEST_F(ComputedStyleDeclarationTest, EveryPropertyNameReadsOnAnElementAPseudoEle
             = element->createComputedStyleDeclaration(String::fromASCII("::before"));
         ComputedStyleCSSStyleDeclaration* loose = detached->createComputedStyleDeclaration();
         size_t nonEmpty = 0;
+        size_t named = 0;
         for (String* name : names) {
-            if (!own->getNamedProperty(name)->toUTF8String().empty())
+            // The list also holds a few names scripts cannot reach as named
+            // properties: they read nothing anywhere.
+            String* value = own->getNamedProperty(name);
+            if (!value)
+                continue;
+            ++named;
+            if (!value->isEmpty())
                 ++nonEmpty;
             before->getNamedProperty(name);
             EXPECT_EQ(loose->getNamedProperty(name)->toUTF8String(), "") << name->toUTF8String();
         }
-        EXPECT_GT(nonEmpty, names.size() / 2);
+        EXPECT_GT(named, names.size() / 2);
+        EXPECT_GT(nonEmpty, named / 2);
         EXPECT_EQ(read(own, "counter-reset"), "c 2");
         EXPECT_EQ(read(own, "transition-property"), "color");
         EXPECT_EQ(read(own, "transition-duration"), "1s");

@@ -121,6 +121,7 @@ void CSSStyleDeclaration::notifyOwnerChanged()
     // The count lets callers see that a change was announced; an element's
     // inline declaration also brings its style attribute in step.
     ++m_ownerChangeCount;
+    declarationChanged();
     if (!m_owner || !isInlineStyleDeclaration() || !m_owner->isElement())
         return;
     if (static_cast<InlineCSSStyleDeclaration*>(this)->isUpdatingFromAttribute())
@@ -461,6 +462,16 @@ String* CSSStyleDeclaration::removePropertyInternal(KeyKind key)
     else
         removeValuePair(key);
     return old;
+}
+
+void CSSStyleDeclaration::copyFrom(const CSSStyleDeclaration& other)
+{
+    if (&other == this)
+        return;
+    releaseStorage();
+    for (uint64_t i = 0; i < other.m_count; ++i)
+        appendPair(other.m_pairs[i]);
+    m_customProperties = other.m_customProperties ? CustomPropertyMap::createCopy(*other.m_customProperties) : nullptr;
 }
 
 void CSSStyleDeclaration::storeCustomProperty(AtomicString name, String* value)
