@@ -161,4 +161,70 @@ TEST_F(CSSObjectModelTest, StyleSheetsFollowTheTreeAndTheirFlags)
     });
 }
 
+TEST_F(CSSObjectModelTest, AtRuleWrappersReadAndEditTheirRules)
+{
+    HostCallbacksScope callbacks(this);
+    writeFile("imported.css", "#p { color: green }");
+    writeFile("page.html",
+        "<!DOCTYPE html><style>@import 'imported.css' screen; @namespace svg url(http://www.w3.org/2000/svg);"
+        "@supports (foo: bar) { #p { color: blue } } @keyframes spin { from { opacity: 0 } to { opacity: 1 } }"
+        "@font-face { font-family: f; src: url(f.ttf) }</style><p id=p>p</p>");
+    ASSERT_TRUE(load(fileURL("page.html")));
+    ASSERT_TRUE(waitUntil([&] {
+        bool loaded = false;
+        onEngineThread([&] {
+            auto* import = static_cast<CSSImportRule*>(document()->styleSheets()->item(0)->cssRules()->item(0));
+            loaded = import->styleSheet();
+        });
+        return loaded;
+    }));
+    onEngineThread([&] {
+        CSSStyleSheet* sheet = document()->styleSheets()->item(0);
+        CSSRuleList* rules = sheet->cssRules();
+        ASSERT_EQ(rules->length(), 5u);
+        const uint16_t types[] = { CSSRule::ImportRuleType, CSSRule::NamespaceRuleType, CSSRule::SupportsRuleType,
+            CSSRule::KeyframesRuleType, CSSRule::FontFaceRuleType };
+        for (uint32_t i = 0; i < 5; ++i)
+            EXPECT_EQ(rules->item(i)->type(), types[i]) << i;
+
+        auto* import = static_cast<CSSImportRule*>(rules->item(0));
+        EXPECT_EQ(import->href()->toUTF8String(), "imported.css");
+        EXPECT_EQ(import->media()->mediaText()->toUTF8String(), "screen");
+        CSSStyleSheet* imported = import->styleSheet();
+        EXPECT_EQ(imported->ownerRule(), import);
+        EXPECT_EQ(imported->parentStyleSheet(), sheet);
+        EXPECT_EQ(color("p"), "rgb(0, 128, 0)");
+
+        auto* ns = static_cast<CSSNamespaceRule*>(rules->item(1));
+        EXPECT_EQ(ns->prefix()->toUTF8String(), "svg");
+        EXPECT_EQ(ns->namespaceURI()->toUTF8String(), "http://www.w3.org/2000/svg");
+
+        // Only a condition that holds replaces the text, and its rules apply.
+        auto* supports = static_cast<CSSSupportsRule*>(rules->item(2));
+        supports->setConditionText(text("(bar: baz)"));
+        EXPECT_EQ(supports->conditionText()->toUTF8String(), "(foo: bar)");
+        supports->setConditionText(text("(display: block)"));
+        EXPECT_EQ(supports->conditionText()->toUTF8String(), "(display: block)");
+        EXPECT_EQ(color("p"), "rgb(0, 0, 255)");
+
+        auto* keyframes = static_cast<CSSKeyframesRule*>(rules->item(3));
+        EXPECT_EQ(keyframes->name()->toUTF8String(), "spin");
+        keyframes->appendRule(text("50% { opacity: 0.5 }"));
+        keyframes->appendRule(text("not a keyframe"));
+        ASSERT_EQ(keyframes->cssRules()->length(), 3u);
+        CSSKeyframeRule* half = keyframes->findRule(text("50%"));
+        ASSERT_TRUE(half);
+        EXPECT_EQ(half, keyframes->cssRules()->item(2));
+        EXPECT_EQ(thrown([&] { half->setKeyText(text("nowhere")); }).first, DOMException::IndexSizeError);
+        half->setKeyText(text("60%"));
+        EXPECT_EQ(half->keyText()->toUTF8String(), "60%");
+        keyframes->deleteRule(text("60%"));
+        EXPECT_EQ(keyframes->cssRules()->length(), 2u);
+        EXPECT_EQ(half->parentStyleSheet(), nullptr);
+
+        auto* fontFace = static_cast<CSSFontFaceRule*>(rules->item(4));
+        EXPECT_EQ(fontFace->style()->getPropertyValue(text("font-family"))->toUTF8String(), "f");
+    });
+}
+
 } // namespace

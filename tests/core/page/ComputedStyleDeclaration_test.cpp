@@ -60,7 +60,6 @@ TEST_F(ComputedStyleDeclarationTest, PropertiesReadAsComputedTextWithoutTouching
             { "z-index", "5" },
             { "position", "static" },
             { "left", "auto" },
-            { "line-clamp", "" },
             { "box-shadow", "rgb(255, 0, 0) 1px 2px 3px 0px inset" },
             { "background-repeat-x", "repeat, no-repeat" },
             { "background-color", "rgba(0, 0, 0, 0)" },
@@ -72,6 +71,11 @@ TEST_F(ComputedStyleDeclarationTest, PropertiesReadAsComputedTextWithoutTouching
         std::string image = read(style, "background-image");
         EXPECT_EQ(image.rfind("linear-gradient(rgb(255, 0, 0), rgb(0, 0, 255)), url(\"http://", 0), 0u) << image;
         EXPECT_EQ(image.substr(image.size() - 8), "/a.png\")") << image;
+        // line-clamp has no script name; its value still has a text.
+        CSSStyleValuePair clamp;
+        ASSERT_TRUE(ComputedStyleCSSStyleDeclaration::computeValue(
+            CSSStyleValuePair::KeyKind::LineClamp, element, *element->computedStyle(), element->frame(), clamp));
+        EXPECT_EQ(CSSStyleValuePair::toString(clamp)->toUTF8String(), "none");
         // Reads stored nothing on the element.
         EXPECT_EQ(element->attributeCount(), attributes);
         EXPECT_EQ(element->getAttribute(String::fromASCII("style"))->toUTF8String(), styleText->toUTF8String());

@@ -327,29 +327,18 @@ Pair insetValue(KeyKind kind, Frame* frame, const ComputedStyle& style)
     return pxLength(room - startOffset - marginBox);
 }
 
-Pair widthValue(Frame* frame, const ComputedStyle& style)
+// width and height: a px length as declared, else the used content size
+// of the box (whatever was declared), auto without a box.
+Pair sizeValue(bool width, Frame* frame, const ComputedStyle& style)
 {
-    const ComputedStyleRareDataEntry* entry = entryOf(style, RareDataKind::Width);
-    Length width = entry ? entry->payload : Length();
-    if (width.type() == Length::Fixed)
-        return pxLength(width.value());
+    const ComputedStyleRareDataEntry* entry = entryOf(style, width ? RareDataKind::Width : RareDataKind::Height);
+    Length size = entry ? entry->payload : Length();
+    if (size.type() == Length::Fixed)
+        return pxLength(size.value());
     FrameBox* frameBox = box(frame);
     if (!frameBox)
         return keyword(Pair::kAuto, 0);
-    // Whatever was declared, the used content width is the answer.
-    return pxLength(frameBox->contentWidth());
-}
-
-Pair heightValue(Frame* frame, const ComputedStyle& style)
-{
-    const ComputedStyleRareDataEntry* entry = entryOf(style, RareDataKind::Height);
-    Length height = entry ? entry->payload : Length();
-    if (height.type() == Length::Fixed)
-        return pxLength(height.value());
-    FrameBox* frameBox = box(frame);
-    if (!frameBox)
-        return keyword(Pair::kAuto, 0);
-    return pxLength(frameBox->contentHeight());
+    return pxLength(width ? frameBox->contentWidth() : frameBox->contentHeight());
 }
 
 // min-width, min-height, max-width, max-height.
@@ -1162,9 +1151,9 @@ bool ComputedStyleCSSStyleDeclaration::computeValue(
     case KeyKind::Right:
         return set(insetValue(kind, frame, style));
     case KeyKind::Width:
-        return set(widthValue(frame, style));
+        return set(sizeValue(true, frame, style));
     case KeyKind::Height:
-        return set(heightValue(frame, style));
+        return set(sizeValue(false, frame, style));
     case KeyKind::MinWidth:
     case KeyKind::MinHeight:
     case KeyKind::MaxWidth:
