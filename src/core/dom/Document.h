@@ -60,6 +60,7 @@ class ScriptBindingInstance;
 class SecurityOrigin;
 class String;
 class StyleResolver;
+class StyleSheetList;
 class Window;
 
 class Document : public ContainerNode {
@@ -147,6 +148,8 @@ public:
     CSSStyleSheet* userAgentStyleSheet() const { return m_userAgentStyleSheet; }
     // The resolver of the document's own tree scope.
     StyleResolver* styleResolver() const { return m_styleResolver; }
+    // document.styleSheets: made on first use and kept.
+    StyleSheetList* styleSheets();
 
     uint32_t documentFlags() const { return m_documentFlags; }
     void setDocumentFlag(DocumentFlag flag) { m_documentFlags |= flag; }
@@ -500,6 +503,7 @@ private:
     ReadyState m_readyState { ReadyStateLoading };
     CSSStyleSheet* m_userAgentStyleSheet { nullptr };
     StyleResolver* m_styleResolver { nullptr };
+    StyleSheetList* m_styleSheetList { nullptr };
     DOMImplementation* m_implementation { nullptr };
     CollectedArray<NamedItem> m_namedItems;
     ElementNameTable m_elementNames;

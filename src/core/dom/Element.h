@@ -34,6 +34,7 @@ class DOMStringMap;
 class DOMTokenList;
 class DocumentFragment;
 class Frame;
+class ComputedStyleCSSStyleDeclaration;
 class InlineCSSStyleDeclaration;
 class PseudoElement;
 class ShadowRoot;
@@ -264,6 +265,11 @@ public:
     // properties, every other property initial, prepared like a resolved
     // style, display inline.
     ComputedStyle* anonymousInlineStyle();
+
+    // getComputedStyle: a new read-only declaration that computes each
+    // property of this element when it is read. The pseudo-element name is
+    // accepted and not used: the declaration describes the element itself.
+    ComputedStyleCSSStyleDeclaration* createComputedStyleDeclaration(String* pseudoElement = nullptr);
 
     // The declaration of the style attribute, null until it is needed.
     InlineCSSStyleDeclaration* inlineStyle() const;

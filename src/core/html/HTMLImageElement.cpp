@@ -25,7 +25,8 @@ namespace Quendril {
 
 namespace {
 
-bool isAttribute(const QualifiedName& name, const char* localName)
+// A no-namespace attribute of the name.
+bool isImageAttribute(const QualifiedName& name, const char* localName)
 {
     return !name.namespaceURI() && name.localName() && name.localName()->equals(localName);
 }
@@ -164,7 +165,7 @@ void HTMLImageElement::attributeChanged(
     const QualifiedName& name, String* oldValue, String* newValue, bool attributeAdded, bool attributeRemoved)
 {
     HTMLElement::attributeChanged(name, oldValue, newValue, attributeAdded, attributeRemoved);
-    if (isAttribute(name, "src")) {
+    if (isImageAttribute(name, "src")) {
         // A parsed image starts loading when it is inserted.
         if (hasFlag(CreatedByParser))
             return;
@@ -172,9 +173,9 @@ void HTMLImageElement::attributeChanged(
             loadImage(newValue);
         else
             clearImage();
-    } else if (isAttribute(name, "crossorigin")) {
+    } else if (isImageAttribute(name, "crossorigin")) {
         normalizeCrossOriginAttribute(this, oldValue, newValue, attributeAdded, attributeRemoved);
-    } else if (isAttribute(name, "width") || isAttribute(name, "height")) {
+    } else if (isImageAttribute(name, "width") || isImageAttribute(name, "height")) {
         if (frame())
             setNeedsRepaint();
     }

@@ -221,6 +221,11 @@ Window* Window::top()
 
 Element* Window::frameElement() const { return m_context ? m_context->owner() : nullptr; }
 
+ComputedStyleCSSStyleDeclaration* Window::getComputedStyle(Element* element, String* pseudoElement)
+{
+    return element ? element->createComputedStyleDeclaration(pseudoElement) : nullptr;
+}
+
 ScriptBindingInstance* Window::scriptBindingInstance() { return m_bindingInstance; }
 
 ExecutionContext* Window::executionContext() const { return m_document ? m_document->executionContext() : nullptr; }

@@ -30,6 +30,7 @@ class ResourceURL;
 class ScriptBindingWindowInstance;
 class String;
 class WindowProxy;
+class ComputedStyleCSSStyleDeclaration;
 
 class Window : public EventTargetWithListenerMap {
 public:
@@ -91,6 +92,9 @@ public:
     // the parent's and the top context's window (the window itself at the
     // top); the inline frame that shows this window.
     Window* frames() { return this; }
+    // getComputedStyle (with or without the pseudo-element argument, which
+    // is not used): the element's new computed declaration.
+    ComputedStyleCSSStyleDeclaration* getComputedStyle(Element*, String* pseudoElement = nullptr);
     uint32_t length() const;
     Window* frameAt(uint32_t index) const;
     Window* parent();

@@ -1,5 +1,8 @@
 #include "core/style/GradientData.h"
 
+#include "core/css/om/CSSStyleDeclaration.h"
+#include "core/css/values/CSSGradientValue.h"
+#include "core/css/values/CSSStyleValueList.h"
 #include "core/css/values/CalcData.h"
 #include "platform/logging/Logging.h"
 
@@ -435,6 +438,69 @@ bool RadialGradientData::equals(const GradientData* other) const
 bool RadialGradientData::isVisible() const
 {
     return anyVisibleStop(stops);
+}
+
+CSSGradientValue* GradientData::toCSSValue() const
+{
+    auto keywordPair = [](int32_t keyword) {
+        CSSStyleValuePair pair;
+        pair.valueKind = CSSStyleValuePair::kPositionKeyword;
+        pair.setKeywordValue(static_cast<uint32_t>(keyword));
+        return pair;
+    };
+    CSSGradientValue* value;
+    if (kind() == Linear) {
+        auto* linear = new CSSLinearGradientValue();
+        if (keywordX != GradientKeywordNone)
+            linear->horizontalSide = keywordPair(keywordX);
+        if (keywordY != GradientKeywordNone)
+            linear->verticalSide = keywordPair(keywordY);
+        if (keywordX == GradientKeywordNone && keywordY == GradientKeywordNone)
+            linear->angle = CSSAngle(CSSAngle::Deg, static_cast<const LinearGradientData*>(this)->angle);
+        value = linear;
+    } else {
+        const auto& data = *static_cast<const RadialGradientData*>(this);
+        auto* radial = new CSSRadialGradientValue();
+        radial->shape = data.shape;
+        radial->extent = data.extent;
+        if (data.extent == RadialGradientData::ExtentNotGiven) {
+            if (data.sizeX.type() != Length::Auto)
+                radial->sizeX = CSSStyleDeclaration::lengthToCSSStyleValue(data.sizeX);
+            if (data.sizeY.type() != Length::Auto)
+                radial->sizeY = CSSStyleDeclaration::lengthToCSSStyleValue(data.sizeY);
+        }
+        // The centre only when one was declared: a keyword or a length on
+        // either axis.
+        bool hasCentre = keywordX != GradientKeywordNone || keywordY != GradientKeywordNone
+            || data.centreX.type() != Length::Auto || data.centreY.type() != Length::Auto;
+        if (hasCentre) {
+            auto component = [&](int32_t keyword, const Length& length) {
+                CSSStyleValueList* list = CSSStyleValueList::create(CSSStyleValueList::Space);
+                if (keyword != GradientKeywordNone)
+                    list->append(keywordPair(keyword));
+                else if (length.type() != Length::Auto)
+                    list->append(CSSStyleDeclaration::lengthToCSSStyleValue(length));
+                else
+                    list->append(keywordPair(GradientKeywordCenter));
+                CSSStyleValuePair pair;
+                pair.valueKind = CSSStyleValuePair::kValueList;
+                pair.value = reinterpret_cast<uintptr_t>(list);
+                return pair;
+            };
+            radial->positionX = component(keywordX, data.centreX);
+            radial->positionY = component(keywordY, data.centreY);
+        }
+        value = radial;
+    }
+    for (const GradientStop* stop : stops) {
+        CSSGradientValue::Stop cssStop;
+        cssStop.color.valueKind = CSSStyleValuePair::kColor;
+        cssStop.color.value = stop->color.toPayload();
+        if (stop->position.type() != Length::Auto)
+            cssStop.position = CSSStyleDeclaration::lengthToCSSStyleValue(stop->position);
+        value->appendStop(cssStop);
+    }
+    return value;
 }
 
 } // namespace Quendril

@@ -14,6 +14,7 @@
 
 namespace Quendril {
 
+class CSSGradientValue;
 class RadialGradientData;
 
 // A colour stop. Declared stops hold auto, a percentage, a length or a calc
@@ -85,6 +86,10 @@ public:
     // Whether drawing it can show anything.
     virtual bool isVisible() const = 0;
     virtual GradientAxisAlignment axisAlignment(float width, float height) const = 0;
+
+    // The gradient as a CSS value (computed-style text): the direction or
+    // shape, size and centre as declared, each stop's colour and position.
+    CSSGradientValue* toCSSValue() const;
 
     // Whether painting may draw it once into a tile and repeat the tile.
     bool canCacheTile(float width, float height) const;

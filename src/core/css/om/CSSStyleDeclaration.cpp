@@ -2,6 +2,7 @@
 
 #include "core/css/om/CustomPropertyMap.h"
 #include "core/dom/CollectedArray.h"
+#include "core/dom/DOMException.h"
 #include "core/dom/Document.h"
 #include "core/css/parser/CSSParser.h"
 #include "core/dom/Element.h"
@@ -120,6 +121,7 @@ void CSSStyleDeclaration::notifyOwnerChanged()
     // The count lets callers see that a change was announced; an element's
     // inline declaration also brings its style attribute in step.
     ++m_ownerChangeCount;
+    declarationChanged();
     if (!m_owner || !isInlineStyleDeclaration() || !m_owner->isElement())
         return;
     if (static_cast<InlineCSSStyleDeclaration*>(this)->isUpdatingFromAttribute())
@@ -287,6 +289,7 @@ KeyKind CSSStyleDeclaration::lookupKeyKind(const char* name, size_t length)
 
 void CSSStyleDeclaration::setProperty(String* name, String* value, String* priority)
 {
+    refuseIfComputed("Computed property is read-only");
     bool important = priority && !priority->isEmpty() && !priority->equals("undefined")
         && priority->equalsWithoutCase("important");
     std::string nameBytes = utf8(name);
@@ -440,6 +443,7 @@ String* CSSStyleDeclaration::getPropertyPriority(String* name)
 
 String* CSSStyleDeclaration::removeProperty(String* name)
 {
+    refuseIfComputed("Computed property is read-only");
     std::string nameBytes = utf8(name);
     KeyKind key = lookupKeyKind(nameBytes.data(), nameBytes.size());
     if (key == KeyKind::Custom) {
@@ -458,6 +462,31 @@ String* CSSStyleDeclaration::removePropertyInternal(KeyKind key)
     else
         removeValuePair(key);
     return old;
+}
+
+void CSSStyleDeclaration::copyFrom(const CSSStyleDeclaration& other)
+{
+    if (&other == this)
+        return;
+    releaseStorage();
+    for (uint64_t i = 0; i < other.m_count; ++i)
+        appendPair(other.m_pairs[i]);
+    m_customProperties = other.m_customProperties ? CustomPropertyMap::createCopy(*other.m_customProperties) : nullptr;
+}
+
+void CSSStyleDeclaration::storeCustomProperty(AtomicString name, String* value)
+{
+    if (!m_customProperties)
+        m_customProperties = CustomPropertyMap::create();
+    m_customProperties->set(name, value);
+}
+
+void CSSStyleDeclaration::refuseIfComputed(const char* message) const
+{
+    if (!isComputedStyleDeclaration())
+        return;
+    throw new DOMException(m_owner ? m_owner->executionContext() : nullptr, DOMException::NoModificationAllowedError,
+        message);
 }
 
 void CSSStyleDeclaration::setCustomProperty(AtomicString name, String* value)
@@ -592,6 +621,7 @@ bool CSSStyleDeclaration::setNamedProperty(String* name, String* value)
     KeyKind key = namedPropertyKey(bytes);
     if (key == KeyKind::None)
         return false;
+    refuseIfComputed("Computed property is read-only");
     // A custom name goes to the plain setter under the custom-property key
     // like any other name; setProperty is the way into the map.
     std::string valueBytes = utf8(value);

@@ -133,6 +133,10 @@ public:
     // length units, a number or a calc expression.
     static CSSStyleValuePair lengthToCSSStyleValue(const Length&);
 
+    // Replaces the pairs and custom properties with copies of other's,
+    // without telling the owner.
+    void copyFrom(const CSSStyleDeclaration& other);
+
     // Whether the other mapping (physical or logical) of the same box side
     // is present: setting such a property moves it to the end.
     bool hasPhysicalLogicalCounterpart(KeyKind) const;
@@ -140,6 +144,15 @@ public:
 protected:
     explicit CSSStyleDeclaration(Node* owner);
     void releaseStorage();
+    // Told after every change of the declaration's values (a rule's style
+    // object writes the change back into its rule).
+    virtual void declarationChanged() { }
+    // Sets a custom property without telling the owner (a computed
+    // declaration caching what it read).
+    void storeCustomProperty(AtomicString name, String* value);
+    // A computed declaration refuses every write: NoModificationAllowedError
+    // with message; nothing for other declarations.
+    void refuseIfComputed(const char* message) const;
 
 private:
     // The shorthand members, by the families of the shorthand table.

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "core/css/om/StyleRule.h"
-#include "platform/memory/Collected.h"
+#include "core/css/om/StyleSheet.h"
 #include "platform/memory/GCAllocator.h"
 
 #include <cstdint>
@@ -12,7 +12,11 @@
 
 namespace Quendril {
 
+class CSSImportRule;
+class CSSRule;
+class CSSRuleList;
 class CSSStyleDeclaration;
+class MediaList;
 class Document;
 class MediaQueryEvaluator;
 class Node;
@@ -23,7 +27,7 @@ struct MediaQueryResult;
 
 using StyleRuleImportVector = std::vector<StyleRuleImport*, GCAllocator<StyleRuleImport*>>;
 
-class CSSStyleSheet : public Collected {
+class CSSStyleSheet final : public StyleSheet {
 public:
     // How deep imports may nest below a sheet that no import loaded.
     static constexpr unsigned kMaxImportDepth = 16;
@@ -33,11 +37,51 @@ public:
     // for a sheet written in the document.
     CSSStyleSheet(Document* owner, String* text, String* url = nullptr);
 
+    QUENDRIL_WRAPPER_OF(CSSStyleSheet)
+    // The owner node's binding instance, else the owner document's.
+    ScriptBindingInstance* scriptBindingInstance() override;
+
     Document* ownerDocument() const { return m_ownerDocument; }
     String* url() const { return m_url; }
     // The style or link element that holds the sheet; null for the
     // user-agent sheet, imported sheets and sheets made by script.
-    Node* ownerNode() const { return m_ownerNode; }
+    Node* ownerNode() const override { return m_ownerNode; }
+
+    // ---- The script interface ------------------------------------------------
+    // "text/css".
+    String* type() const override;
+    // An imported sheet's own address, a linked sheet's address, else "".
+    String* href() const override;
+    // The sheet holding the import rule that loaded this one.
+    CSSStyleSheet* parentStyleSheet() const override;
+    // The owner element's title attribute, else "".
+    String* title() const override;
+    // Null without a media condition.
+    MediaList* media() override;
+    bool disabled() const override { return m_isDisabled; }
+    // A change rebuilds the rule sets of the sheet's scope and restyles the
+    // document.
+    void setDisabled(bool) override;
+    // The wrapper of the import rule that loaded this sheet, once scripts
+    // read that rule's styleSheet.
+    CSSImportRule* ownerRule() const { return m_ownerRule; }
+    void setOwnerRule(CSSImportRule* rule) { m_ownerRule = rule; }
+    // The live list of the top-level rules, imports first.
+    CSSRuleList* cssRules();
+    // IndexSizeError past the rule count, SyntaxError unless text is
+    // exactly one rule, HierarchyRequestError for an import after other
+    // rules or another rule among the imports. Returns index.
+    uint32_t insertRule(String* text, uint32_t index);
+    // IndexSizeError unless index names a rule; the rule's wrapper is
+    // detached.
+    void deleteRule(uint32_t index);
+    // Replaces every rule with those of text; @import rules are left out.
+    void replaceSync(String* text);
+    // The wrapper of the top-level rule at index; null past the end.
+    CSSRule* ruleWrapperAt(uint32_t index);
+    // Rebuilds the rule sets of the sheet's tree scope and restyles the
+    // document at the next style pass.
+    void markStyleDirty();
     void setOwnerNode(Node* node) { m_ownerNode = node; }
     // What url() values in the sheet resolve against: the sheet's own
     // address, else the owner document's base URL; null for neither.
@@ -89,9 +133,9 @@ public:
 
     // The owner's media condition; null when none was set.
     ParsedMediaQueryList* mediaQueries() const { return m_mediaQueries; }
-    void setMedia(ParsedMediaQueryList* queries) { m_mediaQueries = queries; }
+    // A media wrapper handed out before follows the new list.
+    void setMedia(ParsedMediaQueryList* queries);
     bool isDisabled() const { return m_isDisabled; }
-    void setDisabled(bool disabled) { m_isDisabled = disabled; }
 
     // The import rule that loaded this sheet, null for a top sheet.
     StyleRuleImport* importedBy() const { return m_importedBy; }
@@ -134,6 +178,9 @@ private:
     StyleRuleVector m_rules;
     StyleRuleImportVector m_importRules;
     bool m_isDisabled { false };
+    CSSImportRule* m_ownerRule { nullptr };
+    CSSRuleList* m_cssRules { nullptr };
+    MediaList* m_mediaList { nullptr };
 };
 
 } // namespace Quendril

@@ -14,6 +14,7 @@
 
 namespace Quendril {
 
+class CSSRule;
 class CSSStyleDeclaration;
 class CSSStyleSheet;
 class Document;
@@ -82,6 +83,10 @@ public:
     // "@media screen { \n  a { color: red; }\n }" and the like.
     String* cssText() const;
 
+    // The script wrapper of the rule, once one was made (one per rule).
+    CSSRule* cssomWrapper() const { return m_cssomWrapper; }
+    void setCSSOMWrapper(CSSRule* wrapper) { m_cssomWrapper = wrapper; }
+
 protected:
     explicit StyleRuleBase(Type type)
         : m_type(type)
@@ -90,6 +95,7 @@ protected:
 
 private:
     uint32_t m_type;
+    CSSRule* m_cssomWrapper { nullptr };
 };
 
 // One complex selector with its declarations. A selector list gives one
