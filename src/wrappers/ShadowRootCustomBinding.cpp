@@ -4,6 +4,7 @@
 #include "core/dom/Element.h"
 #include "core/dom/ShadowRoot.h"
 #include "kestrone/ObjectRef.h"
+#include "kestrone/StringRef.h"
 #include "platform/text/String.h"
 #include "wrappers/BindingSupport.h"
 
