@@ -32,7 +32,7 @@ class SVGScriptTest(unittest.TestCase):
         dump = run("--dump-dom", "--html",
                    "<p id=a>x</p><svg><script>document.getElementById('a').textContent='y'</script></svg>")
         lines = dump.splitlines()
-        paragraph = next(i for i, line in enumerate(lines) if line.strip() == "| <p>")
+        paragraph = next(i for i, line in enumerate(lines) if line.lstrip("| ") == "<p>")
         self.assertIn('"y"', lines[paragraph + 2], dump)
 
 

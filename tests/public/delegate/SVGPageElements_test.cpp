@@ -6,6 +6,7 @@
 #include "PageScriptTestSupport.h"
 
 #include "core/dom/Document.h"
+#include "core/dom/SecurityOrigin.h"
 #include "core/dom/Text.h"
 #include "core/loader/ImageResource.h"
 #include "core/svg/SVGImageElement.h"
@@ -45,8 +46,10 @@ TEST_F(SVGPageElements, InlineScriptsRunAtTheirEndTag)
              "</svg><script>console.log(document.getElementById('a').textContent)</script>"
              "<svg><script type='text/plain; charset=x'>console.log('parameter')</script>"
              "<script type=module>console.log('module')</script><script nomodule>console.log('nomodule')</script>"
-             "<script/><script>console.log(document.currentScript.localName)</script></svg>");
-    EXPECT_EQ(loggedText(), "svg,y,script");
+             "<script/><script id=s>host.probe('current')</script></svg>");
+    EXPECT_EQ(loggedText(), "svg,y");
+    // The document's current script is the SVG script while it runs.
+    EXPECT_EQ(probed(), (std::vector<std::string> { "current@s" }));
     EXPECT_EQ(textOf("a"), "y");
 }
 
