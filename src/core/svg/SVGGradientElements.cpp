@@ -127,13 +127,10 @@ void SVGLinearGradientElement::attributeChanged(
     const QualifiedName& name, String* oldValue, String* newValue, bool added, bool removed)
 {
     SVGGradientElement::attributeChanged(name, oldValue, newValue, added, removed);
-    int index = m_lengths.indexOf(name);
-    if (index < 0)
-        return;
-    // Lengths of the gradient exist once their attribute is set.
-    m_lengths.get(this, static_cast<size_t>(index));
-    // Without its attribute x2 goes back to its default.
-    m_lengths.attributeChanged(name, removed && index == 2 ? hundredPercent() : removed ? nullptr : newValue);
+    // A length made later reads the attribute then; without its attribute
+    // x2 goes back to its default.
+    bool x2 = m_lengths.indexOf(name) == 2;
+    m_lengths.attributeChanged(name, removed && x2 ? hundredPercent() : removed ? nullptr : newValue);
 }
 
 void SVGLinearGradientElement::synchronizeAttribute(const QualifiedName& name)
@@ -154,10 +151,6 @@ void SVGRadialGradientElement::attributeChanged(
     const QualifiedName& name, String* oldValue, String* newValue, bool added, bool removed)
 {
     SVGGradientElement::attributeChanged(name, oldValue, newValue, added, removed);
-    int index = m_lengths.indexOf(name);
-    if (index < 0)
-        return;
-    m_lengths.get(this, static_cast<size_t>(index));
     m_lengths.attributeChanged(name, removed ? nullptr : newValue);
 }
 

@@ -10,8 +10,11 @@
 #include "core/dom/Text.h"
 #include "core/loader/ImageResource.h"
 #include "core/svg/SVGImageElement.h"
+#include "core/svg/SVGStyleElement.h"
 
+#include <chrono>
 #include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -79,6 +82,30 @@ TEST_F(SVGPageElements, AScriptThatIsNotJavaScriptLetsThePageGoOn)
         { "x", "this is not JavaScript at all" } });
     EXPECT_EQ(log.linesContaining("Script parse error: ").size(), 1u);
     EXPECT_EQ(loggedText(), "after");
+}
+
+TEST_F(SVGPageElements, AStyleElementFiresLoadOnce)
+{
+    loadPage("<p id=p>x</p><svg><style id=s onload=\"console.log('load')\">p{color:rgb(0,128,0)}</style></svg>");
+    EXPECT_TRUE(waitUntil([&] { return logged().size() == 1; }));
+    // Taken out and put back, the element makes its sheet again but keeps
+    // its one load event.
+    Quendril::SVGStyleElement* style = nullptr;
+    VexaTest::onEngineThread([&] {
+        Quendril::Element* element
+            = view()->mainContext()->document()->getElementById(Quendril::String::fromASCII("s"));
+        ASSERT_TRUE(element && element->isSVGStyleElement());
+        style = static_cast<Quendril::SVGStyleElement*>(element);
+        EXPECT_TRUE(style->sheet());
+        Quendril::Node* svg = style->parentNode();
+        svg->removeChild(style);
+        EXPECT_FALSE(style->sheet());
+        svg->appendChild(style);
+        EXPECT_TRUE(style->sheet());
+    });
+    // Turns of the loop go by without a second event.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(loggedText(), "load");
 }
 
 TEST_F(SVGPageElements, ImagesFireLoadAndError)
