@@ -81,7 +81,9 @@ Members and their modes:
   index goes to the indexed getter only, below the length; a name that an
   object on the wrapper's prototype chain has as an own property is left to
   the prototype; otherwise the named getter; null answers nothing; found
-  entries are writable, not enumerable, not configurable), definition (the
+  entries are writable, not enumerable, not configurable; the names of the
+  [LegacyUnforgeable] attributes of the interface and its ancestors, own
+  properties of each wrapper, are left to the wrapper), definition (the
   named setter, value converted before the name, its boolean result or true;
   without one the engine defines an ordinary property), deletion (asked only
   for entries the lookup answers: indexed entries stay and answer false, named
@@ -466,6 +468,8 @@ def parse_member(tokens):
         name = tokens.name()
         tokens.expect("=")
         value = int(tokens.next(), 0)
+        if not -(1 << 31) <= value < (1 << 32):
+            tokens.error("constant %s is outside the 32-bit range" % name, line)
         tokens.expect(";")
         return Member("const", name, type_, value=value, attributes=attributes, line=line)
     if tokens.accept("constructor"):
@@ -1505,7 +1509,7 @@ class Generator:
             for argument in member.arguments:
                 argument_type = self.argument_type(argument, used)
                 if argument.variadic:
-                    params += ["const %s*" % argument_type, "size_t"]
+                    params += ["%s const*" % argument_type, "size_t"]
                 else:
                     params.append(argument_type)
             hooks.append("Kestrone::ValueRef* %s(%s);\n" % (hook, ", ".join(params)))
@@ -1604,6 +1608,12 @@ class Generator:
                         % self.result(indexed.type, "item", used))
         if named:
             code.append("    if (Bindings::isInheritedProperty(state, self, key))\n        return {};\n")
+            # The wrapper's own unforgeable accessors come before any name.
+            for definition in self.chain(interface):
+                for member in definition.members:
+                    if member.kind == "attribute" and member.attributes.get("LegacyUnforgeable"):
+                        code.append('    if (key->isString() && Bindings::toNativeString(state, key)->equals("%s"))\n'
+                                    "        return {};\n" % member.name)
             implemented = named.attributes.get("ImplementedAs", named.name)
             code.extend(self.property_native_call(
                 "auto item = impl->%s(Bindings::toNativeString(state, key));" % implemented,
@@ -1630,9 +1640,13 @@ class Generator:
         code.append("Kestrone::ExposableObjectEnumerationCallbackResultVector %sEnumerationCallback("
                     "Kestrone::ExecutionStateRef* state, Kestrone::ObjectRef* self)\n{\n" % prefix)
         code.append("    (void)state;\n")
-        code.append("    auto* impl = static_cast<%s*>(nativeObjectFromObject(self));\n" % native)
+        enumerates_names = named and not interface.attributes.get("LegacyUnenumerableNamedProperties")
+        if indexed or enumerates_names:
+            code.append("    auto* impl = static_cast<%s*>(nativeObjectFromObject(self));\n" % native)
+        else:
+            code.append("    (void)self;\n")
         code.append("    uint32_t length = %s;\n" % ("impl ? impl->length() : 0" if indexed else "0"))
-        if named and not interface.attributes.get("LegacyUnenumerableNamedProperties"):
+        if enumerates_names:
             used.add("core/dom/CollectedArray.h")
             code.append("    CollectedArray<String*> names;\n")
             code.append("    if (impl)\n        impl->supportedPropertyNames(names);\n")
@@ -1743,7 +1757,7 @@ class Generator:
                 params = ["Kestrone::ExecutionStateRef*"]
                 for argument in member.arguments:
                     argument_type = self.argument_type(argument, used)
-                    params += ["const %s*" % argument_type, "size_t"] if argument.variadic else [argument_type]
+                    params += ["%s const*" % argument_type, "size_t"] if argument.variadic else [argument_type]
                 hooks.append("ScriptWrappable* %s(%s);\n" % (hook, ", ".join(params)))
                 call = "%s(%s)" % (hook, ", ".join(["state"] + names))
             else:

@@ -13,9 +13,11 @@ namespace Quendril {
 
 class ScriptWrappable;
 
+// A constant: an int32 number, or an unsigned one for values above that
+// range (NodeFilter.SHOW_ALL reads 4294967295, not -1).
 struct InterfaceConstant {
     const char* name;
-    int32_t value;
+    int64_t value;
 };
 
 struct InterfaceAttribute {

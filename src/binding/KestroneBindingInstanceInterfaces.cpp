@@ -10,6 +10,7 @@
 
 #include <gc.h>
 
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 
@@ -162,9 +163,12 @@ ValueRef* KestroneBindingInstance::buildInterfaceObject(
         prototype->defineDataProperty(state, vm->iteratorSymbol(), iterator, true, true, true);
     }
     for (ObjectRef* target : { static_cast<ObjectRef*>(prototype), static_cast<ObjectRef*>(interfaceObject) }) {
-        for (size_t i = 0; i < descriptor->constantCount; ++i)
-            target->defineDataProperty(state, asciiKey(descriptor->constants[i].name),
-                ValueRef::createInt32(descriptor->constants[i].value), false, true, false);
+        for (size_t i = 0; i < descriptor->constantCount; ++i) {
+            int64_t value = descriptor->constants[i].value;
+            ValueRef* number = value > INT32_MAX ? ValueRef::createUint32(static_cast<uint32_t>(value))
+                                                 : ValueRef::createInt32(static_cast<int32_t>(value));
+            target->defineDataProperty(state, asciiKey(descriptor->constants[i].name), number, false, true, false);
+        }
     }
     // The window's members live on the global object itself.
     if (descriptor->flags & InterfaceFlagGlobal)

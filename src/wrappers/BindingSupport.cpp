@@ -226,10 +226,21 @@ ValueRef* exceptionValue(DOMException* exception)
     return wrapper ? static_cast<ValueRef*>(wrapper) : ValueRef::createUndefined();
 }
 
+ValueRef* anyResult(ScriptWrappable* object)
+{
+    return wrapperResult(object);
+}
+
 ExecutionContext* executionContextOf(ExecutionStateRef* state)
 {
     KestroneBindingInstance* instance = KestroneBindingInstance::fromState(state);
     return instance ? instance->scriptExecutionContext() : nullptr;
+}
+
+Document* documentOf(ExecutionStateRef* state)
+{
+    ExecutionContext* context = executionContextOf(state);
+    return context ? context->document() : nullptr;
 }
 
 ValueRef* constructedWrapper(ExecutionStateRef* state, ScriptWrappable* native, ObjectRef* newTarget, WebInterface interface)

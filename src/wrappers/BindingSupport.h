@@ -14,6 +14,7 @@
 namespace Quendril {
 
 class DOMException;
+class Document;
 class Element;
 class EventListener;
 class EventTarget;
@@ -158,6 +159,8 @@ Kestrone::ValueRef* stringResult(String*);
 Kestrone::ValueRef* nullableStringResult(String*);
 Kestrone::ValueRef* wrapperResult(ScriptWrappable*);
 Kestrone::ValueRef* anyResult(Kestrone::ValueRef*);
+// An object result that a native hands out as one of several interfaces.
+Kestrone::ValueRef* anyResult(ScriptWrappable*);
 
 // The script value a native exception is thrown as: its wrapper (the
 // DOMException object, or the native error of codes above 100).
@@ -165,6 +168,9 @@ Kestrone::ValueRef* exceptionValue(DOMException*);
 
 // The execution context of the running script.
 ExecutionContext* executionContextOf(Kestrone::ExecutionStateRef*);
+// The document of the running script's window (the caller's document);
+// null without one.
+Document* documentOf(Kestrone::ExecutionStateRef*);
 // The wrapper of a newly constructed object; when new.target is not the
 // interface object (a subclass), its "prototype" (null when that is not an
 // object) becomes the wrapper's prototype.

@@ -69,6 +69,8 @@ class GenBindingsTest(unittest.TestCase):
         # A planted unit in the place of a stub element interface.
         self.plant("HTMLDivElement.idl", """
 [Serializable] interface HTMLDivElement : HTMLElement {
+    const unsigned long ALL = 4294967295;
+    [LegacyUnforgeable] readonly attribute DOMString place;
     [Reflect] attribute DOMString align;
     [Reflect=span, ReflectDefault=7] attribute unsigned long count;
     [Reflect] attribute boolean hidden;
@@ -78,6 +80,7 @@ class GenBindingsTest(unittest.TestCase):
     [CEReactions] undefined pick(Node node, optional DOMString label);
     undefined mix((Node or DOMString or long)... values);
     sequence<DOMString> names();
+    [Custom] undefined say(DOMString... words);
     boolean choose(DOMString name, optional boolean force);
     [ImplementedAs=lookup] getter DOMString? (DOMString name);
     [ImplementedAs=store] setter undefined (DOMString name, DOMString value);
@@ -109,10 +112,15 @@ class GenBindingsTest(unittest.TestCase):
             "argument0.append(toNodeOrDOMStringOrlongFromValueRef(state, argv[i]));",
             "impl->mix(argument0.begin(), static_cast<size_t>(argument0.size()))",
             "impl->names(result);\n        return Bindings::stringArrayResult(state, result.begin(), result.size());",
+            # A constant beyond the int32 range; a variadic hook's strings.
+            '{ "ALL", 4294967295 },',
+            "sayHTMLDivElementCustom(Kestrone::ExecutionStateRef*, HTMLDivElement*, String* const*, size_t);",
             "int argument1 = argument1Value->isUndefined() ? 0 : (argument1Value->toBoolean(state) ? 2 : 1);",
             # Named properties: the prototype's names win; no deleter, no
             # deletion; the names are enumerated.
             "if (Bindings::isInheritedProperty(state, self, key))",
+            # ... and so do the wrapper's own unforgeable accessors.
+            'if (key->isString() && Bindings::toNativeString(state, key)->equals("place"))',
             "auto item = impl->lookup(Bindings::toNativeString(state, key));",
             "impl->store(name, converted);\n        return true;",
             "impl->supportedPropertyNames(names);",
@@ -200,6 +208,8 @@ class GenBindingsTest(unittest.TestCase):
             ("HTMLDivElement.idl", "interface HTMLDivElement : HTMLElement {\n    [PutForwards=value] attribute "
              "DOMTokenList a;\n};\n",
              "HTMLDivElement.idl:2: [PutForwards] goes on a readonly attribute"),
+            ("HTMLDivElement.idl", "interface HTMLDivElement : HTMLElement {\n    const long BIG = 4294967296;\n};\n",
+             "HTMLDivElement.idl:2: constant BIG is outside the 32-bit range"),
         ]
         for name, text, message in cases:
             with self.subTest(message=message):

@@ -734,6 +734,37 @@ TEST(VexaSnapshot, PageScriptsChangeTheDumpedTree)
     }
 }
 
+// The document's traversal, range, parser and writing members shape the
+// dumped tree while the page loads.
+TEST(VexaSnapshot, DocumentMembersShapeTheDumpedTree)
+{
+    struct Case {
+        const char* page;
+        const char* text;
+    };
+    const Case cases[] = {
+        { "<p id=o></p><div id=d><b>x</b> y <i>z</i></div><script>"
+          "const w = document.createTreeWalker(d, NodeFilter.SHOW_TEXT); let s = '';"
+          " while (w.nextNode()) s += w.currentNode.data.trim();"
+          " const r = document.createRange(); r.selectNodeContents(d);"
+          " const doc = new DOMParser().parseFromString('<p>a</p><p>b</p>', 'text/html');"
+          " const t = document.createTextNode('q'); t.appendData('r');"
+          " o.textContent = [s, r.cloneContents().childNodes.length, doc.querySelectorAll('p').length, t.data,"
+          " document.readyState, document.compatMode, document.getElementsByTagName('i')[0].textContent,"
+          " document.body.children.length].join()</script>",
+            "|     <p>\n|       id=\"o\"\n|       \"xyz,3,2,qr,loading,BackCompat,z,3\"\n" },
+        { "<p>a</p><script>document.write('<i id=w>w</i>')</script>",
+            "|     <script>\n|       \"document.write('<i id=w>w</i>')\"\n|     <i>\n|       id=\"w\"\n" },
+    };
+    for (const Case& c : cases) {
+        std::string page = temporaryPath("page.html");
+        std::ofstream(page) << c.page;
+        std::string printed, errors;
+        EXPECT_EQ(run("--dump-dom --timeout 20000 '" + page + "'", &printed, &errors), 0);
+        EXPECT_NE(printed.find(c.text), std::string::npos) << c.page << "\n" << printed << errors;
+    }
+}
+
 // Small pages of blocks, floats, positioned boxes, borders, images, text
 // and an opacity layer, at ratio 1 and 2, against reviewed images.
 TEST(VexaSnapshot, SmallPagesMatchTheirReviewedImages)

@@ -40,6 +40,7 @@ class Comment;
 class DOMImplementation;
 class DeferredScriptDownloadClient;
 class DocumentFragment;
+class Event;
 class ExecutionContext;
 class HTMLCollection;
 class NodeIterator;
@@ -361,6 +362,32 @@ public:
     void runModuleScriptsLater();
     // "BackCompat" in quirks mode, else "CSS1Compat".
     String* compatMode() const;
+
+    // ---- Script-facing state (DocumentState.cpp) ----------------------------------
+    // The serialised origin ("null" when opaque).
+    String* origin() const;
+    // The origin's host (with its port when the URL names one); empty
+    // without a browsing context or for an opaque origin. Setting it is
+    // unsupported: logged, nothing changes.
+    String* domain() const;
+    void setDomain(String*);
+    String* referrer() const;
+    // The cookies of the document URL, and a cookie assignment for it.
+    // SecurityError (18) for an opaque origin, unless the URL is a file URL.
+    String* cookie() const;
+    void setCookie(String*);
+    // "loading", "interactive" or "complete".
+    String* readyStateText() const;
+    // "hidden", "visible", "prerender" or "unloaded"; hidden while 0.
+    String* visibilityStateText() const;
+    bool hidden() const { return !visibilityState(); }
+    // "on" or "off"; only those exact texts change it, and turning it on
+    // takes the focus away from the focused element.
+    String* designMode() const;
+    void setDesignMode(String*);
+    // A new uninitialised event of the interface the name stands for
+    // (ASCII case-insensitively); NotSupportedError (9) for any other name.
+    Event* createEvent(String* interfaceName);
     // document.open: a new script-made parser over an emptied document;
     // types other than text/html (and "replace") are shown as plain text.
     // calling is the document of the calling script (null: this one).

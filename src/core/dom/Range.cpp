@@ -152,6 +152,10 @@ Node* Range::commonAncestorContainer() const
 {
     if (m_startContainer == m_endContainer)
         return m_startContainer;
+    // Points left in two trees by changes since they were set: the start's
+    // root, never null.
+    if (rootOf(m_startContainer) != rootOf(m_endContainer))
+        return rootOf(m_startContainer);
     return commonAncestor(m_startContainer, m_endContainer);
 }
 
@@ -302,7 +306,14 @@ bool Range::intersectsNode(Node* node) const
 
 Range* Range::cloneRange() const
 {
-    return new Range(m_document, m_startContainer, m_startOffset, m_endContainer, m_endOffset);
+    // The copy's points are clamped like every other use of a stale range,
+    // so its boundary checks always pass.
+    Node* startContainer;
+    Node* endContainer;
+    uint32_t startOffset;
+    uint32_t endOffset;
+    normalize(startContainer, startOffset, endContainer, endOffset);
+    return new Range(m_document, startContainer, startOffset, endContainer, endOffset);
 }
 
 void Range::normalize(Node*& startContainer, uint32_t& startOffset, Node*& endContainer, uint32_t& endOffset) const
@@ -365,7 +376,7 @@ Node* Range::processContentsBetweenOffsets(
         endOffset = std::min(endOffset, data->length());
         startOffset = std::min(startOffset, endOffset);
         Node* result = nullptr;
-        if (action == Action::Extract) {
+        if (action != Action::Delete) {
             auto* clone = static_cast<CharacterData*>(data->cloneNode(true));
             if (endOffset != clone->length())
                 clone->deleteData(endOffset, clone->length() - endOffset);
@@ -378,7 +389,8 @@ Node* Range::processContentsBetweenOffsets(
                 result = clone;
             }
         }
-        data->deleteData(startOffset, endOffset - startOffset);
+        if (action != Action::Clone)
+            data->deleteData(startOffset, endOffset - startOffset);
         return result;
     }
     case Node::ElementNode:
@@ -387,18 +399,20 @@ Node* Range::processContentsBetweenOffsets(
     case Node::DocumentTypeNode:
     case Node::DocumentFragmentNode: {
         Node* result = nullptr;
-        if (action == Action::Extract)
+        if (action != Action::Delete)
             result = fragment ? static_cast<Node*>(fragment) : container->cloneNode(false);
         std::vector<Node*> children;
         uint32_t index = startOffset;
         for (Node* child = childAt(container, startOffset); child && index < endOffset;
              child = child->nextSibling(), ++index) {
-            if (action == Action::Extract && child->nodeType() == Node::DocumentTypeNode)
+            if (action != Action::Delete && child->nodeType() == Node::DocumentTypeNode)
                 return nullptr;
             children.push_back(child);
         }
         for (Node* child : children) {
-            if (action == Action::Extract)
+            if (action == Action::Clone)
+                result->appendChild(child->cloneNode(true));
+            else if (action == Action::Extract)
                 result->appendChild(child);
             else
                 container->removeChild(child);
@@ -416,7 +430,7 @@ Node* Range::processAncestorsAndTheirSiblings(
     Node* first = forwards ? container->nextSibling() : container->previousSibling();
     for (Node* ancestor = container->parentNode(); ancestor && ancestor != commonRoot;
          ancestor = ancestor->parentNode()) {
-        if (action == Action::Extract) {
+        if (action != Action::Delete) {
             Node* clonedAncestor = ancestor->cloneNode(false);
             if (clonedContainer)
                 clonedAncestor->appendChild(clonedContainer);
@@ -426,12 +440,15 @@ Node* Range::processAncestorsAndTheirSiblings(
         for (Node* sibling = first; sibling; sibling = forwards ? sibling->nextSibling() : sibling->previousSibling())
             siblings.push_back(sibling);
         for (Node* sibling : siblings) {
-            if (action == Action::Delete)
+            if (action == Action::Delete) {
                 ancestor->removeChild(sibling);
-            else if (forwards)
-                clonedContainer->appendChild(sibling);
+                continue;
+            }
+            Node* moved = action == Action::Clone ? sibling->cloneNode(true) : sibling;
+            if (forwards)
+                clonedContainer->appendChild(moved);
             else
-                clonedContainer->insertBefore(sibling, clonedContainer->firstChild());
+                clonedContainer->insertBefore(moved, clonedContainer->firstChild());
         }
         first = forwards ? ancestor->nextSibling() : ancestor->previousSibling();
     }
@@ -441,7 +458,7 @@ Node* Range::processAncestorsAndTheirSiblings(
 DocumentFragment* Range::processContents(Action action)
 {
     normalizeStoredPoints();
-    DocumentFragment* fragment = action == Action::Extract ? m_document->createDocumentFragment() : nullptr;
+    DocumentFragment* fragment = action != Action::Delete ? m_document->createDocumentFragment() : nullptr;
     Node* startContainer = m_startContainer;
     Node* endContainer = m_endContainer;
     if (startContainer == endContainer) {
@@ -456,13 +473,16 @@ DocumentFragment* Range::processContents(Action action)
                  child = child->nextSibling())
                 children.push_back(child);
             for (Node* child : children) {
-                if (action == Action::Extract)
+                if (action == Action::Clone)
+                    fragment->appendChild(child->cloneNode(true));
+                else if (action == Action::Extract)
                     fragment->appendChild(child);
                 else
                     startContainer->removeChild(child);
             }
         }
-        collapse(true);
+        if (action != Action::Clone)
+            collapse(true);
         return fragment;
     }
 
@@ -483,29 +503,33 @@ DocumentFragment* Range::processContents(Action action)
     Node* processStart = startContainer == commonRoot ? childAt(commonRoot, m_startOffset) : partialStart->nextSibling();
     Node* processEnd = endContainer == commonRoot ? childAt(commonRoot, m_endOffset) : partialEnd;
 
-    if (partialStart) {
-        m_startContainer = commonRoot;
-        m_startOffset = partialStart->childIndex() + 1;
-    } else if (partialEnd) {
-        m_startContainer = commonRoot;
-        m_startOffset = partialEnd->childIndex();
+    if (action != Action::Clone) {
+        if (partialStart) {
+            m_startContainer = commonRoot;
+            m_startOffset = partialStart->childIndex() + 1;
+        } else if (partialEnd) {
+            m_startContainer = commonRoot;
+            m_startOffset = partialEnd->childIndex();
+        }
+        collapse(true);
     }
-    collapse(true);
 
-    if (action == Action::Extract && leftContents)
+    if (action != Action::Delete && leftContents)
         fragment->appendChild(leftContents);
     if (processStart) {
         std::vector<Node*> nodes;
         for (Node* node = processStart; node && node != processEnd; node = node->nextSibling())
             nodes.push_back(node);
         for (Node* node : nodes) {
-            if (action == Action::Extract)
+            if (action == Action::Clone)
+                fragment->appendChild(node->cloneNode(true));
+            else if (action == Action::Extract)
                 fragment->appendChild(node);
             else
                 commonRoot->removeChild(node);
         }
     }
-    if (action == Action::Extract && rightContents)
+    if (action != Action::Delete && rightContents)
         fragment->appendChild(rightContents);
     return fragment;
 }
@@ -513,6 +537,8 @@ DocumentFragment* Range::processContents(Action action)
 void Range::deleteContents() { processContents(Action::Delete); }
 
 DocumentFragment* Range::extractContents() { return processContents(Action::Extract); }
+
+DocumentFragment* Range::cloneContents() { return processContents(Action::Clone); }
 
 void Range::pointsAfterRemoval(Node* parent, uint32_t index)
 {

@@ -47,7 +47,7 @@ public:
     Node* endContainer() const { return m_endContainer; }
     uint32_t endOffset() const { return m_endOffset; }
     bool collapsed() const { return m_startContainer == m_endContainer && m_startOffset == m_endOffset; }
-    // Null when the points are in two trees.
+    // The start's root when the points are in two trees.
     Node* commonAncestorContainer() const;
 
     // InvalidNodeTypeError (24) for a document type, IndexSizeError (1) for
@@ -73,10 +73,14 @@ public:
 
     void deleteContents();
     DocumentFragment* extractContents();
+    // Copies of what extractContents would move (the text parts sliced),
+    // in a new fragment; the tree and the points stay.
+    DocumentFragment* cloneContents();
     // Inserts node at the start; the end keeps what it held (a collapsed
     // range grows around the inserted node).
     void insertNode(Node*);
     void surroundContents(Node* newParent);
+    // A new range over the clamped points.
     Range* cloneRange() const;
     void detach() { }
     String* toString() const;
@@ -94,7 +98,7 @@ public:
     DOMRect* getBoundingClientRect();
 
 private:
-    enum class Action { Delete, Extract };
+    enum class Action { Delete, Extract, Clone };
 
     [[noreturn]] void throwException(uint16_t code) const;
     void checkBoundaryPoint(const Node*, uint32_t offset) const;

@@ -205,6 +205,11 @@ void buildDocumentFromXML(rapidxml::xml_node<char>* top, Document* document)
 
 } // namespace
 
+ScriptBindingInstance* DOMParser::scriptBindingInstance()
+{
+    return m_document->scriptBindingInstance();
+}
+
 Document* DOMParser::parseFromString(String* source, String* type)
 {
     std::string kind = type ? type->toUTF8String() : std::string();
@@ -235,10 +240,31 @@ Document* DOMParser::parseXML(String* source)
     bytes.resize(strlen(bytes.c_str()));
     std::vector<char> buffer(bytes.begin(), bytes.end());
     buffer.push_back('\0');
+    // At most 16 bytes from the error position, ending at the input's end
+    // and never inside a UTF-8 sequence.
     auto excerpt = [&](const char* where) {
         std::string text;
-        for (const char* p = where; p && *p && text.size() < 16; ++p)
+        const char* end = buffer.data() + buffer.size() - 1;
+        if (!where || where < buffer.data() || where > end)
+            return text;
+        // A position inside a sequence starts after it.
+        while (where < end && (static_cast<unsigned char>(*where) & 0xC0) == 0x80)
+            ++where;
+        for (const char* p = where; p < end && *p && text.size() < 16; ++p)
             text.push_back(*p);
+        size_t cut = text.size();
+        // Back over continuation bytes to the lead byte of the last
+        // sequence; drop that sequence when it is incomplete.
+        size_t lead = cut;
+        while (lead > 0 && (static_cast<unsigned char>(text[lead - 1]) & 0xC0) == 0x80)
+            --lead;
+        if (lead > 0) {
+            unsigned char byte = static_cast<unsigned char>(text[lead - 1]);
+            size_t length = byte < 0x80 ? 1 : (byte >> 5) == 6 ? 2 : (byte >> 4) == 14 ? 3 : (byte >> 3) == 30 ? 4 : 1;
+            if (cut - (lead - 1) < length)
+                cut = lead - 1;
+        }
+        text.resize(cut);
         return text;
     };
     std::string message;

@@ -4,20 +4,23 @@
 // error; an unsupported type is a TypeError.
 #pragma once
 
-#include "platform/memory/Collected.h"
+#include "binding/ScriptWrappable.h"
 
 namespace Quendril {
 
 class Document;
 class String;
 
-class DOMParser : public Collected {
+class DOMParser final : public ScriptWrappable {
 public:
     // document: the parser's document (the window and URL of the results).
     explicit DOMParser(Document* document)
         : m_document(document)
     {
     }
+
+    QUENDRIL_WRAPPER_OF(DOMParser)
+    ScriptBindingInstance* scriptBindingInstance() override;
 
     Document* parseFromString(String* source, String* type);
 

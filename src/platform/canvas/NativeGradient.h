@@ -18,7 +18,7 @@ struct ColorStop {
 };
 
 struct GradientDescription {
-    enum Type : int32_t { Linear = 0, Radial = 1 };
+    enum Type : int32_t { Linear = 0, Radial = 1, Conic = 2 };
     int32_t type { Linear };
     float x0 { 0 };
     float y0 { 0 };
@@ -29,6 +29,9 @@ struct GradientDescription {
     // The ellipse of a radial gradient; a height of 0 means a circle.
     float ellipseWidth { 0 };
     float ellipseHeight { 0 };
+    // A conic gradient's start angle (radians, clockwise from the x axis
+    // on a y-down surface) about the centre (x0, y0).
+    float startAngle { 0 };
     std::vector<ColorStop> stops;
 };
 
@@ -41,6 +44,9 @@ public:
     static std::shared_ptr<NativeGradient> createLinear(double x0, double y0, double x1, double y1);
     static std::shared_ptr<NativeGradient> createRadial(
         double x0, double y0, double r0, double x1, double y1, double r1);
+    // Colours swept around the centre from the start angle; the stops'
+    // offsets are fractions of a turn.
+    static std::shared_ptr<NativeGradient> createConic(double startAngle, double x, double y);
 
     virtual void addColorStop(const double& offset, const Color&);
     // True when the gradient spans nothing (equal points, or equal circles).
@@ -68,8 +74,12 @@ public:
     // Null for an unsupported gradient type.
     cairo_pattern_t* pattern() const { return m_pattern; }
 
+    // A conic gradient's mesh of sectors, made again from the stops.
+    void rebuildConicMesh();
+
 private:
     cairo_pattern_t* m_pattern;
+    std::vector<ColorStop> m_conicStops;
 };
 
 } // namespace Quendril

@@ -30,6 +30,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 using Quendril::String;
@@ -426,7 +427,7 @@ void WebContainerImpl::Focus()
 // 26: removes the focus once documents have focusable content.
 void WebContainerImpl::Blur()
 {
-    posted([] {});
+    posted([this] { warnDoesNothing("Blur"); });
 }
 
 // 27
@@ -474,7 +475,7 @@ void WebContainerImpl::SetSettings(const Settings* constSettings)
 // 29
 void WebContainerImpl::ClearCache()
 {
-    posted([] {});
+    posted([this] { warnDoesNothing("ClearCache"); });
 }
 
 // 30 to 37, 41 to 43: the view's host-handler table.
@@ -702,7 +703,7 @@ std::string WebContainerImpl::GetUserAgentString()
 
 void WebContainerImpl::SetCacheMode(int)
 {
-    blocking([] {});
+    blocking([this] { warnDoesNothing("SetCacheMode"); });
 }
 
 int WebContainerImpl::GetCacheMode() { return 0; }
@@ -723,59 +724,58 @@ unsigned int WebContainerImpl::GetDefaultFontSize()
     return size;
 }
 
-// 51 to 60: input reaches the page once the renderer dispatches it; until
-// then the posted events find nothing to receive them.
+// 51 to 60: input does not reach the page yet; each call says so once.
 void WebContainerImpl::DispatchMouseMoveEvent(
     ::Vexa::MouseButtonValue, ::Vexa::MouseButtonsValue, double, double)
 {
-    posted([] {});
+    posted([this] { warnDoesNothing("DispatchMouseMoveEvent"); });
 }
 
 void WebContainerImpl::DispatchMouseDownEvent(
     ::Vexa::MouseButtonValue, ::Vexa::MouseButtonsValue, double, double)
 {
-    posted([] {});
+    posted([this] { warnDoesNothing("DispatchMouseDownEvent"); });
 }
 
 void WebContainerImpl::DispatchMouseUpEvent(
     ::Vexa::MouseButtonValue, ::Vexa::MouseButtonsValue, double, double)
 {
-    posted([] {});
+    posted([this] { warnDoesNothing("DispatchMouseUpEvent"); });
 }
 
 void WebContainerImpl::DispatchMouseWheelEvent(double, double, int)
 {
-    posted([] {});
+    posted([this] { warnDoesNothing("DispatchMouseWheelEvent"); });
 }
 
 void WebContainerImpl::DispatchKeyDownEvent(::Vexa::KeyValue)
 {
-    posted([] {});
+    posted([this] { warnDoesNothing("DispatchKeyDownEvent"); });
 }
 
 void WebContainerImpl::DispatchKeyPressEvent(::Vexa::KeyValue)
 {
-    posted([] {});
+    posted([this] { warnDoesNothing("DispatchKeyPressEvent"); });
 }
 
 void WebContainerImpl::DispatchKeyUpEvent(::Vexa::KeyValue)
 {
-    posted([] {});
+    posted([this] { warnDoesNothing("DispatchKeyUpEvent"); });
 }
 
 void WebContainerImpl::DispatchCompositionStartEvent(const std::string&)
 {
-    posted([] {});
+    posted([this] { warnDoesNothing("DispatchCompositionStartEvent"); });
 }
 
 void WebContainerImpl::DispatchCompositionUpdateEvent(const std::string&)
 {
-    posted([] {});
+    posted([this] { warnDoesNothing("DispatchCompositionUpdateEvent"); });
 }
 
 void WebContainerImpl::DispatchCompositionEndEvent(const std::string&)
 {
-    posted([] {});
+    posted([this] { warnDoesNothing("DispatchCompositionEndEvent"); });
 }
 
 // 61, 62
@@ -945,5 +945,15 @@ void WebContainerImpl::SetNeedsFullRepainting()
     blocking([this] { m_view->setNeedsFullRepainting(); });
 }
 
+
+void WebContainerImpl::warnDoesNothing(const char* operation)
+{
+    for (const char* warned : m_operationsWarned) {
+        if (!strcmp(warned, operation))
+            return;
+    }
+    m_operationsWarned.push_back(operation);
+    QUENDRIL_LOG_WARN("WebContainer::%s does nothing in this engine", operation);
+}
 
 } // namespace VexaDelegate

@@ -1,8 +1,9 @@
 // The DOM as page scripts see it, run on a loaded page: interface objects
 // and their prototype chains, the window globals and named lookup, the full
-// units (EventTarget, Event, CustomEvent, DOMException, Node, NodeList and
-// the first members of Document, CharacterData and Window), the shape of
-// each full unit, and a sweep over every generated member.
+// units (events, exceptions, nodes, character data, documents, fragments,
+// shadow roots, traversal, ranges, elements and collections, and the first
+// members of Window), the shape of each full unit, and a sweep over every
+// generated member.
 #include "core/dom/CustomElementReactionScope.h"
 #include "public/delegate/Vexa.h"
 #include "public/delegate/WebContainer.h"
@@ -457,8 +458,54 @@ TEST_F(DOMBindings, ShapeOfEachFullUnit)
             "compareDocumentPosition,contains,lookupPrefix,lookupNamespaceURI,isDefaultNamespace,insertBefore,"
             "appendChild,replaceChild,removeChild" },
         { "NodeList", "0 none constructor,entries,keys,values,forEach,length,item" },
-        { "CharacterData", "0 Node constructor,length" },
-        { "Document", "0 Node constructor,body,defaultView,createElement,getElementById" },
+        { "CharacterData",
+            "0 Node constructor,data,length,previousElementSibling,nextElementSibling,substringData,appendData,"
+            "insertData,deleteData,replaceData,before,after,replaceWith,remove" },
+        { "Text", "0 CharacterData constructor,wholeText,splitText" },
+        { "Comment", "0 CharacterData constructor" },
+        { "CDATASection", "0 Text constructor" },
+        { "ProcessingInstruction", "0 CharacterData constructor,target" },
+        { "Document",
+            "0 Node constructor,implementation,URL,documentURI,origin,compatMode,characterSet,charset,inputEncoding,"
+            "contentType,doctype,documentElement,domain,referrer,cookie,readyState,title,dir,body,head,images,links,"
+            "forms,scripts,currentScript,defaultView,activeElement,designMode,onreadystatechange,hidden,"
+            "visibilityState,scrollingElement,fgColor,linkColor,vlinkColor,alinkColor,bgColor,anchors,onabort,"
+            "onblur,onchange,onclick,onerror,onfocus,oninput,onkeydown,onkeypress,onkeyup,onload,onloadstart,"
+            "onmousedown,onmouseenter,onmouseleave,onmousemove,onmouseout,onmouseover,onmouseup,onprogress,onresize,"
+            "onscroll,onsubmit,onpointerdown,onpointermove,onpointerup,children,firstElementChild,lastElementChild,"
+            "childElementCount,getElementsByTagName,getElementsByTagNameNS,getElementsByClassName,createElement,"
+            "createElementNS,createDocumentFragment,createTextNode,createCDATASection,createComment,"
+            "createProcessingInstruction,importNode,adoptNode,createAttribute,createAttributeNS,createEvent,"
+            "createRange,createNodeIterator,createTreeWalker,getElementsByName,open,close,write,writeln,"
+            "elementFromPoint,clear,captureEvents,releaseEvents,getElementById,prepend,append,querySelector,"
+            "querySelectorAll" },
+        { "HTMLDocument", "0 Document constructor" },
+        { "XMLDocument", "0 Document constructor" },
+        { "DocumentFragment",
+            "0 Node constructor,children,firstElementChild,lastElementChild,childElementCount,getElementById,prepend,"
+            "append,querySelector,querySelectorAll" },
+        { "DocumentType", "0 Node constructor,name,publicId,systemId,before,after,replaceWith,remove" },
+        { "ShadowRoot",
+            "0 DocumentFragment constructor,mode,delegatesFocus,slotAssignment,clonable,serializable,host,"
+            "onslotchange" },
+        { "NodeFilter",
+            "0 none constructor,FILTER_ACCEPT,FILTER_REJECT,FILTER_SKIP,SHOW_ALL,SHOW_ELEMENT,SHOW_ATTRIBUTE,"
+            "SHOW_TEXT,SHOW_CDATA_SECTION,SHOW_ENTITY_REFERENCE,SHOW_ENTITY,SHOW_PROCESSING_INSTRUCTION,SHOW_COMMENT,"
+            "SHOW_DOCUMENT,SHOW_DOCUMENT_TYPE,SHOW_DOCUMENT_FRAGMENT,SHOW_NOTATION" },
+        { "NodeIterator",
+            "0 none constructor,root,referenceNode,pointerBeforeReferenceNode,whatToShow,filter,nextNode,"
+            "previousNode" },
+        { "TreeWalker",
+            "0 none constructor,root,whatToShow,filter,currentNode,parentNode,firstChild,lastChild,previousSibling,"
+            "nextSibling,previousNode,nextNode" },
+        { "DOMImplementation", "0 none constructor,createDocumentType,createDocument,createHTMLDocument,hasFeature" },
+        { "DOMParser", "0 none constructor,parseFromString" },
+        { "Range",
+            "0 none constructor,START_TO_START,START_TO_END,END_TO_END,END_TO_START,startContainer,startOffset,"
+            "endContainer,endOffset,collapsed,commonAncestorContainer,setStart,setEnd,setStartBefore,setStartAfter,"
+            "setEndBefore,setEndAfter,collapse,selectNode,selectNodeContents,compareBoundaryPoints,deleteContents,"
+            "extractContents,cloneContents,insertNode,surroundContents,cloneRange,detach,isPointInRange,comparePoint,"
+            "intersectsNode,toString,getClientRects,getBoundingClientRect" },
         { "Window", "0 EventTarget constructor" },
         { "HTMLBodyElement",
             "0 HTMLElement constructor,onblur,onerror,onfocus,onload,onresize,onmessage,onmessageerror,onunload" },
@@ -471,11 +518,11 @@ TEST_F(DOMBindings, ShapeOfEachFullUnit)
         { "XMLHttpRequestUpload", "0 XMLHttpRequestEventTarget constructor" },
         { "Element",
             "0 Node constructor,namespaceURI,prefix,localName,tagName,id,className,classList,slot,attributes,"
-            "innerHTML,outerHTML,children,firstElementChild,lastElementChild,childElementCount,"
-            "previousElementSibling,nextElementSibling,hasAttributes,getAttributeNames,getAttribute,getAttributeNS,"
-            "setAttribute,setAttributeNS,removeAttribute,removeAttributeNS,toggleAttribute,hasAttribute,"
-            "hasAttributeNS,getAttributeNode,getAttributeNodeNS,setAttributeNode,setAttributeNodeNS,"
-            "removeAttributeNode,closest,matches,getElementsByTagName,getElementsByTagNameNS,"
+            "shadowRoot,innerHTML,outerHTML,children,firstElementChild,lastElementChild,childElementCount,"
+            "previousElementSibling,nextElementSibling,assignedSlot,hasAttributes,getAttributeNames,getAttribute,"
+            "getAttributeNS,setAttribute,setAttributeNS,removeAttribute,removeAttributeNS,toggleAttribute,"
+            "hasAttribute,hasAttributeNS,getAttributeNode,getAttributeNodeNS,setAttributeNode,setAttributeNodeNS,"
+            "removeAttributeNode,attachShadow,closest,matches,getElementsByTagName,getElementsByTagNameNS,"
             "getElementsByClassName,insertAdjacentElement,insertAdjacentText,insertAdjacentHTML,prepend,append,"
             "querySelector,querySelectorAll,before,after,replaceWith,remove" },
         { "Attr", "0 Node constructor,namespaceURI,prefix,localName,name,value,ownerElement,specified" },
@@ -568,6 +615,170 @@ TEST_F(DOMBindings, ShapeOfEachFullUnit)
     });
 }
 
+TEST_F(DOMBindings, CharacterDataAndTraversal)
+{
+    expectAll({
+        { "new Text('ab').splitText(1).data", "b" },
+        { "[new Text().data === '', new Text(null).data, new Text(undefined).data === '', new Comment('x').nodeType,"
+          " new Text('a').ownerDocument === document].join()",
+            "true,null,true,8,true" },
+        { "class T extends Text {}; const t = new T('a'); [t instanceof T, t.data, t.nodeType].join()", "true,a,3" },
+        { "Text('a')", "TypeError: Constructor 'Text' requires 'new'" },
+        { "new CDATASection()", "TypeError: Illegal constructor" },
+        { "const t = new Text('a\\u{1F600}b'); [t.length, t.substringData(1, 99).length].join()", "4,3" },
+        { "const t = new Text('abc'); t.data = null; t.data === '' && (t.data = undefined, t.data)", "undefined" },
+        { "new Text('abc').substringData(99, 1)", "IndexSizeError: The index is not in the allowed range." },
+        { "new Text('abc').deleteData(-1, 1)", "IndexSizeError: The index is not in the allowed range." },
+        { "const t = document.createTextNode('q'); t.appendData('r'); t.insertData(0, 'p'); t.replaceData(1, 1, 'Q');"
+          " t.data",
+            "pQr" },
+        { "const p = document.createElement('p'); p.append('a', 'b'); [p.firstChild.wholeText,"
+          " p.firstChild.splitText(1).data, p.childNodes.length].join()",
+            "ab,,3" },
+        { "const p = document.createElement('p'); const t = p.appendChild(new Text('x')); t.before(5, {});"
+          " t.after('z'); p.textContent",
+            "5[object Object]xz" },
+        { "Object.keys(CharacterData.prototype[Symbol.unscopables]).join()", "before,after,replaceWith,remove" },
+        { "document.createProcessingInstruction('t', 'd').target", "t" },
+        // Traversal: constants, filters by function and by object, their
+        // this, answers that are not accept, and exceptions passing through.
+        { "[NodeFilter.SHOW_ALL, NodeFilter.FILTER_SKIP, typeof NodeIterator.prototype.detach].join()",
+            "4294967295,3,undefined" },
+        { "new NodeFilter()", "TypeError: Illegal constructor" },
+        { "const f = {}; [document.createNodeIterator(document).filter, document.createNodeIterator(document, 1, f).filter === f,"
+          " document.createNodeIterator(document, 1, 5).filter, document.createNodeIterator(document).whatToShow,"
+          " document.createNodeIterator(document, -1).whatToShow].join()",
+            ",true,5,4294967295,4294967295" },
+        { "document.createNodeIterator(null)", "TypeError: Illegal invocation" },
+        { "let self; const i = document.createNodeIterator(x, NodeFilter.SHOW_ELEMENT, function () { self = this; return 1; });"
+          " i.nextNode(); self === window",
+            "true" },
+        { "const w = document.createTreeWalker(x, NodeFilter.SHOW_ELEMENT, { acceptNode(n) { throw new Error('no ' + n.id); } });"
+          " let m; try { w.nextNode(); } catch (e) { m = e.message; } [m, w.currentNode === x].join()",
+            "no p1,true" },
+        { "const i = document.createNodeIterator(x, NodeFilter.SHOW_ELEMENT, () => { throw 7; });"
+          " let m; try { i.nextNode(); } catch (e) { m = e; } [m, i.referenceNode === x].join()",
+            "7,true" },
+        { "const w = document.createTreeWalker(x, NodeFilter.SHOW_ALL, n => '1'); w.nextNode()", "null" },
+        { "const w = document.createTreeWalker(x, NodeFilter.SHOW_ALL, n => n.nodeType === 1 ? 3 : 1.9);"
+          " w.nextNode().data",
+            "a" },
+        { "const w = document.createTreeWalker(x, NodeFilter.SHOW_ALL, { acceptNode() {} }); w.nextNode()",
+            "TypeError: " },
+        { "const w = document.createTreeWalker(x, NodeFilter.SHOW_ALL, () => w.nextNode()); w.nextNode()",
+            "InvalidStateError: InvalidStateError" },
+        { "document.createTreeWalker(x).currentNode = null", "TypeError: Illegal invocation" },
+        { "const w = document.createTreeWalker(x); w.currentNode = document.body; w.currentNode === document.body",
+            "true" },
+    });
+}
+
+TEST_F(DOMBindings, DocumentsFragmentsAndRanges)
+{
+    expectAll({
+        { "document.createAttribute('x onclick')", "InvalidCharacterError: The string contains invalid characters." },
+        { "const t = document.body.appendChild(new Text('abcdef')), r = document.createRange(); r.setStart(t, 5);"
+          " t.data = 'a'; r.cloneRange().toString()",
+            "" },
+        { "const a = document.createElement('p'); a.textContent = 'abc'; document.body.append(a);"
+          " const r = new Range(); r.setStart(a.firstChild, 1); r.setEnd(document.body, document.body.childNodes.length);"
+          " a.remove(); r.commonAncestorContainer === a",
+            "true" },
+        { "[Range.START_TO_END, Range.prototype.START_TO_END, Range.length].join()", "1,1,0" },
+        { "const p = document.createElement('p'); p.innerHTML = 'ab<b>cd</b>ef'; const r = new Range();"
+          " r.setStart(p.firstChild, 1); r.setEnd(p.lastChild, 1); const f = r.cloneContents();"
+          " const g = document.createElement('i'); g.append(f);"
+          " [g.innerHTML, p.innerHTML, r.startOffset, r.extractContents().childNodes.length, p.innerHTML].join()",
+            "b<b>cd</b>e,ab<b>cd</b>ef,1,3,af" },
+        { "const r = new Range(); [r.collapsed, r.commonAncestorContainer === document, r.startContainer === document].join()",
+            "true,true,true" },
+        { "new Range().setStart(new Text('ab'), 3)", "IndexSizeError: The index is not in the allowed range." },
+        { "new Range().compareBoundaryPoints(65536, new Range())", "NotSupportedError: The operation is not supported." },
+        { "new Range().compareBoundaryPoints(0, {})", "TypeError: Illegal invocation" },
+        { "const r = document.createRange(); r.selectNodeContents(x); [r.toString(), String(r), r.endOffset].join()",
+            "a,a,1" },
+        // Documents made by script: a parse runs no script; XML parses keep
+        // CDATA sections; errors give an error document.
+        { "window.ran = 0; const d = new DOMParser().parseFromString('<p>a</p><script>window.ran = 1</script>', 'text/html');"
+          " [d.querySelectorAll('p').length, window.ran, d instanceof HTMLDocument, d.URL === document.URL].join()",
+            "1,0,true,true" },
+        { "const d = new DOMParser().parseFromString('<a><![CDATA[x]]></a>', 'text/xml');"
+          " [Object.prototype.toString.call(d), d.documentElement.firstChild.nodeName, d.documentElement.firstChild.nodeType,"
+          " typeof Object.getOwnPropertyDescriptor(d, 'location').get].join()",
+            "[object XMLDocument],#cdata-section,3,function" },
+        { "new DOMParser().parseFromString('<a>', 'TEXT/HTML')", "TypeError: the provided value for SupportedType is not valid" },
+        // The excerpt after the error stops before a character it would cut
+        // (seven of the nine two-byte ones fit in 16 bytes), and at the end.
+        { "['<a></b>\\u00e9\\u00e9\\u00e9\\u00e9\\u00e9\\u00e9\\u00e9\\u00e9\\u00e9', '<a><'].map(t =>"
+          " new DOMParser().parseFromString(t, 'text/xml').body.textContent).join('|')",
+            "invalid closing tag name where -> >\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9|expected element name where -> " },
+        { "DOMParser()", "TypeError: Constructor 'DOMParser' requires 'new'" },
+        { "const i = document.implementation; const d = i.createHTMLDocument('');"
+          " [i === document.implementation, d.title === '', d.doctype.name, d.body.nodeName, d.URL, i.hasFeature(),"
+          " i.createDocument(null, '').childNodes.length, i.createDocumentType('a:b', 'p', 's').publicId].join()",
+            "true,true,html,BODY,about:blank,true,0,p" },
+        { "document.implementation.createDocumentType('a:b:c', '', '')",
+            "InvalidCharacterError: The string contains invalid characters." },
+        { "const f = document.createDocumentFragment(); f.append('a', document.createElement('b')); f.lastChild.id = 'q';"
+          " [f.childNodes.length, f.getElementById('q') === f.lastChild, f.getElementById(''), f.children.length].join()",
+            "2,true,,1" },
+        { "new DocumentFragment()", "TypeError: Illegal constructor" },
+        { "const h = document.createElement('div'); const s = h.attachShadow({mode: 'open'});"
+          " [s.mode, s.host === h, h.shadowRoot === s, s.slotAssignment, s.delegatesFocus, s.clonable, s.onslotchange,"
+          " s instanceof DocumentFragment, h.assignedSlot].join()",
+            "open,true,true,named,false,false,,true," },
+        { "const h = document.createElement('div'); h.attachShadow({mode: 'closed', slotAssignment: ''}); h.shadowRoot",
+            "null" },
+        { "document.createElement('div').attachShadow({})",
+            "TypeError: the provided value for ShadowRootMode is not valid" },
+        { "document.createElement('div').attachShadow(5)", "TypeError: Failed to generate ShadowRootInit from non-object" },
+        // Document state and collections.
+        { "[document.readyState, document.compatMode, document.characterSet, document.contentType,"
+          " document.visibilityState, document.hidden, document.designMode, document.doctype,"
+          " document.documentElement.nodeName, document.head.nodeName, document.title].join()",
+            "complete,BackCompat,UTF-8,text/html,visible,false,off,,HTML,HEAD," },
+        { "document.designMode = 'ON'; const a = document.designMode; document.designMode = 'on';"
+          " const b = document.designMode; document.designMode = 'off'; a + b",
+            "offon" },
+        { "document.title = 'x  y'; document.title + document.querySelector('head > title').textContent", "x yx  y" },
+        { "document.bgColor = 'red'; [document.bgColor, document.body.getAttribute('bgcolor')].join()", "red,red" },
+        { "document.fgColor = null; document.body.getAttribute('text')", "" },
+        { "document.onclick = {}; const a = typeof document.onclick; document.onclick = 'x'; a + document.onclick",
+            "objectnull" },
+        { "const d = Object.getOwnPropertyDescriptor(document, 'location');"
+          " [typeof d.get, typeof d.set, d.enumerable, d.configurable, 'location' in Document.prototype,"
+          " delete document.location].join()",
+            "function,function,true,false,false,false" },
+        { "document.body = document.createElement('div')", "HierarchyRequestError: Failed to set the 'body' property on "
+          "'Document': parameter 1 ('body') must be either a 'HTMLBodyElement' or 'HTMLFrameSetElement' element." },
+        { "[document.createEvent('Events') instanceof Event, document.createEvent('CustomEvent').detail,"
+          " document.createEvent('HTMLEvents').type === ''].join()",
+            "true,,true" },
+        { "document.createEvent('Foo')", "NotSupportedError: The operation is not supported." },
+        { "[document.clear(), document.captureEvents(), document.releaseEvents()].join()", ",," },
+        { "document.elementFromPoint(0)", "TypeError: Failed to execute 'elementFromPoint' on 'Document': needs 2 "
+          "parameter, but only 1 present." },
+        { "document.append('x')", "HierarchyRequestError: Either node is a Text node and parent is a document, or node "
+          "is a doctype and parent is not a document." },
+        { "document.createCDATASection('x')", "NotSupportedError: This operation is not supported for HTML documents." },
+        { "document.importNode(document)", "NotSupportedError: The operation is not supported." },
+        { "document.open('a', 'b', 'c')", "null" },
+        { "new DOMParser().parseFromString('<a/>', 'text/xml').open()", "InvalidStateError: The object is in an invalid state." },
+        // Named properties: an element named "location" never hides the
+        // wrapper's own accessor; prototype names come first.
+        { "const i = document.createElement('img'); i.setAttribute('name', 'logo'); document.body.append(i);"
+          " [document.logo === i, document.images.logo === i, Object.keys(document).includes('logo')].join()",
+            "true,true,false" },
+        { "const i = document.createElement('img'); i.setAttribute('name', 'location'); document.body.append(i);"
+          " const j = document.createElement('img'); j.setAttribute('name', 'title'); document.body.append(j);"
+          " [document.location, typeof document.title].join()",
+            ",string" },
+        { "[HTMLHtmlElement.prototype.hasOwnProperty('version'), document.head instanceof HTMLHeadElement,"
+          " document.createElement('foo') instanceof HTMLUnknownElement].join()",
+            "true,true,true" },
+    });
+}
+
 // Every member of every full unit, from the generator's table: a receiver
 // of another kind, one argument short, a non-object dictionary, and the
 // order in which the arguments are converted (the last first).
@@ -603,6 +814,23 @@ TEST_F(DOMBindings, SweepOfGeneratedMembers)
         { "NodeList", "document.body.childNodes" },
         { "CharacterData", "document.body.firstChild" },
         { "Document", "document" },
+        { "HTMLDocument", "document" },
+        { "XMLDocument", "new DOMParser().parseFromString('<a/>', 'text/xml')" },
+        { "Text", "new Text('t')" },
+        { "Comment", "new Comment('c')" },
+        { "CDATASection", "new DOMParser().parseFromString('<a><![CDATA[x]]></a>', 'text/xml').documentElement.firstChild" },
+        { "ProcessingInstruction", "document.createProcessingInstruction('t', 'd')" },
+        { "DocumentFragment", "document.createDocumentFragment()" },
+        { "DocumentType", "document.implementation.createDocumentType('html', '', '')" },
+        { "ShadowRoot", "document.createElement('div').attachShadow({mode: 'open'})" },
+        { "NodeIterator", "document.createNodeIterator(document)" },
+        { "TreeWalker", "document.createTreeWalker(document)" },
+        { "DOMImplementation", "document.implementation" },
+        { "DOMParser", "new DOMParser()" },
+        { "Range", "new Range()" },
+        { "HTMLHtmlElement", "document.documentElement" },
+        { "HTMLHeadElement", "document.head" },
+        { "HTMLUnknownElement", "document.createElement('foo')" },
         { "Window", "window" },
         { "HTMLBodyElement", "document.body" },
         { "XMLHttpRequestEventTarget", "new XMLHttpRequest()" },

@@ -81,6 +81,23 @@ TEST_F(WindowOrigins, DocumentCanAccess)
     });
 }
 
+// document.domain is the origin's host as it stands (an address is never
+// cut to its last labels), empty for an opaque origin.
+TEST_F(WindowOrigins, DocumentDomainIsTheOriginsHost)
+{
+    VexaTest::EngineRoots<Window> windows;
+    std::vector<std::string> results;
+    VexaTest::onEngineThread([&] {
+        BrowsingContext* main = view()->mainContext();
+        const char* const urls[] = { "http://192.168.1.10/", "https://a.b.example.com:8443/x", "data:text/html,a" };
+        for (size_t i = 0; i < 3; ++i) {
+            windows[i] = new Window(BrowsingContext::createChild(main, nullptr), url(urls[i]));
+            results.push_back(windows[i]->document()->domain()->toUTF8String());
+        }
+    });
+    EXPECT_EQ(results, (std::vector<std::string> { "192.168.1.10", "a.b.example.com:8443", "" }));
+}
+
 // Window a (http://a.example) holds the proxies of window b (another site)
 // and window c (a's own origin).
 TEST_F(WindowOrigins, CrossOriginAccessThroughTheProxy)

@@ -241,14 +241,14 @@ TEST_F(RangesTest, StaleRangesActCollapsedAtTheStart)
     EXPECT_EQ(utf8(text->data()), "ab");
 
     // The start container leaves the tree: the points stay, the common
-    // ancestor is gone, extraction finds nothing.
+    // ancestor is the start's root, extraction finds nothing.
     body->setInnerHTML(str("<p id=a>abc</p><p id=b>def</p>"));
     range->setStart(byId("a")->firstChild(), 1);
     range->setEnd(byId("b")->firstChild(), 2);
     Node* first = byId("a");
     body->removeChild(first);
     EXPECT_EQ(points(range), "'abc',1 'def',2");
-    EXPECT_EQ(range->commonAncestorContainer(), nullptr);
+    EXPECT_EQ(range->commonAncestorContainer(), first);
     EXPECT_EQ(utf8(range->toString()), "");
     EXPECT_EQ(markup(range->extractContents()), "");
     EXPECT_EQ(points(range), "'abc',1 'abc',1");

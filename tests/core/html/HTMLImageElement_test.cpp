@@ -77,7 +77,7 @@ TEST_F(HTMLImageElementTest, ACanvasReadsItsSizeAttributes)
         uint32_t expected;
     };
     const Case cases[] = {
-        { nullptr, 300 }, { "", 0 }, { "40", 40 }, { "  +7x", 7 }, { "abc", 0 }, { "-1", 4294967295u },
+        { nullptr, 300 }, { "", 300 }, { "40", 40 }, { "  +7x", 7 }, { "abc", 300 }, { "-1", 300 }, { "0", 0 },
         { "99999999999", 4294967295u },
     };
     for (const Case& c : cases) {

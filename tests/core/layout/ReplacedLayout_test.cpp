@@ -92,7 +92,7 @@ TEST_F(ReplacedLayoutTest, SizesOfImagesCanvasesFramesAndObjects)
         { "a canvas", "<canvas id=r></canvas>", 300, 150 },
         { "a canvas keeps its ratio", "<canvas id=r style='width:600px'></canvas>", 600, 300 },
         { "a canvas of its attributes", "<canvas id=r width=40 height=' +20'></canvas>", 40, 20 },
-        { "an empty canvas width has no content", "<canvas id=r width=''></canvas>", 0, 0 },
+        { "an empty canvas width takes the default", "<canvas id=r width=''></canvas>", 300, 150 },
         { "an inline frame", "<iframe id=r style='border:0'></iframe>", 300, 150 },
         { "an inline frame's unreadable width leaves no content", "<iframe id=r width=abc style='border:0'></iframe>", 0, 0 },
         { "an inline frame keeps no ratio", "<iframe id=r style='border:0;width:600px'></iframe>", 600, 150 },

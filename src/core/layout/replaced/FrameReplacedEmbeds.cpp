@@ -4,12 +4,16 @@
 #include "core/dom/Element.h"
 #include "core/html/HTMLCanvasElement.h"
 #include "core/html/HTMLIFrameElement.h"
+#include "core/html/canvas/CanvasRenderingContext2D.h"
 #include "core/layout/LayoutContext.h"
 #include "core/page/BrowsingContext.h"
 #include "core/page/Window.h"
+#include "core/paint/BoxPainting.h"
 #include "core/paint/PaintRecord.h"
 #include "core/paint/StackingContext.h"
 #include "platform/canvas/Canvas.h"
+#include "platform/canvas/CanvasAttachableNativeImageCairo.h"
+#include "platform/canvas/CanvasCairo.h"
 #include "platform/text/String.h"
 
 namespace Quendril {
@@ -46,6 +50,25 @@ IntrinsicSize FrameReplacedCanvas::intrinsicSize() const
     size.width = clampedPixels(width);
     size.height = clampedPixels(height);
     return size;
+}
+
+void FrameReplacedCanvas::paintReplaced(Canvas& canvas)
+{
+    FrameReplaced::paintReplaced(canvas);
+    Node* owner = node();
+    auto* element = owner && owner->isHTMLCanvasElement() ? static_cast<HTMLCanvasElement*>(owner) : nullptr;
+    CanvasRenderingContext* context = element ? element->renderingContext() : nullptr;
+    if (!context || !context->isCanvasRenderingContext2D())
+        return;
+    auto* context2D = static_cast<CanvasRenderingContext2D*>(context);
+    context2D->prepareForCompositing();
+    CanvasCairo* source = context2D->cairoCanvas();
+    if (!source || !source->pixels())
+        return;
+    LayoutBoxExtent padding = this->padding();
+    LayoutBoxExtent border = this->border();
+    LayoutRect content { border.left + padding.left, border.top + padding.top, contentWidth(), contentHeight() };
+    canvas.drawImage(CanvasAttachableNativeImageCairo::create(source), toFloatRect(content), imageFilterQualityOf(style()));
 }
 
 IntrinsicSize FrameReplacedIFrame::intrinsicSize() const

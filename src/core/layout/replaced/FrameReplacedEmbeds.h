@@ -2,8 +2,8 @@
 // their ratio), inline frames (300 by 150, no ratio) and objects (the
 // placeholder content: 300 by 300 with a ratio). An inline frame sizes its
 // child document's viewport to its content box and paints that document
-// inside it, clipped; canvases and objects draw only their box decorations
-// until they get layers of their own.
+// inside it, clipped; a canvas paints the pixels of its 2D context
+// stretched over its content box; objects draw only their box decorations.
 #pragma once
 
 #include "core/layout/replaced/FrameReplaced.h"
@@ -21,6 +21,8 @@ public:
     {
     }
     IntrinsicSize intrinsicSize() const override;
+    // The 2D context's surface over the content box; nothing without one.
+    void paintReplaced(Canvas&) override;
 };
 
 class FrameReplacedIFrame final : public FrameReplaced {

@@ -136,6 +136,11 @@ std::vector<uint8_t> encodePNG(const uint8_t* pixels, uint32_t width, uint32_t h
 
 std::vector<uint8_t> encodeJPEG(const uint8_t* pixels, uint32_t width, uint32_t height, int order)
 {
+    return encodeJPEG(pixels, width, height, order, -1);
+}
+
+std::vector<uint8_t> encodeJPEG(const uint8_t* pixels, uint32_t width, uint32_t height, int order, int quality)
+{
     std::vector<uint8_t> output;
     jpeg_compress_struct info;
     JPEGEncoderErrorManager errors;
@@ -159,6 +164,8 @@ std::vector<uint8_t> encodeJPEG(const uint8_t* pixels, uint32_t width, uint32_t 
     info.input_components = 4;
     info.in_color_space = order == PixelOrderRGBA ? JCS_EXT_RGBA : JCS_EXT_BGRA;
     jpeg_set_defaults(&info);
+    if (quality >= 0 && quality <= 100)
+        jpeg_set_quality(&info, quality, TRUE);
     jpeg_start_compress(&info, TRUE);
     size_t rowBytes = static_cast<size_t>(width) * 4;
     while (info.next_scanline < info.image_height) {

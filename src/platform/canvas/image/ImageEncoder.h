@@ -23,5 +23,8 @@ std::vector<uint8_t> encodePNG(const uint8_t* pixels, uint32_t width, uint32_t h
 // Colour composited onto black (what premultiplied colour is), at libjpeg's
 // default quality; alpha is dropped.
 std::vector<uint8_t> encodeJPEG(const uint8_t* pixels, uint32_t width, uint32_t height, int order);
+// The same at a quality of 0 to 100 (any other value: the default).
+std::vector<uint8_t> encodeJPEG(
+    const uint8_t* pixels, uint32_t width, uint32_t height, int order, int quality);
 
 } // namespace Quendril

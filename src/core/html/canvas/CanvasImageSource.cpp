@@ -1,0 +1,103 @@
+#include "core/html/canvas/CanvasImageSource.h"
+
+#include "core/dom/DOMException.h"
+#include "core/dom/Document.h"
+#include "core/dom/ExecutionContext.h"
+#include "core/dom/ImageBitmap.h"
+#include "core/dom/SecurityOrigin.h"
+#include "core/html/HTMLCanvasElement.h"
+#include "core/html/HTMLImageElement.h"
+#include "core/html/canvas/CanvasRenderingContext2D.h"
+#include "core/loader/ImageResource.h"
+#include "platform/canvas/CanvasAttachableNativeImageCairo.h"
+#include "platform/canvas/CanvasCairo.h"
+#include "platform/canvas/image/BufferedNativeImageDataImpl.h"
+#include "platform/logging/Logging.h"
+
+namespace Quendril {
+
+CanvasImageSourceUtils::Usability CanvasImageSourceUtils::checkUsability(
+    ExecutionContext* context, const CanvasImageSource& source, DOMException** error)
+{
+    switch (source.object ? source.kind : CanvasImageSource::None) {
+    case CanvasImageSource::ImageElement: {
+        auto* element = static_cast<HTMLImageElement*>(source.object);
+        // No image yet: still loading or nothing arrived.
+        NativeImageData* image = element->imageData();
+        if (!image)
+            return NotUsable;
+        Document* document = element->document();
+        if (document && image == document->brokenImage()) {
+            *error = new DOMException(context, DOMException::InvalidStateError);
+            return Error;
+        }
+        return image->width() && image->height() ? Usable : NotUsable;
+    }
+    case CanvasImageSource::SVGImageElement:
+        // The SVG image element draws no raster image yet.
+        return NotUsable;
+    case CanvasImageSource::CanvasElement: {
+        auto* element = static_cast<HTMLCanvasElement*>(source.object);
+        if (element->width() && element->height())
+            return Usable;
+        *error = new DOMException(context, DOMException::InvalidStateError,
+            "The image argument is a canvas element with a width or height of 0.");
+        return Error;
+    }
+    case CanvasImageSource::ImageBitmap:
+        if (static_cast<ImageBitmap*>(source.object)->image())
+            return Usable;
+        *error = new DOMException(
+            context, DOMException::InvalidStateError, "The image argument is a detached ImageBitmap");
+        return Error;
+    default:
+        *error = new DOMException(context, DOMException::ScriptTypeErrorAlternate,
+            "The image is not of type '(CSSImageValue or HTMLImageElement or SVGImageElement or "
+            "HTMLVideoElement or HTMLCanvasElement or ImageBitmap or OffscreenCanvas)");
+        return Error;
+    }
+}
+
+CanvasImageSourceUtils::Image CanvasImageSourceUtils::toNativeImageData(
+    ExecutionContext* context, const CanvasImageSource& source)
+{
+    Image result;
+    switch (source.object ? source.kind : CanvasImageSource::None) {
+    case CanvasImageSource::ImageElement: {
+        auto* element = static_cast<HTMLImageElement*>(source.object);
+        result.image = element->imageData();
+        ImageResource* resource = element->imageResource();
+        Document* document = context ? context->document() : element->document();
+        SecurityOrigin* documentOrigin = document ? document->securityOrigin() : nullptr;
+        if (resource && resource->url() && documentOrigin)
+            result.sameOrigin = documentOrigin->isSameOrigin(SecurityOrigin::create(resource->url()));
+        return result;
+    }
+    case CanvasImageSource::CanvasElement: {
+        auto* element = static_cast<HTMLCanvasElement*>(source.object);
+        CanvasRenderingContext* rendering = element->renderingContext();
+        if (!rendering || !rendering->isCanvasRenderingContext2D())
+            return result;
+        auto* context2D = static_cast<CanvasRenderingContext2D*>(rendering);
+        context2D->flush();
+        if (CanvasCairo* canvas = context2D->cairoCanvas())
+            result.image = CanvasAttachableNativeImageCairo::create(canvas);
+        result.sameOrigin = context2D->originClean();
+        return result;
+    }
+    case CanvasImageSource::ImageBitmap: {
+        auto* bitmap = static_cast<ImageBitmap*>(source.object);
+        // A bitmap keeps no origin of its own: it draws as clean.
+        result.image = bitmap->image();
+        return result;
+    }
+    default:
+        QUENDRIL_LOG_WARN("Unsupported Unsupported image type(%s)",
+            "static Quendril::CanvasImageSourceUtils::Image "
+            "Quendril::CanvasImageSourceUtils::toNativeImageData(Quendril::ExecutionContext*, const "
+            "Quendril::CanvasImageSource&)");
+        return result;
+    }
+}
+
+} // namespace Quendril
