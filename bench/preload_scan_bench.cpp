@@ -6,7 +6,7 @@
 // beside each time.
 #include "BenchSupport.h"
 #include "core/dom/Document.h"
-#include "core/html/loader/PreloadedResources.h"
+#include "core/loader/PreloadedResources.h"
 #include "platform/text/String.h"
 
 #include <benchmark/benchmark.h>

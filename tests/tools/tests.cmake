@@ -31,3 +31,10 @@ add_test(NAME tools.image_rendering_snapshot
     $<TARGET_FILE:vexa-snapshot>)
 set_tests_properties(tools.image_rendering_snapshot PROPERTIES LABELS unit
   ENVIRONMENT "FONTCONFIG_FILE=${CMAKE_SOURCE_DIR}/tests/platform/canvas/font/fonts.conf")
+
+# SVG script, style and image elements through the snapshot host.
+add_test(NAME tools.svg_elements_snapshot
+  COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/svg_elements_snapshot_test.py
+    $<TARGET_FILE:vexa-snapshot>)
+set_tests_properties(tools.svg_elements_snapshot PROPERTIES LABELS unit
+  ENVIRONMENT "FONTCONFIG_FILE=${CMAKE_SOURCE_DIR}/tests/platform/canvas/font/fonts.conf")

@@ -3,7 +3,7 @@
 #include "core/dom/ContentSecurityPolicy.h"
 #include "core/dom/Document.h"
 #include "core/dom/ExecutionContext.h"
-#include "core/html/CrossOriginAttribute.h"
+#include "core/loader/CrossOriginAttribute.h"
 #include "core/loader/ElementResourceClient.h"
 #include "core/loader/ImageResource.h"
 #include "core/loader/RequestData.h"

@@ -5,7 +5,7 @@
 #include "core/dom/ContentSecurityPolicy.h"
 #include "core/dom/Document.h"
 #include "core/dom/ExecutionContext.h"
-#include "core/html/CrossOriginAttribute.h"
+#include "core/loader/CrossOriginAttribute.h"
 #include "core/loader/ElementResourceClient.h"
 #include "core/loader/RequestData.h"
 #include "core/loader/ResourceLoader.h"

@@ -1,101 +1,17 @@
 #include "core/html/HTMLScriptElement.h"
 
-#include "core/dom/ContentSecurityPolicy.h"
-#include "core/dom/Document.h"
-#include "core/dom/ExecutionContext.h"
-#include "core/dom/Text.h"
-#include "core/html/CrossOriginAttribute.h"
-#include "core/html/ScriptDownloadClients.h"
-#include "core/html/loader/PreloadedResources.h"
-#include "core/loader/ElementResourceClient.h"
-#include "core/loader/MIMEType.h"
-#include "core/loader/RequestData.h"
-#include "core/loader/ResourceLoader.h"
-#include "core/loader/TextResource.h"
-#include "core/page/ScriptBindingWindowInstance.h"
-#include "core/page/WebView.h"
-#include "core/page/Window.h"
-#include "platform/message_loop/MessageLoop.h"
+#include "core/loader/CrossOriginAttribute.h"
 #include "platform/text/String.h"
-#include "platform/text/StringBuilder.h"
-#include "platform/url/ResourceURL.h"
 
-#include <cstring>
 #include <string>
 
 namespace Quendril {
 
-namespace {
-
-// Nested preparations (a script that inserts a script); the outermost one
-// runs the pending microtasks first. Engine thread only.
-uint32_t prepareScriptDepth = 0;
-
-struct PrepareDepthScope {
-    PrepareDepthScope() { ++prepareScriptDepth; }
-    ~PrepareDepthScope() { --prepareScriptDepth; }
-};
-
-std::string scriptTypeLowerASCII(std::string text)
-{
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c + ('a' - 'A'));
-    }
-    return text;
-}
-
-// Trims ASCII white space and lower-cases.
-std::string trimmedScriptAttribute(String* value)
-{
-    std::string text = value ? value->toUTF8String() : std::string();
-    const char* space = " \t\n\f\r";
-    size_t start = text.find_first_not_of(space);
-    if (start == std::string::npos)
-        return std::string();
-    size_t end = text.find_last_not_of(space);
-    return scriptTypeLowerASCII(text.substr(start, end - start + 1));
-}
-
-bool isNonEmptyScriptAttribute(String* value) { return value && value->length(); }
-
-} // namespace
-
-bool isSupportedJavaScriptMIMEType(const std::string& text)
-{
-    static const char* const accepted[] = {
-        "text/javascript",
-        "application/javascript",
-        "application/x-javascript",
-        "application/octet-stream",
-        "application/ecmascript",
-        "text/ecmascript",
-        "text/plain",
-        "text/html",
-    };
-    if (text.empty())
-        return true;
-    for (const char* prefix : accepted) {
-        if (!text.compare(0, strlen(prefix), prefix))
-            return true;
-    }
-    return false;
-}
-
 HTMLScriptElement::HTMLScriptElement(Document* document, const QualifiedName& name)
     : HTMLElement(document, name)
+    , ScriptElement(this)
 {
     setFlag(ListensToInsertions);
-}
-
-String* HTMLScriptElement::childText() const
-{
-    StringBuilder text;
-    for (Node* child = firstChild(); child; child = child->nextSibling()) {
-        if (child->nodeType() == TextNode)
-            text.appendString(static_cast<Text*>(child)->data());
-    }
-    return text.finalize();
 }
 
 bool HTMLScriptElement::isModuleScript() const
@@ -115,204 +31,7 @@ bool HTMLScriptElement::isClassicScriptType() const
             return true;
         return isSupportedJavaScriptMIMEType("text/" + scriptTypeLowerASCII(language->toUTF8String()));
     }
-    MIMEType parsed = MIMEType::parse(type);
-    if (!parsed.isValid() || parsed.hasParameters())
-        return false;
-    return isSupportedJavaScriptMIMEType(scriptTypeLowerASCII(type->toUTF8String()));
-}
-
-bool HTMLScriptElement::matchesEventAndFor() const
-{
-    if (isModuleScript())
-        return true;
-    String* event = getAttribute("event");
-    String* forValue = getAttribute("for");
-    if (!isNonEmptyScriptAttribute(event) || !isNonEmptyScriptAttribute(forValue))
-        return true;
-    std::string eventText = trimmedScriptAttribute(event);
-    if (eventText != "onload" && eventText != "onload()")
-        return false;
-    return trimmedScriptAttribute(forValue) == "window";
-}
-
-bool HTMLScriptElement::prepareScript(bool parserCannotPause, bool parserInserted)
-{
-    if (hasScriptFlag(ParserOwned))
-        return false;
-    Document* document = ownerDocument();
-    if (!prepareScriptDepth && document && isConnected()) {
-        if (WebView* view = document->executionContext()->webView())
-            view->messageLoop()->runMicrotasks();
-    }
-    PrepareDepthScope depth;
-    return prepareScriptSteps(parserCannotPause, parserInserted);
-}
-
-bool HTMLScriptElement::prepareScriptSteps(bool parserCannotPause, bool parserInserted)
-{
-    if (hasScriptFlag(AlreadyStarted) || !isInRenderedDocument())
-        return false;
-    bool module = isModuleScript();
-    if (!module && !isClassicScriptType())
-        return false;
-    if (!matchesEventAndFor())
-        return false;
-    if (!module && getAttribute("nomodule"))
-        return false;
-    Document* document = ownerDocument();
-
-    if (String* src = getAttribute("src")) {
-        setScriptFlag(AlreadyStarted);
-        if (!src->length())
-            return false;
-        ExecutionContext* context = document->executionContext();
-        ResourceURL* url = ResourceURL::create(ExecutionContext::resolve(context, src));
-        if (!context->contentSecurityPolicy()->allowNonceOrSource(
-                ContentSecurityPolicy::ScriptSrc, getAttribute("nonce"), url))
-            return false;
-        if (module) {
-            fetchModuleScript(url, parserInserted, true);
-            return false;
-        }
-        bool async = getAttribute("async");
-        bool defer = getAttribute("defer");
-        if (parserInserted && !async && !defer && attachToPreloadedScript(url, parserCannotPause))
-            return true;
-        if (!defer) {
-            bool blocks = parserInserted && !parserCannotPause && !async;
-            if (blocks)
-                setScriptFlag(BlocksParser);
-            else
-                clearScriptFlag(BlocksParser);
-        }
-        fetchScript(url, async, defer, parserInserted, hasScriptFlag(BlocksParser), parserCannotPause);
-        return !async && !defer;
-    }
-
-    if (!firstChild())
-        return false;
-    String* text = childText();
-    setScriptFlag(AlreadyStarted);
-    if (!document->executionContext()->contentSecurityPolicy()->allowInline(
-            ContentSecurityPolicy::ScriptSrc, text, getAttribute("nonce")))
-        return false;
-    if (module) {
-        Window* window = document->window();
-        ScriptBindingWindowInstance* instance = window ? window->bindingInstance() : nullptr;
-        Kestrone::ScriptRef* parsed = instance ? instance->initModule(text, String::emptyString) : nullptr;
-        if (!parsed) {
-            setScriptFlag(ScriptDone);
-            return false;
-        }
-        document->moduleScripts().append({ parsed, nullptr, this, parserInserted, false, false, false });
-        fetchModuleImports(parsed, document->executionContext()->baseURL()->urlString(), parserInserted);
-        setScriptFlag(ScriptDone);
-        // A module inserted after DOMContentLoaded whose imports are all
-        // in runs from an idle callback: not inside the inserting script.
-        if (!parserInserted && document->domContentLoadedFired())
-            document->runModuleScriptsLater();
-        return false;
-    }
-    runClassicScript(this, text, String::emptyString);
-    setScriptFlag(ScriptDone);
-    return false;
-}
-
-bool HTMLScriptElement::attachToPreloadedScript(ResourceURL* url, bool parserCannotPause)
-{
-    Document* document = ownerDocument();
-    PreloadedResources* preloaded = document->preloadedResources();
-    TextResource* resource = preloaded ? preloaded->findScript(url->urlString()) : nullptr;
-    if (!resource)
-        return false;
-    bool blocksParser = !parserCannotPause;
-    if (blocksParser)
-        setScriptFlag(BlocksParser);
-    else
-        clearScriptFlag(BlocksParser);
-    if (resource->state() == Resource::Loading) {
-        resource->addResourceClient(new ScriptDownloadClient(resource, this, blocksParser));
-        resource->addResourceClient(new ElementResourceClient(resource, this, document, true));
-        return true;
-    }
-    if (resource->state() != Resource::Finished)
-        return false;
-    // Already here: the script runs from the loop, never inside the
-    // parser's own call.
-    WebView* view = document->executionContext()->webView();
-    MessageLoop* loop = view ? view->messageLoop() : nullptr;
-    return loop && loop->addIdler(document->executionContext()->globalScope(), runPreloadedScript, resource, this);
-}
-
-void HTMLScriptElement::runPreloadedScript(MessageLoopTask*, void* resourceArgument, void* elementArgument)
-{
-    auto* resource = static_cast<TextResource*>(resourceArgument);
-    auto* element = static_cast<HTMLScriptElement*>(elementArgument);
-    Document* document = element->ownerDocument();
-    if (!document)
-        return;
-    (new ScriptDownloadClient(resource, element, element->hasScriptFlag(BlocksParser)))->didLoadFinished(resource);
-    (new ElementResourceClient(resource, element, document, true))->didLoadFinished(resource);
-}
-
-void HTMLScriptElement::fetchScript(ResourceURL* url, bool async, bool defer, bool parserInserted,
-    bool blocksParser, bool parserCannotPause)
-{
-    Document* document = ownerDocument();
-    String* charset = getAttribute("charset");
-    TextResource* resource
-        = document->resourceLoader()->createTextResource(url, charset ? charset->trim() : String::emptyString);
-    if (!defer || async) {
-        resource->addResourceClient(new ScriptDownloadClient(resource, this, blocksParser));
-    } else {
-        auto* client = new DeferredScriptDownloadClient(resource, this, parserInserted);
-        document->deferredScripts().append({ this, client });
-        resource->addResourceClient(client);
-    }
-    // The element's load and error events follow right after the script ran.
-    resource->addResourceClient(new ElementResourceClient(resource, this, document, true));
-
-    auto* data = new RequestData();
-    data->url = url;
-    data->referrer = new ReferrerURL(*document->executionContext()->url());
-    data->destination = DestinationScript;
-    data->syncMode = parserCannotPause ? RequestSyncModeSynchronous : RequestSyncModeAsynchronous;
-    applyCrossOriginAttribute(this, data);
-    resource->request(data, true);
-}
-
-void HTMLScriptElement::fetchModuleScript(ResourceURL* url, bool parserInserted, bool topLevel)
-{
-    Document* document = ownerDocument();
-    if (document->findModuleScript(url->urlString()))
-        return;
-    document->moduleScripts().append({ nullptr, url, this, parserInserted, false, topLevel, false });
-    String* charset = getAttribute("charset");
-    TextResource* resource
-        = document->resourceLoader()->createTextResource(url, charset ? charset->trim() : String::emptyString);
-    auto* client = new DeferredScriptDownloadClient(resource, this, parserInserted, true);
-    document->deferredScripts().append({ this, client });
-    resource->addResourceClient(client);
-
-    auto* data = new RequestData();
-    data->url = url;
-    data->referrer = new ReferrerURL(*document->executionContext()->url());
-    data->destination = DestinationScript;
-    data->syncMode = RequestSyncModeAsynchronous;
-    applyCrossOriginAttribute(this, data);
-    resource->request(data, true);
-}
-
-void HTMLScriptElement::fetchModuleImports(Kestrone::ScriptRef* module, String* base, bool parserInserted)
-{
-    Document* document = ownerDocument();
-    ScriptBindingWindowInstance* instance = document->window() ? document->window()->bindingInstance() : nullptr;
-    if (!instance)
-        return;
-    GCVector<String*> requests = instance->moduleRequests(module);
-    String* directory = ResourceURL(base).baseURL();
-    for (String* specifier : requests)
-        fetchModuleScript(ResourceURL::create(ResourceURL::resolve(directory, specifier)), parserInserted, false);
+    return isJavaScriptTypeText(type);
 }
 
 void HTMLScriptElement::attributeChanged(
@@ -349,7 +68,7 @@ void HTMLScriptElement::childTextChanged(String* oldData, String* newData)
 Node* HTMLScriptElement::cloneNodeShallow() const
 {
     auto* copy = static_cast<HTMLScriptElement*>(HTMLElement::cloneNodeShallow());
-    copy->m_scriptFlags |= m_scriptFlags & (AlreadyStarted | ScriptDone);
+    copyScriptStateTo(copy);
     return copy;
 }
 

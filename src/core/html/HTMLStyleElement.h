@@ -4,11 +4,11 @@
 #pragma once
 
 #include "core/html/HTMLElement.h"
+#include "core/style/StyleElementSheet.h"
 
 namespace Quendril {
 
 class CSSStyleSheet;
-class StyleResolver;
 
 class HTMLStyleElement final : public HTMLElement {
 public:
@@ -16,7 +16,7 @@ public:
 
     QUENDRIL_WRAPPER_OF(HTMLStyleElement)
 
-    CSSStyleSheet* sheet() const { return m_sheet; }
+    CSSStyleSheet* sheet() const { return m_sheet.sheet(); }
     // The sheet's disabled flag; false, and ignored, without a sheet.
     bool disabled() const override;
     void setDisabled(bool);
@@ -32,16 +32,9 @@ public:
 
 private:
     bool isInShownDocument() const;
-    // Replaces the sheet by one made from the text of the direct Text
-    // children (none while the parser is still adding children).
-    void createSheet();
-    void removeSheet();
     void rebuildSheetIfShown();
 
-    CSSStyleSheet* m_sheet { nullptr };
-    // The resolver the sheet was added to: the element may have left its
-    // tree scope by the time the sheet is removed.
-    StyleResolver* m_sheetResolver { nullptr };
+    StyleElementSheet m_sheet;
 };
 
 } // namespace Quendril

@@ -275,6 +275,29 @@ void SVGElement::collectPresentationAttributeStyle(CSSStyleDeclaration& declarat
     }
 }
 
+void SVGElement::collectPresentationAttribute(CSSStyleDeclaration& declaration, const CustomPropertyScope& scope,
+    const char* attribute, uint32_t property, PresentationParse parse)
+{
+    long index = -1;
+    for (size_t i = 0; i < attributeCount() && index < 0; ++i) {
+        if (isNamed(attributeAt(i).name, attribute))
+            index = static_cast<long>(i);
+    }
+    if (index < 0)
+        return;
+    String* text = getAttributeWithVariables(attributeAt(static_cast<size_t>(index)).name, scope);
+    if (text->isEmpty())
+        return;
+    PresentationRow row { nullptr, attribute, static_cast<KeyKind>(property),
+        parse == PresentationParse::Length ? Parse::Length : Parse::Property };
+    CSSStyleValuePair pair;
+    if (!parsePresentationValue(row, text->toUTF8String(), ownerDocument(), pair))
+        return;
+    pair.setKey(row.property);
+    pair.important = 0;
+    declaration.addOrReplacePair(pair);
+}
+
 // ---- Children ------------------------------------------------------------------------
 
 void SVGElement::childInserted(Node* parent, Node* child)

@@ -134,6 +134,14 @@ public:
 protected:
     // The element that a url reference of the document names, or null.
     Element* elementForReference(String* reference) const;
+    // One presentation row of a subclass: the attribute (no prefix or
+    // namespace; var() references resolved) read as one SVG length
+    // (negative, percentage and unitless values allowed) or by the value
+    // parser of the property, stored as one pair of the property (a key of
+    // CSSStyleValuePair) when it parses; an empty text adds nothing.
+    enum class PresentationParse : uint8_t { Length, Property };
+    void collectPresentationAttribute(CSSStyleDeclaration&, const CustomPropertyScope&, const char* attribute,
+        uint32_t property, PresentationParse);
 
 private:
     int32_t m_preserveAspectRatioAlign { AlignNone };

@@ -233,8 +233,23 @@ void SVGLength::setValueInSpecifiedUnits(float value)
     checkFinite(value);
     m_specified = true;
     m_valueInSpecifiedUnits = value;
-    if (m_owner)
+    if (m_owner && !m_readingAttribute)
         m_owner->synchronizeAttribute(m_attributeName);
+}
+
+void SVGLength::readFromAttribute(String* text)
+{
+    if (m_readOnly)
+        return;
+    if (!text || text->isEmpty()) {
+        m_unitType = SVG_LENGTHTYPE_NUMBER;
+        m_valueInSpecifiedUnits = 0;
+        m_specified = false;
+        return;
+    }
+    m_readingAttribute = true;
+    setValueAsString(text, false);
+    m_readingAttribute = false;
 }
 
 String* SVGLength::valueAsString()

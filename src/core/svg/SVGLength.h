@@ -68,6 +68,10 @@ public:
     // px with the same number. With throwing false every error leaves the
     // length as it was, unreported.
     void setValueAsString(String*, bool throwing);
+    // The owner's attribute text read into the length without writing it
+    // back: a text that does not parse leaves the length as it was; an
+    // empty or absent text makes it unspecified again (0, no text).
+    void readFromAttribute(String*);
     void newValueSpecifiedUnits(uint16_t unitType, float valueInSpecifiedUnits);
     // Converts the number into the new unit, keeping the length's size.
     void convertToSpecifiedUnits(uint16_t unitType);
@@ -102,6 +106,8 @@ private:
     float m_valueInSpecifiedUnits { 0 };
     bool m_readOnly { false };
     bool m_specified { false };
+    // Set while readFromAttribute runs: the owner is not told.
+    bool m_readingAttribute { false };
 };
 
 class SVGAngle final : public ScriptWrappable {

@@ -1,6 +1,7 @@
 #include "core/svg/SVGNames.h"
 
 #include "core/dom/QualifiedName.h"
+#include "core/util/AtomicString.h"
 #include "platform/text/String.h"
 
 #include <cstring>
@@ -114,6 +115,11 @@ bool isSVGAttribute(const QualifiedName& name, SVGAttribute attribute)
     const AttributeRow& row = attributeRows[static_cast<size_t>(attribute)];
     return spelledAs(name.localName(), row.spelling)
         || (!row.restoredByHTMLParser && spelledAs(name.localName(), row.lowerCase));
+}
+
+QualifiedName plainAttributeName(const char* localName)
+{
+    return QualifiedName(nullptr, nullptr, AtomicString::createAtomicString(localName));
 }
 
 bool isPlainAttribute(const QualifiedName& name, const char* localName, size_t length)

@@ -80,6 +80,9 @@ bool svgAttributeRestoredByHTMLParser(SVGAttribute);
 // attributeName; viewbox is not viewBox).
 bool isSVGAttribute(const QualifiedName&, SVGAttribute);
 
+// The name of an attribute without prefix or namespace.
+QualifiedName plainAttributeName(const char* localName);
+
 // Whether name is the attribute of this local name without prefix or
 // namespace (null or empty), exactly as spelt; for the names whose case
 // does not matter ("x", "fill", "stroke-width").

@@ -3,7 +3,7 @@
 // second one.
 #include "LoopbackPageFixture.h"
 
-#include "core/html/loader/PreloadedResources.h"
+#include "core/loader/PreloadedResources.h"
 
 using namespace VexaTest;
 using namespace Quendril;

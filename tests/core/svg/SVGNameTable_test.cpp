@@ -20,20 +20,37 @@ using Brand = bool (ScriptWrappable::*)() const;
 struct ElementRow {
     const char* name;
     SVGTag tag;
-    // The class's own brand; rows whose class has not landed answer the
+    // The class's own brand; a row whose class has not landed answers the
     // SVGElement brand only.
     Brand brand;
 };
 
 const ElementRow elementRows[] = {
     { "svg", SVGTag::Svg, &ScriptWrappable::isSVGSVGElement },
+    { "rect", SVGTag::Rect, &ScriptWrappable::isSVGRectElement },
     { "g", SVGTag::G, &ScriptWrappable::isSVGGElement },
+    { "path", SVGTag::Path, &ScriptWrappable::isSVGPathElement },
+    { "circle", SVGTag::Circle, &ScriptWrappable::isSVGCircleElement },
+    { "polygon", SVGTag::Polygon, &ScriptWrappable::isSVGPolygonElement },
+    { "polyline", SVGTag::Polyline, &ScriptWrappable::isSVGPolylineElement },
+    { "image", SVGTag::Image, &ScriptWrappable::isSVGImageElement },
+    { "text", SVGTag::Text, &ScriptWrappable::isSVGTextElement },
+    { "style", SVGTag::Style, &ScriptWrappable::isSVGStyleElement },
+    { "line", SVGTag::Line, &ScriptWrappable::isSVGLineElement },
+    { "ellipse", SVGTag::Ellipse, &ScriptWrappable::isSVGEllipseElement },
     { "defs", SVGTag::Defs, &ScriptWrappable::isSVGDefsElement },
-    { "clipPath", SVGTag::ClipPath, &ScriptWrappable::isSVGElement },
-    { "linearGradient", SVGTag::LinearGradient, &ScriptWrappable::isSVGElement },
-    { "radialGradient", SVGTag::RadialGradient, &ScriptWrappable::isSVGElement },
-    { "rect", SVGTag::Rect, &ScriptWrappable::isSVGElement },
-    { "animate", SVGTag::Animate, &ScriptWrappable::isSVGElement },
+    { "linearGradient", SVGTag::LinearGradient, &ScriptWrappable::isSVGLinearGradientElement },
+    { "radialGradient", SVGTag::RadialGradient, &ScriptWrappable::isSVGRadialGradientElement },
+    { "stop", SVGTag::Stop, &ScriptWrappable::isSVGStopElement },
+    { "clipPath", SVGTag::ClipPath, &ScriptWrappable::isSVGClipPathElement },
+    { "script", SVGTag::Script, &ScriptWrappable::isSVGScriptElement },
+    { "mask", SVGTag::Mask, &ScriptWrappable::isSVGMaskElement },
+    { "tspan", SVGTag::TSpan, &ScriptWrappable::isSVGTSpanElement },
+    { "marker", SVGTag::Marker, &ScriptWrappable::isSVGMarkerElement },
+    { "switch", SVGTag::Switch, &ScriptWrappable::isSVGSwitchElement },
+    { "animate", SVGTag::Animate, &ScriptWrappable::isSVGAnimateElement },
+    // The use element's class comes with SVG rendering.
+    { "use", SVGTag::Use, &ScriptWrappable::isSVGElement },
     { "title", SVGTag::Other, &ScriptWrappable::isSVGElement },
 };
 

@@ -12,6 +12,7 @@
 #include "core/html/parser/HTMLTokenizer.h"
 #include "core/html/parser/HTMLTreeBuilder.h"
 #include "core/page/WebView.h"
+#include "core/svg/SVGScriptElement.h"
 #include "core/util/AtomicString.h"
 #include "core/util/AtomicStringTable.h"
 #include "core/util/SegmentedTextInput.h"
@@ -287,13 +288,17 @@ void HTMLParser::resumeAfterScript()
 
 bool HTMLParser::handOverScript(Element* element)
 {
-    if (!element->isHTMLScriptElement())
+    ScriptElement* script;
+    if (element->isHTMLScriptElement())
+        script = static_cast<HTMLScriptElement*>(element);
+    else if (element->isSVGScriptElement())
+        script = static_cast<SVGScriptElement*>(element);
+    else
         return false;
-    auto* script = static_cast<HTMLScriptElement*>(element);
     // A parser made by document.open, or one fed by document.write, cannot
     // wait for a script.
     bool cannotPause = m_document->hasScriptCreatedParser() || !m_input.isClosed();
-    script->clearScriptFlag(HTMLScriptElement::ParserOwned);
+    script->clearScriptFlag(ScriptElement::ParserOwned);
     bool blocks;
     {
         // Reactions the script's run queues (outside any call of its own)
@@ -301,14 +306,14 @@ bool HTMLParser::handOverScript(Element* element)
         CustomElementReactionScope reactions;
         blocks = script->prepareScript(cannotPause, true);
     }
-    script->setScriptFlag(HTMLScriptElement::AlreadyStarted);
+    script->setScriptFlag(ScriptElement::AlreadyStarted);
     // Only a script that will resume the parser may stop it.
-    if (blocks && script->hasScriptFlag(HTMLScriptElement::BlocksParser) && !script->hasScriptFlag(HTMLScriptElement::ScriptDone)) {
-        script->setScriptFlag(HTMLScriptElement::ScriptDone);
+    if (blocks && script->hasScriptFlag(ScriptElement::BlocksParser) && !script->hasScriptFlag(ScriptElement::ScriptDone)) {
+        script->setScriptFlag(ScriptElement::ScriptDone);
         m_waitingForScript = true;
         return true;
     }
-    script->setScriptFlag(HTMLScriptElement::ScriptDone);
+    script->setScriptFlag(ScriptElement::ScriptDone);
     if (WebView* view = m_document->executionContext()->webView())
         view->messageLoop()->runMicrotasks();
     return false;

@@ -275,6 +275,9 @@ private:
     void insertText(const char32_t*, size_t);
     void insertText(const std::u32string& text) { insertText(text.data(), text.size()); }
     void flushPendingText();
+    // Pops the SVG script on top of the stack and keeps it for the parser's
+    // hand-over.
+    void endSVGScript();
     void insertComment(HTMLTreeToken&, Node* parent = nullptr);
     void generateImpliedEndTags(HTMLTreeTag except = HTMLTreeTag::Other, bool thorough = false);
     void mergeAttributes(Element*, HTMLTreeToken&);

@@ -60,10 +60,21 @@ void HTMLTreeBuilder::processForeign(HTMLTreeToken& token)
         HTMLParserItem* adjusted = adjustedCurrent();
         bool svg = adjusted->namespaceURI() == m_svgNamespace;
         adjustAttributes(token, svg);
-        insertElement(token, adjusted->namespaceURI(), !token.selfClosing);
+        // A self-closed SVG script is handed over as at its end tag.
+        bool svgScript = svg && token.selfClosing && token.name->equals("script");
+        insertElement(token, adjusted->namespaceURI(), !token.selfClosing || svgScript);
+        if (svgScript)
+            endSVGScript();
         return;
     }
     case HTMLTreeToken::EndTag: {
+        // The end of an SVG script: the parser hands it over before the
+        // next token.
+        if (token.name->equals("script") && !m_stack.isEmpty() && current()->node
+            && current()->node->isSVGScriptElement()) {
+            endSVGScript();
+            return;
+        }
         for (size_t i = m_stack.size(); i-- > 0;) {
             HTMLParserItem* item = m_stack[i];
             if (item->isHTML || item->isRoot)
@@ -79,6 +90,13 @@ void HTMLTreeBuilder::processForeign(HTMLTreeToken& token)
     default:
         return;
     }
+}
+
+void HTMLTreeBuilder::endSVGScript()
+{
+    flushPendingText();
+    m_scriptToProcess = static_cast<Element*>(current()->node);
+    pop();
 }
 
 void HTMLTreeBuilder::adjustAttributes(HTMLTreeToken& token, bool svg)

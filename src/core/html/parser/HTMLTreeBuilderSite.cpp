@@ -15,6 +15,7 @@
 #include "core/html/parser/HTMLTokenizer.h"
 #include "core/html/parser/HTMLTreeBuilderRules.h"
 #include "core/svg/SVGElement.h"
+#include "core/svg/SVGScriptElement.h"
 #include "core/util/AtomicString.h"
 
 #include <cstring>
@@ -372,7 +373,9 @@ Element* HTMLTreeBuilder::createElement(String* localName, String* namespaceURI,
     element->setFlag(Node::CreatedByParser);
     // Scripts wait for the parser's hand-over at their end tag.
     if (element->isHTMLScriptElement())
-        static_cast<HTMLScriptElement*>(element)->setScriptFlag(HTMLScriptElement::ParserOwned);
+        static_cast<HTMLScriptElement*>(element)->setScriptFlag(ScriptElement::ParserOwned);
+    else if (element->isSVGScriptElement())
+        static_cast<SVGScriptElement*>(element)->setScriptFlag(ScriptElement::ParserOwned);
     if (count)
         element->reserveAttributes(count);
     for (size_t i = 0; i < count; ++i) {

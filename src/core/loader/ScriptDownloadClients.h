@@ -12,32 +12,37 @@
 namespace Quendril {
 
 class Document;
-class HTMLScriptElement;
+class Element;
+class ScriptElement;
 class String;
 class TextResource;
 
 // Runs a classic script of the element's document with the element as the
 // current script; errors are reported by the binding instance.
-void runClassicScript(HTMLScriptElement*, String* source, String* sourceName);
+void runClassicScript(ScriptElement*, String* source, String* sourceName);
 
 class ScriptDownloadClient final : public ResourceClient {
 public:
-    ScriptDownloadClient(TextResource*, HTMLScriptElement*, bool blocksParser);
+    ScriptDownloadClient(TextResource*, ScriptElement*, bool blocksParser);
 
     void didLoadFinished(Resource*) override;
     void didLoadFailed(Resource*) override;
+
+    Element* element() const { return m_element; }
 
 private:
     void end();
 
     TextResource* m_resource;
-    HTMLScriptElement* m_element;
+    ScriptElement* m_script;
+    // The element itself (the script points inside it): keeps it alive.
+    Element* m_element;
     bool m_blocksParser;
 };
 
 class DeferredScriptDownloadClient final : public ResourceClient {
 public:
-    DeferredScriptDownloadClient(TextResource*, HTMLScriptElement*, bool parserInserted, bool isModule = false);
+    DeferredScriptDownloadClient(TextResource*, ScriptElement*, bool parserInserted, bool isModule = false);
 
     void didLoadFinished(Resource*) override;
     void didLoadFailed(Resource*) override;
@@ -55,7 +60,8 @@ private:
     void notifyDocumentIfDone();
 
     TextResource* m_resource;
-    HTMLScriptElement* m_element;
+    ScriptElement* m_script;
+    Element* m_element;
     String* m_mimeType;
     bool m_loaded { false };
     bool m_succeeded { false };

@@ -1,4 +1,4 @@
-#include "core/html/loader/PreloadedResources.h"
+#include "core/loader/PreloadedResources.h"
 
 #include "core/dom/Document.h"
 #include "core/dom/ExecutionContext.h"

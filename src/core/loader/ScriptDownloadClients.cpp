@@ -1,7 +1,8 @@
-#include "core/html/ScriptDownloadClients.h"
+#include "core/loader/ScriptDownloadClients.h"
 
 #include "core/dom/Document.h"
-#include "core/html/HTMLScriptElement.h"
+#include "core/dom/Element.h"
+#include "core/loader/ScriptElement.h"
 #include "core/loader/MIMEType.h"
 #include "core/loader/TextResource.h"
 #include "core/page/ScriptBindingWindowInstance.h"
@@ -26,7 +27,7 @@ std::string lowerCaseScriptEssence(String* mimeType)
     return essence;
 }
 
-void runDownloadedScript(HTMLScriptElement* element, TextResource* resource, const std::string& essence)
+void runDownloadedScript(ScriptElement* element, TextResource* resource, const std::string& essence)
 {
     if (!isSupportedJavaScriptMIMEType(essence))
         return;
@@ -36,8 +37,9 @@ void runDownloadedScript(HTMLScriptElement* element, TextResource* resource, con
 
 } // namespace
 
-void runClassicScript(HTMLScriptElement* element, String* source, String* sourceName)
+void runClassicScript(ScriptElement* script, String* source, String* sourceName)
 {
+    Element* element = script->scriptElement();
     Document* document = element->ownerDocument();
     Window* window = document ? document->window() : nullptr;
     ScriptBindingWindowInstance* instance = window ? window->bindingInstance() : nullptr;
@@ -48,16 +50,17 @@ void runClassicScript(HTMLScriptElement* element, String* source, String* source
     document->popCurrentScript();
 }
 
-ScriptDownloadClient::ScriptDownloadClient(TextResource* resource, HTMLScriptElement* element, bool blocksParser)
+ScriptDownloadClient::ScriptDownloadClient(TextResource* resource, ScriptElement* script, bool blocksParser)
     : m_resource(resource)
-    , m_element(element)
+    , m_script(script)
+    , m_element(script->scriptElement())
     , m_blocksParser(blocksParser)
 {
 }
 
 void ScriptDownloadClient::didLoadFinished(Resource*)
 {
-    runDownloadedScript(m_element, m_resource, lowerCaseScriptEssence(m_resource->mimeType()));
+    runDownloadedScript(m_script, m_resource, lowerCaseScriptEssence(m_resource->mimeType()));
     end();
 }
 
@@ -65,7 +68,7 @@ void ScriptDownloadClient::didLoadFailed(Resource*) { end(); }
 
 void ScriptDownloadClient::end()
 {
-    m_element->setScriptFlag(HTMLScriptElement::ScriptDone);
+    m_script->setScriptFlag(ScriptElement::ScriptDone);
     if (m_blocksParser) {
         if (Document* document = m_element->ownerDocument())
             document->resumeParserLater();
@@ -73,9 +76,10 @@ void ScriptDownloadClient::end()
 }
 
 DeferredScriptDownloadClient::DeferredScriptDownloadClient(
-    TextResource* resource, HTMLScriptElement* element, bool parserInserted, bool isModule)
+    TextResource* resource, ScriptElement* script, bool parserInserted, bool isModule)
     : m_resource(resource)
-    , m_element(element)
+    , m_script(script)
+    , m_element(script->scriptElement())
     , m_mimeType(String::emptyString)
     , m_parserInserted(parserInserted)
     , m_isModule(isModule)
@@ -97,7 +101,7 @@ void DeferredScriptDownloadClient::runLoadedScripts(Document* document)
 void DeferredScriptDownloadClient::runScript()
 {
     if (!m_isModule) {
-        runDownloadedScript(m_element, m_resource, m_mimeType->toUTF8String());
+        runDownloadedScript(m_script, m_resource, m_mimeType->toUTF8String());
         return;
     }
     Document* document = m_element->ownerDocument();
@@ -117,7 +121,7 @@ void DeferredScriptDownloadClient::runScript()
     entry->failed = !module;
     bool parserInserted = entry->parserInserted;
     if (module)
-        m_element->fetchModuleImports(module, url, parserInserted);
+        m_script->fetchModuleImports(module, url, parserInserted);
 }
 
 void DeferredScriptDownloadClient::didLoadFinished(Resource*)
@@ -126,14 +130,14 @@ void DeferredScriptDownloadClient::didLoadFinished(Resource*)
     m_succeeded = true;
     m_mimeType = String::fromUTF8(lowerCaseScriptEssence(m_resource->mimeType()));
     runLoadedScripts(m_element->ownerDocument());
-    m_element->setScriptFlag(HTMLScriptElement::ScriptDone);
+    m_script->setScriptFlag(ScriptElement::ScriptDone);
     notifyDocumentIfDone();
 }
 
 void DeferredScriptDownloadClient::didLoadFailed(Resource*)
 {
     m_loaded = true;
-    m_element->setScriptFlag(HTMLScriptElement::ScriptDone);
+    m_script->setScriptFlag(ScriptElement::ScriptDone);
     Document* document = m_element->ownerDocument();
     if (!m_succeeded) {
         GCVector<Document::DeferredScript>& scripts = document->deferredScripts();

@@ -1,4 +1,4 @@
-#include "core/html/CrossOriginAttribute.h"
+#include "core/loader/CrossOriginAttribute.h"
 
 #include "core/dom/Element.h"
 #include "core/loader/RequestData.h"
