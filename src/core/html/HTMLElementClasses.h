@@ -5,6 +5,7 @@
 // element queries of their kind); they behave as HTMLElement.
 #pragma once
 
+#include "core/dom/Document.h"
 #include "core/html/HTMLElement.h"
 #include "core/html/HTMLHyperlinkElement.h"
 #include "core/html/HTMLTableElement.h"
@@ -326,6 +327,18 @@ public:
     }
 
     QUENDRIL_WRAPPER_OF(HTMLDialogElement)
+
+    // Shown modally: everything outside the open modal dialogs is inert.
+    bool isModalDialog() const override { return m_modal; }
+    void setModal(bool modal)
+    {
+        m_modal = modal;
+        if (Document* owner = document())
+            owner->invalidateModalDialogs();
+    }
+
+private:
+    bool m_modal { false };
 };
 
 // data

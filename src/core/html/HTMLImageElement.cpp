@@ -24,7 +24,8 @@ namespace Quendril {
 
 namespace {
 
-bool isAttribute(const QualifiedName& name, const char* localName)
+// An attribute of no namespace with this local name.
+bool isPlainAttribute(const QualifiedName& name, const char* localName)
 {
     return !name.namespaceURI() && name.localName() && name.localName()->equals(localName);
 }
@@ -163,7 +164,7 @@ void HTMLImageElement::attributeChanged(
     const QualifiedName& name, String* oldValue, String* newValue, bool attributeAdded, bool attributeRemoved)
 {
     HTMLElement::attributeChanged(name, oldValue, newValue, attributeAdded, attributeRemoved);
-    if (isAttribute(name, "src")) {
+    if (isPlainAttribute(name, "src")) {
         // A parsed image starts loading when it is inserted.
         if (hasFlag(CreatedByParser))
             return;
@@ -171,9 +172,9 @@ void HTMLImageElement::attributeChanged(
             loadImage(newValue);
         else
             clearImage();
-    } else if (isAttribute(name, "crossorigin")) {
+    } else if (isPlainAttribute(name, "crossorigin")) {
         normalizeCrossOriginAttribute(this, oldValue, newValue, attributeAdded, attributeRemoved);
-    } else if (isAttribute(name, "width") || isAttribute(name, "height")) {
+    } else if (isPlainAttribute(name, "width") || isPlainAttribute(name, "height")) {
         if (frame())
             setNeedsRepaint();
     }
