@@ -110,11 +110,7 @@ bool Element::handleDefaultEvent(Event* event)
 
 void Element::handleScrollGesture(void* gesture, int kind)
 {
-    DragScrollState* state = dragScrollState();
-    if (!state || !gesture)
-        return;
-    auto* input = static_cast<ScrollGesture*>(gesture);
-    state->handleGesture(input->time, kind, input->x, input->y);
+    DragScrollState::forwardGesture(dragScrollState(), gesture, kind);
 }
 
 } // namespace Quendril

@@ -112,45 +112,25 @@ HostKeyEventData HostKeyEventData::fromKeyValue(int32_t value)
     return data;
 }
 
-KeyboardEventInit::KeyboardEventInit(const HostKeyEventData& data)
-    : EventModifierInit(data.modifiers)
-    , keyValue(data.keyValue)
-    , key(data.key)
-    , code(data.code)
-    , location(data.location)
-    , repeat(data.repeat)
-    , isComposing(data.isComposing)
-    , keyCode(data.keyCode)
-    , charCode(data.charCode)
-    , keyWhich(data.which)
-    , keyDownKeyCode(data.keyDownKeyCode)
-{
-}
-
 KeyboardEvent::KeyboardEvent(ExecutionContext* context, String* type, const KeyboardEventInit& init)
     : UIEvent(context, type, init)
-    , m_keyValue(init.keyValue)
-    , m_key(init.key ? init.key : String::emptyString)
-    , m_code(init.code ? init.code : String::emptyString)
-    , m_location(init.location)
-    , m_repeat(init.repeat)
-    , m_isComposing(init.isComposing)
+    , m_fields(init.keyFields)
     , m_ctrlKey(init.ctrlKey)
     , m_shiftKey(init.shiftKey)
     , m_altKey(init.altKey)
     , m_metaKey(init.metaKey)
-    , m_keyCode(init.keyCode)
-    , m_charCode(init.charCode)
-    , m_keyWhich(init.keyWhich)
-    , m_keyDownKeyCode(init.keyDownKeyCode)
 {
+    if (!m_fields.key)
+        m_fields.key = String::emptyString;
+    if (!m_fields.code)
+        m_fields.code = String::emptyString;
 }
 
 int32_t KeyboardEvent::keyCode() const
 {
-    if (m_keyValue && type() && type()->equals("keydown"))
-        return m_keyDownKeyCode;
-    return m_keyCode;
+    if (m_fields.keyValue && type() && type()->equals("keydown"))
+        return m_fields.keyDownKeyCode;
+    return m_fields.keyCode;
 }
 
 } // namespace Quendril

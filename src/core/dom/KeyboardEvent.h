@@ -11,12 +11,8 @@
 
 namespace Quendril {
 
-// One host key input, filled by the embedding layer on the engine thread.
-// The modifier bytes start false; the browsing context writes its current
-// modifier state into them before the event is made.
-struct HostKeyEventData {
-    // ctrlKey, shiftKey, altKey, metaKey.
-    uint8_t modifiers[4] { 0, 0, 0, 0 };
+// What a keyboard event reports of its key, from the host key value.
+struct KeyEventFields {
     int32_t keyValue { 0 };
     String* key { nullptr };
     String* code { nullptr };
@@ -29,6 +25,14 @@ struct HostKeyEventData {
     int32_t which { 0 };
     // keyValueToKeyCode(value, true): the keyCode of keydown.
     int32_t keyDownKeyCode { 0 };
+};
+
+// One host key input, filled by the embedding layer on the engine thread.
+// The modifier bytes start false; the browsing context writes its current
+// modifier state into them before the event is made.
+struct HostKeyEventData : KeyEventFields {
+    // ctrlKey, shiftKey, altKey, metaKey.
+    uint8_t modifiers[4] { 0, 0, 0, 0 };
 
     // Every field from the tables for value.
     static HostKeyEventData fromKeyValue(int32_t value);
@@ -38,18 +42,13 @@ struct KeyboardEventInit : EventModifierInit {
     KeyboardEventInit() = default;
     // The modifiers and every key field of a host record; bubbles,
     // cancelable and composed false, no view, detail 0.
-    explicit KeyboardEventInit(const HostKeyEventData&);
+    explicit KeyboardEventInit(const HostKeyEventData& data)
+        : EventModifierInit(data.modifiers)
+        , keyFields(data)
+    {
+    }
 
-    int32_t keyValue { 0 };
-    String* key { nullptr };
-    String* code { nullptr };
-    int32_t location { 0 };
-    bool repeat { false };
-    bool isComposing { false };
-    int32_t keyCode { 0 };
-    int32_t charCode { 0 };
-    int32_t keyWhich { 0 };
-    int32_t keyDownKeyCode { 0 };
+    KeyEventFields keyFields;
 };
 
 class KeyboardEvent final : public UIEvent {
@@ -65,36 +64,27 @@ public:
     // else 0.
     static int32_t keyValueToCharCode(int32_t value);
 
-    int32_t keyValue() const { return m_keyValue; }
-    String* key() const { return m_key; }
-    String* code() const { return m_code; }
-    int32_t location() const { return m_location; }
-    bool repeat() const { return m_repeat; }
-    bool isComposing() const { return m_isComposing; }
+    int32_t keyValue() const { return m_fields.keyValue; }
+    String* key() const { return m_fields.key; }
+    String* code() const { return m_fields.code; }
+    int32_t location() const { return m_fields.location; }
+    bool repeat() const { return m_fields.repeat; }
+    bool isComposing() const { return m_fields.isComposing; }
     bool ctrlKey() const { return m_ctrlKey; }
     bool shiftKey() const { return m_shiftKey; }
     bool altKey() const { return m_altKey; }
     bool metaKey() const { return m_metaKey; }
     // The keydown variant for a host key's "keydown", else the stored code.
     int32_t keyCode() const;
-    int32_t charCode() const { return m_charCode; }
-    int32_t which() const override { return m_keyWhich; }
+    int32_t charCode() const { return m_fields.charCode; }
+    int32_t which() const override { return m_fields.which; }
 
 private:
-    int32_t m_keyValue;
-    String* m_key;
-    String* m_code;
-    int32_t m_location;
-    bool m_repeat;
-    bool m_isComposing;
+    KeyEventFields m_fields;
     bool m_ctrlKey;
     bool m_shiftKey;
     bool m_altKey;
     bool m_metaKey;
-    int32_t m_keyCode;
-    int32_t m_charCode;
-    int32_t m_keyWhich;
-    int32_t m_keyDownKeyCode;
 };
 
 } // namespace Quendril

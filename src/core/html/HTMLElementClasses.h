@@ -333,8 +333,10 @@ public:
     void setModal(bool modal)
     {
         m_modal = modal;
-        if (Document* owner = document())
+        if (Document* owner = document()) {
             owner->invalidateModalDialogs();
+            owner->invalidateFocusOrder();
+        }
     }
 
 private:

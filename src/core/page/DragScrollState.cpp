@@ -181,6 +181,14 @@ void DragScrollState::handleGesture(uint64_t time, int32_t kind, float x, float 
     }
 }
 
+void DragScrollState::forwardGesture(DragScrollState* state, void* gesture, int kind)
+{
+    if (!state || !gesture)
+        return;
+    auto* input = static_cast<ScrollGesture*>(gesture);
+    state->handleGesture(input->time, kind, input->x, input->y);
+}
+
 uint64_t DragScrollState::glideDuration(float velocity)
 {
     float speed = std::fabs(velocity);

@@ -54,6 +54,9 @@ public:
     bool handleEvent(Event*, Window*, bool canScrollX, bool canScrollY);
     // Raw pointer input while the target drags.
     void handleGesture(uint64_t time, int32_t kind, float x, float y);
+    // handleGesture with a ScrollGesture record (a target's
+    // handleScrollGesture); nothing without a state or record.
+    static void forwardGesture(DragScrollState*, void* gesture, int kind);
     // The animation-frame step: follows the pointer, glides, fades the bars.
     void tick();
     // Ends a drag or glide.

@@ -126,10 +126,7 @@ bool Window::handleDefaultEvent(Event* event)
 
 void Window::handleScrollGesture(void* gesture, int kind)
 {
-    if (!gesture)
-        return;
-    auto* input = static_cast<ScrollGesture*>(gesture);
-    m_dragScrollState->handleGesture(input->time, kind, input->x, input->y);
+    DragScrollState::forwardGesture(m_dragScrollState, gesture, kind);
 }
 
 bool Window::scrollBy(double x, double y)

@@ -52,6 +52,24 @@ template<typename Target> void paintBars(Target& target, const ScrollbarRects& r
     }
 }
 
+void setThumbColor(Canvas& canvas) { canvas.setFillColor(kThumbColor); }
+void setThumbColor(Compositor& compositor) { compositor.setColor(kThumbColor); }
+
+// The canvas and the compositor paint the bars alike.
+template<typename Target>
+void paintScrollbarsOn(Target& target, DragScrollState* state, FrameBlockBox* box, uint32_t overflowX, uint32_t overflowY)
+{
+    if (!state || !box)
+        return;
+    target.save();
+    float opacity = barOpacity(state);
+    if (opacity > 0) {
+        setThumbColor(target);
+        paintBars(target, scrollbarRects(*box, overflowX, overflowY), opacity);
+    }
+    target.restore();
+}
+
 } // namespace
 
 ScrollbarRects scrollbarRects(FrameBlockBox& box, uint32_t overflowX, uint32_t overflowY)
@@ -90,29 +108,15 @@ ScrollbarRects scrollbarRects(FrameBlockBox& box, uint32_t overflowX, uint32_t o
 
 void paintScrollbars(DragScrollState* state, Canvas* canvas, FrameBlockBox* box, uint32_t overflowX, uint32_t overflowY)
 {
-    if (!state || !canvas || !box)
-        return;
-    canvas->save();
-    float opacity = barOpacity(state);
-    if (opacity > 0) {
-        canvas->setFillColor(kThumbColor);
-        paintBars(*canvas, scrollbarRects(*box, overflowX, overflowY), opacity);
-    }
-    canvas->restore();
+    if (canvas)
+        paintScrollbarsOn(*canvas, state, box, overflowX, overflowY);
 }
 
 void paintScrollbars(
     DragScrollState* state, Compositor* compositor, FrameBlockBox* box, uint32_t overflowX, uint32_t overflowY)
 {
-    if (!state || !compositor || !box)
-        return;
-    compositor->save();
-    float opacity = barOpacity(state);
-    if (opacity > 0) {
-        compositor->setColor(kThumbColor);
-        paintBars(*compositor, scrollbarRects(*box, overflowX, overflowY), opacity);
-    }
-    compositor->restore();
+    if (compositor)
+        paintScrollbarsOn(*compositor, state, box, overflowX, overflowY);
 }
 
 void paintScrollbarsOfBox(Canvas& canvas, FrameBlockBox& box)

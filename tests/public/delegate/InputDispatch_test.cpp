@@ -244,7 +244,7 @@ TEST_F(InputDispatchTest, MovingBetweenElementsLeavesOneAndEntersTheOther)
     clear();
     container->DispatchMouseMoveEvent(Vexa::MouseButtonPrimary, Vexa::MouseButtonsNone, 20, 20);
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    container->DispatchMouseMoveEvent(Vexa::MouseButtonPrimary, Vexa::MouseButtonsNone, 20, 20);
+    container->DispatchMouseMoveEvent(Vexa::MouseButtonPrimary, Vexa::MouseButtonsNone, 120, 20);
     click(130, 30);
     ASSERT_TRUE(waitUntil([&] { return journaled("click", "b"); }));
     EXPECT_TRUE(entries({ "mousemove" }).empty());
