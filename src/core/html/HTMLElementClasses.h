@@ -5,7 +5,6 @@
 // element queries of their kind); they behave as HTMLElement.
 #pragma once
 
-#include "core/dom/Document.h"
 #include "core/html/HTMLElement.h"
 #include "core/html/HTMLHyperlinkElement.h"
 #include "core/html/HTMLTableElement.h"
@@ -316,31 +315,6 @@ public:
     }
 
     QUENDRIL_WRAPPER_OF(HTMLOutputElement)
-};
-
-// dialog
-class HTMLDialogElement final : public HTMLElement {
-public:
-    HTMLDialogElement(Document* document, const QualifiedName& name)
-        : HTMLElement(document, name)
-    {
-    }
-
-    QUENDRIL_WRAPPER_OF(HTMLDialogElement)
-
-    // Shown modally: everything outside the open modal dialogs is inert.
-    bool isModalDialog() const override { return m_modal; }
-    void setModal(bool modal)
-    {
-        m_modal = modal;
-        if (Document* owner = document()) {
-            owner->invalidateModalDialogs();
-            owner->invalidateFocusOrder();
-        }
-    }
-
-private:
-    bool m_modal { false };
 };
 
 // data

@@ -7,7 +7,7 @@
 #include "core/dom/Element.h"
 #include "core/dom/EventTarget.h"
 #include "core/dom/FocusEvent.h"
-#include "core/html/HTMLElementClasses.h"
+#include "core/html/HTMLDialogElement.h"
 #include "core/page/BrowsingContext.h"
 
 #include <string>
