@@ -63,6 +63,14 @@ inline size_t countBoxes(Quendril::Frame* root)
     return count;
 }
 
+// Marks every frame for layout, so that the next layout lays out every box
+// instead of keeping those nothing changed for.
+inline void markForFullLayout(Quendril::Frame* root)
+{
+    for (Quendril::Frame* frame = root; frame; frame = frame->traverseNext(root))
+        frame->setFlag(Quendril::Frame::NeedsLayout);
+}
+
 // Full relayouts of a page loaded with the fonts of fontconfigFile, timed
 // per box, with the collector bytes and the C++ allocations per box.
 inline void relayoutPerBox(benchmark::State& state, const std::string& markup, const char* fontconfigFile)
@@ -73,6 +81,7 @@ inline void relayoutPerBox(benchmark::State& state, const std::string& markup, c
     size_t gcBytes = 0;
     size_t allocations = 0;
     for (auto _ : state) {
+        markForFullLayout(page.document->frame());
         page.context->setFlags(BrowsingContext::NeedsLayout);
         size_t bytesBefore = GC_get_total_bytes();
         size_t allocationsBefore = allocationCount();

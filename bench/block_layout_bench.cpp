@@ -5,7 +5,13 @@
 // timed per box, with the collector bytes and the C++ allocations (the
 // layout context's maps and arrays) it makes. Building the frame tree of
 // the same page runs beside it as the baseline to read the ratio against.
+// A page of 5,000 fixed-width formatting-context blocks is laid out again
+// after the window narrows, keeping what the damage test allows, against
+// a layout of every box.
 #include "LayoutBenchSupport.h"
+
+#include "core/layout/FrameBox.h"
+#include "core/layout/LayoutContext.h"
 
 using namespace Quendril;
 
@@ -57,6 +63,7 @@ void BM_Relayout(benchmark::State& state)
     size_t gcBytes = 0;
     size_t allocations = 0;
     for (auto _ : state) {
+        VexaBench::markForFullLayout(page.document->frame());
         page.context->setFlags(BrowsingContext::NeedsLayout);
         size_t bytesBefore = GC_get_total_bytes();
         size_t allocationsBefore = VexaBench::allocationCount();
@@ -73,5 +80,52 @@ void BM_Relayout(benchmark::State& state)
     benchmark::DoNotOptimize(page.document);
 }
 BENCHMARK(BM_Relayout)->Unit(benchmark::kMillisecond);
+
+std::string fixedWidthPage()
+{
+    std::string page = "<!DOCTYPE html><html><head><style>"
+                       "div { overflow: hidden; width: 200px; margin: 2px 0; padding: 1px }"
+                       "</style></head><body>";
+    for (int i = 0; i < 5000; ++i)
+        page += "<div>text <b>in</b> a block</div>";
+    return page + "</body></html>";
+}
+
+// One layout of the page of 5,000 fixed-width blocks in the window of the
+// given width, in a context of its own; keep: let the damage test keep
+// what it may (else every box is laid out).
+LayoutContext::DamageCounts layOutAt(VexaBench::LayoutPage& page, int32_t width, bool keep)
+{
+    page.document->window()->resize(width, 600);
+    auto* root = static_cast<FrameBox*>(page.document->frame());
+    if (!keep)
+        VexaBench::markForFullLayout(root);
+    LayoutContext context(nullptr, root);
+    root->layout(context, ResolveWidthAndHeight);
+    return context.damageCounts();
+}
+
+// The body narrows from 800 to 600 px and widens back at each iteration.
+void relayoutAfterNarrowing(benchmark::State& state, bool keep)
+{
+    VexaBench::LayoutPage page = VexaBench::loadLayoutPage(fixedWidthPage());
+    bool narrow = false;
+    LayoutContext::DamageCounts counts;
+    for (auto _ : state) {
+        narrow = !narrow;
+        counts = layOutAt(page, narrow ? 600 : 800, keep);
+    }
+    state.counters["laidOut"] = static_cast<double>(counts.laidOut);
+    state.counters["kept"] = static_cast<double>(counts.kept);
+    benchmark::DoNotOptimize(page.document);
+}
+
+// The fixed-width blocks keep their layouts (kept, against laidOut)...
+void BM_RelayoutAfterNarrowing(benchmark::State& state) { relayoutAfterNarrowing(state, true); }
+BENCHMARK(BM_RelayoutAfterNarrowing)->Unit(benchmark::kMillisecond);
+
+// ... timed against a layout of every box at each width.
+void BM_FullLayoutOfFixedWidthBlocks(benchmark::State& state) { relayoutAfterNarrowing(state, false); }
+BENCHMARK(BM_FullLayoutOfFixedWidthBlocks)->Unit(benchmark::kMillisecond);
 
 } // namespace

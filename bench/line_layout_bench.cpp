@@ -1,9 +1,9 @@
 // Line layout with the box test font (10 px "Vexa Box", every character
 // 10 px wide): a page of 5,000 paragraphs with spans and floats laid out
 // again, the same page after a width change, a long word cut into 40 px
-// lines under overflow-wrap break-word, and a long nowrap line. The last
-// two run at two lengths: their time per character should not grow with
-// the length.
+// lines under overflow-wrap break-word, a long nowrap line, and the same
+// line cut with an ellipsis. The last three run at three lengths: their
+// time per character should not grow with the length.
 #include "LayoutBenchSupport.h"
 
 #include "core/dom/Element.h"
@@ -59,6 +59,7 @@ double pageHeight(const Page& page)
 
 void relayout(Page& page)
 {
+    VexaBench::markForFullLayout(page.document->frame());
     page.context->setFlags(BrowsingContext::NeedsLayout);
     page.context->layoutIfNeeded();
 }
@@ -113,5 +114,11 @@ void BM_NowrapLine(benchmark::State& state)
     runLongLine(state, "white-space: nowrap");
 }
 BENCHMARK(BM_NowrapLine)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+void BM_NowrapLineUnderEllipsis(benchmark::State& state)
+{
+    runLongLine(state, "width: 100px; white-space: nowrap; overflow: hidden; text-overflow: ellipsis");
+}
+BENCHMARK(BM_NowrapLineUnderEllipsis)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 } // namespace

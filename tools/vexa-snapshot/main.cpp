@@ -7,6 +7,10 @@
 // tree, with --dump-layout its laid-out boxes and their rectangles. The
 // engine's information lines are hidden unless --verbose; warnings and
 // errors always show.
+//
+// Besides the engine's public headers it includes the buffer manager's: a
+// platform image is one of the platform's surfaces, and that header belongs
+// to the platform (here its stand-in), not to the engine.
 #include "delegate/ResourceError.h"
 #include "delegate/Settings.h"
 #include "delegate/Vexa.h"
@@ -15,7 +19,6 @@
 
 #include <png.h>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -335,104 +338,13 @@ bool waitForImages(WebContainer* container, unsigned milliseconds)
 // enough for an idle engine to answer, short beside any --timeout.
 constexpr unsigned kBusyProbeMS = 250;
 
-// Passes the process's standard error through a pipe and drops the engine's
-// information lines ("I/..."), so that only warnings and errors show.
-class StderrFilter {
-public:
-    bool start()
-    {
-        int fds[2];
-        if (pipe(fds))
-            return false;
-        fflush(stderr);
-        m_original = dup(2);
-        if (m_original < 0 || dup2(fds[1], 2) < 0) {
-            close(fds[0]);
-            close(fds[1]);
-            return false;
-        }
-        close(fds[1]);
-        m_read = fds[0];
-        m_thread = std::thread([this] { pump(); });
-        return true;
-    }
-    void stop()
-    {
-        if (m_read < 0)
-            return;
-        fflush(stderr);
-        dup2(m_original, 2);
-        m_thread.join();
-        close(m_read);
-        close(m_original);
-        m_read = -1;
-    }
-    // Passes on what was written so far and silences what the engine writes
-    // from now on: for a run that ends while the engine still works.
-    void silence()
-    {
-        if (m_read < 0)
-            return;
-        fflush(stderr);
-        int nothing = open("/dev/null", O_WRONLY);
-        if (nothing >= 0) {
-            dup2(nothing, 2);
-            close(nothing);
-        }
-        m_thread.join();
-        close(m_read);
-        m_read = -1;
-    }
-    bool running() const { return m_read >= 0; }
-    int originalDescriptor() const { return m_original; }
-
-private:
-    void pump()
-    {
-        std::string line;
-        char buffer[4096];
-        for (;;) {
-            ssize_t count = read(m_read, buffer, sizeof(buffer));
-            if (count <= 0)
-                break;
-            for (ssize_t i = 0; i < count; ++i) {
-                line.push_back(buffer[i]);
-                if (buffer[i] == '\n') {
-                    emit(line);
-                    line.clear();
-                }
-            }
-        }
-        if (!line.empty())
-            emit(line);
-    }
-    void emit(const std::string& line)
-    {
-        if (line.compare(0, 2, "I/") == 0)
-            return;
-        ssize_t ignored = write(m_original, line.data(), line.size());
-        (void)ignored;
-    }
-
-    int m_read { -1 };
-    int m_original { -1 };
-    std::thread m_thread;
-};
-
-StderrFilter* stderrFilter = nullptr;
-
 // Ends the run at once with a message, without waiting for the engine: it
 // is still at work and would finish (or shut down) only when done.
 [[noreturn]] void abandonRun(const std::string& message)
 {
     fflush(stdout);
-    int out = 2;
-    if (stderrFilter && stderrFilter->running()) {
-        out = stderrFilter->originalDescriptor();
-        stderrFilter->silence();
-    }
     std::string line = "vexa-snapshot: " + message + "\n";
-    ssize_t ignored = write(out, line.data(), line.size());
+    ssize_t ignored = write(2, line.data(), line.size());
     (void)ignored;
     _exit(1);
 }
@@ -559,14 +471,11 @@ int main(int argc, char** argv)
     if (parsed)
         return parsed == 2 ? 0 : 1;
 
-    StderrFilter filter;
-    if (!options.verbose)
-        filter.start();
-    stderrFilter = &filter;
-    int status = run(options);
-    filter.stop();
-    stderrFilter = nullptr;
-    return status;
+    // The engine's log shows warnings and errors unless the caller asks for
+    // more, through --verbose or the variable itself.
+    if (options.verbose)
+        setenv("VEXA_LOG_PRIORITY", "verbose", 1);
+    return run(options);
 }
 
 int run(Options& options)

@@ -226,8 +226,13 @@ void Node::setNeedsRepaint()
     if (!isInRenderedDocument())
         return;
     markContext(BrowsingContext::PaintingDirty);
-    if (Frame* frame = this->frame())
+    if (Frame* frame = this->frame()) {
         frame->setFlag(Frame::NeedsRepaint);
+        // A replaced box repainted for new content (an image's data) may
+        // have a new size: a layout kept around it must not stay.
+        if (frame->isFrameReplaced())
+            frame->setFlag(Frame::NeedsLayout);
+    }
     if (WebView* view = webView())
         view->setNeedsPainting();
 }

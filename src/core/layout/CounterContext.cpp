@@ -177,6 +177,7 @@ void CounterContext::updateCounterText(FrameCounterText* frame)
     if (current.type() == Length::Fixed && current.value() == indent)
         return;
     boxStyle->setTextIndent(Length(indent, Length::Fixed));
+    frame->setFlag(Frame::NeedsLayout);
 }
 
 void CounterContext::updateFrameQuoteText(uint64_t& depth, FrameQuoteText* frame)

@@ -170,9 +170,13 @@ public:
     virtual bool isSelfCollapsing(LayoutContext&);
     // Adds what the frame contributes to a preferred-width computation.
     virtual void computePreferredWidth(ComputePreferredWidthContext&);
-    // Whether a formatting-context root must be laid out again (a kept
-    // layout is replayed otherwise). Every box is laid out again for now.
-    bool needsLayout(LayoutContext&, LayoutWantToResolve, const Frame* containingBlock) const;
+    // Whether a formatting-context root must be laid out again for the
+    // wanted dimensions (a kept layout is replayed otherwise): its flag,
+    // the lengths of its style that the containing block's last change or
+    // the viewport's change damaged, and anything below it that a kept
+    // layout would miss. A damaged width also sets the flag, so that the
+    // height is redone too.
+    bool needsLayout(LayoutContext&, LayoutWantToResolve, const Frame* containingBlock);
     // Registers a relatively positioned box (or a block inside a
     // relatively positioned inline) for its offset once its containing
     // block finishes.

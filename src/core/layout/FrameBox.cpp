@@ -1,5 +1,6 @@
 #include "core/layout/FrameBox.h"
 
+#include "core/layout/ScrollableOverflow.h"
 #include "core/layout/inline/FrameText.h"
 
 #include "core/style/ComputedStyle.h"
@@ -143,6 +144,13 @@ LayoutUnit FrameBox::marginBorderPaddingRight() const
     BoxModelData* record = boxModelData();
     return record ? record->margin.right + record->border.right + record->padding.right
                   : LayoutUnit();
+}
+
+LayoutPoint FrameBox::offsetFromAncestor(const Frame* ancestor, bool includeAncestorScroll) const
+{
+    if (ancestor == this)
+        return {};
+    return offsetInAncestor(*this, ancestor, includeAncestorScroll);
 }
 
 void FrameBox::markAsFlexItem()

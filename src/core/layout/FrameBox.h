@@ -72,6 +72,10 @@ public:
     LayoutUnit paddingBoxHeight() const;
     LayoutUnit marginBorderPaddingLeft() const;
     LayoutUnit marginBorderPaddingRight() const;
+    // The box's position in ancestor's coordinates with the scroll offsets
+    // of the block boxes between them taken off (and ancestor's own with
+    // includeAncestorScroll). ancestor is one of the box's ancestors.
+    LayoutPoint offsetFromAncestor(const Frame* ancestor, bool includeAncestorScroll) const;
 
     // A flex or grid container's child becomes an item: nothing when it is
     // one already or is an anonymous block of white space only.
@@ -148,6 +152,11 @@ public:
     LayoutUnit applyMinMaxHeight(LayoutContext&, LayoutUnit height, LayoutUnit percentageBase, bool baseDefinite);
     // The height of an in-flow box from its style and content height.
     void computeInFlowHeight(LayoutContext&, LayoutUnit contentHeight);
+    // The base of a percentage height whose containing block's height is
+    // not definite: a pixel max-height smaller than contentHeight up the
+    // chain of percentage heights (and percentage max-heights), times
+    // their factors. False when the height stays auto.
+    bool percentageBaseFromMaxHeight(LayoutUnit contentHeight, LayoutUnit& base) const;
 
     // ---- Positioning ------------------------------------------------------------------
     AbsoluteAxisGeometry absoluteHorizontalGeometry(LayoutContext&, const FrameBox* containingBlock) const;

@@ -18,12 +18,6 @@ void Frame::layout(LayoutContext&, LayoutWantToResolve) { RELEASE_ASSERT_NOT_REA
 
 bool Frame::isSelfCollapsing(LayoutContext&) { return false; }
 
-bool Frame::needsLayout(LayoutContext&, LayoutWantToResolve, const Frame*) const
-{
-    // No layout is kept from one pass to the next yet.
-    return true;
-}
-
 bool Frame::avoidsFloats() const
 {
     if (isFrameReplaced() || hasFlag(EstablishesBlockFormattingContext))

@@ -115,8 +115,19 @@ namespace {
             // Start 1 and end 0 mark a run kept as a string of its own.
             bool whole = box->start() == 1 && box->end() == 0;
             line += ' ';
-            appendQuoted(line, *box->text(), whole ? 0 : box->start(),
-                whole ? box->text()->length() : box->end());
+            const TextTruncation* cut = box->truncation();
+            if (cut && cut->fullyHidden) {
+                appendQuoted(line, *box->text(), box->textStart(), box->textEnd());
+                line += " hidden";
+            } else if (cut) {
+                // A cut box: its shown text and its marker.
+                appendQuoted(line, *box->text(), cut->shownStart, cut->shownEnd);
+                line += ' ';
+                appendQuoted(line, *cut->marker, 0, cut->marker->length());
+            } else {
+                appendQuoted(line, *box->text(), whole ? 0 : box->start(),
+                    whole ? box->text()->length() : box->end());
+            }
         }
         return line;
     }

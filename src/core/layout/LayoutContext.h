@@ -183,6 +183,15 @@ public:
         m_flags = static_cast<uint8_t>(on ? m_flags | flag : m_flags & ~flag);
     }
 
+    // What the pass did: how many block boxes had their content laid out,
+    // and how many formatting-context roots kept their previous layout
+    // (a kept subtree counts once). Read by tests and benchmarks.
+    struct DamageCounts {
+        uint64_t laidOut { 0 };
+        uint64_t kept { 0 };
+    };
+    DamageCounts& damageCounts() { return m_damageCounts; }
+
     // ---- The stack of block formatting contexts -----------------------------------
     BlockFormattingContextEntry& currentEntry() { return *m_entries.back(); }
     size_t entryDepth() const { return m_entries.size(); }
@@ -303,6 +312,7 @@ private:
     uint64_t m_positionedRegistrations { 0 };
     tsl::robin_map<const Frame*, bool> m_tablesWithSectionRows;
     uint8_t m_flags { 0 };
+    DamageCounts m_damageCounts;
 };
 
 // Enters the formatting context of a root for the life of the scope;

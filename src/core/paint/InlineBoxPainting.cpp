@@ -348,10 +348,23 @@ void paintInlineTextBox(InlineTextBox& box, Canvas& canvas, int32_t pass, Layout
     Font* font = style->font();
     if (!font)
         return;
+    const TextTruncation* cut = box.truncation();
+    if (cut && cut->fullyHidden)
+        return;
     canvas.setVisible(true);
     String* text = box.text();
-    if (box.start() <= box.end() && !(box.start() == 0 && box.end() == text->length()))
+    if (cut) {
+        // The shown part and the marker; a marker before the text keeps
+        // the text's end where the whole run ended.
+        String* shown = text->substring(cut->shownStart, cut->shownEnd - cut->shownStart);
+        text = cut->markerAtEnd ? shown->concat(cut->marker) : cut->marker->concat(shown);
+        if (!cut->markerAtEnd) {
+            StringView whole(box.text(), box.textStart(), box.textEnd());
+            x = x + (font->textWidth(whole) - font->textWidth(*text));
+        }
+    } else if (box.start() <= box.end() && !(box.start() == 0 && box.end() == text->length())) {
         text = text->substring(box.start(), box.end() - box.start());
+    }
     canvas.setFont(font);
     canvas.setFillColor(style->color());
     paintTextShadows(box, canvas, *style, font, text, x, y);

@@ -144,11 +144,14 @@ public:
     virtual void Pause() = 0;
     virtual void Resume() = 0;
     virtual void ResizeTo(size_t width, size_t height) = 0;
-    // 25 to 27 posted; SetSettings takes ownership of the object.
+    // 25 to 27 posted; SetSettings takes ownership of the object. Focus
+    // does nothing (it logs "UNIMPLEMENTED!"); Blur takes the focus from the
+    // page's focused element.
     virtual void Focus() = 0;
     virtual void Blur() = 0;
     virtual void SetSettings(const Settings* settings) = 0;
-    // 28, 29 posted
+    // 28, 29 posted. ClearCache does nothing (the engine keeps no cache a
+    // host may clear) and warns once per container.
     virtual void RemoveJavascriptInterface(
         const std::string& objectName, const std::string& methodName)
         = 0;
@@ -204,14 +207,17 @@ public:
     // Understands "onDropdownMenuItemSelected" with a new'd uint32 index.
     virtual void CallHandler(const std::string& name, void* data) = 0;
     // 45 to 50: user agent, cache mode, default font size (blocking, except
-    // GetCacheMode, which answers 0 without the engine).
+    // GetCacheMode, which answers 0 without the engine). SetCacheMode ignores
+    // the mode and warns once per container.
     virtual void SetUserAgentString(const std::string& userAgent) = 0;
     virtual std::string GetUserAgentString() = 0;
     virtual void SetCacheMode(int mode) = 0;
     virtual int GetCacheMode() = 0;
     virtual void SetDefaultFontSize(unsigned int size) = 0;
     virtual unsigned int GetDefaultFontSize() = 0;
-    // 51 to 60 posted: input in device pixels of the container.
+    // 51 to 60 posted: input in device pixels of the container, dispatched
+    // to the page as DOM events (moves without the primary button are
+    // thinned to one in 100 ms).
     virtual void DispatchMouseMoveEvent(
         ::Vexa::MouseButtonValue button, ::Vexa::MouseButtonsValue buttons, double x, double y)
         = 0;

@@ -33,6 +33,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 using Quendril::String;
@@ -478,7 +479,7 @@ void WebContainerImpl::SetSettings(const Settings* constSettings)
 // 29
 void WebContainerImpl::ClearCache()
 {
-    posted([] {});
+    posted([this] { warnDoesNothing("ClearCache"); });
 }
 
 // 30 to 37, 41 to 43: the view's host-handler table.
@@ -706,7 +707,7 @@ std::string WebContainerImpl::GetUserAgentString()
 
 void WebContainerImpl::SetCacheMode(int)
 {
-    blocking([] {});
+    blocking([this] { warnDoesNothing("SetCacheMode"); });
 }
 
 int WebContainerImpl::GetCacheMode() { return 0; }
@@ -972,5 +973,15 @@ void WebContainerImpl::SetNeedsFullRepainting()
     blocking([this] { m_view->setNeedsFullRepainting(); });
 }
 
+
+void WebContainerImpl::warnDoesNothing(const char* operation)
+{
+    for (const char* warned : m_operationsWarned) {
+        if (!strcmp(warned, operation))
+            return;
+    }
+    m_operationsWarned.push_back(operation);
+    QUENDRIL_LOG_WARN("WebContainer::%s does nothing in this engine", operation);
+}
 
 } // namespace VexaDelegate

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <vector>
 
 namespace Quendril {
 class Renderer;
@@ -148,8 +149,12 @@ private:
     static void blocking(const std::function<void()>& work);
     // Queues `work` on the view's loop and returns at once.
     void posted(const std::function<void()>& work);
+    // Engine thread: logs once per container that `operation` does nothing,
+    // so that a host does not take a silent call for a working one.
+    void warnDoesNothing(const char* operation);
 
     Quendril::WebView* m_view;
+    std::vector<const char*> m_operationsWarned;
 };
 
 } // namespace VexaDelegate

@@ -182,6 +182,32 @@ TEST_F(BlockLayoutTest, TheDocumentFrameIsTheViewport)
     EXPECT_EQ(box("d").y, 8);
 }
 
+TEST_F(BlockLayoutTest, PercentageHeightsUnderAPixelMaxHeight)
+{
+    const struct {
+        const char* outer;
+        const char* middle;
+        double height;
+    } cases[] = {
+        // A pixel max-height below the content height is the base.
+        { "max-height: 100px", nullptr, 50 },
+        // One the content stays under leaves the height auto.
+        { "max-height: 400px", nullptr, 300 },
+        { "", nullptr, 300 },
+        // Percentage heights on the way multiply.
+        { "max-height: 200px", "height: 50%", 50 },
+        { "max-height: 200px", "max-height: 50%", 50 },
+    };
+    for (const auto& entry : cases) {
+        std::string inner = "<div id=t style='height: 50%'><div style='height: 300px'></div></div>";
+        if (entry.middle)
+            inner = std::string("<div style='") + entry.middle + "'>" + inner + "</div>";
+        load(std::string("<!DOCTYPE html><body style='margin: 0'><div style='") + entry.outer + "'>" + inner
+            + "</div>");
+        EXPECT_EQ(box("t").height, entry.height) << entry.outer << " " << (entry.middle ? entry.middle : "");
+    }
+}
+
 TEST_F(BlockLayoutTest, AWidthOnlyLayoutKeepsTheHeight)
 {
     load("<!DOCTYPE html><body><div id=d style='height:50px'></div>");

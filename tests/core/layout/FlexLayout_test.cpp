@@ -435,6 +435,9 @@ TEST_F(FlexLayoutTest, LineClamp)
     setLineClamp(boxOf("h")->style(), 1);
     setLineClamp(boxOf("r")->style(), 1);
     setLineClamp(boxOf("p")->style(), 1);
+    // Styles changed in place mark no frame: lay the containers out again.
+    for (const char* id : { "f", "g", "e", "h", "r", "p" })
+        boxOf(id)->setFlag(Frame::NeedsLayout);
     layoutAgain();
     EXPECT_EQ(box("f").height, 20);
     EXPECT_EQ(box("t").height, 20);

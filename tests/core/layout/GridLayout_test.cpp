@@ -291,6 +291,9 @@ TEST_F(GridLayoutTest, AlignmentAndWarnings)
     size_t justify = log.linesContaining("Unsupported unsupported ustify-content value in grid").size();
     size_t align = log.linesContaining("Unsupported css property (grid): align-items with stretch").size();
     log.clear();
+    // Nothing changed, so the grids would keep their layouts: ask for new ones.
+    for (const char* id : { "g", "h", "k" })
+        boxOf(id)->setFlag(Frame::NeedsLayout);
     relayout();
     EXPECT_EQ(log.linesContaining("Unsupported unsupported ustify-content value in grid").size(), justify);
     EXPECT_EQ(log.linesContaining("Unsupported css property (grid): align-items with stretch").size(), align);

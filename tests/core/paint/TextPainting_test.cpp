@@ -173,6 +173,34 @@ TEST_F(TextPaintingTest, FloatsOnALinePaintUnderItsText)
     EXPECT_TRUE(lineOf(box).hasFlag(Frame::HasInlineStage1Content));
 }
 
+TEST_F(TextPaintingTest, CutRunsPaintTheirShownTextAndMarker)
+{
+    // A 160 px run cut to 100 px: the shown text and the marker; with the
+    // marker first the painted text ends where the whole run ended.
+    const struct {
+        bool markerAtEnd;
+        LayoutUnit overflow;
+        int paintedFrom;
+        int paintedTo;
+    } cases[] = {
+        { true, LayoutUnit::fromInt(60), 0, 100 },
+        { false, LayoutUnit::fromInt(60), 60, 160 },
+        // Not even the marker fits: nothing is painted.
+        { true, LayoutUnit::fromInt(155), 0, 0 },
+    };
+    for (const auto& entry : cases) {
+        VexaTest::TestCanvas target(170, 20);
+        FrameBlockBox* box = block("color: rgb(0, 0, 255)", 170);
+        InlineTextBox* run = text(box, "abcdefghijklmnop", 0);
+        run->truncateWithMarker(font, String::fromCodePoint(0x2026), entry.markerAtEnd, entry.overflow);
+        paint(target, box);
+        for (int x = 5; x < 170; x += 10) {
+            bool inside = x >= entry.paintedFrom && x < entry.paintedTo;
+            EXPECT_EQ(painted(target, x, 5), inside) << entry.markerAtEnd << " at " << x;
+        }
+    }
+}
+
 TEST_F(TextPaintingTest, TextShadowsPaintTheLastFirst)
 {
     VexaTest::TestCanvas target(40, 40);

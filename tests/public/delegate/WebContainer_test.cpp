@@ -286,6 +286,24 @@ TEST_F(Containers, AccessorsReadAndWriteTheView)
         [] { EXPECT_EQ(VexaDelegate::engineInstance()->liveWebViewCount(), 0u); });
 }
 
+// Operations that do nothing in this engine say so once per container, so a
+// host never takes a silent call for a working one.
+TEST_F(Containers, OperationsThatDoNothingWarnOncePerContainer)
+{
+    VexaTest::LogCapture log;
+    WebContainer* first = create(64, 48);
+    WebContainer* second = create(64, 48);
+    for (WebContainer* container : { first, first, second }) {
+        container->ClearCache();
+        container->SetCacheMode(1);
+        flushPosted(container);
+    }
+    for (const char* name : { "ClearCache", "SetCacheMode" })
+        EXPECT_EQ(log.linesContaining(std::string("WebContainer::") + name + " does nothing").size(), 2u) << name;
+    first->Destroy();
+    second->Destroy();
+}
+
 TEST_F(Containers, SetSettingsKeepsWhatAMalformedSettingDoesNotSay)
 {
     WebContainer* container = create();

@@ -173,10 +173,52 @@ void FrameBlockBox::layout(LayoutContext& context, LayoutWantToResolve want)
         clearFlag(NeedsLayout);
 }
 
+// ---- Kept layouts -------------------------------------------------------------------------------
+
+bool FrameBlockBox::isIndependentLayoutRoot() const
+{
+    if (hasFlag(EstablishesBlockFormattingContext))
+        return true;
+    uint32_t own = display();
+    return own == ComputedStyle::Flex || own == ComputedStyle::Grid || own == ComputedStyle::WebkitBox;
+}
+
+bool FrameBlockBox::wasNarrowedBesideFloats(LayoutContext& context, LayoutUnit available)
+{
+    // An in-flow block of auto width fills its containing block unless the
+    // floats beside it narrowed it; those floats may have changed or gone,
+    // so such a width is computed again (and narrowed again if need be).
+    if (!isInFlow() || hasFlag(IsFlexItem) || hasFlag(IsGridItem) || isFrameTableBox()
+        || !LayoutStyle::isBlockLevelDisplay(display()) || !styleLength(this, RareDataKind::Width).isAuto())
+        return false;
+    LayoutBoxExtent margin = this->margin();
+    LayoutUnit edges = horizontalEdges(this);
+    LayoutUnit fill = max(LayoutUnit(), available - (margin.left + margin.right) - edges);
+    return applyMinMaxWidth(context, fill, available, false) + edges != width();
+}
+
+void FrameBlockBox::replayLayout(LayoutContext& context)
+{
+    // The damage test keeps a subtree only when nothing inside it must be
+    // entered into this pass again: its positioned boxes are laid out
+    // against blocks inside it, its floats stay inside its formatting
+    // context, and its relative offsets are already applied to boxes that
+    // do not move. What is left is the bookkeeping of the last layout.
+    ++context.damageCounts().kept;
+    for (Frame* frame = this; frame; frame = frame->traverseNext(this)) {
+        if (frame != this)
+            frame->clearFlag(ContentWidthChanged | ContentHeightChanged);
+        frame->clearFlag(HorizontalPaddingChanged | VerticalPaddingChanged);
+    }
+}
+
 // ---- Width -------------------------------------------------------------------------------------
 
 void FrameBlockBox::computeWidth(LayoutContext& context, FrameBox* block, LayoutUnit available)
 {
+    // A formatting-context root that nothing damaged keeps its width.
+    if (isIndependentLayoutRoot() && !needsLayout(context, ResolveWidth, block) && !wasNarrowedBesideFloats(context, available))
+        return;
     // A table's columns decide its width.
     if (isFrameTableBox()) {
         static_cast<FrameTableBox*>(this)->layoutTableWidth(context);
@@ -230,7 +272,6 @@ void FrameBlockBox::computeWidth(LayoutContext& context, FrameBox* block, Layout
         }
         result = max(LayoutUnit(), result);
     }
-    (void)block;
     result = applyMinMaxWidth(context, result, available, false);
     setWidth(result + edges);
     context.setFlag(LayoutContext::ReplayingKeptLayout, replaying);
@@ -295,7 +336,24 @@ void FrameBlockBox::layoutContentAndHeight(LayoutContext& context, FrameBox* blo
     state.atTop = true;
 
     bool replaying = context.hasFlag(LayoutContext::ReplayingKeptLayout);
+    if (isIndependentLayoutRoot() && !isFrameFlexibleBox() && !isFrameGridBox()
+        && !needsLayout(context, ResolveHeight, block)) {
+        // Nothing this box depends on changed: its layout is kept.
+        context.setFlag(LayoutContext::ReplayingKeptLayout, true);
+        replayLayout(context);
+        context.setFlag(LayoutContext::ReplayingKeptLayout, replaying);
+        // The box's place was set again by its parent; its relative offset
+        // is applied again when its containing block finishes. A box on a
+        // line is registered with the line instead.
+        FrameBox* container = nearestBlockContainer(this);
+        if (!container || container->hasFlag(EstablishesBlockFormattingContext)
+            || (container->isFrameBlockBox() && static_cast<FrameBlockBox*>(container)->childrenAreBlockLevel())
+            || container->isFrameFlexibleBox() || container->isFrameGridBox())
+            registerRelativePositioning(context);
+        return;
+    }
     context.setFlag(LayoutContext::ReplayingKeptLayout, false);
+    ++context.damageCounts().laidOut;
 
     if (isFrameFlexibleBox() || isFrameGridBox()) {
         // The flex passes and the grid run lay the content out and set
@@ -357,6 +415,39 @@ void FrameBlockBox::computeAbsolutelyPositionedHeight(LayoutContext& context, Fr
     setHeight(result + edges);
 }
 
+bool FrameBox::percentageBaseFromMaxHeight(LayoutUnit contentHeight, LayoutUnit& base) const
+{
+    // Up the containing blocks whose heights are not definite: percentage
+    // heights and percentage max-heights multiply on the way; a pixel
+    // max-height below the content height caps the chain and becomes the
+    // base (times the factors met). Anything else leaves the height auto.
+    float factor = 1;
+    const FrameBox* box = this;
+    for (int depth = 0; depth < 1024; ++depth) {
+        FrameBox* block = containingBlock(box);
+        ComputedStyle* style = block ? block->style() : nullptr;
+        if (!style || block->isFrameDocument())
+            return false;
+        Length maxHeight = style->rareLength(RareDataKind::MaxHeight);
+        Length height = style->rareLength(RareDataKind::Height);
+        if (maxHeight.isFixed()) {
+            LayoutUnit cap = LayoutUnit::fromFloat(maxHeight.value());
+            if (cap < contentHeight) {
+                base = LayoutUnit::fromFloat(cap.toFloat() * factor);
+                return true;
+            }
+        }
+        if (height.isPercent())
+            factor *= height.value();
+        else if (maxHeight.isPercent())
+            factor *= maxHeight.value();
+        else
+            return false;
+        box = block;
+    }
+    return false;
+}
+
 void FrameBox::computeInFlowHeight(LayoutContext& context, LayoutUnit contentHeight)
 {
     bool definite = isContainingBlockHeightDefinite();
@@ -378,8 +469,10 @@ void FrameBox::computeInFlowHeight(LayoutContext& context, LayoutUnit contentHei
     }
     LayoutUnit result = contentHeight;
     bool percentage = height.hasPercentage();
-    if (isLengthDefiniteWithoutBase(height) || (percentage && (definite || quirks))) {
-        LayoutUnit resolveBase = percentage && !definite ? containingBlockHeight() : base;
+    LayoutUnit cappedBase;
+    bool capped = percentage && !definite && !quirks && percentageBaseFromMaxHeight(contentHeight, cappedBase);
+    if (isLengthDefiniteWithoutBase(height) || (percentage && (definite || quirks || capped))) {
+        LayoutUnit resolveBase = percentage && !definite ? (capped ? cappedBase : containingBlockHeight()) : base;
         result = LayoutUnit::fromFloat(height.toPixelValueForFrame(resolveBase, this));
         if (hasBorderBoxSizing(this))
             result = result - verticalEdges(this);
@@ -701,7 +794,8 @@ void FrameBlockBox::setHeightFromContent(LayoutContext& context, LayoutUnit cont
 bool FrameBlockBox::hasDamagedItems(
     LayoutContext& context, LayoutWantToResolve want, const Frame* block, uint32_t itemFlag) const
 {
-    if (needsLayout(context, want, block))
+    // The test marks the box when its width must be redone.
+    if (const_cast<FrameBlockBox*>(this)->needsLayout(context, want, block))
         return true;
     for (Frame* child = firstChild(); child; child = child->nextSibling()) {
         if (child->hasFlag(itemFlag) && child->hasFlag(NeedsLayout))

@@ -1,6 +1,7 @@
 #include "core/layout/block/FrameBlockBox.h"
 
 #include "core/layout/LayoutStyle.h"
+#include "core/layout/ScrollableOverflow.h"
 #include "core/layout/inline/FrameText.h"
 #include "core/layout/inline/InlineLayoutBoxes.h"
 #include "platform/logging/Assertions.h"
@@ -150,5 +151,9 @@ bool FrameBlockBox::hasInlineContent() const
     String* text = static_cast<FrameText*>(only)->text();
     return text && !text->isAllSpaceOrNewline();
 }
+
+LayoutUnit FrameBlockBox::scrollLeftInLayoutUnits() const { return scrollOffsetOf(*this).x; }
+
+LayoutUnit FrameBlockBox::scrollTopInLayoutUnits() const { return scrollOffsetOf(*this).y; }
 
 } // namespace Quendril

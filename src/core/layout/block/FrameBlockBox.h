@@ -50,6 +50,9 @@ public:
     // positioned.
     bool childrenAreBlockLevel() const;
     ChildFrameBoxIterator childFrameBoxIterator() const;
+    // The element's scroll offsets in LayoutUnits; 0 for an anonymous box.
+    LayoutUnit scrollLeftInLayoutUnits() const;
+    LayoutUnit scrollTopInLayoutUnits() const;
 
     uint64_t lineBoxCount() const { return m_lineBoxCount; }
     LineBox* lineBoxAt(uint64_t index) const { return m_lineBoxes[index]; }
@@ -74,6 +77,14 @@ public:
     LayoutUnit containingBlockWidth() const;
     void computeWidth(LayoutContext&, FrameBox* containingBlock, LayoutUnit availableWidth);
     void layoutContentAndHeight(LayoutContext&, FrameBox* containingBlock);
+    // A root of its own formatting context, or a block-level flexible box
+    // or grid: the boxes whose layout the damage test may keep.
+    bool isIndependentLayoutRoot() const;
+    // Re-enters a kept subtree into the pass without laying it out.
+    void replayLayout(LayoutContext&);
+    // An in-flow auto-width block narrower than the fill width: floats
+    // narrowed it in an earlier layout.
+    bool wasNarrowedBesideFloats(LayoutContext&, LayoutUnit availableWidth);
     // The content height of a box whose children are block-level.
     LayoutUnit layoutBlockChildren(LayoutContext&);
     // The content height of a box with inline content, laid out in lines.

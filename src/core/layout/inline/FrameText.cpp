@@ -147,8 +147,15 @@ String* FrameText::text() const
 
 void FrameText::setText(String* text)
 {
-    if (hasGeneratedText())
-        static_cast<GeneratedTextRecord*>(nodeSlot())->text = text ? text : String::emptyString;
+    if (!hasGeneratedText())
+        return;
+    auto* record = static_cast<GeneratedTextRecord*>(nodeSlot());
+    String* next = text ? text : String::emptyString;
+    // New text (a counter's value, a quote's depth) is laid out again: a
+    // layout kept around it would show the old one.
+    if (record->text != next && !(record->text && record->text->equals(next)))
+        setFlag(NeedsLayout);
+    record->text = next;
 }
 
 void FrameText::makeGeneratedText()

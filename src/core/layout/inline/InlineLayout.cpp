@@ -124,6 +124,8 @@ LayoutUnit FrameBlockBox::layoutInline(LayoutContext& context)
         lines.commitPendingWord(nullptr);
     if (!lines.dropEmptyLastLine())
         lines.finishLine(nullptr, true);
+    if (lines.hasTextOverflow)
+        lines.truncateOverflowingText();
     finishLineBoxes(context);
     return lines.contentHeight();
 }

@@ -8,7 +8,21 @@
 
 namespace Quendril {
 
+class Font;
 class String;
+
+// What text-overflow left of a text box cut at the block's edge: the part
+// of the box's run that stays visible (a prefix when the marker follows
+// it, a suffix when the marker precedes it), the marker and the shown
+// part's width. A box that not even the marker fits in draws nothing.
+struct TextTruncation : public Collected {
+    bool fullyHidden { false };
+    bool markerAtEnd { false };
+    uint64_t shownStart { 0 };
+    uint64_t shownEnd { 0 };
+    String* marker { nullptr };
+    LayoutUnit shownWidth;
+};
 
 class InlineTextBox final : public FrameBox {
 public:
@@ -35,7 +49,18 @@ public:
     bool isCollapsedSpace() const;
     bool isForcedBreak() const;
 
+    // Cuts the box so that its shown text and marker fit in width -
+    // overflow; the cut text is a prefix followed by the marker when
+    // markerAtEnd, else the marker followed by a suffix. When not even the
+    // marker fits the box is hidden for good. font measures the text and
+    // the marker.
+    void truncateWithMarker(Font*, String* marker, bool markerAtEnd, LayoutUnit overflow);
+    // The cut, or null for a box that was never cut.
+    const TextTruncation* truncation() const { return m_truncation; }
+    bool isFullyHidden() const { return m_truncation && m_truncation->fullyHidden; }
+
 private:
+    TextTruncation* m_truncation { nullptr };
     String* m_text;
     uint32_t m_start;
     uint32_t m_end;

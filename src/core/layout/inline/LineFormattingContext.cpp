@@ -4,7 +4,9 @@
 #include "core/layout/LayoutContext.h"
 #include "core/layout/block/FrameBlockBox.h"
 #include "core/layout/inline/InlineItemQueries.h"
+#include "core/css/values/CSSValueRecords.h"
 #include "core/style/ComputedStyle.h"
+#include "core/style/ComputedStyleRecords.h"
 
 #include <algorithm>
 
@@ -27,6 +29,12 @@ LineFormattingContext::LineFormattingContext(FrameBlockBox& block, LayoutContext
     ComputedStyle* style = block.style();
     rightToLeft = style && style->direction() == 1;
     blockHasFirstLineStyle = style && style->hasPseudoStyleRules(ComputedStyle::FirstLine);
+    // A marker is shown only where lines do not wrap and what passes the
+    // content edge is hidden.
+    if (style && block.overflowX() == ComputedStyle::OverflowHidden && !InlineItem::allowsWrapping(style)) {
+        auto* overflow = style->rareRecord<TextOverflowData>(RareDataKind::TextOverflow);
+        hasTextOverflow = overflow && overflow->value != CSSTextOverflowValue::clip;
+    }
     block.discardLineBoxes();
     beginLine();
     if (!block.isAnonymous() || context.isFirstLineChildOfParent(&block)) {

@@ -148,6 +148,9 @@ public:
     // the first line when the block has one, else its own.
     ComputedStyle* measuringStyle(Frame& frame, bool firstLine);
     bool onFirstLine() const;
+    // After the last line, when hasTextOverflow: cuts the text boxes that
+    // pass the block's content edge and gives them the marker.
+    void truncateOverflowingText();
 
     // ---- Inline elements across lines ---------------------------------------------------
     void layoutInlineElement(FrameInline&);

@@ -1,8 +1,12 @@
 #include "platform/stubs/engine/plume_print.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
+
+#include <strings.h>
 
 namespace {
 
@@ -22,6 +26,34 @@ const char* priorityLetter(int priority)
     default:
         return priority < PLUME_PRIORITY_INFO ? "D" : "F";
     }
+}
+
+// The lowest priority written to standard error, from VEXA_LOG_PRIORITY: a
+// number, or one of "verbose" (everything), "debug", "info", "warn", "error",
+// "fatal". Unset or unreadable, warnings and above. Read once, at the first
+// line: a program that sets the variable does so before it starts the engine.
+int minimumPriority()
+{
+    static const int minimum = [] {
+        const char* text = getenv("VEXA_LOG_PRIORITY");
+        if (!text || !*text)
+            return static_cast<int>(PLUME_PRIORITY_WARN);
+        static const struct {
+            const char* name;
+            int priority;
+        } names[] = { { "verbose", 0 }, { "debug", 3 }, { "info", PLUME_PRIORITY_INFO },
+            { "warn", PLUME_PRIORITY_WARN }, { "error", PLUME_PRIORITY_ERROR }, { "fatal", 7 } };
+        for (const auto& entry : names) {
+            if (!strcasecmp(text, entry.name))
+                return entry.priority;
+        }
+        char* end = nullptr;
+        long number = strtol(text, &end, 10);
+        if (*end || number < 0 || number > 100)
+            return static_cast<int>(PLUME_PRIORITY_WARN);
+        return static_cast<int>(number);
+    }();
+    return minimum;
 }
 
 } // namespace
@@ -57,6 +89,8 @@ extern "C" int plume_vprint(int priority, const char* tag, const char* format, v
         currentSink(priority, tag, line.c_str(), currentSinkData);
         return length;
     }
+    if (priority < minimumPriority())
+        return length;
     fprintf(stderr, "%s/%s: %s\n", priorityLetter(priority), tag, line.c_str());
     return length;
 }

@@ -1,6 +1,9 @@
 // The platform system log. On the device the platform supplies plume_print;
 // here it is a small stand-in that writes one line per call to standard error
 // and can hand every line to a sink instead (tests capture log texts so).
+// Standard error gets the lines at or above VEXA_LOG_PRIORITY (a number, or
+// verbose, debug, info, warn, error, fatal; warnings and above when unset);
+// a sink gets every line.
 #pragma once
 
 #include <stdarg.h>

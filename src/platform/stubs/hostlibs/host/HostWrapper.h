@@ -1,6 +1,8 @@
-// Functions of the host's wrapper library that the engine calls. A real host
-// loads its wrapper library beside the engine; test programs and sample hosts
-// link the stand-in in this folder.
+// Functions of the host's wrapper library that the engine calls: libvexa.so
+// needs a definition of each when a program links it. A host with a wrapper
+// library of its own links that library; any other host links
+// libvexa-host-defaults.a (pkg-config's vexa does), whose definitions keep
+// no wrapper objects.
 #pragma once
 
 namespace Vexa {

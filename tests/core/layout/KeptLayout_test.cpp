@@ -1,0 +1,233 @@
+// The damage test and kept layouts: which formatting-context roots a pass
+// lays out again, which keep their previous layout, and that a page laid
+// out again after a change and its undoing looks like a fresh one.
+#include "BoxFontTestSupport.h"
+#include "LayoutTestSupport.h"
+
+#include "core/layout/FrameTreeDump.h"
+#include "core/layout/LayoutDamage.h"
+#include "core/style/ComputedStyle.h"
+#include "core/style/Length.h"
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+using namespace LayoutTest;
+
+namespace {
+
+class KeptLayoutTest : public BoxFontLayoutFixture {
+protected:
+    // Lays the document out again in a context of its own and returns what
+    // the damage test did with the boxes it asked about.
+    LayoutContext::DamageCounts layOutAgain()
+    {
+        context->resolveStyleIfNeeded();
+        FrameTreeBuilder::buildTree(document());
+        LayoutContext pass(nullptr, documentFrame());
+        documentFrame()->layout(pass, ResolveWidthAndHeight);
+        return pass.damageCounts();
+    }
+    void resize(int32_t width, int32_t height)
+    {
+        document()->window()->resize(width, height);
+        layOutAgain();
+    }
+    std::string dump() { return dumpLayoutTree(documentFrame()); }
+};
+
+TEST_F(KeptLayoutTest, NarrowingTheBodyLaysOutOnlyPercentageBlocks)
+{
+    std::string blocks;
+    for (int i = 0; i < 1000; ++i)
+        blocks += "<div style='overflow: hidden; width: 200px'>a</div><div style='overflow: hidden; width: 50%'>b</div>";
+    page(blocks);
+    LayoutContext::DamageCounts unchanged = layOutAgain();
+    // Nothing changed: the document frame, the root element's box and the
+    // body are laid out, every block inside keeps its layout.
+    EXPECT_EQ(unchanged.laidOut, 3u);
+    EXPECT_EQ(unchanged.kept, 2000u);
+
+    document()->window()->resize(600, 600);
+    LayoutContext::DamageCounts narrowed = layOutAgain();
+    EXPECT_EQ(narrowed.laidOut, 1003u);
+    EXPECT_EQ(narrowed.kept, 1000u);
+    std::string kept = dump();
+    load("<!DOCTYPE html><style>* { margin: 0; padding: 0 } body { font: 10px 'Vexa Box' }</style>" + blocks, 600, 600);
+    EXPECT_EQ(kept, dump());
+}
+
+TEST_F(KeptLayoutTest, KeptSubtreesThatDependOnTheViewportOrOutsideBlocksAreLaidOut)
+{
+    const char* const pages[] = {
+        // A calc with a viewport unit below a box of fixed width.
+        "<div style='overflow: hidden; width: 200px'><div id=v style='width: calc(10vw + 5px)'>x</div></div>",
+        // A positioned box whose containing block lies outside the box.
+        "<div style='position: relative'><div style='overflow: hidden; width: 200px'>"
+        "<div style='position: absolute; right: 0; width: 10px; height: 10px'></div></div></div>",
+        // A float that narrowed a block beside it, and a fixed box.
+        "<div style='width: 50%'><div style='float: left; width: 60px; height: 30px'></div>"
+        "<div style='overflow: hidden'>x</div></div><div style='position: fixed; right: 5px'>f</div>",
+    };
+    for (const char* markup : pages) {
+        std::string page = std::string("<!DOCTYPE html><style>body { font: 10px 'Vexa Box' }</style>") + markup;
+        load(page, 600, 600);
+        std::string narrow = dump();
+        load(page, 800, 600);
+        resize(600, 600);
+        EXPECT_EQ(dump(), narrow) << markup;
+    }
+}
+
+TEST_F(KeptLayoutTest, DamageTableOfOneBox)
+{
+    const struct {
+        const char* style;
+        bool containingBlockWidthChanged;
+        bool viewportWidthChanged;
+        LayoutWantToResolve want;
+        bool layOut;
+        bool flagged;
+    } cases[] = {
+        { "overflow: hidden; width: 50%", true, false, ResolveWidth, true, true },
+        { "overflow: hidden; width: 200px", true, false, ResolveWidth, false, false },
+        { "overflow: hidden; margin-left: 10%", true, false, ResolveWidth, true, true },
+        { "overflow: hidden; width: 10px; margin-left: 10%", true, false, ResolveWidth, false, false },
+        { "overflow: hidden; width: calc(10vw + 5px)", false, true, ResolveWidth, true, true },
+        { "overflow: hidden; width: calc(10vw + 5px)", false, false, ResolveWidth, false, false },
+        { "overflow: hidden; width: calc(10vmin + 5px)", false, true, ResolveWidth, true, true },
+        { "overflow: hidden; width: calc(100% - 20px)", true, false, ResolveWidth, true, true },
+        { "overflow: hidden; width: calc(2em + 10px)", true, true, ResolveWidth, false, false },
+        { "display: table; width: 40%", false, false, ResolveWidth, true, false },
+        { "position: absolute", false, false, ResolveWidth, true, true },
+        { "position: absolute; left: 0; right: 0", false, false, ResolveWidth, false, false },
+        { "position: absolute; left: 0; right: 0", true, false, ResolveWidth, true, true },
+        { "overflow: hidden; width: 10px; padding-top: 10%", true, false, ResolveHeight, false, false },
+        { "overflow: hidden; width: 10px; text-indent: 5%", true, false, ResolveHeight, true, false },
+        { "overflow: hidden; width: 10px; text-indent: 5%", false, false, ResolveHeight, false, false },
+        { "display: table-cell; vertical-align: middle", false, false, ResolveHeight, true, false },
+        { "overflow: hidden; width: 10px; height: 50%", false, false, ResolveHeight, true, false },
+    };
+    for (const auto& entry : cases) {
+        page(std::string("<div id=c style='position: relative; width: 300px'><div id=t style='") + entry.style
+            + "'></div></div>");
+        FrameBox* box = boxOf("t");
+        FrameBox* block = boxOf("c");
+        ASSERT_TRUE(box && block) << entry.style;
+        // A table cell sits in anonymous table boxes: ask for its own frame.
+        Frame* containing = box->isFrameTableCellBox() ? containingBlock(box) : block;
+        box->clearFlag(Frame::NeedsLayout);
+        containing->setFlag(Frame::ContentWidthChanged, entry.containingBlockWidthChanged);
+        containing->clearFlag(Frame::ContentHeightChanged | Frame::HorizontalPaddingChanged | Frame::VerticalPaddingChanged);
+        LayoutContext pass(nullptr, documentFrame());
+        pass.setFlag(LayoutContext::ViewportWidthChanged, entry.viewportWidthChanged);
+        EXPECT_EQ(box->needsLayout(pass, entry.want, containing), entry.layOut) << entry.style;
+        EXPECT_EQ(box->hasFlag(Frame::NeedsLayout), entry.flagged) << entry.style;
+    }
+}
+
+TEST_F(KeptLayoutTest, FramesWithoutStyleAndFlaggedFramesAreLaidOut)
+{
+    page("<div id=t style='overflow: hidden; width: 100px'><div style='overflow: hidden'>x</div></div>");
+    FrameBox* box = boxOf("t");
+    LayoutContext pass(nullptr, documentFrame());
+    EXPECT_FALSE(box->needsLayout(pass, ResolveWidthAndHeight, documentFrame()));
+    // A frame below that must be laid out again keeps nothing above it.
+    box->firstChild()->setFlag(Frame::NeedsLayout);
+    EXPECT_TRUE(box->needsLayout(pass, ResolveHeight, documentFrame()));
+    FrameBlockBox anonymous(nullptr, nullptr);
+    EXPECT_TRUE(anonymous.needsLayout(pass, ResolveWidth, documentFrame()));
+}
+
+TEST_F(KeptLayoutTest, CalcLengthsAreDamagedByTheirTerms)
+{
+    const struct {
+        const char* value;
+        bool percent;
+        bool viewportWidth;
+        bool damaged;
+    } cases[] = {
+        { "calc(10vw + 5px)", false, true, true },
+        { "calc(10vw + 5px)", true, false, false },
+        { "calc(10vh + 5px)", false, true, false },
+        { "calc(50% + 1em)", true, false, true },
+        { "calc(2em + 10px)", true, true, false },
+        { "calc(10px + min(5vw, 100px))", false, true, true },
+    };
+    for (const auto& entry : cases) {
+        page(std::string("<div id=t style='width: ") + entry.value + "'></div>");
+        ComputedStyle* style = boxOf("t")->style();
+        Length width = style->rareLength(RareDataKind::Width);
+        ASSERT_TRUE(width.isCalc()) << entry.value;
+        LayoutDamage damage;
+        damage.percentBaseChanged = entry.percent;
+        damage.viewportWidthChanged = entry.viewportWidth;
+        EXPECT_EQ(isLayoutDamaged(damage, width), entry.damaged) << entry.value;
+    }
+    LayoutDamage none;
+    EXPECT_FALSE(isLayoutDamaged(none, Length(50, Length::Vw)));
+    none.viewportHeightChanged = true;
+    EXPECT_TRUE(isLayoutDamaged(none, Length(50, Length::Vmax)));
+    EXPECT_FALSE(isLayoutDamaged(none, Length(0.5f, Length::Percent)));
+}
+
+// ---- The oracle: every layout page, changed and changed back ----------------------------------
+
+std::vector<std::string> oracleLayoutPages()
+{
+    std::vector<std::string> names;
+    DIR* folder = opendir(VEXA_LAYOUT_PAGES_DIR);
+    if (!folder)
+        return names;
+    while (dirent* entry = readdir(folder)) {
+        std::string name = entry->d_name;
+        if (name.size() > 5 && name.compare(name.size() - 5, 5, ".html") == 0)
+            names.push_back(name);
+    }
+    closedir(folder);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string readOraclePage(const std::string& name)
+{
+    std::ifstream file(std::string(VEXA_LAYOUT_PAGES_DIR) + "/" + name);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// A rule that moves every div once the body has the class.
+const char kOracleToggleRule[] = "<style>body.oracle-toggle div { padding-left: 3px; width: 47% }</style>";
+
+TEST_F(KeptLayoutTest, LayoutPagesChangedAndChangedBackMatchFreshViews)
+{
+    std::vector<std::string> pages = oracleLayoutPages();
+    ASSERT_FALSE(pages.empty());
+    for (const std::string& name : pages) {
+        std::string markup = readOraclePage(name) + kOracleToggleRule;
+        load(markup, 600, 600);
+        std::string narrow = dump();
+        load(markup, 800, 600);
+        std::string wide = dump();
+
+        resize(600, 600);
+        EXPECT_EQ(dump(), narrow) << name << " resized to 600x600";
+        resize(800, 600);
+        EXPECT_EQ(dump(), wide) << name << " resized back";
+
+        Element* body = document()->body();
+        ASSERT_TRUE(body) << name;
+        body->setAttribute(str("class"), str("oracle-toggle"));
+        layOutAgain();
+        body->setAttribute(str("class"), str(""));
+        layOutAgain();
+        EXPECT_EQ(dump(), wide) << name << " class toggled back";
+    }
+}
+
+} // namespace
