@@ -2,7 +2,8 @@
 // work (in 8-bit and in 16-bit subjects): /needle/ over 1 MB that does not
 // hold it, and /[0-9]+/ finding every digit run of 1 MB of text. Then
 // backtracking: /(a|ab)*c/ on (ab)^500 c, /(x+x+)+y/ on 20 x, and how long
-// /x*x*x*x*x*y/ on 5,000 x takes to spend its step budget.
+// /x*x*x*x*x*y/ on 5,000 x takes to spend its step budget; /a*(?=b)/ over
+// 20,000 and 100,000 a's.
 #include "KestroneBenchSupport.h"
 #include "grex/GrexByteCompiler.h"
 #include "grex/GrexCompiledPattern.h"
@@ -167,6 +168,15 @@ void BM_SpendingTheStepBudget(benchmark::State& state)
     runBacktracking(state, u"x*x*x*x*x*y", std::string(5000, 'x'));
 }
 
+// Nothing for the start filter to look for: each failed start skips the run
+// of a's its repetition took, so the time grows with the subject, not with
+// its square.
+void BM_LookaheadAfterARun(benchmark::State& state)
+{
+    runBacktracking(state, u"a*(?=b)", std::string(size_t(state.range(0)), 'a'));
+    state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
+}
+
 BENCHMARK_TEMPLATE(BM_NeedleByPattern, uint8_t)->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(BM_NeedleByHand, uint8_t)->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(BM_NeedleByPattern, char16_t)->Unit(benchmark::kMicrosecond);
@@ -178,5 +188,6 @@ BENCHMARK_TEMPLATE(BM_DigitRunsByHand, char16_t)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AlternativesInARepeatedGroup)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NestedQuantifiersOn20x)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SpendingTheStepBudget)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LookaheadAfterARun)->Arg(20000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "codegen/Compiler.h"
 
 #include "codegen/ByteCodeGenerator.h"
+#include "codegen/NodeCodeGenerationLiterals.h"
 #include "interpreter/Script.h"
 #include "kestrone/ThreadLocal.h"
 #include "parser/ASTAllocator.h"
@@ -55,6 +56,11 @@ CompileError runPaused(Step&& step)
 InterpretedCodeBlock* compileFunctionBody(Context* context, const CompileRequest& request)
 {
     FunctionBodyNode* body = parseSingleFunction(context, request.source, request.function);
+    // A field with a computed key (the only field without a name here) gives
+    // an anonymous function or class its key as name after the initializer ran.
+    CodeBlockInfo* info = request.function;
+    if (info->isClassFieldInitializer && info->inferredName.string()->isEmpty())
+        info->namesValueByKey = LiteralCodeGeneration::takesNameFromKey(body->body);
     auto* code = new InterpretedCodeBlock(body->scope, request.function, true);
     code->setSource(context, request.source);
     ByteCodeGenerator::generate(context, code, body, false, request.headerTable);
@@ -67,8 +73,13 @@ Script* compileProgram(Context* context, const CompileRequest& request)
     ScriptParseOptions plain;
     bool isModule = request.kind == Kind::Module;
     plain.isModule = isModule;
+    plain.isDynamicFunction = request.kind == Kind::DynamicFunction;
     ParsedProgram parsed = parseProgramCodeBlocks(
         context, request.source, request.evalOptions ? *request.evalOptions : plain);
+    if (plain.isDynamicFunction) {
+        parsed.codeBlock->isDynamicFunctionSource = true;
+        parsed.codeBlock->children[0]->isDynamicFunctionSource = true;
+    }
     auto* codeBlock = new InterpretedCodeBlock(
         static_cast<ProgramNode*>(parsed.program)->scope, parsed.codeBlock);
     codeBlock->setSource(context, request.source);
@@ -81,7 +92,7 @@ Script* compileProgram(Context* context, const CompileRequest& request)
     String* sourceName = request.sourceName;
     if (isEval)
         sourceName = context->staticStrings().lazyEvalCode().string();
-    else if (request.kind == Kind::DynamicFunction)
+    else if (request.kind == Kind::DynamicFunction && !sourceName)
         sourceName = String::emptyString();
     if (isModule)
         return new Script(sourceName, request.source, codeBlock, parsed.moduleData);

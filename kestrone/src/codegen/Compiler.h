@@ -56,9 +56,9 @@ struct CompileRequest {
     {
         return { Kind::DirectEval, source, nullptr, &options };
     }
-    static CompileRequest dynamicFunction(String* source)
+    static CompileRequest dynamicFunction(String* source, String* sourceName)
     {
-        return { Kind::DynamicFunction, source };
+        return { Kind::DynamicFunction, source, sourceName };
     }
     static CompileRequest functionBody(String* source, CodeBlockInfo* function)
     {

@@ -2591,6 +2591,16 @@ size_t appendLogicalAssignmentJump(NodeType type, ByteCodeGenerateContext& conte
     return Kestrone::appendLogicalAssignmentJump(type, context, node, value);
 }
 
+uint16_t emitReferenceBase(IdentifierNode* target, ByteCodeGenerateContext& context)
+{
+    return Kestrone::emitReferenceBase(target, context);
+}
+
+void emitReferenceStore(IdentifierNode* target, ByteCodeGenerateContext& context, uint16_t depth, uint16_t source)
+{
+    Kestrone::emitReferenceStore(target, context, depth, source);
+}
+
 } // namespace NodeCodeGenerationSupport
 
 void NodeCodeGeneration::unsupported(Node* node)

@@ -43,31 +43,6 @@ bool isPlainName(Node* key, uint8_t flags)
     return key->nodeType() == NodeType::Identifier && !(flags & PropertyNode::Computed);
 }
 
-// A value defined under a computed key takes the key as its name at run time
-// (anonymous functions and arrows; classes unless they define a static "name").
-bool takesNameFromKey(Node* value)
-{
-    NodeType type = value->nodeType();
-    // Only anonymous functions and classes: `function F` and `class C` keep their names.
-    if (type == NodeType::FunctionExpression)
-        return static_cast<FunctionExpressionNode*>(value)->name.string()->isEmpty();
-    if (type == NodeType::ArrowFunctionExpression)
-        return true;
-    if (type != NodeType::ClassExpression || static_cast<ClassExpressionNode*>(value)->parts.id)
-        return false;
-    auto* body = static_cast<ClassBodyNode*>(static_cast<ClassExpressionNode*>(value)->parts.body);
-    for (NodeListEntry* entry = body ? body->elements.begin() : nullptr; entry; entry = entry->next) {
-        auto* element = static_cast<ClassElementNode*>(entry->node);
-        // Flags: the element kind in bits 0-2, then computed (3), static (4), private (5).
-        bool isStatic = element->flags & 0x10;
-        bool isComputed = element->flags & 0x08;
-        if (isStatic && !isComputed && element->key && element->key->nodeType() == NodeType::Identifier
-            && static_cast<IdentifierNode*>(element->key)->name.string()->equalsASCII("name", 4))
-            return false;
-    }
-    return true;
-}
-
 // A method's function gets its home object (`super` and private names).
 void emitFunctionValue(Node* value, ByteCodeGenerateContext& context, uint16_t dst, uint16_t homeObject)
 {
@@ -205,19 +180,29 @@ void appendSpecialMemberWrite(const SpecialMemberOperands& operands, ByteCodeGen
 // A member target of a pattern (`o.x`, `o[k]`, `o.#x`, `super.x`, also with a
 // default) is evaluated before the value it receives is read: its object and
 // key wait in registers.
+// A pattern target evaluated before its value is read: a member's object and
+// key, or the record a name found by name is stored into (`depth`).
 struct MemberTarget {
     MemberExpressionNode* member = nullptr;
     uint16_t object = noRegister;
     uint16_t key = noRegister;
     SpecialMemberOperands special { noRegister, noRegister, nullptr };
     bool isSpecial = false;
+    uint16_t depth = noRegister;
 };
 
-MemberTarget prepareMemberTarget(Node* target, ByteCodeGenerateContext& context)
+MemberTarget prepareMemberTarget(Node* target, ByteCodeGenerateContext& context, const BindingFlags& flags)
 {
     MemberTarget prepared;
     if (target->nodeType() == NodeType::AssignmentPattern)
         target = static_cast<AssignmentPatternNode*>(target)->left;
+    // A name is resolved before the value is read and before a default runs
+    // (a with object's has trap sees the name first); lexical and function
+    // bindings are initialised where they are declared.
+    if (target->nodeType() == NodeType::Identifier && !flags.lexical && !flags.function) {
+        prepared.depth = NodeCodeGenerationSupport::emitReferenceBase(static_cast<IdentifierNode*>(target), context);
+        return prepared;
+    }
     if (target->nodeType() != NodeType::MemberExpression)
         return prepared;
     auto* member = static_cast<MemberExpressionNode*>(target);
@@ -253,6 +238,8 @@ void storeMemberTarget(const MemberTarget& prepared, ByteCodeGenerateContext& co
 
 void releaseMemberTarget(const MemberTarget& prepared, ByteCodeGenerateContext& context)
 {
+    if (prepared.depth != noRegister)
+        context.releaseRegister();
     if (!prepared.member)
         return;
     if (prepared.isSpecial)
@@ -317,6 +304,10 @@ void emitPatternTargetStore(
             emitMemberTargetStore(static_cast<MemberExpressionNode*>(target), context, value);
         return;
     default:
+        if (prepared && prepared->depth != noRegister) {
+            NodeCodeGenerationSupport::emitReferenceStore(static_cast<IdentifierNode*>(target), context, prepared->depth, value);
+            return;
+        }
         flags.apply(context, true);
         NodeCodeGeneration::emitStore(target, context, value, false);
         flags.apply(context, false);
@@ -351,7 +342,7 @@ void emitPatternProperty(
     uint16_t value = context.takeRegister();
     if (isPlainName(property->key, property->flags)) {
         AtomicString name = static_cast<IdentifierNode*>(property->key)->name;
-        MemberTarget target = prepareMemberTarget(property->value, context);
+        MemberTarget target = prepareMemberTarget(property->value, context, flags);
         append(context, Record::GetNamedProperty(0, 0, name.string(), source, value), property);
         if (enumerator != noRegister) {
             uint16_t key = loadName(context, name, property);
@@ -376,7 +367,7 @@ void emitPatternProperty(
     // a member target's object and key are evaluated.
     if (memberTarget)
         append(context, Record::DefineClassOtherStep(ConvertKeyStep, key, 0, key, 0), property);
-    MemberTarget target = prepareMemberTarget(property->value, context);
+    MemberTarget target = prepareMemberTarget(property->value, context, flags);
     append(context, Record::GetByValue(source, key, value), property);
     if (enumerator != noRegister)
         append(context, Record::ExcludeEnumeratedKey(enumerator, key), property);
@@ -688,6 +679,31 @@ void emitClass(const ClassParts& parts, AtomicString inferredName, bool isDeclar
 } // namespace
 
 namespace LiteralCodeGeneration {
+
+// A value defined under a computed key takes the key as its name at run time
+// (anonymous functions and arrows; classes unless they define a static "name").
+bool takesNameFromKey(Node* value)
+{
+    NodeType type = value->nodeType();
+    // Only anonymous functions and classes: `function F` and `class C` keep their names.
+    if (type == NodeType::FunctionExpression)
+        return static_cast<FunctionExpressionNode*>(value)->name.string()->isEmpty();
+    if (type == NodeType::ArrowFunctionExpression)
+        return true;
+    if (type != NodeType::ClassExpression || static_cast<ClassExpressionNode*>(value)->parts.id)
+        return false;
+    auto* body = static_cast<ClassBodyNode*>(static_cast<ClassExpressionNode*>(value)->parts.body);
+    for (NodeListEntry* entry = body ? body->elements.begin() : nullptr; entry; entry = entry->next) {
+        auto* element = static_cast<ClassElementNode*>(entry->node);
+        // Flags: the element kind in bits 0-2, then computed (3), static (4), private (5).
+        bool isStatic = element->flags & 0x10;
+        bool isComputed = element->flags & 0x08;
+        if (isStatic && !isComputed && element->key && element->key->nodeType() == NodeType::Identifier
+            && static_cast<IdentifierNode*>(element->key)->name.string()->equalsASCII("name", 4))
+            return false;
+    }
+    return true;
+}
 
 void emitClassDeclaration(ClassDeclarationNode* node, ByteCodeGenerateContext& context)
 {
@@ -1053,7 +1069,7 @@ void emitObjectPatternStore(ObjectPatternNode* pattern, ByteCodeGenerateContext&
         if (entry->node->nodeType() == NodeType::RestElement) {
             auto* rest = static_cast<RestElementNode*>(entry->node);
             uint16_t value = context.takeRegister();
-            MemberTarget target = prepareMemberTarget(rest->argument, context);
+            MemberTarget target = prepareMemberTarget(rest->argument, context, flags);
             append(context, Record::CollectRestBinding(enumerator, value), rest);
             emitPatternTargetStore(rest->argument, context, value, flags, &target);
             releaseMemberTarget(target, context);
@@ -1069,8 +1085,8 @@ void emitObjectPatternStore(ObjectPatternNode* pattern, ByteCodeGenerateContext&
 // `[a, , b = 1, ...rest] = iterable`: one iterator record; each element
 // takes the next value (undefined once the iterator is done), a hole skips
 // one. The element stores run in a try region whose catch part closes the
-// iterator with the throw pending and throws again; an iterator the pattern
-// did not use up is closed at the end.
+// iterator with the throw pending and throws again; its finally part closes
+// an iterator the pattern did not use up.
 void emitArrayPatternStore(ArrayPatternNode* pattern, ByteCodeGenerateContext& context, uint16_t source)
 {
     ByteCodeBlock* block = context.byteCodeBlock;
@@ -1078,21 +1094,21 @@ void emitArrayPatternStore(ArrayPatternNode* pattern, ByteCodeGenerateContext& c
     uint16_t record = context.takeRegister();
     append(context, Record::IteratorGetIterator(0, 1, source, record, noRegister), pattern);
     uint16_t thrown = context.takeRegister();
-    size_t runTry = append(context, Record::RunTry(1, thrown, 0, 0, 0), pattern);
+    size_t runTry = append(context, Record::RunTry(3, thrown, 0, 0, 0), pattern);
     context.flags |= ByteCodeGenerateContext::NeedsExtendedState;
     context.recursiveStatementStack.emplace_back(RecursiveStatementKind::Try, runTry);
     for (NodeListEntry* entry = pattern->elements.begin(); entry; entry = entry->next) {
         uint16_t value = context.takeRegister();
         if (entry->node && entry->node->nodeType() == NodeType::RestElement) {
             Node* argument = static_cast<RestElementNode*>(entry->node)->argument;
-            MemberTarget target = prepareMemberTarget(argument, context);
+            MemberTarget target = prepareMemberTarget(argument, context, flags);
             append(context, Record::CollectRestBinding(record, value), entry->node);
             emitPatternTargetStore(argument, context, value, flags, &target);
             releaseMemberTarget(target, context);
         } else {
             MemberTarget target;
             if (entry->node)
-                target = prepareMemberTarget(entry->node, context);
+                target = prepareMemberTarget(entry->node, context, flags);
             append(context, Record::IteratorStep(2, value, record), pattern);
             if (entry->node)
                 emitPatternTargetStore(entry->node, context, value, flags, &target);
@@ -1107,8 +1123,15 @@ void emitArrayPatternStore(ArrayPatternNode* pattern, ByteCodeGenerateContext& c
     append(context, Record::Throw(thrown), pattern);
     append(context, Record::LeaveNestedBody(), pattern);
     context.recursiveStatementStack.pop_back();
-    block->recordAt<Record::RunTry>(runTry)->endPosition = block->codeSize();
+    // Finally part: an iterator the pattern did not use up is closed on
+    // every way out, a generator's return() resumed at a `yield` in an
+    // element included (a non-object result of its return method throws).
+    block->recordAt<Record::RunTry>(runTry)->finallyPosition = block->codeSize();
+    context.recursiveStatementStack.emplace_back(RecursiveStatementKind::Finally, runTry);
     append(context, Record::IteratorClose(1, record, noRegister), pattern);
+    append(context, Record::LeaveNestedBody(), pattern);
+    context.recursiveStatementStack.pop_back();
+    block->recordAt<Record::RunTry>(runTry)->endPosition = block->codeSize();
     context.releaseRegister();
     context.releaseRegister();
 }

@@ -17,6 +17,7 @@ class MemberExpressionNode;
 class ClassDeclarationNode;
 class ClassExpressionNode;
 class ForInOrOfStatementNode;
+class IdentifierNode;
 class Node;
 enum class NodeType : uint16_t;
 class ObjectExpressionNode;
@@ -42,9 +43,17 @@ bool isLogicalAssignment(NodeType type);
 // For `&&=`, `||=` and `??=`: the jump (target to patch) past the assignment
 // when the old value in `value` decides the result.
 size_t appendLogicalAssignmentJump(NodeType type, ByteCodeGenerateContext& context, Node* node, uint16_t value);
+// A name the store will find by name picks its record now (its register, or
+// the no-register value when the store needs no such step), and the store
+// into that record later.
+uint16_t emitReferenceBase(IdentifierNode* target, ByteCodeGenerateContext& context);
+void emitReferenceStore(IdentifierNode* target, ByteCodeGenerateContext& context, uint16_t depth, uint16_t source);
 }
 
 namespace LiteralCodeGeneration {
+// A value defined under a computed key takes the key as its name at run time
+// (anonymous functions and arrows; classes unless they define a static "name").
+bool takesNameFromKey(Node* value);
 void emitObjectExpression(ObjectExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst);
 void emitTemplateLiteral(Node* node, ByteCodeGenerateContext& context, uint16_t dst);
 void emitTaggedTemplateObject(Node* node, ByteCodeGenerateContext& context, uint16_t dst);

@@ -39,7 +39,8 @@ CompiledPattern* CompiledPattern::create(std::unique_ptr<CompiledDisjunction> bo
         result->groupBlocks.shrink_to_fit();
         result->classes.shrink_to_fit();
         result->duplicateNameCount = pattern.duplicateNameCount;
-        result->startFilter.build(*result->body, result->flags);
+        result->startFilter.build(*result->body, result->flags,
+            pattern.has(GrexPattern::HasBackReferences) || pattern.has(GrexPattern::SavesStartPosition));
     } catch (...) {
         result->~CompiledPattern();
         GC_FREE(memory);

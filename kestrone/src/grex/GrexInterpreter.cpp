@@ -238,10 +238,12 @@ namespace {
 
 uint64_t s_matchTimeLimit = defaultMatchTimeLimitMilliseconds;
 
-int64_t monotonicMilliseconds()
+// The processor time of the matching thread: a match is bounded by its own
+// work, which other processes on a loaded machine do not shorten.
+int64_t threadMilliseconds()
 {
     struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
@@ -262,7 +264,7 @@ MatchStatus Interpreter<CharType>::countStep()
 {
     if (!--m_remainingSteps) {
         m_remainingSteps = matchClockInterval;
-        int64_t now = monotonicMilliseconds();
+        int64_t now = threadMilliseconds();
         if (m_clockStart < 0)
             m_clockStart = now;
         else if (uint64_t(now - m_clockStart) >= s_matchTimeLimit)
@@ -1131,6 +1133,21 @@ MatchStatus Interpreter<CharType>::runDisjunction(const CompiledDisjunction& dis
                 RESUME_AT(index + 1)
             if (m_position == m_length || has(RegExpObject::Sticky))
                 return MatchStatus::NoMatch;
+            // Starts inside the leading run and at its end would retry what
+            // this start tried: go on from its end.
+            if (int32_t run = m_pattern.startFilter.leadingRunTerm(); run >= 0) {
+                const CompiledTerm& repeated = terms[run];
+                while (m_position < m_length) {
+                    uint32_t saved = m_position;
+                    m_position++;
+                    if (!testTerm(repeated, readForward(1))) {
+                        m_position = saved;
+                        break;
+                    }
+                }
+                if (m_position == m_length)
+                    return MatchStatus::NoMatch;
+            }
             // The next start position; under u or v a start never splits a
             // surrogate pair.
             if (m_joinPairs && isLead(m_characters[m_position]) && m_position + 1 < m_length

@@ -44,7 +44,8 @@ inline bool isInterpretError(uint32_t result)
     return result == interpretTooManySteps || result == interpretStackExhausted || result == interpretOutOfMemory;
 }
 
-// One match is bounded by time, not by the subject's size: a pattern that
+// One match is bounded by time (the matching thread's processor time), not
+// by the subject's size: a pattern that
 // backtracks over every pair of positions of a long subject is a legitimate
 // (slow) search, and only a run past the limit is refused, as
 // TooManySteps ("regular expression too complex"). The clock is read once

@@ -36,7 +36,11 @@ enum class ClassSetOperation : uint8_t {
     Subtraction,
 };
 
-constexpr uint32_t maximumPatternLength = 0x100000;
+// The longest pattern source, in code units: 16 Mi and 1 Mi more. Room
+// beyond any useful pattern, as a \u{...} escape may carry any number of
+// leading zeros (2^24 of them parse, in one pass). What a pattern builds is
+// bounded by the pattern's own term and class budgets, not by its length.
+constexpr uint32_t maximumPatternLength = (1u << 24) + (1u << 20);
 constexpr uint32_t unboundedQuantifier = 0xFFFFFFFF;
 
 // Entry points over plain code units; every caller passes the largest

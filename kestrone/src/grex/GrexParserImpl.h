@@ -109,7 +109,7 @@ private:
     // plus one (0 for an empty slot) and, above it, hash bits that the slot
     // index does not use, which tell most unequal names apart without
     // reading an entry. A named group takes at least five units.
-    static constexpr unsigned slotIndexBits = 18;
+    static constexpr unsigned slotIndexBits = 23;
     static constexpr uint32_t slotIndexMask = (1u << slotIndexBits) - 1;
     static_assert(maximumPatternLength / 5 < slotIndexMask, "entry indexes must fit in the slot");
 

@@ -2,6 +2,7 @@
 
 #include "grex/GrexCompiledPattern.h"
 #include "grex/GrexInterpreter.h"
+#include "grex/GrexParser.h"
 #include "grex/GrexPattern.h"
 #include "runtime/RegExpObject.h"
 
@@ -226,7 +227,31 @@ void StartFilter::buildRequiredUnits(const CompiledTerm* terms, size_t count, bo
     memcpy(m_requiredUnits, united.units, sizeof(m_requiredUnits));
 }
 
-void StartFilter::build(const CompiledDisjunction& body, uint16_t flags)
+namespace {
+
+// Whether `term` repeats one character or class without an upper bound,
+// reading forward from the match's start (the input already checked for the
+// alternative's least length is `advanced`).
+bool isUnboundedRun(const CompiledTerm& term, uint64_t advanced)
+{
+    if (term.backward() || term.inputPosition != advanced || term.maxCount != unboundedQuantifier)
+        return false;
+    switch (term.kind) {
+    case CompiledTermKind::CharacterGreedy:
+    case CompiledTermKind::CharacterLazy:
+    case CompiledTermKind::CasePairGreedy:
+    case CompiledTermKind::CasePairLazy:
+        return true;
+    case CompiledTermKind::ClassMatch:
+        return QuantifierKind(term.quantifier) != QuantifierKind::Fixed && term.operand.characterClass->strings.empty();
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+void StartFilter::build(const CompiledDisjunction& body, uint16_t flags, bool restSeesStart)
 {
     *this = StartFilter();
     if (body.terms.size() && body.terms[0].kind == CompiledTermKind::TopAlternativeOpen)
@@ -238,6 +263,14 @@ void StartFilter::build(const CompiledDisjunction& body, uint16_t flags)
     size_t count = body.terms.size();
     if (!count || terms[0].kind != CompiledTermKind::TopAlternativeOpen)
         return;
+    if (!restSeesStart && terms[0].next() <= 0 && !terms[0].runsOnce()) {
+        size_t first = 1;
+        uint64_t advanced = 0;
+        if (first < count && terms[first].kind == CompiledTermKind::AdvanceInput)
+            advanced = terms[first++].inputCount();
+        if (first < count && isUnboundedRun(terms[first], advanced))
+            m_leadingRun = int32_t(first);
+    }
     bool unicode = flags & (RegExpObject::Unicode | RegExpObject::UnicodeSets);
     // The alternatives of later start positions: those not marked to run at
     // the first only. Each one's first requirement, and its most selective.

@@ -27,7 +27,17 @@ struct CompiledTerm;
 class StartFilter {
 public:
     // Analyses the pattern's body; `flags` are its RegExpObject::Option bits.
-    void build(const CompiledDisjunction& body, uint16_t flags);
+    void build(const CompiledDisjunction& body, uint16_t flags, bool restSeesStart);
+
+    // A pattern of one alternative that begins with an unbounded repetition
+    // of one character or class (/a*(?=b)/, /\s+$/): when a start fails,
+    // the repetition took every length of the run of its characters there,
+    // and a later start inside the run (or at its end) would only try the
+    // rest of the pattern at positions already tried. The next start is past
+    // the run. `restSeesStart` (a back reference may see where the
+    // repetition began, or a term reads the match's start) forbids this.
+    // The index of the repetition's term, or -1.
+    int32_t leadingRunTerm() const { return m_leadingRun; }
 
     // Whether positions after the first may be skipped.
     bool skipsLaterStarts() const { return m_laterStarts; }
@@ -108,6 +118,7 @@ private:
     uint64_t m_requiredUnits[4] = { 0, 0, 0, 0 };
     uint32_t m_requiredLowOffset = 0;
     bool m_requiredHighUnits = false;
+    int32_t m_leadingRun = -1;
     bool m_hasRequired = false;
     bool m_laterStarts = false;
     bool m_firstStart = false;

@@ -37,6 +37,10 @@ namespace Kestrone {
 
 namespace {
 
+// The modules found to wait so far (engine thread only): each takes the next
+// count as its order.
+uint64_t asyncEvaluationCount = 0;
+
 // A reaction of a module's asynchronous run: it knows its module.
 class ModuleReactionFunctionObject : public NativeFunctionObject {
 public:
@@ -174,12 +178,11 @@ ModuleRecord::ResolvedBinding ModuleRecord::resolveExport(
     }
     if (m_isJSON)
         return ResolvedBinding();
-    AtomicString star = strings.singleCharStrings[static_cast<unsigned char>('*')];
     for (const ExportEntry& entry : m_data->indirectExportEntries) {
         if (entry.exportName != exportName)
             continue;
         Script* requested = loadRequestedModule(state, entry.moduleRequest, entry.assertionType);
-        if (entry.importName == star)
+        if (entry.isNamespace)
             return ResolvedBinding { ResolvedBinding::Found, strings.starNamespace, requested };
         return of(requested)->resolveExport(state, entry.importName, resolveSet);
     }
@@ -241,7 +244,6 @@ Value ModuleRecord::initializeEnvironment(ExecutionState& state)
 {
     Context* context = state.context();
     StaticStrings& strings = context->staticStrings();
-    AtomicString star = strings.singleCharStrings[static_cast<unsigned char>('*')];
     for (const ExportEntry& entry : m_data->indirectExportEntries) {
         List<std::pair<AtomicString, Script*>> resolveSet;
         if (resolveExport(state, entry.exportName, resolveSet).kind != ResolvedBinding::Found)
@@ -272,7 +274,7 @@ Value ModuleRecord::initializeEnvironment(ExecutionState& state)
     }
     for (const ImportEntry& entry : m_data->importEntries) {
         Script* requested = loadRequestedModule(state, entry.moduleRequest, entry.assertionType);
-        if (entry.importName == star) {
+        if (entry.isNamespace) {
             record->createBinding(state, entry.localName, false, false, false, nullptr);
             record->initializeBinding(state, entry.localName, Value(of(requested)->namespaceObject(state)));
             continue;
@@ -436,10 +438,11 @@ ModuleRecord::Completion ModuleRecord::innerModuleEvaluation(
         // A text that is no JSON fails the module like a throw.
         Value parsed = JSON::parse(state, Value(m_script->sourceCode()), Value());
         m_record->initializeBinding(state, state.context()->staticStrings().starDefault, parsed);
-    } else if (m_pendingAsyncDependencies) {
+    } else if (m_pendingAsyncDependencies || hasTopLevelAwait()) {
         m_asyncEvaluation = true;
-    } else if (hasTopLevelAwait()) {
-        executeAsyncModule(state);
+        m_asyncEvaluationOrder = ++asyncEvaluationCount;
+        if (!m_pendingAsyncDependencies)
+            executeAsyncModule(state);
     } else {
         Completion run = executeModule(state, nullptr, Value(), Value());
         if (run.abrupt)
@@ -520,36 +523,58 @@ Value ModuleRecord::asyncRejectedCallback(ExecutionState& state, const Value&, s
     return Value();
 }
 
-void ModuleRecord::asyncModuleFulfilled(ExecutionState& state)
+void ModuleRecord::resolveTopLevelPromise(ExecutionState& state)
 {
-    // The parents are copied: running them may add to this list.
-    List<ModuleRecord*> parents(m_asyncParentModules.begin(), m_asyncParentModules.end());
-    for (ModuleRecord* parent : parents) {
+    if (!m_topLevelPromise)
+        return;
+    Value undefined;
+    Object::call(state, m_topLevelResolve, Value(), 1, &undefined);
+}
+
+void ModuleRecord::gatherAvailableAncestors(List<ModuleRecord*>& ready)
+{
+    for (ModuleRecord* parent : m_asyncParentModules) {
+        if (std::find(ready.begin(), ready.end(), parent) != ready.end())
+            continue;
+        // A parent whose component failed is left; the others still run.
+        ModuleRecord* root = parent->m_cycleRoot ? parent->m_cycleRoot : parent;
+        if (parent->m_hasEvaluationError || root->m_hasEvaluationError)
+            continue;
         if (parent->m_pendingAsyncDependencies)
             parent->m_pendingAsyncDependencies--;
-        if (parent->m_hasEvaluationError)
-            continue;
-        // A parent whose component failed is skipped; the others still run.
-        ModuleRecord* root = parent->m_cycleRoot ? parent->m_cycleRoot : parent;
-        if (root->m_hasEvaluationError)
-            continue;
         if (parent->m_pendingAsyncDependencies)
             continue;
-        if (parent->hasTopLevelAwait()) {
-            parent->executeAsyncModule(state);
+        ready.push_back(parent);
+        if (!parent->hasTopLevelAwait())
+            parent->gatherAvailableAncestors(ready);
+    }
+}
+
+// Every ancestor this end makes ready is gathered first, then they run in the
+// order they were found to wait, not parent by parent.
+void ModuleRecord::asyncModuleFulfilled(ExecutionState& state)
+{
+    resolveTopLevelPromise(state);
+    List<ModuleRecord*> ready;
+    gatherAvailableAncestors(ready);
+    std::stable_sort(ready.begin(), ready.end(), [](const ModuleRecord* left, const ModuleRecord* right) {
+        return left->m_asyncEvaluationOrder < right->m_asyncEvaluationOrder;
+    });
+    for (ModuleRecord* module : ready) {
+        // A module that failed since it was gathered is skipped.
+        if (module->m_hasEvaluationError)
+            continue;
+        if (module->hasTopLevelAwait()) {
+            module->executeAsyncModule(state);
             continue;
         }
-        Completion run = parent->executeModule(state, nullptr, Value(), Value());
+        Completion run = module->executeModule(state, nullptr, Value(), Value());
         if (run.abrupt) {
-            parent->asyncModuleRejected(state, run.value);
-        } else if (parent->m_asyncEvaluation) {
-            parent->m_asyncEvaluation = false;
-            parent->asyncModuleFulfilled(state);
+            module->asyncModuleRejected(state, run.value);
+            continue;
         }
-    }
-    if (m_topLevelPromise) {
-        Value undefined;
-        Object::call(state, m_topLevelResolve, Value(), 1, &undefined);
+        module->m_asyncEvaluation = false;
+        module->resolveTopLevelPromise(state);
     }
 }
 

@@ -100,6 +100,10 @@ private:
     Completion executeModule(ExecutionState& state, Object* promise, const Value& resolve, const Value& reject);
     void executeAsyncModule(ExecutionState& state);
     void asyncModuleFulfilled(ExecutionState& state);
+    // The parents that this module's end leaves with nothing to wait for,
+    // and (through those without top-level await) theirs.
+    void gatherAvailableAncestors(List<ModuleRecord*>& ready);
+    void resolveTopLevelPromise(ExecutionState& state);
     void asyncModuleRejected(ExecutionState& state, const Value& error);
     void recordEvaluationError(const Value& error);
     bool hasTopLevelAwait() const;
@@ -131,6 +135,10 @@ private:
     Value m_topLevelReject;
     GCVector<ModuleRecord*, true> m_asyncParentModules;
     size_t m_pendingAsyncDependencies = 0;
+    // When the module was found to wait (for an await of its own or for an
+    // asynchronous dependency), counted over all graphs: ancestors that
+    // become ready together run in this order.
+    uint64_t m_asyncEvaluationOrder = 0;
 };
 
 } // namespace Kestrone

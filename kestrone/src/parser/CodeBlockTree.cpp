@@ -109,6 +109,8 @@ CodeBlockInfo::CodeBlockInfo(ScopeRecord* scope, CodeBlockInfo* parent, bool isE
     , isEvalCodeInFunction(false)
     , allowNewTarget(false)
     , isModule(isModule)
+    , namesValueByKey(false)
+    , isDynamicFunctionSource(false)
 {
     if (!parent) {
         startIndex = 0;
@@ -783,6 +785,7 @@ Node* parseWithOptions(esprima::Parser& parser, const ScriptParseOptions& option
     top->allowNewTarget = options.allowNewTarget;
     top->inWith = options.inWithStatement || (parent && parent->inWith);
     parser.allowArgumentsAtTop = !parent || parent->allowArguments;
+    parser.isDynamicFunction = options.isDynamicFunction;
     // The private names of the classes around the caller, innermost last.
     std::vector<GCVector<AtomicString>*> classNames;
     for (CodeBlockInfo* block = parent; block; block = block->parent) {
@@ -874,6 +877,7 @@ Node* parseProgramAgain(Context* context, String* source, CodeBlockInfo* codeBlo
     options.allowSuperProperty = codeBlock->allowSuperProperty;
     options.allowNewTarget = codeBlock->allowNewTarget;
     options.parent = codeBlock->parent;
+    options.isDynamicFunction = codeBlock->isDynamicFunctionSource;
     esprima::Parser parser(context, source, options.isModule, options.strict);
     return parseWithOptions(parser, options);
 }

@@ -225,6 +225,13 @@ public:
     bool allowNewTarget : 1;
     // Code of a module source (the program and every function in it).
     bool isModule : 1;
+    // The initializer of a field with a computed key whose value is an
+    // anonymous function or class: the field takes the key as the value's
+    // name once the initializer ran (known once its body is compiled).
+    bool namesValueByKey : 1;
+    // Code made from strings at run time by the Function constructor and its
+    // siblings: the program and its one function.
+    bool isDynamicFunctionSource : 1;
 
 private:
     void computeBlockVariables(uint16_t blockIndex, int64_t firstRegister, int64_t& maximum);
@@ -264,6 +271,9 @@ struct ScriptParseOptions {
     bool allowSuperCall = false;
     bool allowSuperProperty = false;
     bool allowNewTarget = false;
+    // The source is exactly one function expression whose name binds
+    // nothing in it (the Function constructor and its siblings).
+    bool isDynamicFunction = false;
     // Direct eval: the calling code's block, whose permissions the eval code
     // inherits; its variables are not changed.
     CodeBlockInfo* parent = nullptr;

@@ -1,5 +1,7 @@
 #include "runtime/ClassConstructorObject.h"
 
+#include "interpreter/ByteCodeInterpreterLiterals.h"
+#include "parser/CodeBlockTree.h"
 #include "runtime/Context.h"
 #include "runtime/ErrorObject.h"
 #include "runtime/ExecutionState.h"
@@ -154,11 +156,18 @@ void ClassConstructorObject::setFieldCounts(size_t instanceCount, size_t staticC
     m_staticFields.assign(staticCount, FieldEntry { Value(), Value(), PublicField });
 }
 
-Value ClassConstructorObject::fieldValue(ExecutionState& state, const Value& initializer, const Value& receiver)
+Value ClassConstructorObject::fieldValue(
+    ExecutionState& state, const Value& initializer, const Value& receiver, const Value& key)
 {
     if (initializer.isUndefined())
         return Value();
-    return Object::call(state, initializer, receiver, 0, nullptr);
+    Value value = Object::call(state, initializer, receiver, 0, nullptr);
+    // A computed key names the anonymous function or class its initializer
+    // made (the initializer's code says so once compiled).
+    auto* function = dynamic_cast<ScriptFunctionObject*>(static_cast<Object*>(initializer.asPointerValue()));
+    if (function && function->codeBlock()->namesValueByKey && !key.isUndefined())
+        ByteCodeLiteralRoutines::setFunctionName(state, value, ByteCodeLiteralRoutines::buildFunctionName(state, key, ""));
+    return value;
 }
 
 static PrivateMembers::Kind privateMemberKind(uint8_t kind)
@@ -187,7 +196,7 @@ void ClassConstructorObject::initializeInstanceFields(ExecutionState& state, Obj
         FieldEntry entry = m_instanceFields[index];
         if (entry.privateKind >= PrivateMethod)
             continue;
-        Value value = fieldValue(state, entry.initializer, Value(instance));
+        Value value = fieldValue(state, entry.initializer, Value(instance), entry.key);
         if (entry.privateKind == PrivateField) {
             PrivateMembers::add(state, instance, this, entry.key.asString(), PrivateMembers::Kind::Field, value);
             continue;
@@ -200,7 +209,7 @@ void ClassConstructorObject::initializeInstanceFields(ExecutionState& state, Obj
 void ClassConstructorObject::defineStaticPrivateMember(ExecutionState& state, size_t index, const Value& value, uint8_t kind)
 {
     String* name = m_staticFields[index].key.asString();
-    Value member = kind == PrivateField ? fieldValue(state, value, Value(this)) : value;
+    Value member = kind == PrivateField ? fieldValue(state, value, Value(this), Value()) : value;
     PrivateMembers::add(state, this, this, name, privateMemberKind(kind), member);
     m_staticPrivateNames.push_back(name);
 }
@@ -221,7 +230,7 @@ bool ClassConstructorObject::declaresPrivateName(String* name) const
 void ClassConstructorObject::defineStaticField(ExecutionState& state, size_t index, const Value& initializer)
 {
     Value key = m_staticFields[index].key;
-    Value value = fieldValue(state, initializer, Value(this));
+    Value value = fieldValue(state, initializer, Value(this), key);
     ObjectPropertyName name = ObjectPropertyName::fromKeyValue(state, key);
     if (!defineOwnProperty(state, name, ObjectPropertyDescriptor(value, ObjectPropertyDescriptor::AllPresent)))
         ErrorObject::throwBuiltinError(state, ErrorCode::TypeError, name.toMessageString(state), false,

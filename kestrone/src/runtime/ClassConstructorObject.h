@@ -107,7 +107,9 @@ private:
     };
 
     void initializeInstanceFields(ExecutionState& state, Object* instance);
-    Value fieldValue(ExecutionState& state, const Value& initializer, const Value& receiver);
+    // Runs a field's initializer; `key` (undefined for private fields) names
+    // an anonymous function or class made under a computed key.
+    Value fieldValue(ExecutionState& state, const Value& initializer, const Value& receiver, const Value& key);
 
     ScriptFunctionObject* m_body;
     Object* m_prototypeObject;

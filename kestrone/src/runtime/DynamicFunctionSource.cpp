@@ -7,9 +7,16 @@
 #include "runtime/Context.h"
 #include "runtime/ErrorObject.h"
 #include "runtime/ExecutionState.h"
+#include "runtime/ReloadableString.h"
 #include "runtime/ScriptFunctionObject.h"
 #include "runtime/String.h"
 #include "runtime/StringBuilder.h"
+#include "runtime/VMInstance.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <gc.h>
+#include <new>
 
 namespace Kestrone {
 
@@ -24,6 +31,64 @@ void DynamicFunctionSource::checkDynamicCodeAllowed(ExecutionState& state, bool 
 }
 
 namespace {
+
+// The source of a function whose body is a reloadable string: the text up to
+// and including " {\n", the body, and the reloadable string that joins them
+// (with "\n}") when its characters are asked for, so that a large body is
+// never held twice.
+struct ReloadableFunctionSource {
+    String* header;
+    String* body;
+    ReloadableString* source;
+};
+
+// Copies `access` into `buffer` (of the result's width) from `offset` on.
+void copyInto(void* buffer, bool is8Bit, size_t offset, const StringBufferAccess& access)
+{
+    if (is8Bit) {
+        memcpy(static_cast<LChar*>(buffer) + offset, access.latin1(), access.length);
+        return;
+    }
+    char16_t* wide = static_cast<char16_t*>(buffer) + offset;
+    if (!access.has8BitContent) {
+        memcpy(wide, access.utf16(), access.length * sizeof(char16_t));
+        return;
+    }
+    for (size_t index = 0; index < access.length; index++)
+        wide[index] = access.latin1()[index];
+}
+
+void* loadReloadableSource(void* data)
+{
+    auto* record = static_cast<ReloadableFunctionSource*>(data);
+    bool is8Bit = record->source->has8BitContent();
+    size_t length = record->source->length();
+    void* buffer = malloc(length * (is8Bit ? sizeof(LChar) : sizeof(char16_t)));
+    if (!buffer)
+        return nullptr;
+    StringBufferAccess header = record->header->bufferAccess();
+    copyInto(buffer, is8Bit, 0, header);
+    header.release();
+    // The body's access reloads it when it was unloaded and holds it until
+    // the copy is done.
+    StringBufferAccess body = record->body->bufferAccess();
+    copyInto(buffer, is8Bit, record->header->length(), body);
+    body.release();
+    size_t tail = length - 2;
+    if (is8Bit) {
+        static_cast<LChar*>(buffer)[tail] = '\n';
+        static_cast<LChar*>(buffer)[tail + 1] = '}';
+    } else {
+        static_cast<char16_t*>(buffer)[tail] = u'\n';
+        static_cast<char16_t*>(buffer)[tail + 1] = u'}';
+    }
+    return buffer;
+}
+
+void unloadReloadableSource(void* buffer, void*)
+{
+    free(buffer);
+}
 
 // The source text from converted pieces.
 String* assemble(ExecutionState& state, String* name, const ValueVector& parameters, String* body,
@@ -47,6 +112,21 @@ String* assemble(ExecutionState& state, String* name, const ValueVector& paramet
             builder.appendChar(',');
     }
     builder.appendBytes("\n) {\n");
+    if (body->isReloadableString()) {
+        String* header = builder.finalize(&state);
+        size_t length = header->length() + body->length() + 2;
+        if (length > String::maximumLength)
+            ErrorObject::throwBuiltinError(state, ErrorCode::RangeError, "", false, "", "Invalid string length");
+        auto* record = static_cast<ReloadableFunctionSource*>(GC_MALLOC(sizeof(ReloadableFunctionSource)));
+        if (!record)
+            throw std::bad_alloc();
+        record->header = header;
+        record->body = body;
+        record->source = ReloadableString::create(state.context()->vmInstance(),
+            header->has8BitContent() && body->has8BitContent(), length, record, loadReloadableSource,
+            unloadReloadableSource);
+        return record->source;
+    }
     builder.appendString(body);
     builder.appendBytes("\n}");
     return builder.finalize(&state);
@@ -63,34 +143,12 @@ String* convertPieces(
     return body.toString(state);
 }
 
-constexpr size_t strictPrefixLength = 14;
-
-// Parses assembled source as one parenthesised function expression, whose
-// value the script answers. The function must span the whole text:
-// parameters or a body that close the function early and add code of their
-// own fail. Strict source keeps its directive in front of the parenthesis.
-Script* parseAsOneFunction(ExecutionState& state, String* source, bool strict)
+// Parses assembled source as exactly one function expression, which the
+// script answers; text after the function fails.
+Script* parseAsOneFunction(ExecutionState& state, String* source, String* sourceName)
 {
-    StringBuilder wrapped;
-    if (strict) {
-        wrapped.appendString(source, 0, strictPrefixLength);
-        wrapped.appendChar('(');
-        wrapped.appendString(source, strictPrefixLength, source->length());
-    } else {
-        wrapped.appendChar('(');
-        wrapped.appendString(source);
-    }
-    wrapped.appendChar(')');
-    String* text = wrapped.finalize(&state);
-    CompileRequest request = CompileRequest::dynamicFunction(text);
-    Script* script = Compiler::compileOrThrow(state, request).script;
-    CodeBlockInfo* program = script->topCodeBlock()->info();
-    size_t sourceStart = strict ? strictPrefixLength + 1 : 1;
-    bool single = program->children.size() == 1 && program->children[0]->startIndex == sourceStart
-        && program->children[0]->endIndex == text->length() - 1;
-    if (!single)
-        ErrorObject::throwBuiltinError(state, ErrorCode::SyntaxError, "", false, "", "Unexpected token in function source");
-    return script;
+    CompileRequest request = CompileRequest::dynamicFunction(source, sourceName);
+    return Compiler::compileOrThrow(state, request).script;
 }
 
 } // namespace
@@ -114,9 +172,15 @@ ScriptFunctionObject* DynamicFunctionSource::createFunction(ExecutionState& stat
     String* bodyString = convertPieces(state, parameterCount, parameters, body, strings);
     // The parameters must form a list on their own: a comment or string
     // opened among them cannot close in the body.
+    // The source name of the code that asks, unless the source is the engine's own.
+    String* sourceName = String::emptyString();
+    if (!isInternalSource) {
+        if (Script* caller = state.mostNearestScript())
+            sourceName = caller->sourceName();
+    }
     if (parameterCount)
-        parseAsOneFunction(state, assemble(state, name, strings, String::emptyString(), kind), kind.strict);
-    Script* script = parseAsOneFunction(state, assemble(state, name, strings, bodyString, kind), kind.strict);
+        parseAsOneFunction(state, assemble(state, name, strings, String::emptyString(), kind), sourceName);
+    Script* script = parseAsOneFunction(state, assemble(state, name, strings, bodyString, kind), sourceName);
     Value function = script->execute(state);
     return static_cast<ScriptFunctionObject*>(function.asPointerValue());
 }

@@ -2,8 +2,10 @@
 // generator and async siblings. The source text is assembled as
 //   ["'use strict'; "] kind-prefix name "(" p1 "," ... pn "\n)" " {\n" body "\n}"
 // with kind-prefix "function ", "function* ", "async function " or
-// "async function* ", parsed as exactly one function, and the function is
-// created in the realm's global environment (never the caller's scopes).
+// "async function* ", parsed as exactly one function (its name is no binding
+// inside it), and the function is created in the realm's global environment
+// (never the caller's scopes). A body that is a reloadable string gives a
+// reloadable source, rebuilt from the header and the body when asked for.
 #pragma once
 
 #include "kestrone/Value.h"

@@ -124,9 +124,15 @@ Value ScriptFunctionObject::construct(ExecutionState& state, size_t argc, Value*
     Value prototype = target == this
         ? prototypeProperty(state)
         : target->get(state, ObjectPropertyName(state.context()->staticStrings().prototype)).value(state, Value(target));
-    Object* receiver = prototype.isObject()
-        ? new Object(state, static_cast<Object*>(prototype.asPointerValue()), m_codeBlock->constructedPropertyCount)
-        : new Object(state);
+    Object* receiver;
+    if (prototype.isObject()) {
+        receiver = new Object(state, static_cast<Object*>(prototype.asPointerValue()), m_codeBlock->constructedPropertyCount);
+    } else if (target == this) {
+        receiver = new Object(state);
+    } else {
+        // Object.prototype of new.target's realm (a revoked proxy throws).
+        receiver = new Object(state, target->getFunctionRealm(state)->globalObject()->objectPrototype());
+    }
     Value result = run(state, Value(receiver), argc, argv, target);
     size_t count = receiver->valueCount();
     if (count > m_codeBlock->constructedPropertyCount)

@@ -120,8 +120,8 @@ for literal, expected in [
     ("'/' + Array(50001).join('(?<a>') + '/'", prefix + "duplicate group specifier name"),
     ("(function () { var s = '/'; for (var i = 0; i < 50000; i++) s += '(?<a' + i + '>'; "
      "return s + Array(50001).join(')') + '/' })()", "valid"),
-    ("'/' + Array(1048577).join('a') + '/'", "valid"),
-    ("'/' + Array(1048578).join('a') + '/'", prefix + "regular expression too large"),
+    ("'/' + Array(17825793).join('a') + '/'", "valid"),
+    ("'/' + Array(17825794).join('a') + '/'", prefix + "regular expression too large"),
 ]:
     check(["-e", literal_probe(literal)], stdout=expected + "\n", stderr="")
 
@@ -320,6 +320,16 @@ modules = {
                 "import('./data.json', { with: { type: 'css' } }).catch(e => print(e.name, e.message))",
     "meta.mjs": "print(import.meta.url.endsWith('meta.mjs'), import.meta === import.meta, this)",
     "plain.js": "export const fromPlain = 1; print('as module')",
+    "late.mjs": "await 0; print('late')",
+    "late-p.mjs": "import './late.mjs'; print('p')",
+    "late-x.mjs": "import './late-p.mjs'; print('x')",
+    "late-q.mjs": "import './late.mjs'; print('q')",
+    "late-r.mjs": "import './late-p.mjs'; print('r')",
+    "late-main.mjs": "import './late-x.mjs'; import './late-q.mjs'; import './late-r.mjs'; print('main')",
+    "starred.mjs": "var a = 'the star'; export { a as '*' }; export var b = 2",
+    "restar.mjs": "export { '*' as s } from './starred.mjs'; export * as all from './starred.mjs'",
+    "star-name.mjs": "import { '*' as y } from './starred.mjs'; import * as ns from './starred.mjs';"
+                     " import { s, all } from './restar.mjs'; print(y, ns['*'], ns.b, s, all.b, Object.keys(all))",
     "namespace.mjs": "import * as ns from './m.mjs'; print(Reflect.defineProperty(ns, 'x', { value: 2 }), "
                      "Reflect.defineProperty(ns, 'x', { value: 1 }), Reflect.deleteProperty(ns, 'x'), delete ns.nope, "
                      "Reflect.set(ns, 'x', 3), Object.isExtensible(ns), Reflect.setPrototypeOf(ns, {}), "
@@ -354,6 +364,11 @@ with tempfile.TemporaryDirectory() as directory:
     module_check(["meta.mjs"], stdout="true true undefined\n", stderr="")
     module_check(["namespace.mjs"], stdout='false true false true false false false '
                  '{"value":1,"writable":true,"enumerable":true,"configurable":false} Module 3\n', stderr="")
+    # The modules an asynchronous module's end makes ready run in the order
+    # they were found to wait (q before r), not parent after parent.
+    module_check(["late-main.mjs"], stdout="late\np\nx\nq\nr\nmain\n", stderr="")
+    # An export named "*" is a name like any other: it is not the namespace.
+    module_check(["star-name.mjs"], stdout="the star the star 2 the star 2 *,b\n", stderr="")
     module_check(["--module", "plain.js"], stdout="as module\n", stderr="")
     module_check(["plain.js"], stderr="SyntaxError: Unexpected token export\n", status=1)
 

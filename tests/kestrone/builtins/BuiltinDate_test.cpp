@@ -96,7 +96,9 @@ TEST_F(DateInUTC, HugeComponentsGiveInvalidDates)
         { "new Date(1e9, 0).getTime() + ' ' + Date.UTC(1e9, 0) + ' ' + Date.UTC(-2147483647, 0)", "NaN NaN NaN" },
         { "new Date(0).setSeconds(2 ** 63) + ' ' + new Date(0).setMilliseconds(-(2 ** 63))", "NaN NaN" },
         { "new Date(0).setMilliseconds(2 ** 62) + ' ' + new Date(0).setMinutes(2 ** 31)", "NaN NaN" },
-        { "Date.UTC(1970, 0, 1, 0, 0, 2 ** 62, -(2 ** 62) * 1000)", "NaN" },
+        // Date.UTC's intermediates are doubles: huge seconds and
+        // milliseconds that cancel give a time value.
+        { "Date.UTC(1970, 0, 1, 0, 0, 2 ** 62, -(2 ** 62) * 1000)", "0" },
         // 32-bit hours and minutes alone stay within the range.
         { "Date.UTC(1970, 0, 1, 2147483647, 2147483647) + ' ' + Date.UTC(275760, 8, 13) + ' ' + Date.UTC(275760, 8, 13, 0, 0, 0, 1)",
             "7859790148020000 8640000000000000 NaN" },

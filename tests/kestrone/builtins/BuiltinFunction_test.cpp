@@ -1,6 +1,14 @@
 #include "../interpreter/ScriptExecutionTestSupport.h"
 
+#include "runtime/Context.h"
 #include "runtime/DynamicFunctionSource.h"
+#include "runtime/GlobalObject.h"
+#include "runtime/ObjectPropertyDescriptor.h"
+#include "runtime/ReloadableString.h"
+#include "runtime/ScriptFunctionObject.h"
+#include "runtime/VMInstance.h"
+
+#include <cstring>
 
 namespace {
 
@@ -22,13 +30,66 @@ TEST_F(BuiltinFunction, TheConstructorBuildsAFunctionOfTheGlobalScopeFromItsSour
         { "Function('return this')() === globalThis", "true" },
         { "Function.prototype.isPrototypeOf(Function('')) && typeof new Function('').prototype", "object" },
         // Text that closes the function early and adds code of its own.
-        { "Function('}); (function () {')", "SyntaxError: Unexpected token in function source" },
-        { "Function('a) { return 1 }, function (b', '')", "SyntaxError: Unexpected token in function source" },
+        { "Function('}); (function () {')", "SyntaxError: Unexpected token ) in function source" },
+        { "Function('a) { return 1 }, function (b', '')", "SyntaxError: Unexpected token , in function source" },
         { "Function('return (')", "SyntaxError: Unexpected token }" },
         // A comment opened among the parameters cannot close in the body.
         { "Function('/*', '*/){')", "SyntaxError: Line 4: Unexpected token ILLEGAL" },
+        // The name is the function's "name", not a binding inside it; the
+        // generator and async forms likewise.
+        { "var f = Function('return typeof anonymous'); f.name + ' ' + f()", "anonymous undefined" },
+        { "var G = Object.getPrototypeOf(function* () {}).constructor; var g = G('yield typeof anonymous');"
+          " g.name + ' ' + g().next().value + ' ' + g.toString()",
+            "anonymous undefined function* anonymous(\n) {\nyield typeof anonymous\n}" },
+        { "Function('anonymous = 1; return anonymous')() + ' ' + anonymous", "1 1" },
+        { "var anonymous = 7; Function('return anonymous')()", "7" },
     };
     expectAll(cases, std::size(cases));
+}
+
+// A body given as a reloadable string gives a reloadable source: its text is
+// rebuilt from the header and the body when asked for, and the body is held
+// only while it is copied.
+TEST_F(BuiltinFunction, AReloadableBodyGivesASourceRebuiltFromItsPieces)
+{
+    // Static: the strings' finalizers may run after this test returns.
+    static KestroneTest::ReloadSource body { "return a * 2 // doubled" };
+    struct Outcome {
+        bool reloadable = false;
+        std::string text;
+        bool unloaded = false;
+        bool bodyHeld = true;
+    } outcome;
+    SandBoxResult result = sandBox.run(
+        [](ExecutionState& state, void* data, void*) -> Value {
+            auto* outcome = static_cast<Outcome*>(data);
+            ReloadableString* text = ReloadableString::create(
+                state.context()->vmInstance(), true, strlen(body.text), &body, KestroneTest::loadText, KestroneTest::unloadText);
+            Value parameters[2] = { Value(String::fromASCII("a", 1)), Value(text) };
+            String* source = DynamicFunctionSource::generate(state, String::fromASCII("anonymous", 9), 1, parameters,
+                parameters[1], DynamicFunctionSource::Kind { false, false, false });
+            outcome->reloadable = source->isReloadableString();
+            outcome->text = source->toUTF8StdString();
+            outcome->bodyHeld = text->holdCount() != 0;
+            outcome->unloaded = static_cast<ReloadableString*>(source)->unload() && text->unload();
+            ScriptFunctionObject* function = DynamicFunctionSource::createFunction(state,
+                String::fromASCII("anonymous", 9), 1, parameters, parameters[1],
+                DynamicFunctionSource::Kind { false, false, false }, false);
+            state.context()->globalObject()->defineOwnProperty(state,
+                ObjectPropertyName(AtomicString(state.context(), "doubled", 7)), ObjectPropertyDescriptor(Value(function),
+                ObjectPropertyDescriptor::AllPresent));
+            return Value();
+        },
+        &outcome);
+    ASSERT_TRUE(result.error.isEmpty());
+    EXPECT_TRUE(outcome.reloadable);
+    EXPECT_EQ(outcome.text, "function anonymous(a\n) {\nreturn a * 2 // doubled\n}");
+    EXPECT_FALSE(outcome.bodyHeld);
+    EXPECT_TRUE(outcome.unloaded);
+    EXPECT_EQ(run("doubled(21) + ' ' + doubled.name"), "42 anonymous");
+    EXPECT_EQ(run("doubled.toString()"), "function anonymous(a\n) {\nreturn a * 2 // doubled\n}");
+    EXPECT_GE(body.loads, 2) << "the body was loaded again after its unload";
+    EXPECT_GE(body.unloads, 1);
 }
 
 TEST_F(BuiltinFunction, ParametersAndBodyAreConvertedBeforeParsing)

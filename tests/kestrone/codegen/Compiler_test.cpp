@@ -50,8 +50,10 @@ TEST_F(CompilerTest, ErrorsCarryKindMessageAndPlaceForEveryKind)
         { CompileRequest::indirectEval(text("\n  var 1;")), "Unexpected token 1", 7, 2, 7 },
         { CompileRequest::directEval(text("a; var 1;"), evalOptions), "Unexpected token 1", 7, 1,
             8 },
-        { CompileRequest::dynamicFunction(text("(function () { var 1 })")), "Unexpected token 1",
-            19, 1, 20 },
+        { CompileRequest::dynamicFunction(text("function () { var 1 }"), nullptr), "Unexpected token 1",
+            18, 1, 19 },
+        { CompileRequest::dynamicFunction(text("function () {}; 1"), nullptr), "Unexpected token ; in function source",
+            14, 1, 15 },
     };
     for (const ErrorCase& entry : cases) {
         CompileResult result = Compiler::compile(&context, entry.request);

@@ -72,6 +72,29 @@ TEST(GrexStartFilter, WhatItAdmits)
     }
 }
 
+// Which patterns skip the run their leading repetition took at a failed
+// start: one alternative beginning with an unbounded repetition of one
+// character or class, and nothing that sees where a match began.
+TEST(GrexStartFilter, LeadingRuns)
+{
+    const std::pair<const char16_t*, const char*> skipping[] = { { u"a*(?=b)", "" }, { u"[^x]*y", "" },
+        { u"a*?c", "" }, { u"k*(?=x)", "iu" } };
+    const std::pair<const char16_t*, const char*> trying[] = { { u"(a)*b", "" }, { u"a{0,5}b", "" },
+        { u"a*b|c", "" }, { u"a*b", "y" }, { u"a*(b)\\1", "" }, { u"(?<=a*)b", "" }, { u"ba*", "" } };
+    for (const auto& row : skipping) {
+        CompiledPattern* compiled = compileToByteCode(row.first, row.second);
+        ASSERT_TRUE(compiled) << narrow(row.first);
+        EXPECT_GE(compiled->startFilter.leadingRunTerm(), 0) << narrow(row.first);
+        CompiledPattern::release(compiled);
+    }
+    for (const auto& row : trying) {
+        CompiledPattern* compiled = compileToByteCode(row.first, row.second);
+        ASSERT_TRUE(compiled) << narrow(row.first);
+        EXPECT_LT(compiled->startFilter.leadingRunTerm(), 0) << narrow(row.first);
+        CompiledPattern::release(compiled);
+    }
+}
+
 struct SkipCase {
     std::u16string pattern;
     const char* flags;
@@ -116,6 +139,18 @@ TEST(GrexStartFilter, MatchesAsWithoutIt)
         // Later positions of an anchored pattern.
         { u"^a|b", "", u"cab", 0, "2,3" },
         { u"^a|b", "", u"abc", 1, "1,2" },
+        // A start that failed skips the run its leading repetition took.
+        { u"a*(?=b)", "", u"aaxab", 0, "3,4" },
+        { u"a*(?=b)", "", u"aab", 0, "0,2" },
+        { u"a*(?=b)", "", u"aaa", 0, "-1" },
+        { u"a*(?=b)", "", u"", 0, "-1" },
+        { u"a*?(?=b)", "", u"aaxab", 0, "3,4" },
+        { u"a{2,}(?=b)", "", u"aaxaab", 0, "3,5" },
+        { u"A*(?=b)", "i", u"xaAab", 0, "1,4" },
+        { u"[^x]*(?=x$)", "", u"axbbx", 0, "2,4" },
+        { u"\\s*(?=;)", "", u"  a ;", 0, "3,4" },
+        { u"\\u{1F600}*(?=b)", "u", pair + pair + u"x" + pair + u"b", 0, "5,7" },
+        { u"[^a]*(?=b)", "u", u"a" + pair + u"xb", 0, "1,4" },
     };
     for (const SkipCase& row : cases) {
         std::string label = narrow(row.pattern) + " /" + row.flags;

@@ -171,6 +171,51 @@ TEST_F(ConformanceFindings, NewUserFindings)
         { "[/(\\uD83D)\\1/u.test('\\uD83D\\uD83D\\uDE00'), /(\\uD83D)\\1/.test('\\uD83D\\uD83D\\uDE00'),"
           " /(\\uD83D\\uDE00)\\1/u.test('\\uD83D\\uDE00\\uD83D\\uDE00'), /(a)\\1/u.test('aa')].join()",
             "false,true,true,true" },
+        // A generator's return() while an array pattern's element holds its
+        // yield closes the pattern's iterator; a non-object result of the
+        // iterator's return method is a TypeError, a thrown one propagates.
+        { "var log = [], result = { ok: {}, none: null, bad: 1 };"
+          "function make(kind) { return { [Symbol.iterator]() { return { next() { return { done: false } },"
+          " return() { log.push(kind); if (kind === 'throws') throw new Error('closing'); return result[kind] } } } } }"
+          "function* assign(it) { var x; [x = yield] = it; } function* bind(it) { var [y = yield] = it; }"
+          "function* rest(it) { var r; [...r[yield]] = it; }"
+          "function close(g, kind) { var it = g(make(kind)); it.next(); try { var r = it.return(5); return r.value + '/' + r.done }"
+          " catch (e) { return e.name + ':' + e.message } }"
+          "[close(assign, 'ok'), close(bind, 'none'), close(assign, 'bad'), close(rest, 'throws')].join() + ' ' + log",
+            "5/true,TypeError:Iterator close result is not an object,TypeError:Iterator close result is not an object,"
+            "Error:closing ok,none,bad,throws" },
+        // A computed field key names the anonymous function or class its
+        // initializer makes (not a named one, nor a class with a static name).
+        { "var k = 'x', s = Symbol('s'); class Keyed { [k] = function () {}; ['y' + 1] = class {}; [2] = () => 0; [s] = () => 1;"
+          " ['n'] = function own() {}; ['m'] = class { static name() {} }; static [k + 'x'] = () => 2 }"
+          "var c = new Keyed(); [c.x.name, c.y1.name, c[2].name, c[s].name, c.n.name, typeof c.m.name, Keyed.xx.name].join()",
+            "x,y1,2,[s],own,function,xx" },
+        // IsArray of Object.prototype.toString looks through proxies before
+        // the tag is read, so a proxy revoked by that read still names its
+        // array; a revoked proxy as new.target has no realm: TypeError.
+        { "var h = Proxy.revocable([], { get(t, k) { if (k === Symbol.toStringTag) h.revoke(); return Reflect.get(t, k) } });"
+          "var r = [Object.prototype.toString.call(new Proxy(new Proxy([], {}), {})), Object.prototype.toString.call(h.proxy)];"
+          "try { Object.prototype.toString.call(h.proxy) } catch (e) { r.push(e.name) }"
+          "var g = Proxy.revocable(function () {}, { get() { g.revoke() } }); try { new g.proxy() } catch (e) { r.push(e.name) }"
+          "var d = Proxy.revocable(function () {}, {}); d.revoke();"
+          "try { Reflect.construct(function () {}, [], d.proxy) } catch (e) { r.push(e.name) } r.join()",
+            "[object Array],[object Array],TypeError,TypeError,TypeError" },
+        // A pattern's name target is resolved before its value is read and
+        // before its default runs (a with object's has trap sees it first).
+        { "var log = [], seen = [], d = 0, x, src = { get p() { log.push('get'); } };"
+          "var env = new Proxy({}, { has(t, k) { log.push(String(k)); return false } });"
+          "function step() { seen.push(log.join()); log = []; }"
+          "with (env) ({ p: x = d } = src); step(); with (env) var { p: y = d } = src; step();"
+          "with (env) [x = d] = []; step(); with (env) ({ p = d } = src); step(); with (env) ({ ...x } = src); step();"
+          "seen.join(' | ')",
+            "src,x,get,d | src,y,get,d | x,d | src,p,get,d | src,x,get" },
+        // Date.UTC computes in doubles: a day and a time far out of range on
+        // their own may meet in range; only the result is clipped.
+        { "[Date.UTC(1970, 0, 213503982336, 0, 0, 0, -18446744073709552000), Date.UTC(275760, 8, 13),"
+          " Date.UTC(275760, 8, 13, 0, 0, 0, 1), Date.UTC(2000, -1, 1), Date.UTC(1e10), Date.UTC(2016, 1, 29.9, 1.5)].join()",
+            "34447360,8640000000000000,NaN,944006400000,NaN,1456707600000" },
+        // Leading zeros of a code point escape are allowed, however many.
+        { "new RegExp('[\\\\u{' + '0'.repeat(1 << 24) + '1234}]', 'u').test('\\u1234')", "true" },
     };
     expectAll(cases, std::size(cases));
 }

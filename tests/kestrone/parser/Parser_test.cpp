@@ -798,16 +798,20 @@ TEST_F(ParserCoreTest, ModuleEntries)
     String* module = source("./b.js");
     // import { x as y } from "./b.js"; import * as ns from "./b.js";
     data.importEntries.append(ImportEntry { module, ImportAssertionType::None, atom("x"), atom("y") });
-    data.importEntries.append(ImportEntry { module, ImportAssertionType::None, star, atom("ns") });
+    data.importEntries.append(ImportEntry { module, ImportAssertionType::None, star, atom("ns"), true });
     // export { y as z }: the imported binding is exported as an indirect export.
     parser.addExportEntry(ExportEntry { atom("z"), false, nullptr, ImportAssertionType::None, AtomicString(), atom("y") });
     // export { ns }: a namespace import stays a local export.
     parser.addExportEntry(ExportEntry { atom("ns"), false, nullptr, ImportAssertionType::None, AtomicString(), atom("ns") });
     // export * from "./b.js"; export { q } from "./b.js";
-    parser.addExportEntry(ExportEntry { vm->staticStrings().stringDefault, true, module, ImportAssertionType::None, star, AtomicString() });
+    parser.addExportEntry(ExportEntry { vm->staticStrings().stringDefault, true, module, ImportAssertionType::None, star, AtomicString(), true });
     parser.addExportEntry(ExportEntry { atom("q"), true, module, ImportAssertionType::None, atom("q"), AtomicString() });
+    // export { "*" as s } from "./b.js": an export named "*" is a name like any other.
+    parser.addExportEntry(ExportEntry { atom("s"), true, module, ImportAssertionType::None, star, AtomicString() });
 
-    ASSERT_EQ(data.indirectExportEntries.size(), 2u);
+    ASSERT_EQ(data.indirectExportEntries.size(), 3u);
+    EXPECT_EQ(data.indirectExportEntries[2].importName, star);
+    EXPECT_FALSE(data.indirectExportEntries[2].isNamespace);
     EXPECT_EQ(data.indirectExportEntries[0].exportName, atom("z"));
     EXPECT_EQ(data.indirectExportEntries[0].importName, atom("x"));
     EXPECT_EQ(data.indirectExportEntries[0].moduleRequest, module);

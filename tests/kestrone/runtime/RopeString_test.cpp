@@ -167,24 +167,9 @@ TEST_F(RuntimeTest, RopesLongerThanTheMaximumRaiseRangeErrorWithAState)
 
 // Reloadable strings ----------------------------------------------------
 
-struct ReloadSource {
-    const char* text;
-    int loads = 0;
-    int unloads = 0;
-};
-
-void* loadText(void* data)
-{
-    ReloadSource* source = static_cast<ReloadSource*>(data);
-    source->loads++;
-    return strdup(source->text);
-}
-
-void unloadText(void* buffer, void* data)
-{
-    static_cast<ReloadSource*>(data)->unloads++;
-    free(buffer);
-}
+using KestroneTest::loadText;
+using KestroneTest::ReloadSource;
+using KestroneTest::unloadText;
 
 void* loadNothing(void*)
 {

@@ -12,11 +12,34 @@
 #include "runtime/String.h"
 #include "runtime/VMInstance.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <gc.h>
 #include <gtest/gtest.h>
 #include <string>
 
 namespace KestroneTest {
+
+// The text a test's reloadable string loads, and how often it was loaded
+// and unloaded; loadText and unloadText are its string's callbacks.
+struct ReloadSource {
+    const char* text;
+    int loads = 0;
+    int unloads = 0;
+};
+
+inline void* loadText(void* data)
+{
+    ReloadSource* source = static_cast<ReloadSource*>(data);
+    source->loads++;
+    return strdup(source->text);
+}
+
+inline void unloadText(void* buffer, void* data)
+{
+    static_cast<ReloadSource*>(data)->unloads++;
+    free(buffer);
+}
 
 // The kind and message of a thrown error object; code None and "(not an
 // error)" for other values.

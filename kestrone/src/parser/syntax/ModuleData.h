@@ -25,6 +25,9 @@ struct ImportEntry {
     ImportAssertionType assertionType;
     AtomicString importName;
     AtomicString localName;
+    // `import * as name`: the module's namespace, whatever `importName` says
+    // (a string export name may be "*" too).
+    bool isNamespace = false;
 };
 
 struct ExportEntry {
@@ -34,6 +37,9 @@ struct ExportEntry {
     ImportAssertionType assertionType;
     AtomicString importName;
     AtomicString localName;
+    // `export * from` and `export * as name from`: all of the module's
+    // names, or its namespace; never an export named "*".
+    bool isNamespace = false;
 };
 
 struct ModuleData {

@@ -164,9 +164,20 @@ NODE Parser::parseFunctionExpression(Builder& builder)
         readFunctionName(*this, head, true);
         head.declaresOwnName = true;
     }
+    // A function made from strings is named, but its name is no binding
+    // inside it.
+    AtomicString inferredName;
+    if (readingDynamicFunctionHead) {
+        readingDynamicFunctionHead = false;
+        inferredName = head.name;
+        head.name = AtomicString();
+        head.declaresOwnName = false;
+    }
     if (!match(L::LeftParenthesis))
         throwUnexpectedToken(lookahead);
     size_t childIndex = parseFunctionRest(head);
+    if (!inferredName.string()->isEmpty() && !isReparsing)
+        lastClosedScope->inferredName = inferredName;
     clearTargetFlags(parserContext);
     return builder.template make<FunctionExpressionNode>(sourceIndexOf(head.start.index), childIndex, head.name);
 }

@@ -118,6 +118,7 @@ NODE Parser::parseImportDeclaration(Builder& builder)
     struct Binding {
         AtomicString importName;
         AtomicString localName;
+        bool isNamespace;
     };
     std::vector<Binding> bindings;
     typename Builder::ASTNodeList specifiers;
@@ -131,7 +132,7 @@ NODE Parser::parseImportDeclaration(Builder& builder)
         L::Token token;
         nextToken(&token);
         AtomicString local = checkImportBinding(*this, token);
-        bindings.push_back(Binding { star, local });
+        bindings.push_back(Binding { star, local, true });
         builder.append(specifiers, builder.template make<ImportNamespaceSpecifierNode>(specifierStart,
                                        builder.identifier(sourceIndexOf(token.start), local)));
     };
@@ -156,7 +157,7 @@ NODE Parser::parseImportDeclaration(Builder& builder)
                     throwUnexpectedToken(importedToken);
                 checkImportBinding(*this, importedToken);
             }
-            bindings.push_back(Binding { imported, local });
+            bindings.push_back(Binding { imported, local, false });
             builder.append(specifiers, builder.template make<ImportSpecifierNode>(specifierStart, importedNode, localNode));
             if (!match(L::RightBrace))
                 expect(L::Comma);
@@ -174,7 +175,7 @@ NODE Parser::parseImportDeclaration(Builder& builder)
             L::Token token;
             nextToken(&token);
             AtomicString local = checkImportBinding(*this, token);
-            bindings.push_back(Binding { strings.stringDefault, local });
+            bindings.push_back(Binding { strings.stringDefault, local, false });
             builder.append(specifiers, builder.template make<ImportDefaultSpecifierNode>(specifierStart,
                                            builder.identifier(sourceIndexOf(token.start), local)));
             if (match(L::Comma)) {
@@ -201,7 +202,8 @@ NODE Parser::parseImportDeclaration(Builder& builder)
 
     for (const Binding& binding : bindings) {
         addDeclaredNameIntoContext(binding.localName, currentBlockIndex, L::ConstKeyword);
-        moduleData->importEntries.append(ImportEntry { specifier, assertionType, binding.importName, binding.localName });
+        moduleData->importEntries.append(
+            ImportEntry { specifier, assertionType, binding.importName, binding.localName, binding.isNamespace });
     }
     if constexpr (Builder::buildsNodes)
         return builder.template make<ImportDeclarationNode>(start, specifiers, source);
@@ -269,7 +271,7 @@ NODE Parser::parseExportDeclaration(Builder& builder)
             NODE source = parseModuleSpecifier(builder, specifier);
             ImportAssertionType assertionType = parseImportAssertion();
             addModuleRequest(specifier, assertionType);
-            addExportEntry(ExportEntry { strings.stringDefault, true, specifier, assertionType, star, AtomicString() });
+            addExportEntry(ExportEntry { strings.stringDefault, true, specifier, assertionType, star, AtomicString(), true });
             consumeSemicolon();
             if constexpr (Builder::buildsNodes)
                 return builder.template make<ExportAllDeclarationNode>(start, source);
@@ -290,7 +292,7 @@ NODE Parser::parseExportDeclaration(Builder& builder)
         addModuleRequest(specifier, assertionType);
         checkDuplicateExportName(exportedNames, exportName);
         moduleData->indirectExportEntries.append(
-            ExportEntry { exportName, true, specifier, assertionType, star, AtomicString() });
+            ExportEntry { exportName, true, specifier, assertionType, star, AtomicString(), true });
         consumeSemicolon();
         if constexpr (Builder::buildsNodes)
             return builder.template make<ExportNamespaceDeclarationNode>(start, exported, source);

@@ -39,6 +39,20 @@ NODE Parser::parseProgram(Builder& builder)
     readFirstToken();
     typename Builder::ASTStatementList body = builder.statementList();
     parseDirectivePrologues(builder, body);
+    if (isDynamicFunction) {
+        size_t start = sourceIndexOf(lookahead.start);
+        bool isFunction = (lookahead.type == L::Keyword && lookahead.kind == L::FunctionKeyword)
+            || (lookahead.type == L::Identifier && isAsyncFunctionAhead());
+        if (!isFunction)
+            throwUnexpectedToken(lookahead);
+        readingDynamicFunctionHead = true;
+        auto function = parseFunctionExpression(builder);
+        // The function must span the whole text: parameters or a body that
+        // close it early and add code of their own fail.
+        if (lookahead.type != L::EndOfSource)
+            throwUnexpectedToken(lookahead, "Unexpected token %s in function source");
+        Builder::appendStatement(body, builder.template make<ExpressionStatementNode>(start, function));
+    }
     while (lookahead.type != L::EndOfSource)
         Builder::appendStatement(body, parseStatementListItem(builder));
     scope->isStrict = parserContext->strict;

@@ -698,9 +698,8 @@ void Parser::addModuleRequest(String* specifier, ImportAssertionType assertionTy
 
 void Parser::addExportEntry(const ExportEntry& entry)
 {
-    AtomicString star = context->staticStrings().singleCharStrings[static_cast<unsigned char>('*')];
     if (entry.hasModuleRequest) {
-        if (entry.importName == star)
+        if (entry.isNamespace)
             moduleData->starExportEntries.append(entry);
         else
             moduleData->indirectExportEntries.append(entry);
@@ -708,7 +707,7 @@ void Parser::addExportEntry(const ExportEntry& entry)
     }
     // Re-exporting a binding imported by name exports the import itself.
     for (const ImportEntry& import : moduleData->importEntries) {
-        if (import.localName == entry.localName && import.importName != star) {
+        if (import.localName == entry.localName && !import.isNamespace) {
             ExportEntry indirect = entry;
             indirect.hasModuleRequest = true;
             indirect.moduleRequest = import.moduleRequest;

@@ -446,6 +446,12 @@ public:
     // Whether the top-level code may name `arguments` (not eval code of a
     // class field initializer).
     bool allowArgumentsAtTop = true;
+    // The source is exactly one function expression (a function made from
+    // strings at run time), whose name is its "name" only, not a binding in
+    // it; the program's one statement answers the function.
+    bool isDynamicFunction = false;
+    // Set while the head of that one function is read.
+    bool readingDynamicFunctionHead = false;
     AtomicString lastUsedName;
     // The function scope closed last, to which name inference applies.
     ScopeRecord* lastClosedScope = nullptr;

@@ -134,6 +134,42 @@ Value builtinDateParse(ExecutionState& state, const Value&, size_t, Value* argv,
     return timeValueResult(DateObject::parseDateString(state, text.asString()));
 }
 
+// The day number of the first day of `month` (0 to 11) of `year`, counted
+// from 1970-01-01 (the proleptic Gregorian calendar).
+int64_t daysFromCivil(int64_t year, int64_t month)
+{
+    int64_t m = month + 1;
+    int64_t y = year - (m <= 2 ? 1 : 0);
+    int64_t era = (y >= 0 ? y : y - 399) / 400;
+    int64_t yearOfEra = y - era * 400;
+    int64_t dayOfYear = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5;
+    int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+// Date.UTC's arithmetic in doubles, as its steps are written: the day and
+// the time may be far out of range on their own and still meet in range
+// (a date of 213503982336 days and a time of -2^64 ms).
+double utcTimeValue(const double components[componentCount])
+{
+    for (size_t index = 0; index < componentCount; index++) {
+        if (!std::isfinite(components[index]))
+            return std::numeric_limits<double>::quiet_NaN();
+    }
+    double year = std::trunc(components[Year]);
+    double month = std::trunc(components[Month]);
+    double date = std::trunc(components[Day]);
+    double wholeYear = year + std::floor(month / 12);
+    double monthInYear = month - std::floor(month / 12) * 12;
+    // A year so far out that no time value lies in it.
+    if (!std::isfinite(wholeYear) || std::fabs(wholeYear) > 400000)
+        return std::numeric_limits<double>::quiet_NaN();
+    double day = double(daysFromCivil(int64_t(wholeYear), int64_t(monthInYear))) + date - 1;
+    double time = std::trunc(components[Hours]) * 3600000.0 + std::trunc(components[Minutes]) * 60000.0
+        + std::trunc(components[Seconds]) * 1000.0 + std::trunc(components[Milliseconds]);
+    return day * 86400000.0 + time;
+}
+
 Value builtinDateUTC(ExecutionState& state, const Value&, size_t argc, Value* argv, Object*)
 {
     double components[componentCount] = { std::numeric_limits<double>::quiet_NaN(), 0, 1, 0, 0, 0, 0 };
@@ -141,7 +177,7 @@ Value builtinDateUTC(ExecutionState& state, const Value&, size_t argc, Value* ar
     double wholeYear = std::trunc(components[Year]);
     if (wholeYear >= 0 && wholeYear <= 99)
         components[Year] = wholeYear + 1900;
-    return timeValueResult(timeValueFromComponents(state, components, false));
+    return timeValueResult(DateObject::clipTime(utcTimeValue(components)));
 }
 
 Value builtinDateGetTime(ExecutionState& state, const Value& thisValue, size_t, Value*, Object*)

@@ -1,4 +1,5 @@
 // Object and Object.prototype.
+#include "runtime/ArrayLikeOperations.h"
 #include "runtime/ArrayObject.h"
 #include "runtime/Context.h"
 #include "runtime/ErrorObject.h"
@@ -340,7 +341,9 @@ Value builtinObjectPrototypeToString(ExecutionState& state, const Value& thisVal
     if (thisValue.isNull())
         return Value(strings.lazyObjectNull().string());
     Object* object = thisValue.toObject(state);
-    bool isArray = dynamic_cast<ArrayObject*>(object) != nullptr;
+    // IsArray looks through proxies (a revoked one throws) and is asked before
+    // the tag is read: a proxy revoked by that read still names its array.
+    bool isArray = ArrayLike::isArray(state, Value(object));
     Symbol* toStringTag = state.context()->vmInstance()->toStringTagSymbol();
     Value tag = object->get(state, ObjectPropertyName(toStringTag)).value(state, Value(object));
     if (tag.isString()) {
