@@ -19,6 +19,7 @@
 
 namespace Kestrone {
 class ScriptRef;
+class Event;
 }
 
 namespace Quendril {
@@ -234,8 +235,27 @@ public:
     ScriptWrappable* namedItem(String* name);
 
     // ---- Focus order, modal dialogs and clicks ----------------------------------
-    void invalidateFocusOrder() { m_documentFlags &= ~FocusOrderValid; }
-    void invalidateModalDialogs() { m_documentFlags &= ~ModalDialogsValid; }
+    void invalidateFocusOrder()
+    {
+        m_documentFlags &= ~FocusOrderValid;
+        m_focusOrder.clear();
+    }
+    void invalidateModalDialogs()
+    {
+        m_documentFlags &= ~ModalDialogsValid;
+        m_modalDialogs.clear();
+    }
+    // The sequential focus order (DocumentFocus.cpp), after layout: null
+    // (the place before the first element), then the focusable elements,
+    // positive tab indices first in increasing order, then tab index 0,
+    // each group in tree order. Cached until the tree or a tabindex changes.
+    const CollectedArray<Element*>& sequentialFocusOrder();
+    // While a modal dialog is open, everything outside the open modal
+    // dialogs is inert.
+    bool isInertForModalDialog(Element*);
+    // document.createEvent: a new untyped event of the interface named
+    // (ASCII case-insensitive); NotSupportedError for unknown names.
+    Event* createEvent(String* interfaceName);
     bool isClickInProgress(Element* element) const { return m_clickInProgress.find(element) >= 0; }
     void beginClick(Element* element) { m_clickInProgress.append(element); }
     void endClick(Element*);
@@ -508,6 +528,8 @@ private:
     CollectedArray<NamedItem> m_namedItems;
     ElementNameTable m_elementNames;
     CollectedArray<Element*> m_clickInProgress;
+    CollectedArray<Element*> m_focusOrder;
+    CollectedArray<Element*> m_modalDialogs;
     bool m_ranBuiltinPolyfill { false };
     bool m_domContentLoadedFired { false };
     bool m_hasScriptCreatedParser { false };

@@ -21,6 +21,8 @@
 namespace Quendril {
 
 class Attr;
+class DragScrollState;
+class Event;
 class CSSStyleDeclaration;
 class DOMQuad;
 class DOMRect;
@@ -70,6 +72,35 @@ public:
     // Stores the tab index as a parsed tabindex attribute would, without
     // touching the attribute.
     void setTabIndex(int32_t);
+
+    // ---- Focus (ElementFocus.cpp) -----------------------------------------------------
+    // With a tab index: after layout, displayed and visible.
+    virtual bool isFocusable();
+    // Asks the window's browsing context to focus or blur this element.
+    void focus();
+    void blur();
+    // An open dialog shown modally: everything outside it is inert.
+    virtual bool isModalDialog() const { return false; }
+
+    // ---- Drag scrolling (ElementFocus.cpp) --------------------------------------------
+    // The default action of mouse and touch events on a scroll container:
+    // a drag of the pointer scrolls it.
+    bool handleDefaultEvent(Event*) override;
+    // Null until the box first scrolled or was dragged.
+    DragScrollState* dragScrollState() const;
+    DragScrollState* ensureDragScrollState();
+    // Raw pointer input while the element drags its content.
+    void handleScrollGesture(void* gesture, int kind) override;
+    // Raw mouse input while the element captured the mouse (the web view's
+    // mouse capture): kind 0 press, 1 release, 2 move.
+    virtual void handleCapturedMouse(int32_t kind, float x, float y)
+    {
+        (void)kind;
+        (void)x;
+        (void)y;
+    }
+    // Whether the box clips on some axis with overflow scroll or auto.
+    bool scrollsOnSomeAxis() const;
 
     const QualifiedName& tagQName() const { return *m_tagName; }
     String* namespaceURI() const { return m_tagName->namespaceURI(); }

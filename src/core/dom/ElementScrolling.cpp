@@ -12,6 +12,7 @@
 #include "core/layout/ScrollableOverflow.h"
 #include "core/layout/block/FrameBlockBox.h"
 #include "core/page/BrowsingContext.h"
+#include "core/page/DragScrollState.h"
 #include "core/page/WebView.h"
 #include "core/page/Window.h"
 #include "platform/text/String.h"
@@ -293,8 +294,11 @@ void Element::scrollBy(const ScrollToOptions& options)
 
 void Element::didScroll()
 {
-    // The content moved inside the box: its painted area is repainted.
+    // The content moved inside the box: its painted area is repainted, and
+    // its scroll bars show and fade.
     setNeedsFrameUpdate();
+    if (scrollsOnSomeAxis())
+        ensureDragScrollState()->didScroll();
     Document* document = this->document();
     if (!document)
         return;

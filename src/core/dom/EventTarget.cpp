@@ -176,6 +176,15 @@ void EventTarget::enqueueEvent(Event* event)
         this, event);
 }
 
+EventTarget::DispatchObserver EventTarget::s_dispatchObserver = nullptr;
+void* EventTarget::s_dispatchObserverData = nullptr;
+
+void EventTarget::setDispatchObserver(DispatchObserver observer, void* data)
+{
+    s_dispatchObserver = observer;
+    s_dispatchObserverData = data;
+}
+
 bool EventTarget::fullDispatch(Event* event)
 {
     if (!event->m_type)
@@ -183,6 +192,8 @@ bool EventTarget::fullDispatch(Event* event)
 
     event->m_dispatching = true;
     event->m_target = this;
+    if (s_dispatchObserver)
+        s_dispatchObserver(this, event, s_dispatchObserverData);
 
     // The propagation path: HTML and SVG elements, then the document and its
     // window; other nodes are passed through without being put on it.
@@ -264,6 +275,8 @@ bool EventTarget::fullDispatch(Event* event)
 
 bool EventTarget::atTargetDispatch(EventTarget* target, Event* event)
 {
+    if (s_dispatchObserver)
+        s_dispatchObserver(target, event, s_dispatchObserverData);
     event->m_target = target;
     event->m_eventPhase = Event::AtTarget;
     event->m_currentTarget = this;

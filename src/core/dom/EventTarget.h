@@ -67,6 +67,11 @@ public:
     // Schedules dispatchEventByUA(event) on the message loop.
     void enqueueEvent(Event*);
 
+    // Test tool: told of every dispatch as it starts, with its target (the
+    // journal of the input tests). Engine thread only; null removes it.
+    using DispatchObserver = void (*)(EventTarget* target, Event*, void* data);
+    static void setDispatchObserver(DispatchObserver, void* data);
+
 protected:
     EventTarget()
         : ScriptWrappable()
@@ -90,6 +95,9 @@ private:
         ListenerArray listeners;
     };
     enum class PhaseFilter { All, CaptureOnly, BubbleOnly };
+
+    static DispatchObserver s_dispatchObserver;
+    static void* s_dispatchObserverData;
 
     ListenerEntry* findEntry(String* type) const;
     bool fullDispatch(Event*);

@@ -590,6 +590,9 @@ void Node::willBeRemovedFromDocument()
 {
     if (m_document && isElement() && m_document->activeElement() == this)
         m_document->setFocusedElement(nullptr);
+    // The context stops treating the node as focused, hovered or active.
+    if (BrowsingContext* context = m_document ? m_document->browsingContext() : nullptr)
+        context->nodeRemoved(this);
     clearFlag(StylePassBit);
     setPseudoClassState(pseudoClassStateMask >> pseudoClassStateShift, false);
     if (ComputedStyle* old = computedStyle()) {

@@ -12,6 +12,8 @@
 
 namespace Quendril {
 
+class DragScrollState;
+
 struct AttributeValueProvider;
 class Attr;
 class DOMStringMap;
@@ -87,6 +89,9 @@ public:
     // The scroll offsets of the element's box, vertical then horizontal.
     LayoutUnit scrollTop;
     LayoutUnit scrollLeft;
+    // The drag-scroll and scroll-bar state of the element's box, made on
+    // first use.
+    DragScrollState* dragScrollState { nullptr };
     // The registrations of the observers that watch the element, in
     // registration order.
     GCVector<IntersectionObserverRegistration*> intersectionObserverRegistrations;

@@ -80,7 +80,24 @@ void HTMLElement::attributeChanged(
     }
 }
 
-int32_t HTMLElement::tabIndex() const { return hasTabIndex() ? Element::tabIndex() : -1; }
+// Form controls, inline frames and links with a target take focus without
+// a tabindex attribute.
+bool HTMLElement::isFocusableByDefault() const
+{
+    if (isHTMLInputElement() || isHTMLTextAreaElement() || isHTMLSelectElement() || isHTMLButtonElement()
+        || isHTMLIFrameElement())
+        return true;
+    return isHTMLAnchorElement() && getAttribute("href");
+}
+
+bool HTMLElement::hasTabIndex() const { return Element::hasTabIndex() || isFocusableByDefault(); }
+
+int32_t HTMLElement::tabIndex() const
+{
+    if (Element::hasTabIndex())
+        return Element::tabIndex();
+    return isFocusableByDefault() ? 0 : -1;
+}
 
 String* HTMLElement::title() const { return getAttributeOrEmptyString(plainName("title")); }
 

@@ -27,7 +27,9 @@ public:
     void attributeChanged(const QualifiedName&, String* oldValue, String* newValue,
         bool attributeAdded, bool attributeRemoved) override;
     // -1 without a tab index, else the stored one.
+    bool hasTabIndex() const override;
     int32_t tabIndex() const override;
+    bool isFocusableByDefault() const;
     // Form controls answer their disabled state.
     virtual bool disabled() const { return false; }
 

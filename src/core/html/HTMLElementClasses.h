@@ -317,17 +317,6 @@ public:
     QUENDRIL_WRAPPER_OF(HTMLOutputElement)
 };
 
-// dialog
-class HTMLDialogElement final : public HTMLElement {
-public:
-    HTMLDialogElement(Document* document, const QualifiedName& name)
-        : HTMLElement(document, name)
-    {
-    }
-
-    QUENDRIL_WRAPPER_OF(HTMLDialogElement)
-};
-
 // data
 class HTMLDataElement final : public HTMLElement {
 public:

@@ -23,6 +23,8 @@
 #include "platform/time/CurrentTime.h"
 #include "platform/url/ResourceURL.h"
 
+#include <limits>
+
 namespace Quendril {
 
 BrowsingContext* BrowsingContext::create(WebView* view) { return new BrowsingContext(view); }
@@ -65,6 +67,10 @@ void BrowsingContext::setPendingStyleSheetCount(uint64_t count)
 
 BrowsingContext::BrowsingContext(WebView* view)
     : m_view(view)
+    , m_lastMouseX(std::numeric_limits<float>::quiet_NaN())
+    , m_lastMouseY(std::numeric_limits<float>::quiet_NaN())
+    , m_lastMouseDownX(std::numeric_limits<float>::quiet_NaN())
+    , m_lastMouseDownY(std::numeric_limits<float>::quiet_NaN())
 {
 }
 
@@ -120,6 +126,10 @@ void BrowsingContext::reset()
     }
     m_repaintTracker.reset();
     m_needsRepaintTracking = false;
+    m_focusedElement = nullptr;
+    m_rememberedFocusedElement = nullptr;
+    m_activeChain.forget();
+    m_hoverChain.forget();
 }
 
 void BrowsingContext::updateRepaintTracker()

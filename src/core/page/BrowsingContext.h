@@ -8,6 +8,7 @@
 #include "core/page/WebView.h"
 #include "core/paint/LayoutRepaintTracker.h"
 
+#include "core/dom/CollectedArray.h"
 #include "platform/memory/Collected.h"
 
 #include <cstdint>
@@ -17,7 +18,10 @@ namespace Quendril {
 class Canvas;
 class Document;
 class Element;
+class EventTarget;
 class HTMLIFrameElement;
+struct HostKeyEventData;
+struct MouseEventRecord;
 class HistoryManager;
 class String;
 class ReferrerURL;
@@ -140,12 +144,77 @@ public:
     void setNeedsFullStyleUpdate() { markDirty(StyleDirty | FullStyleRecalc | StyleSheetsDirty); }
     // A rendering request through the web view.
     void setNeedsRendering();
+
+    // ---- Focus (BrowsingContextFocus.cpp) ----------------------------------------
+    Element* focusedElement() const { return m_focusedElement; }
+    // The element the document reports as active: the focused one, kept
+    // while focus leaves the context only through its iframe losing focus.
+    Element* rememberedFocusedElement() const { return m_rememberedFocusedElement; }
+    // Focuses the node (or its parent element): blurs the other contexts of
+    // the page, makes the ancestors focus their iframes, then fires
+    // blur/focusout at the old element and focus/focusin at the new one. A
+    // pointer press on an element that is not a form control only blurs.
+    void setFocusedElement(Node*, bool byPointer);
+    // Takes focus away: "blur" and "focusout" at the focused element (an
+    // iframe passes it to its content context). With forget, the document's
+    // active element is dropped too.
+    void blurFocusedElement(EventTarget* relatedTarget, bool forget);
+    // blurFocusedElement when element is the focused one.
+    void blurElement(Element*, bool forget);
+    // The element leaves the tree: it stops being focused, hovered or
+    // active without events.
+    void nodeRemoved(Node*);
+
+    // ---- Input (BrowsingContextInput.cpp) ----------------------------------------
+    // Type 0 down, 1 move, 2 up, at the record's client point (CSS pixels of
+    // the viewport). True when the mouse event was canceled, or the move
+    // repeated the last point.
+    bool dispatchMouseEvent(int32_t type, MouseEventRecord&);
+    // Scrolls by steps at the point: the nearest scrollable box under it
+    // (30 px a step), else the window (15 px a step). No DOM event.
+    bool dispatchWheelEvent(int32_t steps, bool vertical, float x, float y);
+    // Type 0 keydown, 1 keypress, 2 keyup at the focused element (or the
+    // body), then the default actions: Tab, activation, arrow scrolling and
+    // "input" on text controls.
+    void dispatchKeyEvent(int32_t type, HostKeyEventData&);
+    // Type 0 start, 1 update, 2 end with the text at target (else the
+    // focused element or the body).
+    void dispatchCompositionEvent(int32_t type, String* data, Element* target);
+    // Sequential focus navigation (Tab, Shift-Tab) through the document's
+    // focus order, continuing in the parent context past either end.
+    void moveFocus(bool forward);
+    // Clears the active state of the chain (a release outside the page).
+    void clearActiveChain();
     // Adds a child context to the view's layout list (the top context is
     // laid out first in every pass anyway).
     void registerForLayout();
 
 private:
     explicit BrowsingContext(WebView*);
+
+    // The nodes carrying the hover or active state: an element and its
+    // ancestors for the frame tree, the node it was made for and the
+    // focused element at that time.
+    struct PseudoClassChain {
+        CollectedArray<Node*> nodes;
+        Node* node { nullptr };
+        Element* focused { nullptr };
+        void forget()
+        {
+            nodes.clear();
+            node = nullptr;
+            focused = nullptr;
+        }
+    };
+    // Moves the chain's state (kind) to node's element and its ancestors;
+    // false when nothing changed. The old set goes to oldNodes when given.
+    bool updateChain(Node*, PseudoClassChain&, uint32_t kind, CollectedArray<Node*>* oldNodes);
+    void clearChain(PseudoClassChain&, uint32_t kind);
+    void updateHover(Node* target, const MouseEventRecord&);
+    // Blurs this context and every context below it.
+    void blurTree();
+    // Moves focus forward or backward from position in the focus order.
+    void moveFocusFrom(bool forward, Element* from);
 
     WebView* m_view;
     Window* m_window { nullptr };
@@ -159,6 +228,14 @@ private:
     // Laid out since the view last tracked repaints.
     bool m_needsRepaintTracking { false };
     LayoutRepaintTracker m_repaintTracker;
+    Element* m_focusedElement { nullptr };
+    Element* m_rememberedFocusedElement { nullptr };
+    float m_lastMouseX;
+    float m_lastMouseY;
+    float m_lastMouseDownX;
+    float m_lastMouseDownY;
+    PseudoClassChain m_activeChain;
+    PseudoClassChain m_hoverChain;
 };
 
 } // namespace Quendril

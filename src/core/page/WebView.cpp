@@ -99,6 +99,9 @@ void WebView::destroy()
     if (m_active)
         pause();
     m_damage.clear();
+    m_mouseCaptures.clear();
+    m_dragScrollTargets.clear();
+    m_activeDragStates.clear();
     m_previousDamage.clear();
     if (m_mainContext)
         m_mainContext->reset();

@@ -22,6 +22,11 @@
 namespace Quendril {
 
 class AnimationClock;
+class String;
+class DragScrollState;
+class EventTarget;
+struct HostKeyEventData;
+struct MouseEventRecord;
 class AnimationController;
 class BrowsingContext;
 class Element;
@@ -228,6 +233,27 @@ public:
     void clearPaintedImageURLs();
     bool hasManyPaintedImageURLs();
 
+    // ---- Input (WebViewInput.cpp) ------------------------------------------------
+    // Host input forwarded to the main context; mouse input first reaches
+    // the elements that captured the mouse and the targets that drag.
+    bool dispatchMouseEvent(int32_t type, MouseEventRecord&);
+    bool dispatchWheelEvent(int32_t steps, bool vertical, float x, float y);
+    void dispatchKeyEvent(int32_t type, HostKeyEventData&);
+    void dispatchCompositionEvent(int32_t type, String* data, Element* target);
+    // An element that receives raw mouse input first; the first capture
+    // sends the page a release at the last mouse position.
+    void startMouseCapture(Element*);
+    void stopMouseCapture(Element*);
+    // Targets that follow the pointer while they drag (raw gestures); the
+    // first one sends the page a release at the last mouse position.
+    void addDragScrollTarget(EventTarget*);
+    void removeDragScrollTarget(EventTarget*);
+    size_t dragScrollTargetCount() const { return m_dragScrollTargets.size(); }
+    void addActiveDragState(DragScrollState*);
+    void removeActiveDragState(DragScrollState*);
+    // Blurs the focused element of the main context and forgets it.
+    void blur();
+
     std::unordered_map<std::string, void*>& userData() { return m_userData; }
     String* polyfillPath() const { return m_polyfillPath; }
     ThreadPool* imagePool() const { return m_imagePool; }
@@ -270,6 +296,13 @@ private:
 
     Renderer* m_renderer { nullptr };
     BrowsingContext* m_mainContext { nullptr };
+    std::vector<Element*, GCAllocator<Element*>> m_mouseCaptures;
+    std::vector<EventTarget*, GCAllocator<EventTarget*>> m_dragScrollTargets;
+    std::vector<DragScrollState*, GCAllocator<DragScrollState*>> m_activeDragStates;
+    float m_lastMouseX { 0 };
+    float m_lastMouseY { 0 };
+    // Sends the main context a mouse release at the last mouse position.
+    void sendSyntheticMouseUp(BrowsingContext*);
     VMInstanceHolder* m_vmHolder { nullptr };
     JavaScriptInterfaceRegistry* m_javaScriptInterfaces { nullptr };
     void* m_storageProvider { nullptr };

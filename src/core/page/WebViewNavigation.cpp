@@ -116,6 +116,9 @@ void WebView::navigateCrossDocument(
     m_navigationStart = currentTimeInMilliseconds();
     forgetPaintedState();
     clearAnimationControllers();
+    m_mouseCaptures.clear();
+    m_dragScrollTargets.clear();
+    m_activeDragStates.clear();
     if (m_mainContext) {
         m_mainContext->reset();
         // The old page's queued jobs never run.

@@ -15,10 +15,12 @@
 #include "core/layout/FrameDocument.h"
 #include "core/page/BrowsingContext.h"
 #include "core/page/Window.h"
+#include "core/page/DragScrollState.h"
 #include "core/paint/BoxPainting.h"
 #include "core/paint/LayerTiles.h"
 #include "core/paint/PaintDamageCollector.h"
 #include "core/paint/PaintRecord.h"
+#include "core/paint/ScrollbarPainting.h"
 #include "core/paint/StackingContext.h"
 #include "core/render/Renderer.h"
 #include "core/style/BackgroundLayerList.h"
@@ -344,6 +346,20 @@ bool WebView::rootBackgroundChanged()
     return changed;
 }
 
+namespace {
+
+// The document frame of the main context's window, whose bars the view
+// paints; null without a window or frame.
+FrameDocument* viewportFrame(Document* document)
+{
+    if (!document || !document->window())
+        return nullptr;
+    Frame* frame = document->frame();
+    return frame && frame->isFrameDocument() ? static_cast<FrameDocument*>(frame) : nullptr;
+}
+
+} // namespace
+
 void WebView::paintOntoCanvas(RenderOutcome& outcome, const LayoutRect& damage, LayoutPoint scroll)
 {
     Canvas* canvas = m_renderer->preparePainting();
@@ -384,6 +400,10 @@ void WebView::paintOntoCanvas(RenderOutcome& outcome, const LayoutRect& damage, 
         canvas->restore();
     }
     canvas->translate(scroll.x, scroll.y);
+    // The viewport's bars go over everything, in view coordinates.
+    if (FrameDocument* frame = viewportFrame(document))
+        paintScrollbars(m_mainContext->window()->dragScrollState(), canvas, frame, ComputedStyle::OverflowScroll,
+            ComputedStyle::OverflowScroll);
     canvas->restore();
     m_compositeMode = false;
     m_needsPainting = false;
@@ -410,6 +430,9 @@ void WebView::compositeLayers(RenderOutcome& outcome, const LayoutRect& damage, 
         compositor->clear(Color::transparent());
     for (StackingContext* layer : m_layers)
         layer->composite(*compositor);
+    if (FrameDocument* frame = viewportFrame(document))
+        paintScrollbars(m_mainContext->window()->dragScrollState(), compositor, frame, ComputedStyle::OverflowScroll,
+            ComputedStyle::OverflowScroll);
     compositor->restore();
     Compositor::destroy(compositor);
     m_compositeMode = true;

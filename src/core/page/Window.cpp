@@ -1,5 +1,7 @@
 #include "core/page/Window.h"
 
+#include "core/page/DragScrollState.h"
+
 #include "binding/VMInstanceHolder.h"
 #include "binding/WindowTimers.h"
 #include "core/dom/ContentSecurityPolicy.h"
@@ -54,6 +56,7 @@ Window::Window(BrowsingContext* context, ResourceURL* url)
     , m_globalScope(new GlobalScope(this))
     , m_bindingInstance(createBindingInstance(context, this, m_globalScope, m_bindingInstance))
     , m_document(new HTMLDocument(this, url, m_bindingInstance))
+    , m_dragScrollState(new DragScrollState(this))
 {
     if (m_bindingInstance)
         scriptObject();

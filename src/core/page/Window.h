@@ -22,6 +22,8 @@ namespace Quendril {
 
 class BrowsingContext;
 class CustomElementRegistry;
+class DragScrollState;
+class Event;
 class Document;
 class Element;
 class GlobalScope;
@@ -85,6 +87,11 @@ public:
     bool scrollTo(double x, double y);
     // scrollTo (scrollX + x, scrollY + y); a sum that is NaN scrolls to 0.
     bool scrollBy(double x, double y);
+    // The viewport's drag-scroll and scroll-bar state (WindowScrolling.cpp).
+    DragScrollState* dragScrollState() const { return m_dragScrollState; }
+    // A drag of the pointer anywhere in the page scrolls the viewport.
+    bool handleDefaultEvent(Event*) override;
+    void handleScrollGesture(void* gesture, int kind) override;
     // Made on first use and kept.
     Performance* performance();
     // The frame tree as scripts see it: the window itself; the windows of
@@ -127,6 +134,7 @@ private:
     Performance* m_performance { nullptr };
     int32_t m_width { 0 };
     int32_t m_height { 0 };
+    DragScrollState* m_dragScrollState;
 };
 
 } // namespace Quendril

@@ -7,6 +7,7 @@
 #include "core/layout/FrameDocument.h"
 #include "core/layout/ScrollableOverflow.h"
 #include "core/page/BrowsingContext.h"
+#include "core/page/DragScrollState.h"
 #include "core/page/WebView.h"
 #include "platform/text/String.h"
 
@@ -91,6 +92,8 @@ bool Window::scrollTo(const ScrollToOptions& options)
     BrowsingContext* context = browsingContext();
     if (WebView* view = context ? context->webView() : nullptr)
         view->setNeedsRendering();
+    // The viewport's bars show and fade.
+    m_dragScrollState->didScroll();
     auto* event = new Event(
         m_document->executionContext(), String::fromASCII("scroll"), EventInit(false, false));
     if (context && context->parent())
@@ -107,6 +110,23 @@ bool Window::scrollTo(double x, double y)
     options.top = y;
     options.hasLeft = options.hasTop = true;
     return scrollTo(options);
+}
+
+bool Window::handleDefaultEvent(Event* event)
+{
+    if (!event->isMouseEvent() && !event->isTouchEvent())
+        return false;
+    FrameDocument* frame = documentFrameOf(*this);
+    if (!frame)
+        return false;
+    updateScrollableOverflowIfNeeded(*frame);
+    LayoutPoint limit = scrollLimit(*frame);
+    return m_dragScrollState->handleEvent(event, this, limit.x > LayoutUnit(), limit.y > LayoutUnit());
+}
+
+void Window::handleScrollGesture(void* gesture, int kind)
+{
+    DragScrollState::forwardGesture(m_dragScrollState, gesture, kind);
 }
 
 bool Window::scrollBy(double x, double y)

@@ -6,6 +6,7 @@
 #include "core/paint/BoxPainting.h"
 #include "core/paint/InlineBoxPainting.h"
 #include "core/paint/PaintingContext.h"
+#include "core/paint/ScrollbarPainting.h"
 #include "core/paint/VisibleRectContext.h"
 #include "core/style/ComputedStyle.h"
 #include "platform/canvas/Canvas.h"
@@ -90,8 +91,15 @@ void FrameBlockBox::paintContent(PaintingContext& context)
         paintLineBoxes(canvas);
         outline();
     }
-    if (clips)
+    if (clips) {
         canvas.restore();
+        // The bars go over the content, in the last stage the box paints in.
+        int32_t lastStage = 3;
+        while (lastStage > 0 && !hasFlag(kStageBits[lastStage]))
+            --lastStage;
+        if (context.stage == lastStage)
+            paintScrollbarsOfBox(canvas, *this);
+    }
     canvas.restore();
 }
 

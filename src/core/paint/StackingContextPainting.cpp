@@ -7,12 +7,14 @@
 #include "core/layout/FrameBox.h"
 #include "core/layout/LayoutStyle.h"
 #include "core/layout/ScrollableOverflow.h"
+#include "core/layout/block/FrameBlockBox.h"
 #include "core/layout/replaced/FrameReplaced.h"
 #include "core/paint/BoxPainting.h"
 #include "core/paint/ClippingAncestorChain.h"
 #include "core/paint/FilterContext.h"
 #include "core/paint/InlineBoxPainting.h"
 #include "core/paint/PaintRecord.h"
+#include "core/paint/ScrollbarPainting.h"
 #include "core/style/ComputedStyle.h"
 #include "platform/canvas/Canvas.h"
 
@@ -187,8 +189,11 @@ void StackingContext::paintBody(Canvas& canvas, PaintRecord& record)
             paintChild(child, canvas, record);
     }
     canvas.translate(scroll.x, scroll.y);
-    if (clips)
+    if (clips) {
         canvas.restore();
+        if (m_owner->isFrameBlockBox())
+            paintScrollbarsOfBox(canvas, *static_cast<FrameBlockBox*>(m_owner));
+    }
     canvas.restore();
 }
 

@@ -16,6 +16,10 @@
 namespace Quendril {
 
 class Canvas;
+class Element;
+class String;
+struct HostKeyEventData;
+struct MouseEventRecord;
 class Compositor;
 class CompositorContext;
 class Quendril;
@@ -112,6 +116,23 @@ public:
 
     void setDevicePixelRatio(float);
     float devicePixelRatio() const;
+
+    // Host input on the engine thread. Mouse: type 0 down, 1 move, 2 up;
+    // moves are thinned (100 ms unless the primary button is held, and
+    // repeated points), coordinates become CSS pixels.
+    void dispatchMouseEvent(int32_t type, const MouseEventRecord&, bool forced);
+    void dispatchWheelEvent(int32_t steps, bool vertical, float x, float y);
+    // Type 0 down, 1 press, 2 up; down and up keep the modifier flags.
+    void dispatchKeyEvent(int32_t type, const HostKeyEventData&);
+    void dispatchCompositionEvent(int32_t type, String* text, Element* target);
+    // ctrlKey, shiftKey, altKey, metaKey as bytes.
+    void modifierState(uint8_t* modifiers) const
+    {
+        modifiers[0] = m_controlKey;
+        modifiers[1] = m_shiftKey;
+        modifiers[2] = m_altKey;
+        modifiers[3] = m_metaKey;
+    }
 
     // Frame-pump function of the renderer's own scheduling.
     static bool onRenderingIdler(void* renderer);

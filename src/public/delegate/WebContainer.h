@@ -144,9 +144,9 @@ public:
     virtual void Pause() = 0;
     virtual void Resume() = 0;
     virtual void ResizeTo(size_t width, size_t height) = 0;
-    // 25 to 27 posted; SetSettings takes ownership of the object. Focus and
-    // Blur do nothing yet (Focus logs "UNIMPLEMENTED!", Blur warns once per
-    // container).
+    // 25 to 27 posted; SetSettings takes ownership of the object. Focus
+    // does nothing (it logs "UNIMPLEMENTED!"); Blur takes the focus from the
+    // page's focused element.
     virtual void Focus() = 0;
     virtual void Blur() = 0;
     virtual void SetSettings(const Settings* settings) = 0;
@@ -215,8 +215,9 @@ public:
     virtual int GetCacheMode() = 0;
     virtual void SetDefaultFontSize(unsigned int size) = 0;
     virtual unsigned int GetDefaultFontSize() = 0;
-    // 51 to 60 posted: input in device pixels of the container. Input does
-    // not reach the page yet: each call warns once per container.
+    // 51 to 60 posted: input in device pixels of the container, dispatched
+    // to the page as DOM events (moves without the primary button are
+    // thinned to one in 100 ms).
     virtual void DispatchMouseMoveEvent(
         ::Vexa::MouseButtonValue button, ::Vexa::MouseButtonsValue buttons, double x, double y)
         = 0;

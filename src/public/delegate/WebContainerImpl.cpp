@@ -3,6 +3,8 @@
 #include "core/html/parser/HTMLTreeDump.h"
 
 #include "core/dom/Document.h"
+#include "core/dom/KeyboardEvent.h"
+#include "core/dom/MouseEvent.h"
 #include "core/html/HTMLIFrameElement.h"
 #include "core/layout/Frame.h"
 #include "core/layout/FrameTreeDump.h"
@@ -17,6 +19,7 @@
 #include "platform/message_loop/MessageLoop.h"
 #include "platform/message_loop/Timer.h"
 #include "platform/text/String.h"
+#include "platform/time/CurrentTime.h"
 #include "platform/url/ResourceURL.h"
 #include "public/delegate/HostHandlerAdapters.h"
 #include "public/delegate/HostHandlerPayloads.h"
@@ -424,10 +427,11 @@ void WebContainerImpl::Focus()
     posted([] { QUENDRIL_LOG_WARN("UNIMPLEMENTED! "); });
 }
 
-// 26: removes the focus once documents have focusable content.
+// 26: takes the focus from the page's focused element ("blur" and
+// "focusout"); the body is active afterwards.
 void WebContainerImpl::Blur()
 {
-    posted([this] { warnDoesNothing("Blur"); });
+    posted([this] { m_view->blur(); });
 }
 
 // 27
@@ -724,58 +728,82 @@ unsigned int WebContainerImpl::GetDefaultFontSize()
     return size;
 }
 
-// 51 to 60: input does not reach the page yet; each call says so once.
-void WebContainerImpl::DispatchMouseMoveEvent(
-    ::Vexa::MouseButtonValue, ::Vexa::MouseButtonsValue, double, double)
+// 51 to 60: the host's input, copied and posted; on the engine thread it
+// becomes the engine's input records and goes through the renderer.
+namespace {
+
+void dispatchHostMouse(Quendril::WebView* view, int32_t type, int32_t button, int32_t buttons, double x, double y)
 {
-    posted([this] { warnDoesNothing("DispatchMouseMoveEvent"); });
+    Quendril::MouseEventRecord record;
+    record.button = static_cast<uint8_t>(button & 0xff);
+    record.buttons = static_cast<uint8_t>(buttons & 0xff);
+    record.clientX = record.screenX = x;
+    record.clientY = record.screenY = y;
+    record.timeStamp = Quendril::currentTimeInMilliseconds();
+    view->renderer()->dispatchMouseEvent(type, record, false);
+}
+
+void dispatchHostKey(Quendril::WebView* view, int32_t type, int32_t value)
+{
+    Quendril::HostKeyEventData record = Quendril::HostKeyEventData::fromKeyValue(value);
+    view->renderer()->dispatchKeyEvent(type, record);
+}
+
+} // namespace
+
+void WebContainerImpl::DispatchMouseMoveEvent(
+    ::Vexa::MouseButtonValue button, ::Vexa::MouseButtonsValue buttons, double x, double y)
+{
+    posted([this, button, buttons, x, y] { dispatchHostMouse(m_view, 1, button, buttons, x, y); });
 }
 
 void WebContainerImpl::DispatchMouseDownEvent(
-    ::Vexa::MouseButtonValue, ::Vexa::MouseButtonsValue, double, double)
+    ::Vexa::MouseButtonValue button, ::Vexa::MouseButtonsValue buttons, double x, double y)
 {
-    posted([this] { warnDoesNothing("DispatchMouseDownEvent"); });
+    posted([this, button, buttons, x, y] { dispatchHostMouse(m_view, 0, button, buttons, x, y); });
 }
 
 void WebContainerImpl::DispatchMouseUpEvent(
-    ::Vexa::MouseButtonValue, ::Vexa::MouseButtonsValue, double, double)
+    ::Vexa::MouseButtonValue button, ::Vexa::MouseButtonsValue buttons, double x, double y)
 {
-    posted([this] { warnDoesNothing("DispatchMouseUpEvent"); });
+    posted([this, button, buttons, x, y] { dispatchHostMouse(m_view, 2, button, buttons, x, y); });
 }
 
-void WebContainerImpl::DispatchMouseWheelEvent(double, double, int)
+void WebContainerImpl::DispatchMouseWheelEvent(double x, double y, int delta)
 {
-    posted([this] { warnDoesNothing("DispatchMouseWheelEvent"); });
+    posted([this, x, y, delta] {
+        m_view->renderer()->dispatchWheelEvent(delta, true, static_cast<float>(x), static_cast<float>(y));
+    });
 }
 
-void WebContainerImpl::DispatchKeyDownEvent(::Vexa::KeyValue)
+void WebContainerImpl::DispatchKeyDownEvent(::Vexa::KeyValue value)
 {
-    posted([this] { warnDoesNothing("DispatchKeyDownEvent"); });
+    posted([this, value] { dispatchHostKey(m_view, 0, value); });
 }
 
-void WebContainerImpl::DispatchKeyPressEvent(::Vexa::KeyValue)
+void WebContainerImpl::DispatchKeyPressEvent(::Vexa::KeyValue value)
 {
-    posted([this] { warnDoesNothing("DispatchKeyPressEvent"); });
+    posted([this, value] { dispatchHostKey(m_view, 1, value); });
 }
 
-void WebContainerImpl::DispatchKeyUpEvent(::Vexa::KeyValue)
+void WebContainerImpl::DispatchKeyUpEvent(::Vexa::KeyValue value)
 {
-    posted([this] { warnDoesNothing("DispatchKeyUpEvent"); });
+    posted([this, value] { dispatchHostKey(m_view, 2, value); });
 }
 
-void WebContainerImpl::DispatchCompositionStartEvent(const std::string&)
+void WebContainerImpl::DispatchCompositionStartEvent(const std::string& text)
 {
-    posted([this] { warnDoesNothing("DispatchCompositionStartEvent"); });
+    posted([this, text] { m_view->renderer()->dispatchCompositionEvent(0, String::fromUTF8(text), nullptr); });
 }
 
-void WebContainerImpl::DispatchCompositionUpdateEvent(const std::string&)
+void WebContainerImpl::DispatchCompositionUpdateEvent(const std::string& text)
 {
-    posted([this] { warnDoesNothing("DispatchCompositionUpdateEvent"); });
+    posted([this, text] { m_view->renderer()->dispatchCompositionEvent(1, String::fromUTF8(text), nullptr); });
 }
 
-void WebContainerImpl::DispatchCompositionEndEvent(const std::string&)
+void WebContainerImpl::DispatchCompositionEndEvent(const std::string& text)
 {
-    posted([this] { warnDoesNothing("DispatchCompositionEndEvent"); });
+    posted([this, text] { m_view->renderer()->dispatchCompositionEvent(2, String::fromUTF8(text), nullptr); });
 }
 
 // 61, 62

@@ -296,10 +296,9 @@ TEST_F(Containers, OperationsThatDoNothingWarnOncePerContainer)
     for (WebContainer* container : { first, first, second }) {
         container->ClearCache();
         container->SetCacheMode(1);
-        container->DispatchKeyDownEvent(::Vexa::KeyEnter);
         flushPosted(container);
     }
-    for (const char* name : { "ClearCache", "SetCacheMode", "DispatchKeyDownEvent" })
+    for (const char* name : { "ClearCache", "SetCacheMode" })
         EXPECT_EQ(log.linesContaining(std::string("WebContainer::") + name + " does nothing").size(), 2u) << name;
     first->Destroy();
     second->Destroy();

@@ -1,0 +1,164 @@
+// The document's focus services: the sequential focus order that Tab walks,
+// the inertness of content outside an open modal dialog, and
+// document.createEvent.
+#include "core/dom/Document.h"
+
+#include "core/dom/CompositionEvent.h"
+#include "core/dom/CustomEvent.h"
+#include "core/dom/DOMException.h"
+#include "core/dom/DocumentLayout.h"
+#include "core/dom/Element.h"
+#include "core/dom/FocusEvent.h"
+#include "core/dom/KeyboardEvent.h"
+#include "core/dom/MouseEvent.h"
+#include "core/dom/TouchEvent.h"
+#include "core/style/ComputedStyle.h"
+#include "platform/logging/Logging.h"
+#include "platform/text/String.h"
+#include "platform/time/CurrentTime.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace Quendril {
+
+namespace {
+
+constexpr const char* kCreateEventSignature = "Quendril::Event* Quendril::Document::createEvent(Quendril::String*)";
+
+// The interfaces that createEvent knows by name but makes as a plain event.
+constexpr const char* kPlainEventInterfaces[] = { "DragEvent", "SVGEvents", "TextEvent", "CloseEvent",
+    "ErrorEvent", "HTMLEvents", "TrackEvent", "WheelEvent", "MessageEvent", "StorageEvent", "PopStateEvent",
+    "MutationEvent", "AnimationEvent", "MutationEvents", "HashChangeEvent", "TransitionEvent",
+    "BeforeUnloadEvent", "DeviceMotionEvent", "WebGLContextEvent", "PageTransitionEvent",
+    "IDBVersionChangeEvent", "DeviceOrientationEvent" };
+
+bool equalsLowered(const std::string& lowered, const char* name)
+{
+    if (lowered.size() != std::strlen(name))
+        return false;
+    for (size_t i = 0; i < lowered.size(); ++i) {
+        char c = name[i];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c + 32);
+        if (lowered[i] != c)
+            return false;
+    }
+    return true;
+}
+
+bool isDisabledFormControl(const Element& element)
+{
+    bool control = element.isHTMLInputElement() || element.isHTMLTextAreaElement()
+        || element.isHTMLSelectElement() || element.isHTMLButtonElement();
+    return control && element.getAttribute("disabled");
+}
+
+struct FocusRecord {
+    uint64_t sequence;
+    int32_t tabIndex;
+    Element* element;
+};
+
+} // namespace
+
+const CollectedArray<Element*>& Document::sequentialFocusOrder()
+{
+    layOutDocumentView(this);
+    if (m_documentFlags & FocusOrderValid)
+        return m_focusOrder;
+    std::vector<FocusRecord> records;
+    uint64_t sequence = 0;
+    for (Node* node = firstChild(); node; node = node->traverseNext(this)) {
+        if (!node->isElement() || !node->isHTMLElement())
+            continue;
+        auto* element = static_cast<Element*>(node);
+        int32_t tabIndex = element->tabIndex();
+        if (tabIndex < 0 || isDisabledFormControl(*element) || !element->frame())
+            continue;
+        ComputedStyle* style = element->computedStyle();
+        if (!style || style->visibility() != 0)
+            continue;
+        if (element->isHTMLAnchorElement()) {
+            String* href = element->getAttribute("href");
+            if (!href || !href->length())
+                continue;
+        }
+        if (isInertForModalDialog(element))
+            continue;
+        records.push_back({ sequence++, tabIndex, element });
+    }
+    // The record vector lives on the stack, which the collector scans.
+    std::sort(records.begin(), records.end(), [](const FocusRecord& a, const FocusRecord& b) {
+        uint32_t keyA = a.tabIndex ? static_cast<uint32_t>(a.tabIndex) : 0xffffffffu;
+        uint32_t keyB = b.tabIndex ? static_cast<uint32_t>(b.tabIndex) : 0xffffffffu;
+        return keyA != keyB ? keyA < keyB : a.sequence < b.sequence;
+    });
+    m_focusOrder.clear();
+    m_focusOrder.append(nullptr);
+    for (const FocusRecord& record : records)
+        m_focusOrder.append(record.element);
+    m_documentFlags |= FocusOrderValid;
+    return m_focusOrder;
+}
+
+bool Document::isInertForModalDialog(Element* element)
+{
+    if (!(m_documentFlags & ModalDialogsValid)) {
+        m_modalDialogs.clear();
+        Element* html = nullptr;
+        for (Node* child = firstChild(); child && !html; child = child->nextSibling()) {
+            if (child->isHTMLHtmlElement())
+                html = static_cast<Element*>(child);
+        }
+        // Without an html element there is nowhere to look: no dialogs.
+        for (Node* node = html ? html->firstChild() : nullptr; node; node = node->traverseNext(html)) {
+            if (node->isHTMLDialogElement() && static_cast<Element*>(node)->isModalDialog())
+                m_modalDialogs.append(static_cast<Element*>(node));
+        }
+        m_documentFlags |= ModalDialogsValid;
+    }
+    if (!m_modalDialogs.size())
+        return false;
+    for (size_t i = 0; i < m_modalDialogs.size(); ++i) {
+        if (element && element->isDescendantOf(m_modalDialogs[i]))
+            return false;
+    }
+    return true;
+}
+
+Event* Document::createEvent(String* interfaceName)
+{
+    std::string lowered = interfaceName ? interfaceName->toUTF8String() : std::string();
+    for (char& c : lowered) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c + 32);
+    }
+    ExecutionContext* context = executionContext();
+    if (lowered == "event" || lowered == "events")
+        return new Event(context, nullptr);
+    if (lowered == "uievent" || lowered == "uievents")
+        return new UIEvent(context, nullptr);
+    if (lowered == "focusevent")
+        return new FocusEvent(context, nullptr);
+    if (lowered == "mouseevent" || lowered == "mouseevents")
+        return new MouseEvent(context, nullptr);
+    if (lowered == "keyboardevent") {
+        HostKeyEventData data = HostKeyEventData::fromKeyValue(0);
+        return new KeyboardEvent(context, nullptr, KeyboardEventInit(data));
+    }
+    if (lowered == "customevent")
+        return new CustomEvent(context, nullptr, CustomEventInit());
+    if (lowered == "touchevent")
+        return new TouchEvent(this);
+    for (const char* name : kPlainEventInterfaces) {
+        if (equalsLowered(lowered, name)) {
+            QUENDRIL_LOG_WARN("Unsupported %s is unsupported(%s)", name, kCreateEventSignature);
+            return new Event(context, nullptr);
+        }
+    }
+    throw new DOMException(context, DOMException::NotSupportedError);
+}
+
+} // namespace Quendril
