@@ -429,9 +429,6 @@ public:
     // takes the focus away from the focused element.
     String* designMode() const;
     void setDesignMode(String*);
-    // A new uninitialised event of the interface the name stands for
-    // (ASCII case-insensitively); NotSupportedError (9) for any other name.
-    Event* createEvent(String* interfaceName);
     // document.open: a new script-made parser over an emptied document;
     // types other than text/html (and "replace") are shown as plain text.
     // calling is the document of the calling script (null: this one).

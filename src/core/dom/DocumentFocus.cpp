@@ -137,25 +137,25 @@ Event* Document::createEvent(String* interfaceName)
     }
     ExecutionContext* context = executionContext();
     if (lowered == "event" || lowered == "events")
-        return new Event(context, nullptr);
+        return new Event(context, String::emptyString);
     if (lowered == "uievent" || lowered == "uievents")
-        return new UIEvent(context, nullptr);
+        return new UIEvent(context, String::emptyString);
     if (lowered == "focusevent")
-        return new FocusEvent(context, nullptr);
+        return new FocusEvent(context, String::emptyString);
     if (lowered == "mouseevent" || lowered == "mouseevents")
-        return new MouseEvent(context, nullptr);
+        return new MouseEvent(context, String::emptyString);
     if (lowered == "keyboardevent") {
         HostKeyEventData data = HostKeyEventData::fromKeyValue(0);
-        return new KeyboardEvent(context, nullptr, KeyboardEventInit(data));
+        return new KeyboardEvent(context, String::emptyString, KeyboardEventInit(data));
     }
     if (lowered == "customevent")
-        return new CustomEvent(context, nullptr, CustomEventInit());
+        return new CustomEvent(context, String::emptyString, CustomEventInit());
     if (lowered == "touchevent")
         return new TouchEvent(this);
     for (const char* name : kPlainEventInterfaces) {
         if (equalsLowered(lowered, name)) {
             QUENDRIL_LOG_WARN("Unsupported %s is unsupported(%s)", name, kCreateEventSignature);
-            return new Event(context, nullptr);
+            return new Event(context, String::emptyString);
         }
     }
     throw new DOMException(context, DOMException::NotSupportedError);

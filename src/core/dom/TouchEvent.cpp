@@ -1,6 +1,7 @@
 #include "core/dom/TouchEvent.h"
 
 #include "core/dom/Document.h"
+#include "platform/text/String.h"
 
 namespace Quendril {
 
@@ -24,7 +25,7 @@ TouchList::TouchList(Document* document)
 ScriptBindingInstance* TouchList::scriptBindingInstance() { return m_document->scriptBindingInstance(); }
 
 TouchEvent::TouchEvent(Document* document)
-    : UIEvent(document->executionContext(), nullptr)
+    : UIEvent(document->executionContext(), String::emptyString)
     , m_touches(new TouchList(document))
 {
 }

@@ -56,7 +56,9 @@ TEST_F(InputEventsTest, CreateEventMakesTheNamedInterfaceOrRefusesTheName)
         }
         ASSERT_NE(row.kind, Refused);
         ASSERT_NE(event, nullptr);
-        EXPECT_EQ(event->type(), nullptr);
+        // Scripts read the type of a made event as the empty string.
+        ASSERT_NE(event->type(), nullptr);
+        EXPECT_EQ(event->type()->length(), 0u);
         EXPECT_FALSE(event->isTrusted());
         EXPECT_EQ(event->isUIEvent(), row.kind == UI || row.kind == Focus || row.kind == Mouse
                 || row.kind == Keyboard || row.kind == Touch);
