@@ -39,8 +39,8 @@ using VexaDelegate::WebContainer;
 using VexaTest::onEngineThread;
 using VexaTest::waitUntil;
 
-constexpr unsigned kWidth = 320;
-constexpr unsigned kHeight = 240;
+constexpr unsigned kViewWidth = 320;
+constexpr unsigned kViewHeight = 240;
 
 // One dispatched event: "type#id" with the fields the tests read.
 struct JournalEntry {
@@ -63,9 +63,9 @@ protected:
         char pattern[] = "/tmp/vexa-input-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         VexaDelegate::Vexa::Initialize(pattern);
-        buffer.assign(kWidth * kHeight, 0);
+        buffer.assign(kViewWidth * kViewHeight, 0);
         container = VexaDelegate_WebContainer_CreateWithBuffer(
-            buffer.data(), kWidth, kHeight, kWidth * 4, 1.0f, "DejaVu Sans", "en-US", "UTC");
+            buffer.data(), kViewWidth, kViewHeight, kViewWidth * 4, 1.0f, "DejaVu Sans", "en-US", "UTC");
         container->RegisterOnPageLoadedHandler([this](WebContainer*, const std::string&) { ++loads; });
         onEngineThread([this] { Quendril::EventTarget::setDispatchObserver(&InputDispatchTest::record, this); });
     }
@@ -180,7 +180,7 @@ protected:
         container->DispatchMouseDownEvent(Vexa::MouseButtonPrimary, Vexa::MouseButtonsPrimary, x, y);
         container->DispatchMouseUpEvent(Vexa::MouseButtonPrimary, Vexa::MouseButtonsNone, x, y);
     }
-    uint32_t pixel(unsigned x, unsigned y) { return buffer[y * kWidth + x]; }
+    uint32_t pixel(unsigned x, unsigned y) { return buffer[y * kViewWidth + x]; }
 
     VexaTest::LoopbackServer server { VexaTest::LoopbackServer::Mode::Http };
     std::string files;
