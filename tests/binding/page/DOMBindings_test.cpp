@@ -508,7 +508,8 @@ TEST_F(DOMBindings, ShapeOfEachFullUnit)
             "intersectsNode,toString,getClientRects,getBoundingClientRect" },
         { "Window", "0 EventTarget constructor" },
         { "HTMLBodyElement",
-            "0 HTMLElement constructor,onblur,onerror,onfocus,onload,onresize,onmessage,onmessageerror,onunload" },
+            "0 HTMLElement constructor,onblur,onerror,onfocus,onload,onresize,aLink,bgColor,background,link,text,vLink,"
+            "onmessage,onmessageerror,onunload" },
         { "XMLHttpRequestEventTarget",
             "0 EventTarget constructor,onloadstart,onprogress,onabort,onerror,onload,ontimeout,onloadend" },
         { "XMLHttpRequest",
@@ -776,6 +777,12 @@ TEST_F(DOMBindings, DocumentsFragmentsAndRanges)
         { "[HTMLHtmlElement.prototype.hasOwnProperty('version'), document.head instanceof HTMLHeadElement,"
           " document.createElement('foo') instanceof HTMLUnknownElement].join()",
             "true,true,true" },
+        // The body's legacy attributes reflect their lower-case content
+        // attributes; an absent one reads as the empty string.
+        { "const b = document.body; const before = b.bgColor; b.bgColor = 'red'; b.vLink = null; b.text = 7;"
+          " [JSON.stringify(before), b.getAttribute('bgcolor'), b.getAttribute('vlink'), b.getAttribute('text'),"
+          " JSON.stringify(b.aLink), b.hasAttribute('alink')].join()",
+            "\"\",red,null,7,\"\",false" },
     });
 }
 
