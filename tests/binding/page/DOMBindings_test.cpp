@@ -779,7 +779,7 @@ TEST_F(DOMBindings, DocumentsFragmentsAndRanges)
             "true,true,true" },
         // The body's legacy attributes reflect their lower-case content
         // attributes; an absent one reads as the empty string.
-        { "const b = document.body; const before = b.bgColor; b.bgColor = 'red'; b.vLink = null; b.text = 7;"
+        { "const b = document.createElement('body'); const before = b.bgColor; b.bgColor = 'red'; b.vLink = null; b.text = 7;"
           " [JSON.stringify(before), b.getAttribute('bgcolor'), b.getAttribute('vlink'), b.getAttribute('text'),"
           " JSON.stringify(b.aLink), b.hasAttribute('alink')].join()",
             "\"\",red,null,7,\"\",false" },

@@ -568,10 +568,8 @@ void FrameTableBox::spreadSpanningCellWidths()
             uint64_t takers = 0;
             for (uint64_t k = first; k < end; ++k) {
                 const CellWidthInfo* record = m_columnWidthInfos[k];
-                // A set width stands for the column's maximum.
-                LayoutUnit held = record->*field;
-                if (field == &CellWidthInfo::maxWidth && record->fixedWidth.raw())
-                    held = max(held, record->fixedWidth);
+                // A column never goes below its set width.
+                LayoutUnit held = max(record->*field, record->fixedWidth);
                 have = have + held;
                 if (anyAuto && record->fixedWidth.raw())
                     continue;
