@@ -5,7 +5,8 @@
 // line cut with an ellipsis. The last three run at three lengths: their
 // time per character should not grow with the length. 5,000 paragraphs of
 // mixed Hebrew and Latin text are laid out beside 5,000 Latin ones of the
-// same length (bidirectional ordering against none).
+// same length (bidirectional ordering against none), and one paragraph
+// whose words change direction one after the other at two lengths.
 #include "LayoutBenchSupport.h"
 
 #include "core/dom/Element.h"
@@ -50,7 +51,7 @@ std::string textParagraphsPage(bool hebrew)
                         "\u05d4\u05d5\u05d6 tempor 1234 labore.";
     std::string page = kStyle;
     for (int i = 0; i < 5000; ++i) {
-        page += hebrew && i % 10 == 0 ? "<p dir=rtl>" : "<p>";
+        page += hebrew && i % 10 == 0 ? "<p style=\"direction: rtl\">" : "<p>";
         page += hebrew ? mixed : latin;
         page += "</p>";
     }
@@ -129,6 +130,26 @@ BENCHMARK(BM_LatinParagraphs)->Unit(benchmark::kMillisecond);
 
 void BM_HebrewAndLatinParagraphs(benchmark::State& state) { runTextParagraphs(state, true); }
 BENCHMARK(BM_HebrewAndLatinParagraphs)->Unit(benchmark::kMillisecond);
+
+// One paragraph of words that change direction every word: its time per
+// character should not grow with its length.
+void BM_AlternatingDirectionsParagraph(benchmark::State& state)
+{
+    auto words = static_cast<size_t>(state.range(0));
+    std::string page = kStyle;
+    page += "<p>";
+    for (size_t i = 0; i < words; ++i)
+        page += i % 2 ? "abcd " : "\u05d0\u05d1\u05d2\u05d3 ";
+    page += "</p></body></html>";
+    Page loaded = loadPage(page);
+    for (auto _ : state)
+        relayout(loaded);
+    state.counters["pageHeight"] = pageHeight(loaded);
+    state.counters["timePerCharacter"] = benchmark::Counter(
+        5.0 * static_cast<double>(words), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    benchmark::DoNotOptimize(loaded.document);
+}
+BENCHMARK(BM_AlternatingDirectionsParagraph)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
 void runLongLine(benchmark::State& state, const char* style)
 {

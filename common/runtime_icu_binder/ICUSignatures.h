@@ -286,6 +286,7 @@ RUNTIME_ICU_SIGNATURE(ubidi_setPara,
     void(UBiDi*, const UChar*, int32_t, UBiDiLevel, UBiDiLevel*, UErrorCode*))
 RUNTIME_ICU_SIGNATURE(ubidi_countRuns, int32_t(UBiDi*, UErrorCode*))
 RUNTIME_ICU_SIGNATURE(ubidi_getLogicalRun, void(const UBiDi*, int32_t, int32_t*, UBiDiLevel*))
+RUNTIME_ICU_SIGNATURE(ubidi_getLevels, const UBiDiLevel*(UBiDi*, UErrorCode*))
 RUNTIME_ICU_SIGNATURE(ubidi_getBaseDirection, UBiDiDirection(const UChar*, int32_t))
 
 // Normalisation.

@@ -194,25 +194,22 @@ namespace BidiText {
         std::vector<std::pair<uint64_t, uint64_t>> pieces;
         bool failed = count < 0 || RuntimeICUBinder::U_FAILURE(status);
         if (!failed && count > 1) {
-            int32_t position = 0;
-            uint64_t character = 0;
-            int32_t units = static_cast<int32_t>(utf16.units.size());
-            for (int32_t k = 0; k < count && position < units; ++k) {
-                int32_t limit = units;
-                RuntimeICUBinder::UBiDiLevel level = 0;
-                call<ICU::ubidi_getLogicalRun>(bidi, position, &limit, &level);
-                if (limit <= position || limit > units) {
-                    failed = true;
-                    break;
+            // The runs are the stretches of one embedding level. Asking ICU
+            // for them one by one searches its run list each time, so a
+            // text of many runs reads the levels once instead.
+            const RuntimeICUBinder::UBiDiLevel* levels = call<ICU::ubidi_getLevels>(bidi, &status);
+            if (!levels || RuntimeICUBinder::U_FAILURE(status)) {
+                failed = true;
+            } else {
+                uint64_t first = 0;
+                for (uint64_t i = 1; i < length; ++i) {
+                    if (levels[utf16.offsets[i]] != levels[utf16.offsets[first]]) {
+                        pieces.emplace_back(first, i);
+                        first = i;
+                    }
                 }
-                uint64_t first = character;
-                while (character < length && utf16.offsets[character] < limit)
-                    ++character;
-                pieces.emplace_back(first, character);
-                position = limit;
+                pieces.emplace_back(first, length);
             }
-            if (!failed && character < length)
-                pieces.emplace_back(character, length);
         }
         if (bidi)
             call<ICU::ubidi_close>(bidi);

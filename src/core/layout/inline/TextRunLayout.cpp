@@ -122,11 +122,18 @@ void LineFormattingContext::createTextBoxes(const TextSegment& segment)
         std::vector<uint64_t> cuts;
         auto found = runsOfFrame.find(&frame);
         if (found != runsOfFrame.end()) {
-            for (const BidiRun& run : found->second) {
-                if (run.start > segment.start && run.start < segment.end)
-                    cuts.push_back(run.start);
-                if (run.end > segment.start && run.end < segment.end)
-                    cuts.push_back(run.end);
+            // The runs are sorted and disjoint: only those from the one
+            // holding the segment's start on can end or start inside it.
+            const BidiRunList& runs = found->second;
+            auto run = std::upper_bound(runs.begin(), runs.end(), segment.start,
+                [](uint64_t position, const BidiRun& candidate) { return position < candidate.start; });
+            if (run != runs.begin())
+                --run;
+            for (; run != runs.end() && run->start < segment.end; ++run) {
+                if (run->start > segment.start)
+                    cuts.push_back(run->start);
+                if (run->end > segment.start && run->end < segment.end)
+                    cuts.push_back(run->end);
             }
         }
         if (cuts.empty()) {
