@@ -162,20 +162,8 @@ void LineFormattingContext::resolveContainer(Frame& container, bool rtl, std::ve
                 }
                 runsOfFrame[item].push_back(run);
                 m_bidi.seen |= run.direction == BidiLeftToRight ? 1 : run.direction == BidiRightToLeft ? 2 : 3;
-                int d = run.direction != BidiLeftToRight;
                 // The pending items resolve against this strong run.
-                bool resolved = m_bidi.base ? (d || m_bidi.before) : (d && m_bidi.before);
-                for (const Frame* frame : m_bidi.pendingFrames)
-                    directionOfFrame[frame] = resolved;
-                for (size_t i = 0; i < m_bidi.pendingRuns.size(); ++i) {
-                    BidiRun pending = m_bidi.pendingRuns[i];
-                    pending.direction = resolved;
-                    runsOfFrame[m_bidi.pendingRunFrames[i]].push_back(pending);
-                }
-                m_bidi.pendingFrames.clear();
-                m_bidi.pendingRuns.clear();
-                m_bidi.pendingRunFrames.clear();
-                m_bidi.lastStrong = d;
+                resolvePending(run.direction != BidiLeftToRight);
                 m_bidi.started = true;
             }
         } else if (item->isFrameInline() && unicodeBidiOf(*item) == BidiEmbed) {
