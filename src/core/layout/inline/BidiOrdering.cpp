@@ -41,10 +41,13 @@ namespace {
         return value == 2 || value == 4 || value == 6;
     }
 
-    // Whether anything in container's inline content may need
-    // bidirectional work: right-to-left text, or an embed or isolate
-    // element of direction rtl.
-    bool contentMayNeedBidi(Frame& container)
+    enum class WalkStep { Next, Descend, Stop };
+
+    // Visits the children of container in tree order, and the children of
+    // a child for which visit answers Descend in its place, until visit
+    // answers Stop. An explicit stack: inline elements may nest deeply.
+    template<typename Visit>
+    void walkInlineContent(Frame& container, Visit&& visit)
     {
         std::vector<Frame*> resume;
         Frame* child = container.firstChild();
@@ -55,50 +58,52 @@ namespace {
                 continue;
             }
             Frame* next = child->nextSibling();
-            if (child->isFrameText()) {
-                String* text = static_cast<FrameText*>(child)->text();
-                if (text && BidiText::mayHoldRightToLeft(*text))
-                    return true;
-            } else if (child->isFrameInline() && !child->isFloating() && !child->isAbsolutelyPositioned()) {
-                if (unicodeBidiOf(*child) != BidiNormal && runsRightToLeft(*child))
-                    return true;
+            WalkStep step = visit(*child);
+            if (step == WalkStep::Stop)
+                return;
+            if (step == WalkStep::Descend) {
                 resume.push_back(next);
                 next = child->firstChild();
             }
             child = next;
         }
-        return false;
+    }
+
+    // Whether anything in container's inline content may need
+    // bidirectional work: right-to-left text, or an embed or isolate
+    // element of direction rtl.
+    bool contentMayNeedBidi(Frame& container)
+    {
+        bool found = false;
+        walkInlineContent(container, [&](Frame& child) {
+            if (child.isFrameText()) {
+                String* text = static_cast<FrameText&>(child).text();
+                found = text && BidiText::mayHoldRightToLeft(*text);
+                return found ? WalkStep::Stop : WalkStep::Next;
+            }
+            if (!child.isFrameInline() || child.isFloating() || child.isAbsolutelyPositioned())
+                return WalkStep::Next;
+            found = unicodeBidiOf(child) != BidiNormal && runsRightToLeft(child);
+            return found ? WalkStep::Stop : WalkStep::Descend;
+        });
+        return found;
     }
 
 } // namespace
 
 void LineFormattingContext::collectBidiItems(Frame& container, std::vector<Frame*>& out, std::vector<Frame*>& nested)
 {
-    // An explicit stack: inline elements may nest deeply.
-    std::vector<Frame*> resume;
-    Frame* child = container.firstChild();
-    while (child || !resume.empty()) {
-        if (!child) {
-            child = resume.back();
-            resume.pop_back();
-            continue;
+    walkInlineContent(container, [&](Frame& child) {
+        if (child.isFloating() || child.isAbsolutelyPositioned())
+            return WalkStep::Next;
+        if (child.isFrameInline()) {
+            if (unicodeBidiOf(child) == BidiNormal)
+                return WalkStep::Descend;
+            nested.push_back(&child);
         }
-        Frame* next = child->nextSibling();
-        if (child->isFloating() || child->isAbsolutelyPositioned()) {
-            child = next;
-            continue;
-        }
-        if (child->isFrameInline()) {
-            if (unicodeBidiOf(*child) == BidiNormal) {
-                resume.push_back(next);
-                child = child->firstChild();
-                continue;
-            }
-            nested.push_back(child);
-        }
-        out.push_back(child);
-        child = next;
-    }
+        out.push_back(&child);
+        return WalkStep::Next;
+    });
 }
 
 void LineFormattingContext::computeDirection(Frame& container, bool rtl)
