@@ -59,9 +59,11 @@ public:
     static constexpr const char* kUserDataSelfKey = "__internalWebContainerImplementLayerVariable";
     static constexpr uint32_t kDefaultIdleModeCheckInterval = 3000;
 
+    // glRenderer: the view draws through its host's GL context (when the
+    // engine renders with GL); otherwise it renders in software.
     static WebView* create(Quendril*, const char* locale, const char* timeZone, uint32_t width,
         uint32_t height, int32_t defaultFontSize, String* defaultFontFamily, const ScreenInfo&,
-        String* userAgent, String* polyfillPath);
+        String* userAgent, String* polyfillPath, bool glRenderer = false);
 
     // Tears the view down; the block is left to the collector. A request
     // made while the view renders is carried out when the rendering ends.
@@ -261,7 +263,7 @@ public:
 private:
     WebView(Quendril*, MessageLoop*, Timer*, const char* locale, const char* timeZone,
         uint32_t width, uint32_t height, int32_t defaultFontSize, String* defaultFontFamily,
-        const ScreenInfo&, String* userAgent, String* polyfillPath);
+        const ScreenInfo&, String* userAgent, String* polyfillPath, bool glRenderer);
     ~WebView() override;
 
     void resetRenderingState();

@@ -201,7 +201,7 @@ bool WebView::layoutIfNeeded(bool withStackingContexts)
         LayerPassInput input;
         input.previous = &m_layerTable;
         input.viewport = viewportRect();
-        input.rendererMode = engine()->rendererMode();
+        input.rendererMode = m_renderer->mode();
         input.forceRootLayer = m_compositeModeSwitch == CompositeModeSwitch::Always;
         input.noLayers = m_compositeModeSwitch == CompositeModeSwitch::Never;
         LayerPassResult result;

@@ -1,19 +1,29 @@
 #include "platform/canvas/Compositor.h"
 
 #include "platform/canvas/CompositorImplCairo.h"
+#if VEXA_HAVE_GL
+#include "platform/canvas/CompositorContextGL.h"
+#include "platform/canvas/CompositorImplGL.h"
+#endif
 #include "platform/canvas/RendererMode.h"
 #include "platform/logging/Assertions.h"
 #include "platform/logging/Logging.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace Quendril {
 
-Compositor* Compositor::create3D(int32_t rendererMode, CompositorContext*)
+Compositor* Compositor::create3D(int32_t rendererMode, CompositorContext* context)
 {
     switch (rendererMode) {
     case RendererModeGL:
-        // The GL compositor is not part of the engine yet.
+#if VEXA_HAVE_GL
+        if (context)
+            return CompositorImplGL::create(static_cast<CompositorContextGL*>(context)->host());
+#else
+        (void)context;
+#endif
         QUENDRIL_LOG_ERROR("Compositor::create3D: no GL compositor");
         return nullptr;
     case RendererModeSoftware:
@@ -44,12 +54,26 @@ Compositor* Compositor::create2D(
 
 CompositorContext* Compositor::initCompositorContext() { return nullptr; }
 
+CompositorContext* Compositor::initCompositorContext(GLRendererHost* host)
+{
+#if VEXA_HAVE_GL
+    return host ? new CompositorContextGL(host) : nullptr;
+#else
+    (void)host;
+    return nullptr;
+#endif
+}
+
 uint32_t Compositor::maximumTextureSize(int32_t rendererMode)
 {
     switch (rendererMode) {
     case RendererModeGL:
-        // Until a GL context has been asked for its own limit.
+#if VEXA_HAVE_GL
+        // 2048 until the first GL context has been asked for its own limit.
+        return GLCapabilities::shared().maximumTextureSize;
+#else
         return 2048;
+#endif
     case RendererModeSoftware:
     case RendererModeHeadless:
         return 65535;
@@ -64,10 +88,15 @@ bool Compositor::supportsFilterEffect(int32_t rendererMode, uint32_t width, uint
 {
     switch (rendererMode) {
     case RendererModeGL:
-        // No GL compositor filters yet.
+#if VEXA_HAVE_GL
+        // The blur shaders do not exchange red and blue.
+        return !GLCapabilities::shared().swapRedBlue
+            && std::max(width, height) <= GLCapabilities::shared().maximumTextureSize;
+#else
         (void)width;
         (void)height;
         return false;
+#endif
     case RendererModeSoftware:
     case RendererModeHeadless:
         return false;

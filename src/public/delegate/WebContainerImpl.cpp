@@ -23,7 +23,6 @@
 #include "platform/url/ResourceURL.h"
 #include "public/delegate/HostHandlerAdapters.h"
 #include "public/delegate/HostHandlerPayloads.h"
-#include "public/delegate/RendererGLHooks.h"
 #include "public/delegate/Settings.h"
 #include "public/delegate/ThreadedCallHelper.h"
 
@@ -394,7 +393,6 @@ void WebContainerImpl::Destroy()
 {
     blocking([this] {
         Quendril::WebView* view = m_view;
-        removeRendererGLHooks(view->renderer());
         view->destroy();
         m_view = nullptr;
         this->~WebContainerImpl();
