@@ -9,6 +9,7 @@
 #include "core/page/BrowsingContext.h"
 #include "core/page/HistoryManager.h"
 #include "core/page/ScriptBindingWindowInstance.h"
+#include "core/page/FPSCounter.h"
 #include "core/page/Window.h"
 #include "core/render/Renderer.h"
 #include "platform/memory/ClearStack.h"
@@ -71,6 +72,12 @@ WebView::WebView(Quendril* engine, MessageLoop* loop, Timer* timer, const char* 
         if (std::isfinite(value) && value > 0)
             m_compositorScale = value;
     }
+    m_fpsCounter = new FPSCounter(this);
+    m_fpsCounter->setPeriodCallback([](double rate) {
+        // One report number per thread, from 1.
+        static thread_local int reports = 0;
+        QUENDRIL_LOG_INFO("#%02d FPS: %.2f", ++reports, rate);
+    });
     engine->incrementLiveWebViewCount();
     m_imagePool = ThreadPool::create(kImagePoolThreadCount, loop);
     m_animationClock = createAnimationClock();
@@ -130,6 +137,7 @@ void WebView::destroy()
     std::unordered_set<std::string>().swap(m_paintedImageURLs);
     std::unordered_map<std::string, void*>().swap(m_userData);
     forgetPaintedState();
+    m_fpsCounter->releaseSurface();
     releaseMembers();
     renderer->destroy();
     clearStack();

@@ -21,6 +21,7 @@
 
 namespace Quendril {
 
+class FPSCounter;
 class AnimationClock;
 class String;
 class DragScrollState;
@@ -100,6 +101,10 @@ public:
     String* defaultFontFamily() const { return m_defaultFontFamily; }
     const ScreenInfo& screenInfo() const { return m_screenInfo; }
     float compositorScale() const { return m_compositorScale; }
+    // The frame-rate overlay (the container setting "--show-fps").
+    void setShowFps(bool show) { m_showFps = show; }
+    bool showFps() const { return m_showFps; }
+    FPSCounter* fpsCounter() const { return m_fpsCounter; }
     void ensureVMInstance();
     void releaseVMInstance();
 
@@ -390,6 +395,8 @@ private:
     bool m_useSpatialNavigation { false };
     int32_t m_downScaleThreshold { 0 };
     float m_compositorScale { 1.0f };
+    FPSCounter* m_fpsCounter { nullptr };
+    bool m_showFps { false };
     bool m_destroyed { false };
     bool m_destroyRequested { false };
     uint32_t m_hostCallbackDepth { 0 };

@@ -2,6 +2,7 @@
 
 #include "platform/canvas/CompositorContextGL.h"
 #include "platform/gl/GL.h"
+#include "platform/gl/GLConstants.h"
 #include "platform/logging/Logging.h"
 #include "platform/stubs/hostlibs/brix/brix_surface.h"
 #include "platform/time/LongTaskFinder.h"
@@ -12,16 +13,12 @@
 
 namespace Quendril {
 
+using namespace GLConstants;
+
 namespace {
 
-constexpr GLenum kTextureExternal = 0x8D65; // GL_TEXTURE_EXTERNAL_OES
-constexpr GLenum kBGRA = 0x80E1; // GL_BGRA_EXT
-constexpr GLenum kUnpackRowLength = 0x0CF2;
-constexpr GLenum kUnpackSkipRows = 0x0CF3;
-constexpr GLenum kUnpackSkipPixels = 0x0CF4;
-constexpr GLenum kTextureSwizzleRGBA = 0x8E46;
 
-[[noreturn]] void fatal(const char* function)
+[[noreturn]] void surfaceAssertionFailed(const char* function)
 {
     logWithLocation(LogPriorityError, "CanvasSurfaceGL.cpp", function, __LINE__, "RELEASE_ASSERT");
     abort();
@@ -123,7 +120,7 @@ bool CanvasSurfaceGL::attachPlatformBuffer()
             return false;
         }
         if (info.num_planes != 1)
-            fatal("attachNativeBuffer");
+            surfaceAssertionFailed("attachNativeBuffer");
         memset(info.planes[0].ptr, 0, static_cast<size_t>(info.planes[0].stride) * m_pixelHeight);
         brix_surface_unmap(buffer);
     }
@@ -152,7 +149,7 @@ bool CanvasSurfaceGL::attachPlatformBuffer()
 void CanvasSurfaceGL::ensureGenerateTexture()
 {
     if (!m_tiles.empty())
-        fatal("ensureGenerateTexture");
+        surfaceAssertionFailed("ensureGenerateTexture");
     if (!m_pixelWidth || !m_pixelHeight)
         return;
     if (!m_usesPlatformBuffer) {
@@ -178,7 +175,7 @@ void CanvasSurfaceGL::ensureGenerateTexture()
         return;
     }
     if (!m_platformBuffer || !m_image || !ensureCurrent())
-        fatal("ensureGenerateTexture");
+        surfaceAssertionFailed("ensureGenerateTexture");
     CompositorContextGL* context = host()->compositorContextGL();
     GL& gl = context->gl();
     GLuint texture = 0;
@@ -206,7 +203,7 @@ MappedBuffer CanvasSurfaceGL::mapBuffer(size_t, size_t, size_t, size_t)
         if (!m_pixels) {
             m_pixels = static_cast<uint8_t*>(calloc(m_pixelHeight * m_stride, 1));
             if (!m_pixels)
-                fatal("mapBuffer");
+                surfaceAssertionFailed("mapBuffer");
         }
         return MappedBuffer { m_pixels, 0, 0, m_pixelWidth, m_pixelHeight, m_stride };
     }
@@ -220,7 +217,7 @@ MappedBuffer CanvasSurfaceGL::mapBuffer(size_t, size_t, size_t, size_t)
             != BRIX_ERROR_NONE)
             return MappedBuffer { nullptr, 0, 0, 0, 0, 0 };
         if (info.num_planes != 1 || info.planes[0].stride != m_stride)
-            fatal("mapBuffer");
+            surfaceAssertionFailed("mapBuffer");
         m_mapped = info.planes[0].ptr;
     }
     return MappedBuffer { m_mapped, 0, 0, width, height, m_stride };
@@ -239,7 +236,7 @@ void CanvasSurfaceGL::unmapBufferAndNotifyUpdatedRegion(size_t x, size_t y, size
         return;
     }
     if (!m_pixels)
-        fatal("unmapBufferAndNotifyUpdatedRegion");
+        surfaceAssertionFailed("unmapBufferAndNotifyUpdatedRegion");
     if (!width || !height || !ensureCurrent())
         return;
     for (Tile& tile : m_tiles) {
@@ -278,7 +275,7 @@ void CanvasSurfaceGL::uploadTile(Tile& tile, size_t x0, size_t y0, size_t x1, si
         gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         if (capabilities.textureSwizzle) {
-            const GLint swizzle[] = { 0x1905 /* GL_BLUE */, 0x1904 /* GL_GREEN */, 0x1903 /* GL_RED */, GL_ALPHA };
+            const GLint swizzle[] = { kBlue, kGreen, kRed, GL_ALPHA };
             gl.glTexParameteriv(GL_TEXTURE_2D, kTextureSwizzleRGBA, swizzle);
         }
     }

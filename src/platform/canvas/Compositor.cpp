@@ -9,7 +9,6 @@
 #include "platform/logging/Assertions.h"
 #include "platform/logging/Logging.h"
 
-#include <algorithm>
 #include <cstdlib>
 
 namespace Quendril {
@@ -88,15 +87,13 @@ bool Compositor::supportsFilterEffect(int32_t rendererMode, uint32_t width, uint
 {
     switch (rendererMode) {
     case RendererModeGL:
-#if VEXA_HAVE_GL
-        // The blur shaders do not exchange red and blue.
-        return !GLCapabilities::shared().swapRedBlue
-            && std::max(width, height) <= GLCapabilities::shared().maximumTextureSize;
-#else
+        // The GL compositor blurs (drawSurface with a blur radius, where the
+        // shaders need no red and blue exchange), but layer painting does not
+        // hand it a layer's filter yet: a filtered layer is painted with its
+        // filter, in the layer that holds it, as in software.
         (void)width;
         (void)height;
         return false;
-#endif
     case RendererModeSoftware:
     case RendererModeHeadless:
         return false;

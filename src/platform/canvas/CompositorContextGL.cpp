@@ -2,6 +2,7 @@
 
 #include "platform/canvas/GLRendererHost.h"
 #include "platform/gl/GL.h"
+#include "platform/gl/GLConstants.h"
 #include "platform/logging/Logging.h"
 #include "platform/stubs/hostlibs/brix/brix_surface.h"
 #include "platform/time/LongTaskFinder.h"
@@ -13,9 +14,10 @@
 
 namespace Quendril {
 
+using namespace GLConstants;
+
 namespace {
 
-constexpr GLenum kMajorVersion = 0x821B; // GL_MAJOR_VERSION
 constexpr uint32_t kNativeSurfaceTarget = 0x32A1;
 constexpr int32_t kImagePreserved = 0x30D2;
 constexpr int32_t kEGLNone = 0x3038;
@@ -32,7 +34,7 @@ const char* const kTextureVertexShader = "\n            attribute vec2 aPosition
 
 const float kUnitQuad[8] = { 0, 0, 0, 1, 1, 0, 1, 1 };
 
-[[noreturn]] void fatal(const char* function)
+[[noreturn]] void contextAssertionFailed(const char* function)
 {
     logWithLocation(LogPriorityError, "CompositorContextGL.cpp", function, __LINE__, "RELEASE_ASSERT");
     abort();
@@ -73,7 +75,7 @@ void CompositorContextGL::probe()
     m_gl->glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maximum);
     checkError();
     if (maximum < static_cast<GLint>(kCanvasSurfaceTileSize) || maximum < 2048)
-        fatal("initCompositorContextGl");
+        contextAssertionFailed("initCompositorContextGl");
     capabilities.maximumTextureSize = static_cast<uint32_t>(maximum);
     GLint stencil = 0;
     m_gl->glGetIntegerv(GL_STENCIL_BITS, &stencil);

@@ -3,6 +3,7 @@
 #include "platform/canvas/CompositorContextGL.h"
 #include "platform/canvas/PolygonTriangulator.h"
 #include "platform/gl/GL.h"
+#include "platform/gl/GLConstants.h"
 #include "platform/logging/Logging.h"
 
 #include <algorithm>
@@ -11,14 +12,15 @@
 
 namespace Quendril {
 
+using namespace GLConstants;
+
 namespace {
 
-constexpr GLenum kTextureExternal = 0x8D65; // GL_TEXTURE_EXTERNAL_OES
 // Full circles are cut into at most this many segments.
 constexpr double kMaximumArcPoints = 4096;
 
 // A device value in layout units: truncated toward zero, saturated.
-LayoutUnit saturatedLayoutUnit(double pixels)
+LayoutUnit glCompositorLayoutUnit(double pixels)
 {
     double raw = std::trunc(pixels * 64);
     if (!(raw == raw))
@@ -32,7 +34,7 @@ LayoutUnit saturatedLayoutUnit(double pixels)
 
 // Coordinates far outside any target are held where the polygon library
 // still computes exactly.
-ClipperLib::cInt clipperCoordinate(double value)
+ClipperLib::cInt glClipperCoordinate(double value)
 {
     constexpr double kLimit = 1e12;
     if (!(value == value))
@@ -169,6 +171,13 @@ void CompositorImplGL::transform(const SkMatrix& matrix)
         state().rectStaysRect = false;
 }
 
+void CompositorImplGL::setColor(const Color& color)
+{
+    Color stored = color;
+    stored.alpha = static_cast<uint8_t>(static_cast<uint32_t>(color.alpha * state().opacity) & 255);
+    state().color = stored;
+}
+
 void CompositorImplGL::ownClip()
 {
     State& current = state();
@@ -183,8 +192,8 @@ ClipperLib::Path CompositorImplGL::snappedCorners(const FloatRect& rect, const S
     SkPoint corners[4] = { { rect.x, rect.y }, { rect.x + rect.width, rect.y },
         { rect.x + rect.width, rect.y + rect.height }, { rect.x, rect.y + rect.height } };
     matrix.mapPoints(corners, corners, 4);
-    auto down = [](float value) { return clipperCoordinate(std::floor(static_cast<double>(value))); };
-    auto up = [](float value) { return clipperCoordinate(std::ceil(static_cast<double>(value))); };
+    auto down = [](float value) { return glClipperCoordinate(std::floor(static_cast<double>(value))); };
+    auto up = [](float value) { return glClipperCoordinate(std::ceil(static_cast<double>(value))); };
     return { { down(corners[0].fX), down(corners[0].fY) }, { up(corners[1].fX), down(corners[1].fY) },
         { up(corners[2].fX), up(corners[2].fY) }, { down(corners[3].fX), up(corners[3].fY) } };
 }
@@ -232,7 +241,7 @@ void CompositorImplGL::moveTo(float x, float y) { lineTo(x, y); }
 void CompositorImplGL::lineTo(float x, float y)
 {
     SkPoint point = state().transform.mapXY(x, y);
-    m_path.push_back({ clipperCoordinate(std::floor(point.fX + 0.5)), clipperCoordinate(std::floor(point.fY + 0.5)) });
+    m_path.push_back({ glClipperCoordinate(std::floor(point.fX + 0.5)), glClipperCoordinate(std::floor(point.fY + 0.5)) });
 }
 
 void CompositorImplGL::arc(double cx, double cy, double radius, double startAngle, double endAngle)
@@ -270,8 +279,8 @@ void CompositorImplGL::clipPath()
 void CompositorImplGL::mapPoint(LayoutPoint& point) const
 {
     SkPoint mapped = state().transform.mapXY(point.x.raw() / 64.0f, point.y.raw() / 64.0f);
-    point.x = saturatedLayoutUnit(mapped.fX);
-    point.y = saturatedLayoutUnit(mapped.fY);
+    point.x = glCompositorLayoutUnit(mapped.fX);
+    point.y = glCompositorLayoutUnit(mapped.fY);
 }
 
 void CompositorImplGL::mapRect(LayoutRect& rect) const
@@ -281,10 +290,10 @@ void CompositorImplGL::mapRect(LayoutRect& rect) const
         (rect.y.raw() + static_cast<double>(rect.height.raw())) / 64.0f);
     SkRect mapped;
     state().transform.mapRect(&mapped, source);
-    rect.x = saturatedLayoutUnit(mapped.fLeft);
-    rect.y = saturatedLayoutUnit(mapped.fTop);
-    rect.width = saturatedLayoutUnit(static_cast<double>(mapped.fRight) - mapped.fLeft);
-    rect.height = saturatedLayoutUnit(static_cast<double>(mapped.fBottom) - mapped.fTop);
+    rect.x = glCompositorLayoutUnit(mapped.fLeft);
+    rect.y = glCompositorLayoutUnit(mapped.fTop);
+    rect.width = glCompositorLayoutUnit(static_cast<double>(mapped.fRight) - mapped.fLeft);
+    rect.height = glCompositorLayoutUnit(static_cast<double>(mapped.fBottom) - mapped.fTop);
 }
 
 void CompositorImplGL::intersectWithClip(const ClipperLib::Path& subject, ClipperLib::PolyTree& result) const
@@ -378,7 +387,7 @@ void CompositorImplGL::fillRect(const FloatRect& rect)
     m_context->useColorProgram();
     // The blend takes premultiplied colours.
     const Color& color = state().color;
-    float alpha = color.alpha / 255.0f * state().opacity;
+    float alpha = color.alpha / 255.0f;
     m_gl->glUniform4f(m_context->colorUniform(), color.red / 255.0f * alpha, color.green / 255.0f * alpha,
         color.blue / 255.0f * alpha, alpha);
     if (paths.size() == 1 && paths[0].size() == 4 && state().rectStaysRect) {

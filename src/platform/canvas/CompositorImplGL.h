@@ -40,7 +40,9 @@ public:
     void clipRect(const FloatRect&) override;
     void resetClipAndMatrix() override;
     void resetClip() override;
-    void setColor(const Color& color) override { state().color = color; }
+    // The colour's alpha takes the opacity in force now (as the software
+    // compositor does); later layers' opacities do not change it.
+    void setColor(const Color&) override;
     void beginLayer(const FloatRect& clip, float opacity) override;
     void endLayer() override { restore(); }
     void fillRect(const FloatRect&) override;

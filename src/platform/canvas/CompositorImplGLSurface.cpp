@@ -4,6 +4,7 @@
 #include "platform/canvas/CompositorContextGL.h"
 #include "platform/canvas/CompositorImplGL.h"
 #include "platform/gl/GL.h"
+#include "platform/gl/GLConstants.h"
 #include "platform/logging/Logging.h"
 
 #include <algorithm>
@@ -11,30 +12,27 @@
 
 namespace Quendril {
 
+using namespace GLConstants;
+
 namespace {
 
-constexpr GLenum kTextureExternal = 0x8D65; // GL_TEXTURE_EXTERNAL_OES
-constexpr GLenum kDepthStencil = 0x84F9; // GL_DEPTH_STENCIL_OES
-constexpr GLenum kUnsignedInt248 = 0x84FA; // GL_UNSIGNED_INT_24_8_OES
-constexpr GLenum kBGRA = 0x80E1; // GL_BGRA_EXT
-constexpr GLenum kInvalidFramebufferOperation = 0x0506;
 
-struct Box {
+struct VisibleBox {
     float left;
     float top;
     float right;
     float bottom;
 
     bool isEmpty() const { return !(right > left && bottom > top); }
-    bool overlaps(const Box& other) const
+    bool overlaps(const VisibleBox& other) const
     {
         return left < other.right && other.left < right && top < other.bottom && other.top < bottom;
     }
 };
 
-Box pointBounds(const SkPoint* points, size_t count)
+VisibleBox quadBounds(const SkPoint* points, size_t count)
 {
-    Box box { points[0].fX, points[0].fY, points[0].fX, points[0].fY };
+    VisibleBox box { points[0].fX, points[0].fY, points[0].fX, points[0].fY };
     for (size_t i = 1; i < count; ++i) {
         box.left = std::min(box.left, points[i].fX);
         box.top = std::min(box.top, points[i].fY);
@@ -44,7 +42,7 @@ Box pointBounds(const SkPoint* points, size_t count)
     return box;
 }
 
-Box intersect(const Box& a, const Box& b)
+VisibleBox intersectBoxes(const VisibleBox& a, const VisibleBox& b)
 {
     return { std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
         std::min(a.bottom, b.bottom) };
@@ -263,8 +261,8 @@ void CompositorImplGL::drawSurface(CanvasSurface* surface, const FloatRect& dest
 
     SkMatrix transform = state().transform;
     SkMatrix screen = m_screenMatrix;
-    Box viewport { 0, 0, static_cast<float>(m_viewportWidth), static_cast<float>(m_viewportHeight) };
-    Box visible;
+    VisibleBox viewport { 0, 0, static_cast<float>(m_viewportWidth), static_cast<float>(m_viewportHeight) };
+    VisibleBox visible;
     bool scissor = false;
     bool stencil = false;
     ClipperLib::PolyTree clipped;
@@ -273,7 +271,7 @@ void CompositorImplGL::drawSurface(CanvasSurface* surface, const FloatRect& dest
         for (const ClipperLib::Path& polygon : *state().clip) {
             ClipperLib::Path corners(polygon.begin(), polygon.begin() + std::min<size_t>(4, polygon.size()));
             FloatRect bounds = boundsOf({ corners });
-            visible = intersect(visible, { bounds.x, bounds.y, bounds.x + bounds.width, bounds.y + bounds.height });
+            visible = intersectBoxes(visible, { bounds.x, bounds.y, bounds.x + bounds.width, bounds.y + bounds.height });
         }
         if (visible.isEmpty())
             return;
@@ -299,7 +297,7 @@ void CompositorImplGL::drawSurface(CanvasSurface* surface, const FloatRect& dest
     }
 
     bool offscreenStencil = stencil && !GLCapabilities::shared().screenStencilBits;
-    Box drawBox = visible;
+    VisibleBox drawBox = visible;
     SkPoint shift { 0, 0 };
     int32_t boxWidth = static_cast<int32_t>(visible.right - visible.left);
     int32_t boxHeight = static_cast<int32_t>(visible.bottom - visible.top);
@@ -334,7 +332,7 @@ void CompositorImplGL::drawSurface(CanvasSurface* surface, const FloatRect& dest
         float h = tile.height * destination.height;
         SkPoint quad[4] = { { x, y }, { x, y + h }, { x + w, y }, { x + w, y + h } };
         transform.mapPoints(quad, quad, 4);
-        if (!pointBounds(quad, 4).overlaps(drawBox))
+        if (!quadBounds(quad, 4).overlaps(drawBox))
             continue;
         for (SkPoint& point : quad)
             normalise(screen, point);

@@ -469,8 +469,9 @@ void WebContainerImpl::SetSettings(const Settings* constSettings)
         view->setScrollbarVisible(settings->GetScrollbarVisible());
         view->setUseExternalPopup(settings->GetUseExternalPopup());
         view->setUseSpatialNavigation(settings->GetUseSpatialNavigation());
-        // "--show-fps" = "true" turns the frame-rate overlay on once views
-        // count their frames; no other text does.
+        // "--show-fps" = "true" turns the frame-rate overlay on; no other
+        // text does.
+        view->setShowFps(settings->GetValue("--show-fps") == "true");
     });
 }
 

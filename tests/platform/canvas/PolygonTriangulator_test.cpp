@@ -28,7 +28,7 @@ TriangulatorRing square(double x, double y, double side)
 // A comb: a spine along the bottom with narrow teeth pointing up.
 TriangulatorRing comb(int teeth)
 {
-    TriangulatorRing ring { { 0, 0 }, { 2.0 * teeth, 0 } };
+    TriangulatorRing ring { { 0, 0 }, { 2.0 * teeth, 0 }, { 2.0 * teeth, 1 } };
     for (int i = teeth - 1; i >= 0; --i) {
         ring.push_back({ 2.0 * i + 1, 1 });
         ring.push_back({ 2.0 * i + 1, 10 });
@@ -71,8 +71,9 @@ TEST(PolygonTriangulator, TrianglesCoverThePolygonWithValidIndices)
             points.insert(points.end(), ring.begin(), ring.end());
         std::vector<uint32_t> indices = Quendril::triangulatePolygon(test.rings);
         ASSERT_EQ(indices.size() % 3, 0u) << test.name;
-        if (test.triangles >= 0)
+        if (test.triangles >= 0) {
             EXPECT_EQ(static_cast<long>(indices.size() / 3), test.triangles) << test.name;
+        }
         double area = 0;
         for (size_t i = 0; i < indices.size(); i += 3) {
             ASSERT_LT(indices[i], points.size()) << test.name;

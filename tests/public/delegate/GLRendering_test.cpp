@@ -13,6 +13,7 @@ TEST(GLRendering, NeedsTheGLPath) { GTEST_SKIP() << "this build has no GL path (
 #include "Quendril.h"
 #include "core/page/WebView.h"
 #include "core/render/RendererGL.h"
+#include "public/delegate/Settings.h"
 #include "public/delegate/Vexa.h"
 #include "public/delegate/WebContainer.h"
 #include "public/delegate/WebContainerImpl.h"
@@ -22,6 +23,7 @@ TEST(GLRendering, NeedsTheGLPath) { GTEST_SKIP() << "this build has no GL path (
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <dirent.h>
 #include <fstream>
 #include <sstream>
@@ -121,6 +123,14 @@ protected:
         VexaTest::onEngineThread([&] { software = m_buffer; });
         if (frame.size() != software.size())
             return software.size();
+        if (const char* dump = getenv("VEXA_GL_DUMP")) {
+            for (int which = 0; which < 2; ++which) {
+                std::ofstream out(std::string(dump) + (which ? "-gl.ppm" : "-sw.ppm"), std::ios::binary);
+                out << "P6 " << kWidth << " " << kHeight << " 255\n";
+                for (uint32_t p : which ? frame : software)
+                    out << char((p >> 16) & 255) << char((p >> 8) & 255) << char(p & 255);
+            }
+        }
         for (size_t i = 0; i < frame.size(); ++i) {
             int difference = VexaTest::channelDifference(frame[i], software[i]);
             worst = std::max(worst, difference);
@@ -202,6 +212,43 @@ TEST_F(GLRendering, RotatedLayerInsideARotatedClippingParentMatchesTheSoftwareRe
     RecordProperty("differingPixels", static_cast<int>(differing));
     EXPECT_LT(differing, kWidth * kHeight / 50) << differing << " pixels differ by more than " << kTolerance
                                                 << " (largest difference " << largest << ")";
+}
+
+TEST_F(GLRendering, ShowFpsDrawsTheRateInTheTopLeftCornerAndLogsIt)
+{
+    VexaTest::LogCapture log;
+    for (WebContainer* container : { m_software, m_gl }) {
+        VexaDelegate::Settings* settings = container->GetSettings();
+        settings->SetValue("--show-fps", "true");
+        container->SetSettings(settings);
+    }
+    load("<!DOCTYPE html><body style='background:#fff'></body>");
+    // Frames for a little more than a second: the first period closes.
+    auto start = std::chrono::steady_clock::now();
+    std::vector<uint32_t> frame;
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(1300))
+        frame = repaint();
+    std::vector<uint32_t> software;
+    VexaTest::onEngineThread([&] { software = m_buffer; });
+    // The number is blue, in the 50 x 50 corner and nowhere else.
+    auto bluePixels = [](const std::vector<uint32_t>& pixels, unsigned left, unsigned top, unsigned right,
+                          unsigned bottom) {
+        size_t count = 0;
+        for (unsigned y = top; y < bottom; ++y) {
+            for (unsigned x = left; x < right; ++x) {
+                uint32_t pixel = pixels[y * kWidth + x];
+                if ((pixel & 0xff) > 0x80 && ((pixel >> 16) & 0xff) < 0x80)
+                    ++count;
+            }
+        }
+        return count;
+    };
+    for (const std::vector<uint32_t>* pixels : { &software, &frame }) {
+        ASSERT_EQ(pixels->size(), kWidth * kHeight);
+        EXPECT_GT(bluePixels(*pixels, 0, 0, 50, 50), 10u);
+        EXPECT_EQ(bluePixels(*pixels, 60, 60, kWidth, kHeight), 0u);
+    }
+    EXPECT_FALSE(log.linesContaining("#01 FPS: ").empty());
 }
 
 } // namespace
