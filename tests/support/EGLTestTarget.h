@@ -76,9 +76,7 @@ public:
     VexaDelegate::WebContainer::RendererGLConfiguration configuration()
     {
         VexaDelegate::WebContainer::RendererGLConfiguration gl;
-        gl.makeCurrent = [this](VexaDelegate::WebContainer*) {
-            eglMakeCurrent(m_display, m_surface, m_surface, m_context);
-        };
+        gl.makeCurrent = [this](VexaDelegate::WebContainer*) { makeCurrent(); };
         gl.present = [this](VexaDelegate::WebContainer*, bool) { readBack(); };
         gl.auxiliaryValue = [](VexaDelegate::WebContainer*) { return 0ul; };
         gl.auxiliaryAction = [](VexaDelegate::WebContainer*, unsigned long) { return true; };
@@ -87,11 +85,21 @@ public:
         gl.getProcAddress = [](VexaDelegate::WebContainer*, const char* name) {
             return reinterpret_cast<void*>(eglGetProcAddress(name));
         };
-        gl.hasExtension = [this](VexaDelegate::WebContainer*, const char* name) {
-            const char* extensions = eglQueryString(m_display, EGL_EXTENSIONS);
-            return extensions && strstr(extensions, name);
-        };
+        gl.hasExtension = [this](VexaDelegate::WebContainer*, const char* name) { return hasExtension(name); };
         return gl;
+    }
+
+    void makeCurrent() { eglMakeCurrent(m_display, m_surface, m_surface, m_context); }
+    bool hasExtension(const char* name) const
+    {
+        const char* extensions = eglQueryString(m_display, EGL_EXTENSIONS);
+        return extensions && strstr(extensions, name);
+    }
+    // The current framebuffer as premultiplied ARGB words, top row first.
+    std::vector<uint32_t> readFrame()
+    {
+        readBack();
+        return frame();
     }
 
     int presents() const { return m_presents.load(); }

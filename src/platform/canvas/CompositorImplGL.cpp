@@ -385,24 +385,78 @@ void CompositorImplGL::fillRect(const FloatRect& rect)
     if (paths.empty())
         return;
     m_context->useColorProgram();
-    // The blend takes premultiplied colours.
-    const Color& color = state().color;
-    float alpha = color.alpha / 255.0f;
-    m_gl->glUniform4f(m_context->colorUniform(), color.red / 255.0f * alpha, color.green / 255.0f * alpha,
-        color.blue / 255.0f * alpha, alpha);
+    setColorUniform(1.0f);
     if (paths.size() == 1 && paths[0].size() == 4 && state().rectStaysRect) {
         FloatRect box = boundsOf(paths);
-        float left = box.x, top = box.y, right = box.x + box.width, bottom = box.y + box.height;
-        SkPoint quad[4] = { { left, top }, { left, bottom }, { right, top }, { right, bottom } };
-        for (SkPoint& point : quad)
-            normalise(m_screenMatrix, point);
-        uploadQuad(quad);
-        m_gl->glVertexAttribPointer(static_cast<GLuint>(m_context->colorPosition()), 2, GL_FLOAT, GL_FALSE, 0, nullptr);
-        m_gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
-        m_gl->glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        if (m_replacing) {
+            fillQuad(box, 1.0f);
+            return;
+        }
+        // The rectangle's own edges inside the clipped box: pixels it
+        // covers in part take that part of the colour, as the software
+        // compositor's antialiased fills do.
+        SkRect exact;
+        state().transform.mapRect(&exact, SkRect::MakeLTRB(rect.x, rect.y, rect.x + rect.width, rect.y + rect.height));
+        float left = std::max(exact.fLeft, box.x), right = std::min(exact.fRight, box.x + box.width);
+        float top = std::max(exact.fTop, box.y), bottom = std::min(exact.fBottom, box.y + box.height);
+        if (!(right > left) || !(bottom > top))
+            return;
+        struct Span {
+            float start;
+            float end;
+            float coverage;
+        };
+        auto spans = [](float from, float to, Span out[3]) {
+            int count = 0;
+            float firstEnd = std::floor(from) + 1;
+            if (to <= firstEnd) {
+                out[count++] = { std::floor(from), firstEnd, to - from };
+                return count;
+            }
+            if (from != std::floor(from))
+                out[count++] = { std::floor(from), firstEnd, firstEnd - from };
+            float innerStart = std::ceil(from), innerEnd = std::floor(to);
+            if (innerEnd > innerStart)
+                out[count++] = { innerStart, innerEnd, 1 };
+            if (to != innerEnd)
+                out[count++] = { innerEnd, innerEnd + 1, to - innerEnd };
+            return count;
+        };
+        Span columns[3], rows[3];
+        int columnCount = spans(left, right, columns);
+        int rowCount = spans(top, bottom, rows);
+        for (int row = 0; row < rowCount; ++row) {
+            for (int column = 0; column < columnCount; ++column) {
+                FloatRect piece { columns[column].start, rows[row].start, columns[column].end - columns[column].start,
+                    rows[row].end - rows[row].start };
+                fillQuad(piece, columns[column].coverage * rows[row].coverage);
+            }
+        }
         return;
     }
     fillTriangles(result, m_screenMatrix, { 0, 0 });
+}
+
+void CompositorImplGL::setColorUniform(float coverage)
+{
+    // The blend takes premultiplied colours.
+    const Color& color = state().color;
+    float alpha = color.alpha / 255.0f * coverage;
+    m_gl->glUniform4f(m_context->colorUniform(), color.red / 255.0f * alpha, color.green / 255.0f * alpha,
+        color.blue / 255.0f * alpha, alpha);
+}
+
+void CompositorImplGL::fillQuad(const FloatRect& box, float coverage)
+{
+    setColorUniform(coverage);
+    SkPoint quad[4] = { { box.x, box.y }, { box.x, box.y + box.height }, { box.x + box.width, box.y },
+        { box.x + box.width, box.y + box.height } };
+    for (SkPoint& point : quad)
+        normalise(m_screenMatrix, point);
+    uploadQuad(quad);
+    m_gl->glVertexAttribPointer(static_cast<GLuint>(m_context->colorPosition()), 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+    m_gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
+    m_gl->glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }
 
 void CompositorImplGL::clearRect(const FloatRect& rect)
@@ -410,7 +464,9 @@ void CompositorImplGL::clearRect(const FloatRect& rect)
     save();
     state().color = Color(0, 0, 0, 0);
     m_gl->glBlendFunc(GL_ONE, GL_ZERO);
+    m_replacing = true;
     fillRect(rect);
+    m_replacing = false;
     m_gl->glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     restore();
 }
@@ -435,7 +491,9 @@ void CompositorImplGL::clear(const Color& color)
     state().opacity = 1.0f;
     state().color = color;
     m_gl->glBlendFunc(GL_ONE, GL_ZERO);
+    m_replacing = true;
     fillRect(FloatRect { 0, 0, static_cast<float>(m_viewportWidth), static_cast<float>(m_viewportHeight) });
+    m_replacing = false;
     m_gl->glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     restore();
 }

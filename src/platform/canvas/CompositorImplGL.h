@@ -104,6 +104,10 @@ private:
     // Device point through the screen matrix to normalised coordinates.
     void normalise(const SkMatrix& screen, SkPoint& point) const;
     void uploadQuad(const SkPoint quad[4]);
+    // The state colour (premultiplied) times the coverage into uColor.
+    void setColorUniform(float coverage);
+    // A device rectangle in the colour program, the colour times coverage.
+    void fillQuad(const FloatRect& box, float coverage);
     void fillTriangles(const ClipperLib::PolyTree&, const SkMatrix& screen, const SkPoint& shift);
     void setScissor(float x, float y, float width, float height);
     void drawTexture(const DrawTile&, const SkPoint quad[4], bool flipY);
@@ -127,6 +131,8 @@ private:
     std::vector<Offscreen> m_offscreens;
     ClipperLib::Path m_path;
     GLint m_framebufferBeforeOffscreen { 0 };
+    // Inside clear and clearRect: the fill replaces whole pixels.
+    bool m_replacing { false };
 };
 
 } // namespace Quendril
