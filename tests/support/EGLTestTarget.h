@@ -90,6 +90,8 @@ public:
     }
 
     void makeCurrent() { eglMakeCurrent(m_display, m_surface, m_surface, m_context); }
+    // Leaves the calling thread without a current context.
+    void releaseCurrent() { eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT); }
     bool hasExtension(const char* name) const
     {
         const char* extensions = eglQueryString(m_display, EGL_EXTENSIONS);

@@ -67,7 +67,8 @@ bool RendererGL::makeCurrent()
 {
     if (m_destroyed)
         return false;
-    m_hooks.makeCurrent();
+    if (m_hooks.makeCurrent)
+        m_hooks.makeCurrent();
     m_currentTarget = 0;
     if (!m_context) {
         // A host whose make current leaves no GL context current (or one
@@ -107,16 +108,23 @@ void RendererGL::present()
 {
     bool external = m_externalImage;
     m_externalImage = false;
-    m_hooks.present(external);
+    if (m_hooks.present)
+        m_hooks.present(external);
 }
 
-int64_t RendererGL::auxiliaryValue() { return static_cast<int64_t>(m_hooks.auxiliaryValue()); }
+int64_t RendererGL::auxiliaryValue()
+{
+    return m_hooks.auxiliaryValue ? static_cast<int64_t>(m_hooks.auxiliaryValue()) : 0;
+}
 
-bool RendererGL::auxiliaryAction(int64_t value) { return m_hooks.auxiliaryAction(static_cast<unsigned long>(value)); }
+bool RendererGL::auxiliaryAction(int64_t value)
+{
+    return m_hooks.auxiliaryAction && m_hooks.auxiliaryAction(static_cast<unsigned long>(value));
+}
 
 bool RendererGL::unbindTarget()
 {
-    bool unbound = m_hooks.unbindTarget();
+    bool unbound = m_hooks.unbindTarget && m_hooks.unbindTarget();
     if (unbound)
         m_currentTarget = 0;
     return unbound;
@@ -124,15 +132,18 @@ bool RendererGL::unbindTarget()
 
 bool RendererGL::bindTarget(uint64_t target)
 {
-    bool bound = m_hooks.bindTarget(static_cast<unsigned long>(target));
+    bool bound = m_hooks.bindTarget && m_hooks.bindTarget(static_cast<unsigned long>(target));
     if (bound)
         m_currentTarget = target;
     return bound;
 }
 
-void* RendererGL::procAddress(const char* name) { return m_hooks.getProcAddress(name); }
+void* RendererGL::procAddress(const char* name)
+{
+    return m_hooks.getProcAddress ? m_hooks.getProcAddress(name) : nullptr;
+}
 
-bool RendererGL::hasExtension(const char* name) { return m_hooks.hasExtension(name); }
+bool RendererGL::hasExtension(const char* name) { return m_hooks.hasExtension && m_hooks.hasExtension(name); }
 
 ScreenMatrix RendererGL::screenMatrix()
 {

@@ -21,8 +21,8 @@ class GL;
 
 class RendererGL final : public Renderer, public GLRendererHost {
 public:
-    // The host's GL callables. An empty one raises a bad-function-call
-    // exception when it is needed.
+    // The host's GL callables. An empty one is not called: it answers
+    // null, false or 0 (a throw on the engine thread would end the process).
     struct Hooks {
         std::function<void()> makeCurrent;
         std::function<void(bool externalImage)> present;

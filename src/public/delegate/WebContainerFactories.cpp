@@ -60,23 +60,32 @@ namespace {
             return;
         Quendril::RendererGL::Hooks& hooks = renderer->hooks();
         WebContainer* host = container;
-        hooks.makeCurrent = [host, configuration] { configuration.makeCurrent(host); };
-        hooks.present
-            = [host, configuration](bool external) { configuration.present(host, external); };
-        hooks.auxiliaryValue = [host, configuration] { return configuration.auxiliaryValue(host); };
-        hooks.auxiliaryAction = [host, configuration](unsigned long value) {
-            return configuration.auxiliaryAction(host, value);
-        };
-        hooks.unbindTarget = [host, configuration] { return configuration.unbindTarget(host); };
-        hooks.bindTarget = [host, configuration](unsigned long value) {
-            return configuration.bindTarget(host, value);
-        };
-        hooks.getProcAddress = [host, configuration](const char* name) {
-            return configuration.getProcAddress(host, name);
-        };
-        hooks.hasExtension = [host, configuration](const char* name) {
-            return configuration.hasExtension(host, name);
-        };
+        // A callable the host left empty stays empty: the renderer does not
+        // call it.
+        if (configuration.makeCurrent)
+            hooks.makeCurrent = [host, configuration] { configuration.makeCurrent(host); };
+        if (configuration.present)
+            hooks.present = [host, configuration](bool external) { configuration.present(host, external); };
+        if (configuration.auxiliaryValue)
+            hooks.auxiliaryValue = [host, configuration] { return configuration.auxiliaryValue(host); };
+        if (configuration.auxiliaryAction) {
+            hooks.auxiliaryAction
+                = [host, configuration](unsigned long value) { return configuration.auxiliaryAction(host, value); };
+        }
+        if (configuration.unbindTarget)
+            hooks.unbindTarget = [host, configuration] { return configuration.unbindTarget(host); };
+        if (configuration.bindTarget) {
+            hooks.bindTarget
+                = [host, configuration](unsigned long value) { return configuration.bindTarget(host, value); };
+        }
+        if (configuration.getProcAddress) {
+            hooks.getProcAddress
+                = [host, configuration](const char* name) { return configuration.getProcAddress(host, name); };
+        }
+        if (configuration.hasExtension) {
+            hooks.hasExtension
+                = [host, configuration](const char* name) { return configuration.hasExtension(host, name); };
+        }
     }
 
     // The platform images the host lends a software view, one per pass:

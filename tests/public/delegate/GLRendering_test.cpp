@@ -81,6 +81,8 @@ protected:
             m_software->Destroy();
         if (m_gl)
             m_gl->Destroy();
+        if (m_target && m_target->usable())
+            VexaTest::onEngineThread([this] { m_target->releaseCurrent(); });
         if (m_initialized)
             VexaDelegate::Vexa::Finalize();
     }
