@@ -159,15 +159,11 @@ bool WebViewFlutter::initEGL()
         EGLint matched = 0;
         eglChooseConfig(state.display, attributes, configs.data(), static_cast<EGLint>(configs.size()), &matched);
         if (matched < 1) {
-            // A display without pbuffer configurations (a Wayland display of
-            // a software driver) still gives a context: it is made current
-            // without surfaces.
-            QUENDRIL_LOG_WARN("no EGL configuration with pbuffers: the context is made current without surfaces");
-            eglChooseConfig(state.display, attributes + 2, configs.data(), static_cast<EGLint>(configs.size()),
-                &matched);
-        }
-        if (matched < 1) {
-            QUENDRIL_LOG_ERROR("no EGL configuration for GLES 2");
+            // Without pbuffers (a software driver's Wayland display) the
+            // bridge has no surface to make current: it renders in software.
+            QUENDRIL_LOG_ERROR("no EGL configuration with pbuffers on the Wayland display");
+            if (!state.liveBridges)
+                tearDownSharedState();
             return false;
         }
         state.config = configs[0];
