@@ -9,7 +9,9 @@
 #include "platform/logging/Assertions.h"
 #include "platform/logging/Logging.h"
 
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace Quendril {
 
@@ -102,6 +104,18 @@ bool Compositor::supportsFilterEffect(int32_t rendererMode, uint32_t width, uint
             LogPriorityError, "Compositor.cpp", "supportsFilterEffect", __LINE__, "RELEASE_ASSERT_NOT_REACHED");
         abort();
     }
+}
+
+LayoutUnit Compositor::deviceLayoutUnit(double pixels)
+{
+    double raw = std::trunc(pixels * 64);
+    if (!(raw == raw))
+        return LayoutUnit();
+    if (raw >= 2147483647.0)
+        return LayoutUnit::fromRaw(std::numeric_limits<int32_t>::max());
+    if (raw <= -2147483648.0)
+        return LayoutUnit::fromRaw(std::numeric_limits<int32_t>::min());
+    return LayoutUnit::fromRaw(static_cast<int32_t>(raw));
 }
 
 void Compositor::destroy(Compositor* compositor)

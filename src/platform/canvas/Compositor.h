@@ -78,6 +78,9 @@ public:
     // The GL renderer's compositor context (null where GL is left out).
     static CompositorContext* initCompositorContext(GLRendererHost*);
 
+    // A device value in layout units: truncated toward zero, saturated.
+    static LayoutUnit deviceLayoutUnit(double pixels);
+
     // Deletes a compositor explicitly (flushes its drawing into the target).
     static void destroy(Compositor*);
 };

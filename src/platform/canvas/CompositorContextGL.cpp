@@ -281,17 +281,23 @@ GLuint CompositorContextGL::buildTextureProgram(TextureProgram& program, const s
     return program.program;
 }
 
+bool CompositorContextGL::makeProgramCurrent(TextureProgram& program)
+{
+    if (!program.program)
+        return false;
+    if (m_currentProgram != program.program) {
+        m_gl->glUseProgram(program.program);
+        m_currentProgram = program.program;
+        m_currentTextureProgram = &program;
+        pointTexPositionAtUnitQuad(program.texPosition);
+    }
+    return true;
+}
+
 GLuint CompositorContextGL::useTexture(TextureProgram& program, bool external)
 {
-    if (program.program) {
-        if (m_currentProgram != program.program) {
-            m_gl->glUseProgram(program.program);
-            m_currentProgram = program.program;
-            m_currentTextureProgram = &program;
-            pointTexPositionAtUnitQuad(program.texPosition);
-        }
+    if (makeProgramCurrent(program))
         return program.program;
-    }
     bool swap = GLCapabilities::shared().swapRedBlue;
     const char* source = external ? (swap ? kExternalFragmentShaderSwapped : kExternalFragmentShader)
                                   : (swap ? kTextureFragmentShaderSwapped : kTextureFragmentShader);
@@ -300,15 +306,8 @@ GLuint CompositorContextGL::useTexture(TextureProgram& program, bool external)
 
 GLuint CompositorContextGL::useBlur(TextureProgram& program, bool external, bool alpha)
 {
-    if (program.program) {
-        if (m_currentProgram != program.program) {
-            m_gl->glUseProgram(program.program);
-            m_currentProgram = program.program;
-            m_currentTextureProgram = &program;
-            pointTexPositionAtUnitQuad(program.texPosition);
-        }
+    if (makeProgramCurrent(program))
         return program.program;
-    }
     return buildTextureProgram(program, blurFragmentShaderSource(external, alpha));
 }
 

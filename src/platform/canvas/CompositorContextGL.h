@@ -104,6 +104,8 @@ public:
 
 private:
     void probe();
+    // Makes an existing program current; false when it is not made yet.
+    bool makeProgramCurrent(TextureProgram&);
     GLuint useTexture(TextureProgram&, bool external);
     GLuint useBlur(TextureProgram&, bool external, bool alpha);
     GLuint buildTextureProgram(TextureProgram&, const std::string& fragmentSource);

@@ -19,19 +19,6 @@ namespace {
 // Full circles are cut into at most this many segments.
 constexpr double kMaximumArcPoints = 4096;
 
-// A device value in layout units: truncated toward zero, saturated.
-LayoutUnit glCompositorLayoutUnit(double pixels)
-{
-    double raw = std::trunc(pixels * 64);
-    if (!(raw == raw))
-        return LayoutUnit();
-    if (raw >= 2147483647.0)
-        return LayoutUnit::fromRaw(std::numeric_limits<int32_t>::max());
-    if (raw <= -2147483648.0)
-        return LayoutUnit::fromRaw(std::numeric_limits<int32_t>::min());
-    return LayoutUnit::fromRaw(static_cast<int32_t>(raw));
-}
-
 // Coordinates far outside any target are held where the polygon library
 // still computes exactly.
 ClipperLib::cInt glClipperCoordinate(double value)
@@ -279,8 +266,8 @@ void CompositorImplGL::clipPath()
 void CompositorImplGL::mapPoint(LayoutPoint& point) const
 {
     SkPoint mapped = state().transform.mapXY(point.x.raw() / 64.0f, point.y.raw() / 64.0f);
-    point.x = glCompositorLayoutUnit(mapped.fX);
-    point.y = glCompositorLayoutUnit(mapped.fY);
+    point.x = deviceLayoutUnit(mapped.fX);
+    point.y = deviceLayoutUnit(mapped.fY);
 }
 
 void CompositorImplGL::mapRect(LayoutRect& rect) const
@@ -290,10 +277,10 @@ void CompositorImplGL::mapRect(LayoutRect& rect) const
         (rect.y.raw() + static_cast<double>(rect.height.raw())) / 64.0f);
     SkRect mapped;
     state().transform.mapRect(&mapped, source);
-    rect.x = glCompositorLayoutUnit(mapped.fLeft);
-    rect.y = glCompositorLayoutUnit(mapped.fTop);
-    rect.width = glCompositorLayoutUnit(static_cast<double>(mapped.fRight) - mapped.fLeft);
-    rect.height = glCompositorLayoutUnit(static_cast<double>(mapped.fBottom) - mapped.fTop);
+    rect.x = deviceLayoutUnit(mapped.fLeft);
+    rect.y = deviceLayoutUnit(mapped.fTop);
+    rect.width = deviceLayoutUnit(static_cast<double>(mapped.fRight) - mapped.fLeft);
+    rect.height = deviceLayoutUnit(static_cast<double>(mapped.fBottom) - mapped.fTop);
 }
 
 void CompositorImplGL::intersectWithClip(const ClipperLib::Path& subject, ClipperLib::PolyTree& result) const

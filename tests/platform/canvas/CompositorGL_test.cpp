@@ -15,6 +15,7 @@ TEST(CompositorGL, NeedsTheGLPath) { GTEST_SKIP() << "this build has no GL path 
 #include "platform/canvas/CompositorImplGL.h"
 #include "platform/canvas/GLRendererHost.h"
 #include "platform/gl/GenericGL.h"
+#include "platform/stubs/hostlibs/brix/brix_surface.h"
 #include "support/EGLTestTarget.h"
 
 #include <memory>
@@ -231,6 +232,36 @@ TEST_F(CompositorGL, SoftwareSurfacesAreTiledAndUploadedWhereChanged)
     EXPECT_EQ(surface->tiles()[0].texture, 0u);
     CanvasSurface::release(surface);
     CanvasSurface::release(single);
+}
+
+TEST(GenericGL, UnresolvedEGLImageEntryPointsDoNothing)
+{
+    // A renderer without GL resolves none of the four names.
+    std::unique_ptr<GenericGL> gl(GenericGL::create(nullptr, nullptr));
+    EXPECT_FALSE(gl->hasImageEntryPoints());
+    EXPECT_TRUE(gl->supportsDmaBufImport());
+    const int32_t attributes[] = { 0x3038 };
+    EXPECT_EQ(gl->createImage(0x3270, nullptr, attributes), nullptr);
+    gl->destroyImage(reinterpret_cast<void*>(1));
+    gl->imageTargetTexture2D(GL_TEXTURE_2D, reinterpret_cast<void*>(1));
+}
+
+TEST(CompositorContextGLImport, APlatformBufferIsDescribedPlaneByPlane)
+{
+    brix_surface_h buffer = brix_surface_create(30, 20, BRIX_FORMAT_ARGB8888);
+    ASSERT_NE(buffer, nullptr);
+    std::vector<int32_t> attributes;
+    ASSERT_TRUE(CompositorContextGL::dmaBufAttributes(buffer, attributes));
+    // Width, height, format, one plane's three pairs, the end.
+    ASSERT_EQ(attributes.size(), 13u);
+    EXPECT_EQ(attributes[1], 30);
+    EXPECT_EQ(attributes[3], 20);
+    EXPECT_EQ(attributes[5], static_cast<int32_t>(BRIX_FORMAT_ARGB8888));
+    EXPECT_EQ(attributes[6], 0x3272);
+    EXPECT_EQ(attributes[10], 0x3274);
+    EXPECT_EQ(attributes[11], 30 * 4);
+    EXPECT_EQ(attributes[12], 0x3038);
+    brix_surface_destroy(buffer);
 }
 
 } // namespace
