@@ -18,6 +18,7 @@ TEST(CompositorGL, NeedsTheGLPath) { GTEST_SKIP() << "this build has no GL path 
 #include "platform/stubs/hostlibs/brix/brix_surface.h"
 #include "support/EGLTestTarget.h"
 
+#include <cmath>
 #include <memory>
 
 namespace {
