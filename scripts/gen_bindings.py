@@ -1550,7 +1550,7 @@ class Generator:
         order = sorted(enumerate(forms), key=lambda entry: (-len(entry[1].arguments), entry[0]))
         for loose in (False, True):
             for _, form in order:
-                tests = ["argc >= %d" % form.required()]
+                tests = ["argc >= %d" % form.required()] if form.required() else []
                 for index, argument in enumerate(form.arguments):
                     if argument.optional or argument.variadic:
                         continue
@@ -1558,7 +1558,7 @@ class Generator:
                     if test:
                         tests.append(test)
                 code.append("    if (%s)\n        return %s(state, thisValue, argc, argv, false);\n"
-                            % (" && ".join(tests), form.function))
+                            % (" && ".join(tests) or "true", form.function))
         unnamed = any(form.attributes.get("UnnamedOverloadError") for form in forms)
         code.append('    Bindings::throwNoMatchingOverload(state, "%s", "%s");\n}\n\n'
                     % ("" if unnamed else name, interface.name))

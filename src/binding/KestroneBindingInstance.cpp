@@ -828,6 +828,35 @@ ScriptBindingInstance::CallOutcome KestroneBindingInstance::callAcceptNode(Value
     return call(acceptNode, object, 1, &argument);
 }
 
+ScriptBindingInstance::CallOutcome KestroneBindingInstance::constructForUpgrade(ValueRef* constructor, ValueRef* object)
+{
+    // The embedding interface has no [[Construct]] of a script function: a
+    // small function made by the Function constructor runs `new` for it.
+    Evaluator::EvaluatorResult result = Evaluator::execute(
+        m_context,
+        +[](ExecutionStateRef* state, ValueRef* constructor, ValueRef* object) -> ValueRef* {
+            ValueRef* source[2] = { asciiScriptString("C"), asciiScriptString("return new C()") };
+            ValueRef* construct = state->context()->globalObject()->function(state)->call(
+                state, ValueRef::createUndefined(), 2, source);
+            ValueRef* made = construct->call(state, ValueRef::createUndefined(), 1, &constructor);
+            // A constructor that answers another object than the element
+            // failed the upgrade.
+            if (made != object)
+                state->throwException(
+                    Kestrone::TypeErrorObjectRef::create(state, asciiScriptString("custom element constructor did not "
+                                                                        "answer the upgraded element")));
+            return made;
+        },
+        constructor, object);
+    EvaluatorResultScope scope(result);
+    clearMachineStack();
+    if (!result.isSuccessful()) {
+        reportException(result);
+        return { result.error, true };
+    }
+    return { result.result, false };
+}
+
 ValueRef* KestroneBindingInstance::createScriptString(String* string)
 {
     return ::Quendril::createScriptString(string);

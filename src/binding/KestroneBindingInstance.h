@@ -203,6 +203,9 @@ public:
     CallOutcome callFunctionHandingBackThrow(Kestrone::ValueRef* function, Kestrone::ValueRef* thisValue,
         size_t argumentCount, Kestrone::ValueRef** arguments) override;
     CallOutcome callAcceptNode(Kestrone::ValueRef* object, Kestrone::ValueRef* argument) override;
+    // Constructs the class with new (its super() chain reaches the
+    // HTMLElement constructor, which answers the element being upgraded).
+    CallOutcome constructForUpgrade(Kestrone::ValueRef* constructor, Kestrone::ValueRef* object) override;
     Kestrone::ValueRef* createArray(Kestrone::ValueRef* const* values, size_t count) override;
     Kestrone::ValueRef* createNumberObject(
         const char* const* names, const double* values, size_t count) override;
