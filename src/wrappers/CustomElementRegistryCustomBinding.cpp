@@ -8,6 +8,7 @@
 #include "core/dom/DOMException.h"
 #include "kestrone/ObjectRef.h"
 #include "kestrone/StringRef.h"
+#include "platform/logging/Logging.h"
 #include "platform/text/String.h"
 #include "wrappers/BindingSupport.h"
 
@@ -35,7 +36,8 @@ private:
 // Checks the constructor and the name first, then reads the prototype, the
 // four lifecycle callbacks in order and, when attributeChangedCallback is
 // neither undefined nor null, the static observedAttributes (each name
-// through ToString); then defines, which upgrades the elements already made.
+// through ToString), then disabledFeatures and formAssociated; then defines,
+// which upgrades the elements already made.
 Kestrone::ValueRef* defineCustomElementRegistryCustom(Kestrone::ExecutionStateRef* state,
     CustomElementRegistry* registry, String* name, Kestrone::ValueRef* constructor, ElementDefinitionOptions options)
 {
@@ -61,6 +63,25 @@ Kestrone::ValueRef* defineCustomElementRegistryCustom(Kestrone::ExecutionStateRe
             Kestrone::ValueRef* observed = constructorObject->get(state, Bindings::asciiString("observedAttributes"));
             if (!observed->isUndefined())
                 init.observedAttributes = Bindings::stringSequence(state, observed);
+        }
+        // Disabled features and form association are read and reported as
+        // unsupported; the definition stays in force without them.
+        Kestrone::ValueRef* disabled = constructorObject->get(state, Bindings::asciiString("disabledFeatures"));
+        if (!disabled->isUndefined()) {
+            for (String* feature : Bindings::stringSequence(state, disabled)) {
+                if (feature->equals("internals"))
+                    QUENDRIL_LOG_WARN("Unsupported 'disableInternals' property of CustomElementRegistry is unsupported");
+                else if (feature->equals("shadow"))
+                    QUENDRIL_LOG_WARN("Unsupported 'disableShadow' property of CustomElementRegistry is unsupported");
+            }
+        }
+        if (constructorObject->get(state, Bindings::asciiString("formAssociated"))->toBoolean(state)) {
+            static const char* const formCallbacks[] = { "formAssociatedCallback", "formResetCallback",
+                "formDisabledCallback", "formStateRestoreCallback" };
+            for (const char* callback : formCallbacks) {
+                if (!prototypeObject->get(state, Bindings::asciiString(callback))->isUndefinedOrNull())
+                    QUENDRIL_LOG_WARN("Unsupported '%s' property of CustomElementRegistry is unsupported", callback);
+            }
         }
     }
     registry->define(name, init);

@@ -187,11 +187,13 @@ void CustomElementRegistry::addPendingWhenDefined(String* name, Promise* promise
     m_pendingPromises.append(promise);
 }
 
-Element* CustomElementRegistry::takeElementUnderConstruction()
+Element* CustomElementRegistry::takeElementUnderConstruction(CustomElementDefinition* definition, bool& already)
 {
-    if (m_constructionStack.isEmpty())
+    already = false;
+    if (m_constructionStack.isEmpty() || m_constructionDefinitions.last() != definition)
         return nullptr;
     Element* element = m_constructionStack.last();
+    already = !element;
     m_constructionStack.last() = nullptr;
     return element;
 }
@@ -354,8 +356,10 @@ void CustomElementRegistry::upgradeReaction(
     // The constructor runs on the element's own script object.
     Kestrone::ValueRef* self = instance->valueOf(element->scriptObject());
     m_constructionStack.append(element);
+    m_constructionDefinitions.append(definition);
     instance->constructForUpgrade(definition->constructor(), self);
     m_constructionStack.removeAt(m_constructionStack.size() - 1);
+    m_constructionDefinitions.removeAt(m_constructionDefinitions.size() - 1);
 }
 
 } // namespace Quendril

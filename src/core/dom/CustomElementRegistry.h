@@ -113,10 +113,11 @@ public:
     // same one until define resolves it with the constructor), or null.
     Promise* pendingWhenDefined(String* name) const;
     void addPendingWhenDefined(String* name, Promise*);
-    // The element an upgrade is constructing, taken once by the HTMLElement
-    // constructor that the definition's class reaches through super();
-    // null outside an upgrade or after it was taken.
-    Element* takeElementUnderConstruction();
+    // The element an upgrade of the definition is constructing, taken once
+    // by the HTMLElement constructor that the definition's class reaches
+    // through super(); null when no upgrade of it runs. already is set when
+    // one runs and its element was taken before.
+    Element* takeElementUnderConstruction(CustomElementDefinition*, bool& already);
     // The constructor defined for the name, or null.
     Kestrone::ValueRef* get(String* name) const;
     CustomElementDefinition* findDefinitionByName(String* localName) const;
@@ -151,6 +152,7 @@ private:
     GCVector<CustomElementDefinition*> m_definitions;
     GCVector<Element*> m_backupElementQueue;
     GCVector<Element*> m_constructionStack;
+    GCVector<CustomElementDefinition*> m_constructionDefinitions;
     GCVector<String*> m_pendingNames;
     GCVector<Promise*> m_pendingPromises;
 };

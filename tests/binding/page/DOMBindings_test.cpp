@@ -944,6 +944,10 @@ TEST_F(DOMBindings, EventsGeometryObserversAndCustomElements)
           " [early.made, early instanceof B, customElements.get('x-b') === B, customElements.getName(B),"
           " customElements.get('x-none'), customElements === window.customElements].join()",
             "true,true,true,x-b,,true" },
+        { "class N extends HTMLElement { constructor() { super(); this.n = 1; } connectedCallback() { this.c = 1 } }"
+          " customElements.define('x-n', N); const n = new N(); document.body.append(n);"
+          " [n.localName, n instanceof N, n.n, n.c, n.isConnected].join()",
+            "x-n,true,1,1,true" },
         { "customElements.define('x-c', () => {})", "TypeError: constructor is not constructible" },
         { "customElements.define('xc', class extends HTMLElement {})", "SyntaxError: Invalid custom element name" },
         { "class D extends HTMLElement {} customElements.define('x-d', D); customElements.define('x-e', D)",
