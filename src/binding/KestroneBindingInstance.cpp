@@ -769,6 +769,11 @@ ScriptBindingInstance::CallOutcome KestroneBindingInstance::call(
         +[](ExecutionStateRef* state, ValueRef* function, ValueRef* thisValue, size_t count,
              ValueRef** arguments) -> ValueRef* { return function->call(state, thisValue, count, arguments); },
         function, thisValue ? thisValue : ValueRef::createUndefined(), argumentCount, arguments);
+    return outcomeOf(result);
+}
+
+ScriptBindingInstance::CallOutcome KestroneBindingInstance::outcomeOf(Evaluator::EvaluatorResult& result)
+{
     EvaluatorResultScope scope(result);
     clearMachineStack();
     if (!result.isSuccessful()) {
@@ -848,13 +853,7 @@ ScriptBindingInstance::CallOutcome KestroneBindingInstance::constructForUpgrade(
             return made;
         },
         constructor, object);
-    EvaluatorResultScope scope(result);
-    clearMachineStack();
-    if (!result.isSuccessful()) {
-        reportException(result);
-        return { result.error, true };
-    }
-    return { result.result, false };
+    return outcomeOf(result);
 }
 
 ValueRef* KestroneBindingInstance::createScriptString(String* string)

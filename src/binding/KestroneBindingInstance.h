@@ -215,6 +215,9 @@ public:
 private:
     // Reads a property inside the evaluator; a throw is logged only.
     Kestrone::ValueRef* readCallbackProperty(Kestrone::ValueRef* object, const char* name, bool& threw);
+    // The outcome of an evaluation that called script: its result, or its
+    // exception, reported.
+    CallOutcome outcomeOf(Kestrone::Evaluator::EvaluatorResult&);
     CallOutcome call(Kestrone::ValueRef* function, Kestrone::ValueRef* thisValue, size_t argumentCount,
         Kestrone::ValueRef** arguments);
 
