@@ -208,7 +208,7 @@ void HTMLFormElement::submit(Element* submitterElement)
     else if (ResourceURL::isValidAbsoluteURL(actionText))
         actionURL = new ResourceURL(actionText, String::emptyString);
     else
-        actionURL = new ResourceURL(actionText, context->baseURL()->baseString());
+        actionURL = new ResourceURL(ExecutionContext::resolve(context, actionText), String::emptyString);
     if (!actionURL)
         return;
 

@@ -5,6 +5,7 @@
 // "change" when it loses focus.
 #include "core/dom/Document.h"
 #include "core/dom/Element.h"
+#include "core/dom/Event.h"
 #include "core/dom/EventTarget.h"
 #include "core/html/HTMLInputElement.h"
 #include "core/html/HTMLTextAreaElement.h"
