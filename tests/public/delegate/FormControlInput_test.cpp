@@ -7,6 +7,7 @@
 #include "core/dom/Element.h"
 #include "core/dom/Event.h"
 #include "core/dom/EventTarget.h"
+#include "core/html/HTMLFormControl.h"
 #include "core/html/HTMLInputElement.h"
 #include "core/html/HTMLTextAreaElement.h"
 #include "core/page/BrowsingContext.h"
@@ -18,6 +19,7 @@
 #include "public/delegate/WebContainerImpl.h"
 #include "support/EngineThread.h"
 
+#include "LoopbackContainerFixture.h"
 #include "LoopbackServer.h"
 
 #include <gtest/gtest.h>
@@ -38,40 +40,14 @@ using VexaTest::waitUntil;
 constexpr unsigned kFormViewWidth = 320;
 constexpr unsigned kFormViewHeight = 200;
 
-class FormControlInputTest : public ::testing::Test {
+class FormControlInputTest : public VexaTest::LoopbackContainerFixture {
 protected:
-    void SetUp() override
+    FormControlInputTest()
+        : LoopbackContainerFixture(kFormViewWidth, kFormViewHeight)
     {
-        ASSERT_TRUE(server.isRunning());
-        files = server.directory() + "/files";
-        mkdir(files.c_str(), 0700);
-        char pattern[] = "/tmp/vexa-forms-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        VexaDelegate::Vexa::Initialize(pattern);
-        buffer.assign(kFormViewWidth * kFormViewHeight, 0);
-        container = VexaDelegate_WebContainer_CreateWithBuffer(
-            buffer.data(), kFormViewWidth, kFormViewHeight, kFormViewWidth * 4, 1.0f, "DejaVu Sans", "en-US", "UTC");
-        container->RegisterOnPageLoadedHandler([this](WebContainer*, const std::string&) { ++loads; });
-        onEngineThread([this] { Quendril::EventTarget::setDispatchObserver(&FormControlInputTest::record, this); });
-    }
-    void TearDown() override
-    {
-        onEngineThread([] { Quendril::EventTarget::setDispatchObserver(nullptr, nullptr); });
-        container->Destroy();
-        VexaDelegate::Vexa::Finalize();
     }
 
-    void load(const std::string& body)
-    {
-        VexaTest::writeWholeFile(files + "/page.html", "<!DOCTYPE html><body style='margin:0'>" + body + "</body>");
-        loadURL(server.url("/files/page.html"));
-    }
-    void loadURL(const std::string& url)
-    {
-        int before = loads;
-        container->LoadURL(url);
-        ASSERT_TRUE(waitUntil([&] { return loads > before; }));
-    }
+    void load(const std::string& body) { loadBody(body); }
     // The shown document's text.
     std::string pageText()
     {
@@ -84,16 +60,15 @@ protected:
         return text;
     }
 
-    static void record(Quendril::EventTarget* target, Quendril::Event* event, void* data)
+    void recordEvent(Quendril::EventTarget* target, Quendril::Event* event) override
     {
         if (!target->isNode() || !static_cast<Quendril::Node*>(target)->isElement())
             return;
-        auto* self = static_cast<FormControlInputTest*>(data);
         auto* element = static_cast<Quendril::Element*>(static_cast<Quendril::Node*>(target));
         Quendril::String* id = element->getAttribute("id");
         std::string type = event->type() ? event->type()->toUTF8String() : std::string();
-        std::lock_guard<std::mutex> guard(self->lock);
-        self->journal.push_back(type + "#" + (id ? id->toUTF8String() : std::string()));
+        std::lock_guard<std::mutex> guard(lock);
+        journal.push_back(type + "#" + (id ? id->toUTF8String() : std::string()));
     }
     std::vector<std::string> entries(const std::string& type)
     {
@@ -106,11 +81,6 @@ protected:
         return out;
     }
 
-    Quendril::WebView* view() { return static_cast<VexaDelegate::WebContainerImpl*>(container)->view(); }
-    Quendril::Element* element(const char* id)
-    {
-        return view()->mainContext()->document()->getElementById(Quendril::String::fromASCII(id));
-    }
     std::string valueOf(const char* id)
     {
         std::string value;
@@ -122,11 +92,6 @@ protected:
                 value = static_cast<Quendril::HTMLTextAreaElement*>(control)->value()->toUTF8String();
         });
         return value;
-    }
-    void click(double x, double y)
-    {
-        container->DispatchMouseDownEvent(Vexa::MouseButtonPrimary, Vexa::MouseButtonsPrimary, x, y);
-        container->DispatchMouseUpEvent(Vexa::MouseButtonPrimary, Vexa::MouseButtonsNone, x, y);
     }
     // A key as a host sends it: down, press, up.
     void type(Vexa::KeyValue key)
@@ -147,11 +112,6 @@ protected:
         return focused;
     }
 
-    VexaTest::LoopbackServer server { VexaTest::LoopbackServer::Mode::Http };
-    std::string files;
-    std::vector<uint32_t> buffer;
-    WebContainer* container { nullptr };
-    std::atomic<int> loads { 0 };
     std::mutex lock;
     std::vector<std::string> journal;
 };
@@ -245,6 +205,56 @@ TEST_F(FormControlInputTest, TextAreasTakeLineFeedsAtTheCaretAndKeepTheirMaximum
         container->DispatchKeyDownEvent(i % 50 == 49 ? Vexa::KeyEnter : Vexa::KeyLowerA);
     size_t expected = std::string("ab\nacd").size() + 10000;
     EXPECT_TRUE(waitUntil([&] { return valueOf("t").size() == expected; }, std::chrono::seconds(60)));
+}
+
+TEST_F(FormControlInputTest, AFormFillsAFormDataFromItsControls)
+{
+    load("<form id=f><input name=q value=a><input type=checkbox name=x checked><select name=s><option>1"
+         "<option selected>2</select><button name=b>B</button></form>"
+         "<script>var data = new FormData(document.getElementById('f'));"
+         "document.title = data.get('q') + data.get('x') + data.get('s') + data.has('b');</script>");
+    std::string title;
+    onEngineThread([&] { title = view()->mainContext()->document()->title()->toUTF8String(); });
+    EXPECT_EQ(title, "aon2false");
+}
+
+TEST_F(FormControlInputTest, AClosedSelectOpensTheHostMenuAndTakesItsChoice)
+{
+    std::mutex menuLock;
+    std::vector<std::string> labels;
+    int shownIndex = -2;
+    container->RegisterShowDropdownMenuHandler(
+        [&](WebContainer*, const std::vector<std::string>* items, int selected) {
+            std::lock_guard<std::mutex> guard(menuLock);
+            labels = *items;
+            shownIndex = selected;
+        });
+    load("<select id=s style='position:absolute;left:0;top:0;width:100px;height:24px'><option>a"
+         "<option> b \n c <optgroup label=g><option>d</optgroup></select>");
+    onEngineThread([&] { view()->setUseExternalPopup(true); });
+    click(20, 10);
+    ASSERT_TRUE(waitUntil([&] {
+        std::lock_guard<std::mutex> guard(menuLock);
+        return shownIndex != -2;
+    }));
+    {
+        std::lock_guard<std::mutex> guard(menuLock);
+        EXPECT_EQ(labels, (std::vector<std::string> { "a", "b c", "d" }));
+        EXPECT_EQ(shownIndex, 0);
+    }
+    container->CallHandler("onDropdownMenuItemSelected", new uint32_t(2));
+    ASSERT_TRUE(waitUntil([&] { return entries("change").size() == 1; }));
+    EXPECT_EQ(entries("input"), (std::vector<std::string> { "input#s" }));
+    std::string value;
+    onEngineThread([&] { value = static_cast<Quendril::HTMLFormControl*>(element("s"))->value()->toUTF8String(); });
+    EXPECT_EQ(value, "d");
+    // The selected index again changes nothing.
+    container->CallHandler("onDropdownMenuItemSelected", new uint32_t(2));
+    container->CallHandler("onDropdownMenuItemSelected", new uint32_t(9));
+    click(20, 10);
+    ASSERT_TRUE(waitUntil([&] { return entries("click").size() == 2; }));
+    onEngineThread([] { });
+    EXPECT_EQ(entries("change").size(), 1u);
 }
 
 } // namespace
