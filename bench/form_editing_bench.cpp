@@ -86,6 +86,6 @@ void BM_TextAreaKeyPresses(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kKeysPerRun);
 }
-BENCHMARK(BM_TextAreaKeyPresses)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextAreaKeyPresses)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
