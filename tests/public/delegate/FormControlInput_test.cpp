@@ -257,4 +257,23 @@ TEST_F(FormControlInputTest, AClosedSelectOpensTheHostMenuAndTakesItsChoice)
     EXPECT_EQ(entries("change").size(), 1u);
 }
 
+TEST_F(FormControlInputTest, CompositionTextStaysInTheValueUntilCommitted)
+{
+    load("<input id=i value=xy style='position:absolute;left:0;top:0;width:150px;height:24px'>");
+    click(100, 10);
+    ASSERT_TRUE(waitUntil([&] { return isFocused("i"); }));
+    container->DispatchCompositionStartEvent("");
+    container->DispatchCompositionUpdateEvent("ka");
+    container->DispatchCompositionUpdateEvent("kan");
+    ASSERT_TRUE(waitUntil([&] { return valueOf("i") == "xykan"; }));
+    // An update without text takes the preedit out.
+    container->DispatchCompositionUpdateEvent("");
+    ASSERT_TRUE(waitUntil([&] { return valueOf("i") == "xy"; }));
+    container->DispatchCompositionUpdateEvent("ka");
+    container->DispatchCompositionEndEvent("\xE3\x81\x8B");
+    ASSERT_TRUE(waitUntil([&] { return valueOf("i") == "xy\xE3\x81\x8B"; }));
+    type(Vexa::KeyLowerA);
+    ASSERT_TRUE(waitUntil([&] { return valueOf("i") == "xy\xE3\x81\x8B" "a"; }));
+}
+
 } // namespace
