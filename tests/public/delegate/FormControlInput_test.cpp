@@ -26,6 +26,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <sys/stat.h>
@@ -220,27 +221,34 @@ TEST_F(FormControlInputTest, AFormFillsAFormDataFromItsControls)
 
 TEST_F(FormControlInputTest, AClosedSelectOpensTheHostMenuAndTakesItsChoice)
 {
-    std::mutex menuLock;
-    std::vector<std::string> labels;
-    int shownIndex = -2;
-    container->RegisterShowDropdownMenuHandler(
-        [&](WebContainer*, const std::vector<std::string>* items, int selected) {
-            std::lock_guard<std::mutex> guard(menuLock);
-            labels = *items;
-            shownIndex = selected;
-        });
+    // The handler may still run after the test's last step: its state
+    // lives as long as the handler.
+    struct Menu {
+        std::mutex lock;
+        std::vector<std::string> labels;
+        int shownIndex { -2 };
+        int opened { 0 };
+    };
+    auto menu = std::make_shared<Menu>();
+    container->RegisterShowDropdownMenuHandler([menu](WebContainer*, const std::vector<std::string>* items, int selected) {
+        std::lock_guard<std::mutex> guard(menu->lock);
+        menu->labels = *items;
+        menu->shownIndex = selected;
+        ++menu->opened;
+    });
+    auto opened = [menu] {
+        std::lock_guard<std::mutex> guard(menu->lock);
+        return menu->opened;
+    };
     load("<select id=s style='position:absolute;left:0;top:0;width:100px;height:24px'><option>a"
          "<option> b \n c <optgroup label=g><option>d</optgroup></select>");
     onEngineThread([&] { view()->setUseExternalPopup(true); });
     click(20, 10);
-    ASSERT_TRUE(waitUntil([&] {
-        std::lock_guard<std::mutex> guard(menuLock);
-        return shownIndex != -2;
-    }));
+    ASSERT_TRUE(waitUntil([&] { return opened() == 1; }));
     {
-        std::lock_guard<std::mutex> guard(menuLock);
-        EXPECT_EQ(labels, (std::vector<std::string> { "a", "b c", "d" }));
-        EXPECT_EQ(shownIndex, 0);
+        std::lock_guard<std::mutex> guard(menu->lock);
+        EXPECT_EQ(menu->labels, (std::vector<std::string> { "a", "b c", "d" }));
+        EXPECT_EQ(menu->shownIndex, 0);
     }
     container->CallHandler("onDropdownMenuItemSelected", new uint32_t(2));
     ASSERT_TRUE(waitUntil([&] { return entries("change").size() == 1; }));
@@ -248,13 +256,14 @@ TEST_F(FormControlInputTest, AClosedSelectOpensTheHostMenuAndTakesItsChoice)
     std::string value;
     onEngineThread([&] { value = static_cast<Quendril::HTMLFormControl*>(element("s"))->value()->toUTF8String(); });
     EXPECT_EQ(value, "d");
-    // The selected index again changes nothing.
+    // The selected index again, or one out of range, changes nothing.
     container->CallHandler("onDropdownMenuItemSelected", new uint32_t(2));
     container->CallHandler("onDropdownMenuItemSelected", new uint32_t(9));
     click(20, 10);
-    ASSERT_TRUE(waitUntil([&] { return entries("click").size() == 2; }));
-    onEngineThread([] { });
+    ASSERT_TRUE(waitUntil([&] { return opened() == 2; }));
     EXPECT_EQ(entries("change").size(), 1u);
+    std::lock_guard<std::mutex> guard(menu->lock);
+    EXPECT_EQ(menu->shownIndex, 2);
 }
 
 TEST_F(FormControlInputTest, CompositionTextStaysInTheValueUntilCommitted)
