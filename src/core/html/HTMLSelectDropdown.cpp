@@ -9,6 +9,7 @@
 #include "binding/KestroneBindingInstance.h"
 #include "core/dom/DOMRect.h"
 #include "core/dom/Document.h"
+#include "core/dom/HTMLCollection.h"
 #include "core/dom/ExecutionContext.h"
 #include "core/html/HTMLOptionElement.h"
 #include "core/page/ScriptBindingWindowInstance.h"
