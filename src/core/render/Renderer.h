@@ -114,6 +114,7 @@ public:
     bool hasPreRenderingHook() const { return static_cast<bool>(m_preRenderingHook); }
 
     void registerHandler(WindowHandlerKind, std::function<void(void*)>);
+    bool hasHandler(WindowHandlerKind kind) const { return m_handlers.count(kind); }
     // Posts the notification as an idle callback of the view's loop; the
     // handler is looked up again when it runs.
     void notifyHandler(WindowHandlerKind, void* data);
