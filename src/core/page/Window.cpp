@@ -318,20 +318,17 @@ Crypto* Window::crypto()
     return m_crypto;
 }
 
-Storage* Window::localStorage()
-{
-    WebView* view = m_context ? m_context->webView() : nullptr;
-    if (!view || !m_document)
-        return nullptr;
-    return new Storage(this, view->localStorageNamespace()->storageArea(m_document->securityOrigin()));
-}
+Storage* Window::localStorage() { return storageIn(true); }
 
-Storage* Window::sessionStorage()
+Storage* Window::sessionStorage() { return storageIn(false); }
+
+Storage* Window::storageIn(bool local)
 {
     WebView* view = m_context ? m_context->webView() : nullptr;
     if (!view || !m_document)
         return nullptr;
-    return new Storage(this, view->sessionStorageNamespace()->storageArea(m_document->securityOrigin()));
+    StorageNamespace* area = local ? view->localStorageNamespace() : view->sessionStorageNamespace();
+    return new Storage(this, area->storageArea(m_document->securityOrigin()));
 }
 
 void Window::endGeolocation()

@@ -162,6 +162,8 @@ public:
     void setBuiltinPolyfillLoaded() { m_builtinPolyfillLoaded = true; }
 
 private:
+    Storage* storageIn(bool local);
+
     BrowsingContext* m_context;
     // Before the binding instance, whose timer functions it serves.
     GlobalScope* m_globalScope;

@@ -79,6 +79,24 @@ TEST_F(WindowNavigation, AFragmentLinkScrollsToItsTargetAndFiresHashchange)
     EXPECT_EQ(requestsFor("/files/fragment.html"), 1u);
 }
 
+TEST_F(WindowNavigation, APageOpensAtItsFragmentsElement)
+{
+    writeFile("opened.html",
+        "<!DOCTYPE html><body style='margin:0'><div style='height:2000px'></div><a name=n>n</a>"
+        "<div style='height:2000px'></div></body>");
+    writeFile("first.html", "<!DOCTYPE html><body>first</body>");
+    // The view gets its size on a first page; the next one takes it.
+    ASSERT_TRUE(load(fileURL("first.html")));
+    onEngineThread([&] { view->resize(kWidth, kHeight); });
+    ASSERT_TRUE(load(fileURL("opened.html") + "#n"));
+    onEngineThread([&] {
+        Element* anchor = window()->targetElement();
+        ASSERT_TRUE(anchor);
+        EXPECT_EQ(anchor->getAttribute("name")->toUTF8String(), "n");
+        EXPECT_GE(window()->scrollY(), 2000.0);
+    });
+}
+
 TEST_F(WindowNavigation, PushedStatesComeBackWithPopstate)
 {
     writeFile("state.html", "<!DOCTYPE html><body>state</body>");
