@@ -8,7 +8,7 @@
 #include "core/dom/Event.h"
 #include "core/page/BrowsingContext.h"
 #include "core/page/HistoryManager.h"
-#include "core/page/PopStateEvent.h"
+#include "core/dom/PopStateEvent.h"
 #include "platform/text/String.h"
 #include "platform/url/ResourceURL.h"
 

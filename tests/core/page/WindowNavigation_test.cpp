@@ -13,7 +13,7 @@
 #include "core/page/HostNotificationRecords.h"
 #include "core/page/HistoryManager.h"
 #include "core/page/Location.h"
-#include "core/page/PopStateEvent.h"
+#include "core/dom/PopStateEvent.h"
 #include "core/page/ScriptBindingWindowInstance.h"
 #include "core/page/Window.h"
 #include "core/page/WindowProxy.h"
