@@ -14,7 +14,8 @@ struct LegacyCode {
     const char* message;
 };
 
-// Codes 0-25; 2, 6, 16 and 17 are retired and have neither.
+// Codes 0-25; 2, 6 and 16 are retired and have neither (17 keeps its
+// name: getRandomValues still throws it).
 const LegacyCode legacyCodes[] = {
     { "DOMException", "Unspecified DOM Exception." },
     { "IndexSizeError", "The index is not in the allowed range." },
@@ -33,7 +34,7 @@ const LegacyCode legacyCodes[] = {
     { "NamespaceError", "The operation is not allowed by Namespaces in XML." },
     { "InvalidAccessError", "The object does not support the operation or argument." },
     { "", "" },
-    { "", "" },
+    { "TypeMismatchError", "The type of an object is incompatible with the expected type of the parameter associated to the object." },
     { "SecurityError", "The operation is insecure." },
     { "NetworkError", "A network error occurred." },
     { "AbortError", "The operation was aborted." },

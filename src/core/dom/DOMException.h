@@ -31,6 +31,7 @@ public:
         InvalidModificationError = 13,
         NamespaceError = 14,
         InvalidAccessError = 15,
+        TypeMismatchError = 17,
         SecurityError = 18,
         NetworkError = 19,
         AbortError = 20,

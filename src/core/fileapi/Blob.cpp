@@ -177,4 +177,27 @@ File* File::create(ExecutionContext* context, const std::vector<BlobPart>& parts
         options.hasLastModified ? options.lastModified : 0);
 }
 
+SerializedPlatformObjectData* Blob::serialize() { return new SerializedBlob(this); }
+
+SerializedBlob::SerializedBlob(const Blob* blob)
+    : m_storage(blob->m_storage)
+    , m_offset(blob->m_offset)
+    , m_size(blob->m_size)
+    , m_type(blob->m_type)
+    , m_isFile(blob->isFile())
+{
+    if (m_isFile) {
+        auto* file = static_cast<const File*>(blob);
+        m_name = file->m_name;
+        m_lastModified = file->m_lastModified;
+    }
+}
+
+ScriptWrappable* SerializedBlob::createDeserializingInstance(ExecutionContext* context) const
+{
+    if (m_isFile)
+        return new File(context, m_storage, m_size, m_type, m_name, m_lastModified); // a File starts its block
+    return new Blob(context, m_storage, m_offset, m_size, m_type);
+}
+
 } // namespace Quendril

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "binding/ScriptWrappable.h"
+#include "binding/Serializable.h"
 
 #include <cstdint>
 #include <string>
@@ -52,7 +53,7 @@ struct FilePropertyBag : BlobPropertyBag {
     bool hasLastModified { false };
 };
 
-class Blob : public ScriptWrappable {
+class Blob : public ScriptWrappable, public Serializable {
 public:
     // The parts' bytes back to back, typed by the options (unchanged: no
     // lower-casing, no check). Null when the bytes cannot be allocated: the
@@ -82,6 +83,13 @@ public:
     // The bytes decoded as UTF-8 (malformed sequences become U+FFFD).
     String* text() const;
 
+    // A structured clone shares the bytes (they never change) and keeps
+    // the type, and for a File its name and time.
+    bool isSerializable() const override { return true; }
+    Serializable* asSerializable() override { return this; }
+    SerializedPlatformObjectData* serialize() override;
+    void deserialize(SerializedPlatformObjectData*) const override { }
+
 protected:
     Blob(ExecutionContext*, const char* storage, uint64_t offset, uint64_t size, String* type);
 
@@ -98,6 +106,7 @@ private:
     String* m_type;
 
     friend class File;
+    friend class SerializedBlob;
 };
 
 class File final : public Blob {
@@ -115,6 +124,24 @@ private:
 
     String* m_name;
     int64_t m_lastModified;
+
+    friend class SerializedBlob;
+};
+
+// The record of a cloned Blob or File.
+class SerializedBlob final : public SerializedPlatformObjectData {
+public:
+    explicit SerializedBlob(const Blob*);
+    ScriptWrappable* createDeserializingInstance(ExecutionContext*) const override;
+
+private:
+    const char* m_storage;
+    uint64_t m_offset;
+    uint64_t m_size;
+    String* m_type;
+    bool m_isFile;
+    String* m_name { nullptr };
+    int64_t m_lastModified { 0 };
 };
 
 } // namespace Quendril

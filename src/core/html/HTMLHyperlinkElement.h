@@ -17,6 +17,8 @@ public:
     void attributeChanged(const QualifiedName&, String* oldValue, String* newValue, bool added,
         bool removed) override;
     void didConnect() override;
+    // A click follows the link (in the document's window).
+    bool handleDefaultEvent(Event*) override;
 
 protected:
     HTMLHyperlinkElement(Document* document, const QualifiedName& name)

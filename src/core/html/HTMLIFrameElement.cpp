@@ -7,6 +7,7 @@
 #include "core/dom/ExecutionContext.h"
 #include "core/loader/FileURLAccess.h"
 #include "core/page/BrowsingContext.h"
+#include "core/page/Window.h"
 #include "core/util/Base64.h"
 #include "platform/logging/Logging.h"
 #include "platform/text/String.h"
@@ -142,7 +143,7 @@ void HTMLIFrameElement::loadSrcdoc()
     navigate(new ResourceURL(String::fromUTF8(text), frameDocumentBase(ownerDocument())));
 }
 
-void HTMLIFrameElement::navigate(ResourceURL* url)
+void HTMLIFrameElement::navigate(ResourceURL* url, HistoryManagerAction action, ReferrerURL* givenReferrer)
 {
     if (!url || !ResourceURL::isValidAbsoluteURL(url->urlString()))
         return;
@@ -174,14 +175,16 @@ void HTMLIFrameElement::navigate(ResourceURL* url)
     m_childContext = BrowsingContext::createChild(parent, this);
     m_childContext->setName(getAttribute("name"));
     top->setFrameCount(top->frameCount() + 1);
-    ReferrerURL* referrer = nullptr;
-    if (document->url()) {
+    ReferrerURL* referrer = givenReferrer;
+    if (!referrer && document->url()) {
         int32_t policy = document->referrerPolicy() < 0 ? ReferrerPolicyEmpty : document->referrerPolicy();
         if (String* attribute = getAttribute("referrerpolicy"))
             policy = parseReferrerPolicy(attribute);
         referrer = new ReferrerURL(*document->url(), static_cast<ReferrerPolicy>(policy));
     }
-    m_childContext->loadURL(url, HistoryTraverse, referrer);
+    m_childContext->loadURL(url, action, referrer);
+    if (!m_contentWindow && m_childContext && m_childContext->window())
+        m_contentWindow = m_childContext->window()->proxy();
 }
 
 void HTMLIFrameElement::detachChild()

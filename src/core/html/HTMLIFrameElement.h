@@ -7,6 +7,7 @@
 #pragma once
 
 #include "core/html/HTMLElement.h"
+#include "core/page/HistoryManagerAction.h"
 
 #include <string>
 
@@ -14,7 +15,9 @@ namespace Quendril {
 
 class BrowsingContext;
 class CSSStyleDeclaration;
+class ReferrerURL;
 class ResourceURL;
+class WindowProxy;
 
 class HTMLIFrameElement final : public HTMLElement {
 public:
@@ -30,6 +33,11 @@ public:
     // The child's document; null without a child or while access is
     // blocked.
     Document* contentDocument() const;
+    // The child's window as scripts see it: the proxy cached at the first
+    // navigation, pointed at each later document of the frame; null
+    // without a child context.
+    WindowProxy* contentWindow() const { return m_childContext ? m_contentWindow : nullptr; }
+    WindowProxy* contentWindowProxy() const { return m_contentWindow; }
     bool accessBlocked() const { return m_accessBlocked; }
     void setAccessBlocked(bool blocked) { m_accessBlocked = blocked; }
 
@@ -39,6 +47,12 @@ public:
         bool attributeRemoved) override;
     // A frameborder of "0", or "none" in any case, takes the borders away.
     void collectPresentationalStyle(CSSStyleDeclaration&) override;
+
+    // Loads url into a new child context: with the given history action
+    // (a traversal, which leaves the session history alone, by default)
+    // and referrer (else the document's URL under its referrer policy).
+    // Nothing for a URL that is not absolute and valid.
+    void navigate(ResourceURL*, HistoryManagerAction action = HistoryTraverse, ReferrerURL* referrer = nullptr);
 
     // The child's load sequence ended: "load" at the element, at once.
     void dispatchLoadEvent();
@@ -57,6 +71,7 @@ private:
     void detachChild();
 
     BrowsingContext* m_childContext { nullptr };
+    WindowProxy* m_contentWindow { nullptr };
     bool m_accessBlocked { false };
 };
 

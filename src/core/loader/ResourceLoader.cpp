@@ -396,7 +396,9 @@ void ResourceLoader::cachePruning(const std::unordered_set<std::string>& urlsInU
         while (!m_imageUseOrder.isEmpty() && removed < kPruneLeastRecentlyUsedBytes) {
             Resource* oldest = m_imageUseOrder[0];
             auto found = m_imageCache.find(oldest->url()->urlString());
-            if (found != m_imageCache.end() && found->second->state() == Resource::Finished)
+            // Pruning only touches images that no frame shows.
+            if (found != m_imageCache.end() && found->second->state() == Resource::Finished
+                && !urlsInUse.count(found->first->toUTF8String()))
                 removed += removeFromImageCache(found);
             m_imageUseOrder.removeAt(0);
         }

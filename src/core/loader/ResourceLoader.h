@@ -69,9 +69,13 @@ public:
     // every image still loading (background images included), then forgets
     // the cached images and fonts.
     void stopLoading();
-    // The URLs that frames of the document still paint are kept; the set is
-    // empty until the frame tree can be walked.
+    // Past the thresholds, drops the finished images whose URLs are not in
+    // urlsInUse, then, while the cache stays large, the least recently used
+    // of the others that no frame shows either.
     void cachePruning(const std::unordered_set<std::string>& urlsInUse = std::unordered_set<std::string>());
+    // Whether cachePruning would run now (the caller may skip collecting
+    // the URLs in use otherwise).
+    bool wantsPruning() const { return m_cacheSize > kPruneCacheSize && m_bytesSincePrune > kPruneAddedBytes; }
 
     int64_t pendingResourceCount() const { return m_pendingResourceCount; }
     bool loadEventPending() const { return m_loadEventPending; }

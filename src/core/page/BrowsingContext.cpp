@@ -1,4 +1,8 @@
 #include "core/page/BrowsingContext.h"
+#include "core/layout/Frame.h"
+#include "core/style/BackgroundLayerList.h"
+#include "core/loader/ResourceLoader.h"
+#include "core/html/HTMLImageElement.h"
 
 #include "core/animation/AnimationClock.h"
 #include "core/animation/AnimationController.h"
@@ -7,12 +11,14 @@
 #include "core/dom/Element.h"
 #include "core/dom/ExecutionContext.h"
 #include "core/dom/ShadowRoot.h"
+#include "core/html/HTMLIFrameElement.h"
 #include "core/layout/FrameBox.h"
 #include "core/layout/FrameDocument.h"
 #include "core/layout/FrameTreeBuilder.h"
 #include "core/layout/LayoutContext.h"
 #include "core/layout/ScrollableOverflow.h"
 #include "core/page/HistoryManager.h"
+#include "core/style/ComputedStyle.h"
 #include "core/page/WebView.h"
 #include "core/page/Window.h"
 #include "core/paint/StackingContext.h"
@@ -20,10 +26,13 @@
 #include "core/timing/Performance.h"
 #include "kestrone/Heap.h"
 #include "platform/canvas/Canvas.h"
+#include "platform/message_loop/MessageLoop.h"
 #include "platform/time/CurrentTime.h"
 #include "platform/url/ResourceURL.h"
 
 #include <limits>
+#include <string>
+#include <unordered_set>
 
 namespace Quendril {
 
@@ -102,6 +111,39 @@ Document* BrowsingContext::createDocument(ResourceURL* url)
     return document;
 }
 
+namespace {
+
+struct ChildNavigation : Collected {
+    HTMLIFrameElement* owner;
+    ResourceURL* url;
+    ReferrerURL* referrer;
+    int32_t action;
+};
+
+} // namespace
+
+void BrowsingContext::navigate(ResourceURL* url, ReferrerURL* referrer, HistoryManagerAction action)
+{
+    if (!m_view || m_view->isDestroyed())
+        return;
+    if (!m_parent) {
+        m_view->postNavigate(url, action, referrer);
+        return;
+    }
+    if (!m_owner || !m_window)
+        return;
+    auto* record = new ChildNavigation();
+    *record = ChildNavigation { {}, m_owner, url, referrer, action };
+    m_view->messageLoop()->addIdler(
+        m_window->globalScope(),
+        [](MessageLoopTask*, void* data) {
+            auto* navigation = static_cast<ChildNavigation*>(data);
+            navigation->owner->navigate(
+                navigation->url, static_cast<HistoryManagerAction>(navigation->action), navigation->referrer);
+        },
+        record);
+}
+
 void BrowsingContext::loadURL(ResourceURL* url, HistoryManagerAction action, ReferrerURL* referrer)
 {
     Document* document = createDocument(url);
@@ -119,6 +161,8 @@ void BrowsingContext::loadURL(ResourceURL* url, HistoryManagerAction action, Ref
 
 void BrowsingContext::reset()
 {
+    if (m_window)
+        m_window->endGeolocation();
     if (Document* document = this->document()) {
         document->runUnload();
         document->setPendingStyleSheetCount(0);
@@ -227,7 +271,53 @@ bool BrowsingContext::layoutIfNeeded()
         m_view->setNeedsStackingContextUpdate();
     }
     m_flags &= ~NeedsLayout;
+    // Finished images nothing shows any more leave the cache, unless
+    // animations are running (a later frame may show them again).
+    if (m_view && !m_view->animationControllerCount())
+        pruneResourceCache();
     return true;
+}
+
+namespace {
+
+// The image URLs the frames of the document and of its inline frames'
+// documents show: image elements' sources and background images.
+void collectURLsInUse(Document* document, std::unordered_set<std::string>& urls)
+{
+    Frame* root = document ? document->frame() : nullptr;
+    for (Frame* frame = root; frame; frame = frame->traverseNext(root)) {
+        Node* node = frame->node();
+        if (node && node->isHTMLImageElement()) {
+            String* source = static_cast<HTMLImageElement*>(node)->src();
+            if (source && !source->isEmpty())
+                urls.insert(source->toUTF8String());
+        }
+        const ComputedStyle* style = frame->style();
+        BackgroundData* background = style ? style->backgroundData() : nullptr;
+        for (uint32_t i = 0; background && i < background->imageCount(); ++i) {
+            StyleImageValue* image = background->image(i);
+            if (image && image->url())
+                urls.insert(image->url()->toUTF8String());
+        }
+    }
+    BrowsingContext::forEachChildContext(document, [&urls](BrowsingContext* child) {
+        collectURLsInUse(child->document(), urls);
+    });
+}
+
+} // namespace
+
+void BrowsingContext::pruneResourceCache()
+{
+    Document* document = this->document();
+    ResourceLoader* loader = document ? document->resourceLoader() : nullptr;
+    if (!loader || !loader->wantsPruning())
+        return;
+    // What any frame of the page shows stays, in this document's cache too.
+    BrowsingContext* top = this->top();
+    std::unordered_set<std::string> urls;
+    collectURLsInUse(top ? top->document() : document, urls);
+    loader->cachePruning(urls);
 }
 
 Node* BrowsingContext::hitTest(float x, float y)
@@ -265,8 +355,50 @@ void BrowsingContext::updateDefaultFontSize()
         resolver->setSheetsChanged();
         forEachShadowResolver(document, [](StyleResolver* inner) { inner->setSheetsChanged(); });
         setNeedsFullStyleUpdate();
+        // The inline frames' documents use the same default size.
+        forEachChildContext(document, [](BrowsingContext* child) { child->updateDefaultFontSize(); });
     }
-    // Child contexts join with inline frames.
+}
+
+namespace {
+
+// Marks for restyling every element of the tree below node, shadow trees
+// included, whose computed style reads the viewport's size.
+void markViewportDependentStyles(Node* node)
+{
+    for (Node* current = node; current; current = current->traverseNext(node)) {
+        if (!current->isElement())
+            continue;
+        auto* element = static_cast<Element*>(current);
+        if (const ComputedStyle* style = element->computedStyle()) {
+            if (style->usesViewportUnits() || style->fontSizeUsesViewportUnits())
+                element->setNeedsStyleRecalc(0);
+        }
+        if (ShadowRoot* root = element->shadowRoot())
+            markViewportDependentStyles(root);
+    }
+}
+
+} // namespace
+
+void BrowsingContext::viewportChanged()
+{
+    Document* document = this->document();
+    if (!document)
+        return;
+    bool changed = false;
+    auto check = [&changed](StyleResolver* resolver) {
+        if (resolver->viewportDependentMediaResultsChanged()) {
+            resolver->setSheetsChanged();
+            changed = true;
+        }
+    };
+    check(document->styleResolver());
+    forEachShadowResolver(document, check);
+    if (changed)
+        setNeedsFullStyleUpdate();
+    else
+        markViewportDependentStyles(document);
 }
 
 void BrowsingContext::updateFrameTreeIfNeeded()

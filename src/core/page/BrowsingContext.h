@@ -12,6 +12,7 @@
 #include "platform/memory/Collected.h"
 
 #include <cstdint>
+#include <functional>
 
 namespace Quendril {
 
@@ -56,10 +57,18 @@ public:
     bool frameLimitWarned() const { return m_frameLimitWarned; }
     void setFrameLimitWarned() { m_frameLimitWarned = true; }
     HistoryManager* sessionHistory() const;
+    // Calls visit with the content context of every inline frame of the
+    // document that has one, in tree order.
+    static void forEachChildContext(Document*, const std::function<void(BrowsingContext*)>& visit);
 
     // Creates the window and document for the URL, starts loading and
     // updates the session history (push for 0, replace for 1).
     void loadURL(ResourceURL*, HistoryManagerAction, ReferrerURL*);
+    // A navigation asked for by the page (location, the header probe): a
+    // top context's view navigates from an idle callback; an inline
+    // frame's context is navigated by its element from an idle callback
+    // that the frame's page owns.
+    void navigate(ResourceURL*, ReferrerURL*, HistoryManagerAction);
     // A new window and document for url, shown in the view, without starting
     // the document's load (loadURL does both; tests that drive the load
     // counting themselves use this).
@@ -78,6 +87,9 @@ public:
     uint64_t lastStyleResolutionTime() const { return m_lastStyleResolutionTime; }
     // Runs the passes that are due; true when anything was laid out.
     bool layoutIfNeeded();
+    // Past the loader's thresholds, drops the document's cached images that
+    // no frame of the page (inline frames' documents included) shows.
+    void pruneResourceCache();
     // Resolves style, then builds the frame tree when it is marked for it
     // and the document has a frame; a build asks for layout next.
     void updateFrameTreeIfNeeded();
@@ -112,6 +124,12 @@ public:
     // The view's default font size changed: the document's own style and
     // every style below it are made again, and so are the child contexts'.
     void updateDefaultFontSize();
+    // The viewport's size changed: the viewport media queries of the
+    // document's resolver and of every shadow tree's are evaluated again;
+    // a resolver whose answers changed rebuilds its rule set (and every
+    // style is recomputed), else only the elements whose style reads the
+    // viewport are restyled.
+    void viewportChanged();
     void onIdle();
 
     // The flag byte: what the next rendering must redo (set by the DOM's

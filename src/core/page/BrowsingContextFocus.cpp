@@ -23,9 +23,9 @@ bool isFormAssociated(const Element& element)
         || element.isHTMLObjectElement();
 }
 
-// Calls visit with the content context of every inline frame of the
-// document that has one, in tree order.
-void forEachChildContext(Document* document, const std::function<void(BrowsingContext*)>& visit)
+} // namespace
+
+void BrowsingContext::forEachChildContext(Document* document, const std::function<void(BrowsingContext*)>& visit)
 {
     if (!document)
         return;
@@ -36,6 +36,8 @@ void forEachChildContext(Document* document, const std::function<void(BrowsingCo
             visit(child);
     }
 }
+
+namespace {
 
 void dispatchFocusEvent(Element* element, const char* type, bool bubbles, EventTarget* relatedTarget)
 {

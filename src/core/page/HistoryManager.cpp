@@ -1,7 +1,13 @@
 #include "core/page/HistoryManager.h"
 
+#include "core/dom/DOMException.h"
 #include "core/dom/Document.h"
+#include "core/dom/ExecutionContext.h"
+#include "core/dom/SecurityOrigin.h"
 #include "core/page/BrowsingContext.h"
+#include "core/page/ScriptBindingWindowInstance.h"
+#include "core/page/Serializer.h"
+#include "core/page/Window.h"
 #include "core/page/WebView.h"
 #include "platform/memory/PowerOfTwo.h"
 #include "platform/message_loop/MessageLoop.h"
@@ -107,6 +113,63 @@ void HistoryManager::replaceNavigationEntry(Document*, ResourceURL* url)
     entry->state = nullptr;
     entry->title = String::fromUTF8("");
     entry->url = url;
+}
+
+HistoryEntry* HistoryManager::makeStateEntry(
+    Document* document, Kestrone::ValueRef* data, String* title, String* urlText) const
+{
+    ResourceURL* documentURL = document->url();
+    ResourceURL* url = nullptr;
+    if (!urlText) {
+        // Without a current entry the document's own URL stands in.
+        HistoryEntry* current = currentEntry();
+        ResourceURL* source = current && current->url ? current->url : documentURL;
+        url = source ? new ResourceURL(source->urlString()) : nullptr;
+    } else if (documentURL && urlText->startsWith("#", 1)) {
+        url = documentURL->createWithHash(urlText);
+    } else if (documentURL && urlText->startsWith("?", 1)) {
+        url = documentURL->createWithSearch(urlText);
+    } else {
+        ResourceURL* base = document->executionContext() ? document->executionContext()->baseURL() : documentURL;
+        url = new ResourceURL(urlText, base ? base->urlString() : nullptr);
+    }
+    SecurityOrigin* origin = document->securityOrigin();
+    if (!url || !url->isValid() || !origin || !origin->canRewriteURLTo(SecurityOrigin::create(url)))
+        throw new DOMException(document->executionContext(), DOMException::SecurityError, "Invalid URL");
+    auto* entry = new HistoryEntry();
+    Window* window = document->window();
+    ScriptBindingWindowInstance* instance = window ? window->bindingInstance() : nullptr;
+    if (data && instance)
+        entry->state = Serializer::serializeWithTransfer(document->executionContext(), instance->context(), data, nullptr, 0);
+    entry->title = title ? title : String::fromUTF8("");
+    entry->url = url;
+    return entry;
+}
+
+void HistoryManager::pushState(Document* document, Kestrone::ValueRef* data, String* title, String* url)
+{
+    appendEntry(makeStateEntry(document, data, title, url));
+}
+
+void HistoryManager::replaceState(Document* document, Kestrone::ValueRef* data, String* title, String* url)
+{
+    HistoryEntry* made = makeStateEntry(document, data, title, url);
+    HistoryEntry* entry = currentEntry();
+    if (!entry)
+        return;
+    entry->state = made->state;
+    entry->title = made->title;
+    entry->url = made->url;
+}
+
+Kestrone::ValueRef* HistoryManager::state(Document* document) const
+{
+    HistoryEntry* entry = currentEntry();
+    Window* window = document ? document->window() : nullptr;
+    ScriptBindingWindowInstance* instance = window ? window->bindingInstance() : nullptr;
+    if (!entry || !entry->state || !instance)
+        return nullptr;
+    return Serializer::deserialize(document->executionContext(), instance->context(), entry->state);
 }
 
 bool HistoryManager::destination(int32_t delta, uint64_t* index) const

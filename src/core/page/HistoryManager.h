@@ -8,6 +8,10 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace Kestrone {
+class ValueRef;
+}
+
 namespace Quendril {
 
 class Document;
@@ -34,6 +38,19 @@ public:
 
     void pushNavigationEntry(Document*, ResourceURL*);
     void replaceNavigationEntry(Document*, ResourceURL*);
+    // Script changes (history.pushState and replaceState): the URL text
+    // ("#..." and "?..." replace the document URL's fragment or query;
+    // other text resolves against the document's base URL; null keeps the
+    // current entry's URL, or the document's without one) must keep the
+    // document's origin (else a SecurityError DOMException "Invalid URL"
+    // is thrown); the data is stored as a structured clone (its errors
+    // propagate). Neither changes the document's URL or fires an event;
+    // replaceState does nothing without a current entry.
+    void pushState(Document*, Kestrone::ValueRef* data, String* title, String* url);
+    void replaceState(Document*, Kestrone::ValueRef* data, String* title, String* url);
+    // The current entry's state rebuilt in the document's script context;
+    // null without a current entry, a state or a script context.
+    Kestrone::ValueRef* state(Document*) const;
     bool canGo(int32_t delta) const;
     bool traverse(int32_t delta);
     uint32_t length() const { return static_cast<uint32_t>(m_size); }
@@ -53,6 +70,7 @@ private:
     HistoryManager(int32_t ownerKind, void* owner);
     // Where a move by delta lands; false when it cannot be made whole.
     bool destination(int32_t delta, uint64_t* index) const;
+    HistoryEntry* makeStateEntry(Document*, Kestrone::ValueRef* data, String* title, String* url) const;
     void setSize(uint64_t size);
 
     uint32_t m_maximumEntryCount { kMaximumEntryCount };

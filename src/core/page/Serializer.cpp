@@ -212,6 +212,12 @@ bool viewKindOf(ValueRef* value, SerializedTypedData::ViewKind& kind)
         kind = SerializedTypedData::Int32View;
     else if (value->isUint32ArrayObject())
         kind = SerializedTypedData::Uint32View;
+    else if (value->isUint8ClampedArrayObject())
+        kind = SerializedTypedData::Uint8ClampedView;
+    else if (value->isFloat32ArrayObject())
+        kind = SerializedTypedData::Float32View;
+    else if (value->isFloat64ArrayObject())
+        kind = SerializedTypedData::Float64View;
     else
         return false;
     return true;
@@ -293,9 +299,7 @@ SerializedTypedData* serializeValue(ExecutionStateRef* state, ValueRef* value, S
         if (!viewKindOf(value, node->viewKind)) {
             logWithLocation(LogPriorityWarn, "Serializer.cpp", "SerializedArrayBufferViewData",
                 __LINE__,
-                "Unsupported serialize: BigInt64Array, BigUint64Array, Float32Array, "
-                "Float64Array, "
-                "Uint8ClampedArray");
+                "Unsupported serialize: BigInt64Array, BigUint64Array, DataView");
             walk.pending = { DOMException::DataCloneError, "Data clone error" };
             return nullptr;
         }
@@ -341,6 +345,12 @@ Kestrone::TypedArrayObjectRef* createView(ExecutionStateRef* state, SerializedTy
         return Kestrone::Int32ArrayObjectRef::create(state);
     case SerializedTypedData::Uint32View:
         return Kestrone::Uint32ArrayObjectRef::create(state);
+    case SerializedTypedData::Uint8ClampedView:
+        return Kestrone::Uint8ClampedArrayObjectRef::create(state);
+    case SerializedTypedData::Float32View:
+        return Kestrone::Float32ArrayObjectRef::create(state);
+    case SerializedTypedData::Float64View:
+        return Kestrone::Float64ArrayObjectRef::create(state);
     }
     return nullptr;
 }

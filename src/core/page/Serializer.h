@@ -47,7 +47,8 @@ public:
         PlatformObject = 18,
         Object = 19,
     };
-    // Int8Array to Uint32Array; no other view is cloned.
+    // The typed arrays the engine can make again (the BigInt kinds and
+    // DataView are not cloned).
     enum ViewKind : uint8_t {
         Int8View = 1,
         Uint8View = 2,
@@ -55,6 +56,9 @@ public:
         Uint16View = 4,
         Int32View = 5,
         Uint32View = 6,
+        Uint8ClampedView = 7,
+        Float32View = 8,
+        Float64View = 9,
     };
 
     explicit SerializedTypedData(Kind kind)
@@ -99,8 +103,8 @@ public:
     // wherever the value refers to it. Other transfer entries (detached
     // ports included) are ignored. Throws a DOMException DataCloneError for
     // a value that cannot be cloned (a function, an error, a promise, a
-    // platform object not transferred, a detached buffer, a view other than
-    // the integer arrays up to 32 bits) or when page code run by the walk
+    // platform object not transferred, a detached buffer, a BigInt array or a
+    // DataView) or when page code run by the walk
     // throws; the ports are then left as they were.
     static SerializedTypedData* serializeWithTransfer(ExecutionContext*, Kestrone::ContextRef*,
         Kestrone::ValueRef* value, Kestrone::ValueRef** transfer, size_t transferCount);

@@ -10,6 +10,7 @@
 #include "core/page/HistoryManager.h"
 #include "core/page/ScriptBindingWindowInstance.h"
 #include "core/page/FPSCounter.h"
+#include "core/page/StorageArea.h"
 #include "core/page/Window.h"
 #include "core/render/Renderer.h"
 #include "platform/memory/ClearStack.h"
@@ -194,6 +195,23 @@ void WebView::resize(uint32_t width, uint32_t height)
     if (Window* window = m_mainContext->window())
         window->resize(layoutWidth / 64, layoutHeight / 64);
     setNeedsFullRepainting();
+}
+
+StorageNamespace* WebView::localStorageNamespace()
+{
+    if (!m_localNamespace) {
+        Quendril* engine = this->engine();
+        String* path = engine && engine->dataDirectory() && *engine->dataDirectory() ? engine->localStoragePath() : nullptr;
+        m_localNamespace = new StorageNamespace(StorageInternal::Local, path);
+    }
+    return m_localNamespace;
+}
+
+StorageNamespace* WebView::sessionStorageNamespace()
+{
+    if (!m_sessionNamespace)
+        m_sessionNamespace = new StorageNamespace(StorageInternal::Session, nullptr);
+    return m_sessionNamespace;
 }
 
 void WebView::setDevicePixelRatio(float ratio)

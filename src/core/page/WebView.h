@@ -4,6 +4,7 @@
 // the main context from document to document.
 #pragma once
 
+#include "core/page/HistoryManagerAction.h"
 #include "core/page/ScreenInfo.h"
 #include "core/page/WebBase.h"
 #include "core/paint/PaintDamageCollector.h"
@@ -44,15 +45,9 @@ class JavaScriptInterfaceRegistry;
 class KestroneBindingInstance;
 class NativeImageData;
 
-// How a navigation changes the session history.
-enum HistoryManagerAction : int32_t {
-    HistoryPush = 0,
-    HistoryReplace = 1,
-    HistoryTraverse = 2,
-};
-
 
 class PlatformFontCache;
+class StorageNamespace;
 class PlatformFontSelector;
 
 class WebView final : public WebBase {
@@ -84,6 +79,12 @@ public:
     Renderer* renderer() const { return m_renderer; }
     BrowsingContext* mainContext() const { return m_mainContext; }
     HistoryManager* sessionHistory() const { return m_sessionHistory; }
+    // The view's storage namespaces, made on first use and kept for the
+    // view's life: local areas persist in the engine's local storage file
+    // (memory only without a data directory); session areas never leave
+    // the view.
+    StorageNamespace* localStorageNamespace();
+    StorageNamespace* sessionStorageNamespace();
     // System fonts of the view, shared by its documents' font selectors.
     PlatformFontSelector* platformFontSelector() const { return m_platformFontSelector; }
     PlatformFontCache* platformFontCache() const { return m_platformFontCache; }
@@ -312,9 +313,8 @@ private:
     void sendSyntheticMouseUp(BrowsingContext*);
     VMInstanceHolder* m_vmHolder { nullptr };
     JavaScriptInterfaceRegistry* m_javaScriptInterfaces { nullptr };
-    void* m_storageProvider { nullptr };
-    void* m_localNamespace { nullptr };
-    void* m_sessionNamespace { nullptr };
+    StorageNamespace* m_localNamespace { nullptr };
+    StorageNamespace* m_sessionNamespace { nullptr };
     HistoryManager* m_sessionHistory { nullptr };
     StackingContext* m_rootStackingContext { nullptr };
     std::vector<BrowsingContext*, GCAllocator<BrowsingContext*>> m_childContextsToLayOut;

@@ -152,9 +152,10 @@ void WebView::navigateSameDocument(ResourceURL* url, HistoryManagerAction, Refer
     Document* document = m_mainContext ? m_mainContext->document() : nullptr;
     if (!document)
         return;
-    document->setURL(url);
-    // Scrolling to the fragment's element and "popstate" join here with
-    // the element tree and events.
+    if (Window* window = m_mainContext->window())
+        window->navigateWithinDocument(url);
+    else
+        document->setURL(url);
 }
 
 } // namespace Quendril

@@ -7,11 +7,21 @@
 #include "core/dom/ContentSecurityPolicy.h"
 #include "core/dom/CustomElementRegistry.h"
 #include "core/dom/DOMException.h"
+#include "core/css/media/MediaQueryEvaluator.h"
+#include "core/css/media/MediaQueryList.h"
 #include "core/dom/Document.h"
+#include "core/dom/UIEvent.h"
 #include "core/dom/ExecutionContext.h"
 #include "core/html/HTMLIFrameElement.h"
 #include "core/messaging/MessageEvent.h"
 #include "core/page/BrowsingContext.h"
+#include "core/page/Crypto.h"
+#include "core/page/Geolocation.h"
+#include "core/page/History.h"
+#include "core/page/Location.h"
+#include "core/page/Navigator.h"
+#include "core/page/Screen.h"
+#include "core/page/Storage.h"
 #include "core/page/GlobalScope.h"
 #include "core/page/ScriptBindingWindowInstance.h"
 #include "core/page/Serializer.h"
@@ -74,6 +84,12 @@ void Window::initScriptWrappable(ScriptBindingInstance*, ScriptWrappable*)
 
 void Window::postInitScriptWrappable(ScriptBindingInstance*)
 {
+    // A frame's new document keeps the proxy its element hands out.
+    HTMLIFrameElement* owner = m_context ? m_context->owner() : nullptr;
+    if (!m_proxy && owner && owner->contentWindowProxy()) {
+        m_proxy = owner->contentWindowProxy();
+        m_proxy->setWindow(this);
+    }
     if (!m_proxy)
         m_proxy = new WindowProxy(this);
     if (Kestrone::ObjectRef* object = m_proxy->scriptObject())
@@ -235,8 +251,96 @@ ExecutionContext* Window::executionContext() const { return m_document ? m_docum
 
 void Window::resize(int32_t width, int32_t height)
 {
+    // The media queries are checked against the new size even when it did
+    // not change (the screen values they also read may have).
+    bool sizeChanged = width != m_width || height != m_height;
     m_width = width;
     m_height = height;
+    if (m_context)
+        m_context->viewportChanged();
+    if (sizeChanged && m_document) {
+        m_document->setNeedsRepaint();
+        UIEventInit init;
+        init.view = this;
+        auto* event = new UIEvent(m_document->executionContext(), String::fromASCII("resize"), init);
+        if (m_context && m_context->parent())
+            enqueueEvent(event);
+        else
+            dispatchEventByUA(event);
+    }
+    if (m_mediaQueryLists)
+        m_mediaQueryLists->notifyChanges();
+}
+
+MediaQueryList* Window::matchMedia(String* query)
+{
+    if (!m_document)
+        return nullptr;
+    if (!m_mediaQueryLists) {
+        auto* evaluator = new MediaQueryEvaluator(String::fromASCII("screen"), new DocumentMediaValues(m_document));
+        m_mediaQueryLists = new MediaQueryListRegistry(m_document, evaluator);
+    }
+    return m_mediaQueryLists->matchMedia(query);
+}
+
+History* Window::history()
+{
+    if (!m_history)
+        m_history = new History(m_document);
+    return m_history;
+}
+
+Location* Window::location()
+{
+    if (!m_location)
+        m_location = new Location(m_document);
+    return m_location;
+}
+
+Navigator* Window::navigator()
+{
+    if (!m_navigator)
+        m_navigator = new Navigator(m_document);
+    return m_navigator;
+}
+
+Screen* Window::screen()
+{
+    if (!m_screen)
+        m_screen = new Screen(m_document);
+    return m_screen;
+}
+
+Crypto* Window::crypto()
+{
+    if (!m_crypto)
+        m_crypto = new Crypto(m_document ? m_document->executionContext() : nullptr);
+    return m_crypto;
+}
+
+Storage* Window::localStorage() { return storageIn(true); }
+
+Storage* Window::sessionStorage() { return storageIn(false); }
+
+Storage* Window::storageIn(bool local)
+{
+    WebView* view = m_context ? m_context->webView() : nullptr;
+    if (!view || !m_document)
+        return nullptr;
+    StorageNamespace* area = local ? view->localStorageNamespace() : view->sessionStorageNamespace();
+    return new Storage(this, area->storageArea(m_document->securityOrigin()));
+}
+
+void Window::endGeolocation()
+{
+    if (Geolocation* geolocation = m_navigator ? m_navigator->geolocationIfExists() : nullptr)
+        geolocation->pageEnded();
+}
+
+double Window::devicePixelRatio() const
+{
+    WebView* view = m_context ? m_context->webView() : nullptr;
+    return view ? view->devicePixelRatio() : 1.0;
 }
 
 Performance* Window::performance()

@@ -21,12 +21,20 @@ class ValueRef;
 namespace Quendril {
 
 class BrowsingContext;
+class Crypto;
 class CustomElementRegistry;
+class History;
+class Location;
+class Navigator;
+class Screen;
+class Storage;
 class DragScrollState;
 class Event;
 class Document;
 class Element;
 class GlobalScope;
+class MediaQueryList;
+class MediaQueryListRegistry;
 class Performance;
 class ResourceURL;
 class ScriptBindingWindowInstance;
@@ -63,8 +71,15 @@ public:
     // The custom element registry, made on first request.
     CustomElementRegistry* customElements();
     CustomElementRegistry* customElementsIfExists() const { return m_customElements; }
-    // The viewport in whole CSS pixels ("resize" and media queries later).
+    // The viewport in whole CSS pixels. The media queries of the
+    // document's resolvers are evaluated again (a change rebuilds the rule
+    // sets; otherwise the styles that read the viewport are recomputed), a
+    // new size fires "resize" at the window (queued in an inline frame),
+    // and the matchMedia lists report their changes.
     void resize(int32_t width, int32_t height);
+    // A list for the query text, kept in the window's registry (which
+    // re-evaluates it on resize); null without a document.
+    MediaQueryList* matchMedia(String* query);
     int32_t innerWidth() const { return m_width; }
     int32_t innerHeight() const { return m_height; }
 
@@ -94,6 +109,21 @@ public:
     void handleScrollGesture(void* gesture, int kind) override;
     // Made on first use and kept.
     Performance* performance();
+    // The browser objects, each made on first use and kept with the window.
+    History* history();
+    Location* location();
+    Navigator* navigator();
+    Screen* screen();
+    Crypto* crypto();
+    // A new Storage on every call over the area the view's local or session
+    // namespace keeps for the document's origin; null without a view or
+    // document.
+    Storage* localStorage();
+    Storage* sessionStorage();
+    // The page ends: geolocation requests still waiting are dropped.
+    void endGeolocation();
+    // The view's device pixel ratio (1 without a view).
+    double devicePixelRatio() const;
     // The frame tree as scripts see it: the window itself; the windows of
     // the document's inline frames that show a document, in tree order;
     // the parent's and the top context's window (the window itself at the
@@ -115,11 +145,25 @@ public:
     // throws DataCloneError. Both errors name postMessage.
     void postMessage(Window* source, Kestrone::ContextRef* senderContext, Kestrone::ValueRef* message,
         String* targetOrigin, Kestrone::ValueRef** transfer, size_t transferCount);
+    // ---- Same-document navigation (WindowNavigation.cpp) ----------------------
+    // The element a fragment names: the one with that id, else the first
+    // anchor with that name; it takes the :target state from the previous
+    // target. Null (and no target) when nothing matches.
+    Element* setTargetElementFromFragment(String* fragment);
+    Element* targetElement() const { return m_targetElement; }
+    // The target of the fragment, scrolled into view aligned to the top.
+    void scrollToFragment(String* fragment);
+    // Makes url the document's URL and scrolls to its fragment's element;
+    // a changed fragment queues "hashchange", and with a current history
+    // entry "popstate" with that entry's state is queued too.
+    void navigateWithinDocument(ResourceURL* url);
     // Set once the window's page document has run the built-in polyfill.
     bool builtinPolyfillLoaded() const { return m_builtinPolyfillLoaded; }
     void setBuiltinPolyfillLoaded() { m_builtinPolyfillLoaded = true; }
 
 private:
+    Storage* storageIn(bool local);
+
     BrowsingContext* m_context;
     // Before the binding instance, whose timer functions it serves.
     GlobalScope* m_globalScope;
@@ -132,6 +176,13 @@ private:
     Document* m_document;
     CustomElementRegistry* m_customElements { nullptr };
     Performance* m_performance { nullptr };
+    History* m_history { nullptr };
+    Location* m_location { nullptr };
+    Navigator* m_navigator { nullptr };
+    Screen* m_screen { nullptr };
+    Crypto* m_crypto { nullptr };
+    MediaQueryListRegistry* m_mediaQueryLists { nullptr };
+    Element* m_targetElement { nullptr };
     int32_t m_width { 0 };
     int32_t m_height { 0 };
     DragScrollState* m_dragScrollState;

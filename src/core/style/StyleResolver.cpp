@@ -145,6 +145,20 @@ MediaQueryEvaluator* StyleResolver::mediaQueryEvaluator()
     return m_mediaQueryEvaluator;
 }
 
+bool StyleResolver::viewportDependentMediaResultsChanged()
+{
+    if (m_viewportResults.empty())
+        return false;
+    // A copy: evaluating reads the view and must not see the list change.
+    MediaQueryResultList results(m_viewportResults);
+    MediaQueryEvaluator* evaluator = mediaQueryEvaluator();
+    for (const MediaQueryResult& entry : results) {
+        if (evaluator->eval(entry.expression) != entry.result)
+            return true;
+    }
+    return false;
+}
+
 void StyleResolver::clearRules()
 {
     m_ruleSet->clear();

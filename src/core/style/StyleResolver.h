@@ -120,6 +120,10 @@ public:
     bool usesFirstLineRules() const { return m_usesFirstLineRules; }
     MediaQueryResultList& viewportDependentMediaResults() { return m_viewportResults; }
     MediaQueryResultList& deviceDependentMediaResults() { return m_deviceResults; }
+    // Evaluates the recorded viewport-dependent tests again against the
+    // view as it is now: true at the first whose answer differs (the rule
+    // set must then be rebuilt), false when all agree or none was recorded.
+    bool viewportDependentMediaResultsChanged();
 
     // ---- Matching ----------------------------------------------------------
     MatchCode matchSelector(Element*, const CSSSelectorList&, size_t index, MatchResult&, bool noPseudoElements);

@@ -14,6 +14,7 @@ namespace Quendril {
 class ExecutionContext;
 class String;
 class URL;
+class URLSearchParamsIterationSource;
 
 class URLSearchParams final : public ScriptWrappable {
 public:
@@ -43,6 +44,9 @@ public:
     // Stable, by name (code unit order, a prefix first).
     void sort();
     String* toString() const;
+    // A new walk over the live list (the iteration of entries, keys,
+    // values and forEach).
+    URLSearchParamsIterationSource* createIterationSource();
 
     // The live list, read by iteration.
     size_t size() const { return m_list.size(); }
@@ -59,5 +63,35 @@ private:
     URL* m_url { nullptr };
     CollectedArray<Pair> m_list;
 };
+
+// What entries(), keys(), values() and forEach walk: the live list from
+// its first pair, so pairs appended during the walk are visited and a
+// removal may skip one.
+class URLSearchParamsIterationSource final : public Collected {
+public:
+    explicit URLSearchParamsIterationSource(URLSearchParams* params)
+        : m_params(params)
+    {
+    }
+    // The next pair, or false once the index reaches the list's count.
+    bool next(String** name, String** value)
+    {
+        if (!m_params || m_index >= m_params->size())
+            return false;
+        const URLSearchParams::Pair& pair = m_params->at(m_index++);
+        *name = pair.name;
+        *value = pair.value;
+        return true;
+    }
+
+private:
+    URLSearchParams* m_params;
+    size_t m_index { 0 };
+};
+
+inline URLSearchParamsIterationSource* URLSearchParams::createIterationSource()
+{
+    return new URLSearchParamsIterationSource(this);
+}
 
 } // namespace Quendril

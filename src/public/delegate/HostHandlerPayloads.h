@@ -5,6 +5,7 @@
 // once the host function returns.
 #pragma once
 
+#include "core/page/HostNotificationRecords.h"
 #include "core/render/DropdownMenuItems.h"
 #include "platform/memory/Collected.h"
 
@@ -37,22 +38,10 @@ struct ProgressInfo : Quendril::Collected {
 };
 
 // A navigation answered with a download (process heap, made with new).
-struct DownloadStartInfo {
-    std::string url;
-    std::string userAgent;
-    std::string contentDisposition;
-    std::string mimeType;
-    long contentLength; // -1 without a Content-Length
-};
+using DownloadStartInfo = Quendril::DownloadStartRecord;
 
 // A URL about to be loaded (collected).
-struct UrlLoadingInfo : Quendril::Collected {
-    Quendril::ResourceURL* url;
-    Quendril::ReferrerURL* referrer;
-    // 1: the engine still has to start the navigation itself.
-    uint8_t navigateIfNotOverridden;
-    uint8_t flag;
-};
+using UrlLoadingInfo = Quendril::UrlLoadingRecord;
 
 struct DebuggerHandlerInfo {
     std::string text;

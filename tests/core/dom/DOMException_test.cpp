@@ -24,7 +24,10 @@ TEST_F(DOMExceptionTest, LegacyCodesGiveNamesAndDefaultMessages)
             "The operation would yield an incorrect node tree." },
         { 8, nullptr, "NotFoundError", "The object can not be found here." },
         { 12, "Custom text é", "SyntaxError", "Custom text é" },
-        { 17, nullptr, "", "" },
+        { 16, nullptr, "", "" },
+        // Still thrown by getRandomValues.
+        { 17, nullptr, "TypeMismatchError",
+            "The type of an object is incompatible with the expected type of the parameter associated to the object." },
         { 24, nullptr, "InvalidNodeTypeError",
             "The supplied node is incorrect or has an incorrect ancestor for this operation." },
         { 25, nullptr, "DataCloneError", "The object can not be cloned." },

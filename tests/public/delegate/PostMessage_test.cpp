@@ -97,7 +97,7 @@ TEST_F(PostMessage, ErrorsThrowAtOnce)
             "DataCloneError: Failed to execute 'postMessage' on 'Window': '[object HTMLDocument]' could not be cloned." },
         { "postMessage(Object.assign(function () {}, { toString() { throw new Error('text') } }), '*')",
             "DataCloneError: Failed to execute 'postMessage' on 'Window': 'Error: text' could not be cloned." },
-        { "postMessage(new Float32Array(1), '*')",
+        { "postMessage(new DataView(new ArrayBuffer(1)), '*')",
             "DataCloneError: Failed to execute 'postMessage' on 'Window': Data clone error" },
         { "postMessage({ get a() { throw new Error('getter') } }, '*')",
             "DataCloneError: Failed to execute 'postMessage' on 'Window': 'Error: getter' could not be cloned." },

@@ -106,6 +106,10 @@ void Document::notifyDomContentLoaded()
         } else {
             dispatchEventByUA(this, event, true);
         }
+        // The page opens at its fragment's element.
+        String* hash = m_url ? m_url->hash() : nullptr;
+        if (hash && hash->length() > 1 && window && window->document() == this)
+            window->scrollToFragment(hash->substring(1, hash->length() - 1));
     }
     if (isTopLevel(this)) {
         m_resourceLoader->setProgressState(ResourceLoader::ProgressDone);

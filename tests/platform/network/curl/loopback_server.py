@@ -215,6 +215,25 @@ class Handler(http.server.BaseHTTPRequestHandler):
             except OSError:
                 # The client gave up on headers this large.
                 self.close_connection = True
+        elif path == "/events":
+            # A server-sent event stream: each c= (bytes, latin-1 escapes)
+            # sent as its own chunk, ms apart, then the end of the stream.
+            raw = urllib.parse.parse_qs(url.query, keep_blank_values=True, encoding="latin-1")
+            chunks = [c.encode("latin-1") for c in raw.get("c", [])]
+            pause = int(query.get("ms", ["100"])[0]) / 1000.0
+            self.send_response(int(query.get("status", ["200"])[0]))
+            self.send_header("Content-Type", query.get("type", ["text/event-stream"])[0])
+            self.send_header("Transfer-Encoding", "chunked")
+            self.end_headers()
+            try:
+                for chunk in chunks:
+                    self.wfile.write(b"%x\r\n%s\r\n" % (len(chunk), chunk))
+                    self.wfile.flush()
+                    time.sleep(pause)
+                self.wfile.write(b"0\r\n\r\n")
+                self.wfile.flush()
+            except OSError:
+                pass
         elif path.startswith("/files/"):
             self.serve_file(path[len("/files/"):], query)
         elif path == "/bodies":

@@ -1,0 +1,48 @@
+#include "core/page/Geolocation.h"
+
+#include "core/dom/ExecutionContext.h"
+#include "core/page/WebView.h"
+#include "platform/message_loop/MessageLoop.h"
+
+namespace Quendril {
+
+ScriptBindingInstance* PositionError::scriptBindingInstance()
+{
+    return m_context ? m_context->scriptBindingInstance() : nullptr;
+}
+
+ScriptBindingInstance* Geolocation::scriptBindingInstance()
+{
+    return m_context ? m_context->scriptBindingInstance() : nullptr;
+}
+
+void Geolocation::scheduleError(PositionErrorCallback* callback, PositionError::Code code)
+{
+    WebView* view = m_context ? m_context->webView() : nullptr;
+    if (!view || !callback)
+        return;
+    view->messageLoop()->addIdler(
+        m_context->globalScope(),
+        [](MessageLoopTask*, void* geolocation, void* callback, void* code) {
+            // Nothing once the page has ended.
+            ExecutionContext* context = static_cast<Geolocation*>(geolocation)->m_context;
+            if (!context)
+                return;
+            auto kind = static_cast<PositionError::Code>(reinterpret_cast<intptr_t>(code));
+            static_cast<PositionErrorCallback*>(callback)->handleError(new PositionError(context, kind));
+        },
+        this, callback, reinterpret_cast<void*>(static_cast<intptr_t>(code)));
+}
+
+void Geolocation::getCurrentPosition(PositionErrorCallback* error, const PositionOptions& options)
+{
+    scheduleError(error, options.timeout == 0 ? PositionError::Timeout : PositionError::PositionUnavailable);
+}
+
+int32_t Geolocation::watchPosition(PositionErrorCallback* error, const PositionOptions& options)
+{
+    getCurrentPosition(error, options);
+    return 0;
+}
+
+} // namespace Quendril

@@ -1,0 +1,38 @@
+// localStorage and sessionStorage as scripts see them: a Storage forwards
+// every operation to its area; any number of Storage objects may share one
+// area and see the same contents. Nothing here throws or has a quota.
+#pragma once
+
+#include "binding/ScriptWrappable.h"
+#include "core/page/StorageArea.h"
+
+namespace Quendril {
+
+class Window;
+
+class Storage final : public ScriptWrappable {
+public:
+    Storage(Window* window, StorageInternal* area)
+        : m_window(window)
+        , m_area(area)
+    {
+    }
+
+    QUENDRIL_WRAPPER_OF(Storage)
+    ScriptBindingInstance* scriptBindingInstance() override;
+
+    StorageInternal* area() const { return m_area; }
+    uint64_t length() const { return m_area->length(); }
+    String* key(uint64_t index) const { return m_area->key(index); }
+    String* getItem(String* key) const { return m_area->getItem(key); }
+    void setItem(String* key, String* value) { m_area->setItem(key, value); }
+    void removeItem(String* key) { m_area->removeItem(key); }
+    void clear() { m_area->clear(); }
+    std::vector<String*, GCAllocator<String*>> supportedPropertyNames() const { return m_area->keys(); }
+
+private:
+    Window* m_window;
+    StorageInternal* m_area;
+};
+
+} // namespace Quendril

@@ -1,0 +1,100 @@
+#include "core/page/StorageArea.h"
+
+#include "core/dom/SecurityOrigin.h"
+#include "core/page/StorageDiskWriter.h"
+
+namespace Quendril {
+
+String* StorageInternal::key(uint64_t index) const
+{
+    if (index >= m_entries.size())
+        return nullptr;
+    auto entry = m_entries.begin();
+    std::advance(entry, static_cast<std::ptrdiff_t>(index));
+    return entry->first;
+}
+
+String* StorageInternal::getItem(String* key) const
+{
+    auto found = m_entries.find(key);
+    return found == m_entries.end() ? nullptr : found->second;
+}
+
+void StorageInternal::setItem(String* key, String* value) { m_entries[key] = value; }
+
+void StorageInternal::removeItem(String* key) { m_entries.erase(key); }
+
+void StorageInternal::clear() { m_entries.clear(); }
+
+std::vector<String*, GCAllocator<String*>> StorageInternal::keys() const
+{
+    std::vector<String*, GCAllocator<String*>> result;
+    result.reserve(m_entries.size());
+    for (const auto& entry : m_entries)
+        result.push_back(entry.first);
+    return result;
+}
+
+StoragePersistent::StoragePersistent(SecurityOrigin* origin, String* path)
+    : StorageInternal(Local, origin)
+    , m_writer(StorageDiskWriter::forPath(path->toUTF8String()))
+{
+    // The shared document takes in what other engines or a hand edit left
+    // in the file since it was last read.
+    m_writer->load();
+    for (const auto& item : m_writer->items(originText())) {
+        String* key = String::fromUTF8(item.first);
+        // The first of duplicate keys wins.
+        if (m_entries.find(key) == m_entries.end())
+            m_entries[key] = String::fromUTF8(item.second);
+    }
+}
+
+std::string StoragePersistent::originText() const
+{
+    String* text = m_origin ? m_origin->toString() : nullptr;
+    return text ? text->toUTF8String() : std::string("null");
+}
+
+String* StoragePersistent::getItem(String* key) const
+{
+    if (String* value = StorageInternal::getItem(key))
+        return value;
+    std::string value;
+    if (m_writer->getItem(originText(), key->toUTF8String(), &value))
+        return String::fromUTF8(value);
+    return nullptr;
+}
+
+void StoragePersistent::setItem(String* key, String* value)
+{
+    StorageInternal::setItem(key, value);
+    m_writer->setItem(originText(), key->toUTF8String(), value->toUTF8String());
+}
+
+void StoragePersistent::removeItem(String* key)
+{
+    StorageInternal::removeItem(key);
+    m_writer->removeItem(originText(), key->toUTF8String());
+}
+
+void StoragePersistent::clear()
+{
+    StorageInternal::clear();
+    m_writer->clear(originText());
+}
+
+StorageInternal* StorageNamespace::storageArea(SecurityOrigin* origin)
+{
+    for (StorageInternal* area : m_areas) {
+        if (area->origin() == origin || (area->origin() && origin && area->origin()->isSameOrigin(origin)))
+            return area;
+    }
+    StorageInternal* area = m_type == StorageInternal::Local && m_path
+        ? static_cast<StorageInternal*>(new StoragePersistent(origin, m_path))
+        : new StorageInternal(m_type, origin);
+    m_areas.push_back(area);
+    return area;
+}
+
+} // namespace Quendril

@@ -1,0 +1,305 @@
+// The script-facing page objects, called natively on a blank page: Base64
+// and structured clone, web storage and its file, crypto, geolocation,
+// navigator and screen.
+#include "BlankPageFixture.h"
+
+#include "core/dom/DOMException.h"
+#include "core/dom/ExecutionContext.h"
+#include "core/dom/SecurityOrigin.h"
+#include "core/page/Crypto.h"
+#include "core/page/Geolocation.h"
+#include "core/page/Navigator.h"
+#include "core/page/Screen.h"
+#include "core/page/ScriptBindingWindowInstance.h"
+#include "core/page/Storage.h"
+#include "core/page/StorageDiskWriter.h"
+#include "core/page/Window.h"
+#include "core/page/WindowOrWorkerGlobalScope.h"
+#include "core/url/URLSearchParams.h"
+#include "kestrone/ArrayBufferObjectRef.h"
+#include "platform/url/ResourceURL.h"
+#include "support/LogCapture.h"
+
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+
+namespace {
+
+using namespace Quendril;
+using VexaTest::onEngineThread;
+using VexaTest::waitUntil;
+
+std::string readStorageFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class PageAPIs : public VexaTest::BlankPageFixture {
+protected:
+    Window* window() { return view->mainContext()->window(); }
+    Kestrone::ValueRef* evaluate(const char* source)
+    {
+        return window()->bindingInstance()->evaluateString(String::fromUTF8(source), nullptr);
+    }
+    // The value as JSON text.
+    std::string json(Kestrone::ValueRef* value)
+    {
+        ScriptBindingWindowInstance* instance = window()->bindingInstance();
+        Kestrone::ValueRef* stringify = evaluate("(v) => JSON.stringify(v)");
+        Kestrone::ValueRef* text = instance->callFunction(stringify, Kestrone::ValueRef::createUndefined(), 1, &value);
+        return instance->valueToString(text)->toUTF8String();
+    }
+    std::string storagePath() const { return directory + "/localStorage.txt"; }
+    StorageInternal* localArea(const char* origin)
+    {
+        return view->localStorageNamespace()->storageArea(
+            SecurityOrigin::create(new ResourceURL(String::fromUTF8(origin))));
+    }
+    // A new engine and view on the same data directory (a restart).
+    void restart()
+    {
+        view->destroy();
+        engine->destroy();
+        StartupOptions options { directory.c_str(), 12, true, "flutter", RendererModeSoftware };
+        engine = new ::Quendril::Quendril(options);
+        (*roots)[0] = engine;
+        view = makeView();
+        (*roots)[1] = view;
+    }
+};
+
+TEST_F(PageAPIs, Base64BothWays)
+{
+    onEngineThread([&] {
+        struct Case {
+            const char* input;
+            const char* encoded;
+        } cases[] = {
+            { "", "" },
+            { "a", "YQ==" },
+            { "ab", "YWI=" },
+            { "abc", "YWJj" },
+            // Above U+00FF: the UTF-8 bytes, no error.
+            { "\xE2\x82\xAC", "4oKs" },
+        };
+        for (const Case& c : cases)
+            EXPECT_EQ(WindowOrWorkerGlobalScope::btoa(String::fromUTF8(c.input))->toUTF8String(), c.encoded) << c.input;
+        struct Decode {
+            const char* input;
+            std::string bytes;
+        } decodes[] = {
+            { "YWJj", "abc" },
+            // Spaces, "=" and characters outside the alphabet are skipped.
+            { " Y W\nJ j ", "abc" },
+            { "Y*Q=", "a" },
+            { "YWJjZA", "abcd" },
+            // A final single character yields nothing.
+            { "YWJjZ", "abc" },
+            { "/w==", "\xC3\xBF" },
+        };
+        for (const Decode& d : decodes)
+            EXPECT_EQ(WindowOrWorkerGlobalScope::atob(String::fromUTF8(d.input))->toUTF8String(), d.bytes) << d.input;
+    });
+}
+
+TEST_F(PageAPIs, StructuredCloneCopiesTypedArraysAndBlobs)
+{
+    onEngineThread([&] {
+        showPage("");
+        ExecutionContext* context = window()->document()->executionContext();
+        Kestrone::ContextRef* scriptContext = window()->bindingInstance()->context();
+        for (const char* source : { "new Float64Array([1.5, -2])", "new Float32Array([0.25])",
+                 "new Uint8ClampedArray([300, 1])", "({ m: new Map([[1, 'x']]), d: [1, , 3] })" }) {
+            Kestrone::ValueRef* original = evaluate(source);
+            Kestrone::ValueRef* copy = WindowOrWorkerGlobalScope::structuredClone(context, scriptContext, original);
+            EXPECT_NE(copy, original) << source;
+            EXPECT_EQ(json(copy), json(original)) << source;
+        }
+        Kestrone::ValueRef* copy = WindowOrWorkerGlobalScope::structuredClone(
+            context, scriptContext, evaluate("new Float64Array([1, 2]).subarray(1)"));
+        EXPECT_EQ(json(copy), "{\"0\":2}");
+        try {
+            WindowOrWorkerGlobalScope::structuredClone(context, scriptContext, evaluate("new DataView(new ArrayBuffer(2))"));
+            ADD_FAILURE() << "a DataView was cloned";
+        } catch (DOMException* error) {
+            EXPECT_EQ(error->code(), DOMException::DataCloneError);
+        }
+    });
+}
+
+TEST_F(PageAPIs, LocalStorageSurvivesARestartAndOriginsKeepEachOthersEntries)
+{
+    onEngineThread([&] {
+        StorageInternal* a = localArea("http://a.example/");
+        StorageInternal* b = localArea("http://b.example/");
+        // Two views' areas would each have been made from the file once;
+        // their writes interleave.
+        a->setItem(String::fromUTF8("k"), String::fromUTF8("1"));
+        b->setItem(String::fromUTF8("k"), String::fromUTF8("\"q\"\n\x01 é"));
+        a->setItem(String::fromUTF8("k2"), String::fromUTF8("2"));
+        b->removeItem(String::fromUTF8("absent"));
+        EXPECT_EQ(readStorageFile(storagePath()),
+            "{\"http://a.example\":{\"k\":\"1\",\"k2\":\"2\"},\"http://b.example\":{\"k\":\"\\\"q\\\"\\n\\u0001 é\"}}");
+        restart();
+        StorageInternal* again = localArea("http://b.example/");
+        EXPECT_EQ(again->getItem(String::fromUTF8("k"))->toUTF8String(), "\"q\"\n\x01 é");
+        EXPECT_EQ(localArea("http://a.example/")->length(), 2u);
+        // Removing the first of three keys moves the last into its place.
+        StorageInternal* c = localArea("http://c.example/");
+        for (const char* key : { "x", "y", "z" })
+            c->setItem(String::fromUTF8(key), String::fromUTF8("v"));
+        c->removeItem(String::fromUTF8("x"));
+        c->clear();
+        EXPECT_NE(readStorageFile(storagePath()).find("\"http://c.example\":{}"), std::string::npos);
+    });
+}
+
+TEST_F(PageAPIs, AnUnreadableStorageFileIsSetAsideAndANewOneBegun)
+{
+    std::ofstream(storagePath()) << "{\"http://a.example\": [not json";
+    VexaTest::LogCapture log;
+    onEngineThread([&] {
+        StorageInternal* area = localArea("http://a.example/");
+        EXPECT_EQ(area->length(), 0u);
+        area->setItem(String::fromUTF8("k"), String::fromUTF8("v"));
+    });
+    EXPECT_FALSE(log.linesContaining("could not be read").empty());
+    EXPECT_EQ(readStorageFile(storagePath() + ".bad"), "{\"http://a.example\": [not json");
+    EXPECT_EQ(readStorageFile(storagePath()), "{\"http://a.example\":{\"k\":\"v\"}}");
+}
+
+TEST_F(PageAPIs, StorageObjectsShareTheirOriginsAreaAndSessionAreasStayInTheView)
+{
+    onEngineThread([&] {
+        showPage("");
+        Storage* first = window()->localStorage();
+        Storage* second = window()->localStorage();
+        EXPECT_NE(first, second);
+        first->setItem(String::fromUTF8("key"), String::fromUTF8("value"));
+        EXPECT_EQ(second->getItem(String::fromUTF8("key"))->toUTF8String(), "value");
+        EXPECT_EQ(second->key(0)->toUTF8String(), "key");
+        EXPECT_EQ(second->key(1), nullptr);
+        Storage* session = window()->sessionStorage();
+        session->setItem(String::fromUTF8("s"), String::fromUTF8("1"));
+        EXPECT_EQ(session->length(), 1u);
+        // The same origin after a navigation: the same areas.
+        showPage("");
+        EXPECT_EQ(window()->sessionStorage()->getItem(String::fromUTF8("s"))->toUTF8String(), "1");
+        restart();
+        showPage("");
+        EXPECT_EQ(window()->sessionStorage()->length(), 0u);
+        EXPECT_EQ(window()->localStorage()->getItem(String::fromUTF8("key"))->toUTF8String(), "value");
+    });
+}
+
+TEST_F(PageAPIs, GetRandomValuesFillsIntegerArraysUpToItsLimit)
+{
+    onEngineThread([&] {
+        showPage("");
+        Crypto* crypto = window()->crypto();
+        EXPECT_EQ(crypto, window()->crypto());
+        Kestrone::ValueRef* bytes = evaluate("new Uint8Array(65536)");
+        EXPECT_EQ(crypto->getRandomValues(bytes), bytes);
+        Kestrone::ArrayBufferViewRef* view = bytes->asArrayBufferView();
+        size_t nonZero = 0;
+        for (size_t i = 0; i < view->byteLength(); ++i)
+            nonZero += view->rawBuffer()[i] != 0;
+        // About 255 of every 256 bytes of a working source.
+        EXPECT_GT(nonZero, 60000u);
+        struct Refused {
+            const char* source;
+            uint16_t code;
+        } refused[] = {
+            { "new Uint8Array(65537)", DOMException::QuotaExceededError },
+            { "new Float64Array(2)", DOMException::TypeMismatchError },
+            { "new DataView(new ArrayBuffer(4))", DOMException::TypeMismatchError },
+            { "[1, 2]", DOMException::TypeMismatchError },
+        };
+        for (const Refused& r : refused) {
+            try {
+                crypto->getRandomValues(evaluate(r.source));
+                ADD_FAILURE() << r.source;
+            } catch (DOMException* error) {
+                EXPECT_EQ(error->code(), r.code) << r.source;
+            }
+        }
+        uint8_t first[64] = {};
+        uint8_t second[64] = {};
+        Crypto::fillRandomBytes(first, sizeof(first));
+        Crypto::fillRandomBytes(second, sizeof(second));
+        EXPECT_NE(memcmp(first, second, sizeof(first)), 0);
+    });
+}
+
+TEST_F(PageAPIs, GeolocationRequestsEndInTheirErrorLater)
+{
+    struct Recorder : PositionErrorCallback {
+        std::vector<int>* codes;
+        void handleError(PositionError* error) override { codes->push_back(error->code()); }
+    };
+    std::vector<int> codes;
+    onEngineThread([&] {
+        showPage("");
+        Geolocation* geolocation = window()->navigator()->geolocation();
+        auto* recorder = new Recorder;
+        recorder->codes = &codes;
+        geolocation->getCurrentPosition(recorder);
+        PositionOptions immediate;
+        immediate.timeout = 0;
+        EXPECT_EQ(geolocation->watchPosition(recorder, immediate), 0);
+        geolocation->getCurrentPosition(nullptr);
+        geolocation->clearWatch(0);
+        // Nothing during the call.
+        EXPECT_TRUE(codes.empty());
+        (*roots)[3] = recorder;
+    });
+    EXPECT_TRUE(waitUntil([&] {
+        bool done = false;
+        onEngineThread([&] { done = codes.size() == 2; });
+        return done;
+    }));
+    EXPECT_EQ(codes, (std::vector<int> { PositionError::PositionUnavailable, PositionError::Timeout }));
+}
+
+TEST_F(PageAPIs, NavigatorAndScreenReportTheViewAndTheMachine)
+{
+    onEngineThread([&] {
+        showPage("");
+        Navigator* navigator = window()->navigator();
+        EXPECT_EQ(navigator->appVersion()->toUTF8String(), navigator->userAgent()->toUTF8String());
+        EXPECT_EQ(navigator->language()->toUTF8String(), view->locale());
+        EXPECT_EQ(Navigator::appCodeName()->toUTF8String(), "Mozilla");
+        EXPECT_EQ(Navigator::product()->toUTF8String(), "Gecko");
+        EXPECT_NE(Navigator::platform()->toUTF8String().find(' '), std::string::npos);
+        Screen* screen = window()->screen();
+        EXPECT_EQ(screen, window()->screen());
+        EXPECT_EQ(screen->width(), kWidth);
+        EXPECT_EQ(screen->height(), kHeight);
+        EXPECT_EQ(screen->pixelDepth(), screen->colorDepth());
+        EXPECT_EQ(window()->devicePixelRatio(), 1.0);
+    });
+}
+
+TEST_F(PageAPIs, SearchParamsIterationWalksTheLiveList)
+{
+    onEngineThread([&] {
+        auto* params = new URLSearchParams(nullptr, String::fromUTF8("a=1&b=2"));
+        URLSearchParamsIterationSource* source = params->createIterationSource();
+        String* name;
+        String* value;
+        std::string seen;
+        while (source->next(&name, &value)) {
+            seen += name->toUTF8String() + "=" + value->toUTF8String() + ";";
+            // Appended during the walk: visited.
+            if (seen.size() < 6)
+                params->append(String::fromUTF8("c"), String::fromUTF8("3"));
+        }
+        EXPECT_EQ(seen, "a=1;b=2;c=3;");
+    });
+}
+
+} // namespace
