@@ -244,6 +244,9 @@ AnimatedValue* AnimatedValue::create(ComputedStyle* style, Element* element, con
         return fromLength(length);
     }
     if (isLengthProperty(property) && property != kFont) {
+        // The SVG geometry lengths take plain numbers as user units (px).
+        if (!fromStyle && value.valueKind == Pair::kNumber && property >= kX && property <= kCy)
+            return fromLength(Length(value.floatValue(), Length::Fixed));
         if (!fromStyle)
             return fromLengthValue(value);
         Length length;
@@ -278,10 +281,10 @@ AnimatedValue* AnimatedValue::create(ComputedStyle* style, Element* element, con
     return nullptr;
 }
 
-void AnimatedValue::resolveLength(const Element* element)
+void AnimatedValue::resolveLength(const FontRelativeConversion& conversion)
 {
-    if (m_kind == LengthKind && isFontOrViewportRelative(m_length))
-        m_length = Length(m_length.toPixelValueForNode(LayoutUnit(), element), Length::Fixed);
+    if (m_kind == LengthKind && (isFontOrViewportRelative(m_length) || m_length.isCalc()))
+        m_length.convertFontRelativeToFixed(conversion);
 }
 
 } // namespace Quendril

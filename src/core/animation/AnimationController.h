@@ -124,7 +124,7 @@ public:
     void removeAnimationTasks(const Element*, uint32_t property, uint64_t layer);
     // Registers a keyframe task under (name, the task's element): didStart,
     // running unless playState is 1, remaining iterations 1 for an infinite
-    // count, else the count.
+    // count, else the count, and the direction of the first iteration.
     void addAnimationTask(ActiveAnimationTask*, String* name, uint64_t index, int32_t direction, int32_t playState,
         bool fromStyle, float iterationCount);
     size_t animationEntryCount() const { return m_animations.size(); }
@@ -158,6 +158,20 @@ public:
     // TransitionStarter over the changed properties; true when one started.
     bool startTransitionsForChangedProperties(Element*, const ComputedStyle* oldStyle, Frame*, ComputedStyle* newStyle,
         const uint8_t* changed);
+    // Step 3, before the element's new animations are applied: each
+    // keyframe task of the element is cancelled when the new style hides
+    // the element or (a task of the style's own animations) no longer
+    // lists its animation with keyframes for its property; a running task
+    // moves on by the iterations completed at now (each starts where the
+    // previous one ended), takes the direction of its current iteration
+    // and, after its last, ends: a task filling forwards stays, finished,
+    // any other is removed. One animationcancel, else one animationend,
+    // per entry. The play state of a style's animation follows the style.
+    // True when a task ended or was cancelled.
+    bool updateKeyframeTasks(Element*, const ComputedStyle* newStyle, uint64_t now);
+    // Whether a keyframe task plays forward in the iteration that leaves
+    // remaining iterations (infinite counts flip remaining between 1 and 0).
+    static bool playsForward(int32_t direction, float iterationCount, float remaining);
     // Step 4: every task of the element writes its value into the style.
     void stepTasks(Element*, ComputedStyle*, uint64_t now);
     // After a style pass and at each frame: the tasks of elements that left
