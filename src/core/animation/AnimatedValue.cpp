@@ -39,11 +39,14 @@ const CSSStyleValueList* valueListOf(const Pair& pair)
                                               : nullptr;
 }
 
-// Item layer of a per-layer list, or its last item past the end.
+// Item layer of a per-layer list, or its last item past the end; a single
+// value serves every layer.
 const Pair* layerItem(const Pair& value, uint64_t layer)
 {
     const CSSStyleValueList* list = valueListOf(value);
-    if (!list || !list->size())
+    if (!list)
+        return value.valueKind == Pair::kNone ? nullptr : &value;
+    if (!list->size())
         return nullptr;
     return &list->at(layer < list->size() ? layer : list->size() - 1);
 }

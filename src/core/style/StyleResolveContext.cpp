@@ -194,6 +194,11 @@ uint32_t StyleResolveContext::commitElementStyle(Element* element, ComputedStyle
         element->setNeedsFrameUpdate();
 
     element->setComputedStyle(newStyle);
+    // A kept frame whose style gains or loses a stacking context (an
+    // opacity or transform leaving or reaching its identity) takes the new
+    // flags before the stacking contexts are rebuilt.
+    if ((mask & NeedsStackingContextRebuild) && !(mask & NeedsFrameRebuild) && element->frame())
+        element->frame()->updateFlagsFromStyle();
     element->computeStyle(old, newStyle, this);
     element->clearFlag(Node::NeedsStyleRecalc);
     return mask;
