@@ -305,7 +305,8 @@ TEST_F(KeyframeAnimationsTest, TheApplierMakesOneTaskPerPropertyAndLayer)
     });
     onEngineThread([&] {
         Element* a = show("@keyframes p{to{background-position-x:10px}}"
-                          "#a{width:10px;height:10px;background-image:none,none,none;animation:p 1s}");
+                          "#a{width:10px;height:10px;animation:p 1s;"
+                          "background-image:linear-gradient(red,red),linear-gradient(red,red),linear-gradient(red,red)}");
         EXPECT_EQ(taskCount(a->document()->animationController(), AnimatedProperties::kBackgroundPositionX), 3u);
     });
 }
