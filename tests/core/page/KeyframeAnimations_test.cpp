@@ -311,6 +311,32 @@ TEST_F(KeyframeAnimationsTest, TheApplierMakesOneTaskPerPropertyAndLayer)
     });
 }
 
+TEST_F(KeyframeAnimationsTest, IterationsFollowEachOtherWithoutDrift)
+{
+    onEngineThread([&] {
+        // Each iteration starts where the one before ended, however late
+        // the frame that notices comes.
+        Element* a = show("@keyframes k{from{opacity:1}to{opacity:0}}#a{animation:k 1s linear infinite}");
+        struct Step {
+            uint64_t time;
+            float opacity;
+        };
+        const Step steps[] = { { 1500, 0.5f }, { 2250, 0.75f }, { 10100, 0.9f }, { 10900, 0.1f } };
+        for (const Step& step : steps) {
+            renderAt(step.time);
+            EXPECT_NEAR(opacityOf(a), step.opacity, 1e-3) << step.time;
+        }
+        // reverse and alternate-reverse start from the last keyframe.
+        Element* b = show("@keyframes k{from{opacity:1}to{opacity:0}}#a{animation:k 1s linear 3 alternate-reverse}");
+        renderAt(250);
+        EXPECT_NEAR(opacityOf(b), 0.25, 1e-3);
+        renderAt(1250);
+        EXPECT_NEAR(opacityOf(b), 0.75, 1e-3);
+        renderAt(2250);
+        EXPECT_NEAR(opacityOf(b), 0.25, 1e-3);
+    });
+}
+
 TEST_F(KeyframeAnimationsTest, AnimationEvents)
 {
     EventLog log;
