@@ -437,8 +437,9 @@ TEST_F(KeyframeAnimationsTest, ElementAnimate)
                 ADD_FAILURE() << c.easing << " did not throw";
             } catch (DOMException* exception) {
                 EXPECT_EQ(exception->code(), c.code);
-                if (c.message)
+                if (c.message) {
                     EXPECT_EQ(exception->message()->toUTF8String(), c.message);
+                }
             }
             list = a->computedStyle()->animations();
             EXPECT_EQ(list ? list->nameCount : 0, names) << c.easing;
