@@ -15,7 +15,6 @@
 #include "platform/text/String.h"
 
 #include <algorithm>
-#include <vector>
 
 namespace Quendril {
 
@@ -79,7 +78,9 @@ KeyframeVector StyleResolver::buildKeyframes(Element* element, const StyleRuleKe
     TimingFunction* defaultFunction, double durationMs, bool substitute)
 {
     KeyframeVector list;
-    std::vector<Pair> pairs;
+    // Collected memory: the pairs point to objects that a substituted
+    // declaration alone keeps alive.
+    GCVector<Pair> pairs;
     for (StyleRuleKeyframe* rule : rules) {
         if (!rule || rule->keys().empty() || !rule->declaration())
             continue;
@@ -107,11 +108,11 @@ KeyframeVector StyleResolver::buildKeyframes(Element* element, const StyleRuleKe
                     const Pair& part = resolved->pairAt(j);
                     uint32_t partKey = static_cast<uint32_t>(part.key());
                     if (partKey && !ignoredInKeyframe(partKey) && part.valueKind != Pair::kVariableReference)
-                        pairs.push_back(part);
+                        pairs.append(part);
                 }
                 continue;
             }
-            pairs.push_back(pair);
+            pairs.append(pair);
         }
         for (double key : rule->keys()) {
             KeyframeData* keyframe = keyframeAt(list, key, defaultFunction);

@@ -22,6 +22,7 @@
 #include "core/style/ComputedStyle.h"
 #include "core/style/ComputedStyleRecords.h"
 #include "core/style/KeyframeData.h"
+#include "core/svg/SVGAnimateElement.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -468,6 +469,10 @@ TEST_F(KeyframeAnimationsTest, TheSVGAnimateElementRunsItsDefinition)
         // The event is queued on the animate element (it does not bubble)
         // and dispatched from the loop later.
         listenForBegin(animate, log);
+        SVGAnimationDefinition* definition = static_cast<SVGAnimateElement*>(animate)->definition();
+        ASSERT_TRUE(definition);
+        EXPECT_EQ(definition->fillMode, SVGAnimationDefinition::FillForwards);
+        EXPECT_EQ(definition->duration.toTimeValue(), 1000);
         renderNow();
         renderAt(500);
         EXPECT_NEAR(lengthOf(rect, AnimatedProperties::kX), 50, 1e-3);
