@@ -26,8 +26,15 @@
 //      still lists the property and taskCanContinue), or stops
 //      (transitioncancel); then new transitions start for the changed
 //      properties (transitionstart);
-//   3. the animation update (Animation engine II: keyframes, CSS
-//      animations, Element.animate) joins here, on the same controller;
+//   3. the animation update: the style resolver builds the keyframes of
+//      the new style's animations; updateKeyframeTasks moves each keyframe
+//      task of the element past the iterations completed (the next one
+//      starts where the previous ended), sets its direction, ends it after
+//      its last iteration (animationend) or cancels it (animationcancel)
+//      when the element is hidden or, for a style's own animation, the
+//      style no longer lists it; then the animation applier starts the
+//      animations the style lists anew (all of them for an element shown
+//      anew; animationstart);
 //   4. stepTasks: every task of the element writes its value at the pass
 //      time into the new style;
 //   5. compare again (the animated values), then store the style.
@@ -44,9 +51,12 @@
 //
 // ---- Fill ----------------------------------------------------------------------------
 // Transitions have none: once complete the style shows its own value. For
-// keyframe tasks (Animation engine II) fillMode forwards (1) and both (3)
-// keep the last keyframe after the end (the task stays, isFinished), and
-// backwards (2) and both show the first keyframe during a positive delay.
+// keyframe tasks fillMode forwards (1) and both (3) keep the last keyframe
+// of the last iteration's direction after the end (the task stays,
+// isFinished), and backwards (2) and both show the first keyframe during a
+// positive delay; with none the element shows its own value outside the
+// active time. Element.animate and the SVG animate element register their
+// tasks with fromStyle false: the style does not cancel them.
 //
 // ---- The frame ------------------------------------------------------------------------
 // After each painted frame the web view calls tick: tasks of elements that
