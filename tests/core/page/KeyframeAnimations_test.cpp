@@ -338,6 +338,21 @@ TEST_F(KeyframeAnimationsTest, IterationsFollowEachOtherWithoutDrift)
     });
 }
 
+TEST_F(KeyframeAnimationsTest, ThePlayStateFollowsTheStyle)
+{
+    onEngineThread([&] {
+        Element* a = show("@keyframes k{from{opacity:1}to{opacity:0}}"
+                          "#a{animation:k 1s linear;animation-play-state:paused}");
+        renderAt(500);
+        EXPECT_NEAR(opacityOf(a), 1, 1e-3);
+        // Running again: on from where it stood, not restarted.
+        a->setAttribute("style", String::fromASCII("animation-play-state:running"));
+        renderAt(600);
+        renderAt(850);
+        EXPECT_NEAR(opacityOf(a), 0.75, 1e-3);
+    });
+}
+
 TEST_F(KeyframeAnimationsTest, AnimationEvents)
 {
     EventLog log;
