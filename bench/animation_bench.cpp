@@ -6,6 +6,8 @@
 // counters give the time per animated box (flat from 100 to 10,000 boxes
 // when the engine's per-frame work grows with the number of tasks only)
 // and peak RSS. Compare the two rows of one size for the ratio.
+// BM_KeyframeFrame is the same with running keyframe animations (opacity,
+// transform and margin from an @keyframes rule) in place of transitions.
 #include "BenchSupport.h"
 #include "core/dom/Document.h"
 #include "core/dom/Element.h"
@@ -32,11 +34,18 @@ namespace {
 constexpr const char* kBoxStyle = "float:left;width:4px;height:4px;margin:1px;background:#28c;"
                                   "transition:opacity 1000s linear,transform 1000s linear,width 1000s linear;";
 
-std::string boxesPage(int count)
+constexpr const char* kKeyframeSheet = "<style>@keyframes k{from{opacity:1;transform:rotate(0deg);margin-left:1px}"
+                                       "to{opacity:0.2;transform:rotate(30deg);margin-left:3px}}"
+                                       ".k{animation:k 1000s linear infinite}</style>";
+
+std::string boxesPage(int count, bool keyframes = false)
 {
-    std::string page = "<!DOCTYPE html><html><body style='margin:0'>";
+    std::string page = "<!DOCTYPE html><html><head>";
+    if (keyframes)
+        page += kKeyframeSheet;
+    page += "</head><body style='margin:0'>";
     for (int i = 0; i < count; ++i)
-        page += std::string("<div class=b style='") + kBoxStyle + "'></div>";
+        page += std::string("<div class=") + (keyframes ? "k" : "b") + " style='" + kBoxStyle + "'></div>";
     page += "</body></html>";
     return page;
 }
@@ -45,7 +54,7 @@ void onEngine(const std::function<void()>& work) { VexaDelegate::ThreadedCallHel
 
 class Page {
 public:
-    explicit Page(int boxes)
+    explicit Page(int boxes, bool keyframes = false)
         : m_pixels(800 * 600)
     {
         static bool initialized = false;
@@ -57,7 +66,7 @@ public:
         m_container = VexaDelegate::WebContainer::CreateWithBuffer(
             m_pixels.data(), 800, 600, 800 * 4, 1.0f, "DejaVu Sans", "en-US", "UTC");
         m_container->RegisterOnPageLoadedHandler([this](VexaDelegate::WebContainer*, const std::string&) { ++m_loads; });
-        m_container->LoadData(boxesPage(boxes));
+        m_container->LoadData(boxesPage(boxes, keyframes));
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!m_loads && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -91,10 +100,13 @@ private:
     std::atomic<int> m_loads { 0 };
 };
 
-void frames(benchmark::State& state, bool animated)
+enum class Mode { Static, Transitions, Keyframes };
+
+void frames(benchmark::State& state, Mode mode)
 {
+    bool animated = mode != Mode::Static;
     int count = static_cast<int>(state.range(0));
-    Page page(count);
+    Page page(count, mode == Mode::Keyframes);
     uint64_t time = 1000000;
     bool ok = true;
     onEngine([&] {
@@ -106,7 +118,9 @@ void frames(benchmark::State& state, bool animated)
             ok = false;
             return;
         }
-        if (animated) {
+        if (mode == Mode::Keyframes) {
+            ok = view->animationControllerCount() == 1;
+        } else if (animated) {
             for (Quendril::Element* box : boxes)
                 box->setAttribute("style",
                     Quendril::String::fromUTF8(std::string(kBoxStyle) + "width:6px;opacity:0.2;transform:rotate(30deg)"));
@@ -134,10 +148,12 @@ void frames(benchmark::State& state, bool animated)
     state.counters["peakRSS_MB"] = VexaBench::peakRSSMegabytes();
 }
 
-void BM_AnimatedFrame(benchmark::State& state) { frames(state, true); }
-void BM_StaticFrameBaseline(benchmark::State& state) { frames(state, false); }
+void BM_AnimatedFrame(benchmark::State& state) { frames(state, Mode::Transitions); }
+void BM_KeyframeFrame(benchmark::State& state) { frames(state, Mode::Keyframes); }
+void BM_StaticFrameBaseline(benchmark::State& state) { frames(state, Mode::Static); }
 
 BENCHMARK(BM_AnimatedFrame)->Arg(100)->Arg(1000)->Arg(10000)->ArgName("boxes")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_KeyframeFrame)->Arg(100)->Arg(1000)->ArgName("boxes")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StaticFrameBaseline)->Arg(100)->Arg(1000)->Arg(10000)->ArgName("boxes")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

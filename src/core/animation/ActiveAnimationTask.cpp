@@ -135,6 +135,28 @@ double ActiveAnimationTask::easedProgress(double& progress) const
     return function ? function->evaluate(progress) : progress;
 }
 
+uint32_t ActiveAnimationTask::segmentFor(double progress) const
+{
+    const GCVector<double>& o = m_keyframeOffsets;
+    uint32_t count = static_cast<uint32_t>(o.size() < m_valueCount ? o.size() : m_valueCount);
+    if (count < 2)
+        return 0;
+    if (m_isForward) {
+        // The last segment that begins at or before the position.
+        uint32_t i = 0;
+        while (i + 2 < count && o[i + 1] <= progress)
+            ++i;
+        return i;
+    }
+    // Backward: the position runs from 1 to 0 and segment i goes from
+    // keyframe i down to keyframe i - 1.
+    double position = 1 - progress;
+    uint32_t i = 1;
+    while (i + 1 < count && o[i] < position)
+        ++i;
+    return i;
+}
+
 void ActiveAnimationTask::step(uint64_t now, ComputedStyle* style)
 {
     double progress = rawProgress(now);
@@ -142,31 +164,27 @@ void ActiveAnimationTask::step(uint64_t now, ComputedStyle* style)
         execute(style, easedProgress(progress));
         return;
     }
-    // A keyframe task needs a segment; while it waits for its delay or for
-    // its values the style keeps its own value.
-    if (m_valueCount < 2 || !m_isResolved || (m_hasPendingDelay && progress == 0))
+    // A keyframe task needs a segment and resolved values.
+    if (m_valueCount < 2 || !m_isResolved)
         return;
-    execute(style, easedProgress(progress));
-    uint32_t before = m_segmentIndex;
-    if (m_isForward && progress >= 1) {
-        m_segmentIndex = before + 1;
-        if (m_segmentIndex >= m_valueCount - 1) {
-            m_startTime = 0;
-            m_remainingDelay = 0;
-            m_hasPendingDelay = false;
-            m_segmentIndex = 0;
-        }
-    } else if (!m_isForward && progress <= 0) {
-        m_segmentIndex = before ? before - 1 : 0;
-        if (m_segmentIndex == 0) {
-            m_startTime = 0;
-            m_remainingDelay = 0;
-            m_hasPendingDelay = false;
-            m_segmentIndex = m_valueCount - 1;
-        }
+    // Before the active time (not started with a positive delay, or in the
+    // delay) the style keeps its own value unless the fill mode is
+    // backwards or both, which shows the first keyframe of the direction.
+    bool beforeStart = m_isRunning && !m_isFinished
+        && (m_startTime ? static_cast<int64_t>(now) < static_cast<int64_t>(m_startTime) + m_remainingDelay
+                        : m_delay > 0);
+    if (beforeStart) {
+        if (m_fillMode != 2 && m_fillMode != 3)
+            return;
+        progress = 0;
     }
-    if (m_segmentIndex != before)
+    uint32_t index = segmentFor(progress);
+    if (index != m_segmentIndex || m_isForward != m_segmentForward) {
+        m_segmentIndex = index;
+        m_segmentForward = m_isForward;
         segmentChanged();
+    }
+    execute(style, easedProgress(progress));
 }
 
 namespace {

@@ -77,10 +77,14 @@ public:
     virtual uint64_t layerIndex() const { return 0; }
 
     // ---- The clock -----------------------------------------------------------------------
-    // One tick: progress at now, eased, executed into style; keyframe
-    // tasks then move to the next segment when this one is done (one per
-    // step) and mark the end of an iteration with startTime 0.
+    // One tick: progress at now, eased, executed into style. A keyframe
+    // task takes the segment that holds the progress in its direction;
+    // before its active time it writes nothing, or the first keyframe of
+    // its direction when it fills backwards. The controller moves it from
+    // iteration to iteration.
     void step(uint64_t now, ComputedStyle*);
+    // The segment holding the raw progress in the task's direction.
+    uint32_t segmentFor(double progress) const;
     // The raw progress at now, 0 to 1.
     double rawProgress(uint64_t now) const;
     // The eased progress of the current segment; progress is rewritten to
@@ -165,6 +169,8 @@ private:
     bool m_fromStyle { true };
     bool m_isFinished { false };
     uint32_t m_segmentIndex { 0 };
+    // The direction the current segment was prepared for.
+    bool m_segmentForward { true };
     uint32_t m_valueCount { 0 };
     GCVector<AnimatedValue*> m_values;
     GCVector<double> m_keyframeOffsets;

@@ -129,7 +129,7 @@ void ActiveLengthAnimationTask::resolveUnresolvedAnimatedValues()
             return;
         base = key == kBackgroundPositionX ? LayoutUnit::fromFloat(geometry.areaWidth - geometry.imageWidth)
                                            : LayoutUnit::fromFloat(geometry.areaHeight - geometry.imageHeight);
-    } else if (key == kFontSize || (key >= kRx && key <= kCy)) {
+    } else if (key == kFontSize || (key >= kX && key <= kCy)) {
         // Font sizes resolve their percentages against nothing here; the SVG
         // geometry lengths against the SVG viewport, which SVG frames give.
         base = LayoutUnit();

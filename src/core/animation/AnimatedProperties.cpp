@@ -40,6 +40,20 @@ RareDataKind inlineLengthKind(uint32_t property)
         return RareDataKind::MaxHeight;
     case kMinHeight:
         return RareDataKind::MinHeight;
+    case kX:
+        return RareDataKind::X;
+    case kY:
+        return RareDataKind::Y;
+    case kX1:
+        return RareDataKind::X1;
+    case kY1:
+        return RareDataKind::Y1;
+    case kX2:
+        return RareDataKind::X2;
+    case kY2:
+        return RareDataKind::Y2;
+    case kR:
+        return RareDataKind::R;
     case kRx:
         return RareDataKind::Rx;
     case kRy:
@@ -149,7 +163,7 @@ bool isLengthProperty(uint32_t property)
     return property == kBackgroundPositionX || property == kBackgroundPositionY
         || (property >= kPaddingTop && property <= kPaddingLeft) || (property >= kMarginTop && property <= kMarginLeft)
         || (property >= kTop && property <= kMinHeight) || (property >= kBorderTopWidth && property <= kBorderLeftWidth)
-        || (property >= kRx && property <= kCy) || property == kFontSize || property == kFont;
+        || (property >= kX && property <= kCy) || property == kFontSize || property == kFont;
 }
 
 bool isLengthSizeProperty(uint32_t property) { return property == kBackgroundSize; }

@@ -60,6 +60,13 @@ enum : uint32_t {
     kTransform = 95,
     kVisibility = 97,
     kOpacity = 104,
+    kX = 122,
+    kY = 123,
+    kX1 = 124,
+    kY1 = 125,
+    kX2 = 126,
+    kY2 = 127,
+    kR = 128,
     kRx = 129,
     kRy = 130,
     kCx = 131,
@@ -109,7 +116,7 @@ bool setColor(ComputedStyle&, uint32_t property, const Color&);
 
 // ---- Lengths ------------------------------------------------------------------------
 // The Length a length property holds (box sides, offsets, sizes, border
-// widths, font size, the SVG geometry lengths, and the background
+// widths, font size, the SVG geometry lengths (x, y, x1 ... cy), and the background
 // position of layer modulo the position count); the initial value when
 // the style stores none. The border side shorthands 212-215 read that
 // side's width. False for another property.

@@ -39,11 +39,14 @@ const CSSStyleValueList* valueListOf(const Pair& pair)
                                               : nullptr;
 }
 
-// Item layer of a per-layer list, or its last item past the end.
+// Item layer of a per-layer list, or its last item past the end; a single
+// value serves every layer.
 const Pair* layerItem(const Pair& value, uint64_t layer)
 {
     const CSSStyleValueList* list = valueListOf(value);
-    if (!list || !list->size())
+    if (!list)
+        return value.valueKind == Pair::kNone ? nullptr : &value;
+    if (!list->size())
         return nullptr;
     return &list->at(layer < list->size() ? layer : list->size() - 1);
 }
@@ -244,6 +247,9 @@ AnimatedValue* AnimatedValue::create(ComputedStyle* style, Element* element, con
         return fromLength(length);
     }
     if (isLengthProperty(property) && property != kFont) {
+        // The SVG geometry lengths take plain numbers as user units (px).
+        if (!fromStyle && value.valueKind == Pair::kNumber && property >= kX && property <= kCy)
+            return fromLength(Length(value.floatValue(), Length::Fixed));
         if (!fromStyle)
             return fromLengthValue(value);
         Length length;
@@ -278,10 +284,10 @@ AnimatedValue* AnimatedValue::create(ComputedStyle* style, Element* element, con
     return nullptr;
 }
 
-void AnimatedValue::resolveLength(const Element* element)
+void AnimatedValue::resolveLength(const FontRelativeConversion& conversion)
 {
-    if (m_kind == LengthKind && isFontOrViewportRelative(m_length))
-        m_length = Length(m_length.toPixelValueForNode(LayoutUnit(), element), Length::Fixed);
+    if (m_kind == LengthKind && (isFontOrViewportRelative(m_length) || m_length.isCalc()))
+        m_length.convertFontRelativeToFixed(conversion);
 }
 
 } // namespace Quendril

@@ -19,6 +19,7 @@ namespace Quendril {
 
 class ComputedStyle;
 class Element;
+struct FontRelativeConversion;
 struct StyleTransformDataGroup;
 
 class AnimatedValue : public Collected {
@@ -76,10 +77,10 @@ public:
     static AnimatedValue* fromBackgroundPositionValue(const CSSStyleValuePair&, uint64_t layer);
     static AnimatedValue* fromBackgroundSizeValue(const CSSStyleValuePair&, uint64_t layer);
 
-    // A length in font- or viewport-relative units becomes px for the
-    // element (its font sizes, its window's viewport); percentages, auto
-    // and calc stay. Other kinds are left alone.
-    void resolveLength(const Element*);
+    // A length in font- or viewport-relative units becomes px by the
+    // conversion (the style's font sizes, the window's viewport);
+    // percentages and auto stay. Other kinds are left alone.
+    void resolveLength(const FontRelativeConversion&);
 
 private:
     AnimatedValue() = default;

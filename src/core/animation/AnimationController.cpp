@@ -11,6 +11,7 @@
 #include "core/page/WebView.h"
 #include "core/style/AnimationList.h"
 #include "core/style/ComputedStyle.h"
+#include "core/style/KeyframeData.h"
 #include "platform/text/String.h"
 
 #include <cmath>
@@ -222,6 +223,7 @@ void AnimationController::addAnimationTask(ActiveAnimationTask* task, String* na
     task->setRunning(playState == 0);
     bool infinite = std::fabs(iterationCount) > std::numeric_limits<float>::max();
     task->setRemainingIterations(infinite ? 1.0f : iterationCount);
+    task->setForward(playsForward(direction, iterationCount, task->remainingIterations()));
     auto* key = new AnimationKey;
     key->name = name ? name : String::emptyString;
     key->element = task->element();
@@ -397,6 +399,152 @@ bool AnimationController::updateTransitions(
     if (changedTasks)
         updateViewList();
     return changedTasks || stayed || hasTasksFor(element);
+}
+
+bool AnimationController::playsForward(int32_t direction, float iterationCount, float remaining)
+{
+    bool infinite = std::fabs(iterationCount) > std::numeric_limits<float>::max();
+    double parity = std::fmod(infinite ? static_cast<double>(remaining)
+                                       : static_cast<double>(iterationCount) - remaining + 1, 2.0);
+    switch (direction) {
+    case 1:
+        return false;
+    case 2:
+        return parity >= 1;
+    case 3:
+        return parity < 1;
+    default:
+        return true;
+    }
+}
+
+namespace {
+
+// The style's runnable animation of this name, or null.
+const AnimationItem* listedAnimation(const ComputedStyle* style, const String* name, uint64_t* index)
+{
+    const AnimationList* list = style ? style->animations() : nullptr;
+    if (!list || !name)
+        return nullptr;
+    for (uint64_t i = 0; i < list->nameCount && i < list->items.size(); ++i) {
+        if (list->items[i].name && list->items[i].name->equals(name) && list->isActiveAt(i)) {
+            *index = i;
+            return &list->items[i];
+        }
+    }
+    return nullptr;
+}
+
+bool keyframesSet(const AnimationItem& item, uint32_t property)
+{
+    return !item.keyframes.isEmpty() && item.keyframes[0]->indexOf(property) >= 0;
+}
+
+// Moves a running task past the iterations completed at now. Returns
+// true when its last iteration is over (the task's direction is then
+// that of the last iteration).
+bool advanceIterations(ActiveAnimationTask& task, int32_t direction, uint64_t now)
+{
+    if (task.isFinished())
+        return false;
+    if (task.startTime() && task.isRunning()) {
+        int64_t begin = static_cast<int64_t>(task.startTime()) + task.remainingDelay();
+        int64_t current = static_cast<int64_t>(now);
+        uint64_t duration = task.duration();
+        if (current >= begin) {
+            uint64_t elapsed = static_cast<uint64_t>(current - begin);
+            uint64_t completed = duration ? elapsed / duration : UINT64_MAX;
+            if (completed) {
+                float count = task.iterationCount();
+                float remaining = task.remainingIterations();
+                bool infinite = std::fabs(count) > std::numeric_limits<float>::max();
+                if (!infinite && static_cast<double>(remaining) - static_cast<double>(completed) < 1) {
+                    // The last iteration is the one that began with fewer
+                    // than two iterations left.
+                    double last = static_cast<double>(remaining) - std::floor(static_cast<double>(remaining)) + 1;
+                    task.setRemainingIterations(static_cast<float>(last));
+                    task.setForward(AnimationController::playsForward(direction, count, task.remainingIterations()));
+                    return true;
+                }
+                if (infinite)
+                    task.setRemainingIterations((completed & 1) ? (remaining == 1 ? 0.0f : 1.0f) : remaining);
+                else
+                    task.setRemainingIterations(static_cast<float>(remaining - static_cast<double>(completed)));
+                // The next iteration starts where the previous one ended,
+                // not at the frame that noticed.
+                int64_t next = begin + static_cast<int64_t>(completed * duration);
+                task.setStartTime(next > 0 ? static_cast<uint64_t>(next) : 1);
+                task.setRemainingDelay(0);
+                task.setHasPendingDelay(false);
+            }
+        }
+    }
+    task.setForward(AnimationController::playsForward(direction, task.iterationCount(), task.remainingIterations()));
+    return false;
+}
+
+} // namespace
+
+bool AnimationController::updateKeyframeTasks(Element* element, const ComputedStyle* newStyle, uint64_t now)
+{
+    bool hidden = !newStyle || newStyle->display() == ComputedStyle::DisplayNone;
+    bool changed = false;
+    for (auto entry = m_animations.begin(); entry != m_animations.end();) {
+        AnimationKey* key = entry->first;
+        TaskList* tasks = entry->second;
+        if (key->element != element) {
+            ++entry;
+            continue;
+        }
+        uint64_t index = 0;
+        const AnimationItem* listed = listedAnimation(newStyle, key->name, &index);
+        bool cancelled = false;
+        bool ended = false;
+        double cancelElapsed = 0;
+        double endElapsed = 0;
+        for (uint64_t i = 0; i < tasks->size();) {
+            ActiveAnimationTask* task = (*tasks)[i];
+            if (hidden || (task->fromStyle() && (!listed || !keyframesSet(*listed, task->property())))) {
+                cancelElapsed = progressAt(*task, now) * static_cast<double>(task->duration()) / 1000;
+                cancelled = true;
+                task->didFinish();
+                tasks->removeAt(i);
+                continue;
+            }
+            if (task->fromStyle() && listed) {
+                const AnimationList* list = newStyle->animations();
+                int32_t playState = list->playStateCount
+                    ? static_cast<int32_t>(list->items[static_cast<uint16_t>(index % list->playStateCount)].playState)
+                    : 0;
+                key->playState = playState;
+            }
+            if (advanceIterations(*task, key->direction, now)) {
+                endElapsed = static_cast<double>(task->duration()) / 1000;
+                ended = true;
+                // Forwards and both keep the last keyframe on show.
+                if (task->fillMode() == 1 || task->fillMode() == 3) {
+                    task->setFinished(true);
+                } else {
+                    task->didFinish();
+                    tasks->removeAt(i);
+                    continue;
+                }
+            }
+            ++i;
+        }
+        if (cancelled)
+            fireAnimationCancel(element, key->name, cancelElapsed);
+        else if (ended)
+            fireAnimationEnd(element, key->name, endElapsed);
+        changed |= cancelled || ended;
+        if (tasks->isEmpty())
+            entry = m_animations.erase(entry);
+        else
+            ++entry;
+    }
+    if (changed)
+        updateViewList();
+    return changed;
 }
 
 void AnimationController::stepTasks(Element* element, ComputedStyle* style, uint64_t now)

@@ -26,8 +26,15 @@
 //      still lists the property and taskCanContinue), or stops
 //      (transitioncancel); then new transitions start for the changed
 //      properties (transitionstart);
-//   3. the animation update (Animation engine II: keyframes, CSS
-//      animations, Element.animate) joins here, on the same controller;
+//   3. the animation update: the style resolver builds the keyframes of
+//      the new style's animations; updateKeyframeTasks moves each keyframe
+//      task of the element past the iterations completed (the next one
+//      starts where the previous ended), sets its direction, ends it after
+//      its last iteration (animationend) or cancels it (animationcancel)
+//      when the element is hidden or, for a style's own animation, the
+//      style no longer lists it; then the animation applier starts the
+//      animations the style lists anew (all of them for an element shown
+//      anew; animationstart);
 //   4. stepTasks: every task of the element writes its value at the pass
 //      time into the new style;
 //   5. compare again (the animated values), then store the style.
@@ -44,9 +51,12 @@
 //
 // ---- Fill ----------------------------------------------------------------------------
 // Transitions have none: once complete the style shows its own value. For
-// keyframe tasks (Animation engine II) fillMode forwards (1) and both (3)
-// keep the last keyframe after the end (the task stays, isFinished), and
-// backwards (2) and both show the first keyframe during a positive delay.
+// keyframe tasks fillMode forwards (1) and both (3) keep the last keyframe
+// of the last iteration's direction after the end (the task stays,
+// isFinished), and backwards (2) and both show the first keyframe during a
+// positive delay; with none the element shows its own value outside the
+// active time. Element.animate and the SVG animate element register their
+// tasks with fromStyle false: the style does not cancel them.
 //
 // ---- The frame ------------------------------------------------------------------------
 // After each painted frame the web view calls tick: tasks of elements that
@@ -124,7 +134,7 @@ public:
     void removeAnimationTasks(const Element*, uint32_t property, uint64_t layer);
     // Registers a keyframe task under (name, the task's element): didStart,
     // running unless playState is 1, remaining iterations 1 for an infinite
-    // count, else the count.
+    // count, else the count, and the direction of the first iteration.
     void addAnimationTask(ActiveAnimationTask*, String* name, uint64_t index, int32_t direction, int32_t playState,
         bool fromStyle, float iterationCount);
     size_t animationEntryCount() const { return m_animations.size(); }
@@ -158,6 +168,20 @@ public:
     // TransitionStarter over the changed properties; true when one started.
     bool startTransitionsForChangedProperties(Element*, const ComputedStyle* oldStyle, Frame*, ComputedStyle* newStyle,
         const uint8_t* changed);
+    // Step 3, before the element's new animations are applied: each
+    // keyframe task of the element is cancelled when the new style hides
+    // the element or (a task of the style's own animations) no longer
+    // lists its animation with keyframes for its property; a running task
+    // moves on by the iterations completed at now (each starts where the
+    // previous one ended), takes the direction of its current iteration
+    // and, after its last, ends: a task filling forwards stays, finished,
+    // any other is removed. One animationcancel, else one animationend,
+    // per entry. The play state of a style's animation follows the style.
+    // True when a task ended or was cancelled.
+    bool updateKeyframeTasks(Element*, const ComputedStyle* newStyle, uint64_t now);
+    // Whether a keyframe task plays forward in the iteration that leaves
+    // remaining iterations (infinite counts flip remaining between 1 and 0).
+    static bool playsForward(int32_t direction, float iterationCount, float remaining);
     // Step 4: every task of the element writes its value into the style.
     void stepTasks(Element*, ComputedStyle*, uint64_t now);
     // After a style pass and at each frame: the tasks of elements that left

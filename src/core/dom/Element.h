@@ -18,6 +18,8 @@
 #include "platform/memory/Collected.h"
 #include "platform/memory/GCVector.h"
 
+#include <vector>
+
 namespace Quendril {
 
 class Attr;
@@ -44,6 +46,8 @@ class CustomElementDefinition;
 struct CustomElementReaction;
 class StyleResolveContext;
 struct CustomPropertyScope;
+struct ElementKeyframe;
+struct KeyframeAnimationOptions;
 struct ShadowRootInit;
 
 class Element : public ContainerNode {
@@ -321,6 +325,21 @@ public:
     // Attaches a root without the checks of attachShadow (the engine's own
     // roots); an existing root is returned as it is.
     ShadowRoot* attachShadowRoot(bool closed);
+
+    // ---- Element.animate (core/animation/ElementAnimation.cpp) ------------------------
+    // Starts a keyframe animation of the keyframes (spaced evenly from 0%
+    // to 100%) with the options, after a style update when the element
+    // needs one: an entry named "AnimationId" + a process-wide counter is
+    // appended to the element's style and only it is applied. True when a
+    // task started. Throws a DOMException for a negative or NaN
+    // iterationStart, iterations or duration and a TypeError (a script
+    // error DOMException) for an easing that does not parse; the element's
+    // animations are then unchanged. The caller makes the Animation object.
+    bool animate(const std::vector<ElementKeyframe>& keyframes, KeyframeAnimationOptions& options);
+    // Validates the options and appends the animation entry (options.id
+    // gets its name). False, with the style unchanged, without a computed
+    // style; throws as animate does.
+    bool addKeyframeAnimation(KeyframeAnimationOptions& options);
 
     // ---- Markup, shadow roots, selector tests (ElementMarkup.cpp) -----------
     // The markup of the children; the setter replaces them by the parse of

@@ -8,6 +8,7 @@
 #include "core/dom/Document.h"
 #include "core/dom/DocumentFragment.h"
 #include "core/dom/DocumentLayout.h"
+#include "core/dom/Element.h"
 #include "core/dom/ExecutionContext.h"
 #include "core/dom/Text.h"
 #include "core/layout/Frame.h"

@@ -1,5 +1,6 @@
 #include "core/style/StyleResolveContext.h"
 
+#include "core/animation/AnimationApplier.h"
 #include "core/animation/AnimationClock.h"
 #include "core/animation/AnimationController.h"
 #include "core/dom/Document.h"
@@ -7,11 +8,13 @@
 #include "core/layout/Frame.h"
 #include "core/page/BrowsingContext.h"
 #include "core/page/WebView.h"
+#include "core/style/AnimationList.h"
 #include "core/style/ComputedStyle.h"
 #include "core/style/StyleResolver.h"
 
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace Quendril {
 
@@ -140,6 +143,11 @@ uint32_t StyleResolveContext::commitElementStyle(Element* element, ComputedStyle
     uint32_t mask;
     if (!old) {
         mask = InheritedChanged | NeedsFrameRebuild;
+        // A first style starts its animations at once.
+        if (newStyle->animations()) {
+            uint8_t changed[kChangedPropertyCount] = {};
+            mask = updateAnimations(element, old, newStyle, mask, changed);
+        }
     } else {
         uint8_t changed[kChangedPropertyCount] = {};
         mask = (element->frame() ? 0u : uint32_t(NeedsFrameRebuild)) | old->compare(newStyle, changed);
@@ -186,6 +194,11 @@ uint32_t StyleResolveContext::commitElementStyle(Element* element, ComputedStyle
         element->setNeedsFrameUpdate();
 
     element->setComputedStyle(newStyle);
+    // A kept frame whose style gains or loses a stacking context (an
+    // opacity or transform leaving or reaching its identity) takes the new
+    // flags before the stacking contexts are rebuilt.
+    if ((mask & NeedsStackingContextRebuild) && !(mask & NeedsFrameRebuild) && element->frame())
+        element->frame()->updateFlagsFromStyle();
     element->computeStyle(old, newStyle, this);
     element->clearFlag(Node::NeedsStyleRecalc);
     return mask;
@@ -220,8 +233,11 @@ uint32_t StyleResolveContext::updateAnimations(Element* element, ComputedStyle* 
 {
     Document* document = element->document();
     AnimationController* controller = document ? document->animationController() : nullptr;
+    // 1. The keyframes of the new style's animations.
+    if (newStyle->animations())
+        m_resolver->resolveAnimationKeyframes(element, newStyle);
     // Nothing runs and nothing can start: the common case costs one test.
-    if (!newStyle->transitions() && (!controller || !controller->isActive()))
+    if (!newStyle->transitions() && !newStyle->animations() && (!controller || !controller->isActive()))
         return mask;
     if (!controller)
         controller = AnimationController::forDocument(document);
@@ -232,15 +248,78 @@ uint32_t StyleResolveContext::updateAnimations(Element* element, ComputedStyle* 
     const uint32_t runningFlags = Node::RunningOpacityAnimation | Node::RunningTransformAnimation;
     uint32_t flagsBefore = element->flags() & runningFlags;
     // 2. End, stop and retarget running transitions; start new ones.
-    if (!controller->updateTransitions(element, old, element->frame(), newStyle, changed, now))
+    bool animating = old && controller->updateTransitions(element, old, element->frame(), newStyle, changed, now);
+    // 3. Keyframe tasks move on, end or are cancelled; the animations the
+    // style lists anew start.
+    bool keyframesChanged = controller->updateKeyframeTasks(element, newStyle, now);
+    bool started = startAnimations(element, old, newStyle);
+    if (!animating && !keyframesChanged && !started && !controller->hasTasksFor(element))
         return mask | runningFlagsChange(element, newStyle, flagsBefore);
-    // 3. (Animation engine II: the animation update joins here.)
     // 4. The tasks write their values at the pass time.
     controller->stepTasks(element, newStyle, now);
+    if (!old)
+        return mask | runningFlagsChange(element, newStyle, flagsBefore);
     // 5. What changed is what the animated style shows.
     std::memset(changed, 0, kChangedPropertyCount);
     return (element->frame() ? 0u : uint32_t(NeedsFrameRebuild)) | old->compare(newStyle, changed)
         | runningFlagsChange(element, newStyle, flagsBefore);
+}
+
+namespace {
+
+// Whether the old list holds the animation of the new list's entry with
+// the same timing: it runs already and is not started again.
+bool runsUnchanged(const AnimationList* oldList, const AnimationList& list, uint64_t i)
+{
+    if (!oldList || i >= oldList->nameCount || i >= oldList->items.size() || !oldList->isActiveAt(i))
+        return false;
+    auto cycled = [](const AnimationList& l, uint64_t index, uint64_t count) -> const AnimationItem& {
+        return l.items[count ? static_cast<uint16_t>(index % count) : 0];
+    };
+    const AnimationItem& a = oldList->items[i];
+    const AnimationItem& b = list.items[i];
+    if (!a.name->equals(b.name))
+        return false;
+    return cycled(*oldList, i, oldList->durationCount).duration.toTimeValue()
+        == cycled(list, i, list.durationCount).duration.toTimeValue()
+        && (oldList->delayCount ? cycled(*oldList, i, oldList->delayCount).delay.toTimeValue() : 0)
+        == (list.delayCount ? cycled(list, i, list.delayCount).delay.toTimeValue() : 0)
+        && (oldList->iterationCountCount ? cycled(*oldList, i, oldList->iterationCountCount).iterationCount : 1.0f)
+        == (list.iterationCountCount ? cycled(list, i, list.iterationCountCount).iterationCount : 1.0f)
+        && (oldList->directionCount ? cycled(*oldList, i, oldList->directionCount).direction : 0u)
+        == (list.directionCount ? cycled(list, i, list.directionCount).direction : 0u)
+        && (oldList->fillModeCount ? cycled(*oldList, i, oldList->fillModeCount).fillMode : 0u)
+        == (list.fillModeCount ? cycled(list, i, list.fillModeCount).fillMode : 0u);
+}
+
+} // namespace
+
+bool StyleResolveContext::startAnimations(Element* element, ComputedStyle* old, ComputedStyle* newStyle)
+{
+    const AnimationList* list = newStyle->animations();
+    if (!list || newStyle->display() == ComputedStyle::DisplayNone)
+        return false;
+    // An element shown anew (first style, out of display none, or its
+    // subtree's styles dropped) starts every animation; otherwise only the
+    // entries that differ from the old style's start, so that a restyle
+    // does not restart the running ones.
+    bool all = !old || old->display() == ComputedStyle::DisplayNone || !element->hasFlag(Node::AnimationsAttached);
+    const AnimationList* oldList = all ? nullptr : old->animations();
+    std::vector<bool> which(list->nameCount < list->items.size() ? list->nameCount : list->items.size());
+    bool any = false;
+    for (uint64_t i = 0; i < which.size(); ++i) {
+        which[i] = list->isActiveAt(i) && !runsUnchanged(oldList, *list, i);
+        any |= which[i];
+    }
+    if (!any)
+        return false;
+    LengthResolveContext context;
+    context.init(element, newStyle, true);
+    if (!AnimationApplier::applyAnimations(context, &which))
+        return false;
+    if (WebView* view = element->webView())
+        view->removeAnimationControllerIfIdle(context.controller);
+    return true;
 }
 
 

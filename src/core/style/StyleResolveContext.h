@@ -77,6 +77,9 @@ public:
     // the element writes its value into newStyle. Returns the change mask
     // of the animated style (mask when nothing animates).
     uint32_t updateAnimations(Element*, ComputedStyle* old, ComputedStyle* newStyle, uint32_t mask, uint8_t* changed);
+    // Applies the animations of newStyle that do not run yet (all of them
+    // for an element shown anew); true when a task started.
+    bool startAnimations(Element*, ComputedStyle* old, ComputedStyle* newStyle);
     // Drops the styles below node (an element that is not displayed).
     void clearSubtreeStyles(Node*);
 

@@ -9,6 +9,7 @@
 #include "core/style/RuleSet.h"
 #include "platform/memory/Collected.h"
 #include "platform/memory/GCAllocator.h"
+#include "platform/memory/GCVector.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +22,11 @@ class CSSSelectorList;
 class CSSSimpleSelector;
 class CSSStyleDeclaration;
 class CSSStyleSheet;
+class String;
+class StyleRuleKeyframe;
+class StyleRuleKeyframes;
+class TimingFunction;
+struct KeyframeData;
 class ComputedStyle;
 class CustomPropertyMap;
 class Document;
@@ -174,6 +180,25 @@ public:
     // every property but all, direction, unicode-bidi and the custom ones.
     static void applyAllProperties(StyleResolver*, Element*, uint8_t valueKind, ResourceURL* baseURL,
         ComputedStyle** style, ComputedStyle* parentStyle, bool important);
+
+    // ---- Keyframes ---------------------------------------------------------
+    // The first @keyframes rule of the rule set with this name (sheet
+    // order), or null.
+    StyleRuleKeyframes* findKeyframesRule(String* name) const;
+    // Fills the keyframes of every named animation of style (one whose
+    // name has no rule gets none); var() reads style's custom properties.
+    void resolveAnimationKeyframes(Element*, ComputedStyle* style);
+    // Element.animate: the keyframes a script gave become those of the
+    // last named animation of style (no var() substitution).
+    void addElementKeyframes(Element*, ComputedStyle* style,
+        const std::vector<StyleRuleKeyframe*, GCAllocator<StyleRuleKeyframe*>>& rules);
+    // The keyframes of rules in offset order: a key met again merges into
+    // the keyframe already there; the keyframes at 0 and 1 that the rules
+    // leave out are added with the element's own values; with a duration
+    // each keyframe gets the time of its segment.
+    GCVector<KeyframeData*> buildKeyframes(Element*,
+        const std::vector<StyleRuleKeyframe*, GCAllocator<StyleRuleKeyframe*>>& rules, TimingFunction* defaultFunction,
+        double durationMs, bool substituteVariables);
 
     // ---- Resolution passes -------------------------------------------------
     // One pass over the flat tree below node (the document): styles for

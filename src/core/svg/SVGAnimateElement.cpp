@@ -1,10 +1,14 @@
 #include "core/svg/SVGAnimateElement.h"
 
+#include "core/animation/AnimationApplier.h"
+#include "core/animation/AnimationController.h"
+
 #include "core/css/tokenizer/CSSValueTokenizer.h"
 #include "core/css/values/StyleLengthParsers.h"
 #include "core/dom/Document.h"
 #include "core/dom/ExecutionContext.h"
 #include "core/page/WebView.h"
+#include "core/style/ComputedStyle.h"
 #include "core/style/StyleUtil.h"
 #include "core/style/TimingFunction.h"
 #include "core/svg/SVGNames.h"
@@ -148,10 +152,23 @@ void SVGAnimateElement::beginElementAt(float)
         QUENDRIL_LOG_WARN("Invalid animation target element.");
         return;
     }
-    // Checked and ready for the animation applier, which comes with the SVG
-    // animation engine: until then nothing is applied and no beginEvent is
-    // queued.
+    // The target animates with the definition: the applier registers its
+    // task under the empty name, and beginEvent is queued here.
+    Element* target = static_cast<Element*>(parent);
+    ComputedStyle* style = target->computedStyle();
     m_definition = definition;
+    LengthResolveContext lengths;
+    lengths.init(target, style, false);
+    if (!style || !AnimationApplier::applySVGAnimation(lengths, *definition)) {
+        m_definition = nullptr;
+        QUENDRIL_LOG_WARN("Failed to apply animation.");
+        return;
+    }
+    if (WebView* view = webView())
+        view->removeAnimationControllerIfIdle(lengths.controller);
+    setNeedsStyleRecalc(0);
+    target->setNeedsStyleRecalc(0);
+    lengths.controller->fireBeginEvent(this);
 }
 
 } // namespace Quendril

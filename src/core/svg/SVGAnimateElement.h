@@ -5,9 +5,9 @@
 // attributename, single lengths in from and to, a dur time, fill and
 // calcmode. Begin times, value lists, repeat counts and key times play no
 // part. The definition is built and checked when the element starts (it is
-// inserted under its target, or a script calls beginElement); handing it to
-// the animation applier comes with the SVG animation engine, so for now the
-// element stops after the checks. Every failure logs one warning.
+// inserted under its target, or a script calls beginElement) and handed to
+// the animation applier, which runs it on the target; the element then
+// queues "beginEvent". Every failure logs one warning.
 #pragma once
 
 #include "core/css/values/CSSStyleValuePair.h"

@@ -53,14 +53,21 @@ TEST(AnimationTasksTest, KeyframeSegmentsForward)
     // Raw 0.1 is halfway through the first segment.
     EXPECT_NEAR(opacityAfterStep(task, 1100), 0.5, 1e-4);
     EXPECT_EQ(task->segmentIndex(), 0u);
-    // Its end moves to the next segment, one segment per step.
+    // Its end is the start of the next segment.
     EXPECT_NEAR(opacityAfterStep(task, 1200), 1, 1e-4);
     EXPECT_EQ(task->segmentIndex(), 1u);
     EXPECT_NEAR(opacityAfterStep(task, 1600), 0.75, 1e-4);
-    // The last segment's end is the end of the iteration.
+    // The last segment's end is the end of the iteration; the controller,
+    // not the step, moves the task to its next iteration.
     EXPECT_NEAR(opacityAfterStep(task, 2000), 0.5, 1e-4);
-    EXPECT_EQ(task->startTime(), 0u);
-    EXPECT_EQ(task->segmentIndex(), 0u);
+    EXPECT_EQ(task->startTime(), 1000u);
+    EXPECT_EQ(task->segmentIndex(), 1u);
+
+    // A step that skips segments lands in the one holding the progress.
+    ActiveAnimationTask* jumping = keyframeOpacity({ 0, 1, 0.5f, 0 }, { 0, 0.2, 0.4, 1 });
+    EXPECT_NEAR(opacityAfterStep(jumping, 1100), 0.5, 1e-4);
+    EXPECT_NEAR(opacityAfterStep(jumping, 1700), 0.25, 1e-4);
+    EXPECT_EQ(jumping->segmentIndex(), 2u);
 }
 
 TEST(AnimationTasksTest, KeyframeSegmentsInReverse)

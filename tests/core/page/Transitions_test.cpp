@@ -140,6 +140,15 @@ TEST_F(TransitionsTest, LengthsColoursAndTransformsHalfway)
         EXPECT_EQ(pixelAt(50, 50), 0xff7f007fu);
     });
     onEngineThread([&] {
+        // Opacity leaving 1 gives the kept box a stacking context: painted
+        // half transparent.
+        giveTarget();
+        Element* box = showBox("width:100px;height:100px;background:rgb(255,0,0);transition:opacity 1s linear");
+        restyle(box, "width:100px;height:100px;background:rgb(255,0,0);transition:opacity 1s linear;opacity:0");
+        renderAt(500);
+        EXPECT_NEAR(static_cast<int>(pixelAt(50, 50) & 0xff), 127, 1);
+    });
+    onEngineThread([&] {
         Element* box = showBox(std::string(kBox) + "transition:transform 1s linear");
         restyle(box, std::string(kBox) + "transition:transform 1s linear;transform:rotate(90deg)");
         renderAt(500);

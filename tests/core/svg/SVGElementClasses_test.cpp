@@ -281,7 +281,10 @@ TEST_F(SVGElementClassesTest, AnimateChecksItsDefinition)
                 << routeName(route) << ": " << c.attributes;
         }
     }
-    // A valid one builds its definition when it is inserted under its target.
+    // A valid one builds its definition when it is inserted under its
+    // target and hands it to the animation applier; a target without a
+    // style (out of any document) cannot run it, and the definition goes.
+    // (A styled target keeps it: the keyframe animation page tests.)
     LogCapture log;
     SVGElement* rect = create("rect");
     auto* animate = static_cast<SVGAnimateElement*>(made(Route::CreateElementNS, "animate",
@@ -289,9 +292,8 @@ TEST_F(SVGElementClassesTest, AnimateChecksItsDefinition)
     EXPECT_EQ(log.linesContaining("UNIMPLEMENTED! ").size(), 1u);
     EXPECT_FALSE(animate->definition());
     rect->appendChild(animate);
-    ASSERT_TRUE(animate->definition());
-    EXPECT_EQ(animate->definition()->fillMode, SVGAnimationDefinition::FillForwards);
-    EXPECT_EQ(animate->definition()->duration.toTimeValue(), 1000);
+    EXPECT_EQ(log.linesContaining("Failed to apply animation.").size(), 1u);
+    EXPECT_FALSE(animate->definition());
     // Without a parent there is no target.
     auto* lone = static_cast<SVGAnimateElement*>(create("animate"));
     lone->setAttribute(str("attributeName"), str("x"));
