@@ -158,8 +158,9 @@ TEST_F(SVGFramesTest, LayoutBoxes)
             "20,10,10,10" },
         // Transforms map the box, about transform-origin when there is one.
         { "<rect id=s width=10 height=20 stroke-width=0 transform='translate(30,40)' />", "30,40,10,20" },
+        // About (100, 50): x 0..40 goes to y -50..-10, y 0..10 to x 150..140.
         { "<rect id=s width=40 height=10 stroke-width=0 transform='rotate(90)' style='transform-origin:50% 50%' />",
-            "45,50,10,40" },
+            "140,-50,10,40" },
         // A radius in percent is of the normalized diagonal (200 x 100:
         // 158.11), a centre of the width and height.
         { "<circle id=s cx=50% cy=50 r=10% stroke-width=0 />", "84.1875,34.1875,31.625,31.625" },
@@ -230,8 +231,8 @@ TEST_F(SVGFramesTest, ViewBoxMappingHonoursAlignmentAndSlice)
         EXPECT_FLOAT_EQ(mapping.matrix.getTranslateX(), c.translateX) << c.aspect;
         EXPECT_FLOAT_EQ(mapping.matrix.getTranslateY(), c.translateY) << c.aspect;
     }
-    loadBody("<svg id=t style='width:200px;height:100px' viewBox='10 20 0 0'></svg>");
-    EXPECT_FALSE(static_cast<FrameSVGSVGBox*>(boxOf("t"))->viewBoxTransform().valid);
+    loadBody("<svg id=t style='width:200px;height:100px' viewBox='10 20 0 10'></svg>");
+    EXPECT_FALSE(static_cast<FrameSVGSVGBox*>(boxOf("t"))->viewBoxTransform().valid) << "a viewBox of no width";
     loadBody("<svg id=t style='width:0;height:100px' viewBox='0 0 10 10'></svg>");
     EXPECT_FALSE(static_cast<FrameSVGSVGBox*>(boxOf("t"))->viewBoxTransform().valid) << "an empty content box";
 }

@@ -131,7 +131,10 @@ Frame* FrameTreeBuilder::buildSVGFrameTree(Element* element, Frame* parentFrame,
             box->setHasMask(true);
         element->clearFlag(Node::NeedsFrameRebuild);
         if (frame) {
-            if (frame->isFrameSVGSVGBox() && parentFrame && parentFrame->isFrameSVGSVGBox())
+            // An svg inside SVG content is placed by its x and y, in a group
+            // as directly in another svg.
+            if (frame->isFrameSVGSVGBox() && parentFrame
+                && (parentFrame->isFrameSVGSVGBox() || parentFrame->isFrameSVGBox()))
                 static_cast<FrameSVGSVGBox*>(frame)->setNested(true);
             if (parentFrame)
                 svgLinkInDOMOrder(parentFrame, frame, element);
