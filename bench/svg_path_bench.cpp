@@ -1,5 +1,5 @@
 // One SVG path of 1,000, 10,000 and 100,000 segments (lines, cubic curves
-// and arcs in turn, scattered over the canvas) taken through the whole
+// and arcs in turn, in rows over the canvas) taken through the whole
 // road: its d attribute set (the style pass parses it), the SVG layout
 // (the stroke bounds) and the paint of the svg frame, filled and stroked
 // 2 px wide into a 512x512 canvas. The time per segment ("ns_per_segment")
@@ -14,34 +14,47 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 using namespace Quendril;
 
 namespace {
 
+// A scribble that runs along rows, each segment a few pixels long and
+// touching only its neighbours (random segments across the canvas would
+// cross each other n² times, which no fill can do in linear time). The
+// rows are packed to fit the canvas whatever the count.
 std::string pathData(int segments)
 {
-    uint32_t seed = 12345;
-    auto next = [&seed] {
-        seed = seed * 1103515245u + 12345u;
-        return static_cast<int>((seed >> 16) % 500) + 6;
+    const double perRow = 100;
+    int rows = static_cast<int>((segments + perRow - 1) / perRow);
+    double spacing = 500.0 / (rows + 1);
+    double step = 500.0 / perRow;
+    double amplitude = spacing * 0.4;
+    auto number = [](double value) {
+        char text[32];
+        snprintf(text, sizeof text, "%.2f", value);
+        return std::string(text);
     };
-    std::string d = "M256 256";
+    std::string d = "M6 " + number(6 + spacing);
+    double x = 6;
     for (int i = 0; i < segments; ++i) {
-        switch (i % 3) {
-        case 0:
-            d += " L" + std::to_string(next()) + " " + std::to_string(next());
-            break;
-        case 1:
-            d += " C" + std::to_string(next()) + " " + std::to_string(next()) + " " + std::to_string(next()) + " "
-                + std::to_string(next()) + " " + std::to_string(next()) + " " + std::to_string(next());
-            break;
-        default:
-            d += " A" + std::to_string(next() / 4 + 1) + " " + std::to_string(next() / 4 + 1) + " 30 0 1 "
-                + std::to_string(next()) + " " + std::to_string(next());
-            break;
+        int row = static_cast<int>(i / perRow);
+        double base = 6 + spacing * (row + 1);
+        double nextX = 6 + step * ((i % static_cast<int>(perRow)) + 1);
+        double nextY = base + ((i & 1) ? amplitude : -amplitude);
+        if (nextX < x) {
+            d += " L" + number(nextX) + " " + number(nextY);
+        } else if (i % 3 == 0) {
+            d += " L" + number(nextX) + " " + number(nextY);
+        } else if (i % 3 == 1) {
+            d += " C" + number(x + step / 3) + " " + number(base + amplitude) + " " + number(x + 2 * step / 3) + " "
+                + number(base - amplitude) + " " + number(nextX) + " " + number(nextY);
+        } else {
+            d += " A" + number(step) + " " + number(amplitude + 0.5) + " 0 0 1 " + number(nextX) + " " + number(nextY);
         }
+        x = nextX;
     }
     return d + " Z";
 }

@@ -77,6 +77,20 @@ uint8_t svgScaledAlpha(uint8_t alpha, float opacity)
     return static_cast<uint8_t>(scaled);
 }
 
+// Each SVG child of parent in its own canvas state: nested svg elements
+// through their replaced painting, the others through the SVG order.
+void svgPaintChildren(const Frame& parent, PaintingContext& context)
+{
+    for (Frame* child = parent.firstChild(); child; child = child->nextSibling()) {
+        context.canvas.save();
+        if (child->isFrameSVGSVGBox())
+            static_cast<FrameSVGSVGBox*>(child)->paintReplaced(context.canvas);
+        else if (child->isFrameSVGBox())
+            static_cast<FrameSVGBox*>(child)->paintContent(context);
+        context.canvas.restore();
+    }
+}
+
 } // namespace
 
 // ---- The svg element's frame ---------------------------------------------------------
@@ -116,14 +130,7 @@ void FrameSVGSVGBox::paintReplaced(Canvas& canvas)
         canvas.clipRect(FloatRect { 0, 0, contentWidth().toFloat(), contentHeight().toFloat() });
     canvas.transform(painted.matrix);
     PaintingContext context { canvas, 0 };
-    for (Frame* child = firstChild(); child; child = child->nextSibling()) {
-        canvas.save();
-        if (child->isFrameSVGSVGBox())
-            static_cast<FrameSVGSVGBox*>(child)->paintReplaced(canvas);
-        else if (child->isFrameSVGBox())
-            static_cast<FrameSVGBox*>(child)->paintContent(context);
-        canvas.restore();
-    }
+    svgPaintChildren(*this, context);
     canvas.restore();
     canvas.setNeedsFastAntialias();
 }
@@ -186,14 +193,7 @@ void FrameSVGBox::paintContent(PaintingContext& context)
     paintOwnContent(context);
     canvas.restore();
     willPaintChildren(canvas);
-    for (Frame* child = firstChild(); child; child = child->nextSibling()) {
-        canvas.save();
-        if (child->isFrameSVGSVGBox())
-            static_cast<FrameSVGSVGBox*>(child)->paintReplaced(canvas);
-        else if (child->isFrameSVGBox())
-            static_cast<FrameSVGBox*>(child)->paintContent(context);
-        canvas.restore();
-    }
+    svgPaintChildren(*this, context);
     if (masked)
         canvas.restore();
     if (layer)
