@@ -3,7 +3,10 @@
 // again, the same page after a width change, a long word cut into 40 px
 // lines under overflow-wrap break-word, a long nowrap line, and the same
 // line cut with an ellipsis. The last three run at three lengths: their
-// time per character should not grow with the length.
+// time per character should not grow with the length. 5,000 paragraphs of
+// mixed Hebrew and Latin text are laid out beside 5,000 Latin ones of the
+// same length (bidirectional ordering against none), and one paragraph
+// whose words change direction one after the other at two lengths.
 #include "LayoutBenchSupport.h"
 
 #include "core/dom/Element.h"
@@ -31,6 +34,26 @@ std::string paragraphsPage()
             page += "<span class=r></span>";
         page += "Lorem ipsum dolor <span>sit amet</span>, consectetur adipiscing elit, sed do "
                 "<b>eiusmod tempor</b> incididunt ut labore et dolore magna aliqua.</p>";
+    }
+    return page + "</body></html>";
+}
+
+// Paragraphs of 91 characters each: Latin only, or Latin with Hebrew words
+// and digits (right-to-left runs inside left-to-right lines, and in every
+// tenth paragraph a right-to-left block).
+const size_t kMixedParagraphLength = 91;
+
+std::string textParagraphsPage(bool hebrew)
+{
+    const char* latin = "Lorem ipsum dolor sit amet, consectetur <b>adipiscing elit</b>, sed do eiusmod tempor 1234 labore.";
+    const char* mixed = "Lorem ipsum \u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd sit amet, consectetur "
+                        "<b>\u05d0\u05d1\u05d2\u05d3\u05d4\u05d5\u05d6\u05d7\u05d8\u05d9 elit</b>, sed do "
+                        "\u05d4\u05d5\u05d6 tempor 1234 labore.";
+    std::string page = kStyle;
+    for (int i = 0; i < 5000; ++i) {
+        page += hebrew && i % 10 == 0 ? "<p style=\"direction: rtl\">" : "<p>";
+        page += hebrew ? mixed : latin;
+        page += "</p>";
     }
     return page + "</body></html>";
 }
@@ -90,6 +113,43 @@ void BM_ParagraphsAfterWidthChange(benchmark::State& state)
     benchmark::DoNotOptimize(page.document);
 }
 BENCHMARK(BM_ParagraphsAfterWidthChange)->Unit(benchmark::kMillisecond);
+
+void runTextParagraphs(benchmark::State& state, bool hebrew)
+{
+    Page page = loadPage(textParagraphsPage(hebrew));
+    for (auto _ : state)
+        relayout(page);
+    state.counters["pageHeight"] = pageHeight(page);
+    state.counters["timePerCharacter"] = benchmark::Counter(5000.0 * kMixedParagraphLength,
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    benchmark::DoNotOptimize(page.document);
+}
+
+void BM_LatinParagraphs(benchmark::State& state) { runTextParagraphs(state, false); }
+BENCHMARK(BM_LatinParagraphs)->Unit(benchmark::kMillisecond);
+
+void BM_HebrewAndLatinParagraphs(benchmark::State& state) { runTextParagraphs(state, true); }
+BENCHMARK(BM_HebrewAndLatinParagraphs)->Unit(benchmark::kMillisecond);
+
+// One paragraph of words that change direction every word: its time per
+// character should not grow with its length.
+void BM_AlternatingDirectionsParagraph(benchmark::State& state)
+{
+    auto words = static_cast<size_t>(state.range(0));
+    std::string page = kStyle;
+    page += "<p>";
+    for (size_t i = 0; i < words; ++i)
+        page += i % 2 ? "abcd " : "\u05d0\u05d1\u05d2\u05d3 ";
+    page += "</p></body></html>";
+    Page loaded = loadPage(page);
+    for (auto _ : state)
+        relayout(loaded);
+    state.counters["pageHeight"] = pageHeight(loaded);
+    state.counters["timePerCharacter"] = benchmark::Counter(
+        5.0 * static_cast<double>(words), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    benchmark::DoNotOptimize(loaded.document);
+}
+BENCHMARK(BM_AlternatingDirectionsParagraph)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
 void runLongLine(benchmark::State& state, const char* style)
 {

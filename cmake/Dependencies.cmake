@@ -54,3 +54,18 @@ if(NOT Python3_EXECUTABLE)
   endif()
 endif()
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
+
+# The GL path (the GL renderer, compositor and canvas surfaces) needs EGL,
+# OpenGL ES 2 and the polygon-clipping library; the host bridge also needs
+# Wayland's EGL window library. Without them the engine is built with the
+# software path only.
+pkg_check_modules(EGL IMPORTED_TARGET egl)
+pkg_check_modules(GLESV2 IMPORTED_TARGET glesv2)
+pkg_check_modules(POLYCLIPPING IMPORTED_TARGET polyclipping)
+pkg_check_modules(WAYLAND IMPORTED_TARGET wayland-client wayland-egl)
+if(EGL_FOUND AND GLESV2_FOUND AND POLYCLIPPING_FOUND)
+  set(VEXA_HAVE_GL ON)
+else()
+  set(VEXA_HAVE_GL OFF)
+  message(STATUS "EGL, GLES 2 or the polygon-clipping library is missing: the GL path is left out")
+endif()

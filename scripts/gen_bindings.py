@@ -104,8 +104,9 @@ Members and their modes:
   overrides, which the class declares; structured clone asks them.
 - [Custom] members call a hand-written hook (named after the member, the
   interface and Custom) that src/wrappers/<Interface>CustomBinding.cpp
-  defines; a missing hook fails the link. [RawArguments] hooks read argc and
-  argv themselves. Arguments marked [ConvertWith=f, NativeType=T] are
+  defines; a missing hook fails the link. A [Custom, NewTarget] constructor's
+  hook also receives new.target, after the execution state. [RawArguments]
+  hooks read argc and argv themselves. Arguments marked [ConvertWith=f, NativeType=T] are
   converted by a hand-written function.
 - union types: each distinct union gets a unit named after it
   (A, Or, B ...: (Node or DOMString) is NodeOrDOMString) with a record
@@ -227,7 +228,7 @@ EXTENDED_ATTRIBUTES = {
                   "LegacyNullToEmptyString", "Unscopable"},
     "operation": {"Custom", "RawArguments", "ImplementedAs", "NonStrict", "CEReactions", "Unscopable",
                   "UnnamedOverloadError", "Default"},
-    "constructor": {"Custom"},
+    "constructor": {"Custom", "NewTarget"},
     "const": set(),
     "iterable": set(),
     "stringifier": set(),
@@ -1550,7 +1551,7 @@ class Generator:
         order = sorted(enumerate(forms), key=lambda entry: (-len(entry[1].arguments), entry[0]))
         for loose in (False, True):
             for _, form in order:
-                tests = ["argc >= %d" % form.required()]
+                tests = ["argc >= %d" % form.required()] if form.required() else []
                 for index, argument in enumerate(form.arguments):
                     if argument.optional or argument.variadic:
                         continue
@@ -1558,7 +1559,7 @@ class Generator:
                     if test:
                         tests.append(test)
                 code.append("    if (%s)\n        return %s(state, thisValue, argc, argv, false);\n"
-                            % (" && ".join(tests), form.function))
+                            % (" && ".join(tests) or "true", form.function))
         unnamed = any(form.attributes.get("UnnamedOverloadError") for form in forms)
         code.append('    Bindings::throwNoMatchingOverload(state, "%s", "%s");\n}\n\n'
                     % ("" if unnamed else name, interface.name))
@@ -1755,6 +1756,9 @@ class Generator:
             if interface.attributes.get("CustomConstructor") or member.attributes.get("Custom"):
                 hook = "%sConstructorCustom" % lower
                 params = ["Kestrone::ExecutionStateRef*"]
+                if member.attributes.get("NewTarget"):
+                    params.append("Kestrone::ObjectRef*")
+                    names = ["*newTarget"] + names
                 for argument in member.arguments:
                     argument_type = self.argument_type(argument, used)
                     params += ["%s const*" % argument_type, "size_t"] if argument.variadic else [argument_type]

@@ -209,4 +209,5 @@
     X(ucnv_setSubstChars, LibICUUC) \
     X(ucnv_setToUCallBack, LibICUUC) \
     X(UCNV_TO_U_CALLBACK_STOP, LibICUUC) \
-    X(ucnv_reset, LibICUUC)
+    X(ucnv_reset, LibICUUC) \
+    X(ubidi_getLevels, LibICUUC)

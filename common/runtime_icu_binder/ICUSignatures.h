@@ -102,6 +102,13 @@ struct UCharsetDetector;
 struct UCharsetMatch;
 struct UNormalizer2;
 struct UCollator;
+// Bidirectional analysis: the paragraph object, embedding levels and the
+// base directions (0 LTR, 1 RTL, 2 mixed, 3 neutral).
+struct UBiDi;
+using UBiDiLevel = uint8_t;
+using UBiDiDirection = int32_t;
+constexpr UBiDiLevel UBIDI_DEFAULT_LTR = 0xfe;
+constexpr UBiDiLevel UBIDI_DEFAULT_RTL = 0xff;
 // UCollationResult.
 constexpr int32_t UCOL_LESS = -1;
 constexpr int32_t UCOL_EQUAL = 0;
@@ -271,6 +278,16 @@ RUNTIME_ICU_SIGNATURE(ublock_getCode, UBlockCode(UChar32))
 RUNTIME_ICU_SIGNATURE(uscript_getScript, UScriptCode(UChar32, UErrorCode*))
 RUNTIME_ICU_SIGNATURE(uscript_hasScript, UBool(UChar32, UScriptCode))
 RUNTIME_ICU_SIGNATURE(uscript_getShortName, const char*(UScriptCode))
+
+// Bidirectional analysis.
+RUNTIME_ICU_SIGNATURE(ubidi_open, UBiDi*())
+RUNTIME_ICU_SIGNATURE(ubidi_close, void(UBiDi*))
+RUNTIME_ICU_SIGNATURE(ubidi_setPara,
+    void(UBiDi*, const UChar*, int32_t, UBiDiLevel, UBiDiLevel*, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(ubidi_countRuns, int32_t(UBiDi*, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(ubidi_getLogicalRun, void(const UBiDi*, int32_t, int32_t*, UBiDiLevel*))
+RUNTIME_ICU_SIGNATURE(ubidi_getLevels, const UBiDiLevel*(UBiDi*, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(ubidi_getBaseDirection, UBiDiDirection(const UChar*, int32_t))
 
 // Normalisation.
 RUNTIME_ICU_SIGNATURE(unorm2_getNFCInstance, const UNormalizer2*(UErrorCode*))

@@ -769,6 +769,11 @@ ScriptBindingInstance::CallOutcome KestroneBindingInstance::call(
         +[](ExecutionStateRef* state, ValueRef* function, ValueRef* thisValue, size_t count,
              ValueRef** arguments) -> ValueRef* { return function->call(state, thisValue, count, arguments); },
         function, thisValue ? thisValue : ValueRef::createUndefined(), argumentCount, arguments);
+    return outcomeOf(result);
+}
+
+ScriptBindingInstance::CallOutcome KestroneBindingInstance::outcomeOf(Evaluator::EvaluatorResult& result)
+{
     EvaluatorResultScope scope(result);
     clearMachineStack();
     if (!result.isSuccessful()) {
@@ -826,6 +831,29 @@ ScriptBindingInstance::CallOutcome KestroneBindingInstance::callAcceptNode(Value
     if (threw)
         return { acceptNode, true };
     return call(acceptNode, object, 1, &argument);
+}
+
+ScriptBindingInstance::CallOutcome KestroneBindingInstance::constructForUpgrade(ValueRef* constructor, ValueRef* object)
+{
+    // The embedding interface has no [[Construct]] of a script function: a
+    // small function made by the Function constructor runs `new` for it.
+    Evaluator::EvaluatorResult result = Evaluator::execute(
+        m_context,
+        +[](ExecutionStateRef* state, ValueRef* constructor, ValueRef* object) -> ValueRef* {
+            ValueRef* source[2] = { asciiScriptString("C"), asciiScriptString("return new C()") };
+            ValueRef* construct = state->context()->globalObject()->function(state)->call(
+                state, ValueRef::createUndefined(), 2, source);
+            ValueRef* made = construct->call(state, ValueRef::createUndefined(), 1, &constructor);
+            // A constructor that answers another object than the element
+            // failed the upgrade.
+            if (made != object)
+                state->throwException(
+                    Kestrone::TypeErrorObjectRef::create(state, asciiScriptString("custom element constructor did not "
+                                                                        "answer the upgraded element")));
+            return made;
+        },
+        constructor, object);
+    return outcomeOf(result);
 }
 
 ValueRef* KestroneBindingInstance::createScriptString(String* string)

@@ -203,6 +203,9 @@ public:
     CallOutcome callFunctionHandingBackThrow(Kestrone::ValueRef* function, Kestrone::ValueRef* thisValue,
         size_t argumentCount, Kestrone::ValueRef** arguments) override;
     CallOutcome callAcceptNode(Kestrone::ValueRef* object, Kestrone::ValueRef* argument) override;
+    // Constructs the class with new (its super() chain reaches the
+    // HTMLElement constructor, which answers the element being upgraded).
+    CallOutcome constructForUpgrade(Kestrone::ValueRef* constructor, Kestrone::ValueRef* object) override;
     Kestrone::ValueRef* createArray(Kestrone::ValueRef* const* values, size_t count) override;
     Kestrone::ValueRef* createNumberObject(
         const char* const* names, const double* values, size_t count) override;
@@ -212,6 +215,9 @@ public:
 private:
     // Reads a property inside the evaluator; a throw is logged only.
     Kestrone::ValueRef* readCallbackProperty(Kestrone::ValueRef* object, const char* name, bool& threw);
+    // The outcome of an evaluation that called script: its result, or its
+    // exception, reported.
+    CallOutcome outcomeOf(Kestrone::Evaluator::EvaluatorResult&);
     CallOutcome call(Kestrone::ValueRef* function, Kestrone::ValueRef* thisValue, size_t argumentCount,
         Kestrone::ValueRef** arguments);
 

@@ -2,6 +2,7 @@
 // getAll (a text or a File).
 #include "core/dom/DOMException.h"
 #include "core/fetch/FormData.h"
+#include "core/html/HTMLFormElement.h"
 #include "core/fileapi/Blob.h"
 #include "kestrone/ObjectRef.h"
 #include "wrappers/BindingSupport.h"
@@ -57,14 +58,17 @@ Kestrone::ValueRef* entryValue(FormDataSetItem* item)
 
 } // namespace
 
-// Only the empty form is made here: a form element argument waits for the
-// form elements' bindings, so every other value is refused as a wrong
-// argument.
+// Empty, or filled from a form element's form-data set (no submitter);
+// every other value is refused as a wrong argument.
 ScriptWrappable* formdataConstructorCustom(Kestrone::ExecutionStateRef* state, Kestrone::ValueRef* form)
 {
-    if (!form->isUndefined())
+    if (form->isUndefined())
+        return new FormData(Bindings::executionContextOf(state));
+    ScriptWrappable* native = nativeObjectFromValue(form);
+    if (!native || !native->isHTMLFormElement())
         Bindings::throwIllegalInvocation(state);
-    return new FormData(Bindings::executionContextOf(state));
+    auto* element = static_cast<HTMLFormElement*>(native);
+    return new FormData(Bindings::executionContextOf(state), element->createFormDataSet(nullptr));
 }
 
 Kestrone::ValueRef* appendFormDataCustom(Kestrone::ExecutionStateRef* state, FormData* data, String* name,

@@ -2,7 +2,6 @@
 #include "core/dom/Document.h"
 #include "core/dom/ExecutionContext.h"
 #include "core/html/HTMLOptionElement.h"
-#include "platform/logging/Logging.h"
 #include "platform/text/String.h"
 #include "wrappers/BindingSupport.h"
 
@@ -21,9 +20,7 @@ ScriptWrappable* optionConstructorCustom(Kestrone::ExecutionStateRef* state, Kes
     Document* document = context ? context->document() : nullptr;
     if (!document)
         Bindings::throwTypeError(state, "Illegal constructor");
-    if (selectedFlag)
-        QUENDRIL_LOG_WARN("UNIMPLEMENTED! the selectedness of new Option(..., true)");
-    return HTMLOptionElement::create(document, textText, valueText, defaultSelectedFlag);
+    return HTMLOptionElement::create(document, textText, valueText, defaultSelectedFlag, selectedFlag);
 }
 
 } // namespace Quendril

@@ -78,6 +78,8 @@ class GenBindingsTest(unittest.TestCase):
     [PutForwards=value] readonly attribute DOMTokenList tokens;
     [CEReactions] undefined pick(long index);
     [CEReactions] undefined pick(Node node, optional DOMString label);
+    undefined spin(optional DOMString how);
+    undefined spin(double x, double y);
     undefined mix((Node or DOMString or long)... values);
     sequence<DOMString> names();
     [Custom] undefined say(DOMString... words);
@@ -107,6 +109,9 @@ class GenBindingsTest(unittest.TestCase):
             "        return pick2HTMLDivElementFunction(state, thisValue, argc, argv, false);",
             "if (argc >= 1 && argv[0]->isNumber())\n        return pick1HTMLDivElementFunction",
             'Bindings::throwNoMatchingOverload(state, "pick", "HTMLDivElement");',
+            # A form without required arguments takes every call the others
+            # leave (no argument-count test).
+            "if (true)\n        return spin1HTMLDivElementFunction(state, thisValue, argc, argv, false);",
             '{ "pick", pickHTMLDivElementFunction, 0, true, false },',
             # A variadic union, a string sequence result, a tri-state boolean.
             "argument0.append(toNodeOrDOMStringOrlongFromValueRef(state, argv[i]));",

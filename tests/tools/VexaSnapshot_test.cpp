@@ -765,6 +765,26 @@ TEST(VexaSnapshot, DocumentMembersShapeTheDumpedTree)
     }
 }
 
+// Element geometry, matrices, constructed UI events, a mutation observer
+// and plain event records shape the dumped tree.
+TEST(VexaSnapshot, GeometryEventsAndObserversShapeTheDumpedTree)
+{
+    std::string page = temporaryPath("page.html");
+    std::ofstream(page) << "<p id=o></p><div id=d style='position:absolute;left:10px;top:20px;width:30px;height:40px'>"
+                           "</div><script>const r = d.getBoundingClientRect(); const m = new DOMMatrix().translate(5, 6);"
+                           " const seen = []; d.addEventListener('click', e => seen.push(e.clientX, e instanceof UIEvent));"
+                           " d.dispatchEvent(new MouseEvent('click', {clientX: 7, bubbles: true}));"
+                           " new MutationObserver(l => { o.dataset.m = l.length }).observe(d, {attributes: true});"
+                           " d.title = 'x'; o.textContent = [r.x, r.y, r.width, r.height, m.e, m.f, seen.join('+'),"
+                           " new KeyboardEvent('keydown', {key: 'a'}).key, new ErrorEvent('error', {message: 'm'}).message]"
+                           ".join()</script>";
+    std::string printed, errors;
+    EXPECT_EQ(run("--dump-dom --timeout 20000 '" + page + "'", &printed, &errors), 0);
+    EXPECT_NE(printed.find("|     <p>\n|       data-m=\"1\"\n|       id=\"o\"\n|       \"10,20,30,40,5,6,7+true,a,m\"\n"),
+        std::string::npos)
+        << printed << errors;
+}
+
 // Small pages of blocks, floats, positioned boxes, borders, images, text,
 // an opacity layer and SVG content, at ratio 1 and 2, against reviewed images.
 TEST(VexaSnapshot, SmallPagesMatchTheirReviewedImages)

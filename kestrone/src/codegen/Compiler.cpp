@@ -88,6 +88,8 @@ Script* compileProgram(Context* context, const CompileRequest& request)
     bool isEval = request.kind == Kind::IndirectEval || request.kind == Kind::DirectEval;
     codeBlock->setNamesByName(isEval || isModule);
     parsed.codeBlock->declaresInOwnRecord = isEval || isModule;
+    parsed.codeBlock->varsOnGlobalObject = request.kind == Kind::IndirectEval && !parsed.codeBlock->isStrict
+        && !parsed.codeBlock->hasEval && !parsed.codeBlock->hasWith;
     ByteCodeGenerator::generate(context, codeBlock, parsed.program, false, request.headerTable);
     String* sourceName = request.sourceName;
     if (isEval)

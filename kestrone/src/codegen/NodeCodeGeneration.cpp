@@ -132,6 +132,27 @@ bool mentionsName(Node* node, AtomicString name)
     return named || !known;
 }
 
+// The top of sloppy indirect eval code that makes its vars and functions on
+// the global object: its own record holds only its lexical names, which
+// never change after it is made.
+bool isGlobalVarRoot(const CodeBlockInfo* codeBlock)
+{
+    return !codeBlock->parent && codeBlock->varsOnGlobalObject;
+}
+
+// Whether a block of the code block (not of the functions it holds)
+// declares the name.
+bool declaresInBlocks(const CodeBlockInfo* codeBlock, AtomicString name)
+{
+    for (const CodeBlockBlock* block : codeBlock->blocks) {
+        for (const CodeBlockIdentifier& identifier : block->identifiers) {
+            if (identifier.name == name)
+                return true;
+        }
+    }
+    return false;
+}
+
 // Whether no code around uses eval or with: every record of the scope chain
 // then has all its names from its creation on, so a name is found at the
 // same depth and binding position on every run of the code.
@@ -140,6 +161,8 @@ bool scopesAreFixed(ByteCodeGenerateContext& context)
     if (context.inWithBody || context.codeBlock->namesByName())
         return false;
     for (CodeBlockInfo* codeBlock = context.codeBlock->info(); codeBlock; codeBlock = codeBlock->parent) {
+        if (isGlobalVarRoot(codeBlock))
+            break;
         if (!codeBlock->canUseIndexedVariableStorage || codeBlock->hasEval || codeBlock->hasWith || codeBlock->inWith
             || codeBlock->declaresInOwnRecord)
             return false;
@@ -168,10 +191,17 @@ void appendNameAssignment(IdentifierNode* node, ByteCodeGenerateContext& context
 // Whether a name that function code does not hold itself is a global one:
 // no enclosing function declares it and no code around uses eval or with
 // (then it goes through the realm's global-variable cache like top-level code).
+// Sloppy indirect eval code counts as top-level code for the names it does
+// not declare lexically.
 bool resolvesToGlobal(ByteCodeGenerateContext& context, AtomicString name)
 {
     CodeBlockInfo* info = context.codeBlock->info();
     for (CodeBlockInfo* codeBlock = info; codeBlock; codeBlock = codeBlock->parent) {
+        if (codeBlock != info && isGlobalVarRoot(codeBlock)) {
+            if (declaresInBlocks(codeBlock, name))
+                return false;
+            break;
+        }
         if (!codeBlock->canUseIndexedVariableStorage || codeBlock->hasEval || codeBlock->hasWith || codeBlock->inWith
             || codeBlock->declaresInOwnRecord)
             return false;

@@ -53,7 +53,7 @@ void assignUnresolvable(ExecutionState& state, String* name, const Value& value)
         ~Restore() { context->setIdentifierHook(hook, data); }
     } restore { context, hook, hookData };
     Object* globalObject = context->globalObject();
-    globalObject->setThrowsExceptionWhenStrictMode(state, ObjectPropertyName(AtomicString(state.context(), name)), value, Value(globalObject));
+    globalObject->setThrowsExceptionWhenStrictMode(state, ObjectPropertyName(AtomicString::ofInternedName(state.context(), name)), value, Value(globalObject));
 }
 
 } // namespace
@@ -69,7 +69,7 @@ LexicalEnvironment* ByteCodeInterpreter::runningEnvironment(ExecutionState& stat
 
 Value ByteCodeInterpreter::readNameSlow(ExecutionState& state, String* name, bool throwIfMissing)
 {
-    AtomicString atom(state.context(), name);
+    AtomicString atom = AtomicString::ofInternedName(state.context(), name);
     for (LexicalEnvironment* environment = environmentOf(state); environment; environment = environment->outer()) {
         BindingValueResult result = environment->record()->getBindingValue(state, atom);
         if (result.found)
@@ -107,7 +107,7 @@ DeclarativeEnvironmentRecord* recordAtDepth(ExecutionState& state, uint16_t dept
 // declarative record (a global, or past an object record).
 void rememberBindingPlace(ExecutionState& state, String* name, uint16_t& depthField, uint16_t& slotField)
 {
-    AtomicString atom(state.context(), name);
+    AtomicString atom = AtomicString::ofInternedName(state.context(), name);
     uint16_t depth = 0;
     for (LexicalEnvironment* environment = environmentOf(state); environment && depth < noBindingPlace;
          environment = environment->outer(), depth++) {
@@ -155,7 +155,7 @@ void ByteCodeInterpreter::writeNameAtSlot(ExecutionState& state, Record::StoreTo
 
 bool ByteCodeInterpreter::deleteNameSlow(ExecutionState& state, String* name)
 {
-    AtomicString atom(state.context(), name);
+    AtomicString atom = AtomicString::ofInternedName(state.context(), name);
     for (LexicalEnvironment* environment = environmentOf(state); environment; environment = environment->outer()) {
         EnvironmentRecord* record = environment->record();
         if (record->hasBinding(state, atom).isFound())
@@ -166,7 +166,7 @@ bool ByteCodeInterpreter::deleteNameSlow(ExecutionState& state, String* name)
 
 void ByteCodeInterpreter::writeNameSlow(ExecutionState& state, String* name, const Value& value)
 {
-    AtomicString atom(state.context(), name);
+    AtomicString atom = AtomicString::ofInternedName(state.context(), name);
     for (LexicalEnvironment* environment = environmentOf(state); environment; environment = environment->outer()) {
         EnvironmentRecord* record = environment->record();
         if (record->hasBinding(state, atom).isFound()) {
@@ -179,7 +179,7 @@ void ByteCodeInterpreter::writeNameSlow(ExecutionState& state, String* name, con
 
 void ByteCodeInterpreter::initializeNameSlow(ExecutionState& state, String* name, const Value& value, bool isLexical)
 {
-    AtomicString atom(state.context(), name);
+    AtomicString atom = AtomicString::ofInternedName(state.context(), name);
     LexicalEnvironment* innermost = environmentOf(state);
     if (isLexical) {
         innermost->record()->initializeBinding(state, atom, value);
@@ -197,7 +197,7 @@ void ByteCodeInterpreter::initializeNameSlow(ExecutionState& state, String* name
 
 void ByteCodeInterpreter::writeVarScopeName(ExecutionState& state, String* name, const Value& value)
 {
-    AtomicString atom(state.context(), name);
+    AtomicString atom = AtomicString::ofInternedName(state.context(), name);
     for (LexicalEnvironment* environment = environmentOf(state); environment; environment = environment->outer()) {
         EnvironmentRecord* record = environment->record();
         if (!record->isFunctionEnvironmentRecord() && !record->isGlobalEnvironmentRecord())
@@ -218,7 +218,7 @@ Value ByteCodeInterpreter::createClosure(ExecutionState& state, ByteCodeBlock* b
 
 Value ByteCodeInterpreter::findNameDepth(ExecutionState& state, String* name)
 {
-    AtomicString atom(state.context(), name);
+    AtomicString atom = AtomicString::ofInternedName(state.context(), name);
     int32_t depth = 0;
     for (LexicalEnvironment* environment = environmentOf(state); environment; environment = environment->outer(), depth++) {
         if (environment->record()->hasBinding(state, atom).isFound())
@@ -255,7 +255,7 @@ Value ByteCodeInterpreter::readNameAtDepth(ExecutionState& state, const Value& d
     LexicalEnvironment* environment = environmentAtDepth(state, depth);
     if (!environment)
         throwNotDefined(state, name);
-    AtomicString atom(state.context(), name);
+    AtomicString atom = AtomicString::ofInternedName(state.context(), name);
     EnvironmentRecord* record = environment->record();
     if (record->isObjectEnvironmentRecord()) {
         Object* object = static_cast<ObjectEnvironmentRecord*>(record)->bindingObject();
@@ -275,7 +275,7 @@ Value ByteCodeInterpreter::readNameAtDepth(ExecutionState& state, const Value& d
 
 void ByteCodeInterpreter::writeNameAtDepth(ExecutionState& state, const Value& depth, String* name, const Value& value)
 {
-    AtomicString atom(state.context(), name);
+    AtomicString atom = AtomicString::ofInternedName(state.context(), name);
     LexicalEnvironment* environment = environmentAtDepth(state, depth);
     if (!environment) {
         assignUnresolvable(state, name, value);

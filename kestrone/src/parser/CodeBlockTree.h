@@ -188,6 +188,10 @@ public:
     // Strict eval code: its top-level names live in a record of its own,
     // found by name from the functions it contains.
     bool declaresInOwnRecord = false;
+    // Sloppy indirect eval code without eval or with of its own: its vars
+    // and functions are made on the global object, so the functions it holds
+    // reach every name it does not declare lexically as a global.
+    bool varsOnGlobalObject = false;
     bool canAllocateVariablesOnStack : 1;
     bool canAllocateEnvironmentOnStack : 1;
     bool hasDescendantWithNonIndexedStorage : 1;

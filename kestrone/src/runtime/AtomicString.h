@@ -113,6 +113,15 @@ public:
     // Stores `string` itself as the atom of its text (used while a VM's static
     // strings are made, for texts not in the set yet).
     static AtomicString registerStaticString(AtomicStringMap& map, String* string);
+    // The atom of a name that byte code records hold (interned and pinned
+    // by the compiler): the string itself when it is its own atom, with no
+    // hashing; otherwise as AtomicString(Context*, String*).
+    static AtomicString ofInternedName(Context* context, String* name)
+    {
+        if (name->tag() == (reinterpret_cast<uintptr_t>(name) | 1))
+            return AtomicString(name);
+        return AtomicString(context, name);
+    }
 
     String* string() const { return m_string; }
     bool operator==(const AtomicString& other) const { return m_string == other.m_string; }

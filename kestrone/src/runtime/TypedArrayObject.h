@@ -234,7 +234,7 @@ inline int TypedArrayObject::numberKindOf(const PointerValue* value)
     return -1;
 }
 
-inline bool TypedArrayObject::readNumberElement(PointerValue* array, int kind, uint32_t index, Value& result)
+__attribute__((always_inline)) inline bool TypedArrayObject::readNumberElement(PointerValue* array, int kind, uint32_t index, Value& result)
 {
     switch (static_cast<TypedArrayType>(kind)) {
 #define KESTRONE_READ_KIND(kind, element, name) \
@@ -246,7 +246,7 @@ inline bool TypedArrayObject::readNumberElement(PointerValue* array, int kind, u
     return false;
 }
 
-inline bool TypedArrayObject::writeNumberElement(PointerValue* array, int kind, uint32_t index, const Value& value)
+__attribute__((always_inline)) inline bool TypedArrayObject::writeNumberElement(PointerValue* array, int kind, uint32_t index, const Value& value)
 {
     switch (static_cast<TypedArrayType>(kind)) {
 #define KESTRONE_WRITE_KIND(kind, element, name) \

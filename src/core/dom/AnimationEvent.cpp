@@ -1,5 +1,7 @@
 #include "core/dom/AnimationEvent.h"
 
+#include "platform/text/String.h"
+
 namespace Quendril {
 
 AnimationEvent::AnimationEvent(ExecutionContext* context, String* type, const EventInit& init, String* animationName,
@@ -8,6 +10,12 @@ AnimationEvent::AnimationEvent(ExecutionContext* context, String* type, const Ev
     , m_animationName(animationName)
     , m_elapsedTime(elapsedTime)
     , m_pseudoElement(pseudoElement)
+{
+}
+
+AnimationEvent::AnimationEvent(ExecutionContext* context, String* type, const AnimationEventInit& init)
+    : AnimationEvent(context, type, init, init.animationName ? init.animationName : String::emptyString,
+        init.elapsedTime, String::emptyString)
 {
 }
 

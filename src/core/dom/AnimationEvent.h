@@ -7,10 +7,17 @@
 
 namespace Quendril {
 
+struct AnimationEventInit : EventInit {
+    String* animationName { nullptr };
+    double elapsedTime { 0 };
+};
+
 class AnimationEvent final : public Event {
 public:
     AnimationEvent(ExecutionContext*, String* type, const EventInit&, String* animationName, double elapsedTime,
         String* pseudoElement);
+    // A script's event: no pseudo-element.
+    AnimationEvent(ExecutionContext*, String* type, const AnimationEventInit& = AnimationEventInit());
 
     QUENDRIL_WRAPPER_OF(AnimationEvent)
 

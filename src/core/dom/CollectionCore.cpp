@@ -196,16 +196,18 @@ bool optionsFilter(Node* candidate, void*, CollectionItems&)
     return candidate->isHTMLOptionElement();
 }
 
-// Option and label elements answer these once their classes exist; until
-// then no option is selected and no label has a control.
-bool selectedOptionsFilter(Node*, void*, CollectionItems&) { return false; }
+bool selectedOptionsFilter(Node* candidate, void*, CollectionItems&) { return candidate->isSelectedOption(); }
 
 bool mapAreasFilter(Node* candidate, void*, CollectionItems&)
 {
     return candidate->isHTMLAreaElement();
 }
 
-bool labelsFilter(Node*, void*, CollectionItems&) { return false; }
+// The label elements whose labelled control is the collection's control.
+bool labelsFilter(Node* candidate, void* control, CollectionItems&)
+{
+    return control && candidate->isHTMLLabelElement() && candidate->labelledControl() == control;
+}
 
 } // namespace
 

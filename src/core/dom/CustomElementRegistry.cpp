@@ -1,5 +1,6 @@
 #include "core/dom/CustomElementRegistry.h"
 
+#include "binding/Promise.h"
 #include "binding/ScriptBindingInstance.h"
 #include "core/dom/CustomElementName.h"
 #include "core/dom/CustomElementReactionScope.h"
@@ -103,7 +104,7 @@ ScriptBindingInstance* CustomElementRegistry::scriptBindingInstance()
     return m_context ? m_context->scriptBindingInstance() : nullptr;
 }
 
-void CustomElementRegistry::define(String* name, const CustomElementDefinitionInit& init)
+void CustomElementRegistry::validateDefinition(String* name, const CustomElementDefinitionInit& init)
 {
     ScriptBindingInstance* instance = scriptBindingInstance();
     if (!init.constructor || !instance
@@ -126,6 +127,12 @@ void CustomElementRegistry::define(String* name, const CustomElementDefinitionIn
     }
     if (m_elementDefinitionIsRunning)
         throw new DOMException(m_context, DOMException::NotSupportedError, "element definition is already running");
+}
+
+void CustomElementRegistry::define(String* name, const CustomElementDefinitionInit& init)
+{
+    validateDefinition(name, init);
+    String* localName = AtomicString::createAtomicString(name);
     CustomElementDefinition* definition;
     {
         DefinitionRunning running(m_elementDefinitionIsRunning);
@@ -134,6 +141,17 @@ void CustomElementRegistry::define(String* name, const CustomElementDefinitionIn
     if (init.hasExtends)
         QUENDRIL_LOG_WARN("Unsupported 'extends' property of CustomElementRegistry is unsupported");
     m_definitions.append(definition);
+
+    // A whenDefined promise for the name settles with the constructor.
+    for (size_t i = 0; i < m_pendingNames.size(); ++i) {
+        if (m_pendingNames[i]->equals(localName)) {
+            Promise* promise = m_pendingPromises[i];
+            m_pendingNames.removeAt(i);
+            m_pendingPromises.removeAt(i);
+            promise->resolve(init.constructor);
+            break;
+        }
+    }
 
     // The elements already made for the name, in tree order.
     Document* document = m_context ? m_context->document() : nullptr;
@@ -146,6 +164,38 @@ void CustomElementRegistry::define(String* name, const CustomElementDefinitionIn
         if (!element->customElementDefinition() && element->tagQName() == definition->name())
             upgradeElement(element, definition, true, CustomElementReactionType::Upgrade);
     }
+}
+
+String* CustomElementRegistry::getName(Kestrone::ValueRef* constructor) const
+{
+    CustomElementDefinition* definition = findDefinitionByConstructor(constructor);
+    return definition ? definition->name().localName() : nullptr;
+}
+
+Promise* CustomElementRegistry::pendingWhenDefined(String* name) const
+{
+    for (size_t i = 0; i < m_pendingNames.size(); ++i) {
+        if (m_pendingNames[i]->equals(name))
+            return m_pendingPromises[i];
+    }
+    return nullptr;
+}
+
+void CustomElementRegistry::addPendingWhenDefined(String* name, Promise* promise)
+{
+    m_pendingNames.append(name);
+    m_pendingPromises.append(promise);
+}
+
+Element* CustomElementRegistry::takeElementUnderConstruction(CustomElementDefinition* definition, bool& already)
+{
+    already = false;
+    if (m_constructionStack.isEmpty() || m_constructionDefinitions.last() != definition)
+        return nullptr;
+    Element* element = m_constructionStack.last();
+    already = !element;
+    m_constructionStack.last() = nullptr;
+    return element;
 }
 
 Kestrone::ValueRef* CustomElementRegistry::get(String* name) const
@@ -305,7 +355,11 @@ void CustomElementRegistry::upgradeReaction(
         enqueueCallbackReaction(element, CustomElementReactionType::Connected);
     // The constructor runs on the element's own script object.
     Kestrone::ValueRef* self = instance->valueOf(element->scriptObject());
+    m_constructionStack.append(element);
+    m_constructionDefinitions.append(definition);
     instance->constructForUpgrade(definition->constructor(), self);
+    m_constructionStack.removeAt(m_constructionStack.size() - 1);
+    m_constructionDefinitions.removeAt(m_constructionDefinitions.size() - 1);
 }
 
 } // namespace Quendril

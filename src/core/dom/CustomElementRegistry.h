@@ -29,6 +29,7 @@ class Document;
 class Element;
 class ExecutionContext;
 class Node;
+class Promise;
 class String;
 
 enum class CustomElementReactionType : uint8_t {
@@ -100,6 +101,23 @@ public:
     // a define already running (NotSupportedError each). Then upgrades the
     // document's elements of that name in tree order.
     void define(String* name, const CustomElementDefinitionInit&);
+    // The checks of define that come before the definition's members are
+    // read from script (everything but the prototype and its callbacks).
+    void validateDefinition(String* name, const CustomElementDefinitionInit&);
+    // Set while the binding reads a definition's members: a define from
+    // inside fails.
+    void setElementDefinitionIsRunning(bool running) { m_elementDefinitionIsRunning = running; }
+    // The name of the definition whose constructor is the value, or null.
+    String* getName(Kestrone::ValueRef* constructor) const;
+    // The promise whenDefined hands out for a name not defined yet (the
+    // same one until define resolves it with the constructor), or null.
+    Promise* pendingWhenDefined(String* name) const;
+    void addPendingWhenDefined(String* name, Promise*);
+    // The element an upgrade of the definition is constructing, taken once
+    // by the HTMLElement constructor that the definition's class reaches
+    // through super(); null when no upgrade of it runs. already is set when
+    // one runs and its element was taken before.
+    Element* takeElementUnderConstruction(CustomElementDefinition*, bool& already);
     // The constructor defined for the name, or null.
     Kestrone::ValueRef* get(String* name) const;
     CustomElementDefinition* findDefinitionByName(String* localName) const;
@@ -133,6 +151,10 @@ private:
     bool m_backupQueueScheduled { false };
     GCVector<CustomElementDefinition*> m_definitions;
     GCVector<Element*> m_backupElementQueue;
+    GCVector<Element*> m_constructionStack;
+    GCVector<CustomElementDefinition*> m_constructionDefinitions;
+    GCVector<String*> m_pendingNames;
+    GCVector<Promise*> m_pendingPromises;
 };
 
 } // namespace Quendril

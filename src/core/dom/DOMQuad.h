@@ -12,6 +12,12 @@ namespace Quendril {
 
 class DOMRect;
 
+// A script dictionary's quad: four point records (a missing one is the
+// default point).
+struct DOMQuadInit {
+    DOMPointInit p1, p2, p3, p4;
+};
+
 class DOMQuad final : public ScriptWrappable {
 public:
     // Four new points made from the records, in order.

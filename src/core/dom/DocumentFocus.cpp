@@ -75,7 +75,10 @@ const CollectedArray<Element*>& Document::sequentialFocusOrder()
             continue;
         auto* element = static_cast<Element*>(node);
         int32_t tabIndex = element->tabIndex();
-        if (tabIndex < 0 || isDisabledFormControl(*element) || !element->frame())
+        // Elements that refuse focus (form controls that cannot take it,
+        // such as selects and options) are left out, so Tab never stops
+        // on them.
+        if (tabIndex < 0 || isDisabledFormControl(*element) || !element->frame() || !element->isFocusable())
             continue;
         ComputedStyle* style = element->computedStyle();
         if (!style || style->visibility() != 0)

@@ -146,6 +146,9 @@ public:
     // quirks-mode body scroll the window.
     bool setScrollLeft(bool layoutFirst, double x);
     bool setScrollTop(bool layoutFirst, double y);
+    // The script setters: layout first.
+    void setScrollLeft(double x) { setScrollLeft(true, x); }
+    void setScrollTop(double y) { setScrollTop(true, y); }
     // The extent of the box's content: its scrollable overflow where it
     // overflows, else its padding box; 0 without a block box.
     int32_t scrollWidth();
@@ -154,6 +157,7 @@ public:
     void scrollTo(double x, double y);
     // A missing member keeps the current offset.
     void scrollTo(const ScrollToOptions&);
+    // A delta that is NaN or infinite counts as 0.
     void scrollBy(double x, double y);
     // A missing member counts as 0.
     void scrollBy(const ScrollToOptions&);

@@ -284,7 +284,7 @@ void Element::scrollBy(double x, double y)
 {
     double left = scrollLeft();
     double top = scrollTop();
-    scrollTo(left + x, top + y);
+    scrollTo(left + (std::isfinite(x) ? x : 0), top + (std::isfinite(y) ? y : 0));
 }
 
 void Element::scrollBy(const ScrollToOptions& options)

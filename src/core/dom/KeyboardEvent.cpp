@@ -114,12 +114,21 @@ HostKeyEventData HostKeyEventData::fromKeyValue(int32_t value)
 
 KeyboardEvent::KeyboardEvent(ExecutionContext* context, String* type, const KeyboardEventInit& init)
     : UIEvent(context, type, init)
-    , m_fields(init.keyFields)
     , m_ctrlKey(init.ctrlKey)
     , m_shiftKey(init.shiftKey)
     , m_altKey(init.altKey)
     , m_metaKey(init.metaKey)
 {
+    m_fields.keyValue = init.keyValue;
+    m_fields.key = init.key;
+    m_fields.code = init.code;
+    m_fields.location = static_cast<int32_t>(init.location);
+    m_fields.repeat = init.repeat;
+    m_fields.isComposing = init.isComposing;
+    m_fields.keyCode = static_cast<int32_t>(init.keyCode);
+    m_fields.charCode = static_cast<int32_t>(init.charCode);
+    m_fields.which = init.which;
+    m_fields.keyDownKeyCode = init.keyDownKeyCode;
     if (!m_fields.key)
         m_fields.key = String::emptyString;
     if (!m_fields.code)

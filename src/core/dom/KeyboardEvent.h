@@ -38,17 +38,36 @@ struct HostKeyEventData : KeyEventFields {
     static HostKeyEventData fromKeyValue(int32_t value);
 };
 
+// The key fields sit beside the inherited ones so that a script dictionary
+// fills them by name; its which (UIEventInit's) becomes the event's own.
 struct KeyboardEventInit : EventModifierInit {
     KeyboardEventInit() = default;
     // The modifiers and every key field of a host record; bubbles,
     // cancelable and composed false, no view, detail 0.
     explicit KeyboardEventInit(const HostKeyEventData& data)
         : EventModifierInit(data.modifiers)
-        , keyFields(data)
+        , keyValue(data.keyValue)
+        , key(data.key)
+        , code(data.code)
+        , location(data.location)
+        , repeat(data.repeat)
+        , isComposing(data.isComposing)
+        , keyCode(data.keyCode)
+        , charCode(data.charCode)
+        , keyDownKeyCode(data.keyDownKeyCode)
     {
+        which = data.which;
     }
 
-    KeyEventFields keyFields;
+    int32_t keyValue { 0 };
+    String* key { nullptr };
+    String* code { nullptr };
+    uint32_t location { 0 };
+    bool repeat { false };
+    bool isComposing { false };
+    uint32_t keyCode { 0 };
+    uint32_t charCode { 0 };
+    int32_t keyDownKeyCode { 0 };
 };
 
 class KeyboardEvent final : public UIEvent {

@@ -54,6 +54,38 @@ MouseEvent* MouseEvent::fromRecord(
     return event;
 }
 
+int32_t MouseEvent::truncateToLong(double value)
+{
+    if (!(value == value))
+        return 0;
+    if (value >= 2147483647.0)
+        return 2147483647;
+    if (value <= -2147483648.0)
+        return -2147483647 - 1;
+    return static_cast<int32_t>(value);
+}
+
+void MouseEvent::initMouseEvent(String* type, bool bubbles, bool cancelable, Window* view, int32_t detail,
+    int32_t screenX, int32_t screenY, int32_t clientX, int32_t clientY, bool ctrlKey, bool altKey, bool shiftKey,
+    bool metaKey, int16_t button, EventTarget* relatedTarget)
+{
+    if (isBeingDispatched())
+        return;
+    initEvent(type, bubbles, cancelable);
+    setView(view);
+    setDetail(detail);
+    m_screenX = screenX;
+    m_screenY = screenY;
+    m_clientX = clientX;
+    m_clientY = clientY;
+    m_ctrlKey = ctrlKey;
+    m_altKey = altKey;
+    m_shiftKey = shiftKey;
+    m_metaKey = metaKey;
+    m_button = button;
+    m_relatedTarget = relatedTarget;
+}
+
 WheelEvent::WheelEvent(ExecutionContext* context, String* type, const WheelEventInit& init)
     : MouseEvent(context, type, init)
     , m_deltaX(init.deltaX)

@@ -49,6 +49,22 @@ public:
 
     QUENDRIL_WRAPPER_OF(MouseEvent)
 
+    // Scripts read the four coordinates as 32-bit integers: truncated
+    // toward zero, NaN as 0, clamped to the 32-bit range.
+    int32_t screenXAsLong() const { return truncateToLong(m_screenX); }
+    int32_t screenYAsLong() const { return truncateToLong(m_screenY); }
+    int32_t clientXAsLong() const { return truncateToLong(m_clientX); }
+    int32_t clientYAsLong() const { return truncateToLong(m_clientY); }
+    static int32_t truncateToLong(double);
+    // A mouse event's which is its buttons.
+    int32_t which() const override { return m_buttons; }
+    // Script's legacy re-initialisation (initEvent, then the mouse fields);
+    // buttons, the page coordinates and the related fields of subclasses
+    // stay.
+    void initMouseEvent(String* type, bool bubbles, bool cancelable, Window* view, int32_t detail,
+        int32_t screenX, int32_t screenY, int32_t clientX, int32_t clientY, bool ctrlKey, bool altKey,
+        bool shiftKey, bool metaKey, int16_t button, EventTarget* relatedTarget);
+
     double screenX() const { return m_screenX; }
     double screenY() const { return m_screenY; }
     double clientX() const { return m_clientX; }

@@ -147,6 +147,10 @@ public:
     virtual bool isFormRelatedElement() const { return false; }
     virtual bool isListedFormElement() const { return false; }
     virtual bool isTextControl() const { return false; }
+    // Form hooks of the collections: the control a label element labels,
+    // and whether an option element is selected.
+    virtual Node* labelledControl() const { return nullptr; }
+    virtual bool isSelectedOption() const { return false; }
     virtual bool isListElement() const { return false; }
     virtual bool isHyperlinkElement() const { return false; }
     virtual bool isTableSectionOrCell() const { return false; }

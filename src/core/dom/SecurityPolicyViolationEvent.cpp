@@ -12,4 +12,12 @@ SecurityPolicyViolationEvent::SecurityPolicyViolationEvent(
 {
 }
 
+SecurityPolicyViolationEvent::SecurityPolicyViolationEvent(
+    ExecutionContext* context, String* type, const SecurityPolicyViolationEventInit& init)
+    : Event(context, type, init)
+    , m_violatedDirective(init.violatedDirective ? init.violatedDirective : String::emptyString)
+    , m_blockedURI(init.blockedURI ? init.blockedURI : String::emptyString)
+{
+}
+
 } // namespace Quendril

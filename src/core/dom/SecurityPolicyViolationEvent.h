@@ -6,9 +6,21 @@
 
 namespace Quendril {
 
+// A script dictionary's members. Without a dictionary the event bubbles, as
+// the policy's own events do.
+struct SecurityPolicyViolationEventInit : EventInit {
+    SecurityPolicyViolationEventInit()
+        : EventInit(true, false)
+    {
+    }
+    String* blockedURI { nullptr };
+    String* violatedDirective { nullptr };
+};
+
 class SecurityPolicyViolationEvent final : public Event {
 public:
     SecurityPolicyViolationEvent(ExecutionContext*, String* violatedDirective, String* blockedURI);
+    SecurityPolicyViolationEvent(ExecutionContext*, String* type, const SecurityPolicyViolationEventInit&);
 
     QUENDRIL_WRAPPER_OF(SecurityPolicyViolationEvent)
 

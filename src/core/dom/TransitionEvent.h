@@ -7,10 +7,18 @@
 
 namespace Quendril {
 
+// A script dictionary's members; its elapsed time is single precision.
+struct TransitionEventInit : EventInit {
+    String* propertyName { nullptr };
+    float elapsedTime { 0 };
+    String* pseudoElement { nullptr };
+};
+
 class TransitionEvent final : public Event {
 public:
     TransitionEvent(ExecutionContext*, String* type, const EventInit&, String* propertyName, double elapsedTime,
         String* pseudoElement);
+    TransitionEvent(ExecutionContext*, String* type, const TransitionEventInit& = TransitionEventInit());
 
     QUENDRIL_WRAPPER_OF(TransitionEvent)
 

@@ -51,6 +51,9 @@ public:
     virtual int32_t which() const { return m_which; }
     void setDetail(int32_t detail) { m_detail = detail; }
 
+protected:
+    void setView(Window* view) { m_view = view; }
+
 private:
     Window* m_view;
     int32_t m_detail;

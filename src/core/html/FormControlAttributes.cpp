@@ -3,6 +3,9 @@
 #include "core/dom/Document.h"
 #include "core/dom/Element.h"
 #include "core/dom/RareNodeMembers.h"
+#include "core/html/HTMLInputElement.h"
+#include "core/html/HTMLOptionElement.h"
+#include "core/html/HTMLTextAreaElement.h"
 #include "core/page/GlobalScope.h"
 #include "core/page/WebView.h"
 #include "core/page/Window.h"
@@ -10,7 +13,6 @@
 #include "platform/text/String.h"
 
 #include <cstring>
-#include <initializer_list>
 #include <string>
 
 namespace Quendril {
@@ -28,7 +30,10 @@ bool endsAncestorWalk(const Node* node) { return hasLocalName(node, "form") || h
 
 } // namespace
 
-bool isOptionSelected(const Element* option) { return option && option->getAttribute("selected"); }
+bool isOptionSelected(const Element* option)
+{
+    return option && option->isHTMLOptionElement() && static_cast<const HTMLOptionElement*>(option)->selected();
+}
 
 String* optionLabel(const Element* option)
 {
@@ -81,19 +86,6 @@ int32_t selectDisplaySize(const Element* select)
 
 namespace {
 
-const char* const kInputTypes[] = { "hidden", "text", "search", "tel", "url", "email", "password", "date",
-    "month", "week", "time", "datetime-local", "number", "range", "color", "checkbox", "radio", "file",
-    "submit", "image", "reset", "button" };
-
-bool isOneOf(const char* type, std::initializer_list<const char*> names)
-{
-    for (const char* name : names) {
-        if (!std::strcmp(type, name))
-            return true;
-    }
-    return false;
-}
-
 bool isTextArea(const Element* element) { return hasLocalName(element, "textarea"); }
 
 String* attributeOrEmpty(const Element* element, const char* name)
@@ -113,10 +105,15 @@ RareElementMembers* ensureElementMembers(Element* element)
     return static_cast<RareElementMembers*>(element->ensureRareMembers());
 }
 
-String* repeated(char32_t character, size_t count)
+} // namespace
+
+namespace {
+
+const HTMLTextEditable* editableOf(const Element* element)
 {
-    std::u16string units(count, static_cast<char16_t>(character));
-    return String::fromUTF16(units);
+    if (element && (element->isHTMLInputElement() || element->isHTMLTextAreaElement()))
+        return static_cast<const HTMLTextEditable*>(element);
+    return nullptr;
 }
 
 } // namespace
@@ -125,22 +122,15 @@ const char* controlType(const Element* element)
 {
     if (isTextArea(element))
         return "textarea";
-    String* type = element ? element->getAttribute("type") : nullptr;
-    if (type) {
-        for (const char* name : kInputTypes) {
-            if (type->equalsWithoutCase(name))
-                return name;
-        }
-    }
+    if (element && element->isHTMLInputElement())
+        return static_cast<const HTMLInputElement*>(element)->typeKeyword();
     return "text";
 }
 
 String* controlValue(const Element* element)
 {
-    if (isTextArea(element)) {
-        String* text = element->textContent();
-        return text ? text : String::emptyString;
-    }
+    if (const HTMLTextEditable* editable = editableOf(element))
+        return editable->editedText();
     return attributeOrEmpty(element, "value");
 }
 
@@ -148,42 +138,33 @@ String* placeholder(const Element* element) { return attributeOrEmpty(element, "
 
 bool hasDisplayedText(const Element* element)
 {
-    return isOneOf(controlType(element),
-        { "text", "submit", "button", "email", "password", "checkbox", "search", "tel", "url", "number",
-            "textarea" });
+    const HTMLTextEditable* editable = editableOf(element);
+    return editable && editable->drawsTextBox();
 }
 
 bool isTextField(const Element* element)
 {
-    return isOneOf(
-        controlType(element), { "text", "email", "number", "password", "url", "tel", "search", "textarea" });
+    const HTMLTextEditable* editable = editableOf(element);
+    return editable && editable->isTextField();
 }
 
 bool centresTextVertically(const Element* element)
 {
-    return isOneOf(
-        controlType(element), { "text", "search", "tel", "password", "submit", "button", "number", "checkbox" });
+    const HTMLTextEditable* editable = editableOf(element);
+    return editable && editable->isSingleLine();
 }
 
 bool isPlaceholderShown(const Element* element)
 {
-    return !isTextArea(element) && isTextField(element) && controlValue(element)->isEmpty()
-        && !placeholder(element)->isEmpty();
+    return !isTextArea(element) && element && element->isHTMLInputElement()
+        && static_cast<const HTMLInputElement*>(element)->isPlaceholderShown();
 }
 
 String* displayText(const Element* element)
 {
-    const char* type = controlType(element);
-    String* value = controlValue(element);
-    if (isTextArea(element))
-        return value;
-    if (!std::strcmp(type, "submit") && value->isEmpty())
-        return String::fromASCII("submit");
-    if (!std::strcmp(type, "password") && !value->isEmpty())
-        return repeated(0x25CF, value->toUTF16NonGCString().size());
-    if (!std::strcmp(type, "checkbox"))
-        return element->getAttribute("checked") ? repeated(0x2714, 1) : String::emptyString;
-    return isPlaceholderShown(element) ? placeholder(element) : value;
+    if (const HTMLTextEditable* editable = editableOf(element))
+        return editable->displayText();
+    return attributeOrEmpty(element, "value");
 }
 
 uint32_t caretOffset(const Element* element)

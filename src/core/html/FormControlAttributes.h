@@ -1,11 +1,10 @@
-// The state of form controls as their frames read it. Until the form
-// elements keep state of their own, it is read from the markup attributes:
-// an option is selected while it has a selected attribute, disabled with a
-// disabled attribute on it or on an optgroup above it, and a select shows
-// as many options as its size attribute says (1 without one, 4 when it
-// allows multiple choices). An input's value is its value attribute and a
-// textarea's its text; checked is the checked attribute. The text caret is
-// kept in the element: hidden, at offset 0, until something moves it.
+// The state of form controls as their frames read it, from the elements'
+// own state: an option's selectedness, an input's or text area's value as
+// edited, its type and what it shows. An option is disabled with a disabled
+// attribute on it or on an optgroup above it, and a select shows as many
+// options as its size attribute says (1 without one, 4 when it allows
+// multiple choices). The text caret is kept in the element: hidden, at
+// offset 0, until something moves it.
 #pragma once
 
 #include "platform/geometry/LayoutGeometry.h"

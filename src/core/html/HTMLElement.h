@@ -32,6 +32,8 @@ public:
     bool isFocusableByDefault() const;
     // Form controls answer their disabled state.
     virtual bool disabled() const { return false; }
+    // The :checked state (checked check boxes and radios, selected options).
+    virtual bool matchesCheckedState() const { return false; }
 
     // Whether this is an HTML element with the given local name.
     bool hasLocalName(const char* name) const;

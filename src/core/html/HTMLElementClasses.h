@@ -174,28 +174,6 @@ public:
     QUENDRIL_WRAPPER_OF(HTMLAnchorElement)
 };
 
-// form
-class HTMLFormElement final : public HTMLElement {
-public:
-    HTMLFormElement(Document* document, const QualifiedName& name)
-        : HTMLElement(document, name)
-    {
-    }
-
-    QUENDRIL_WRAPPER_OF(HTMLFormElement)
-};
-
-// label
-class HTMLLabelElement final : public HTMLElement {
-public:
-    HTMLLabelElement(Document* document, const QualifiedName& name)
-        : HTMLElement(document, name)
-    {
-    }
-
-    QUENDRIL_WRAPPER_OF(HTMLLabelElement)
-};
-
 // title
 class HTMLTitleElement final : public HTMLElement {
 public:
@@ -216,39 +194,6 @@ public:
     }
 
     QUENDRIL_WRAPPER_OF(HTMLFontElement)
-};
-
-// fieldset
-class HTMLFieldSetElement final : public HTMLElement {
-public:
-    HTMLFieldSetElement(Document* document, const QualifiedName& name)
-        : HTMLElement(document, name)
-    {
-    }
-
-    QUENDRIL_WRAPPER_OF(HTMLFieldSetElement)
-};
-
-// legend
-class HTMLLegendElement final : public HTMLElement {
-public:
-    HTMLLegendElement(Document* document, const QualifiedName& name)
-        : HTMLElement(document, name)
-    {
-    }
-
-    QUENDRIL_WRAPPER_OF(HTMLLegendElement)
-};
-
-// button
-class HTMLButtonElement final : public HTMLElement {
-public:
-    HTMLButtonElement(Document* document, const QualifiedName& name)
-        : HTMLElement(document, name)
-    {
-    }
-
-    QUENDRIL_WRAPPER_OF(HTMLButtonElement)
 };
 
 // q, blockquote
@@ -304,17 +249,6 @@ public:
     }
 
     QUENDRIL_WRAPPER_OF(HTMLAreaElement)
-};
-
-// output
-class HTMLOutputElement final : public HTMLElement {
-public:
-    HTMLOutputElement(Document* document, const QualifiedName& name)
-        : HTMLElement(document, name)
-    {
-    }
-
-    QUENDRIL_WRAPPER_OF(HTMLOutputElement)
 };
 
 // data

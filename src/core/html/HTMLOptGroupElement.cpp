@@ -8,7 +8,7 @@ namespace Quendril {
 void HTMLOptGroupElement::attributeChanged(
     const QualifiedName& name, String* oldValue, String* newValue, bool attributeAdded, bool attributeRemoved)
 {
-    HTMLElement::attributeChanged(name, oldValue, newValue, attributeAdded, attributeRemoved);
+    HTMLFormControl::attributeChanged(name, oldValue, newValue, attributeAdded, attributeRemoved);
     if (!name.prefix() && !name.namespaceURI() && name.localName()->equals("disabled"))
         FormControlAttributes::shownStateChanged(this);
 }

@@ -3,14 +3,14 @@
 // layout.
 #pragma once
 
-#include "core/html/HTMLElement.h"
+#include "core/html/HTMLFormControl.h"
 
 namespace Quendril {
 
-class HTMLOptGroupElement final : public HTMLElement {
+class HTMLOptGroupElement final : public HTMLFormControl {
 public:
     HTMLOptGroupElement(Document* document, const QualifiedName& name)
-        : HTMLElement(document, name)
+        : HTMLFormControl(document, name, true)
     {
     }
 

@@ -1,17 +1,20 @@
-// The option element. Its frame shows its label (the label attribute, else
-// its text) and takes room only while its select shows it, which the
-// selected and disabled attributes decide; a change of any of these asks
-// for a layout.
+// The option element: one entry of a select, with its label, text, value
+// and selectedness. Selectedness is the option's own state: it follows the
+// selected attribute until a script or a click sets it; the owning select
+// keeps a single-choice list consistent. Option groups can disable the
+// options inside them.
 #pragma once
 
-#include "core/html/HTMLElement.h"
+#include "core/html/HTMLFormControl.h"
 
 namespace Quendril {
 
-class HTMLOptionElement final : public HTMLElement {
+class HTMLSelectElement;
+
+class HTMLOptionElement final : public HTMLFormControl {
 public:
     HTMLOptionElement(Document* document, const QualifiedName& name)
-        : HTMLElement(document, name)
+        : HTMLFormControl(document, name, true)
     {
         setFlag(ListensToInsertions);
     }
@@ -19,20 +22,53 @@ public:
     QUENDRIL_WRAPPER_OF(HTMLOptionElement)
 
     // A new option of the document (new Option(...)): a non-empty text
-    // becomes its text, a non-empty value its value attribute, and
-    // defaultSelected sets its selected attribute.
-    static HTMLOptionElement* create(Document*, String* text, String* value, bool defaultSelected);
+    // becomes its text, a non-empty value its value attribute,
+    // defaultSelected sets its selected attribute and selected its
+    // selectedness.
+    static HTMLOptionElement* create(
+        Document*, String* text, String* value, bool defaultSelected, bool selected = false);
 
     // The value attribute, else the text with its white space collapsed and
     // trimmed.
-    String* value() const;
-    void setValue(String*);
+    String* value() const override;
+    void setValue(String*) override;
+    // The label attribute when not empty, else the text.
+    String* label() const;
+    void setLabel(String*);
+    // The text content; the setter replaces the children with one text.
+    String* text() const;
+    void setText(String*);
+    bool defaultSelected() const;
+    void setDefaultSelected(bool);
+    bool selected() const { return m_selectedness; }
+    // Ignored for a disabled option; otherwise makes the selectedness dirty
+    // and lets the owning select keep its list consistent.
+    void setSelected(bool);
+    // The position in the owning select's options; 0 without one.
+    int32_t index() const;
 
+    // The nearest select above, or null when a form or iframe element comes
+    // first.
+    HTMLSelectElement* ownerSelect() const;
+    // The select's own steps: selectedness without dirtiness or
+    // consistency, and the dirty flag.
+    void setSelectedness(bool);
+    void setSelectednessDirty(bool dirty) { m_selectednessDirty = dirty; }
+
+    bool isActuallyDisabled() const override;
+    bool isSelectedOption() const override { return m_selectedness; }
+    bool matchesCheckedState() const override { return m_selectedness; }
+
+    bool handleDefaultEvent(Event*) override;
     void attributeChanged(const QualifiedName&, String* oldValue, String* newValue, bool attributeAdded,
         bool attributeRemoved) override;
     void childTextChanged(String* oldData, String* newData) override;
     void childInserted(Node* parent, Node* child) override;
     void childRemoved(Node* parent, Node* child) override;
+
+private:
+    bool m_selectednessDirty { false };
+    bool m_selectedness { false };
 };
 
 } // namespace Quendril

@@ -3,42 +3,123 @@
 #include "core/html/FormControlAttributes.h"
 #include "platform/text/String.h"
 
+#include <cstdlib>
+#include <string>
+
 namespace Quendril {
+
+namespace {
+
+int32_t textAreaDimension(const Element* element, const char* name, int32_t fallback)
+{
+    String* text = element->getAttribute(name);
+    if (!text)
+        return fallback;
+    std::string bytes = text->toUTF8String();
+    char* end = nullptr;
+    long long number = std::strtoll(bytes.c_str(), &end, 10);
+    if (end == bytes.c_str() || number < 0)
+        return fallback;
+    return number > INT32_MAX ? INT32_MAX : static_cast<int32_t>(number);
+}
+
+} // namespace
+
+String* HTMLTextAreaElement::type() const { return String::fromASCII("textarea"); }
+
+void HTMLTextAreaElement::setValue(String* value)
+{
+    HTMLTextEditable::setValue(value);
+    m_dirtyValue = true;
+    uint32_t length = textLength();
+    if (caretPosition() > length)
+        FormControlAttributes::setCaret(this, length, FormControlAttributes::isCaretVisible(this));
+}
+
+void HTMLTextAreaElement::setValueFromEditing(String* value)
+{
+    HTMLTextEditable::setValue(value);
+    m_dirtyValue = true;
+}
+
+String* HTMLTextAreaElement::defaultValue() const
+{
+    String* text = textContent();
+    return text ? text : String::emptyString;
+}
+
+void HTMLTextAreaElement::setDefaultValue(String* value) { setTextContent(value ? value : String::emptyString); }
+
+uint32_t HTMLTextAreaElement::textLength() const
+{
+    return static_cast<uint32_t>(value()->toUTF16NonGCString().size());
+}
+
+int32_t HTMLTextAreaElement::cols() const { return textAreaDimension(this, "cols", 20); }
+int32_t HTMLTextAreaElement::rows() const { return textAreaDimension(this, "rows", 2); }
+
+void HTMLTextAreaElement::reset()
+{
+    m_dirtyValue = false;
+    HTMLTextEditable::setValue(defaultValue());
+}
+
+bool HTMLTextAreaElement::isPlaceholderShown() const
+{
+    String* placeholder = getAttribute("placeholder");
+    return placeholder && !placeholder->isEmpty() && value()->isEmpty();
+}
+
+uint32_t HTMLTextAreaElement::validityFlags() const
+{
+    uint32_t flags = HTMLTextEditable::validityFlags();
+    if (required() && value()->isEmpty())
+        flags |= ValueMissing;
+    if (m_dirtyValue)
+        flags |= lengthValidity(value());
+    return flags;
+}
+
+void HTMLTextAreaElement::takeValueFromText()
+{
+    if (m_dirtyValue)
+        return;
+    HTMLTextEditable::setValue(defaultValue());
+}
 
 void HTMLTextAreaElement::attributeChanged(
     const QualifiedName& name, String* oldValue, String* newValue, bool attributeAdded, bool attributeRemoved)
 {
-    HTMLElement::attributeChanged(name, oldValue, newValue, attributeAdded, attributeRemoved);
+    HTMLTextEditable::attributeChanged(name, oldValue, newValue, attributeAdded, attributeRemoved);
     if (!name.prefix() && !name.namespaceURI() && name.localName()->equals("placeholder"))
-        FormControlAttributes::shownStateChanged(this);
+        shownStateChanged();
 }
 
-// The value is the element's own text: a change of it shows at the next
-// layout.
+// The value follows the element's own text while it is clean.
 void HTMLTextAreaElement::childTextChanged(String* oldData, String* newData)
 {
-    HTMLElement::childTextChanged(oldData, newData);
-    FormControlAttributes::shownStateChanged(this);
+    HTMLTextEditable::childTextChanged(oldData, newData);
+    takeValueFromText();
 }
 
 void HTMLTextAreaElement::childInserted(Node* parent, Node* child)
 {
-    HTMLElement::childInserted(parent, child);
+    HTMLTextEditable::childInserted(parent, child);
     if (parent == this)
-        FormControlAttributes::shownStateChanged(this);
+        takeValueFromText();
 }
 
 void HTMLTextAreaElement::childRemoved(Node* parent, Node* child)
 {
-    HTMLElement::childRemoved(parent, child);
+    HTMLTextEditable::childRemoved(parent, child);
     if (parent == this)
-        FormControlAttributes::shownStateChanged(this);
+        takeValueFromText();
 }
 
-void HTMLTextAreaElement::pseudoClassStateChanged(uint32_t oldState, uint32_t newState)
+void HTMLTextAreaElement::finishParsingChildren()
 {
-    HTMLElement::pseudoClassStateChanged(oldState, newState);
-    FormControlAttributes::focusStateChanged(this, oldState, newState);
+    HTMLTextEditable::finishParsingChildren();
+    takeValueFromText();
 }
 
 } // namespace Quendril

@@ -1,28 +1,63 @@
-// The textarea element. Its value is its text, read by the form-control
-// adaptor; a change of that text or of the placeholder asks for a layout.
-// Its caret blinks while it has focus.
+// The textarea element: a multi-line text control. Its value follows its
+// text content until a script or the user sets it (the dirty value); a form
+// reset returns it to the text. It edits like the text inputs, with Enter
+// inserting a line feed at the caret.
 #pragma once
 
-#include "core/html/HTMLElement.h"
+#include "core/html/HTMLTextEditable.h"
 
 namespace Quendril {
 
-class HTMLTextAreaElement final : public HTMLElement {
+class HTMLTextAreaElement final : public HTMLTextEditable {
 public:
     HTMLTextAreaElement(Document* document, const QualifiedName& name)
-        : HTMLElement(document, name)
+        : HTMLTextEditable(document, name)
     {
         setFlag(ListensToInsertions);
     }
 
     QUENDRIL_WRAPPER_OF(HTMLTextAreaElement)
 
+    String* type() const override;
+    // Stores the text and makes the value dirty.
+    void setValue(String*) override;
+    // The text content.
+    String* defaultValue() const;
+    void setDefaultValue(String*);
+    // The value's length in UTF-16 units.
+    uint32_t textLength() const;
+    // The cols and rows attributes; 20 and 2 when absent or negative.
+    int32_t cols() const;
+    int32_t rows() const;
+
+    void reset() override;
+    bool isListedInElements() const override { return true; }
+    bool isResettable() const override { return true; }
+    bool supportsFocus() const override { return !getAttribute("disabled") && !getAttribute("readonly"); }
+    bool isLabelable() const override { return true; }
+    bool isPlaceholderShown() const override;
+    uint32_t validityFlags() const override;
+
+    bool drawsTextBox() const override { return true; }
+    String* displayText() const override { return value(); }
+    bool isTextField() const override { return true; }
+    bool isSingleLine() const override { return false; }
+
     void attributeChanged(const QualifiedName&, String* oldValue, String* newValue, bool attributeAdded,
         bool attributeRemoved) override;
     void childTextChanged(String* oldData, String* newData) override;
     void childInserted(Node* parent, Node* child) override;
     void childRemoved(Node* parent, Node* child) override;
-    void pseudoClassStateChanged(uint32_t oldState, uint32_t newState) override;
+    void finishParsingChildren() override;
+
+protected:
+    void setValueFromEditing(String*) override;
+
+private:
+    // While clean, the value becomes the text content again.
+    void takeValueFromText();
+
+    bool m_dirtyValue { false };
 };
 
 } // namespace Quendril

@@ -38,7 +38,9 @@ bool Resource::request(RequestData* data, bool async)
     m_request->open(data, HeaderTable::create());
     m_request->addClient(new ResourceNetworkRequestClient(this));
     setRequestHeaders();
-    m_request->send(String::emptyString, async);
+    if (m_requestContentType)
+        m_request->requestHeaders()->set("Content-Type", m_requestContentType->toUTF8String().c_str());
+    m_request->send(m_requestBody ? m_requestBody : String::emptyString, async);
     return true;
 }
 

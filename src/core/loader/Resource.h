@@ -68,6 +68,13 @@ public:
     // Starts the load (or serves it from the loader's caches). A
     // synchronous request may end before this returns.
     virtual bool request(RequestData*, bool async);
+    // A body for the next request (a form's POST navigation), sent with its
+    // Content-Type.
+    void setRequestBody(String* body, String* contentType)
+    {
+        m_requestBody = body;
+        m_requestContentType = contentType;
+    }
     virtual void cancel();
     virtual void didHeaderReceived(HeaderTable*);
     virtual void didDataReceived(const char* bytes, size_t length);
@@ -107,6 +114,8 @@ protected:
     ResourceURL* m_url;
     ResourceLoader* m_loader;
     ResourceRequest* m_request { nullptr };
+    String* m_requestBody { nullptr };
+    String* m_requestContentType { nullptr };
     String* m_mimeType;
     uint32_t m_statusCode { 0 };
     GCVector<ResourceClient*> m_clients;

@@ -7,7 +7,6 @@
 #include "core/dom/CompositionEvent.h"
 #include "core/dom/Document.h"
 #include "core/dom/Element.h"
-#include "core/dom/InputEvent.h"
 #include "core/dom/KeyboardEvent.h"
 #include "core/dom/MouseEvent.h"
 #include "core/html/HTMLIFrameElement.h"
@@ -412,52 +411,38 @@ void BrowsingContext::dispatchKeyEvent(int32_t type, HostKeyEventData& data)
     auto* event = new KeyboardEvent(document->executionContext(), String::fromASCII(kTypes[type]), init);
     target->dispatchEventByUA(event);
 
-    bool editable = isEditable(target);
-    if (!event->defaultPrevented()) {
-        if (type != 0)
-            return;
-        if (key == 18) {
-            moveFocus(!data.modifiers[1]);
-            return;
-        }
-        if (key == 32 || key == 17) {
-            if (activatesOnKey(target) && target->isConnected()) {
-                Node* clickTarget = nearestEventNode(target);
-                if (clickTarget)
-                    clickTarget->dispatchEventByUA(
-                        new Event(document->executionContext(), String::fromASCII("click"), EventInit(true, true)));
-            }
-            if (key == 17 || !editable)
-                return;
-        } else if (key >= 19 && key <= 22) {
-            if (editable)
-                return;
-            double left = m_window->scrollX();
-            double top = m_window->scrollY();
-            if ((key == 19 || key == 20) && documentScrolls(document, true))
-                top += key == 19 ? kWindowStep : -kWindowStep;
-            if ((key == 21 || key == 22) && documentScrolls(document, false))
-                left += key == 22 ? kWindowStep : -kWindowStep;
-            m_window->scrollTo(left, top);
-            return;
-        } else if (!editable) {
-            return;
-        }
-    } else if (type != 0 || !editable) {
+    // Text controls edit their value in their own default handling of
+    // "keydown", which fires "input" for each edit.
+    if (event->defaultPrevented() || type != 0)
+        return;
+    if (key == 18) {
+        moveFocus(!data.modifiers[1]);
         return;
     }
-    // Every editable target here is a form control. Until text controls
-    // edit their value, the value reported is the control's value attribute.
-    if (!target->isConnected())
+    if (key == 32 || key == 17) {
+        // A click, as a pointer's, so that check boxes, radios and buttons
+        // run their activation.
+        if (activatesOnKey(target) && target->isConnected()) {
+            if (Node* clickTarget = nearestEventNode(target)) {
+                MouseEventInit clickInit;
+                clickInit.bubbles = true;
+                clickInit.cancelable = true;
+                clickInit.view = m_window;
+                clickTarget->dispatchEventByUA(
+                    new MouseEvent(document->executionContext(), String::fromASCII("click"), clickInit));
+            }
+        }
         return;
-    InputEventInit inputInit;
-    inputInit.bubbles = true;
-    inputInit.composed = true;
-    inputInit.view = m_window;
-    String* value = target->getAttribute("value");
-    inputInit.data = value ? value : String::emptyString;
-    inputInit.inputType = String::fromASCII("insertText");
-    target->dispatchEventByUA(new InputEvent(document->executionContext(), String::fromASCII("input"), inputInit));
+    }
+    if (key >= 19 && key <= 22 && !isEditable(target)) {
+        double left = m_window->scrollX();
+        double top = m_window->scrollY();
+        if ((key == 19 || key == 20) && documentScrolls(document, true))
+            top += key == 19 ? kWindowStep : -kWindowStep;
+        if ((key == 21 || key == 22) && documentScrolls(document, false))
+            left += key == 22 ? kWindowStep : -kWindowStep;
+        m_window->scrollTo(left, top);
+    }
 }
 
 // ---- Composition ---------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "core/page/BrowsingContext.h"
 #include "core/page/HistoryManager.h"
 #include "core/page/ScriptBindingWindowInstance.h"
+#include "core/page/FPSCounter.h"
 #include "core/page/Window.h"
 #include "core/render/Renderer.h"
 #include "platform/memory/ClearStack.h"
@@ -32,7 +33,7 @@ constexpr uint32_t kLargestWholePixels = 33554430;
 
 WebView* WebView::create(Quendril* engine, const char* locale, const char* timeZone,
     uint32_t width, uint32_t height, int32_t defaultFontSize, String* defaultFontFamily,
-    const ScreenInfo& screenInfo, String* userAgent, String* polyfillPath)
+    const ScreenInfo& screenInfo, String* userAgent, String* polyfillPath, bool glRenderer)
 {
     MessageLoop* loop = MessageLoop::create();
     // The timer reports animation-frame requests to the view, which does
@@ -42,15 +43,15 @@ WebView* WebView::create(Quendril* engine, const char* locale, const char* timeZ
     auto* client = static_cast<TimerClient*>(static_cast<WebView*>(block));
     Timer* timer = Timer::create(loop, client);
     return new (block) WebView(engine, loop, timer, locale, timeZone, width, height,
-        defaultFontSize, defaultFontFamily, screenInfo, userAgent, polyfillPath);
+        defaultFontSize, defaultFontFamily, screenInfo, userAgent, polyfillPath, glRenderer);
 }
 
 WebView::WebView(Quendril* engine, MessageLoop* loop, Timer* timer, const char* locale,
     const char* timeZone, uint32_t width, uint32_t height, int32_t defaultFontSize,
     String* defaultFontFamily, const ScreenInfo& screenInfo, String* userAgent,
-    String* polyfillPath)
+    String* polyfillPath, bool glRenderer)
     : WebBase(engine, loop, timer, locale, timeZone, userAgent)
-    , m_renderer(Renderer::create(engine, width, height))
+    , m_renderer(Renderer::create(engine, width, height, glRenderer))
     , m_defaultFontSize(defaultFontSize)
     , m_screenInfo(screenInfo)
     , m_polyfillPath(polyfillPath)
@@ -64,8 +65,19 @@ WebView::WebView(Quendril* engine, MessageLoop* loop, Timer* timer, const char* 
         defaultFontFamily ? defaultFontFamily->toUTF8String() : std::string("sans-serif"));
     m_platformFontCache = new PlatformFontCache;
     m_userData[kUserDataSelfKey] = this;
-    if (const char* scale = getenv("VEXA_GL_COMPOSITOR_SCALE"))
-        m_compositorScale = static_cast<float>(strtod(scale, nullptr));
+    // Only a finite scale above zero is taken: 0 would divide the view by
+    // nothing.
+    if (const char* scale = getenv("VEXA_GL_COMPOSITOR_SCALE")) {
+        float value = static_cast<float>(strtod(scale, nullptr));
+        if (std::isfinite(value) && value > 0)
+            m_compositorScale = value;
+    }
+    m_fpsCounter = new FPSCounter(this);
+    m_fpsCounter->setPeriodCallback([](double rate) {
+        // One report number per thread, from 1.
+        static thread_local int reports = 0;
+        QUENDRIL_LOG_INFO("#%02d FPS: %.2f", ++reports, rate);
+    });
     engine->incrementLiveWebViewCount();
     m_imagePool = ThreadPool::create(kImagePoolThreadCount, loop);
     m_animationClock = createAnimationClock();
@@ -125,6 +137,7 @@ void WebView::destroy()
     std::unordered_set<std::string>().swap(m_paintedImageURLs);
     std::unordered_map<std::string, void*>().swap(m_userData);
     forgetPaintedState();
+    m_fpsCounter->releaseSurface();
     releaseMembers();
     renderer->destroy();
     clearStack();

@@ -21,6 +21,7 @@
 
 namespace Quendril {
 
+class FPSCounter;
 class AnimationClock;
 class String;
 class DragScrollState;
@@ -59,9 +60,11 @@ public:
     static constexpr const char* kUserDataSelfKey = "__internalWebContainerImplementLayerVariable";
     static constexpr uint32_t kDefaultIdleModeCheckInterval = 3000;
 
+    // glRenderer: the view draws through its host's GL context (when the
+    // engine renders with GL); otherwise it renders in software.
     static WebView* create(Quendril*, const char* locale, const char* timeZone, uint32_t width,
         uint32_t height, int32_t defaultFontSize, String* defaultFontFamily, const ScreenInfo&,
-        String* userAgent, String* polyfillPath);
+        String* userAgent, String* polyfillPath, bool glRenderer = false);
 
     // Tears the view down; the block is left to the collector. A request
     // made while the view renders is carried out when the rendering ends.
@@ -98,6 +101,10 @@ public:
     String* defaultFontFamily() const { return m_defaultFontFamily; }
     const ScreenInfo& screenInfo() const { return m_screenInfo; }
     float compositorScale() const { return m_compositorScale; }
+    // The frame-rate overlay (the container setting "--show-fps").
+    void setShowFps(bool show) { m_showFps = show; }
+    bool showFps() const { return m_showFps; }
+    FPSCounter* fpsCounter() const { return m_fpsCounter; }
     void ensureVMInstance();
     void releaseVMInstance();
 
@@ -261,7 +268,7 @@ public:
 private:
     WebView(Quendril*, MessageLoop*, Timer*, const char* locale, const char* timeZone,
         uint32_t width, uint32_t height, int32_t defaultFontSize, String* defaultFontFamily,
-        const ScreenInfo&, String* userAgent, String* polyfillPath);
+        const ScreenInfo&, String* userAgent, String* polyfillPath, bool glRenderer);
     ~WebView() override;
 
     void resetRenderingState();
@@ -388,6 +395,8 @@ private:
     bool m_useSpatialNavigation { false };
     int32_t m_downScaleThreshold { 0 };
     float m_compositorScale { 1.0f };
+    FPSCounter* m_fpsCounter { nullptr };
+    bool m_showFps { false };
     bool m_destroyed { false };
     bool m_destroyRequested { false };
     uint32_t m_hostCallbackDepth { 0 };

@@ -1,4 +1,5 @@
 // Moving a web view's main browsing context to a new URL.
+#include "core/page/FPSCounter.h"
 #include "core/page/WebView.h"
 
 #include "binding/VMInstanceHolder.h"
@@ -115,6 +116,8 @@ void WebView::navigateCrossDocument(
     clearPaintedImageURLs();
     m_navigationStart = currentTimeInMilliseconds();
     forgetPaintedState();
+    // The frame-rate number's font came from the old document's selector.
+    m_fpsCounter->forgetFont();
     clearAnimationControllers();
     m_mouseCaptures.clear();
     m_dragScrollTargets.clear();

@@ -1,5 +1,6 @@
 // The rendering schedule of a web view: requests, the rendering steps,
 // damage, and idle mode.
+#include "core/page/FPSCounter.h"
 #include "core/page/WebView.h"
 
 #include "core/animation/AnimationClock.h"
@@ -201,7 +202,7 @@ bool WebView::layoutIfNeeded(bool withStackingContexts)
         LayerPassInput input;
         input.previous = &m_layerTable;
         input.viewport = viewportRect();
-        input.rendererMode = engine()->rendererMode();
+        input.rendererMode = m_renderer->mode();
         input.forceRootLayer = m_compositeModeSwitch == CompositeModeSwitch::Always;
         input.noLayers = m_compositeModeSwitch == CompositeModeSwitch::Never;
         LayerPassResult result;
@@ -405,6 +406,8 @@ void WebView::paintOntoCanvas(RenderOutcome& outcome, const LayoutRect& damage, 
         paintScrollbars(m_mainContext->window()->dragScrollState(), canvas, frame, ComputedStyle::OverflowScroll,
             ComputedStyle::OverflowScroll);
     canvas->restore();
+    if (m_showFps)
+        m_fpsCounter->draw(canvas);
     m_compositeMode = false;
     m_needsPainting = false;
     Canvas::destroy(canvas);
@@ -433,6 +436,8 @@ void WebView::compositeLayers(RenderOutcome& outcome, const LayoutRect& damage, 
     if (FrameDocument* frame = viewportFrame(document))
         paintScrollbars(m_mainContext->window()->dragScrollState(), compositor, frame, ComputedStyle::OverflowScroll,
             ComputedStyle::OverflowScroll);
+    if (m_showFps)
+        m_fpsCounter->drawOnCompositor(compositor);
     compositor->restore();
     Compositor::destroy(compositor);
     m_compositeMode = true;
@@ -483,6 +488,11 @@ RenderOutcome WebView::rendering(bool force)
     }
 
     m_lastRenderingTime = currentTimeInMicroseconds();
+    if (m_showFps) {
+        m_fpsCounter->countFrame();
+        // The number is drawn again every frame.
+        m_needsPainting = true;
+    }
     // One animation time for everything this rendering does.
     m_animationClock->beginFrame();
     m_inRendering = true;
@@ -554,6 +564,13 @@ RenderOutcome WebView::rendering(bool force)
         if (m_mainContext)
             m_mainContext->cleanRepaintTracker();
         LayoutRect tileDamage = damageOf(m_damage, 0);
+        if (m_showFps) {
+            // The overlay's corner: the last number and the room of the
+            // compositor's overlay surface.
+            int32_t width = std::max(50, m_fpsCounter->drawnWidth());
+            int32_t height = std::max(50, m_fpsCounter->drawnHeight());
+            addDamage(m_damage, 0, { LayoutUnit(), LayoutUnit(), LayoutUnit::fromInt(width), LayoutUnit::fromInt(height) });
+        }
         if (scrolledLayers) {
             LayoutUnit pixel = LayoutUnit::fromInt(1), twoPixels = LayoutUnit::fromInt(2);
             addDamage(m_damage, 0, { -pixel, -pixel, viewport.width + twoPixels, viewport.height + twoPixels });

@@ -4,6 +4,9 @@
 #include "core/page/BrowsingContext.h"
 #include "core/page/WebView.h"
 #include "core/render/RendererSoftware.h"
+#if VEXA_HAVE_GL
+#include "core/render/RendererGL.h"
+#endif
 #include "platform/logging/Assertions.h"
 #include "platform/logging/Logging.h"
 #include "platform/message_loop/MessageLoop.h"
@@ -24,13 +27,19 @@ struct WindowNotification {
 
 } // namespace
 
-Renderer* Renderer::create(Quendril* engine, uint32_t width, uint32_t height)
+Renderer* Renderer::create(Quendril* engine, uint32_t width, uint32_t height, bool glRenderer)
 {
     switch (engine->rendererMode()) {
     case RendererModeGL:
-        // The GL renderer is not part of the engine yet; its views paint
-        // through the software path into the buffer the host supplies.
-        QUENDRIL_LOG_WARN("no GL renderer: using the software renderer");
+        // A container made with the host's GL callables draws through GL;
+        // every other container paints in software into its buffer.
+        if (glRenderer) {
+#if VEXA_HAVE_GL
+            return RendererGL::create(engine, width, height);
+#else
+            QUENDRIL_LOG_WARN("no GL renderer in this build: using the software renderer");
+#endif
+        }
         return RendererSoftware::create(engine, width, height);
     case RendererModeSoftware:
     // A headless engine paints like the software renderer: into a buffer

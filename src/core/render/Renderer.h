@@ -35,10 +35,14 @@ enum WindowHandlerKind : int32_t {
 class Renderer : public Collected {
 public:
     // The renderer of the engine's current renderer mode.
-    static Renderer* create(Quendril*, uint32_t width, uint32_t height);
+    // glRenderer: the container has the host's GL callables.
+    static Renderer* create(Quendril*, uint32_t width, uint32_t height, bool glRenderer = false);
 
     virtual ~Renderer();
 
+    // How this renderer draws (a RendererMode): the compositor family and
+    // its limits follow it.
+    virtual int32_t mode() const = 0;
     virtual uint32_t width() const = 0;
     virtual uint32_t height() const = 0;
     virtual void resizeTo(uint32_t width, uint32_t height);
@@ -110,6 +114,7 @@ public:
     bool hasPreRenderingHook() const { return static_cast<bool>(m_preRenderingHook); }
 
     void registerHandler(WindowHandlerKind, std::function<void(void*)>);
+    bool hasHandler(WindowHandlerKind kind) const { return m_handlers.count(kind); }
     // Posts the notification as an idle callback of the view's loop; the
     // handler is looked up again when it runs.
     void notifyHandler(WindowHandlerKind, void* data);

@@ -21,6 +21,11 @@ RendererSoftware::RendererSoftware(Quendril* engine, uint32_t width, uint32_t he
 {
 }
 
+int32_t RendererSoftware::mode() const
+{
+    return m_engine->rendererMode() == RendererModeHeadless ? RendererModeHeadless : RendererModeSoftware;
+}
+
 void RendererSoftware::resizeTo(uint32_t width, uint32_t height)
 {
     if (width == m_width && height == m_height)

@@ -10,6 +10,7 @@ class RendererSoftware final : public Renderer {
 public:
     static RendererSoftware* create(Quendril*, uint32_t width, uint32_t height);
 
+    int32_t mode() const override;
     uint32_t width() const override { return m_width; }
     uint32_t height() const override { return m_height; }
     void resizeTo(uint32_t width, uint32_t height) override;

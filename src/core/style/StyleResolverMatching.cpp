@@ -222,19 +222,9 @@ bool StyleResolver::checkPseudoClass(Element* element, const CSSPseudoSelector& 
     switch (selector.pseudoType()) {
     case 1: // :active
         return stateTest(0x1);
-    case 6: { // :checked
+    case 6: // :checked
         result.dependencies |= 0x4;
-        if (element->isHTMLInputElement()) {
-            String* type = element->getAttribute("type");
-            bool checkable = type
-                && (sameNameIgnoringASCIICase(type, String::fromASCII("radio"))
-                    || sameNameIgnoringASCIICase(type, String::fromASCII("checkbox")));
-            return checkable && element->getAttribute("checked");
-        }
-        if (element->isHTMLOptionElement())
-            return element->getAttribute("selected") != nullptr;
-        return false;
-    }
+        return element->isHTMLElement() && static_cast<HTMLElement*>(element)->matchesCheckedState();
     case 9: // :defined
         return element->isHTMLElement() && !element->isHTMLUnknownElement();
     case 10: { // :dir()

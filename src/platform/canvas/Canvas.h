@@ -31,9 +31,9 @@ public:
     // pending masks) and releases what the canvas owns.
     virtual ~Canvas() = default;
 
-    // A software surface (GL containers paint through the software path
-    // until GL surfaces exist) of a logical size, scaled by scale and the
-    // view's device pixel ratio deviceScale. SIZE_MAX for both sides gives a
+    // A surface of a logical size, scaled by scale and the view's device
+    // pixel ratio deviceScale: a GL canvas surface inside a GL renderer's
+    // pass, a software one otherwise. SIZE_MAX for both sides gives a
     // surface without a buffer yet.
     static CanvasSurface* create(
         float deviceScale, size_t width, size_t height, uint32_t flags, float scale);

@@ -1,6 +1,10 @@
 #include "platform/canvas/CanvasSurface.h"
 
 #include "platform/canvas/Canvas.h"
+#include "platform/canvas/GLRendererHost.h"
+#if VEXA_HAVE_GL
+#include "platform/canvas/CanvasSurfaceGL.h"
+#endif
 #include "platform/logging/Assertions.h"
 #include "platform/logging/Logging.h"
 
@@ -61,8 +65,15 @@ void addAllocatedCanvasSurfaceSize(int64_t bytes)
 namespace Quendril {
 
 CanvasSurface* Canvas::create(
-    float deviceScale, size_t width, size_t height, uint32_t, float scale)
+    float deviceScale, size_t width, size_t height, uint32_t flags, float scale)
 {
+#if VEXA_HAVE_GL
+    // Inside a GL renderer's pass the surface belongs to its GL context.
+    if (GLRendererHost* host = GLRendererHost::current())
+        return CanvasSurfaceGL::create(host, deviceScale, width, height, flags, scale);
+#else
+    (void)flags;
+#endif
     return CanvasSurfaceSimple::create(deviceScale, width, height, scale);
 }
 

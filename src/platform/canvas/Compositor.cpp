@@ -1,19 +1,30 @@
 #include "platform/canvas/Compositor.h"
 
 #include "platform/canvas/CompositorImplCairo.h"
+#if VEXA_HAVE_GL
+#include "platform/canvas/CompositorContextGL.h"
+#include "platform/canvas/CompositorImplGL.h"
+#endif
 #include "platform/canvas/RendererMode.h"
 #include "platform/logging/Assertions.h"
 #include "platform/logging/Logging.h"
 
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace Quendril {
 
-Compositor* Compositor::create3D(int32_t rendererMode, CompositorContext*)
+Compositor* Compositor::create3D(int32_t rendererMode, CompositorContext* context)
 {
     switch (rendererMode) {
     case RendererModeGL:
-        // The GL compositor is not part of the engine yet.
+#if VEXA_HAVE_GL
+        if (context)
+            return CompositorImplGL::create(static_cast<CompositorContextGL*>(context)->host());
+#else
+        (void)context;
+#endif
         QUENDRIL_LOG_ERROR("Compositor::create3D: no GL compositor");
         return nullptr;
     case RendererModeSoftware:
@@ -44,12 +55,26 @@ Compositor* Compositor::create2D(
 
 CompositorContext* Compositor::initCompositorContext() { return nullptr; }
 
+CompositorContext* Compositor::initCompositorContext(GLRendererHost* host)
+{
+#if VEXA_HAVE_GL
+    return host ? new CompositorContextGL(host) : nullptr;
+#else
+    (void)host;
+    return nullptr;
+#endif
+}
+
 uint32_t Compositor::maximumTextureSize(int32_t rendererMode)
 {
     switch (rendererMode) {
     case RendererModeGL:
-        // Until a GL context has been asked for its own limit.
+#if VEXA_HAVE_GL
+        // 2048 until the first GL context has been asked for its own limit.
+        return GLCapabilities::shared().maximumTextureSize;
+#else
         return 2048;
+#endif
     case RendererModeSoftware:
     case RendererModeHeadless:
         return 65535;
@@ -64,7 +89,10 @@ bool Compositor::supportsFilterEffect(int32_t rendererMode, uint32_t width, uint
 {
     switch (rendererMode) {
     case RendererModeGL:
-        // No GL compositor filters yet.
+        // The GL compositor blurs (drawSurface with a blur radius, where the
+        // shaders need no red and blue exchange), but layer painting does not
+        // hand it a layer's filter yet: a filtered layer is painted with its
+        // filter, in the layer that holds it, as in software.
         (void)width;
         (void)height;
         return false;
@@ -76,6 +104,18 @@ bool Compositor::supportsFilterEffect(int32_t rendererMode, uint32_t width, uint
             LogPriorityError, "Compositor.cpp", "supportsFilterEffect", __LINE__, "RELEASE_ASSERT_NOT_REACHED");
         abort();
     }
+}
+
+LayoutUnit Compositor::deviceLayoutUnit(double pixels)
+{
+    double raw = std::trunc(pixels * 64);
+    if (!(raw == raw))
+        return LayoutUnit();
+    if (raw >= 2147483647.0)
+        return LayoutUnit::fromRaw(std::numeric_limits<int32_t>::max());
+    if (raw <= -2147483648.0)
+        return LayoutUnit::fromRaw(std::numeric_limits<int32_t>::min());
+    return LayoutUnit::fromRaw(static_cast<int32_t>(raw));
 }
 
 void Compositor::destroy(Compositor* compositor)

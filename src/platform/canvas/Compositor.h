@@ -14,6 +14,7 @@ namespace Quendril {
 
 class CanvasSurface;
 class CompositorContext;
+class GLRendererHost;
 
 class Compositor : public Collected {
 public:
@@ -74,6 +75,11 @@ public:
         int32_t rendererMode, float deviceScale, CompositorContext*, CanvasSurface* target);
     // The renderer's compositor context: none in software mode.
     static CompositorContext* initCompositorContext();
+    // The GL renderer's compositor context (null where GL is left out).
+    static CompositorContext* initCompositorContext(GLRendererHost*);
+
+    // A device value in layout units: truncated toward zero, saturated.
+    static LayoutUnit deviceLayoutUnit(double pixels);
 
     // Deletes a compositor explicitly (flushes its drawing into the target).
     static void destroy(Compositor*);

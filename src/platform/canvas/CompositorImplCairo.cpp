@@ -15,19 +15,6 @@ void setCompositorSource(cairo_t* context, const Color& color, uint32_t alpha)
     cairo_set_source_rgba(context, color.red / 255.0, color.green / 255.0, color.blue / 255.0, alpha / 255.0);
 }
 
-// A device value in layout units: truncated toward zero, saturated.
-LayoutUnit compositorLayoutUnit(double pixels)
-{
-    double raw = std::trunc(pixels * 64);
-    if (!(raw == raw))
-        return LayoutUnit();
-    if (raw >= 2147483647.0)
-        return LayoutUnit::fromRaw(std::numeric_limits<int32_t>::max());
-    if (raw <= -2147483648.0)
-        return LayoutUnit::fromRaw(std::numeric_limits<int32_t>::min());
-    return LayoutUnit::fromRaw(static_cast<int32_t>(raw));
-}
-
 // v / 64 to the nearest whole pixel, halves up, saturated.
 int32_t compositorSnap(int64_t raw)
 {
@@ -163,8 +150,8 @@ void CompositorImplCairo::mapPoint(LayoutPoint& point) const
     cairo_get_matrix(m_context, &current);
     double x = point.x.raw() / 64.0, y = point.y.raw() / 64.0;
     cairo_matrix_transform_point(&current, &x, &y);
-    point.x = compositorLayoutUnit(x);
-    point.y = compositorLayoutUnit(y);
+    point.x = deviceLayoutUnit(x);
+    point.y = deviceLayoutUnit(y);
 }
 
 void CompositorImplCairo::mapRect(LayoutRect& rect) const
@@ -183,10 +170,10 @@ void CompositorImplCairo::mapRect(LayoutRect& rect) const
         top = corner ? std::min(top, y) : y;
         bottom = corner ? std::max(bottom, y) : y;
     }
-    rect.x = compositorLayoutUnit(left);
-    rect.y = compositorLayoutUnit(top);
-    rect.width = compositorLayoutUnit(right - left);
-    rect.height = compositorLayoutUnit(bottom - top);
+    rect.x = deviceLayoutUnit(left);
+    rect.y = deviceLayoutUnit(top);
+    rect.width = deviceLayoutUnit(right - left);
+    rect.height = deviceLayoutUnit(bottom - top);
 }
 
 void CompositorImplCairo::moveTo(float x, float y) { cairo_move_to(m_context, x, y); }

@@ -19,6 +19,6 @@ int32_t viewportLayoutUnits(unsigned int devicePixels, float devicePixelRatio);
 // every view made from now on renders in software.
 Quendril::WebView* createQuendrilWebViewInstance(unsigned int width, unsigned int height,
     float devicePixelRatio, const char* defaultFontName, const char* locale,
-    const char* timezoneID, bool switchToSoftware);
+    const char* timezoneID, bool switchToSoftware, bool glRenderer = false);
 
 } // namespace VexaDelegate

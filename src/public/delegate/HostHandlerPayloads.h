@@ -5,6 +5,7 @@
 // once the host function returns.
 #pragma once
 
+#include "core/render/DropdownMenuItems.h"
 #include "platform/memory/Collected.h"
 
 #include <cstdint>
@@ -60,11 +61,8 @@ struct DebuggerHandlerInfo {
 };
 
 // A select element's options for a host dropdown (process heap; the adapter
-// deletes the vector and the record).
-struct DropdownMenuInfo {
-    std::vector<std::string>* items;
-    int32_t selectedIndex;
-};
+// deletes the vector and the record): the engine's record itself.
+using DropdownMenuInfo = ::Quendril::DropdownMenuItems;
 
 // window.alert (process heap).
 struct AlertInfo {

@@ -3,13 +3,13 @@
 #include "core/page/ScreenInfo.h"
 #include "core/page/WebView.h"
 #include "core/render/Renderer.h"
+#include "core/render/RendererGL.h"
 #include "core/render/RendererSoftware.h"
 #include "platform/logging/Assertions.h"
 #include "platform/logging/Logging.h"
 #include "platform/stubs/hostlibs/brix/brix_surface.h"
 #include "platform/text/String.h"
 #include "public/delegate/ContainerFactory.h"
-#include "public/delegate/RendererGLHooks.h"
 #include "public/delegate/ThreadedCallHelper.h"
 #include "public/delegate/Vexa.h"
 #include "public/delegate/VexaInstance.h"
@@ -47,29 +47,45 @@ namespace {
     WebContainerImpl* wrap(Quendril::WebView* view) { return new WebContainerImpl(view); }
 
     // The GL hooks own a full copy of the configuration each and call it with
-    // the container.
+    // the container. A view that renders in software keeps none.
     void installGLHooks(WebContainerImpl* container,
         const WebContainer::RendererGLConfiguration& configuration)
     {
-        RendererGLHooks& hooks = ensureRendererGLHooks(container->view()->renderer());
+#if VEXA_HAVE_GL
+        auto* renderer = dynamic_cast<Quendril::RendererGL*>(container->view()->renderer());
+#else
+        Quendril::RendererGL* renderer = nullptr;
+#endif
+        if (!renderer)
+            return;
+        Quendril::RendererGL::Hooks& hooks = renderer->hooks();
         WebContainer* host = container;
-        hooks.makeCurrent = [host, configuration] { configuration.makeCurrent(host); };
-        hooks.present
-            = [host, configuration](bool external) { configuration.present(host, external); };
-        hooks.auxiliaryValue = [host, configuration] { return configuration.auxiliaryValue(host); };
-        hooks.auxiliaryAction = [host, configuration](unsigned long value) {
-            return configuration.auxiliaryAction(host, value);
-        };
-        hooks.unbindTarget = [host, configuration] { return configuration.unbindTarget(host); };
-        hooks.bindTarget = [host, configuration](unsigned long value) {
-            return configuration.bindTarget(host, value);
-        };
-        hooks.getProcAddress = [host, configuration](const char* name) {
-            return configuration.getProcAddress(host, name);
-        };
-        hooks.hasExtension = [host, configuration](const char* name) {
-            return configuration.hasExtension(host, name);
-        };
+        // A callable the host left empty stays empty: the renderer does not
+        // call it.
+        if (configuration.makeCurrent)
+            hooks.makeCurrent = [host, configuration] { configuration.makeCurrent(host); };
+        if (configuration.present)
+            hooks.present = [host, configuration](bool external) { configuration.present(host, external); };
+        if (configuration.auxiliaryValue)
+            hooks.auxiliaryValue = [host, configuration] { return configuration.auxiliaryValue(host); };
+        if (configuration.auxiliaryAction) {
+            hooks.auxiliaryAction
+                = [host, configuration](unsigned long value) { return configuration.auxiliaryAction(host, value); };
+        }
+        if (configuration.unbindTarget)
+            hooks.unbindTarget = [host, configuration] { return configuration.unbindTarget(host); };
+        if (configuration.bindTarget) {
+            hooks.bindTarget
+                = [host, configuration](unsigned long value) { return configuration.bindTarget(host, value); };
+        }
+        if (configuration.getProcAddress) {
+            hooks.getProcAddress
+                = [host, configuration](const char* name) { return configuration.getProcAddress(host, name); };
+        }
+        if (configuration.hasExtension) {
+            hooks.hasExtension
+                = [host, configuration](const char* name) { return configuration.hasExtension(host, name); };
+        }
     }
 
     // The platform images the host lends a software view, one per pass:
@@ -159,28 +175,31 @@ namespace {
         const std::function<WebContainer::ExternalImageInfo()>& imageGetter,
         const std::function<void(WebContainer*, bool)>& imageRelease)
     {
-        Quendril::Renderer* renderer = container->view()->renderer();
+        auto* renderer = static_cast<Quendril::RendererGL*>(container->view()->renderer());
+#if !VEXA_HAVE_GL
+        // Without GL every view renders in software: this is never reached.
+        RELEASE_ASSERT(!renderer);
+#endif
         renderer->setPreRenderingHook([imageGetter] {
             return Quendril::RenderTarget { imageGetter().image, 0 };
         });
         WebContainer* host = container;
-        ensureRendererGLHooks(renderer).imageRelease
-            = [host, imageRelease](bool painted) { imageRelease(host, painted); };
+        renderer->hooks().imageRelease = [host, imageRelease](bool painted) { imageRelease(host, painted); };
     }
 
     // The work shared by the factories that take a WebContainerArguments
     // record: on the engine thread, build the view, wrap it and let
     // installHooks give its renderer the host's hooks.
     template<typename InstallHooks>
-    WebContainer* createFromArguments(
-        const WebContainer::WebContainerArguments& arguments, bool platformImage, InstallHooks installHooks)
+    WebContainer* createFromArguments(const WebContainer::WebContainerArguments& arguments, bool platformImage,
+        bool glRenderer, InstallHooks installHooks)
     {
         refuseWithoutEngineThread();
         WebContainer* result = nullptr;
         ThreadedCallHelper::instance()->runAndWait([&] {
             WebContainerImpl* container = wrap(createQuendrilWebViewInstance(arguments.width,
                 arguments.height, arguments.devicePixelRatio, arguments.defaultFontName,
-                arguments.locale, arguments.timezoneID, platformImage));
+                arguments.locale, arguments.timezoneID, platformImage, glRenderer));
             result = container;
             installHooks(container);
         });
@@ -205,7 +224,7 @@ int32_t viewportLayoutUnits(unsigned int devicePixels, float devicePixelRatio)
 
 Quendril::WebView* createQuendrilWebViewInstance(unsigned int width, unsigned int height,
     float devicePixelRatio, const char* defaultFontName, const char* locale,
-    const char* timezoneID, bool switchToSoftware)
+    const char* timezoneID, bool switchToSoftware, bool glRenderer)
 {
     Quendril::Quendril* engine = engineInstance();
     if (!engine)
@@ -227,7 +246,7 @@ Quendril::WebView* createQuendrilWebViewInstance(unsigned int width, unsigned in
         engine->setRendererMode(Quendril::RendererModeSoftware);
     return Quendril::WebView::create(engine, locale, timezoneID, width, height, 16,
         Quendril::String::fromASCII(defaultFontName), screen, Quendril::String::fromUTF8(""),
-        Quendril::String::fromUTF8(""));
+        Quendril::String::fromUTF8(""), glRenderer);
 }
 
 WebContainer* WebContainer::Create(unsigned int width, unsigned int height, float devicePixelRatio,
@@ -286,7 +305,7 @@ WebContainer* WebContainer::CreateHeadless(unsigned int width, unsigned int heig
 WebContainer* WebContainer::CreateGL(
     const WebContainerArguments& arguments, const RendererGLConfiguration& configuration)
 {
-    return createFromArguments(arguments, false,
+    return createFromArguments(arguments, false, true,
         [&](WebContainerImpl* container) { installGLHooks(container, configuration); });
 }
 
@@ -294,7 +313,7 @@ WebContainer* WebContainer::CreateWithPlatformImage(const WebContainerArguments&
     const std::function<ExternalImageInfo()>& imageGetter,
     const std::function<void(WebContainer*, bool)>& imageRelease)
 {
-    return createFromArguments(arguments, true, [&](WebContainerImpl* container) {
+    return createFromArguments(arguments, true, false, [&](WebContainerImpl* container) {
         installPlatformImageHooks(container, imageGetter, imageRelease);
     });
 }
@@ -304,12 +323,13 @@ WebContainer* WebContainer::CreateGLWithPlatformImage(const WebContainerArgument
     const std::function<ExternalImageInfo()>& imageGetter,
     const std::function<void(WebContainer*, bool)>& imageRelease)
 {
-    return createFromArguments(arguments, false, [&](WebContainerImpl* container) {
+    return createFromArguments(arguments, false, true, [&](WebContainerImpl* container) {
         installGLHooks(container, configuration);
         // A software renderer paints into memory: it gets the mapped image
         // like a platform-image container, never the bare handle. The
-        // renderer actually made decides, not the engine's mode: every view
-        // renders in software until there is a GL renderer.
+        // renderer actually made decides, not the engine's mode (a build
+        // without GL, or an engine switched to software, makes software
+        // renderers).
         if (dynamic_cast<Quendril::RendererSoftware*>(container->view()->renderer()))
             installPlatformImageHooks(container, imageGetter, imageRelease);
         else

@@ -23,7 +23,6 @@
 #include "platform/url/ResourceURL.h"
 #include "public/delegate/HostHandlerAdapters.h"
 #include "public/delegate/HostHandlerPayloads.h"
-#include "public/delegate/RendererGLHooks.h"
 #include "public/delegate/Settings.h"
 #include "public/delegate/ThreadedCallHelper.h"
 
@@ -394,7 +393,6 @@ void WebContainerImpl::Destroy()
 {
     blocking([this] {
         Quendril::WebView* view = m_view;
-        removeRendererGLHooks(view->renderer());
         view->destroy();
         m_view = nullptr;
         this->~WebContainerImpl();
@@ -471,8 +469,9 @@ void WebContainerImpl::SetSettings(const Settings* constSettings)
         view->setScrollbarVisible(settings->GetScrollbarVisible());
         view->setUseExternalPopup(settings->GetUseExternalPopup());
         view->setUseSpatialNavigation(settings->GetUseSpatialNavigation());
-        // "--show-fps" = "true" turns the frame-rate overlay on once views
-        // count their frames; no other text does.
+        // "--show-fps" = "true" turns the frame-rate overlay on; no other
+        // text does.
+        view->setShowFps(settings->GetValue("--show-fps") == "true");
     });
 }
 

@@ -508,7 +508,8 @@ TEST_F(DOMBindings, ShapeOfEachFullUnit)
             "intersectsNode,toString,getClientRects,getBoundingClientRect" },
         { "Window", "0 EventTarget constructor" },
         { "HTMLBodyElement",
-            "0 HTMLElement constructor,onblur,onerror,onfocus,onload,onresize,onmessage,onmessageerror,onunload" },
+            "0 HTMLElement constructor,onblur,onerror,onfocus,onload,onresize,aLink,bgColor,background,link,text,vLink,"
+            "onmessage,onmessageerror,onunload" },
         { "XMLHttpRequestEventTarget",
             "0 EventTarget constructor,onloadstart,onprogress,onabort,onerror,onload,ontimeout,onloadend" },
         { "XMLHttpRequest",
@@ -519,12 +520,14 @@ TEST_F(DOMBindings, ShapeOfEachFullUnit)
         { "Element",
             "0 Node constructor,namespaceURI,prefix,localName,tagName,id,className,classList,slot,attributes,"
             "shadowRoot,innerHTML,outerHTML,children,firstElementChild,lastElementChild,childElementCount,"
-            "previousElementSibling,nextElementSibling,assignedSlot,hasAttributes,getAttributeNames,getAttribute,"
+            "previousElementSibling,nextElementSibling,assignedSlot,scrollTop,scrollLeft,scrollWidth,scrollHeight,"
+            "clientTop,clientLeft,clientWidth,clientHeight,hasAttributes,getAttributeNames,getAttribute,"
             "getAttributeNS,setAttribute,setAttributeNS,removeAttribute,removeAttributeNS,toggleAttribute,"
             "hasAttribute,hasAttributeNS,getAttributeNode,getAttributeNodeNS,setAttributeNode,setAttributeNodeNS,"
             "removeAttributeNode,attachShadow,closest,matches,getElementsByTagName,getElementsByTagNameNS,"
             "getElementsByClassName,insertAdjacentElement,insertAdjacentText,insertAdjacentHTML,prepend,append,"
-            "querySelector,querySelectorAll,before,after,replaceWith,remove" },
+            "querySelector,querySelectorAll,before,after,replaceWith,remove,getClientRects,getBoundingClientRect,"
+            "scrollIntoView,scroll,scrollTo,scrollBy,setPointerCapture,releasePointerCapture,hasPointerCapture" },
         { "Attr", "0 Node constructor,namespaceURI,prefix,localName,name,value,ownerElement,specified" },
         { "NamedNodeMap",
             "0 none constructor,length,item,getNamedItem,getNamedItemNS,setNamedItem,setNamedItemNS,removeNamedItem,"
@@ -554,6 +557,22 @@ TEST_F(DOMBindings, ShapeOfEachFullUnit)
         { "Headers", "0 none constructor,entries,keys,values,forEach,append,delete,get,has,set" },
         { "MessageChannel", "0 none constructor,port1,port2" },
         { "MessagePort", "0 EventTarget constructor,onmessage,onmessageerror,postMessage,start,close" },
+        { "UIEvent", "1 Event constructor,view,detail,which" },
+        { "MouseEvent",
+            "1 UIEvent constructor,screenX,screenY,clientX,clientY,pageX,pageY,ctrlKey,shiftKey,altKey,metaKey,"
+            "button,buttons,relatedTarget,initMouseEvent" },
+        { "KeyboardEvent",
+            "1 UIEvent constructor,DOM_KEY_LOCATION_STANDARD,DOM_KEY_LOCATION_LEFT,DOM_KEY_LOCATION_RIGHT,"
+            "DOM_KEY_LOCATION_NUMPAD,key,code,ctrlKey,shiftKey,altKey,metaKey,repeat,charCode,keyCode" },
+        { "ErrorEvent", "1 Event constructor,message,filename,lineno,colno,error" },
+        { "TouchList", "0 none constructor,length,item" },
+        { "DOMRectReadOnly", "0 none constructor,x,y,width,height,top,right,bottom,left,toJSON" },
+        { "DOMRect", "0 DOMRectReadOnly constructor,x,y,width,height" },
+        { "MutationObserver", "1 none constructor,observe,disconnect,takeRecords" },
+        { "MutationRecord",
+            "0 none constructor,type,target,addedNodes,removedNodes,previousSibling,nextSibling,attributeName,"
+            "attributeNamespace,oldValue" },
+        { "CustomElementRegistry", "0 none constructor,define,get,getName,whenDefined,upgrade" },
     };
     for (const Shape& shape : shapes) {
         std::string name = shape.interface;
@@ -776,7 +795,190 @@ TEST_F(DOMBindings, DocumentsFragmentsAndRanges)
         { "[HTMLHtmlElement.prototype.hasOwnProperty('version'), document.head instanceof HTMLHeadElement,"
           " document.createElement('foo') instanceof HTMLUnknownElement].join()",
             "true,true,true" },
+        // The body's legacy attributes reflect their lower-case content
+        // attributes; an absent one reads as the empty string.
+        { "const b = document.createElement('body'); const before = b.bgColor; b.bgColor = 'red'; b.vLink = null; b.text = 7;"
+          " [JSON.stringify(before), b.getAttribute('bgcolor'), b.getAttribute('vlink'), b.getAttribute('text'),"
+          " JSON.stringify(b.aLink), b.hasAttribute('alink')].join()",
+            "\"\",red,null,7,\"\",false" },
     });
+}
+
+// The event family, element geometry and scrolling, the geometry values,
+// the observers and the custom element registry.
+TEST_F(DOMBindings, EventsGeometryObserversAndCustomElements)
+{
+    expectAll({
+        // UI events: constructors, dictionaries, the shared which and the
+        // brand of the family.
+        { "const e = new MouseEvent('click', {clientX: 7.9, clientY: 1e10, screenX: -1.5, bubbles: true, buttons: 2});"
+          " [e.clientX, e.clientY, e.screenX, e.pageX, e.bubbles, e.which, e instanceof UIEvent].join()",
+            "7,2147483647,-1,0,true,2,true" },
+        { "new MouseEvent('click', {screenX: NaN})",
+            "TypeError: Failed to set the 'screenX' property on 'MouseEventInit': The provided double value is "
+            "non-finite" },
+        { "const e = new MouseEvent('x'); e.initMouseEvent('mousedown', true, true, null, 2, 10, 20, 30, 40, true,"
+          " false, true, false, 1, null); [e.type, e.detail, e.screenX, e.clientY, e.ctrlKey, e.shiftKey, e.altKey,"
+          " e.button].join()",
+            "mousedown,2,10,40,true,true,false,1" },
+        { "const e = new KeyboardEvent('keydown', {key: 'a', keyCode: 65, charCode: 97, which: 13, ctrlKey: true});"
+          " [e.key, e.code, e.keyCode, e.charCode, e.which, e.ctrlKey, KeyboardEvent.DOM_KEY_LOCATION_NUMPAD,"
+          " 'location' in e].join()",
+            "a,,65,97,13,true,3,false" },
+        { "const e = new UIEvent('x', {detail: 5, which: 7}); [e.detail, e.which, e.view].join()", "5,7," },
+        { "new UIEvent('x', {view: {}})", "TypeError: Illegal invocation" },
+        { "new FocusEvent('focus', {relatedTarget: document.body}).relatedTarget === document.body", "true" },
+        { "[new InputEvent('input').data, new InputEvent('input', {data: 'd', inputType: 'insertText'}).inputType,"
+          " new CompositionEvent('c', {data: 'z'}).data].join()",
+            ",insertText,z" },
+        { "const p = new PointerEvent('pointerdown', {pointerId: 3, pointerType: 'pen'});"
+          " [p.pointerId, p.pointerType, p instanceof MouseEvent, Object.prototype.toString.call(p)].join()",
+            "3,pen,true,[object PointerEvent]" },
+        { "const t = new Touch({target: document.body, clientX: 5.5}); [t.clientX, t.target === document.body].join()",
+            "5.5,true" },
+        { "new Touch({})", "TypeError: Illegal invocation" },
+        { "const e = document.createEvent('TouchEvent'); [e.touches.length, e instanceof UIEvent].join()", "0,true" },
+        { "new TouchEvent('touchstart')", "TypeError: Illegal constructor" },
+        { "class K extends KeyboardEvent {} const k = new K('keyup', {keyCode: 9});"
+          " [Object.getPrototypeOf(k) === K.prototype, k.keyCode].join()",
+            "true,9" },
+        // Plain event records.
+        { "const e = new ErrorEvent('error', {message: 'm', lineno: -1, colno: 2.9, error: null});"
+          " [e.message, e.filename, e.lineno, e.colno, e.error, new ErrorEvent('error').error].join()",
+            "m,,4294967295,2,," },
+        { "new PopStateEvent('popstate', {state: {a: 1}}).state.a", "1" },
+        { "[new PopStateEvent('popstate').state, new PopStateEvent('popstate', {}).state].join()", "," },
+        { "const c = new CloseEvent('close', {code: 70000, reason: 'r', wasClean: true});"
+          " [c.code, c.reason, c.wasClean, new CloseEvent('close', {code: -1}).code].join()",
+            "70000,r,true,4294967295" },
+        { "new CloseEvent('close', 5)", "TypeError: Failed to generate CloseEventInit from non-object" },
+        { "[new SecurityPolicyViolationEvent('securitypolicyviolation').bubbles,"
+          " new SecurityPolicyViolationEvent('s', {blockedURI: 'u'}).blockedURI].join()",
+            "true,u" },
+        { "[new AnimationEvent('animationend', {animationName: 'n', elapsedTime: 2}).elapsedTime,"
+          " 'pseudoElement' in AnimationEvent.prototype, new TransitionEvent('t', {elapsedTime: 0.1}).elapsedTime,"
+          " new MediaQueryListEvent('change', {media: 'm', matches: 1}).matches].join()",
+            "2,false,0.10000000149011612,true" },
+        { "new AnimationEvent('a', {elapsedTime: Infinity})",
+            "TypeError: Failed to set the 'elapsedTime' property on 'AnimationEventInit': The provided double value "
+            "is non-finite" },
+        // Geometry values.
+        { "const r = DOMRect.fromRect({width: 2}); [r.right, r instanceof DOMRectReadOnly].join()", "2,true" },
+        { "const r = new DOMRect(10, 20, -5, -10); [r.left, r.right, r.top, r.bottom].join()", "5,10,10,20" },
+        { "Object.keys(new DOMRect(1, 2, 3, 4).toJSON()).join()", "x,y,width,height,top,right,bottom,left" },
+        { "const p = new DOMPoint(1, 2); p.w = Infinity; [p.x, p.y, p.z, p.w, DOMPoint.fromPoint({x: 4}).x].join()",
+            "1,2,0,Infinity,4" },
+        { "Object.getOwnPropertyDescriptor(DOMPoint.prototype, 'x').set.call(new DOMPointReadOnly(), 1)",
+            "TypeError: Illegal invocation" },
+        { "const q = new DOMQuad({}, {}, {}, {x: 1}); [q.p1 === q.p1, q.p4.x, q.getBounds().width,"
+          " DOMQuad.fromRect({x: 1, width: 2, height: 3}).p3.y].join()",
+            "true,1,1,3" },
+        { "new DOMQuad(1, 2, 3, 4)", "TypeError: Failed to generate DOMPointInit from non-object" },
+        { "const m = new DOMMatrix().translate(5, 6); [m.e, m.f, m.is2D, m.isIdentity, new DOMMatrix().isIdentity,"
+          " String(new DOMMatrix([1, 2, 3, 4, 5, 6]))].join()",
+            "5,6,true,false,true,matrix(1, 2, 3, 4, 5, 6)" },
+        { "const m = new DOMMatrix(); [m.translateSelf(1) === m, m.e, m.scale(2).a, m.scale(2).d,"
+          " m.scale(2, 3).d, Math.round(new DOMMatrix().rotate(90).b)].join()",
+            "true,1,2,2,3,1" },
+        { "new DOMMatrix(new Array(2 ** 31 - 1))", "TypeError: Failed to construct DOMMatrix" },
+        { "new DOMMatrix([1, 2, 3])", "TypeError: Failed to construct DOMMatrix" },
+        { "DOMMatrix.fromFloat32Array([1, 2, 3, 4, 5, 6])", "TypeError: Illegal invocation" },
+        { "[DOMMatrix.fromFloat64Array(new Float64Array(16)).m44, DOMMatrixReadOnly.fromMatrix({e: 3}).e,"
+          " new DOMMatrix('translate(2px, 3px)').f, DOMMatrix.fromMatrix(null).isIdentity].join()",
+            "0,3,3,true" },
+        { "new DOMMatrix().multiply({a: 1, m11: 2})", "TypeError: init.a and init.m11 do not match" },
+        { "Object.getPrototypeOf(DOMMatrix.prototype) === DOMMatrixReadOnly.prototype"
+          " && Object.keys(new DOMMatrix().toJSON()).includes('m44')",
+            "true" },
+        // Element geometry and scrolling.
+        { "const d = document.createElement('div'); d.style.cssText = 'position:absolute;left:10px;top:20px;"
+          "width:30px;height:40px'; document.body.append(d); const r = d.getBoundingClientRect();"
+          " const l = d.getClientRects(); [r.x, r.y, r.width, r.height, l.length, l[0].bottom, l.item(1),"
+          " d.clientWidth, d.scrollWidth].join()",
+            "10,20,30,40,1,60,,30,30" },
+        { "const d = document.createElement('div'); d.style.cssText = 'overflow:scroll;width:20px;height:20px';"
+          " d.innerHTML = '<div style=\"height:100px;width:100px\"></div>'; document.body.append(d);"
+          " d.scrollTop = 30; const a = d.scrollTop; d.scrollTop = NaN; const b = d.scrollTop;"
+          " d.scrollTo(5, Infinity); const c = [d.scrollLeft, d.scrollTop > 0].join(' ');"
+          " d.scroll({left: NaN}); d.scrollBy(NaN, 0); [a, b, c, d.scrollLeft].join()",
+            "30,0,5 true,0" },
+        { "document.body.scroll(1)", "TypeError: Failed to generate ScrollToOptions from non-object" },
+        { "document.body.scrollIntoView({block: 'top'})",
+            "TypeError: the provided value for ScrollLogicalPosition is not valid" },
+        { "[document.body.scrollIntoView(), document.body.scrollIntoView({inline: 'start'}),"
+          " document.body.hasPointerCapture(1)].join()",
+            ",,false" },
+        { "const s = document.createElement('span'); s.innerHTML = 'a<br>b'; document.body.append(s);"
+          " const l = s.getClientRects(); [Object.keys(l).join(' '), l.length, l[1] === l.item(1),"
+          " document.createElement('p').getClientRects().length].join()",
+            "0 1,2,true,0" },
+        // Observers.
+        { "new MutationObserver(42)",
+            "TypeError: Failed to construct 'MutationObserver': The callback provided as parameter 1 is not a "
+            "function." },
+        { "const o = new MutationObserver(() => {}); o.observe(document.body, {attributeFilter: ['id']});"
+          " document.body.id = 'b'; document.body.removeAttribute('id'); const r = o.takeRecords();"
+          " [r.length, r[0].type, r[0].attributeName, r[0].target === document.body, r[0].addedNodes.length,"
+          " r[0].addedNodes === r[0].addedNodes, o.takeRecords().length].join()",
+            "2,attributes,id,true,0,true,0" },
+        { "new MutationObserver(() => {}).observe(document.body, {subtree: true})",
+            "TypeError: Invalid MutationObserverInit: The options object must set at least one of 'attributes', "
+            "'characterData', or 'childList' to true." },
+        { "new MutationObserver(() => {}).observe(null, 5)",
+            "TypeError: Failed to generate MutationObserverInit from non-object" },
+        { "new MutationRecord()", "TypeError: Illegal constructor" },
+        { "new IntersectionObserver(() => {}, {root: 5})",
+            "TypeError: Failed to read the 'root' property from 'IntersectionObserverInit': The provided value is not "
+            "of type '(Document or Element)'." },
+        { "new IntersectionObserver(5)",
+            "TypeError: Failed to construct 'IntersectionObserver': The callback provided as parameter 1 is not a "
+            "function." },
+        { "const o = new IntersectionObserver(() => {}, {threshold: [1, 0.5], root: null});"
+          " [o.thresholds.join(' '), o.root, o.thresholds !== o.thresholds, o.takeRecords().length].join()",
+            "1 0.5,,true,0" },
+        { "new IntersectionObserver(() => {}).observe(document)", "TypeError: Illegal invocation" },
+        { "new ResizeObserver(null)",
+            "TypeError: Failed to construct 'ResizeObserver': The callback provided as parameter 1 is not a "
+            "function." },
+        { "new ResizeObserver(() => {}).observe(42, {box: 'x'})",
+            "TypeError: the provided value for ResizeObserverBoxOptions is not valid" },
+        // The custom element registry.
+        { "customElements.define('x-a', class extends HTMLElement { connectedCallback() { this.textContent = 'c' } });"
+          " const e = document.createElement('x-a'); document.body.append(e); e.textContent", "c" },
+        { "class B extends HTMLElement { constructor() { super(); this.made = true; } }"
+          " const early = document.createElement('x-b'); document.body.append(early);"
+          " customElements.define('x-b', B);"
+          " [early.made, early instanceof B, customElements.get('x-b') === B, customElements.getName(B),"
+          " customElements.get('x-none'), customElements === window.customElements].join()",
+            "true,true,true,x-b,,true" },
+        { "class N extends HTMLElement { constructor() { super(); this.n = 1; } connectedCallback() { this.c = 1 } }"
+          " customElements.define('x-n', N); const n = new N(); document.body.append(n);"
+          " [n.localName, n instanceof N, n.n, n.c, n.isConnected].join()",
+            "x-n,true,1,1,true" },
+        { "customElements.define('x-c', () => {})", "TypeError: constructor is not constructible" },
+        { "customElements.define('xc', class extends HTMLElement {})", "SyntaxError: Invalid custom element name" },
+        { "class D extends HTMLElement {} customElements.define('x-d', D); customElements.define('x-e', D)",
+            "NotSupportedError: Same constructor already exists" },
+        { "customElements.define('x-f', class extends HTMLElement { attributeChangedCallback() {} static get"
+          " observedAttributes() { customElements.define('x-g', class extends HTMLElement {}); return []; } })",
+            "NotSupportedError: element definition is already running" },
+        { "customElements.define('x-h', class extends HTMLElement {}); customElements.whenDefined('x-i')"
+          " === customElements.whenDefined('x-i')",
+            "true" },
+        { "customElements.upgrade(5)", "TypeError: Illegal invocation" },
+    });
+    // The error event of an uncaught exception; whenDefined settles with the
+    // class; mutation records reach their callback after the script.
+    run("window.addEventListener('error', e => { window.seen = [e.message, e.lineno, e.error instanceof TypeError]"
+        ".join(' ') }); setTimeout(() => null.x)");
+    EXPECT_TRUE(waitUntil([&] { return run("typeof window.seen") == "string"; }));
+    EXPECT_NE(run("window.seen").find(" 1 true"), std::string::npos) << run("window.seen");
+    run("customElements.whenDefined('x-w').then(c => { window.defined = c === window.W });"
+        " window.W = class extends HTMLElement {}; customElements.define('x-w', W);"
+        " new MutationObserver((l, o) => { window.records = [l.length, o instanceof MutationObserver].join() })"
+        ".observe(document.body, {attributes: true}); document.body.title = 't'");
+    EXPECT_TRUE(waitUntil([&] { return run("window.defined + ' ' + window.records") == "true 1,true"; }))
+        << run("window.defined + ' ' + window.records");
 }
 
 // Every member of every full unit, from the generator's table: a receiver
@@ -856,6 +1058,41 @@ TEST_F(DOMBindings, SweepOfGeneratedMembers)
         { "HTMLElement", "document.createElement('p')" },
         { "HTMLImageElement", "new Image()" },
         { "HTMLOptionElement", "new Option()" },
+        { "UIEvent", "new UIEvent('x')" },
+        { "FocusEvent", "new FocusEvent('x')" },
+        { "KeyboardEvent", "new KeyboardEvent('x')" },
+        { "InputEvent", "new InputEvent('x')" },
+        { "CompositionEvent", "new CompositionEvent('x')" },
+        { "MouseEvent", "new MouseEvent('x')" },
+        { "PointerEvent", "new PointerEvent('x')" },
+        { "TouchEvent", "document.createEvent('TouchEvent')" },
+        { "Touch", "new Touch({target: document.body})" },
+        { "TouchList", "document.createEvent('TouchEvent').touches" },
+        { "ErrorEvent", "new ErrorEvent('x')" },
+        { "CloseEvent", "new CloseEvent('x')" },
+        { "PopStateEvent", "new PopStateEvent('x')" },
+        { "SecurityPolicyViolationEvent", "new SecurityPolicyViolationEvent('x')" },
+        { "AnimationEvent", "new AnimationEvent('x')" },
+        { "TransitionEvent", "new TransitionEvent('x')" },
+        { "MediaQueryListEvent", "new MediaQueryListEvent('x')" },
+        { "DOMPointReadOnly", "new DOMPointReadOnly()" },
+        { "DOMPoint", "new DOMPoint()" },
+        { "DOMRectReadOnly", "new DOMRectReadOnly()" },
+        { "DOMRect", "new DOMRect()" },
+        { "DOMRectList", "document.body.getClientRects()" },
+        { "DOMQuad", "new DOMQuad({}, {}, {}, {})" },
+        { "DOMMatrixReadOnly", "new DOMMatrixReadOnly()" },
+        { "DOMMatrix", "new DOMMatrix()" },
+        { "MutationObserver", "new MutationObserver(() => {})" },
+        { "MutationRecord", "(() => { const o = new MutationObserver(() => {}); o.observe(document.body, {attributes: true});"
+          " document.body.title = 'r'; return o.takeRecords()[0]; })()" },
+        { "IntersectionObserver", "new IntersectionObserver(() => {})" },
+        { "ResizeObserver", "new ResizeObserver(() => {})" },
+        { "CustomElementRegistry", "customElements" },
+        // Entries come only from a delivery; their getters are all on the
+        // prototype, so the sweep never evaluates these.
+        { "IntersectionObserverEntry", "undefined" },
+        { "ResizeObserverEntry", "undefined" },
         { "ReadableStreamDefaultController", "(() => { let c; new ReadableStream({ start(x) { c = x; } }); return c; })()" },
     };
     // The controller's interface has no window global: the sweep names it
@@ -912,11 +1149,14 @@ TEST_F(DOMBindings, SweepOfGeneratedMembers)
             EXPECT_EQ(run(function + ".call(1, " + arguments(member.count, -1, "") + ")"),
                 "TypeError: Illegal invocation")
                 << context;
-            std::string shortResult = run(function + ".call(" + receiverOf(interface)
-                + (member.required > 1 ? ", " : "") + arguments(member.required - 1, -1, "") + ")");
-            EXPECT_NE(shortResult.find("No function was found that matched the signature provided."),
-                std::string::npos)
-                << context << ": " << shortResult;
+            // A form without required arguments takes every short call.
+            if (member.required) {
+                std::string shortResult = run(function + ".call(" + receiverOf(interface)
+                    + (member.required > 1 ? ", " : "") + arguments(member.required - 1, -1, "") + ")");
+                EXPECT_NE(shortResult.find("No function was found that matched the signature provided."),
+                    std::string::npos)
+                    << context << ": " << shortResult;
+            }
         } else if (member.kind == 'o') {
             std::string function = holder + "['" + name + "']";
             EXPECT_EQ(run(function + ".call(1, " + arguments(member.count, -1, "") + ")"),

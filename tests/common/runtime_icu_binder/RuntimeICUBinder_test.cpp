@@ -66,7 +66,7 @@ TEST(RuntimeICUBinder, FunctionTableNamesAndLibraries)
         EXPECT_STREQ(ICU::functionName(c.id), c.name);
         EXPECT_EQ(ICU::sonameOf(c.id), c.soname) << c.name;
     }
-    EXPECT_EQ(ICU::functionCount, 201);
+    EXPECT_EQ(ICU::functionCount, 202);
 }
 
 TEST(RuntimeICUBinder, EveryFunctionResolvesInTheInstalledICU)
@@ -179,7 +179,7 @@ TEST(RuntimeICUBinderDeathTest, LoadingTwiceIsAFatalAssertion)
             binder.loadSo(static_cast<ICU::Soname>(3));
         },
         "invalid soname");
-    EXPECT_DEATH(ICU::instance().function(static_cast<ICU::Function>(201)), "failed to load function");
+    EXPECT_DEATH(ICU::instance().function(static_cast<ICU::Function>(ICU::functionCount)), "failed to load function");
 }
 
 using VexaTest::ScopedEnvironment;

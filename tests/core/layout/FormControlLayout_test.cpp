@@ -1,8 +1,9 @@
 // Form controls laid out: the text inputs show (value, placeholder,
 // password mask, check mark), its vertical centring, the caret and the
 // scrolling that keeps it in view; buttons centring their content; selects
-// laid out as list boxes, which options take room (read from the markup
-// attributes: selected, disabled, size, multiple) and the labels they show.
+// laid out as list boxes, which options take room (the options'
+// selectedness, and the disabled, size and multiple attributes) and the
+// labels they show.
 // An option laid out takes at least its user-agent min-height; one left out
 // takes none.
 #include "LayoutTestSupport.h"
@@ -71,8 +72,8 @@ TEST_F(FormControlLayoutTest, ASelectLaysOutAsManyOptionsAsItShows)
     const Case cases[] = {
         { "a drop-down select shows its selected option",
             "<select id=s><option id=a>a<option id=b selected>b<option id=c>c</select>", "010" },
-        { "a drop-down select with nothing selected shows none",
-            "<select id=s><option id=a>a<option id=b>b<option id=c>c</select>", "000" },
+        { "a drop-down select with nothing selected shows its first option",
+            "<select id=s><option id=a>a<option id=b>b<option id=c>c</select>", "100" },
         { "size 3 shows the first three", "<select id=s size=3><option id=a>a<option id=b>b<option id=c>c"
                                           "<option id=d>d<option id=e>e</select>",
             "11100" },

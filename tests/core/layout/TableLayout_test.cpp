@@ -184,6 +184,17 @@ TEST_F(TableLayoutTest, ColumnWidths)
             400, 0 },
         { "a cell's max-width caps its maximum",
             "<table><tr><td id=a style='max-width:50px'>aaaaaaaaaaaaaaaaaaaa</td><td id=b>b</td></tr></table>", 50, 10 },
+        { "a spanning cell wider than its columns widens them by their maxima",
+            "<table><tr><td id=a>aaa</td><td id=b>b</td></tr><tr><td colspan=2>cccccccccccccccccccc</td></tr></table>",
+            150, 50 },
+        { "a spanning cell widens the auto column beside a set width",
+            "<table><tr><td id=a style='width:50px'>a</td><td id=b>b</td></tr>"
+            "<tr><td colspan=2>cccccccccccccccccccccccccccccc</td></tr></table>",
+            50, 250 },
+        { "a spanning cell's unbreakable word sets the columns' minima",
+            "<table style='width:10px'><tr><td id=a>a a</td><td id=b>b</td></tr>"
+            "<tr><td colspan=2>cccccccccccccccccccc</td></tr></table>",
+            145, 55 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

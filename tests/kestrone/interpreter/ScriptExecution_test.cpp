@@ -143,6 +143,35 @@ TEST_F(ScriptExecution, FunctionDeclarationsRedefineConfigurableGlobals)
         "true,true,false,function");
 }
 
+// Functions made by sloppy indirect eval read the names the eval code does
+// not declare lexically as globals, and its lexical names, closures and
+// names a direct eval adds from their own records.
+TEST_F(ScriptExecution, FunctionsOfIndirectEvalFindEveryNameWhereItLives)
+{
+    struct EvalCase {
+        std::vector<std::string> sources;
+        const char* expected;
+    };
+    const EvalCase cases[] = {
+        { { "(0, eval)('var ev1 = 1; function ev1f() { ev1 = ev1 + 1; return ev1; }')", "ev1f() + ',' + ev1" }, "2,2" },
+        { { "var ev2 = 'global'", "(0, eval)('let ev2 = \\'eval\\'; function ev2f() { return ev2; }')", "ev2f() + ev2" },
+            "evalglobal" },
+        { { "(0, eval)('{ let ev3 = 1; var ev3f = function () { return ev3; }; }')", "ev3f()" }, "1" },
+        { { "(0, eval)('var ev4 = 1; function ev4f() { return ev4; }')", "ev4f(); delete ev4",
+              "try { ev4f() } catch (e) { e.name }" },
+            "ReferenceError" },
+        { { "(0, eval)('function ev5f() { return typeof ev5; }')", "let ev5 = 1", "ev5f()" }, "number" },
+        { { "var ev6f = (0, eval)(\"'use strict'; var ev6 = 'own'; (function () { return ev6; })\")", "ev6f() + typeof ev6" },
+            "ownundefined" },
+        { { "(0, eval)('function ev7f() { var c = 0; return function () { return ++c; }; }')", "var ev7 = ev7f(); ev7(); ev7()" },
+            "2" },
+        { { "(0, eval)('var ev8 = 1; function ev8f() { eval(\"var ev8 = 2\"); return ev8; }')", "ev8f() + ev8" }, "3" },
+        { { "(0, eval)('function ev9f() { ev9 = 9; return ev9; }')", "ev9f() + ev9" }, "18" },
+    };
+    for (const EvalCase& c : cases)
+        EXPECT_EQ(runAll(c.sources), c.expected) << c.sources.front();
+}
+
 TEST_F(ScriptExecution, GlobalFunctions)
 {
     const Case cases[] = {

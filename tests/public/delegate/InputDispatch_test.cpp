@@ -18,6 +18,7 @@
 #include "public/delegate/WebContainerImpl.h"
 #include "support/EngineThread.h"
 
+#include "LoopbackContainerFixture.h"
 #include "LoopbackServer.h"
 
 #include <gtest/gtest.h>
@@ -53,41 +54,21 @@ struct JournalEntry {
     bool shiftKey { false };
 };
 
-class InputDispatchTest : public ::testing::Test {
+class InputDispatchTest : public VexaTest::LoopbackContainerFixture {
 protected:
-    void SetUp() override
+    InputDispatchTest()
+        : LoopbackContainerFixture(kViewWidth, kViewHeight)
     {
-        ASSERT_TRUE(server.isRunning());
-        files = server.directory() + "/files";
-        mkdir(files.c_str(), 0700);
-        char pattern[] = "/tmp/vexa-input-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        VexaDelegate::Vexa::Initialize(pattern);
-        buffer.assign(kViewWidth * kViewHeight, 0);
-        container = VexaDelegate_WebContainer_CreateWithBuffer(
-            buffer.data(), kViewWidth, kViewHeight, kViewWidth * 4, 1.0f, "DejaVu Sans", "en-US", "UTC");
-        container->RegisterOnPageLoadedHandler([this](WebContainer*, const std::string&) { ++loads; });
-        onEngineThread([this] { Quendril::EventTarget::setDispatchObserver(&InputDispatchTest::record, this); });
-    }
-    void TearDown() override
-    {
-        onEngineThread([] { Quendril::EventTarget::setDispatchObserver(nullptr, nullptr); });
-        container->Destroy();
-        VexaDelegate::Vexa::Finalize();
     }
 
     void load(const std::string& body)
     {
-        VexaTest::writeWholeFile(files + "/page.html", "<!DOCTYPE html><body style='margin:0'>" + body + "</body>");
-        int before = loads;
-        container->LoadURL(server.url("/files/page.html"));
-        ASSERT_TRUE(waitUntil([&] { return loads > before; }));
+        loadBody(body);
         clear();
     }
 
-    static void record(Quendril::EventTarget* target, Quendril::Event* event, void* data)
+    void recordEvent(Quendril::EventTarget* target, Quendril::Event* event) override
     {
-        auto* self = static_cast<InputDispatchTest*>(data);
         JournalEntry entry;
         entry.type = event->type() ? event->type()->toUTF8String() : std::string();
         if (target->isWindow()) {
@@ -112,8 +93,8 @@ protected:
         }
         if (event->isCompositionEvent())
             entry.key = static_cast<Quendril::CompositionEvent*>(event)->data()->toUTF8String();
-        std::lock_guard<std::mutex> guard(self->lock);
-        self->journal.push_back(entry);
+        std::lock_guard<std::mutex> guard(lock);
+        journal.push_back(entry);
     }
 
     void clear()
@@ -153,12 +134,6 @@ protected:
         return JournalEntry();
     }
 
-    Quendril::WebView* view() { return static_cast<VexaDelegate::WebContainerImpl*>(container)->view(); }
-    Quendril::Element* element(const char* id)
-    {
-        Quendril::Document* document = view()->mainContext()->document();
-        return document->getElementById(Quendril::String::fromASCII(id));
-    }
     std::string activeElementId()
     {
         std::string id;
@@ -175,18 +150,8 @@ protected:
         onEngineThread([&] { top = element(id)->scrollTop(); });
         return top;
     }
-    void click(double x, double y)
-    {
-        container->DispatchMouseDownEvent(Vexa::MouseButtonPrimary, Vexa::MouseButtonsPrimary, x, y);
-        container->DispatchMouseUpEvent(Vexa::MouseButtonPrimary, Vexa::MouseButtonsNone, x, y);
-    }
     uint32_t pixel(unsigned x, unsigned y) { return buffer[y * kViewWidth + x]; }
 
-    VexaTest::LoopbackServer server { VexaTest::LoopbackServer::Mode::Http };
-    std::string files;
-    std::vector<uint32_t> buffer;
-    WebContainer* container { nullptr };
-    std::atomic<int> loads { 0 };
     std::mutex lock;
     std::vector<JournalEntry> journal;
 };

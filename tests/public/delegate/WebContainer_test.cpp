@@ -4,13 +4,13 @@
 #include "core/page/HistoryManager.h"
 #include "core/page/WebView.h"
 #include "core/render/Renderer.h"
+#include "core/render/RendererGL.h"
 #include "platform/stubs/hostlibs/brix/brix_surface.h"
 #include "platform/text/String.h"
 #include "platform/threading/MainThread.h"
 #include "platform/url/ResourceURL.h"
 #include "public/delegate/ContainerFactory.h"
 #include "public/delegate/HostHandlerPayloads.h"
-#include "public/delegate/RendererGLHooks.h"
 #include "public/delegate/Settings.h"
 #include "public/delegate/Vexa.h"
 #include "public/delegate/VexaInstance.h"
@@ -568,15 +568,17 @@ TEST_F(Containers, PlatformImagesAreMappedForEachPassAndHandedBack)
     brix_surface_destroy(image.surface);
 }
 
-TEST_F(Containers, AGLPlatformImageContainerOfTheStartingModePaintsAndReturnsItsImages)
+TEST_F(Containers, AGLPlatformImageContainerWithoutAGLContextSkipsItsFramesAndReturnsItsImages)
 {
-    // The engine's mode is still GL, but the view renders in software: its
-    // images are mapped, painted and handed back.
+    // The engine's mode is GL and the view draws through GL; the host's
+    // make current leaves no GL context current, so every frame is skipped
+    // and its image handed back unpainted.
     PlatformImage image { brix_surface_create(16, 16, BRIX_FORMAT_ARGB8888) };
     std::atomic<int> madeCurrent { 0 };
     WebContainer::RendererGLConfiguration gl;
     gl.makeCurrent = [&](WebContainer*) { ++madeCurrent; };
     WebContainer::WebContainerArguments small { 16, 16, 1.0f, "DejaVu Sans", "en-US", "UTC" };
+    VexaTest::LogCapture log;
     WebContainer* container = WebContainer::CreateGLWithPlatformImage(small, gl,
         [&] { return WebContainer::ExternalImageInfo { image.surface }; },
         [&](WebContainer* c, bool painted) {
@@ -584,18 +586,38 @@ TEST_F(Containers, AGLPlatformImageContainerOfTheStartingModePaintsAndReturnsIts
             image.lastPainted = painted;
             ++image.released;
         });
-    VexaTest::onEngineThread([] {
+    auto* view = static_cast<VexaDelegate::WebContainerImpl*>(container)->view();
+    VexaTest::onEngineThread([&] {
         EXPECT_EQ(VexaDelegate::engineInstance()->rendererMode(), Quendril::RendererModeGL);
+        EXPECT_EQ(view->renderer()->mode(), Quendril::RendererModeGL);
     });
     container->LoadData("");
     paintAndWait(container, image);
     EXPECT_EQ(image.releasedFor, container);
-    EXPECT_TRUE(image.lastPainted);
-    EXPECT_EQ(image.pixel(15, 15), 0xffffffffu);
+    EXPECT_FALSE(image.lastPainted);
+    EXPECT_EQ(image.pixel(15, 15), 0u);
     EXPECT_FALSE(brix_surface_is_mapped(image.surface));
-    EXPECT_EQ(madeCurrent, 0);
+    EXPECT_GT(madeCurrent, 0);
+    EXPECT_FALSE(log.linesContaining("no GL context is current").empty());
+    EXPECT_TRUE(log.linesContaining("no GL renderer").empty());
     container->Destroy();
     brix_surface_destroy(image.surface);
+}
+
+TEST_F(Containers, ContainersWithoutGLCallablesRenderInSoftwareWithoutAWarning)
+{
+    VexaTest::LogCapture log;
+    std::vector<uint32_t> pixels(8 * 8, 0);
+    WebContainer* buffer = VexaDelegate_WebContainer_CreateWithBuffer(
+        pixels.data(), 8, 8, 8 * 4, 1.0f, "DejaVu Sans", "en-US", "UTC");
+    WebContainer* plain = WebContainer::Create(8, 8, 1.0f, "DejaVu Sans", "en-US", "UTC");
+    for (WebContainer* container : { buffer, plain }) {
+        auto* view = static_cast<VexaDelegate::WebContainerImpl*>(container)->view();
+        VexaTest::onEngineThread([&] { EXPECT_EQ(view->renderer()->mode(), Quendril::RendererModeSoftware); });
+    }
+    EXPECT_TRUE(log.linesContaining("no GL renderer").empty());
+    buffer->Destroy();
+    plain->Destroy();
 }
 
 TEST_F(Containers, ABufferContainerPaintsIntoItsBufferUntilTheHostSaysOtherwise)
@@ -1010,8 +1032,9 @@ TEST_F(Containers, GLHooksCallTheHostsConfigurationWithTheContainer)
     }
     auto* view = static_cast<VexaDelegate::WebContainerImpl*>(container)->view();
     VexaTest::onEngineThread([&] {
-        VexaDelegate::RendererGLHooks* hooks = VexaDelegate::rendererGLHooks(view->renderer());
-        ASSERT_NE(hooks, nullptr);
+        auto* renderer = dynamic_cast<Quendril::RendererGL*>(view->renderer());
+        ASSERT_NE(renderer, nullptr);
+        Quendril::RendererGL::Hooks* hooks = &renderer->hooks();
         hooks->makeCurrent();
         hooks->present(false);
         hooks->present(true);
@@ -1025,10 +1048,15 @@ TEST_F(Containers, GLHooksCallTheHostsConfigurationWithTheContainer)
         EXPECT_FALSE(hooks->imageRelease);
     });
     EXPECT_EQ(calls, (std::vector<std::string> { "current", "present", "present external" }));
-    Quendril::Renderer* renderer = view->renderer();
+    // Destroying the view drops the hooks with the renderer's other host
+    // callables.
+    VexaTest::onEngineThread([&] {
+        auto* renderer = static_cast<Quendril::RendererGL*>(view->renderer());
+        renderer->destroy();
+        EXPECT_FALSE(renderer->hooks().makeCurrent);
+        EXPECT_FALSE(renderer->hooks().present);
+    });
     container->Destroy();
-    VexaTest::onEngineThread(
-        [&] { EXPECT_EQ(VexaDelegate::rendererGLHooks(renderer), nullptr); });
 }
 
 // State that a host callback captures. The addresses of freed copies are

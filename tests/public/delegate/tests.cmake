@@ -16,3 +16,6 @@ if(NOT VEXA_SANITIZE AND NOT VEXA_FUZZ)
       ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
   set_tests_properties(embedding.host_install PROPERTIES LABELS unit)
 endif()
+
+# The GL rendering tests read the layout pages from the source tree.
+target_compile_definitions(${TEST_TARGET} PRIVATE VEXA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

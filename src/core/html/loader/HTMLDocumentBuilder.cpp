@@ -7,6 +7,7 @@
 #include "core/fetch/HeaderTable.h"
 #include "core/html/HTMLIFrameElement.h"
 #include "core/html/parser/HTMLParser.h"
+#include "core/loader/FormSubmissionBody.h"
 #include "core/loader/PreloadedResources.h"
 #include "core/loader/RequestData.h"
 #include "core/loader/Resource.h"
@@ -368,6 +369,15 @@ bool HTMLDocumentBuilder::build(ResourceURL* url, ReferrerURL* referrer)
     String* text = url->urlString();
     if (!text || text->isEmpty() || text->equals(String::fromASCII("about:blank")))
         data->cache = RequestCacheNoCache;
+    // A form's POST navigation sends its data set, URL-encoded, as the body.
+    FormSubmissionBody* submission = url->isDocumentURL() ? static_cast<DocumentURL*>(url)->formSubmission() : nullptr;
+    if (submission && submission->method() && submission->method()->equals("POST")) {
+        data->method = String::fromASCII("POST");
+        data->cache = RequestCacheNoCache;
+        FormDataSet* set = submission->set();
+        String* body = set ? encodeFormDataSet(set->begin(), set->size(), EncodeTypeURLEncoded) : String::emptyString;
+        m_resource->setRequestBody(body, encodeTypeToString(EncodeTypeURLEncoded));
+    }
     return m_resource->request(data, true);
 }
 

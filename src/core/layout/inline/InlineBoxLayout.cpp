@@ -104,6 +104,12 @@ void LineFormattingContext::closeInlineBox(Frame* breaker, bool atEnd)
         auto* parent = static_cast<InlineBoxLayoutParentBox*>(fragment->parent());
         parent->setWidth(parent->width() + fragment->width());
         computeVerticalProperties(*fragment, breaker);
+        // An embed or isolate element is ordered on its own, in its
+        // direction; its line sees it as one item.
+        ComputedStyle* style = fragment->style();
+        if (style && style->unicodeBidi() != 0 && fragment->isInlineNonReplacedBox()
+            && containerNeedsReordering(static_cast<InlineNonReplacedBox*>(fragment)->origin()))
+            reorderLine(*fragment, style->direction() == 1);
         if (atEnd)
             return;
         if (parent->isLineBox())

@@ -118,6 +118,7 @@ LayoutUnit FrameBlockBox::layoutInline(LayoutContext& context)
         return LayoutUnit();
     }
     LineFormattingContext lines(*this, context);
+    lines.computeDirection(*this, lines.rightToLeft);
     lines.setCurrentParent(*lines.lastLineBox());
     lines.layoutInlineChildren(*this);
     if (!lines.pendingWord.empty())

@@ -161,4 +161,29 @@ InlineNonReplacedBox* InlineNonReplacedBox::continuationOf(InlineNonReplacedBox&
     return next;
 }
 
+void InlineNonReplacedBox::applyEdges(bool left)
+{
+    if (!boxModelData())
+        return;
+    LayoutBoxExtent paddings = padding();
+    LayoutBoxExtent borders = border();
+    LayoutBoxExtent margins = margin();
+    LayoutUnit p = left ? paddings.left : paddings.right;
+    LayoutUnit b = left ? borders.left : borders.right;
+    LayoutUnit m = left ? margins.left : margins.right;
+    if (left)
+        setX(x() + m);
+    setWidth(width() + (b + p));
+    // Edges under a pixel are left out of the enclosing fragments; a
+    // negative margin that outweighs the border and padding narrows them,
+    // as it pulled the content that follows back.
+    LayoutUnit all = (b + p) + m;
+    if (all.raw() >= 0 && all.raw() < 64)
+        return;
+    for (Frame* up = parent(); up && up->isInlineNonReplacedBox(); up = up->parent()) {
+        auto* outer = static_cast<InlineNonReplacedBox*>(up);
+        outer->setWidth(outer->width() + all);
+    }
+}
+
 } // namespace Quendril

@@ -111,11 +111,20 @@ public:
 
     Frame* origin() const { return m_origin; }
 
+    // Adds the left (right) margin, border and padding to the fragment's
+    // geometry: the width takes the border and padding, x moves past the
+    // left margin, and every enclosing fragment grows by all three. A
+    // fragment without a box model changes nothing.
+    void applyLeftEdges() { applyEdges(true); }
+    void applyRightEdges() { applyEdges(false); }
+
     // A fragment with a stacking context of its own paints its items when
     // that context reaches its inline content.
     void paintChildren(PaintingContext&) override;
 
 private:
+    void applyEdges(bool left);
+
     Frame* m_origin;
 };
 

@@ -136,34 +136,6 @@ namespace {
         return fragment.style();
     }
 
-    // Adds the fragment's left (right) margin, border and padding to its
-    // geometry: x moves past the margin on the left, the width takes the
-    // border and padding, and every enclosing fragment grows by all three.
-    void applyFragmentEdges(InlineNonReplacedBox& fragment, bool left)
-    {
-        if (!fragment.boxModelData())
-            return;
-        LayoutBoxExtent padding = fragment.padding();
-        LayoutBoxExtent border = fragment.border();
-        LayoutBoxExtent margin = fragment.margin();
-        LayoutUnit p = left ? padding.left : padding.right;
-        LayoutUnit b = left ? border.left : border.right;
-        LayoutUnit m = left ? margin.left : margin.right;
-        if (left)
-            fragment.setX(fragment.x() + m);
-        fragment.setWidth(fragment.width() + (b + p));
-        // Edges under a pixel are left out of the enclosing fragments; a
-        // negative margin that outweighs the border and padding narrows
-        // them, as it pulled the content that follows back.
-        LayoutUnit all = (b + p) + m;
-        if (all.raw() >= 0 && all.raw() < 64)
-            return;
-        for (Frame* up = fragment.parent(); up && up->isInlineNonReplacedBox(); up = up->parent()) {
-            auto* outer = static_cast<InlineNonReplacedBox*>(up);
-            outer->setWidth(outer->width() + all);
-        }
-    }
-
     void removeFragmentEdges(InlineNonReplacedBox& fragment, bool left)
     {
         if (fragment.boxModelData()) {
@@ -237,10 +209,10 @@ void LineFormattingContext::keepLeftEdges(InlineBoxLayoutParentBox& parent)
         bool rtl = style && style->direction() == 1;
         uint32_t committed = rtl ? EndEdgesCommitted : StartEdgesCommitted;
         if (!(state & LeftEdgesGiven) && (state & committed)) {
-            applyFragmentEdges(*child, true);
+            child->applyLeftEdges();
             state |= LeftEdgesGiven;
         } else if (style && LayoutStyle::decorationBreakClones(*style)) {
-            applyFragmentEdges(*child, true);
+            child->applyLeftEdges();
         } else {
             removeFragmentEdges(*child, true);
         }
@@ -259,10 +231,10 @@ void LineFormattingContext::keepRightEdges(InlineBoxLayoutParentBox& parent)
         bool rtl = style && style->direction() == 1;
         uint32_t committed = rtl ? StartEdgesCommitted : EndEdgesCommitted;
         if (!(state & RightEdgesGiven) && (state & committed)) {
-            applyFragmentEdges(*child, false);
+            child->applyRightEdges();
             state |= RightEdgesGiven;
         } else if (style && LayoutStyle::decorationBreakClones(*style)) {
-            applyFragmentEdges(*child, false);
+            child->applyRightEdges();
         } else {
             removeFragmentEdges(*child, false);
         }
@@ -306,6 +278,8 @@ LayoutUnit LineFormattingContext::alignmentOffset() const
 void LineFormattingContext::finalizeLineBox()
 {
     LineBox* line = lastLineBox();
+    if (containerNeedsReordering(block))
+        reorderLine(*line, rightToLeft);
     keepLeftEdges(*line);
     keepRightEdges(*line);
     line->setX(lineLeft);
@@ -381,6 +355,9 @@ void LineFormattingContext::placePositionedBoxes()
 void LineFormattingContext::mergeTextBoxes(InlineBoxLayoutParentBox& parent)
 {
     if (hasTextOverflow || block->isFrameInputBox())
+        return;
+    // Boxes of a reordered line are no longer in text order.
+    if (containerNeedsReordering(bidiContainerOf(parent)))
         return;
     ComputedStyle* style = parent.isLineBox() ? block->style() : parent.style();
     if (style) {

@@ -236,11 +236,14 @@ void LineFormattingContext::collectDeferredItems()
         taken.push_back(child);
     }
     deferredItems.insert(deferredItems.begin(), taken.begin(), taken.end());
-    if (rightToLeft) {
-        auto later = [this](FrameBox* a, FrameBox* b) {
-            auto key = [this](FrameBox* box) { return hasItemOrder(box) ? itemOrderOf(box) : UINT64_MAX; };
-            return key(a) > key(b);
-        };
+    auto key = [this](FrameBox* box) { return hasItemOrder(box) ? itemOrderOf(box) : UINT64_MAX; };
+    if (containerNeedsReordering(block)) {
+        // A finished line was put in visual order: its items go back in the
+        // order they were placed in, to be reordered with the next line.
+        std::stable_sort(deferredItems.begin(), deferredItems.end(),
+            [&](FrameBox* a, FrameBox* b) { return key(a) < key(b); });
+    } else if (rightToLeft) {
+        auto later = [&](FrameBox* a, FrameBox* b) { return key(a) > key(b); };
         std::sort(deferredItems.begin(), deferredItems.end(), later);
     }
 }
@@ -277,6 +280,15 @@ void LineFormattingContext::replayDeferredItems()
 void LineFormattingContext::setCurrentParent(InlineBoxLayoutParentBox& box)
 {
     currentParent = &box;
+    bidiFlags = 0;
+    bidiMode = 0;
+    if (!bidiInfoByContainer.empty()) {
+        auto found = bidiInfoByContainer.find(bidiContainerOf(box));
+        if (found != bidiInfoByContainer.end()) {
+            bidiFlags = found->second.flags;
+            bidiMode = found->second.mode;
+        }
+    }
     ComputedStyle* style = box.isLineBox() ? block->style() : box.style();
     keepWordsWhole = !style || !style->wordWrap();
 }

@@ -12,6 +12,7 @@
 // and the text boxes of a text frame (TextRunLayout.cpp).
 #pragma once
 
+#include "core/layout/inline/BidiText.h"
 #include "platform/geometry/LayoutUnit.h"
 
 #include <gc/gc_allocator.h>
@@ -55,6 +56,17 @@ struct LineSpaceRecord {
 struct BoxVerticalMetrics {
     LayoutUnit ascent;
     LayoutUnit descent;
+};
+
+// The bidirectional state of a container (the block, or an inline element
+// with unicode-bidi embed or isolate): flags bit 0, a left-to-right run was
+// seen; bit 1, a right-to-left one (a mixed run sets both); mode 1 when the
+// container's direction is rtl.
+struct BidiContainerInfo {
+    uint64_t flags { 0 };
+    uint32_t mode { 0 };
+
+    bool needsReordering() const { return mode == 1 || (flags & 2); }
 };
 
 // Edge-state flags of an inline element, shared by all its fragments.
@@ -152,6 +164,43 @@ public:
     // pass the block's content edge and gives them the marker.
     void truncateOverflowingText();
 
+    // ---- Bidirectional ordering ----------------------------------------------------------
+    // Resolves the direction of every text run and atomic inline of
+    // container's inline content (and of the embed and isolate elements in
+    // it, each as a container of its own). Nothing is recorded for a block
+    // whose content can hold no right-to-left text and whose direction is ltr.
+    void computeDirection(Frame& container, bool rtl);
+    // The items of container in tree order: inline elements with
+    // unicode-bidi normal are looked through; floats and absolutely
+    // positioned frames are skipped. Embed and isolate elements are items,
+    // and are appended to nested.
+    static void collectBidiItems(Frame& container, std::vector<Frame*>& out, std::vector<Frame*>& nested);
+    // Gives every pending neutral run and box its direction against the
+    // strong direction d that follows them.
+    void resolvePending(int d);
+    // The direction of [start, end) of frame's text: that of the run that
+    // holds it, 0 when none does.
+    int runDirectionAt(const Frame& frame, uint64_t start, uint64_t end) const;
+    // The container whose bidirectional state applies to items placed in
+    // box: the block for a line box and for fragments of unicode-bidi
+    // normal, else the fragment's inline element.
+    const Frame* bidiContainerOf(const InlineBoxLayoutParentBox& box) const;
+    bool containerNeedsReordering(const Frame* container) const;
+    // Puts the items of parent in visual order for a line of direction
+    // rtlBase: inline boxes of unicode-bidi normal are split into one
+    // wrapper per child first.
+    void reorderLine(InlineBoxLayoutParentBox& parent, bool rtlBase);
+    void flattenInlineBoxes(InlineBoxLayoutParentBox& parent);
+    int directionOf(FrameBox& item) const;
+    static FrameBox* leafOf(FrameBox& item);
+
+    tsl::robin_map<const Frame*, BidiRunList> runsOfFrame;
+    tsl::robin_map<const Frame*, int> directionOfFrame;
+    tsl::robin_map<const Frame*, BidiContainerInfo> bidiInfoByContainer;
+    // The state of the current parent's container.
+    uint64_t bidiFlags { 0 };
+    uint32_t bidiMode { 0 };
+
     // ---- Inline elements across lines ---------------------------------------------------
     void layoutInlineElement(FrameInline&);
     void fillFragment(InlineNonReplacedBox&);
@@ -213,6 +262,20 @@ public:
     bool rightToLeft { false };
 
 private:
+    // The working state of resolving one container.
+    struct BidiResolution {
+        bool base { false };
+        bool lastStrong { false };
+        bool before { false };
+        bool started { false };
+        uint64_t seen { 0 };
+        std::vector<const Frame*> pendingFrames;
+        std::vector<BidiRun> pendingRuns;
+        std::vector<const Frame*> pendingRunFrames;
+    };
+    void resolveContainer(Frame& container, bool rtl, std::vector<Frame*>& nested);
+    BidiResolution m_bidi;
+
     void placeWordItem(FrameBox& item);
     bool placeItemOnce(FrameBox& item);
 };

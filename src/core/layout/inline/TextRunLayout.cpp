@@ -16,6 +16,8 @@
 #include "core/util/LineBreakerIteratorPool.h"
 #include "platform/text/String.h"
 
+#include <algorithm>
+
 namespace Quendril {
 
 namespace {
@@ -101,22 +103,64 @@ void LineFormattingContext::createTextBoxes(const TextSegment& segment)
 {
     Frame& frame = *segment.frame;
     String* text = static_cast<FrameText&>(frame).text();
-    String* boxText = text;
-    uint64_t start = segment.start;
-    uint64_t end = segment.end;
-    if (segment.kind == CollapsibleSpace) {
-        boxText = String::spaceString;
-        start = 0;
-        end = 1;
-    } else if (segment.kind == PreservedNewline) {
-        boxText = String::emptyString;
-        start = end = 0;
+    bool reordering = bidiMode == 1 || (bidiFlags & 2);
+    auto makeBox = [&](String* boxText, uint64_t start, uint64_t end, LayoutUnit width, int direction) {
+        auto* box = new InlineTextBox(frame, boxText, start, end, segment.isFirstLine);
+        box->setFlag((static_cast<uint32_t>(direction) << 21) & Frame::TextDirectionMask);
+        box->setParent(currentParent);
+        box->setWidth(width);
+        box->setHeight(InlineItem::fontMetrics(frame.style()).height);
+        placeItem(*box);
+    };
+    if (segment.kind == Word) {
+        if (!reordering) {
+            makeBox(text, segment.start, segment.end, segment.width, BidiLeftToRight);
+            return;
+        }
+        // A word that crosses run boundaries becomes one box per run, each
+        // measured on its own.
+        std::vector<uint64_t> cuts;
+        auto found = runsOfFrame.find(&frame);
+        if (found != runsOfFrame.end()) {
+            // The runs are sorted and disjoint: only those from the one
+            // holding the segment's start on can end or start inside it.
+            const BidiRunList& runs = found->second;
+            auto run = std::upper_bound(runs.begin(), runs.end(), segment.start,
+                [](uint64_t position, const BidiRun& candidate) { return position < candidate.start; });
+            if (run != runs.begin())
+                --run;
+            for (; run != runs.end() && run->start < segment.end; ++run) {
+                if (run->start > segment.start)
+                    cuts.push_back(run->start);
+                if (run->end > segment.start && run->end < segment.end)
+                    cuts.push_back(run->end);
+            }
+        }
+        if (cuts.empty()) {
+            makeBox(text, segment.start, segment.end, segment.width,
+                runDirectionAt(frame, segment.start, segment.end));
+            return;
+        }
+        std::sort(cuts.begin(), cuts.end());
+        cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+        cuts.push_back(segment.end);
+        ComputedStyle* style = measuringStyle(frame, segment.isFirstLine);
+        Font* font = style ? style->font() : nullptr;
+        uint64_t a = segment.start;
+        for (uint64_t b : cuts) {
+            StringView part(text, a, b);
+            makeBox(text, a, b, font ? font->textWidth(part) : LayoutUnit(), runDirectionAt(frame, a, b));
+            a = b;
+        }
+        return;
     }
-    auto* box = new InlineTextBox(frame, boxText, start, end, segment.isFirstLine);
-    box->setParent(currentParent);
-    box->setWidth(segment.width);
-    box->setHeight(InlineItem::fontMetrics(frame.style()).height);
-    placeItem(*box);
+    int direction = reordering ? runDirectionAt(frame, segment.start, segment.start + 1) : BidiLeftToRight;
+    if (segment.kind == CollapsibleSpace)
+        makeBox(String::spaceString, 0, 1, segment.width, direction);
+    else if (segment.kind == PreservedNewline)
+        makeBox(String::emptyString, 0, 0, segment.width, direction);
+    else
+        makeBox(text, segment.start, segment.end, segment.width, direction);
 }
 
 } // namespace Quendril

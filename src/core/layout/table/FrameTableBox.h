@@ -71,6 +71,9 @@ public:
     static void mergeCellWidthInfos(GCVector<CellWidthInfo*>& table, const GCVector<CellWidthInfo*>& section);
     // Columns where no cell starts: the cells over them span one column.
     bool collapseSpansOverEmptyColumns();
+    // Widens the columns a cell spans until their minimum and maximum
+    // widths (with the spacing between them) hold the cell's.
+    void spreadSpanningCellWidths();
 
     // ---- The height phase -----------------------------------------------------------------
     void layoutTableHeight(LayoutContext&);

@@ -8,6 +8,7 @@
 #include "core/layout/table/FrameTableCellBox.h"
 #include "core/layout/table/FrameTableRowBox.h"
 #include "core/layout/table/TableLengths.h"
+#include "core/style/Length.h"
 #include "platform/logging/Assertions.h"
 #include "platform/logging/Logging.h"
 

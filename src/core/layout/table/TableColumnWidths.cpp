@@ -244,6 +244,8 @@ void FrameTableBox::calCellWidth(LayoutContext& context)
     }
     rebuildColumnFrames();
     rebuildFirstRowCells();
+    if (!isFixedLayout())
+        spreadSpanningCellWidths();
 
     LayoutUnit spacing = horizontalSpacing();
     LayoutBoxExtent margin = this->margin();
@@ -530,6 +532,72 @@ void FrameTableBox::distributeAutoWidth(ColumnDistribution& distribution)
                     record->width = max(record->minWidth, fromPixels(pixels(left) * record->percent / sum));
             }
         }
+    }
+}
+
+void FrameTableBox::spreadSpanningCellWidths()
+{
+    std::vector<FrameTableCellBox*> spanning;
+    for (Frame* child = firstChild(); child; child = child->nextSibling()) {
+        if (!child->isFrameTableSectionBox())
+            continue;
+        for (TableSectionRow* row : static_cast<FrameTableSectionBox*>(child)->rows()) {
+            for (FrameTableCellBox* cell : row->cells) {
+                if (cell->columnSpan() > 1 && cell->columnIndex() < m_columnWidthInfos.size())
+                    spanning.push_back(cell);
+            }
+        }
+    }
+    // Narrow spans first, so a wider span sees the columns they widened.
+    std::stable_sort(spanning.begin(), spanning.end(),
+        [](FrameTableCellBox* a, FrameTableCellBox* b) { return a->columnSpan() < b->columnSpan(); });
+    LayoutUnit spacing = horizontalSpacing();
+    for (FrameTableCellBox* cell : spanning) {
+        uint64_t first = cell->columnIndex();
+        uint64_t end = std::min<uint64_t>(first + cell->columnSpan(), m_columnWidthInfos.size());
+        LayoutUnit gaps = TableLengths::multiply(end - first - 1, spacing);
+        // The excess goes to the columns without a set width when there
+        // are any, in proportion to their maximum widths (equally when
+        // those are all zero).
+        bool anyAuto = false;
+        for (uint64_t k = first; k < end; ++k)
+            anyAuto = anyAuto || !m_columnWidthInfos[k]->fixedWidth.raw();
+        auto spread = [&](LayoutUnit wanted, LayoutUnit CellWidthInfo::*field) {
+            LayoutUnit have = gaps;
+            double weights = 0;
+            uint64_t takers = 0;
+            for (uint64_t k = first; k < end; ++k) {
+                const CellWidthInfo* record = m_columnWidthInfos[k];
+                // A column never goes below its set width.
+                LayoutUnit held = max(record->*field, record->fixedWidth);
+                have = have + held;
+                if (anyAuto && record->fixedWidth.raw())
+                    continue;
+                weights += pixels(record->maxWidth);
+                ++takers;
+            }
+            if (wanted <= have || !takers)
+                return;
+            double excess = pixels(wanted - have);
+            for (uint64_t k = first; k < end; ++k) {
+                CellWidthInfo* record = m_columnWidthInfos[k];
+                if (anyAuto && record->fixedWidth.raw())
+                    continue;
+                double share = weights > 0 ? pixels(record->maxWidth) / weights : 1.0 / static_cast<double>(takers);
+                record->*field = record->*field + fromPixels(excess * share);
+            }
+        };
+        auto keepOrder = [&] {
+            for (uint64_t k = first; k < end; ++k) {
+                CellWidthInfo* record = m_columnWidthInfos[k];
+                record->maxWidth = max(record->maxWidth, record->minWidth);
+                record->width = record->maxWidth;
+            }
+        };
+        spread(cell->minWidth(), &CellWidthInfo::minWidth);
+        keepOrder();
+        spread(cell->maxWidth(), &CellWidthInfo::maxWidth);
+        keepOrder();
     }
 }
 

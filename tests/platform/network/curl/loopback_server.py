@@ -35,6 +35,9 @@ Routes of the http and https modes:
   /headers?n=N          200 with N extra headers X-Header-<i>: <i>
   /log                  every request received so far (request line and
                         headers), blocks separated by an empty line
+  /bodies               every request received so far as its request line, a
+                        line feed and its body, blocks separated by a line
+                        "----"
   /files/PATH?delay=MS  the file PATH under --dir/files, typed by its
                         extension, after an optional delay; 404 when missing
 Any OPTIONS request is answered 204 with permissive CORS headers, except
@@ -63,6 +66,7 @@ FILE_TYPES = {
 }
 
 LOG = []
+BODIES = []
 # Bytes i mod 251 from any start below 251, 64 KiB long.
 PATTERN = bytes(i % 251 for i in range(65536 + 251))
 LOG_LOCK = threading.Lock()
@@ -77,10 +81,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def record(self):
         block = self.requestline + "\r\n" + "".join(
             "%s: %s\r\n" % (k, v) for k, v in self.headers.items())
+        length = int(self.headers.get("Content-Length") or 0)
+        body = self.rfile.read(length) if length else b""
         with LOG_LOCK:
             LOG.append(block)
-        length = int(self.headers.get("Content-Length") or 0)
-        return self.rfile.read(length) if length else b""
+            BODIES.append(self.requestline + "\n" + body.decode("utf-8", "replace"))
+        return body
 
     def reply(self, status, body=b"", headers=()):
         self.send_response(status)
@@ -211,6 +217,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.close_connection = True
         elif path.startswith("/files/"):
             self.serve_file(path[len("/files/"):], query)
+        elif path == "/bodies":
+            with LOG_LOCK:
+                text = "\n----\n".join(BODIES)
+            self.reply(200, text.encode(), [("Content-Type", "text/plain")])
         elif path == "/log":
             with LOG_LOCK:
                 text = "\r\n".join(LOG)

@@ -1,0 +1,1 @@
+// Nothing: the time and memory of starting the shell.

@@ -1,0 +1,206 @@
+// The dropdown menu of a closed select: the host's menu when the view's
+// useExternalPopup setting is on (the labels and the selected index go to
+// the host, its choice comes back as an index), else an in-page list picker
+// built by a script that runs in the page. Every text of the page reaches
+// that script as an escaped string literal, so no label can end the literal
+// and run as script.
+#include "core/html/HTMLSelectElement.h"
+
+#include "binding/KestroneBindingInstance.h"
+#include "core/dom/DOMRect.h"
+#include "core/dom/Document.h"
+#include "core/dom/HTMLCollection.h"
+#include "core/dom/ExecutionContext.h"
+#include "core/html/HTMLOptionElement.h"
+#include "core/page/ScriptBindingWindowInstance.h"
+#include "core/page/WebView.h"
+#include "core/page/Window.h"
+#include "core/render/DropdownMenuItems.h"
+#include "core/render/Renderer.h"
+#include "platform/text/String.h"
+
+#include <gc.h>
+
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+namespace Quendril {
+
+namespace {
+
+// text as a single-quoted script string literal: quotes, backslashes, line
+// breaks, other control characters and angle brackets (so that no
+// "</script>" appears) are escaped.
+std::string stringLiteral(String* text)
+{
+    std::u16string units = text ? text->toUTF16NonGCString() : std::u16string();
+    std::string out = "'";
+    char escape[8];
+    for (char16_t unit : units) {
+        switch (unit) {
+        case u'\\': out += "\\\\"; break;
+        case u'\'': out += "\\'"; break;
+        case u'"': out += "\\\""; break;
+        case u'\n': out += "\\n"; break;
+        case u'\r': out += "\\r"; break;
+        default:
+            if (unit < 0x20 || unit == u'<' || unit == u'>' || unit == 0x7F || unit >= 0x80) {
+                std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(unit));
+                out += escape;
+            } else {
+                out += static_cast<char>(unit);
+            }
+        }
+    }
+    return out + "'";
+}
+
+std::string pickerNumberText(double value)
+{
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%g", std::isfinite(value) ? value : 0.0);
+    return buffer;
+}
+
+// The list picker: an absolutely placed list under the select; a click on
+// an enabled item, or Enter, assigns its value to the select's script
+// object (window.picker) and closes the list; Escape closes it.
+const char kPickerPage[] = R"JS(
+(function () {
+  var args = window.dialogArguments;
+  var list = document.getElementById(iframeId);
+  if (list) list.parentNode.removeChild(list);
+  list = document.createElement('div');
+  list.id = iframeId;
+  list.setAttribute('style', 'position:absolute;z-index:2147483647;background:#fff;border:1px solid #767676;overflow:auto;max-height:20em;'
+    + 'left:' + rect.x + 'px;top:' + (rect.y + rect.height) + 'px;min-width:' + rect.width + 'px;');
+  var style = document.createElement('style');
+  style.textContent = optionStyle;
+  list.appendChild(style);
+  function close() { if (list.parentNode) list.parentNode.removeChild(list); }
+  function choose(value) {
+    if (window.picker) window.picker.value = value;
+    close();
+  }
+  var items = args.children;
+  for (var i = 0; i < items.length; ++i) {
+    var entry = items[i];
+    var item = document.createElement('option');
+    item.textContent = entry.label;
+    if (entry.title) item.title = entry.title;
+    if (entry.disabled) item.setAttribute('disabled', '');
+    if (i === args.selectedIndex) item.setAttribute('style', 'background:#cce4ff');
+    (function (entry) {
+      item.addEventListener('mouseup', function () { if (!entry.disabled) choose(entry.value); });
+    })(entry);
+    list.appendChild(item);
+  }
+  list.addEventListener('keydown', function (event) {
+    if (event.key === 'Escape') close();
+    else if ((event.key === 'Enter' || event.key === 'Tab') && items[args.selectedIndex]) choose(items[args.selectedIndex].value);
+  });
+  document.body.appendChild(list);
+})();
+)JS";
+
+} // namespace
+
+std::string HTMLSelectElement::pickerScript()
+{
+    WebView* view = webViewOf(this);
+    Document* document = this->document();
+    Window* window = document ? document->window() : nullptr;
+    float scale = view ? view->devicePixelRatio() : 1;
+    std::string script = "window.dialogArguments = {\n";
+    script += "selectedIndex: " + std::to_string(selectedIndex()) + ",\n";
+    script += "baseStyle: {\nfontVariant: 'normal',\nfontFamily: [\n]\n},\n";
+    script += "children: [\n";
+    HTMLCollection* all = options();
+    for (unsigned i = 0; i < all->length(); ++i) {
+        Element* element = all->item(i);
+        if (!element || !element->isHTMLOptionElement())
+            continue;
+        auto* option = static_cast<HTMLOptionElement*>(element);
+        script += "{";
+        script += "label: " + stringLiteral(option->label()) + ",\n";
+        script += "value: " + stringLiteral(option->value()) + ",\n";
+        String* title = option->getAttribute("title");
+        if (title && !title->isEmpty())
+            script += "title: " + stringLiteral(title) + ",\n";
+        String* ariaLabel = option->getAttribute("aria-label");
+        if (ariaLabel && !ariaLabel->isEmpty())
+            script += "ariaLabel: " + stringLiteral(ariaLabel) + ",\n";
+        if (option->getAttribute("disabled"))
+            script += "disabled: true,\n";
+        script += "style: {\n},\n";
+        script += "},";
+    }
+    script += "],\n";
+    DOMRect* box = getBoundingClientRect();
+    script += std::string("anchorRectInScreen: ") + (box ? "true" : "false") + ",\n";
+    script += "zoomFactor: 1,\n";
+    script += "scaleFactor: " + pickerNumberText(scale) + ",\n";
+    script += "isRTL: false,\n";
+    script += "};\n";
+    script += "var iframeId ='QUENDRIL_DROPDOWN_MENU';\n";
+    double scrollX = window ? window->scrollX() : 0;
+    double scrollY = window ? window->scrollY() : 0;
+    script += "var rect= {\n";
+    script += "x: " + pickerNumberText((box ? box->x() : 0) + scrollX) + ",\n";
+    script += "y: " + pickerNumberText((box ? box->y() : 0) + scrollY) + ",\n";
+    script += "width: " + pickerNumberText(box ? box->width() : 0) + ",\n";
+    script += "height: " + pickerNumberText(box ? box->height() : 0) + ",\n";
+    script += "};\n";
+    long padding = std::lround(scale * 2);
+    long minimumHeight = std::lround(scale * 12);
+    script += "var optionStyle = 'option, optgroup {padding-top:" + std::to_string(padding)
+        + "px;} option {padding-bottom: " + std::to_string(padding) + "px;min-height: "
+        + std::to_string(minimumHeight) + "px;display: flex;align-items: center;}'\n";
+    script += kPickerPage;
+    return script;
+}
+
+void HTMLSelectElement::showDropdownMenu()
+{
+    WebView* view = webViewOf(this);
+    if (!view || !view->renderer())
+        return;
+    Renderer* renderer = view->renderer();
+    if (view->useExternalPopup()) {
+        // The handler outlives this call in the renderer's (uncollected)
+        // table: the select is kept in a cell the collector scans, freed
+        // when the handler is replaced.
+        std::shared_ptr<HTMLSelectElement*> cell(
+            static_cast<HTMLSelectElement**>(GC_MALLOC_UNCOLLECTABLE(sizeof(HTMLSelectElement*))),
+            [](HTMLSelectElement** block) { GC_FREE(block); });
+        *cell = this;
+        renderer->registerHandler(WindowHandlerDropdownMenuItemSelected, [cell](void* data) {
+            auto* index = static_cast<uint32_t*>(data);
+            if (!index)
+                return;
+            uint32_t chosen = *index;
+            delete index;
+            if (chosen <= INT32_MAX)
+                (*cell)->applyDropdownChoice(static_cast<int32_t>(chosen));
+        });
+        if (!renderer->hasHandler(WindowHandlerShowDropdownMenu))
+            return;
+        auto* labels = new std::vector<std::string>();
+        for (HTMLOptionElement* option : optionList())
+            labels->push_back(option->text()->collapseWhiteSpace()->trim()->toUTF8String());
+        renderer->notifyHandler(WindowHandlerShowDropdownMenu, new DropdownMenuItems { labels, selectedIndex() });
+        return;
+    }
+    if (!frame())
+        return;
+    Document* document = this->document();
+    Window* window = document ? document->window() : nullptr;
+    ScriptBindingWindowInstance* instance = window ? window->bindingInstance() : nullptr;
+    if (!instance)
+        return;
+    instance->evaluateString(String::fromUTF8(pickerScript()), String::fromASCII("dropdown"));
+}
+
+} // namespace Quendril

@@ -1,0 +1,270 @@
+// The GL compositor on the system's software GL (EGL surfaceless): fills,
+// stencil clipping on screen and in an offscreen target, the two-pass blur
+// and GL canvas surfaces. Skipped where no EGL device answers.
+#include <gtest/gtest.h>
+
+#if !VEXA_HAVE_GL
+
+TEST(CompositorGL, NeedsTheGLPath) { GTEST_SKIP() << "this build has no GL path (EGL or GLES 2 missing)"; }
+
+#else
+
+#include "platform/canvas/CanvasCairo.h"
+#include "platform/canvas/CanvasSurfaceGL.h"
+#include "platform/canvas/CompositorContextGL.h"
+#include "platform/canvas/CompositorImplGL.h"
+#include "platform/canvas/GLRendererHost.h"
+#include "platform/gl/GenericGL.h"
+#include "platform/stubs/hostlibs/brix/brix_surface.h"
+#include "support/EGLTestTarget.h"
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+using namespace Quendril;
+
+constexpr unsigned kSize = 100;
+constexpr uint32_t kWhite = 0xffffffffu;
+constexpr uint32_t kRed = 0xffff0000u;
+
+// A renderer stand-in: the test's EGL context, a GL wrapper and a context.
+class TestHost final : public GLRendererHost {
+public:
+    explicit TestHost(VexaTest::EGLTestTarget& target)
+        : m_target(target)
+    {
+        m_target.makeCurrent();
+        m_gl.reset(GenericGL::create(
+            [](void*, const char* name) { return reinterpret_cast<void*>(eglGetProcAddress(name)); }, nullptr));
+        m_context = std::make_unique<CompositorContextGL>(this);
+    }
+    ~TestHost() override
+    {
+        m_context.reset();
+        detachGLHost();
+    }
+
+    bool ensureGLCurrent() override
+    {
+        m_target.makeCurrent();
+        return true;
+    }
+    GL* gl() override { return m_gl.get(); }
+    CompositorContextGL* compositorContextGL() override { return m_context.get(); }
+    void noteExternalImage() override { }
+    bool hasEGLExtension(const char* name) override { return m_target.hasExtension(name); }
+    SkMatrix screenSkMatrix() override { return SkMatrix(); }
+    uint32_t targetWidth() const override { return kSize; }
+    uint32_t targetHeight() const override { return kSize; }
+    float viewDevicePixelRatio() const override { return 1.0f; }
+    float compositorScale() const override { return 1.0f; }
+
+private:
+    VexaTest::EGLTestTarget& m_target;
+    std::unique_ptr<GL> m_gl;
+    std::unique_ptr<CompositorContextGL> m_context;
+};
+
+class CompositorGL : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_target = std::make_unique<VexaTest::EGLTestTarget>(kSize, kSize);
+        if (!m_target->usable())
+            GTEST_SKIP() << "no EGL device answers (" << m_target->error() << "): the GL path is not tested here";
+        m_host = std::make_unique<TestHost>(*m_target);
+    }
+    void TearDown() override
+    {
+        m_host.reset();
+        m_target.reset();
+    }
+
+    // A GL surface of the size, filled with the colour.
+    CanvasSurfaceGL* filledSurface(size_t width, size_t height, const Color& color)
+    {
+        CanvasSurfaceGL* surface = CanvasSurfaceGL::create(m_host.get(), 1.0f, width, height, 0, 1.0f);
+        CanvasCairo* canvas = CanvasCairo::createForSurface(1.0f, surface, 0);
+        canvas->clear(color);
+        Canvas::destroy(canvas);
+        return surface;
+    }
+
+    uint32_t pixel(const std::vector<uint32_t>& frame, unsigned x, unsigned y) { return frame[y * kSize + x]; }
+
+    std::unique_ptr<VexaTest::EGLTestTarget> m_target;
+    std::unique_ptr<TestHost> m_host;
+};
+
+TEST_F(CompositorGL, FillsAreClippedToTheViewportAndPremultiplied)
+{
+    CompositorImplGL* compositor = CompositorImplGL::create(m_host.get());
+    ASSERT_NE(compositor, nullptr);
+    compositor->clear(Color(255, 255, 255));
+    compositor->setColor(Color(0, 0, 255));
+    compositor->fillRect(FloatRect { -50, -50, 500, 30 + 50 });
+    // A saved clip stays in the saved state.
+    compositor->save();
+    compositor->clipRect(FloatRect { 0, 0, 10, 10 });
+    compositor->restore();
+    compositor->setColor(Color(255, 0, 0, 128));
+    compositor->fillRect(FloatRect { 0, 40, 100, 10 });
+    // Half a pixel column is half covered.
+    compositor->setColor(Color(0, 0, 0));
+    compositor->fillRect(FloatRect { 10.5f, 60, 5, 5 });
+    Compositor::destroy(compositor);
+    std::vector<uint32_t> frame = m_target->readFrame();
+    EXPECT_EQ(pixel(frame, 0, 0), 0xff0000ffu);
+    EXPECT_EQ(pixel(frame, 99, 29), 0xff0000ffu);
+    EXPECT_EQ(pixel(frame, 99, 30), kWhite);
+    // Red at alpha 128 over white.
+    EXPECT_LE(VexaTest::channelDifference(pixel(frame, 50, 45), 0xffff7f7fu), 1);
+    EXPECT_LE(VexaTest::channelDifference(pixel(frame, 10, 62), 0xff808080u), 2);
+    EXPECT_EQ(pixel(frame, 11, 62), 0xff000000u);
+}
+
+TEST_F(CompositorGL, APolygonClipWithAHoleShowsTheHoleOnScreenAndOffscreen)
+{
+    GLCapabilities& capabilities = GLCapabilities::shared();
+    int32_t stencil = capabilities.screenStencilBits;
+    ASSERT_GT(stencil, 0);
+    for (int32_t bits : { stencil, 0 }) {
+        // Without stencil bits the clip goes through an offscreen target.
+        capabilities.screenStencilBits = bits;
+        CanvasSurfaceGL* surface = filledSurface(kSize, kSize, Color(255, 0, 0));
+        CompositorImplGL* compositor = CompositorImplGL::create(m_host.get());
+        compositor->clear(Color(255, 255, 255));
+        compositor->save();
+        // One ring: the outline, then the hole the other way round.
+        compositor->moveTo(10, 10);
+        compositor->lineTo(90, 10);
+        compositor->lineTo(90, 90);
+        compositor->lineTo(10, 90);
+        compositor->lineTo(10, 10);
+        compositor->lineTo(40, 40);
+        compositor->lineTo(40, 60);
+        compositor->lineTo(60, 60);
+        compositor->lineTo(60, 40);
+        compositor->lineTo(40, 40);
+        compositor->clipPath();
+        compositor->drawSurface(surface, FloatRect { 0, 0, kSize, kSize });
+        compositor->restore();
+        Compositor::destroy(compositor);
+        std::vector<uint32_t> frame = m_target->readFrame();
+        EXPECT_EQ(pixel(frame, 20, 20), kRed) << bits;
+        EXPECT_EQ(pixel(frame, 50, 50), kWhite) << bits;
+        EXPECT_EQ(pixel(frame, 5, 5), kWhite) << bits;
+        EXPECT_EQ(pixel(frame, 95, 50), kWhite) << bits;
+        EXPECT_EQ(pixel(frame, 80, 80), kRed) << bits;
+        CanvasSurface::release(surface);
+    }
+    capabilities.screenStencilBits = stencil;
+}
+
+TEST_F(CompositorGL, ARotatedClipDrawsThroughTheStencil)
+{
+    CanvasSurfaceGL* surface = filledSurface(kSize, kSize, Color(255, 0, 0));
+    CompositorImplGL* compositor = CompositorImplGL::create(m_host.get());
+    compositor->clear(Color(255, 255, 255));
+    compositor->translate(50, 50);
+    compositor->rotate(M_PI / 4);
+    compositor->clipRect(FloatRect { -20, -20, 40, 40 });
+    compositor->rotate(-M_PI / 4);
+    compositor->translate(-50, -50);
+    compositor->drawSurface(surface, FloatRect { 0, 0, kSize, kSize });
+    Compositor::destroy(compositor);
+    std::vector<uint32_t> frame = m_target->readFrame();
+    // A diamond: its centre and tips are red, the box's corners are not.
+    EXPECT_EQ(pixel(frame, 50, 50), kRed);
+    EXPECT_EQ(pixel(frame, 50, 25), kRed);
+    EXPECT_EQ(pixel(frame, 32, 32), kWhite);
+    EXPECT_EQ(pixel(frame, 68, 68), kWhite);
+    CanvasSurface::release(surface);
+}
+
+TEST_F(CompositorGL, ABlurRadiusSpreadsTheSurface)
+{
+    // A red square in the middle of a transparent surface.
+    CanvasSurfaceGL* surface = CanvasSurfaceGL::create(m_host.get(), 1.0f, kSize, kSize, 0, 1.0f);
+    CanvasCairo* canvas = CanvasCairo::createForSurface(1.0f, surface, 0);
+    canvas->clear(Color::transparent());
+    canvas->setFillColor(Color(255, 0, 0));
+    canvas->fillRect(FloatRect { 30, 30, 40, 40 });
+    Canvas::destroy(canvas);
+    CompositorImplGL* compositor = CompositorImplGL::create(m_host.get());
+    compositor->clear(Color(255, 255, 255));
+    compositor->setBlurRadius(10);
+    compositor->drawSurface(surface, FloatRect { 0, 0, kSize, kSize });
+    Compositor::destroy(compositor);
+    std::vector<uint32_t> frame = m_target->readFrame();
+    // The taps reach 20 texels along (10, 2) and then (-2, 10): the centre
+    // keeps nearly all of its red, the far corner none.
+    EXPECT_LE(VexaTest::channelDifference(pixel(frame, 50, 50), kRed), 16);
+    EXPECT_EQ(pixel(frame, 2, 2), kWhite);
+    // Just outside the square's edge: partly red.
+    uint32_t edge = pixel(frame, 50, 27);
+    EXPECT_NE(edge, kWhite);
+    EXPECT_NE(edge, kRed);
+    CanvasSurface::release(surface);
+}
+
+TEST_F(CompositorGL, SoftwareSurfacesAreTiledAndUploadedWhereChanged)
+{
+    // 300 x 130 pixels: 3 x 2 tiles of 128, 128 and 44 by 128 and 2.
+    CanvasSurfaceGL* surface = CanvasSurfaceGL::create(m_host.get(), 1.0f, 300, 130, 0, 1.0f);
+    ASSERT_EQ(surface->tiles().size(), 6u);
+    EXPECT_EQ(surface->tiles()[2].pixelWidth, 44u);
+    EXPECT_EQ(surface->tiles()[5].pixelHeight, 2u);
+    EXPECT_FALSE(surface->attachNativeBuffer(300, 130, 0));
+    // One tile for the whole surface with flags bit 1.
+    CanvasSurfaceGL* single = CanvasSurfaceGL::create(m_host.get(), 1.0f, 1000, 20, 2, 1.0f);
+    ASSERT_EQ(single->tiles().size(), 1u);
+    EXPECT_EQ(single->tiles()[0].pixelWidth, 1000u);
+    // A tile gets its texture with the first upload that touches it.
+    MappedBuffer mapped = surface->mapBuffer(0, 0, 300, 130);
+    ASSERT_NE(mapped.pixels, nullptr);
+    surface->unmapBufferAndNotifyUpdatedRegion(130, 0, 10, 10);
+    EXPECT_EQ(surface->tiles()[0].texture, 0u);
+    EXPECT_NE(surface->tiles()[1].texture, 0u);
+    surface->mapBuffer(0, 0, 300, 130);
+    surface->unmapBufferAndNotifyUpdatedRegion(0, 0, 0, 130);
+    EXPECT_EQ(surface->tiles()[0].texture, 0u);
+    CanvasSurface::release(surface);
+    CanvasSurface::release(single);
+}
+
+TEST(GenericGL, UnresolvedEGLImageEntryPointsDoNothing)
+{
+    // A renderer without GL resolves none of the four names.
+    std::unique_ptr<GenericGL> gl(GenericGL::create(nullptr, nullptr));
+    EXPECT_FALSE(gl->hasImageEntryPoints());
+    EXPECT_TRUE(gl->supportsDmaBufImport());
+    const int32_t attributes[] = { 0x3038 };
+    EXPECT_EQ(gl->createImage(0x3270, nullptr, attributes), nullptr);
+    gl->destroyImage(reinterpret_cast<void*>(1));
+    gl->imageTargetTexture2D(GL_TEXTURE_2D, reinterpret_cast<void*>(1));
+}
+
+TEST(CompositorContextGLImport, APlatformBufferIsDescribedPlaneByPlane)
+{
+    brix_surface_h buffer = brix_surface_create(30, 20, BRIX_FORMAT_ARGB8888);
+    ASSERT_NE(buffer, nullptr);
+    std::vector<int32_t> attributes;
+    ASSERT_TRUE(CompositorContextGL::dmaBufAttributes(buffer, attributes));
+    // Width, height, format, one plane's three pairs, the end.
+    ASSERT_EQ(attributes.size(), 13u);
+    EXPECT_EQ(attributes[1], 30);
+    EXPECT_EQ(attributes[3], 20);
+    EXPECT_EQ(attributes[5], static_cast<int32_t>(BRIX_FORMAT_ARGB8888));
+    EXPECT_EQ(attributes[6], 0x3272);
+    EXPECT_EQ(attributes[10], 0x3274);
+    EXPECT_EQ(attributes[11], 30 * 4);
+    EXPECT_EQ(attributes[12], 0x3038);
+    brix_surface_destroy(buffer);
+}
+
+} // namespace
+
+#endif
