@@ -785,12 +785,12 @@ TEST(VexaSnapshot, GeometryEventsAndObserversShapeTheDumpedTree)
         << printed << errors;
 }
 
-// Small pages of blocks, floats, positioned boxes, borders, images, text
-// and an opacity layer, at ratio 1 and 2, against reviewed images.
+// Small pages of blocks, floats, positioned boxes, borders, images, text,
+// an opacity layer and SVG content, at ratio 1 and 2, against reviewed images.
 TEST(VexaSnapshot, SmallPagesMatchTheirReviewedImages)
 {
     setenv("FONTCONFIG_FILE", VEXA_TEST_FONTCONFIG_FILE, 1);
-    for (const char* page : { "blocks", "positioned", "borders", "border-images", "text" }) {
+    for (const char* page : { "blocks", "positioned", "borders", "border-images", "text", "svg" }) {
         for (const char* ratio : { "1", "2" }) {
             std::string name = std::string(page) + "-ratio" + ratio;
             SCOPED_TRACE(name);

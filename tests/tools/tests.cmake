@@ -38,3 +38,11 @@ add_test(NAME tools.svg_elements_snapshot
     $<TARGET_FILE:vexa-snapshot>)
 set_tests_properties(tools.svg_elements_snapshot PROPERTIES LABELS unit
   ENVIRONMENT "FONTCONFIG_FILE=${CMAKE_SOURCE_DIR}/tests/platform/canvas/font/fonts.conf")
+
+# SVG rendering through the snapshot host: shapes, viewBox, paint servers,
+# clip paths and masks read back at chosen points.
+add_test(NAME tools.svg_rendering_snapshot
+  COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/svg_rendering_snapshot_test.py
+    $<TARGET_FILE:vexa-snapshot>)
+set_tests_properties(tools.svg_rendering_snapshot PROPERTIES LABELS unit
+  ENVIRONMENT "FONTCONFIG_FILE=${CMAKE_SOURCE_DIR}/tests/platform/canvas/font/fonts.conf")

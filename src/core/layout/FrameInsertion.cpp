@@ -8,7 +8,6 @@
 
 #include "core/dom/Element.h"
 #include "core/dom/Text.h"
-#include "core/layout/FrameClassesGenerated.h"
 #include "core/layout/LayoutStyle.h"
 #include "core/layout/inline/FrameText.h"
 #include "core/layout/table/FrameTableBox.h"
@@ -218,7 +217,7 @@ void FrameTreeBuilder::insertFrame(Frame* parent, Frame* child, Node* node)
 
 void FrameTreeBuilder::insertFlexItem(Frame* parent, Frame* child, Node* node)
 {
-    if ((LayoutStyle::isBlockLevelDisplay(child->display()) || child->isFrameSVGSVGBox())
+    if (LayoutStyle::isBlockLevelDisplay(child->display())
         && !child->isFrameLineBreak() && !child->isAbsolutelyPositioned()) {
         parent->appendChild(child);
         if (child->isFrameBox())
@@ -236,7 +235,7 @@ void FrameTreeBuilder::insertFlexItem(Frame* parent, Frame* child, Node* node)
 
 void FrameTreeBuilder::insertGridItem(Frame* parent, Frame* child, Node* node)
 {
-    if ((LayoutStyle::isBlockLevelDisplay(child->display()) || child->isFrameSVGSVGBox())
+    if (LayoutStyle::isBlockLevelDisplay(child->display())
         && !child->isFrameLineBreak()) {
         parent->appendChild(child);
         if (child->isFrameBox())

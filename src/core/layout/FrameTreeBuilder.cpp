@@ -12,7 +12,6 @@
 #include "core/dom/ShadowRoot.h"
 #include "core/html/FormControlAttributes.h"
 #include "core/layout/CounterContext.h"
-#include "core/layout/FrameClassesGenerated.h"
 #include "core/layout/FrameDocument.h"
 #include "core/layout/LayoutStyle.h"
 #include "core/layout/flex/FrameFlexibleBox.h"
@@ -121,6 +120,13 @@ Frame* FrameTreeBuilder::buildFrames(Node* node, bool force)
         frame = node->frame();
         if (!frame)
             return nullptr;
+        // An svg element's subtree is the SVG builder's: a marked
+        // descendant is rebuilt there, and the svg frame lays out again.
+        if (frame->isFrameSVGSVGBox() && node->hasFlag(Node::DescendantNeedsFrameRebuild)) {
+            buildSVGFrameTree(static_cast<Element*>(node), nullptr, false);
+            for (Frame* up = frame; up; up = up->parent())
+                up->setFlag(Frame::NeedsLayout);
+        }
         if (frame->isFrameInputBox()) {
             if (node->hasFlag(Node::DescendantNeedsFrameRebuild))
                 static_cast<FrameInputBox*>(frame)->updateShownText();
@@ -322,6 +328,13 @@ Frame* FrameTreeBuilder::createFrame(Node* node, bool force)
     }
     if (LayoutStyle::isTableDisplay(display) && style->visibility() == 2)
         return nullptr;
+    // An svg element outside SVG content starts an SVG subtree, which the
+    // SVG builder makes whole; other SVG elements render only inside one.
+    if (node->isSVGElement()) {
+        if (!node->isSVGSVGElement())
+            return nullptr;
+        return buildSVGFrameTree(static_cast<Element*>(node), nullptr, true);
+    }
     if (node->isHTMLCanvasElement())
         return new FrameReplacedCanvas(node, nullptr);
     if (node->isHTMLImageElement())

@@ -41,6 +41,12 @@ public:
     static Frame* findRebuildRoot(Frame*);
     // Drops the frames of node and of its flat-tree descendants.
     static void clearFrames(Node*);
+    // The frames of an SVG element and of the SVG subtree below it, linked
+    // below parentFrame (null for an outer svg element, whose frame the
+    // caller inserts), made again when rebuild is set or the element is
+    // marked. The element's frame, or null when it has none
+    // (svg/SVGFrameTreeBuilder.cpp).
+    static Frame* buildSVGFrameTree(Element*, Frame* parentFrame, bool rebuild);
 
     void setParentBox(FrameBlockBox*);
     FrameBlockBox* parentBox() const { return m_parentBox; }

@@ -21,6 +21,11 @@ String* resolveStyleURL(const PropertyApplication& application, String* address)
 {
     if (!application.baseURL || !address)
         return address;
+    // A fragment-only address (url(#mask)) names an element of the document
+    // itself: it is kept as written, whatever the base (a document without
+    // a base URL would lose the fragment).
+    if (address->length() && address->charAt(0) == '#')
+        return address;
     return ResourceURL::resolve(application.baseURL->baseURL(), address);
 }
 

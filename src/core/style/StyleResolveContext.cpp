@@ -162,11 +162,13 @@ uint32_t StyleResolveContext::commitElementStyle(Element* element, ComputedStyle
             if (!up || !up->isElement()) {
                 element->setNeedsFrameTreeRebuild();
             } else {
-                // The nearest styled container above the element.
+                // The nearest styled container above the element; inside
+                // SVG content the nearest SVG element, whose child frames
+                // are made again.
                 Element* container = nullptr;
                 for (Node* node = up; node && node->isElement(); node = node->parentForFrameTree()) {
                     ComputedStyle* style = node->computedStyle();
-                    if (style && isContainerDisplay(style->display())) {
+                    if (style && (isContainerDisplay(style->display()) || node->isSVGElement())) {
                         container = static_cast<Element*>(node);
                         break;
                     }

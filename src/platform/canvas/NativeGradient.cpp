@@ -1,5 +1,6 @@
 #include "platform/canvas/NativeGradient.h"
 
+#include "platform/canvas/CairoUtilities.h"
 #include "platform/logging/Logging.h"
 
 #include <algorithm>
@@ -146,6 +147,23 @@ NativeGradientCairo::~NativeGradientCairo()
 {
     if (m_pattern)
         cairo_pattern_destroy(m_pattern);
+}
+
+void NativeGradientCairo::setSpread(int32_t spread)
+{
+    if (!m_pattern)
+        return;
+    cairo_pattern_set_extend(
+        m_pattern, spread == 1 ? CAIRO_EXTEND_REFLECT : spread == 2 ? CAIRO_EXTEND_REPEAT : CAIRO_EXTEND_PAD);
+}
+
+void NativeGradientCairo::setGradientSpace(const SkMatrix& toUserSpace)
+{
+    SkMatrix inverse;
+    if (!m_pattern || !toUserSpace.invert(&inverse))
+        return;
+    cairo_matrix_t matrix = cairoMatrixFrom(inverse);
+    cairo_pattern_set_matrix(m_pattern, &matrix);
 }
 
 void NativeGradientCairo::addColorStop(const double& offset, const Color& color)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/canvas/Color.h"
+#include "platform/stubs/engine/skia/SkMatrix.h"
 
 #include <cairo.h>
 #include <memory>
@@ -73,6 +74,13 @@ public:
 
     // Null for an unsupported gradient type.
     cairo_pattern_t* pattern() const { return m_pattern; }
+
+    // What lies beyond the end points: 0 the end colours (pad), 1 the
+    // gradient mirrored (reflect), 2 repeated (repeat).
+    void setSpread(int32_t spread);
+    // The gradient's points are in a space of their own that the matrix
+    // maps into user space (a bounding box's unit square, say).
+    void setGradientSpace(const SkMatrix& toUserSpace);
 
     // A conic gradient's mesh of sectors, made again from the stops.
     void rebuildConicMesh();

@@ -1,11 +1,11 @@
 #include "FrameTreeTestSupport.h"
 
-#include "core/layout/FrameClassesGenerated.h"
 #include "core/layout/block/FrameBlockBox.h"
 #include "core/layout/inline/FirstLineStyle.h"
 #include "core/layout/inline/FrameInline.h"
 #include "core/layout/inline/InlineLayoutBoxes.h"
 #include "core/layout/replaced/FrameReplacedImage.h"
+#include "core/layout/svg/FrameSVGSVGBox.h"
 #include "core/layout/table/FrameTableBox.h"
 #include "core/layout/table/FrameTableColBox.h"
 

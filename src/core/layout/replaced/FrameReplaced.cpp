@@ -134,6 +134,7 @@ FrameReplaced* FrameReplaced::from(Frame* frame)
     case FrameClass::FrameReplacedCanvas:
     case FrameClass::FrameReplacedIFrame:
     case FrameClass::FrameReplacedObject:
+    case FrameClass::FrameSVGSVGBox:
         return static_cast<FrameReplaced*>(frame);
     default:
         return nullptr;

@@ -45,9 +45,7 @@ LayoutUnit scaleByRatio(LayoutUnit x, LayoutUnit numerator, LayoutUnit denominat
 
 class FrameReplaced : public FrameBox {
 public:
-    // The replaced frame behind frame, or null (the root SVG frame answers
-    // isFrameReplaced but is laid out as a block until it has its own
-    // frame).
+    // The replaced frame behind frame, or null.
     static FrameReplaced* from(Frame*);
 
     virtual IntrinsicSize intrinsicSize() const = 0;

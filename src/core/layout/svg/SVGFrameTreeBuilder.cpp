@@ -1,0 +1,156 @@
+// The SVG frame-tree builder: the frames of an svg element and of the SVG
+// subtree below it, one frame per rendered SVG element of the class that
+// belongs to the element, linked in DOM order below the svg element's frame.
+// The layout core's builder hands every outer svg element here; from there
+// the walk is this file's own. Rebuilding is incremental: an element marked
+// needs-frame-rebuild is made again with everything below it, and an
+// element marked descendant-needs-frame-rebuild only has its children
+// visited.
+#include "core/dom/Element.h"
+#include "core/layout/FrameTreeBuilder.h"
+#include "core/layout/svg/FrameSVGBox.h"
+#include "core/layout/svg/FrameSVGResourceBoxes.h"
+#include "core/layout/svg/FrameSVGSVGBox.h"
+#include "core/layout/svg/FrameSVGShapes.h"
+#include "core/style/BackgroundLayerList.h"
+#include "core/style/ComputedStyle.h"
+#include "core/svg/SVGElement.h"
+#include "platform/text/String.h"
+
+namespace Quendril {
+
+namespace {
+
+// A new frame of the element's class; null for elements that SVG does not
+// render (gradients, stops, markers, scripts, styles, titles, ...). Text,
+// tspan, use and image elements get theirs with SVG text, use and image
+// rendering.
+Frame* svgCreateFrame(Element* element)
+{
+    if (element->isSVGSVGElement())
+        return new FrameSVGSVGBox(element, nullptr);
+    if (element->isSVGRectElement())
+        return new FrameSVGRectBox(element);
+    // An a element has no class of its own; it groups like g.
+    if (element->isSVGGElement() || element->isSVGSwitchElement() || isSVGAnchorElement(element))
+        return new FrameSVGBox(element);
+    if (element->isSVGPathElement())
+        return new FrameSVGPathBox(element);
+    if (element->isSVGPolygonElement())
+        return new FrameSVGPolygonBox(element);
+    if (element->isSVGPolylineElement())
+        return new FrameSVGPolylineBox(element);
+    if (element->isSVGCircleElement())
+        return new FrameSVGCircleBox(element);
+    if (element->isSVGEllipseElement())
+        return new FrameSVGEllipseBox(element);
+    if (element->isSVGLineElement())
+        return new FrameSVGLineBox(element);
+    if (element->isSVGDefsElement() || element->isSVGAnimateElement())
+        return new FrameSVGInvisibleBox(element);
+    if (element->isSVGClipPathElement())
+        return new FrameSVGClipPathBox(element);
+    if (element->isSVGMaskElement())
+        return new FrameSVGMaskBox(element);
+    return nullptr;
+}
+
+// Whether the element's SVG children get frames.
+bool svgBuildsChildFrames(const Element* element)
+{
+    return element->isSVGSVGElement() || element->isSVGGElement() || element->isSVGDefsElement()
+        || element->isSVGClipPathElement() || element->isSVGMaskElement() || element->isSVGSwitchElement()
+        || element->isSVGAnimateElement() || isSVGAnchorElement(element);
+}
+
+Element* svgPreviousElementSibling(Node* node)
+{
+    for (Node* sibling = node->previousSibling(); sibling; sibling = sibling->previousSibling()) {
+        if (sibling->isElement())
+            return static_cast<Element*>(sibling);
+    }
+    return nullptr;
+}
+
+// Links frame below parent where DOM order puts it: after the frame of the
+// nearest earlier sibling element that has one in parent, else first.
+void svgLinkInDOMOrder(Frame* parent, Frame* frame, Element* element)
+{
+    Frame* reference = parent->firstChild();
+    for (Element* sibling = svgPreviousElementSibling(element); sibling; sibling = svgPreviousElementSibling(sibling)) {
+        Frame* siblingFrame = sibling->frame();
+        if (siblingFrame && siblingFrame->parent() == parent) {
+            reference = siblingFrame->nextSibling();
+            break;
+        }
+    }
+    parent->insertChildBefore(frame, reference);
+}
+
+void svgVisitChildren(Element* element, Frame* frame, bool rebuild)
+{
+    for (Node* child = element->firstChild(); child; child = child->nextSibling()) {
+        if (child->isSVGElement())
+            FrameTreeBuilder::buildSVGFrameTree(static_cast<Element*>(child), frame, rebuild);
+    }
+}
+
+} // namespace
+
+Frame* FrameTreeBuilder::buildSVGFrameTree(Element* element, Frame* parentFrame, bool rebuild)
+{
+    ComputedStyle* style = element->computedStyle();
+    if (!style || style->display() == ComputedStyle::DisplayNone) {
+        if (Frame* old = element->frame()) {
+            if (parentFrame && old->parent() == parentFrame)
+                parentFrame->removeChild(old);
+        }
+        clearFrames(element);
+        element->clearFlag(Node::NeedsFrameRebuild | Node::DescendantNeedsFrameRebuild);
+        return nullptr;
+    }
+    rebuild = rebuild || element->hasFlag(Node::NeedsFrameRebuild);
+    if (rebuild) {
+        if (Frame* old = element->frame()) {
+            // A frame still linked below the parent would be painted twice.
+            if (Frame* oldParent = old->parent(); oldParent && oldParent == parentFrame)
+                oldParent->removeChild(old);
+            clearFrames(element);
+        }
+        Frame* frame = svgCreateFrame(element);
+        auto* box = frame && frame->isFrameSVGBox() ? static_cast<FrameSVGBox*>(frame) : nullptr;
+        String* clipPath = style->clipPathURL();
+        if (clipPath && clipPath->length()) {
+            // Resolves and caches the target for painting.
+            static_cast<SVGElement*>(element)->clipPathElement();
+            if (box)
+                box->setHasClipPath(true);
+        }
+        BackgroundLayerList* masks = style->maskLayers();
+        if (box && masks && masks->layerCount() && masks->image(0))
+            box->setHasMask(true);
+        element->clearFlag(Node::NeedsFrameRebuild);
+        if (frame) {
+            // An svg inside SVG content is placed by its x and y, in a group
+            // as directly in another svg.
+            if (frame->isFrameSVGSVGBox() && parentFrame
+                && (parentFrame->isFrameSVGSVGBox() || parentFrame->isFrameSVGBox()))
+                static_cast<FrameSVGSVGBox*>(frame)->setNested(true);
+            if (parentFrame)
+                svgLinkInDOMOrder(parentFrame, frame, element);
+            element->setFrame(frame);
+            if (svgBuildsChildFrames(element))
+                svgVisitChildren(element, frame, true);
+            element->clearFlag(Node::DescendantNeedsFrameRebuild);
+            return frame;
+        }
+        rebuild = false;
+    }
+    Frame* frame = element->frame();
+    if (frame && svgBuildsChildFrames(element) && (rebuild || element->hasFlag(Node::DescendantNeedsFrameRebuild)))
+        svgVisitChildren(element, frame, rebuild);
+    element->clearFlag(Node::DescendantNeedsFrameRebuild);
+    return frame;
+}
+
+} // namespace Quendril
