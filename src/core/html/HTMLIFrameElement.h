@@ -62,9 +62,6 @@ public:
     // blocks the owner's access to the child and logs a warning.
     static bool refusesFraming(Document* child, ResourceURL* responseURL, const std::string& headerValue);
 
-    // Navigates the child to the URL (a form submission aimed at the frame).
-    void navigate(ResourceURL*);
-
 private:
     void loadSrc();
     void loadSrcdoc();

@@ -22,14 +22,6 @@ namespace {
 
 String* orEmpty(String* text) { return text ? text : String::emptyString; }
 
-// The URL text up to its fragment.
-std::string withoutFragment(ResourceURL* url)
-{
-    std::string text = url && url->urlString() ? url->urlString()->toUTF8String() : std::string();
-    size_t hash = text.find('#');
-    return hash == std::string::npos ? text : text.substr(0, hash);
-}
-
 bool containsWithoutCase(const std::string& text, const char* word)
 {
     size_t length = strlen(word);
@@ -41,6 +33,13 @@ bool containsWithoutCase(const std::string& text, const char* word)
 }
 
 } // namespace
+
+std::string urlTextWithoutFragment(ResourceURL* url)
+{
+    std::string text = url && url->urlString() ? url->urlString()->toUTF8String() : std::string();
+    size_t hash = text.find('#');
+    return hash == std::string::npos ? text : text.substr(0, hash);
+}
 
 Location::Location(Document* document)
     : m_document(document)
@@ -100,7 +99,7 @@ void Location::navigateTo(ResourceURL* target, bool force)
     // A new fragment of the same document: no load, a history entry, the
     // target scrolled to and "hashchange".
     if (current && target->hash() && target->hash()->length() > 0
-        && withoutFragment(target) == withoutFragment(current)) {
+        && urlTextWithoutFragment(target) == urlTextWithoutFragment(current)) {
         Window* window = m_document->window();
         BrowsingContext* context = m_document->browsingContext();
         if (!window || !context)

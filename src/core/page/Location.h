@@ -8,12 +8,17 @@
 #include "binding/ScriptWrappable.h"
 #include "core/loader/Resource.h"
 
+#include <string>
+
 namespace Quendril {
 
 class Document;
 class ReferrerURL;
 class ResourceURL;
 class String;
+
+// The URL's text up to its fragment; empty for no URL.
+std::string urlTextWithoutFragment(ResourceURL*);
 
 class Location final : public ScriptWrappable {
 public:

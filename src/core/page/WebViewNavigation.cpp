@@ -5,6 +5,7 @@
 #include "binding/VMInstanceHolder.h"
 #include "core/dom/Document.h"
 #include "core/page/BrowsingContext.h"
+#include "core/page/Location.h"
 #include "core/page/ScriptBindingWindowInstance.h"
 #include "core/page/Window.h"
 #include "core/render/Renderer.h"
@@ -34,16 +35,6 @@ struct PostedNavigation {
 bool startsWith(const std::string& text, const char* prefix)
 {
     return text.compare(0, strlen(prefix), prefix) == 0;
-}
-
-// The URL text without its fragment.
-std::string withoutFragment(ResourceURL* url)
-{
-    if (!url || !url->urlString())
-        return std::string();
-    std::string text = url->urlString()->toUTF8String();
-    size_t hash = text.find('#');
-    return hash == std::string::npos ? text : text.substr(0, hash);
 }
 
 } // namespace
@@ -100,7 +91,7 @@ void WebView::navigate(ResourceURL* url, HistoryManagerAction action, ReferrerUR
     // asked for (which is what their referrer holds).
     Document* document = m_mainContext ? m_mainContext->document() : nullptr;
     if (action == HistoryTraverse && document && document->url()
-        && withoutFragment(url) == withoutFragment(document->url())) {
+        && urlTextWithoutFragment(url) == urlTextWithoutFragment(document->url())) {
         navigateSameDocument(url, action, referrer);
         return;
     }
