@@ -114,11 +114,10 @@ HTMLFormControl* toSubmitterControl(Element* element)
     return nullptr;
 }
 
-HTMLFormControl::HTMLFormControl(Document* document, const QualifiedName& name, bool focusableByDefault)
+HTMLFormControl::HTMLFormControl(Document* document, const QualifiedName& name)
     : HTMLElement(document, name)
     , m_value(String::emptyString)
     , m_customValidity(String::emptyString)
-    , m_focusableByDefault(focusableByDefault)
 {
 }
 

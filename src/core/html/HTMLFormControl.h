@@ -33,7 +33,7 @@ public:
         CustomError = 1u << 9,
     };
 
-    HTMLFormControl(Document*, const QualifiedName&, bool focusableByDefault);
+    HTMLFormControl(Document*, const QualifiedName&);
 
     bool isFormRelatedElement() const override { return true; }
     bool isListedFormElement() const override { return isListedInElements(); }
@@ -152,7 +152,6 @@ private:
     String* m_value;
     HTMLCollection* m_labels { nullptr };
     String* m_customValidity;
-    bool m_focusableByDefault;
 };
 
 // An input or button that can submit its form (the submitter of a form data

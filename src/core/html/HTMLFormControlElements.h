@@ -10,7 +10,7 @@ namespace Quendril {
 class HTMLButtonElement final : public HTMLFormControl {
 public:
     HTMLButtonElement(Document* document, const QualifiedName& name)
-        : HTMLFormControl(document, name, true)
+        : HTMLFormControl(document, name)
     {
     }
 
@@ -35,7 +35,7 @@ public:
 class HTMLFieldSetElement final : public HTMLFormControl {
 public:
     HTMLFieldSetElement(Document* document, const QualifiedName& name)
-        : HTMLFormControl(document, name, false)
+        : HTMLFormControl(document, name)
     {
     }
 
@@ -50,7 +50,7 @@ public:
 class HTMLLegendElement final : public HTMLFormControl {
 public:
     HTMLLegendElement(Document* document, const QualifiedName& name)
-        : HTMLFormControl(document, name, true)
+        : HTMLFormControl(document, name)
     {
     }
 
@@ -60,7 +60,7 @@ public:
 class HTMLOutputElement final : public HTMLFormControl {
 public:
     HTMLOutputElement(Document* document, const QualifiedName& name)
-        : HTMLFormControl(document, name, true)
+        : HTMLFormControl(document, name)
     {
     }
 

@@ -56,7 +56,7 @@ Node* treeRoot(const Node* node)
 } // namespace
 
 HTMLFormElement::HTMLFormElement(Document* document, const QualifiedName& name)
-    : HTMLFormControl(document, name, false)
+    : HTMLFormControl(document, name)
 {
 }
 

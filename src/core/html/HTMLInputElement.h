@@ -117,10 +117,6 @@ private:
 
     HTMLInputElement* m_previouslyCheckedRadio { nullptr };
     int32_t m_defaultSize { 20 };
-    double m_defaultMinimum { 0 };
-    double m_defaultMaximum { 0 };
-    double m_defaultStep { 0 };
-    double m_stepScaleFactor { 0 };
     bool m_dirtyValue { false };
     bool m_checkedness { false };
     bool m_dirtyCheckedness { false };

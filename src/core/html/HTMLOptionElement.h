@@ -14,7 +14,7 @@ class HTMLSelectElement;
 class HTMLOptionElement final : public HTMLFormControl {
 public:
     HTMLOptionElement(Document* document, const QualifiedName& name)
-        : HTMLFormControl(document, name, true)
+        : HTMLFormControl(document, name)
     {
         setFlag(ListensToInsertions);
     }

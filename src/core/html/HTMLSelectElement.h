@@ -19,7 +19,7 @@ class HTMLOptionElement;
 class HTMLSelectElement final : public HTMLFormControl {
 public:
     HTMLSelectElement(Document* document, const QualifiedName& name)
-        : HTMLFormControl(document, name, true)
+        : HTMLFormControl(document, name)
     {
         setFlag(ListensToInsertions);
     }

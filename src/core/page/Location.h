@@ -94,7 +94,8 @@ public:
     void decide(HeaderTable*);
 
 private:
-    Resource* m_resource;
+    // Held so the probe's resource lives as long as its client.
+    [[maybe_unused]] Resource* m_resource;
     Location* m_location;
     ResourceURL* m_url;
     ReferrerURL* m_referrer;
