@@ -36,23 +36,23 @@ using VexaTest::waitUntil;
 
 namespace {
 
-constexpr uint64_t kStart = 1000000;
+constexpr uint64_t kAnimationStart = 1000000;
 constexpr uint32_t kRed = 0xffff0000u;
 
 class KeyframeAnimationsTest : public VexaTest::BlankPageFixture {
 protected:
     // A page with the style sheet and the markup (a box #a by default),
-    // shown once at kStart: its animations start.
+    // shown once at kAnimationStart: its animations start.
     Element* show(const std::string& css, const std::string& markup = "<div id=a></div>")
     {
         Document* document = showPage(("<style>" + css + "</style>" + markup).c_str());
-        view->setAnimationTime(kStart);
+        view->setAnimationTime(kAnimationStart);
         renderNow();
         return byId(document, "a");
     }
     void renderAt(uint64_t offset)
     {
-        view->setAnimationTime(kStart + offset);
+        view->setAnimationTime(kAnimationStart + offset);
         renderNow();
     }
     static float opacityOf(Element* element) { return AnimatedProperties::opacityOf(*element->computedStyle()); }
@@ -475,7 +475,7 @@ TEST_F(KeyframeAnimationsTest, TheSVGAnimateElementRunsItsDefinition)
     Element* animate = nullptr;
     onEngineThread([&] {
         Document* document = showPage("<svg><rect id=r width=10 height=10 fill=red></rect></svg>");
-        view->setAnimationTime(kStart);
+        view->setAnimationTime(kAnimationStart);
         renderNow();
         Element* rect = byId(document, "r");
         rect->setInnerHTML(String::fromASCII("<animate attributename=x from=0 to=100 dur=1s fill=freeze></animate>"));

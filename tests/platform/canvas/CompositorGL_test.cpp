@@ -27,7 +27,7 @@ using namespace Quendril;
 
 constexpr unsigned kSize = 100;
 constexpr uint32_t kWhite = 0xffffffffu;
-constexpr uint32_t kRed = 0xffff0000u;
+constexpr uint32_t kGLRed = 0xffff0000u;
 
 // A renderer stand-in: the test's EGL context, a GL wrapper and a context.
 class TestHost final : public GLRendererHost {
@@ -153,11 +153,11 @@ TEST_F(CompositorGL, APolygonClipWithAHoleShowsTheHoleOnScreenAndOffscreen)
         compositor->restore();
         Compositor::destroy(compositor);
         std::vector<uint32_t> frame = m_target->readFrame();
-        EXPECT_EQ(pixel(frame, 20, 20), kRed) << bits;
+        EXPECT_EQ(pixel(frame, 20, 20), kGLRed) << bits;
         EXPECT_EQ(pixel(frame, 50, 50), kWhite) << bits;
         EXPECT_EQ(pixel(frame, 5, 5), kWhite) << bits;
         EXPECT_EQ(pixel(frame, 95, 50), kWhite) << bits;
-        EXPECT_EQ(pixel(frame, 80, 80), kRed) << bits;
+        EXPECT_EQ(pixel(frame, 80, 80), kGLRed) << bits;
         CanvasSurface::release(surface);
     }
     capabilities.screenStencilBits = stencil;
@@ -177,8 +177,8 @@ TEST_F(CompositorGL, ARotatedClipDrawsThroughTheStencil)
     Compositor::destroy(compositor);
     std::vector<uint32_t> frame = m_target->readFrame();
     // A diamond: its centre and tips are red, the box's corners are not.
-    EXPECT_EQ(pixel(frame, 50, 50), kRed);
-    EXPECT_EQ(pixel(frame, 50, 25), kRed);
+    EXPECT_EQ(pixel(frame, 50, 50), kGLRed);
+    EXPECT_EQ(pixel(frame, 50, 25), kGLRed);
     EXPECT_EQ(pixel(frame, 32, 32), kWhite);
     EXPECT_EQ(pixel(frame, 68, 68), kWhite);
     CanvasSurface::release(surface);
@@ -201,12 +201,12 @@ TEST_F(CompositorGL, ABlurRadiusSpreadsTheSurface)
     std::vector<uint32_t> frame = m_target->readFrame();
     // The taps reach 20 texels along (10, 2) and then (-2, 10): the centre
     // keeps nearly all of its red, the far corner none.
-    EXPECT_LE(VexaTest::channelDifference(pixel(frame, 50, 50), kRed), 16);
+    EXPECT_LE(VexaTest::channelDifference(pixel(frame, 50, 50), kGLRed), 16);
     EXPECT_EQ(pixel(frame, 2, 2), kWhite);
     // Just outside the square's edge: partly red.
     uint32_t edge = pixel(frame, 50, 27);
     EXPECT_NE(edge, kWhite);
-    EXPECT_NE(edge, kRed);
+    EXPECT_NE(edge, kGLRed);
     CanvasSurface::release(surface);
 }
 

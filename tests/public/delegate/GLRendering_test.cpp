@@ -36,8 +36,8 @@ namespace {
 using VexaDelegate::WebContainer;
 using VexaTest::waitUntil;
 
-constexpr unsigned kWidth = 320;
-constexpr unsigned kHeight = 240;
+constexpr unsigned kGLViewWidth = 320;
+constexpr unsigned kGLViewHeight = 240;
 constexpr int kTolerance = 2;
 
 std::string readFile(const std::string& path)
@@ -58,18 +58,18 @@ class GLRendering : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_target = std::make_unique<VexaTest::EGLTestTarget>(kWidth, kHeight);
+        m_target = std::make_unique<VexaTest::EGLTestTarget>(kGLViewWidth, kGLViewHeight);
         if (!m_target->usable())
             GTEST_SKIP() << "no EGL device answers (" << m_target->error() << "): the GL path is not tested here";
         char pattern[] = "/tmp/vexa-gl-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         VexaDelegate::Vexa::Initialize(pattern);
         m_initialized = true;
-        m_buffer.assign(kWidth * kHeight, 0);
+        m_buffer.assign(kGLViewWidth * kGLViewHeight, 0);
         m_software = VexaDelegate_WebContainer_CreateWithBuffer(
-            m_buffer.data(), kWidth, kHeight, kWidth * 4, 1.0f, "DejaVu Sans", "en-US", "UTC");
+            m_buffer.data(), kGLViewWidth, kGLViewHeight, kGLViewWidth * 4, 1.0f, "DejaVu Sans", "en-US", "UTC");
         m_software->RegisterOnRenderedHandler([this](WebContainer*, const WebContainer::RenderResult&) { ++m_softwareRenders; });
-        WebContainer::WebContainerArguments arguments { kWidth, kHeight, 1.0f, "DejaVu Sans", "en-US", "UTC" };
+        WebContainer::WebContainerArguments arguments { kGLViewWidth, kGLViewHeight, 1.0f, "DejaVu Sans", "en-US", "UTC" };
         m_gl = WebContainer::CreateGL(arguments, m_target->configuration());
         for (WebContainer* container : { m_software, m_gl })
             container->RegisterOnPageLoadedHandler([this](WebContainer*, const std::string&) { ++m_loads; });
@@ -130,7 +130,7 @@ protected:
         if (const char* dump = getenv("VEXA_GL_DUMP")) {
             for (int which = 0; which < 2; ++which) {
                 std::ofstream out(std::string(dump) + (which ? "-gl.ppm" : "-sw.ppm"), std::ios::binary);
-                out << "P6 " << kWidth << " " << kHeight << " 255\n";
+                out << "P6 " << kGLViewWidth << " " << kGLViewHeight << " 255\n";
                 for (uint32_t p : which ? frame : software)
                     out << char((p >> 16) & 255) << char((p >> 8) & 255) << char(p & 255);
             }
@@ -221,7 +221,7 @@ TEST_F(GLRendering, RotatedLayerInsideARotatedClippingParentMatchesTheSoftwareRe
     RecordProperty("differingPixels", static_cast<int>(differing));
     std::printf("rotated clipped layer: %zu pixels differ by more than %d (largest difference %d)\n", differing,
         kTolerance, largest);
-    EXPECT_LT(differing, kWidth * kHeight / 50) << differing << " pixels differ by more than " << kTolerance
+    EXPECT_LT(differing, kGLViewWidth * kGLViewHeight / 50) << differing << " pixels differ by more than " << kTolerance
                                                 << " (largest difference " << largest << ")";
 }
 
@@ -247,7 +247,7 @@ TEST_F(GLRendering, ShowFpsDrawsTheRateInTheTopLeftCornerAndLogsIt)
         size_t count = 0;
         for (unsigned y = top; y < bottom; ++y) {
             for (unsigned x = left; x < right; ++x) {
-                uint32_t pixel = pixels[y * kWidth + x];
+                uint32_t pixel = pixels[y * kGLViewWidth + x];
                 if ((pixel & 0xff) > 0x80 && ((pixel >> 16) & 0xff) < 0x80)
                     ++count;
             }
@@ -255,9 +255,9 @@ TEST_F(GLRendering, ShowFpsDrawsTheRateInTheTopLeftCornerAndLogsIt)
         return count;
     };
     for (const std::vector<uint32_t>* pixels : { &software, &frame }) {
-        ASSERT_EQ(pixels->size(), kWidth * kHeight);
+        ASSERT_EQ(pixels->size(), kGLViewWidth * kGLViewHeight);
         EXPECT_GT(bluePixels(*pixels, 0, 0, 50, 50), 10u);
-        EXPECT_EQ(bluePixels(*pixels, 60, 60, kWidth, kHeight), 0u);
+        EXPECT_EQ(bluePixels(*pixels, 60, 60, kGLViewWidth, kGLViewHeight), 0u);
     }
     EXPECT_FALSE(log.linesContaining("#01 FPS: ").empty());
 }
