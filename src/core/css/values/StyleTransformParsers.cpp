@@ -151,32 +151,35 @@ bool updateValueTransform(CSSStyleValuePair& pair, const CSSValueTokenList& word
     pair.valueKind = CSSStyleValuePair::kTransformList;
     pair.value = reinterpret_cast<uintptr_t>(functions);
     for (size_t w = 0; w < words.size(); ++w) {
+        // A word may hold several functions with nothing between them
+        // ("translate(10)scale(2)"), as optimised files write them.
         CSSValueScanner scanner(words[w]);
-        if (!scanner.readIdentifier(0))
-            return false;
-        std::string name = scanner.word;
-        char axis = scanner.peek();
-        if (axis == 'X' || axis == 'Y' || axis == 'Z') {
-            name += static_cast<char>(axis + 32);
+        do {
+            if (!scanner.readIdentifier(0))
+                return false;
+            std::string name = scanner.word;
+            char axis = scanner.peek();
+            if (axis == 'X' || axis == 'Y' || axis == 'Z') {
+                name += static_cast<char>(axis + 32);
+                ++scanner.cursor;
+            }
+            skipCSSWhiteSpace(scanner);
+            std::string argument;
+            if (scanner.peek() != '(')
+                return false;
             ++scanner.cursor;
-        }
-        skipCSSWhiteSpace(scanner);
-        std::string argument;
-        if (scanner.peek() != '(')
-            return false;
-        ++scanner.cursor;
-        if (!readToMatchingParenthesis(scanner, argument))
-            return false;
-        skipCSSWhiteSpace(scanner);
-        if (!scanner.atEnd())
-            return false;
-        uint32_t kind = transformFunctionKind(name);
-        if (!kind)
-            return false;
-        CSSStyleValueList* arguments = CSSStyleValueList::create(static_cast<CSSStyleValueList::Separator>(separator));
-        if (!parseTransformArguments(kind, argument, unitlessAllowed, arguments))
-            return false;
-        functions->append(kind, arguments);
+            if (!readToMatchingParenthesis(scanner, argument))
+                return false;
+            skipCSSWhiteSpace(scanner);
+            uint32_t kind = transformFunctionKind(name);
+            if (!kind)
+                return false;
+            CSSStyleValueList* arguments
+                = CSSStyleValueList::create(static_cast<CSSStyleValueList::Separator>(separator));
+            if (!parseTransformArguments(kind, argument, unitlessAllowed, arguments))
+                return false;
+            functions->append(kind, arguments);
+        } while (!scanner.atEnd());
     }
     return true;
 }
