@@ -11,6 +11,7 @@
 #include "core/style/ComputedStyle.h"
 #include "core/style/StyleResolveContext.h"
 #include "core/style/StyleResolver.h"
+#include "core/svg/SVGSVGElement.h"
 #include "kestrone/Heap.h"
 
 #include <memory>
@@ -105,8 +106,23 @@ void StyleResolver::resolveChildStyles(StyleResolveContext& context, Node* paren
     // large for every level of a deep tree's recursion.
     StyleResolveContext* scope = &context;
     std::unique_ptr<StyleResolveContext> shadowScope;
+    // An svg element outside SVG content first refreshes the copies of the
+    // use elements below it, so that they are styled in this pass.
+    if (parent->isSVGElement() && static_cast<Element*>(parent)->isSVGSVGElement()) {
+        auto* svg = static_cast<SVGSVGElement*>(parent);
+        if (!svg->ownerSVGElement())
+            svg->rebuildUseReferences();
+    }
     ShadowRoot* shadowRoot = parent->isElement() ? static_cast<Element*>(parent)->shadowRoot() : nullptr;
-    if (shadowRoot) {
+    if (shadowRoot && parent->isSVGElement() && static_cast<Element*>(parent)->isSVGUseElement()) {
+        // A use element's copy is styled as the use element's children are:
+        // by the rules of the use element's scope, inheriting from it.
+        ComputedStyle* old = shadowRoot->computedStyle();
+        shadowRoot->setComputedStyle(parentStyle);
+        shadowRoot->computeStyle(old, parentStyle, nullptr);
+        shadowRoot = nullptr;
+        context.ancestors().push(parent);
+    } else if (shadowRoot) {
         ComputedStyle* old = shadowRoot->computedStyle();
         shadowRoot->setComputedStyle(parentStyle);
         shadowRoot->computeStyle(old, parentStyle, nullptr);
