@@ -863,6 +863,8 @@ ValueRef* KestroneBindingInstance::createScriptString(String* string)
 
 ValueRef* KestroneBindingInstance::compileEventHandler(Element* owner, String* source)
 {
+    if (!canExecuteScripts())
+        return ValueRef::createNull();
     // The text alone first: its syntax errors are reported at their own
     // positions.
     Evaluator::EvaluatorResult result = Evaluator::execute(

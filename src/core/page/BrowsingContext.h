@@ -56,6 +56,10 @@ public:
     void setFrameCount(unsigned count) { m_frameCount = count; }
     bool frameLimitWarned() const { return m_frameLimitWarned; }
     void setFrameLimitWarned() { m_frameLimitWarned = true; }
+    // A context that shows an image's document runs no script and no
+    // event-handler attribute.
+    bool scriptingDisabled() const { return m_scriptingDisabled; }
+    void setScriptingDisabled() { m_scriptingDisabled = true; }
     HistoryManager* sessionHistory() const;
     // Calls visit with the content context of every inline frame of the
     // document that has one, in tree order.
@@ -243,6 +247,7 @@ private:
     uint64_t m_lastStyleResolutionTime { 0 };
     unsigned m_frameCount { 0 };
     bool m_frameLimitWarned { false };
+    bool m_scriptingDisabled { false };
     // Laid out since the view last tracked repaints.
     bool m_needsRepaintTracking { false };
     LayoutRepaintTracker m_repaintTracker;

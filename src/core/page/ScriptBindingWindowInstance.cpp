@@ -136,4 +136,10 @@ MessageLoop* ScriptBindingWindowInstance::messageLoop()
     return view ? view->messageLoop() : nullptr;
 }
 
+bool ScriptBindingWindowInstance::canExecuteScripts()
+{
+    BrowsingContext* context = m_window ? m_window->browsingContext() : nullptr;
+    return !context || !context->scriptingDisabled();
+}
+
 } // namespace Quendril

@@ -31,6 +31,8 @@ public:
     // The element's wrapper and its document's.
     bool eventHandlerScope(Element*, Kestrone::ObjectRef** element, Kestrone::ObjectRef** document) override;
     void close() override;
+    // False in the window of an image's document.
+    bool canExecuteScripts() override;
 
 private:
     Window* m_window;
