@@ -46,3 +46,9 @@ add_test(NAME tools.svg_rendering_snapshot
     $<TARGET_FILE:vexa-snapshot>)
 set_tests_properties(tools.svg_rendering_snapshot PROPERTIES LABELS unit
   ENVIRONMENT "FONTCONFIG_FILE=${CMAKE_SOURCE_DIR}/tests/platform/canvas/font/fonts.conf")
+
+add_test(NAME tools.svg_content_snapshot
+  COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/svg_content_snapshot_test.py
+    $<TARGET_FILE:vexa-snapshot>)
+set_tests_properties(tools.svg_content_snapshot PROPERTIES LABELS unit
+  ENVIRONMENT "FONTCONFIG_FILE=${CMAKE_SOURCE_DIR}/tests/platform/canvas/font/fonts.conf")

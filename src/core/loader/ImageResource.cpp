@@ -1,6 +1,8 @@
 #include "core/loader/ImageResource.h"
 
 #include "core/dom/Document.h"
+#include "core/dom/ExecutionContext.h"
+#include "core/layout/svg/SVGImageDocument.h"
 #include "core/loader/MIMEType.h"
 #include "core/loader/RequestData.h"
 #include "core/loader/ResourceLoader.h"
@@ -11,6 +13,7 @@
 #include "platform/canvas/image/ImageDecoder.h"
 #include "platform/message_loop/MessageLoop.h"
 #include "platform/text/String.h"
+#include "platform/text/TextConverter.h"
 #include "platform/threading/ThreadPool.h"
 #include "platform/url/ResourceURL.h"
 
@@ -112,8 +115,7 @@ void ImageResource::didLoadFinished()
     std::vector<char>& body = m_request->response()->body;
 
     if (isSVGDocument(m_request->response()->mimeType, url, body)) {
-        // SVG images need their own image kind; until it exists they fail.
-        didLoadFailed();
+        finishSVGImage(body);
         return;
     }
 
@@ -147,6 +149,22 @@ void ImageResource::didLoadFinished()
     ImageDecodeJob* job = createJob(this, work);
     m_pendingJob = job;
     view->imagePool()->addWork(this, &ImageResource::decodeOnWorker, job);
+}
+
+void ImageResource::finishSVGImage(const std::vector<char>& body)
+{
+    Document* document = m_loader ? m_loader->document() : nullptr;
+    String* fallback = document && document->executionContext() ? document->executionContext()->characterSet() : nullptr;
+    TextConverter converter(m_request->response()->mimeType, fallback, body.data(), body.size());
+    String* text = converter.convert(body.data(), body.size(), true);
+    SVGImageResult result = createSVGImage(document, text, m_url);
+    if (result.failed) {
+        didLoadFailed();
+        return;
+    }
+    // An SVG of no size finishes without image data.
+    m_nativeImage = result.image;
+    Resource::didLoadFinished();
 }
 
 void ImageResource::createFromEncodedData(const std::vector<uint8_t>& bytes)

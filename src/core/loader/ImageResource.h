@@ -3,7 +3,7 @@
 // paints few) are decoded on the view's image pool and their pixels adopted
 // on the engine thread; the others keep only their encoded bytes after a
 // size probe and decode when first drawn. Animated GIFs show their first
-// frame, and SVG documents fail for now.
+// frame; SVG documents become images that paint their laid-out document.
 #pragma once
 
 #include "core/loader/Resource.h"
@@ -37,6 +37,9 @@ private:
     // On the engine thread: a native image from the encoded bytes alone;
     // finishes or fails the resource.
     void createFromEncodedData(const std::vector<uint8_t>& bytes);
+    // An SVG document: laid out in a hidden context and kept as an image
+    // that paints it; text without an svg element fails.
+    void finishSVGImage(const std::vector<char>& body);
 
     NativeImageData* m_nativeImage { nullptr };
     // The background decode under way, null otherwise.

@@ -10,6 +10,7 @@
 #include "core/svg/SVGLength.h"
 #include "core/svg/SVGSVGElement.h"
 #include "core/svg/SVGStopElement.h"
+#include "core/svg/SVGTransformList.h"
 #include "platform/canvas/Canvas.h"
 #include "platform/canvas/CanvasCairo.h"
 #include "platform/canvas/CanvasState.h"
@@ -176,6 +177,10 @@ bool resolveSVGGradient(FrameSVGBox* frame, String* reference, const FloatRect& 
         out.toUser = SkMatrix::MakeTrans(objectBox.x, objectBox.y);
         out.toUser.preScale(objectBox.width, objectBox.height);
     }
+    // gradientTransform maps the gradient's own space first.
+    SkMatrix gradientTransform;
+    gradient->gradientTransform()->animVal()->consolidate(gradientTransform);
+    out.toUser.preConcat(gradientTransform);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "core/svg/SVGException.h"
 #include "core/svg/SVGLength.h"
 #include "core/svg/SVGLengthList.h"
+#include "core/svg/SVGTransformList.h"
 
 namespace Quendril {
 
@@ -68,6 +69,23 @@ SVGAnimatedTransformList::SVGAnimatedTransformList(
     Document* document, SVGTransformList* baseVal, SVGTransformList* animVal)
     : SVGAnimatedObject(document, baseVal, animVal)
 {
+}
+
+SVGAnimatedTransformList* SVGAnimatedTransformList::create(SVGElement* owner, const QualifiedName& attributeName)
+{
+    return new SVGAnimatedTransformList(owner->ownerDocument(), new SVGTransformList(owner, attributeName, false),
+        new SVGTransformList(owner, attributeName, true));
+}
+
+void SVGAnimatedTransformList::attributeChanged(String* newValue)
+{
+    // The animated list follows every change (painting reads it), also one
+    // the base list wrote.
+    String* text = newValue ? newValue : String::emptyString;
+    if (baseVal() && !text->equals(baseVal()->toString()))
+        baseVal()->reloadFromAttribute();
+    if (hasOwnAnimVal() && !text->equals(animVal()->toString()))
+        animVal()->reloadFromAttribute();
 }
 
 // ---- SVGAnimatedEnumeration ----------------------------------------------------------

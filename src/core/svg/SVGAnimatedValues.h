@@ -75,8 +75,15 @@ private:
 // base list and one made as an animated value.
 class SVGAnimatedTransformList final : public SVGAnimatedObject<SVGTransformList> {
 public:
+    // A writable base list and a read-only animated list, both loaded from
+    // the owner's attribute.
+    static SVGAnimatedTransformList* create(SVGElement* owner, const QualifiedName& attributeName);
     SVGAnimatedTransformList(Document*, SVGTransformList* baseVal, SVGTransformList* animVal);
     QUENDRIL_WRAPPER_OF(SVGAnimatedTransformList)
+
+    // After the attribute changed: each list whose text differs loads it
+    // again (the base list is left alone when it wrote the text).
+    void attributeChanged(String* newValue);
 };
 
 // An attribute of a few keywords, numbered from 1 to a maximum.

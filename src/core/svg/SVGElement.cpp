@@ -315,6 +315,15 @@ void SVGElement::childRemoved(Node* parent, Node* child)
     if (!isInRenderedDocument())
         return;
     parent->setNeedsFrameTreeRebuild();
+    if (parent != this)
+        return;
+    // The use elements that show the removed node, or copy the element it
+    // left, copy again. Their list is kept by the outermost svg.
+    SVGSVGElement* root = isSVGSVGElement() ? static_cast<SVGSVGElement*>(this) : ownerSVGElement();
+    while (root && root->ownerSVGElement())
+        root = root->ownerSVGElement();
+    if (root)
+        root->useReferenceNodeRemoved(parent, child);
 }
 
 int32_t SVGElement::tabIndex() const

@@ -18,6 +18,7 @@
 #include "core/svg/SVGStopElement.h"
 #include "core/svg/SVGStyleElement.h"
 #include "core/svg/SVGTextElements.h"
+#include "core/svg/SVGUseElement.h"
 
 namespace Quendril {
 
@@ -70,9 +71,10 @@ SVGElement* Document::createSVGElement(const QualifiedName& name)
         return new SVGSwitchElement(this, name);
     case SVGTag::Animate:
         return new SVGAnimateElement(this, name);
+    case SVGTag::Use:
+        return new SVGUseElement(this, name);
     default:
-        // The use element (whose class comes with SVG rendering) and names
-        // of no row.
+        // Names of no row.
         return new SVGElement(this, name);
     }
 }

@@ -6,6 +6,7 @@
 #include "core/svg/SVGLength.h"
 #include "core/svg/SVGNames.h"
 #include "core/svg/SVGStopElement.h"
+#include "core/svg/SVGTransformList.h"
 #include "core/util/AtomicString.h"
 
 namespace Quendril {
@@ -65,7 +66,8 @@ SVGAnimatedEnumeration* SVGGradientElement::gradientUnits()
 SVGAnimatedTransformList* SVGGradientElement::gradientTransform()
 {
     if (!m_gradientTransform)
-        m_gradientTransform = new SVGAnimatedTransformList(ownerDocument(), nullptr, nullptr);
+        m_gradientTransform
+            = SVGAnimatedTransformList::create(this, gradientAttributeName(SVGAttribute::GradientTransform));
     return m_gradientTransform;
 }
 
@@ -92,7 +94,7 @@ void SVGGradientElement::attributeChanged(
     else if (spread)
         readEnumeration(spreadMethod(), text, spreadKeywords, 3);
     else
-        gradientTransform();
+        gradientTransform()->attributeChanged(text);
 }
 
 void SVGGradientElement::synchronizeAttribute(const QualifiedName& name)
@@ -101,6 +103,8 @@ void SVGGradientElement::synchronizeAttribute(const QualifiedName& name)
         gradientUnits()->reflectToAttribute();
     else if (isSVGAttribute(name, SVGAttribute::SpreadMethod))
         spreadMethod()->reflectToAttribute();
+    else if (isSVGAttribute(name, SVGAttribute::GradientTransform))
+        gradientTransform()->baseVal()->synchronizeToAttribute();
 }
 
 GCVector<SVGGradientStop*> SVGGradientElement::collectGradientStops() const

@@ -3,9 +3,12 @@
 #include "core/css/om/CSSStyleDeclaration.h"
 #include "core/css/tokenizer/CSSValueScanner.h"
 #include "core/css/tokenizer/CSSValueTokenizer.h"
+#include "core/css/values/CSSTransformFunctionList.h"
 #include "core/svg/SVGAnimatedValues.h"
 #include "core/svg/SVGLength.h"
 #include "core/svg/SVGNames.h"
+#include "core/svg/SVGTransform.h"
+#include "core/svg/SVGUseElement.h"
 #include "core/util/AtomicString.h"
 #include "platform/logging/Logging.h"
 
@@ -185,6 +188,41 @@ SVGLength* SVGSVGElement::createSVGLength()
 SVGAngle* SVGSVGElement::createSVGAngle()
 {
     return new SVGAngle(this, nullName());
+}
+
+SVGTransform* SVGSVGElement::createSVGTransform()
+{
+    return new SVGTransform(this, nullName(), CSSTransformFunctionList::Matrix, nullptr, false);
+}
+
+void SVGSVGElement::rebuildUseReferences()
+{
+    m_useReferences.clear();
+    for (Node* node = firstChild(); node; node = node->traverseNext(this)) {
+        if (!node->isSVGElement() || !static_cast<Element*>(node)->isSVGUseElement())
+            continue;
+        auto* use = static_cast<SVGUseElement*>(node);
+        if (use->needsShadowTreeUpdate()) {
+            use->updateShadowTree();
+            // The new copy is styled in this pass.
+            use->setNeedsStyleRecalc(0);
+        }
+        if (Element* target = use->referencedElement())
+            m_useReferences.append({ use, target });
+    }
+}
+
+void SVGSVGElement::useReferenceNodeRemoved(Node* parent, Node* child)
+{
+    for (size_t i = 0; i < m_useReferences.size(); ++i) {
+        const UseReference& reference = m_useReferences[i];
+        Element* target = reference.target;
+        if (target == child || target->isDescendantOf(child)) {
+            reference.use->referenceChanged();
+        } else if (parent == target || parent->isDescendantOf(target)) {
+            parent->setNeedsStyleRecalc(0);
+        }
+    }
 }
 
 void SVGSVGElement::pauseAnimations()

@@ -5,6 +5,7 @@
 // gave neither, and makes free-standing SVG values for scripts.
 #pragma once
 
+#include "core/dom/CollectedArray.h"
 #include "core/svg/SVGElement.h"
 
 namespace Quendril {
@@ -13,6 +14,8 @@ class SVGAngle;
 class SVGAnimatedLength;
 class SVGLength;
 class SVGNumber;
+class SVGTransform;
+class SVGUseElement;
 
 class SVGSVGElement final : public SVGElement {
 public:
@@ -54,6 +57,20 @@ public:
     // and commas, the third and fourth not negative.
     static bool parseViewBox(const String* text, ViewBox&);
 
+    // The use pass of the style resolver: every use element below (nested
+    // svg elements included, shadow trees not) whose copy is out of date
+    // copies its target again, in document order; the list then holds each
+    // use element with the element it shows.
+    void rebuildUseReferences();
+    struct UseReference {
+        SVGUseElement* use;
+        Element* target;
+    };
+    const CollectedArray<UseReference>& useReferences() const { return m_useReferences; }
+    // A child left node: the use elements that show node or an element
+    // around it copy their target again at the next style pass.
+    void useReferenceNodeRemoved(Node* parent, Node* child);
+
     // ---- Script-visible members ----------------------------------------------
     SVGAnimatedLength* x();
     SVGAnimatedLength* y();
@@ -66,6 +83,8 @@ public:
     SVGNumber* createSVGNumber();
     SVGLength* createSVGLength();
     SVGAngle* createSVGAngle();
+    // A detached identity transform of kind matrix without arguments.
+    SVGTransform* createSVGTransform();
     // Log that they are not supported and do nothing else.
     void pauseAnimations();
     void unpauseAnimations();
@@ -77,6 +96,7 @@ private:
     bool m_hasViewBox { false };
     ViewBox m_viewBox;
     SVGAnimatedLength* m_lengths[4] { nullptr, nullptr, nullptr, nullptr };
+    CollectedArray<UseReference> m_useReferences;
 };
 
 } // namespace Quendril

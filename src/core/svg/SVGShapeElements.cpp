@@ -4,6 +4,7 @@
 #include "core/dom/Document.h"
 #include "core/svg/SVGAnimatedValues.h"
 #include "core/svg/SVGNames.h"
+#include "core/svg/SVGTransformList.h"
 
 namespace Quendril {
 
@@ -57,7 +58,7 @@ void SVGCircleElement::attributeChanged(
     if (m_lengths.attributeChanged(name, removed ? nullptr : newValue)) {
         invalidateGeometry(this);
     } else if (isPlainAttribute(name, "transform")) {
-        transform();
+        transform()->attributeChanged(removed ? nullptr : newValue);
         invalidateGeometry(this);
     }
 }
@@ -73,13 +74,16 @@ void SVGCircleElement::collectPresentationAttributeStyle(
 
 void SVGCircleElement::synchronizeAttribute(const QualifiedName& name)
 {
-    m_lengths.synchronize(this, name);
+    if (isPlainAttribute(name, "transform"))
+        transform()->baseVal()->synchronizeToAttribute();
+    else
+        m_lengths.synchronize(this, name);
 }
 
 SVGAnimatedTransformList* SVGCircleElement::transform()
 {
     if (!m_transform)
-        m_transform = new SVGAnimatedTransformList(ownerDocument(), nullptr, nullptr);
+        m_transform = SVGAnimatedTransformList::create(this, plainAttributeName("transform"));
     return m_transform;
 }
 

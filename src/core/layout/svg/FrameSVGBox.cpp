@@ -284,6 +284,12 @@ void FrameSVGBox::layoutSVG(SVGLayoutState& state, SkMatrix ctm)
         m_hasLayoutMatrix = true;
     }
 
+    // A use element's copy stands at its x and y (willPaintChildren moves
+    // the canvas the same way).
+    if (element && element->isSVGUseElement()) {
+        LayoutPoint position = resolveStylePosition(viewport);
+        ctm.preTranslate(position.x.toFloat(), position.y.toFloat());
+    }
     for (Frame* child = firstChild(); child; child = child->nextSibling()) {
         if (child->isFrameSVGBox())
             static_cast<FrameSVGBox*>(child)->layoutSVG(state, ctm);

@@ -8,23 +8,84 @@
 // visited.
 #include "core/dom/Element.h"
 #include "core/layout/FrameTreeBuilder.h"
+#include "core/layout/block/FrameBlockBox.h"
+#include "core/layout/inline/FrameText.h"
 #include "core/layout/svg/FrameSVGBox.h"
+#include "core/layout/svg/FrameSVGContentBoxes.h"
 #include "core/layout/svg/FrameSVGResourceBoxes.h"
 #include "core/layout/svg/FrameSVGSVGBox.h"
 #include "core/layout/svg/FrameSVGShapes.h"
 #include "core/style/BackgroundLayerList.h"
+#include "core/dom/ShadowRoot.h"
+#include "core/dom/Text.h"
+#include "core/dom/Document.h"
 #include "core/style/ComputedStyle.h"
+#include "core/style/ComputedStyleRecords.h"
+#include "core/style/Length.h"
 #include "core/svg/SVGElement.h"
 #include "platform/text/String.h"
+
+#include <algorithm>
 
 namespace Quendril {
 
 namespace {
 
+// A positioned tspan: its style has an x or a y.
+bool svgIsPositionedTSpan(const Node* node)
+{
+    if (!node->isSVGElement() || !static_cast<const Element*>(node)->isSVGTSpanElement())
+        return false;
+    ComputedStyle* style = node->computedStyle();
+    return style
+        && (style->svgGeometry(RareDataKind::X).type() != Length::Auto
+            || style->svgGeometry(RareDataKind::Y).type() != Length::Auto);
+}
+
+// The style of a text's anonymous block: inherited from the element, a
+// block that never wraps.
+ComputedStyle* svgTextBlockStyle(Element* element)
+{
+    ComputedStyle* style = Frame::createAnonymousStyle(element->computedStyle(), element, ComputedStyle::Block);
+    style->setWhiteSpace(1);
+    return style;
+}
+
+// Appends a run of text to block: a detached text node of the element's
+// document whose style takes the block's, coloured with the fill.
+void svgAppendTextRun(FrameBlockBox* block, Element* element, String* text)
+{
+    ComputedStyle* blockStyle = block->style();
+    ComputedStyle* runStyle = Frame::createAnonymousStyle(blockStyle, element, ComputedStyle::Inline);
+    const SVGPaint* fill = blockStyle ? blockStyle->fill() : nullptr;
+    Color color = ComputedStyle::opaqueBlackPaint()->color;
+    if (fill && fill->kind == SVGPaint::CurrentColor)
+        color = blockStyle->color();
+    else if (fill)
+        color = fill->color;
+    if (fill && blockStyle)
+        color.alpha = static_cast<uint8_t>(static_cast<float>(color.alpha) * std::clamp(blockStyle->fillOpacity(), 0.0f, 1.0f));
+    runStyle->setColor(color);
+    Text* node = element->ownerDocument()->createTextNode(text ? text : String::emptyString);
+    node->setComputedStyle(runStyle);
+    node->computeStyle(nullptr, runStyle, nullptr);
+    node->setGeneratedContentParent(element);
+    node->clearFlag(Node::NeedsFrameRebuild | Node::DescendantNeedsFrameRebuild);
+    auto* run = new FrameText(node, nullptr);
+    node->setFrame(run);
+    block->appendChild(run);
+}
+
+FrameBlockBox* svgAppendTextBlock(FrameSVGTextBox* frame, Element* element)
+{
+    auto* block = new FrameBlockBox(nullptr, svgTextBlockStyle(element));
+    frame->appendChild(block);
+    return block;
+}
+
 // A new frame of the element's class; null for elements that SVG does not
-// render (gradients, stops, markers, scripts, styles, titles, ...). Text,
-// tspan, use and image elements get theirs with SVG text, use and image
-// rendering.
+// render (gradients, stops, markers, scripts, styles, titles, ...). Text
+// and tspan frames get their blocks of runs in svgBuildTextStructure.
 Frame* svgCreateFrame(Element* element)
 {
     if (element->isSVGSVGElement())
@@ -50,6 +111,12 @@ Frame* svgCreateFrame(Element* element)
         return new FrameSVGInvisibleBox(element);
     if (element->isSVGClipPathElement())
         return new FrameSVGClipPathBox(element);
+    if (element->isSVGUseElement())
+        return new FrameSVGUseBox(element);
+    if (element->isSVGImageElement())
+        return new FrameSVGImageBox(element);
+    if (element->isSVGTextElement() || element->isSVGTSpanElement())
+        return new FrameSVGTextBox(element);
     if (element->isSVGMaskElement())
         return new FrameSVGMaskBox(element);
     return nullptr;
@@ -60,7 +127,7 @@ bool svgBuildsChildFrames(const Element* element)
 {
     return element->isSVGSVGElement() || element->isSVGGElement() || element->isSVGDefsElement()
         || element->isSVGClipPathElement() || element->isSVGMaskElement() || element->isSVGSwitchElement()
-        || element->isSVGAnimateElement() || isSVGAnchorElement(element);
+        || element->isSVGAnimateElement() || element->isSVGUseElement() || isSVGAnchorElement(element);
 }
 
 Element* svgPreviousElementSibling(Node* node)
@@ -89,9 +156,36 @@ void svgLinkInDOMOrder(Frame* parent, Frame* frame, Element* element)
 
 void svgVisitChildren(Element* element, Frame* frame, bool rebuild)
 {
-    for (Node* child = element->firstChild(); child; child = child->nextSibling()) {
+    // A use element shows the copy in its shadow root, never its own
+    // children.
+    Node* first = element->firstChild();
+    if (element->isSVGUseElement()) {
+        ShadowRoot* root = element->shadowRoot();
+        first = root ? root->firstChild() : nullptr;
+    }
+    for (Node* child = first; child; child = child->nextSibling()) {
         if (child->isSVGElement())
             FrameTreeBuilder::buildSVGFrameTree(static_cast<Element*>(child), frame, rebuild);
+    }
+}
+
+// The runs of a text element (positioned tspans get frames of their own
+// after the block), or the one run of a tspan.
+void svgBuildTextStructure(Element* element, FrameSVGTextBox* frame)
+{
+    FrameBlockBox* block = svgAppendTextBlock(frame, element);
+    if (element->isSVGTSpanElement()) {
+        svgAppendTextRun(block, element, element->textContent());
+        return;
+    }
+    for (Node* child = element->firstChild(); child; child = child->nextSibling()) {
+        if (svgIsPositionedTSpan(child)) {
+            if (Frame* tspan = FrameTreeBuilder::buildSVGFrameTree(static_cast<Element*>(child), nullptr, true))
+                frame->appendChild(tspan);
+            continue;
+        }
+        if (child->isText() || child->isElement())
+            svgAppendTextRun(block, element, child->textContent());
     }
 }
 
@@ -118,6 +212,8 @@ Frame* FrameTreeBuilder::buildSVGFrameTree(Element* element, Frame* parentFrame,
             clearFrames(element);
         }
         Frame* frame = svgCreateFrame(element);
+        if (frame && frame->isFrameSVGBox() && (element->isSVGTextElement() || element->isSVGTSpanElement()))
+            svgBuildTextStructure(element, static_cast<FrameSVGTextBox*>(frame));
         auto* box = frame && frame->isFrameSVGBox() ? static_cast<FrameSVGBox*>(frame) : nullptr;
         String* clipPath = style->clipPathURL();
         if (clipPath && clipPath->length()) {
