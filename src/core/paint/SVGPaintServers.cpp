@@ -3,14 +3,17 @@
 #include "core/dom/Document.h"
 #include "core/layout/svg/FrameSVGBox.h"
 #include "core/paint/NativeGradientCache.h"
+#include "core/paint/PaintingContext.h"
 #include "core/style/GradientData.h"
 #include "core/style/Length.h"
 #include "core/svg/SVGAnimatedValues.h"
 #include "core/svg/SVGGradientElements.h"
 #include "core/svg/SVGLength.h"
+#include "core/svg/SVGNames.h"
 #include "core/svg/SVGSVGElement.h"
 #include "core/svg/SVGStopElement.h"
 #include "core/svg/SVGTransformList.h"
+#include "core/svg/SVGUseElement.h"
 #include "platform/canvas/Canvas.h"
 #include "platform/canvas/CanvasCairo.h"
 #include "platform/canvas/CanvasState.h"
@@ -18,11 +21,15 @@
 #include "platform/canvas/image/BufferedNativeImageDataImpl.h"
 #include "platform/canvas/Color.h"
 #include "platform/canvas/NativeGradient.h"
+#include "platform/canvas/NativePattern.h"
 #include "platform/logging/Logging.h"
 #include "platform/text/String.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
 
 namespace Quendril {
 
@@ -297,6 +304,215 @@ bool fillWithCachedGradient(Canvas& canvas, FrameSVGBox* frame, Path* path, bool
     if (!keptByCache)
         NativeImageData::release(image);
     return true;
+}
+
+// ---- Patterns ------------------------------------------------------------------------
+
+namespace {
+
+// The largest side of a pattern tile's raster.
+constexpr double kSVGMaxPatternTileSide = 2048;
+// The longest chain of patterns that inherit through href.
+constexpr int kSVGMaxPatternChain = 16;
+
+// The element an href (or xlink:href) of element names in its document, or
+// null.
+Element* svgHrefTarget(Element* element)
+{
+    String* href = nullptr;
+    for (size_t i = 0; i < element->attributeCount() && !href; ++i) {
+        if (SVGUseElement::isHrefAttribute(element->attributeAt(i).name))
+            href = element->attributeValueAt(i);
+    }
+    String* text = href ? href->trim() : nullptr;
+    if (!text || text->length() < 2 || text->charAt(0) != '#')
+        return nullptr;
+    Document* document = element->ownerDocument();
+    return document ? document->getElementById(text->substring(1, text->length() - 1)) : nullptr;
+}
+
+// A pattern and the patterns it inherits from through href, nearest first.
+std::vector<Element*> svgPatternChain(Element* pattern)
+{
+    std::vector<Element*> chain;
+    for (Element* current = pattern; current && isSVGPatternElement(current) && chain.size() < kSVGMaxPatternChain;
+         current = svgHrefTarget(current)) {
+        if (std::find(chain.begin(), chain.end(), current) != chain.end())
+            break;
+        chain.push_back(current);
+    }
+    return chain;
+}
+
+// The attribute of that exact name (no prefix or namespace), or null.
+String* svgExactAttribute(Element* element, const char* name)
+{
+    size_t length = std::strlen(name);
+    for (size_t i = 0; i < element->attributeCount(); ++i) {
+        if (isPlainAttribute(element->attributeAt(i).name, name, length))
+            return element->attributeValueAt(i);
+    }
+    return nullptr;
+}
+
+// The first element of the chain with the attribute, or null.
+Element* svgChainElementWith(const std::vector<Element*>& chain, const char* name)
+{
+    for (Element* element : chain) {
+        if (svgExactAttribute(element, name))
+            return element;
+    }
+    return nullptr;
+}
+
+// The first value of the attribute along the chain, or null.
+String* svgChainAttribute(const std::vector<Element*>& chain, const char* name)
+{
+    Element* element = svgChainElementWith(chain, name);
+    return element ? svgExactAttribute(element, name) : nullptr;
+}
+
+// A length attribute of the chain in the given space; fallback when absent
+// or unreadable.
+float svgPatternLength(const std::vector<Element*>& chain, const char* name, const SVGGradientSpace& space,
+    SVGGradientAxis axis, float fallback)
+{
+    String* text = svgChainAttribute(chain, name);
+    if (!text)
+        return fallback;
+    auto* owner = static_cast<SVGElement*>(chain.front());
+    auto* length = new SVGLength(owner, QualifiedName(nullptr, nullptr, String::emptyString));
+    length->setValueAsString(text, false);
+    return svgGradientLength(new SVGAnimatedLength(owner->ownerDocument(), length), space, axis, owner, fallback);
+}
+
+// The patterns whose tiles are being painted: a pattern met again inside
+// its own content paints nothing.
+std::vector<Element*>& svgPatternsInProgress()
+{
+    static std::vector<Element*> patterns;
+    return patterns;
+}
+
+} // namespace
+
+CanvasPaintStyle* makeSVGPatternSource(Canvas& canvas, FrameSVGBox* frame, String* reference, const FloatRect& objectBox)
+{
+    Element* found = svgFindGradientElement(frame, reference);
+    if (!found || !isSVGPatternElement(found))
+        return nullptr;
+    CanvasPaintStyle* nothing = CanvasPaintStyle::fromColor(Color::transparent());
+    std::vector<Element*>& inProgress = svgPatternsInProgress();
+    if (std::find(inProgress.begin(), inProgress.end(), found) != inProgress.end())
+        return nothing;
+    std::vector<Element*> chain = svgPatternChain(found);
+
+    String* units = svgChainAttribute(chain, "patternUnits");
+    String* contentUnits = svgChainAttribute(chain, "patternContentUnits");
+    bool boxUnits = !units || !units->equals("userSpaceOnUse");
+    bool boxContent = contentUnits && contentUnits->equals("objectBoundingBox");
+    LayoutSize viewport = frame->nearestSVGViewportSize();
+    SVGGradientSpace space { boxUnits, viewport.width.toFloat(), viewport.height.toFloat(),
+        FrameSVGBox::normalizedDiagonal(viewport).toFloat() };
+    float x = svgPatternLength(chain, "x", space, SVGGradientAxis::Horizontal, 0);
+    float y = svgPatternLength(chain, "y", space, SVGGradientAxis::Vertical, 0);
+    float width = svgPatternLength(chain, "width", space, SVGGradientAxis::Horizontal, 0);
+    float height = svgPatternLength(chain, "height", space, SVGGradientAxis::Vertical, 0);
+    if (boxUnits) {
+        x = objectBox.x + x * objectBox.width;
+        y = objectBox.y + y * objectBox.height;
+        width *= objectBox.width;
+        height *= objectBox.height;
+    }
+    if (!(width > 0) || !(height > 0) || !std::isfinite(width) || !std::isfinite(height))
+        return nothing;
+
+    // Pattern space to user space: patternTransform, then the tile's corner.
+    SkMatrix patternToUser;
+    if (Element* owner = svgChainElementWith(chain, "patternTransform")) {
+        auto* list = new SVGTransformList(static_cast<SVGElement*>(owner), plainAttributeName("patternTransform"), true);
+        list->consolidate(patternToUser);
+    }
+    patternToUser.preTranslate(x, y);
+
+    // Content space to tile space: the viewBox fitted into the tile, or the
+    // bounding box's units.
+    SkMatrix contentToTile;
+    SVGSVGElement::ViewBox viewBox;
+    String* viewBoxText = svgChainAttribute(chain, "viewBox");
+    if (viewBoxText && SVGSVGElement::parseViewBox(viewBoxText, viewBox) && viewBox.width > 0 && viewBox.height > 0) {
+        int32_t align = SVGElement::AlignXMidYMid, meetOrSlice = SVGElement::Meet;
+        if (String* aspect = svgChainAttribute(chain, "preserveAspectRatio"))
+            SVGElement::parsePreserveAspectRatio(aspect, align, meetOrSlice);
+        float scaleX = width / viewBox.width, scaleY = height / viewBox.height;
+        if (align != SVGElement::AlignNone) {
+            float scale = meetOrSlice == SVGElement::Slice ? std::max(scaleX, scaleY) : std::min(scaleX, scaleY);
+            scaleX = scaleY = scale;
+        }
+        float freeX = width - viewBox.width * scaleX, freeY = height - viewBox.height * scaleY;
+        int32_t column = align ? (align - 1) % 3 : 0, row = align ? (align - 1) / 3 : 0;
+        contentToTile.setTranslate(freeX * 0.5f * static_cast<float>(column), freeY * 0.5f * static_cast<float>(row));
+        contentToTile.preScale(scaleX, scaleY);
+        contentToTile.preTranslate(-viewBox.minX, -viewBox.minY);
+    } else if (boxContent) {
+        contentToTile.setScale(objectBox.width, objectBox.height);
+    }
+
+    // The content: the children of the first pattern of the chain that has
+    // element children.
+    Element* contentElement = nullptr;
+    for (Element* element : chain) {
+        if (element->firstElementChild()) {
+            contentElement = element;
+            break;
+        }
+    }
+    Frame* contentFrame = contentElement ? contentElement->frame() : nullptr;
+    if (!contentFrame)
+        return nothing;
+
+    // The raster's resolution follows the device scale of pattern space.
+    SkMatrix patternToDevice = canvas.matrix();
+    patternToDevice.preConcat(patternToUser);
+    double scaleX = std::hypot(patternToDevice.getScaleX(), patternToDevice.getSkewY());
+    double scaleY = std::hypot(patternToDevice.getSkewX(), patternToDevice.getScaleY());
+    double rasterWidth = std::ceil(std::min<double>(width * scaleX, kSVGMaxPatternTileSide));
+    double rasterHeight = std::ceil(std::min<double>(height * scaleY, kSVGMaxPatternTileSide));
+    if (!(rasterWidth >= 1) || !(rasterHeight >= 1))
+        return nothing;
+    auto* tile = BufferedNativeImageDataImpl::tryCreate(static_cast<size_t>(rasterWidth), static_cast<size_t>(rasterHeight));
+    if (!tile)
+        return nothing;
+    CanvasCairo* tileCanvas = CanvasCairo::createForNativeImageData(1, tile);
+    if (!tileCanvas)
+        return nothing;
+    tileCanvas->clear(Color::transparent());
+    SkMatrix tileMatrix = SkMatrix::MakeScale(static_cast<float>(rasterWidth / width), static_cast<float>(rasterHeight / height));
+    tileMatrix.preConcat(contentToTile);
+    tileCanvas->setMatrix(tileMatrix);
+    tileCanvas->setNeedsGoodQualityAntialias();
+    inProgress.push_back(found);
+    PaintingContext tileContext { *tileCanvas, 0 };
+    for (Frame* child = contentFrame->firstChild(); child; child = child->nextSibling()) {
+        if (!child->isFrameSVGBox())
+            continue;
+        tileCanvas->save();
+        static_cast<FrameSVGBox*>(child)->paintContent(tileContext);
+        tileCanvas->restore();
+    }
+    inProgress.pop_back();
+    Canvas::destroy(tileCanvas);
+
+    std::shared_ptr<NativePattern> pattern = NativePattern::create(tile, true, true);
+    auto* cairoPattern = static_cast<NativePatternCairo*>(pattern.get());
+    SkMatrix pixelsToUser = patternToUser;
+    pixelsToUser.preScale(static_cast<float>(width / rasterWidth), static_cast<float>(height / rasterHeight));
+    cairoPattern->setTransform(pixelsToUser);
+    cairoPattern->applyTransform();
+    // A tile drawn at the device's own scale keeps its edges sharp; a
+    // rotated or skewed one is smoothed.
+    canvas.setImageSmoothingEnabled(patternToDevice.getSkewX() != 0 || patternToDevice.getSkewY() != 0);
+    return CanvasPaintStyle::fromStyleValue(CanvasPaintStyle::SubKindPattern, CanvasPaintSource::create(pattern));
 }
 
 } // namespace Quendril

@@ -54,6 +54,13 @@ CanvasPaintStyle* makeCanvasFillStrokeSource(FrameSVGBox*, String* reference, co
 // Fills path (with the fill rule) with the gradient through the cached
 // image of it; false, having drawn nothing, when the canvas rotates or
 // skews the gradient, it does not pad, or the image would be too large.
+// The canvas paint of the pattern that reference names (its tile rendered
+// at the canvas's resolution and repeated), for a shape whose fill bounds
+// in user units are objectBox; transparent for a pattern that shows
+// nothing; null when reference names no pattern. Sets the canvas's image
+// smoothing for the tile (off unless pattern space is rotated or skewed).
+CanvasPaintStyle* makeSVGPatternSource(Canvas&, FrameSVGBox*, String* reference, const FloatRect& objectBox);
+
 bool fillWithCachedGradient(Canvas&, FrameSVGBox*, Path*, bool nonZero, const SVGGradientGeometry&);
 
 } // namespace Quendril

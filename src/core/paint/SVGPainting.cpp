@@ -223,9 +223,15 @@ void FrameSVGBox::paintOwnContent(PaintingContext& context)
 
     SVGGradientGeometry fillGradient;
     bool fillHasGradient = svgHasReference(fill) && resolveSVGGradient(this, fill->url, fillBounds, fillGradient);
-    CanvasPaintStyle* strokeSource = strokeWidth > 0 && svgHasReference(stroke)
-        ? makeCanvasFillStrokeSource(this, stroke->url, fillBounds)
+    CanvasPaintStyle* fillPattern = svgHasReference(fill) && !fillHasGradient
+        ? makeSVGPatternSource(canvas, this, fill->url, fillBounds)
         : nullptr;
+    CanvasPaintStyle* strokeSource = nullptr;
+    if (strokeWidth > 0 && svgHasReference(stroke)) {
+        strokeSource = makeCanvasFillStrokeSource(this, stroke->url, fillBounds);
+        if (!strokeSource)
+            strokeSource = makeSVGPatternSource(canvas, this, stroke->url, fillBounds);
+    }
     bool nonZero = !style || style->fillRule() == 0;
 
     canvas.save();
@@ -242,6 +248,16 @@ void FrameSVGBox::paintOwnContent(PaintingContext& context)
                 canvas.fill();
             }
         }
+        if (layer)
+            canvas.endLayer();
+    } else if (fillPattern) {
+        bool layer = fillOpacity != 1;
+        if (layer)
+            canvas.beginLayer(svgInflated(fillBounds, 1), fillOpacity);
+        canvas.referencePath(path);
+        canvas.setFillRule(nonZero);
+        canvas.setFillStyle(fillPattern);
+        canvas.fill();
         if (layer)
             canvas.endLayer();
     } else if (fill) {

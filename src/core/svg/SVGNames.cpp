@@ -62,6 +62,11 @@ const AttributeRow attributeRows[] = {
     { "clipPathUnits", "clippathunits", true },
     { "attributeName", "attributename", false },
     { "calcMode", "calcmode", false },
+    { "patternUnits", "patternunits", true },
+    { "patternContentUnits", "patterncontentunits", true },
+    { "patternTransform", "patterntransform", true },
+    { "maskUnits", "maskunits", true },
+    { "maskContentUnits", "maskcontentunits", true },
 };
 static_assert(sizeof(attributeRows) / sizeof(attributeRows[0]) == static_cast<size_t>(SVGAttribute::Count),
     "one row per attribute");

@@ -65,6 +65,11 @@ enum class SVGAttribute : uint8_t {
     ClipPathUnits,
     AttributeName,
     CalcMode,
+    PatternUnits,
+    PatternContentUnits,
+    PatternTransform,
+    MaskUnits,
+    MaskContentUnits,
     Count,
 };
 

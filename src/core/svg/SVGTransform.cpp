@@ -104,6 +104,56 @@ bool matrixValues(uint32_t kind, const CSSStyleValueList* arguments, double out[
     }
 }
 
+// matrixValues, and the 2D part of the CSS kinds a transform attribute also
+// takes (translateX, scale3d, skew, ...); false for those without one.
+bool drawingMatrixValues(uint32_t kind, const CSSStyleValueList* arguments, double out[6])
+{
+    using K = CSSTransformFunctionList;
+    if (matrixValues(kind, arguments, out))
+        return true;
+    constexpr double radiansPerDegree = 3.14159265358979323846 / 180;
+    switch (kind) {
+    case K::Matrix3d: {
+        if (!arguments)
+            return true;
+        const uint64_t indices[6] = { 0, 1, 4, 5, 12, 13 };
+        for (int i = 0; i < 6; ++i)
+            out[i] = argumentNumber(arguments, indices[i], out[i]);
+        return true;
+    }
+    case K::Translate3d:
+        out[4] = argumentNumber(arguments, 0, 0);
+        out[5] = argumentNumber(arguments, 1, 0);
+        return true;
+    case K::TranslateX:
+        out[4] = argumentNumber(arguments, 0, 0);
+        return true;
+    case K::TranslateY:
+        out[5] = argumentNumber(arguments, 0, 0);
+        return true;
+    case K::Scale3d:
+        out[0] = argumentNumber(arguments, 0, 1);
+        out[3] = argumentNumber(arguments, 1, 1);
+        return true;
+    case K::ScaleX:
+        out[0] = argumentNumber(arguments, 0, 1);
+        return true;
+    case K::ScaleY:
+        out[3] = argumentNumber(arguments, 0, 1);
+        return true;
+    case K::Skew:
+        out[2] = std::tan(argumentNumber(arguments, 0, 0) * radiansPerDegree);
+        out[1] = std::tan(argumentNumber(arguments, 1, 0) * radiansPerDegree);
+        return true;
+    case K::TranslateZ:
+    case K::ScaleZ:
+    case K::Perspective:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 SVGTransform::SVGTransform(
@@ -327,7 +377,7 @@ String* SVGTransform::toString() const
 void SVGTransform::toSkMatrix(SkMatrix& out) const
 {
     double values[6];
-    if (!matrixValues(m_kind, m_arguments, values)) {
+    if (!drawingMatrixValues(m_kind, m_arguments, values)) {
         out.setIdentity();
         return;
     }

@@ -67,7 +67,8 @@ public:
 
     // The function's text: name(arguments separated by one space).
     String* toString() const;
-    // The 2D part of the function's matrix (identity for 3D kinds).
+    // The 2D part of the function's matrix, for drawing: the CSS kinds
+    // (translateX, scale3d, skew, ...) included; identity for the others.
     void toSkMatrix(SkMatrix&) const;
 
     // The interface's name of a kind ("" for 0); fatal outside 0 to 18.

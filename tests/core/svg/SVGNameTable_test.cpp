@@ -147,7 +147,7 @@ TEST_F(SVGNameTableTest, TheHTMLParserRestoresTheMarkedAttributeNames)
             EXPECT_NE(name, svgAttributeName(row));
         }
     }
-    EXPECT_EQ(restored, 7u);
+    EXPECT_EQ(restored, 12u);
 }
 
 } // namespace

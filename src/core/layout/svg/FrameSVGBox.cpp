@@ -113,6 +113,14 @@ bool isSVGAnchorElement(const Node* node)
     return name && name->length() == 1 && name->charAt(0) == 'a';
 }
 
+bool isSVGPatternElement(const Node* node)
+{
+    if (!node || !node->isSVGElement())
+        return false;
+    String* name = node->localName();
+    return name && name->equals("pattern");
+}
+
 FrameSVGBox::FrameSVGBox(FrameClass frameClass, Node* node)
     : FrameBox(frameClass, node, nullptr)
 {

@@ -135,5 +135,8 @@ bool svgHasXYPosition(const SVGElement*);
 bool svgUsesWidthHeight(const SVGElement*);
 // Whether an a element: it has no class of its own and is framed as a g.
 bool isSVGAnchorElement(const Node*);
+// Whether a pattern element: it has no class of its own; its frame is
+// invisible and its children's frames paint the pattern's tile.
+bool isSVGPatternElement(const Node*);
 
 } // namespace Quendril

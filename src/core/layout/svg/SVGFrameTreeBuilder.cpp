@@ -107,7 +107,7 @@ Frame* svgCreateFrame(Element* element)
         return new FrameSVGEllipseBox(element);
     if (element->isSVGLineElement())
         return new FrameSVGLineBox(element);
-    if (element->isSVGDefsElement() || element->isSVGAnimateElement())
+    if (element->isSVGDefsElement() || element->isSVGAnimateElement() || isSVGPatternElement(element))
         return new FrameSVGInvisibleBox(element);
     if (element->isSVGClipPathElement())
         return new FrameSVGClipPathBox(element);
@@ -127,7 +127,8 @@ bool svgBuildsChildFrames(const Element* element)
 {
     return element->isSVGSVGElement() || element->isSVGGElement() || element->isSVGDefsElement()
         || element->isSVGClipPathElement() || element->isSVGMaskElement() || element->isSVGSwitchElement()
-        || element->isSVGAnimateElement() || element->isSVGUseElement() || isSVGAnchorElement(element);
+        || element->isSVGAnimateElement() || element->isSVGUseElement() || isSVGAnchorElement(element)
+        || isSVGPatternElement(element);
 }
 
 Element* svgPreviousElementSibling(Node* node)
