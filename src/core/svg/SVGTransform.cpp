@@ -39,8 +39,11 @@ float argumentNumber(const CSSStyleValueList* arguments, uint64_t index, float f
     case CSSStyleValuePair::kAngle:
         return CSSAngle::fromPayload(pair.value).toDegreeValue();
     case CSSStyleValuePair::kNumber:
-    case CSSStyleValuePair::kPercentage:
         return pair.floatValue();
+    case CSSStyleValuePair::kPercentage:
+        // A transform attribute has no reference box: a percentage moves
+        // nothing.
+        return 0;
     default:
         return fallback;
     }
@@ -367,7 +370,7 @@ String* SVGTransform::toString() const
             text += ' ';
         uint8_t kind = m_arguments->at(i).valueKind;
         if (kind == CSSStyleValuePair::kLength || kind == CSSStyleValuePair::kAngle
-            || kind == CSSStyleValuePair::kNumber || kind == CSSStyleValuePair::kPercentage)
+            || kind == CSSStyleValuePair::kNumber)
             text += String::fromFloat(argumentNumber(m_arguments, i, 0))->toUTF8String();
     }
     text += ')';
