@@ -790,7 +790,7 @@ TEST(VexaSnapshot, GeometryEventsAndObserversShapeTheDumpedTree)
 TEST(VexaSnapshot, SmallPagesMatchTheirReviewedImages)
 {
     setenv("FONTCONFIG_FILE", VEXA_TEST_FONTCONFIG_FILE, 1);
-    for (const char* page : { "blocks", "positioned", "borders", "border-images", "text", "svg" }) {
+    for (const char* page : { "blocks", "positioned", "borders", "border-images", "text", "svg", "svg-content" }) {
         for (const char* ratio : { "1", "2" }) {
             std::string name = std::string(page) + "-ratio" + ratio;
             SCOPED_TRACE(name);

@@ -121,6 +121,9 @@ bool resolveSVGGradient(FrameSVGBox* frame, String* reference, const FloatRect& 
     if (!found)
         return false;
     if (!found->isSVGLinearGradientElement() && !found->isSVGRadialGradientElement()) {
+        // Patterns are painted by makeSVGPatternSource.
+        if (isSVGPatternElement(found))
+            return false;
         logWithLocation(LogPriorityWarn, "SVGPaintServers.cpp", "resolveSVGGradient", __LINE__,
             "Unsupported SVG Gradient type");
         return false;
