@@ -111,6 +111,28 @@ class SVGContentTest(unittest.TestCase):
                        '</linearGradient><rect width=100 height=100 fill="url(#g)" />'),
                    {(50, 0): RED, (50, 99): BLUE}, 3)
 
+    def test_gradient_href_inheritance(self):
+        # Stops from the named gradient, the direction from the naming one.
+        self.check(svg('<linearGradient id=base><stop offset=0 stop-color="rgb(255,0,0)" />'
+                       '<stop offset=1 stop-color="rgb(0,0,255)" /></linearGradient>'
+                       '<linearGradient id=g href="#base" x2=0 y2=1 />'
+                       '<linearGradient id=loop1 href="#loop2" /><linearGradient id=loop2 href="#loop1" />'
+                       '<rect width=100 height=100 fill="url(#g)" /><rect x=100 width=10 height=10 fill="url(#loop1)" />'),
+                   {(50, 0): RED, (50, 99): BLUE, (105, 5): WHITE}, 3)
+
+    def test_patterns(self):
+        tile = ('<pattern id=p patternUnits=userSpaceOnUse width=20 height=20>'
+                '<rect width=10 height=20 fill="rgb(255,0,0)" /></pattern>')
+        self.check(svg(tile + '<rect width=100 height=40 fill="url(#p)" />'),
+                   {(5, 5): RED, (15, 5): WHITE, (85, 35): RED, (95, 35): WHITE})
+        # Inherited through href, moved by patternTransform; a pattern inside
+        # its own tile paints nothing there.
+        self.check(svg(tile + '<pattern id=q href="#p" patternTransform="translate(10)" />'
+                       '<pattern id=self patternUnits=userSpaceOnUse width=10 height=10>'
+                       '<rect width=10 height=10 fill="url(#self)" /></pattern>'
+                       '<rect width=100 height=40 fill="url(#q)" /><rect y=50 width=10 height=10 fill="url(#self)" />'),
+                   {(5, 5): WHITE, (15, 5): RED, (5, 55): WHITE})
+
     def test_long_use_chains_and_copies(self):
         uses = "".join('<use id=u%d href="#u%d" />' % (i, i + 1) for i in range(1000))
         rects = "<rect width=9 height=9 />" + "<rect/>" * 9999

@@ -113,6 +113,99 @@ Element* svgFindGradientElement(FrameSVGBox* frame, String* reference)
     return found && found->isSVGElement() ? found : nullptr;
 }
 
+
+// The largest side of a pattern tile's raster.
+constexpr double kSVGMaxPatternTileSide = 2048;
+// The longest chain of patterns that inherit through href.
+constexpr int kSVGMaxPatternChain = 16;
+
+// The element an href (or xlink:href) of element names in its document, or
+// null.
+Element* svgHrefTarget(Element* element)
+{
+    String* href = nullptr;
+    for (size_t i = 0; i < element->attributeCount() && !href; ++i) {
+        if (SVGUseElement::isHrefAttribute(element->attributeAt(i).name))
+            href = element->attributeValueAt(i);
+    }
+    String* text = href ? href->trim() : nullptr;
+    if (!text || text->length() < 2 || text->charAt(0) != '#')
+        return nullptr;
+    Document* document = element->ownerDocument();
+    return document ? document->getElementById(text->substring(1, text->length() - 1)) : nullptr;
+}
+
+bool svgIsGradientElement(const Element* element)
+{
+    return element->isSVGLinearGradientElement() || element->isSVGRadialGradientElement();
+}
+
+// A paint server and those it inherits from through href, nearest first:
+// patterns from patterns, gradients from gradients.
+std::vector<Element*> svgPaintServerChain(Element* server)
+{
+    bool pattern = isSVGPatternElement(server);
+    std::vector<Element*> chain;
+    for (Element* current = server; current && chain.size() < kSVGMaxPatternChain
+         && (pattern ? isSVGPatternElement(current) : current->isSVGElement() && svgIsGradientElement(current));
+         current = svgHrefTarget(current)) {
+        if (std::find(chain.begin(), chain.end(), current) != chain.end())
+            break;
+        chain.push_back(current);
+    }
+    return chain;
+}
+
+// The attribute of that exact name (no prefix or namespace), or null.
+String* svgExactAttribute(Element* element, const char* name)
+{
+    size_t length = std::strlen(name);
+    for (size_t i = 0; i < element->attributeCount(); ++i) {
+        if (isPlainAttribute(element->attributeAt(i).name, name, length))
+            return element->attributeValueAt(i);
+    }
+    return nullptr;
+}
+
+// The first element of the chain with the attribute, or null.
+Element* svgChainElementWith(const std::vector<Element*>& chain, const char* name)
+{
+    for (Element* element : chain) {
+        if (svgExactAttribute(element, name))
+            return element;
+    }
+    return nullptr;
+}
+
+// The first value of the attribute along the chain, or null.
+String* svgChainAttribute(const std::vector<Element*>& chain, const char* name)
+{
+    Element* element = svgChainElementWith(chain, name);
+    return element ? svgExactAttribute(element, name) : nullptr;
+}
+
+// A length attribute of the chain in the given space; fallback when absent
+// or unreadable.
+float svgPatternLength(const std::vector<Element*>& chain, const char* name, const SVGGradientSpace& space,
+    SVGGradientAxis axis, float fallback)
+{
+    String* text = svgChainAttribute(chain, name);
+    if (!text)
+        return fallback;
+    auto* owner = static_cast<SVGElement*>(chain.front());
+    auto* length = new SVGLength(owner, QualifiedName(nullptr, nullptr, String::emptyString));
+    length->setValueAsString(text, false);
+    return svgGradientLength(new SVGAnimatedLength(owner->ownerDocument(), length), space, axis, owner, fallback);
+}
+
+// The patterns whose tiles are being painted: a pattern met again inside
+// its own content paints nothing.
+std::vector<Element*>& svgPatternsInProgress()
+{
+    static std::vector<Element*> patterns;
+    return patterns;
+}
+
 } // namespace
 
 bool resolveSVGGradient(FrameSVGBox* frame, String* reference, const FloatRect& objectBox, SVGGradientGeometry& out)
@@ -129,15 +222,26 @@ bool resolveSVGGradient(FrameSVGBox* frame, String* reference, const FloatRect& 
         return false;
     }
     out = SVGGradientGeometry();
-    auto* gradient = static_cast<SVGGradientElement*>(found);
+    // Attributes and stops a gradient lacks come from those it names by
+    // href, nearest first.
+    std::vector<Element*> chain = svgPaintServerChain(found);
+    auto inherited = [&](const char* name) -> SVGGradientElement* {
+        Element* from = svgChainElementWith(chain, name);
+        return static_cast<SVGGradientElement*>(from ? from : found);
+    };
     LayoutSize viewport = frame->nearestSVGViewportSize();
     SVGGradientSpace space;
-    space.boundingBox = gradient->gradientUnits()->animVal() != SVGGradientElement::UserSpaceOnUse;
+    space.boundingBox = inherited("gradientUnits")->gradientUnits()->animVal() != SVGGradientElement::UserSpaceOnUse;
     space.width = viewport.width.toFloat();
     space.height = viewport.height.toFloat();
     space.diagonal = FrameSVGBox::normalizedDiagonal(viewport).toFloat();
 
-    GCVector<SVGGradientStop*> stops = gradient->collectGradientStops();
+    GCVector<SVGGradientStop*> stops;
+    for (Element* element : chain) {
+        stops = static_cast<SVGGradientElement*>(element)->collectGradientStops();
+        if (!stops.isEmpty())
+            break;
+    }
     // Bounding-box units over a box without width or height, or no stops:
     // nothing is painted.
     if ((space.boundingBox && (!(objectBox.width > 0) || !(objectBox.height > 0))) || stops.isEmpty()) {
@@ -153,11 +257,16 @@ bool resolveSVGGradient(FrameSVGBox* frame, String* reference, const FloatRect& 
     Color lastColor = out.stops.back().color;
 
     if (found->isSVGLinearGradientElement()) {
-        auto* linear = static_cast<SVGLinearGradientElement*>(found);
-        out.x0 = svgGradientLength(linear->x1(), space, SVGGradientAxis::Horizontal, found, 0);
-        out.y0 = svgGradientLength(linear->y1(), space, SVGGradientAxis::Vertical, found, 0);
-        out.x1 = svgGradientLength(linear->x2(), space, SVGGradientAxis::Horizontal, found, space.boundingBox ? 1 : space.width);
-        out.y1 = svgGradientLength(linear->y2(), space, SVGGradientAxis::Vertical, found, 0);
+        auto linear = [&](const char* name) {
+            Element* from = svgChainElementWith(chain, name);
+            return static_cast<SVGLinearGradientElement*>(
+                from && from->isSVGLinearGradientElement() ? from : found);
+        };
+        out.x0 = svgGradientLength(linear("x1")->x1(), space, SVGGradientAxis::Horizontal, found, 0);
+        out.y0 = svgGradientLength(linear("y1")->y1(), space, SVGGradientAxis::Vertical, found, 0);
+        out.x1 = svgGradientLength(
+            linear("x2")->x2(), space, SVGGradientAxis::Horizontal, found, space.boundingBox ? 1 : space.width);
+        out.y1 = svgGradientLength(linear("y2")->y2(), space, SVGGradientAxis::Vertical, found, 0);
         // A gradient of no length shows its last stop.
         if (out.x0 == out.x1 && out.y0 == out.y1) {
             out.solid = true;
@@ -165,22 +274,26 @@ bool resolveSVGGradient(FrameSVGBox* frame, String* reference, const FloatRect& 
             return true;
         }
     } else {
-        auto* radial = static_cast<SVGRadialGradientElement*>(found);
+        auto radial = [&](const char* name) {
+            Element* from = svgChainElementWith(chain, name);
+            return static_cast<SVGRadialGradientElement*>(
+                from && from->isSVGRadialGradientElement() ? from : found);
+        };
         out.radial = true;
         bool box = space.boundingBox;
-        out.x1 = svgGradientLength(radial->cx(), space, SVGGradientAxis::Horizontal, found, box ? 0.5f : space.width / 2);
-        out.y1 = svgGradientLength(radial->cy(), space, SVGGradientAxis::Vertical, found, box ? 0.5f : space.height / 2);
-        out.r1 = svgGradientLength(radial->r(), space, SVGGradientAxis::Diagonal, found, box ? 0.5f : space.diagonal / 2);
-        out.x0 = svgGradientLength(radial->fx(), space, SVGGradientAxis::Horizontal, found, out.x1);
-        out.y0 = svgGradientLength(radial->fy(), space, SVGGradientAxis::Vertical, found, out.y1);
-        out.r0 = std::max(0.0f, svgGradientLength(radial->fr(), space, SVGGradientAxis::Diagonal, found, 0));
+        out.x1 = svgGradientLength(radial("cx")->cx(), space, SVGGradientAxis::Horizontal, found, box ? 0.5f : space.width / 2);
+        out.y1 = svgGradientLength(radial("cy")->cy(), space, SVGGradientAxis::Vertical, found, box ? 0.5f : space.height / 2);
+        out.r1 = svgGradientLength(radial("r")->r(), space, SVGGradientAxis::Diagonal, found, box ? 0.5f : space.diagonal / 2);
+        out.x0 = svgGradientLength(radial("fx")->fx(), space, SVGGradientAxis::Horizontal, found, out.x1);
+        out.y0 = svgGradientLength(radial("fy")->fy(), space, SVGGradientAxis::Vertical, found, out.y1);
+        out.r0 = std::max(0.0f, svgGradientLength(radial("fr")->fr(), space, SVGGradientAxis::Diagonal, found, 0));
         if (!(out.r1 > 0)) {
             out.solid = true;
             out.color = lastColor;
             return true;
         }
     }
-    out.spread = static_cast<int32_t>(gradient->spreadMethod()->animVal()) - 1;
+    out.spread = static_cast<int32_t>(inherited("spreadMethod")->spreadMethod()->animVal()) - 1;
     if (out.spread < 0 || out.spread > 2)
         out.spread = 0;
     if (space.boundingBox) {
@@ -189,7 +302,7 @@ bool resolveSVGGradient(FrameSVGBox* frame, String* reference, const FloatRect& 
     }
     // gradientTransform maps the gradient's own space first.
     SkMatrix gradientTransform;
-    gradient->gradientTransform()->animVal()->consolidate(gradientTransform);
+    inherited("gradientTransform")->gradientTransform()->animVal()->consolidate(gradientTransform);
     out.toUser.preConcat(gradientTransform);
     return true;
 }
@@ -311,93 +424,6 @@ bool fillWithCachedGradient(Canvas& canvas, FrameSVGBox* frame, Path* path, bool
 
 // ---- Patterns ------------------------------------------------------------------------
 
-namespace {
-
-// The largest side of a pattern tile's raster.
-constexpr double kSVGMaxPatternTileSide = 2048;
-// The longest chain of patterns that inherit through href.
-constexpr int kSVGMaxPatternChain = 16;
-
-// The element an href (or xlink:href) of element names in its document, or
-// null.
-Element* svgHrefTarget(Element* element)
-{
-    String* href = nullptr;
-    for (size_t i = 0; i < element->attributeCount() && !href; ++i) {
-        if (SVGUseElement::isHrefAttribute(element->attributeAt(i).name))
-            href = element->attributeValueAt(i);
-    }
-    String* text = href ? href->trim() : nullptr;
-    if (!text || text->length() < 2 || text->charAt(0) != '#')
-        return nullptr;
-    Document* document = element->ownerDocument();
-    return document ? document->getElementById(text->substring(1, text->length() - 1)) : nullptr;
-}
-
-// A pattern and the patterns it inherits from through href, nearest first.
-std::vector<Element*> svgPatternChain(Element* pattern)
-{
-    std::vector<Element*> chain;
-    for (Element* current = pattern; current && isSVGPatternElement(current) && chain.size() < kSVGMaxPatternChain;
-         current = svgHrefTarget(current)) {
-        if (std::find(chain.begin(), chain.end(), current) != chain.end())
-            break;
-        chain.push_back(current);
-    }
-    return chain;
-}
-
-// The attribute of that exact name (no prefix or namespace), or null.
-String* svgExactAttribute(Element* element, const char* name)
-{
-    size_t length = std::strlen(name);
-    for (size_t i = 0; i < element->attributeCount(); ++i) {
-        if (isPlainAttribute(element->attributeAt(i).name, name, length))
-            return element->attributeValueAt(i);
-    }
-    return nullptr;
-}
-
-// The first element of the chain with the attribute, or null.
-Element* svgChainElementWith(const std::vector<Element*>& chain, const char* name)
-{
-    for (Element* element : chain) {
-        if (svgExactAttribute(element, name))
-            return element;
-    }
-    return nullptr;
-}
-
-// The first value of the attribute along the chain, or null.
-String* svgChainAttribute(const std::vector<Element*>& chain, const char* name)
-{
-    Element* element = svgChainElementWith(chain, name);
-    return element ? svgExactAttribute(element, name) : nullptr;
-}
-
-// A length attribute of the chain in the given space; fallback when absent
-// or unreadable.
-float svgPatternLength(const std::vector<Element*>& chain, const char* name, const SVGGradientSpace& space,
-    SVGGradientAxis axis, float fallback)
-{
-    String* text = svgChainAttribute(chain, name);
-    if (!text)
-        return fallback;
-    auto* owner = static_cast<SVGElement*>(chain.front());
-    auto* length = new SVGLength(owner, QualifiedName(nullptr, nullptr, String::emptyString));
-    length->setValueAsString(text, false);
-    return svgGradientLength(new SVGAnimatedLength(owner->ownerDocument(), length), space, axis, owner, fallback);
-}
-
-// The patterns whose tiles are being painted: a pattern met again inside
-// its own content paints nothing.
-std::vector<Element*>& svgPatternsInProgress()
-{
-    static std::vector<Element*> patterns;
-    return patterns;
-}
-
-} // namespace
 
 CanvasPaintStyle* makeSVGPatternSource(Canvas& canvas, FrameSVGBox* frame, String* reference, const FloatRect& objectBox)
 {
@@ -408,7 +434,7 @@ CanvasPaintStyle* makeSVGPatternSource(Canvas& canvas, FrameSVGBox* frame, Strin
     std::vector<Element*>& inProgress = svgPatternsInProgress();
     if (std::find(inProgress.begin(), inProgress.end(), found) != inProgress.end())
         return nothing;
-    std::vector<Element*> chain = svgPatternChain(found);
+    std::vector<Element*> chain = svgPaintServerChain(found);
 
     String* units = svgChainAttribute(chain, "patternUnits");
     String* contentUnits = svgChainAttribute(chain, "patternContentUnits");
