@@ -133,6 +133,25 @@ class SVGContentTest(unittest.TestCase):
                        '<rect width=100 height=40 fill="url(#q)" /><rect y=50 width=10 height=10 fill="url(#self)" />'),
                    {(5, 5): WHITE, (15, 5): RED, (5, 55): WHITE})
 
+    def test_clip_and_mask_units(self):
+        # The clip's unit square spans the clipped rect's box.
+        self.check(svg('<clipPath id=c clipPathUnits=objectBoundingBox><rect width=0.5 height=0.5 /></clipPath>'
+                       '<rect x=20 y=20 width=60 height=60 fill="rgb(255,0,0)" clip-path="url(#c)" />'),
+                   {(30, 30): RED, (70, 70): WHITE, (70, 30): WHITE})
+        # evenodd leaves the inner square out.
+        self.check(svg('<clipPath id=c><path clip-rule=evenodd d="M0 0H60V60H0Z M20 20H40V40H20Z" /></clipPath>'
+                       '<rect width=100 height=100 fill="rgb(255,0,0)" clip-path="url(#c)" />'),
+                   {(10, 10): RED, (30, 30): WHITE})
+        # The mask region: by default 10% around the box; in user space as
+        # given.
+        white = '<rect x=-50 y=-50 width=300 height=300 fill=white />'
+        self.check(svg('<mask id=m maskUnits=userSpaceOnUse x=0 y=0 width=50 height=100>%s</mask>'
+                       '<rect width=100 height=100 fill="rgb(255,0,0)" mask="url(#m)" />' % white),
+                   {(25, 50): RED, (75, 50): WHITE})
+        self.check(svg('<mask id=m x=0 y=0 width=0.5 height=1>%s</mask>'
+                       '<rect x=20 width=80 height=100 fill="rgb(255,0,0)" mask="url(#m)" />' % white),
+                   {(40, 50): RED, (80, 50): WHITE})
+
     def test_long_use_chains_and_copies(self):
         uses = "".join('<use id=u%d href="#u%d" />' % (i, i + 1) for i in range(1000))
         rects = "<rect width=9 height=9 />" + "<rect/>" * 9999

@@ -544,4 +544,32 @@ CanvasPaintStyle* makeSVGPatternSource(Canvas& canvas, FrameSVGBox* frame, Strin
     return CanvasPaintStyle::fromStyleValue(CanvasPaintStyle::SubKindPattern, CanvasPaintSource::create(pattern));
 }
 
+// ---- Mask regions ----------------------------------------------------------------------
+
+FloatRect svgMaskRegion(FrameSVGBox* masked, Element* mask, const FloatRect& objectBox, bool& contentInBoxUnits)
+{
+    std::vector<Element*> chain { mask };
+    String* units = svgExactAttribute(mask, "maskUnits");
+    String* contentUnits = svgExactAttribute(mask, "maskContentUnits");
+    bool boxUnits = !units || !units->equals("userSpaceOnUse");
+    contentInBoxUnits = contentUnits && contentUnits->equals("objectBoundingBox");
+    LayoutSize viewport = masked->nearestSVGViewportSize();
+    SVGGradientSpace space { boxUnits, viewport.width.toFloat(), viewport.height.toFloat(),
+        FrameSVGBox::normalizedDiagonal(viewport).toFloat() };
+    // -10% and 120% of the box, or of the viewport in user space.
+    float x = svgPatternLength(chain, "x", space, SVGGradientAxis::Horizontal, boxUnits ? -0.1f : -0.1f * space.width);
+    float y = svgPatternLength(chain, "y", space, SVGGradientAxis::Vertical, boxUnits ? -0.1f : -0.1f * space.height);
+    float width = svgPatternLength(chain, "width", space, SVGGradientAxis::Horizontal, boxUnits ? 1.2f : 1.2f * space.width);
+    float height = svgPatternLength(chain, "height", space, SVGGradientAxis::Vertical, boxUnits ? 1.2f : 1.2f * space.height);
+    if (boxUnits) {
+        x = objectBox.x + x * objectBox.width;
+        y = objectBox.y + y * objectBox.height;
+        width *= objectBox.width;
+        height *= objectBox.height;
+    }
+    if (!(width > 0) || !(height > 0))
+        return { 0, 0, 0, 0 };
+    return { x, y, width, height };
+}
+
 } // namespace Quendril

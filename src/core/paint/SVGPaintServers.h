@@ -18,6 +18,7 @@ namespace Quendril {
 
 class Canvas;
 class CanvasPaintStyle;
+class Element;
 class FrameSVGBox;
 class Path;
 class String;
@@ -60,6 +61,11 @@ CanvasPaintStyle* makeCanvasFillStrokeSource(FrameSVGBox*, String* reference, co
 // nothing; null when reference names no pattern. Sets the canvas's image
 // smoothing for the tile (off unless pattern space is rotated or skewed).
 CanvasPaintStyle* makeSVGPatternSource(Canvas&, FrameSVGBox*, String* reference, const FloatRect& objectBox);
+
+// The region a mask covers in the masked frame's user space (maskUnits,
+// x, y, width, height; by default 10% around the object's box), and
+// whether its content is in bounding-box units (maskContentUnits).
+FloatRect svgMaskRegion(FrameSVGBox* masked, Element* mask, const FloatRect& objectBox, bool& contentInBoxUnits);
 
 bool fillWithCachedGradient(Canvas&, FrameSVGBox*, Path*, bool nonZero, const SVGGradientGeometry&);
 

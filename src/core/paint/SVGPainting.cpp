@@ -77,6 +77,37 @@ uint8_t svgScaledAlpha(uint8_t alpha, float opacity)
     return static_cast<uint8_t>(scaled);
 }
 
+// The fill bounds of a frame in its own user space: its geometry's, or for
+// a group the union of its children's (each without its own transform).
+FloatRect svgObjectBoundingBox(FrameSVGBox& frame)
+{
+    SVGElement* element = frame.svgElement();
+    if (element && element->isGeometryElement()) {
+        Path* path = frame.shapePath();
+        return path ? path->boundingRect() : FloatRect { 0, 0, 0, 0 };
+    }
+    bool any = false;
+    float left = 0, top = 0, right = 0, bottom = 0;
+    for (Frame* child = frame.firstChild(); child; child = child->nextSibling()) {
+        if (!child->isFrameSVGBox())
+            continue;
+        Path* path = static_cast<FrameSVGBox*>(child)->shapePath();
+        if (!path)
+            continue;
+        FloatRect bounds = path->boundingRect();
+        if (!any) {
+            left = bounds.x, top = bounds.y, right = bounds.x + bounds.width, bottom = bounds.y + bounds.height;
+            any = true;
+            continue;
+        }
+        left = std::min(left, bounds.x);
+        top = std::min(top, bounds.y);
+        right = std::max(right, bounds.x + bounds.width);
+        bottom = std::max(bottom, bounds.y + bounds.height);
+    }
+    return { left, top, right - left, bottom - top };
+}
+
 // Each SVG child of parent in its own canvas state: nested svg elements
 // through their replaced painting, the others through the SVG order.
 void svgPaintChildren(const Frame& parent, PaintingContext& context)
@@ -169,9 +200,21 @@ void FrameSVGBox::paintContent(PaintingContext& context)
         Element* target = element->clipPathElement();
         Frame* frame = target ? target->frame() : nullptr;
         if (frame && frame->isFrameSVGClipPathBox()) {
-            if (Path* path = static_cast<FrameSVGClipPathBox*>(frame)->shapePath()) {
-                canvas.setFillRule(true);
+            auto* clip = static_cast<FrameSVGClipPathBox*>(frame);
+            if (Path* path = clip->shapePath()) {
+                // In bounding-box units the clip's unit square spans the
+                // clipped element's box.
+                SkMatrix before = canvas.matrix();
+                if (clip->usesObjectBoundingBox()) {
+                    FloatRect box = svgObjectBoundingBox(*this);
+                    SkMatrix toBox = SkMatrix::MakeTrans(box.x, box.y);
+                    toBox.preScale(box.width, box.height);
+                    canvas.transform(toBox);
+                }
+                canvas.setFillRule(clip->clipRuleIsNonZero());
                 canvas.clipPath(path);
+                // The clip stays in device space; the matrix goes back.
+                canvas.setMatrix(before);
             }
         }
     }
@@ -301,12 +344,19 @@ void FrameSVGBox::paintOwnContent(PaintingContext& context)
 
 void FrameSVGMaskBox::paintMask(PaintingContext& context, FrameSVGBox* masked)
 {
-    (void)masked;
     // A mask reached again while its own content paints (a mask naming
     // itself, or a cycle of masks) masks nothing more.
     if (m_painting)
         return;
     Canvas& target = context.canvas;
+    // Nothing shows outside the mask's region.
+    FloatRect objectBox = svgObjectBoundingBox(*masked);
+    bool contentInBoxUnits = false;
+    Node* maskNode = node();
+    if (maskNode && maskNode->isElement()) {
+        FloatRect region = svgMaskRegion(masked, static_cast<Element*>(maskNode), objectBox, contentInBoxUnits);
+        target.clipRect(region);
+    }
     SkMatrix before = target.matrix();
 
     // The mask covers what the target can still draw: its clip in device
@@ -344,6 +394,10 @@ void FrameSVGMaskBox::paintMask(PaintingContext& context, FrameSVGBox* masked)
     maskCanvas->clear(Color::transparent());
     SkMatrix placed = SkMatrix::MakeTrans(static_cast<float>(-left), static_cast<float>(-top));
     placed.preConcat(before);
+    if (contentInBoxUnits) {
+        placed.preTranslate(objectBox.x, objectBox.y);
+        placed.preScale(objectBox.width, objectBox.height);
+    }
     maskCanvas->setMatrix(placed);
     maskCanvas->setNeedsGoodQualityAntialias();
     m_painting = true;

@@ -1,6 +1,9 @@
 #include "core/layout/svg/FrameSVGResourceBoxes.h"
 
+#include "core/svg/SVGAnimatedValues.h"
+#include "core/svg/SVGContainerElements.h"
 #include "platform/canvas/Path.h"
+#include "platform/text/String.h"
 
 #include <algorithm>
 #include <cstring>
@@ -21,6 +24,38 @@ Path* FrameSVGClipPathBox::shapePath()
         united->addPath(*path);
     }
     return united;
+}
+
+bool FrameSVGClipPathBox::usesObjectBoundingBox() const
+{
+    Node* owner = node();
+    if (!owner || !owner->isSVGElement() || !static_cast<Element*>(owner)->isSVGClipPathElement())
+        return false;
+    SVGAnimatedEnumeration* units = static_cast<SVGClipPathElement*>(owner)->clipPathUnits();
+    return units && units->animVal() == 2;
+}
+
+bool FrameSVGClipPathBox::clipRuleIsNonZero() const
+{
+    // The rule an element names, else the one it inherits.
+    auto ruleOf = [](Node* node, bool inherited) {
+        String* rule = node && node->isElement() ? static_cast<Element*>(node)->getAttribute("clip-rule") : nullptr;
+        if (!rule)
+            return inherited;
+        return !rule->equals("evenodd");
+    };
+    bool own = ruleOf(node(), true);
+    bool any = false, nonZero = own;
+    for (Frame* child = firstChild(); child; child = child->nextSibling()) {
+        if (!child->isFrameSVGBox())
+            continue;
+        bool rule = ruleOf(child->node(), own);
+        if (any && rule != nonZero)
+            return true;
+        nonZero = rule;
+        any = true;
+    }
+    return nonZero;
 }
 
 void luminanceToAlpha(uint8_t* pixels, size_t width, size_t height, size_t stride)

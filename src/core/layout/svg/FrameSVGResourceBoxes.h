@@ -21,6 +21,11 @@ public:
     // The children's paths, each in its own user space, appended into one
     // new path; null when no child has one.
     Path* shapePath() override;
+    // clipPathUnits is objectBoundingBox.
+    bool usesObjectBoundingBox() const;
+    // The clip-rule the clip path or all of its children name: nonzero
+    // unless it is evenodd.
+    bool clipRuleIsNonZero() const;
 };
 
 class FrameSVGMaskBox final : public FrameSVGBox {
