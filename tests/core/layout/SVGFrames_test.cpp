@@ -6,6 +6,7 @@
 
 #include "core/dom/Element.h"
 #include "core/layout/svg/FrameSVGBox.h"
+#include "core/layout/svg/FrameSVGContentBoxes.h"
 #include "core/layout/svg/FrameSVGResourceBoxes.h"
 #include "core/layout/svg/FrameSVGSVGBox.h"
 #include "core/layout/svg/FrameSVGShapes.h"
@@ -90,6 +91,83 @@ TEST_F(SVGFramesTest, ElementsGetTheFramesOfTheirClass)
         loadBody(c.body);
         EXPECT_EQ(shape(), c.expected) << c.body;
     }
+}
+
+TEST_F(SVGFramesTest, UseTextImageAndPatternFrames)
+{
+    const struct {
+        const char* body;
+        const char* expected;
+    } cases[] = {
+        { "<svg id=t><circle id=c r=4 /><use href='#c' x=10 y=20><rect/></use></svg>",
+            "FrameSVGSVGBox(FrameSVGCircleBox,FrameSVGUseBox(FrameSVGCircleBox))" },
+        // Itself, its group, a use, a missing or a non-SVG element: no copy.
+        { "<svg id=t><use id=u href='#u' /><g id=g><use href='#g' /></g><use id=v href='#u' /><use href='#x' />"
+          "<use href='#p' /></svg><p id=p></p>",
+            "FrameSVGSVGBox(FrameSVGUseBox,FrameSVGBox(FrameSVGUseBox),FrameSVGUseBox,FrameSVGUseBox,FrameSVGUseBox)" },
+        // The copy of a group leaves the group's use elements out.
+        { "<svg id=t><g id=g><rect/><use href='#r' /></g><rect id=r /><use href='#g' /></svg>",
+            "FrameSVGSVGBox(FrameSVGBox(FrameSVGRectBox,FrameSVGUseBox(FrameSVGRectBox)),FrameSVGRectBox,"
+            "FrameSVGUseBox(FrameSVGBox(FrameSVGRectBox)))" },
+        { "<svg id=t><text>a<tspan fill=red>b</tspan>c<!-- d --></text></svg>",
+            "FrameSVGSVGBox(FrameSVGTextBox(FrameBlockBox(FrameText,FrameText,FrameText)))" },
+        { "<svg id=t><text><tspan x=5>a</tspan>b</text><g><tspan>c</tspan></g></svg>",
+            "FrameSVGSVGBox(FrameSVGTextBox(FrameBlockBox(FrameText),FrameSVGTextBox(FrameBlockBox(FrameText))),"
+            "FrameSVGBox(FrameSVGTextBox(FrameBlockBox(FrameText))))" },
+        { "<svg id=t><image/><pattern><rect/></pattern></svg>",
+            "FrameSVGSVGBox(FrameSVGImageBox,FrameSVGInvisibleBox(FrameSVGRectBox))" },
+    };
+    for (const auto& c : cases) {
+        loadBody(c.body);
+        EXPECT_EQ(shape(), c.expected) << c.body;
+    }
+}
+
+TEST_F(SVGFramesTest, UseCopiesFollowTheirTargetAndPlaceIt)
+{
+    loadBody("<svg id=t><defs><rect id=r width=10 height=10 /></defs><use id=u href='#r' x=20 y=30 />"
+             "<clipPath id=c><use href='#r' x=5 /></clipPath></svg>");
+    // Boxes are stroke bounds (a 1 px stroke width by default).
+    EXPECT_EQ(svgBox("u"), "19.5,29.5,11,11");
+    Path* clip = static_cast<FrameSVGBox*>(byId("c")->frame())->shapePath();
+    ASSERT_NE(clip, nullptr);
+    FloatRect bounds = clip->boundingRect();
+    EXPECT_EQ(bounds.x, 5);
+    EXPECT_EQ(bounds.width, 10);
+    byId("r")->setAttribute(str("width"), str("40"));
+    context->layoutIfNeeded();
+    EXPECT_EQ(svgBox("u"), "19.5,29.5,41,11") << "the copy follows its target";
+    byId("u")->setAttribute(str("href"), str("#missing"));
+    context->layoutIfNeeded();
+    EXPECT_EQ(describe(byId("u")->frame()), "FrameSVGUseBox");
+}
+
+TEST_F(SVGFramesTest, ImagePlacement)
+{
+    const struct {
+        float boxWidth, boxHeight;
+        int32_t align, meetOrSlice;
+        float x, y, width, height;
+    } cases[] = {
+        { -1, -1, 0, 0, 0, 0, 200, 50 },
+        { 100, -1, 0, 0, 0, 0, 100, 25 },
+        { -1, 100, 5, 0, 0, 0, 400, 100 },
+        { 100, 100, 0, 0, 0, 0, 100, 100 },
+        { 100, 100, 5, 0, 0, 37.5, 100, 25 },
+        { 100, 100, 9, 0, 0, 75, 100, 25 },
+        { 100, 100, 5, 1, -150, 0, 400, 100 },
+    };
+    for (const auto& c : cases) {
+        FrameSVGImageBox::Placement placed
+            = FrameSVGImageBox::place(200, 50, 0, 0, c.boxWidth, c.boxHeight, c.align, c.meetOrSlice);
+        EXPECT_TRUE(placed.visible);
+        EXPECT_EQ(placed.x, c.x) << c.boxWidth << " " << c.boxHeight << " " << c.align;
+        EXPECT_EQ(placed.y, c.y) << c.align;
+        EXPECT_EQ(placed.width, c.width) << c.align;
+        EXPECT_EQ(placed.height, c.height) << c.align;
+    }
+    EXPECT_FALSE(FrameSVGImageBox::place(0, 50, 0, 0, 10, 10, 0, 0).visible);
+    EXPECT_FALSE(FrameSVGImageBox::place(200, 50, 0, 0, 0, 10, 5, 0).visible);
 }
 
 TEST_F(SVGFramesTest, DisplayNoneLeavesNoFrameBelow)

@@ -130,6 +130,22 @@ FrameSVGBox::FrameSVGBox(FrameClass frameClass, Node* node)
         | NeedsLayout);
 }
 
+Path* FrameSVGBox::unitedChildPaths()
+{
+    Path* united = nullptr;
+    for (Frame* child = firstChild(); child; child = child->nextSibling()) {
+        if (!child->isFrameSVGBox())
+            continue;
+        Path* path = static_cast<FrameSVGBox*>(child)->shapePath();
+        if (!path)
+            continue;
+        if (!united)
+            united = Path::create();
+        united->addPath(*path);
+    }
+    return united;
+}
+
 SVGElement* FrameSVGBox::svgElement() const
 {
     Node* owner = node();

@@ -74,6 +74,9 @@ public:
     // path frame hands out its element's own path; the others make a new
     // one on each call.
     virtual Path* shapePath() { return nullptr; }
+    // The children's paths, each in its own user space, appended into one
+    // new path; null when no child has one.
+    Path* unitedChildPaths();
 
     bool hasClipPath() const { return m_hasClipPath; }
     void setHasClipPath(bool value) { m_hasClipPath = value; }

@@ -23,17 +23,7 @@ void FrameSVGUseBox::willPaintChildren(Canvas& canvas)
 
 Path* FrameSVGUseBox::shapePath()
 {
-    Path* united = nullptr;
-    for (Frame* child = firstChild(); child; child = child->nextSibling()) {
-        if (!child->isFrameSVGBox())
-            continue;
-        Path* path = static_cast<FrameSVGBox*>(child)->shapePath();
-        if (!path)
-            continue;
-        if (!united)
-            united = Path::create();
-        united->addPath(*path);
-    }
+    Path* united = unitedChildPaths();
     if (united) {
         LayoutPoint position = resolveStylePosition(nearestSVGViewportSize());
         united->translate(position.x.toFloat(), position.y.toFloat());

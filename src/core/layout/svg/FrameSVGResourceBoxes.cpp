@@ -10,21 +10,7 @@
 
 namespace Quendril {
 
-Path* FrameSVGClipPathBox::shapePath()
-{
-    Path* united = nullptr;
-    for (Frame* child = firstChild(); child; child = child->nextSibling()) {
-        if (!child->isFrameSVGBox())
-            continue;
-        Path* path = static_cast<FrameSVGBox*>(child)->shapePath();
-        if (!path)
-            continue;
-        if (!united)
-            united = Path::create();
-        united->addPath(*path);
-    }
-    return united;
-}
+Path* FrameSVGClipPathBox::shapePath() { return unitedChildPaths(); }
 
 bool FrameSVGClipPathBox::usesObjectBoundingBox() const
 {

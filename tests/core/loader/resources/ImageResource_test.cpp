@@ -122,8 +122,12 @@ TEST_F(ImageResourceTest, LoadsEndAsTheirBytesDecode)
         { "truncated", kTruncatedPNG, RequestSyncModeAsynchronous, "finished", 64, false },
         { "huge header", kHugePNG, RequestSyncModeAsynchronous, "failed", 0, false },
         { "not an image", "data:image/png,junk", RequestSyncModeSynchronous, "failed", 0, false },
-        { "svg document", "data:image/svg+xml,<svg xmlns='http://www.w3.org/2000/svg'/>", RequestSyncModeAsynchronous,
+        // SVG text without an svg element fails; an SVG document is an image
+        // that paints itself (the default 300 by 150 here).
+        { "svg without root", "data:image/svg+xml,<?xml version='1.0'?><p>no picture</p>", RequestSyncModeAsynchronous,
             "failed", 0, false },
+        { "svg document", "data:image/svg+xml,<svg xmlns='http://www.w3.org/2000/svg'/>", RequestSyncModeAsynchronous,
+            "finished", 300, false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -137,6 +141,11 @@ TEST_F(ImageResourceTest, LoadsEndAsTheirBytesDecode)
                 return;
             }
             ASSERT_NE(image, nullptr);
+            if (resource->nativeImage()->drawsItself()) {
+                EXPECT_EQ(resource->nativeImage()->width(), c.width);
+                EXPECT_EQ(resource->nativeImage()->height(), 150u);
+                return;
+            }
             EXPECT_EQ(image->width(), c.width);
             EXPECT_EQ(image->isDecoded(), c.decodedAtEnd);
         });
