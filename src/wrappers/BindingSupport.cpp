@@ -10,6 +10,8 @@
 #include "core/dom/ExecutionContext.h"
 #include "core/dom/StaticNames.h"
 #include "core/html/parser/HTMLIntegerParsing.h"
+#include "core/page/Location.h"
+#include "core/page/Window.h"
 #include "core/util/AtomicString.h"
 #include "kestrone/ErrorObjectRef.h"
 #include "kestrone/StringRef.h"
@@ -94,6 +96,28 @@ ScriptWrappable* windowNative(ExecutionStateRef* state, ValueRef* value)
     if (value->isUndefinedOrNull())
         value = state->context()->globalObject();
     return checkedNative(state, value, &ScriptWrappable::isWindow);
+}
+
+bool mayAccess(ExecutionStateRef* state, Window* window)
+{
+    try {
+        return Window::checkWindowAccess(state, window);
+    } catch (DOMException* exception) {
+        state->throwException(exceptionValue(exception));
+    }
+}
+
+bool mayAccess(ExecutionStateRef* state, Location* location)
+{
+    ScriptWrappable* caller = nativeObjectFromObject(state->callerGlobalObject());
+    Document* document = location->document();
+    if (!caller || !caller->isWindow() || !document)
+        return false;
+    Document* callerDocument = static_cast<Window*>(caller)->document();
+    if (callerDocument == document || (callerDocument && callerDocument->canAccess(document)))
+        return true;
+    state->throwException(exceptionValue(new DOMException(
+        static_cast<Window*>(caller)->executionContext(), DOMException::SecurityError)));
 }
 
 int32_t sequenceLength(ExecutionStateRef* state, ValueRef* value)

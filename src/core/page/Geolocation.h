@@ -26,6 +26,8 @@ public:
     ScriptBindingInstance* scriptBindingInstance() override;
 
     int32_t code() const { return m_code; }
+    // "Permission denied", "Position unavailable" or "Timeout expired".
+    String* message() const;
 
 private:
     ExecutionContext* m_context;
