@@ -342,6 +342,20 @@ void setEventHandler(EventTarget* target, const char* type, ValueRef* value)
 
 namespace {
 
+// The pair after position (which advances), from the lists or the live
+// source; false at the end.
+bool nextPair(const IterationPairs& pairs, uint64_t& position, String** name, String** value)
+{
+    if (pairs.next)
+        return pairs.next(pairs.source, name, value);
+    if (position >= pairs.names.size())
+        return false;
+    *name = pairs.names[position];
+    *value = pairs.values[position];
+    ++position;
+    return true;
+}
+
 // The state of one pair iterator, in collected memory that the iterator
 // object points to.
 struct PairIteration {
@@ -353,11 +367,12 @@ struct PairIteration {
 Kestrone::GenericIteratorObjectRef::StepResult pairIterationStep(ExecutionStateRef* state, void* data)
 {
     auto* iteration = static_cast<PairIteration*>(data);
-    if (iteration->next >= iteration->pairs.names.size())
+    String* nameText = nullptr;
+    String* valueText = nullptr;
+    if (!nextPair(iteration->pairs, iteration->next, &nameText, &valueText))
         return { ValueRef::createUndefined(), true };
-    uint64_t index = iteration->next++;
-    ValueRef* name = createScriptString(iteration->pairs.names[index]);
-    ValueRef* value = createScriptString(iteration->pairs.values[index]);
+    ValueRef* name = createScriptString(nameText);
+    ValueRef* value = createScriptString(valueText);
     switch (iteration->kind) {
     case PairIterationKind::Keys:
         return { name, false };
@@ -386,8 +401,11 @@ ValueRef* pairForEach(ExecutionStateRef* state, ValueRef* thisValue, const Itera
     if (!argc || !argv[0]->isCallable())
         throwTypeError(state, message);
     ValueRef* receiver = argc == 2 ? argv[1] : thisValue;
-    for (uint64_t i = 0; i < pairs.names.size(); ++i) {
-        ValueRef* arguments[] = { createScriptString(pairs.values[i]), createScriptString(pairs.names[i]), thisValue };
+    uint64_t position = 0;
+    String* name = nullptr;
+    String* value = nullptr;
+    while (nextPair(pairs, position, &name, &value)) {
+        ValueRef* arguments[] = { createScriptString(value), createScriptString(name), thisValue };
         argv[0]->call(state, receiver, 3, arguments);
     }
     return ValueRef::createUndefined();

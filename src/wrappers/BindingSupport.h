@@ -206,6 +206,10 @@ void setEventHandler(EventTarget*, const char* type, Kestrone::ValueRef*);
 struct IterationPairs {
     GCVector<String*> names;
     GCVector<String*> values;
+    // A live walk instead of the two lists: next hands out the source's
+    // following pair, or answers false at its end.
+    Collected* source { nullptr };
+    bool (*next)(Collected* source, String** name, String** value) { nullptr };
 };
 enum class PairIterationKind { Entries = 0, Keys = 1, Values = 2 };
 // A new iterator over the pairs: [name, value] arrays, names or values.

@@ -586,6 +586,13 @@ TEST_F(DOMBindings, ShapeOfEachFullUnit)
             "1 EventTarget constructor,CONNECTING,OPEN,CLOSED,url,withCredentials,readyState,onopen,onmessage,"
             "onerror,close" },
         { "MediaQueryList", "0 EventTarget constructor,media,matches,onchange,addListener,removeListener" },
+        { "URL",
+            "1 none constructor,href,origin,protocol,username,password,host,hostname,port,pathname,search,"
+            "searchParams,hash,toString" },
+        { "URLSearchParams",
+            "0 none constructor,entries,keys,values,forEach,append,delete,get,getAll,has,set,sort,toString" },
+        { "TextDecoder", "0 none constructor,encoding,fatal,ignoreBOM,decode" },
+        { "TextEncoder", "0 none constructor,encoding,encode" },
     };
     for (const Shape& shape : shapes) {
         std::string name = shape.interface;
@@ -917,6 +924,73 @@ TEST_F(DOMBindings, WindowAndBrowserObjects)
         << run("String(window.errors) + ' ' + window.unavailable");
 }
 
+// URLs and their search parameters, and the text encoders.
+TEST_F(DOMBindings, URLsAndEncoding)
+{
+    expectAll({
+        { "new URL('x')", "TypeError: Invalid URL" },
+        { "URL('x')", "TypeError: Constructor 'URL' requires 'new'" },
+        { "new URL()", "TypeError: Failed to construct 'URL': needs 1 parameter, but only 0 present." },
+        { "const u = new URL('b/c?x=1#h', 'http://e.test/a/');"
+          "[u.href, u.origin, u.protocol, u.host, u.pathname, u.search, u.hash, String(u) === u.href].join()",
+            "http://e.test/a/b/c?x=1#h,http://e.test,http:,e.test,/a/b/c,?x=1,#h,true" },
+        // A base of undefined takes the one-argument form; the base is
+        // converted before the URL.
+        { "new URL('http://e.test/', undefined).href", "http://e.test/" },
+        { "const log = []; new URL({toString() { log.push('u'); return 'http://e.test/'; }},"
+          " {toString() { log.push('b'); return 'http://b.test/'; }}); log.join()",
+            "b,u" },
+        { "const u = new URL('http://e.test/'); u.port = 81; u.port", "81" },
+        { "const u = new URL('http://e.test/?a=1'); const s = u.searchParams; s.append('b', '2');"
+          "[s === u.searchParams, u.search, (u.search = '?z=3', s.get('z'))].join()",
+            "true,?a=1&b=2,3" },
+        { "URL.createObjectURL()", "TypeError: Failed to execute '' on 'URL': No function was found that matched the signature provided." },
+        { "URL.createObjectURL({})", "TypeError: Failed to execute '' on 'URL': No function was found that matched the signature provided." },
+        { "const b = new Blob(['x']); const a = URL.createObjectURL(b); [a.startsWith('blob:'), a === URL.createObjectURL(b),"
+          " URL.revokeObjectURL(a), URL.revokeObjectURL('nothing')].join()",
+            "true,true,," },
+        { "URL.prototype.hasOwnProperty('toJSON') || Object.getOwnPropertyDescriptor(URL.prototype, 'origin').set", "undefined" },
+        // URLSearchParams.
+        { "const p = new URLSearchParams('?a=1&b=2&a=3');"
+          "[p.get('a'), p.get('z'), p.getAll('a').join('+'), p.getAll('z').length, p.has('b'), p.has('z'), String(p)].join()",
+            "1,,1+3,0,true,false,a=1&b=2&a=3" },
+        { "new URLSearchParams([['a', '1'], ['b', '2']]).toString() + ' ' + new URLSearchParams({a: 1}).toString()", "a=1&b=2 " },
+        { "new URLSearchParams([['a']])", "TypeError: Pair does not contain exactly two items" },
+        { "const p = new URLSearchParams('b=1&a=2&b=0'); p.sort(); p.set('b', 'x'); p.delete('a'); String(p)", "b=x" },
+        { "new URLSearchParams().append('a')",
+            "TypeError: Failed to execute 'append' on 'URLSearchParams': needs 2 parameter, but only 1 present." },
+        { "const log = []; new URLSearchParams().set({toString() { log.push('n'); return 'n'; }},"
+          " {toString() { log.push('v'); return 'v'; }}); log.join()",
+            "v,n" },
+        // Iteration walks the live list: pairs appended during forEach are
+        // visited.
+        { "const p = new URLSearchParams('a=1'); const seen = [];"
+          "p.forEach(function (v, k, o) { seen.push(k + v + (o === p) + (this === p)); if (seen.length < 3) p.append('n', seen.length); });"
+          "seen.join()",
+            "a1truetrue,n1truetrue,n2truetrue" },
+        { "const p = new URLSearchParams('a=1&b=2'); const t = {}; let self;"
+          "p.forEach(function () { self = this; }, t); [self === t, JSON.stringify([...p]), JSON.stringify([...p.entries()]),"
+          " [...p.values()].join(), URLSearchParams.prototype[Symbol.iterator] === URLSearchParams.prototype.entries].join()",
+            "true,[[\"a\",\"1\"],[\"b\",\"2\"]],[[\"a\",\"1\"],[\"b\",\"2\"]],1,2,true" },
+        { "new URLSearchParams().forEach()", "TypeError: Failed to execute 'forEach' on 'URLSearchParams'" },
+        // TextDecoder and TextEncoder.
+        { "const d = new TextDecoder(); [d.encoding, d.fatal, d.ignoreBOM, d.decode(), d.decode(undefined, {})].join()",
+            "utf-8,false,false,," },
+        { "const b = new Uint8Array([0x61, 0xc3, 0xa9, 0x62]); new TextDecoder().decode(b.subarray(1, 3)) === '\u00e9'", "true" },
+        { "new TextDecoder('utf-8', {fatal: true}).decode(new Uint8Array([0xff]))", "TypeError: failed to decode buffer" },
+        { "new TextDecoder('no-such-encoding')", "RangeError: The encoding is you provided is not exists" },
+        { "new TextDecoder('utf-8', 5)", "TypeError: Failed to generate TextDecoderOptions from non-object" },
+        { "const log = []; new TextDecoder({toString() { log.push('label'); return 'utf-8'; }},"
+          " {get fatal() { log.push('fatal'); }, get ignoreBOM() { log.push('bom'); }}); log.join()",
+            "fatal,bom,label" },
+        { "new TextDecoder().decode('abc').length", "TypeError: Failed to execute 'decode' on 'TextDecoder': the input is not an ArrayBuffer or a view" },
+        { "const e = new TextEncoder(); const a = e.encode('\u00e9'); [e.encoding, a instanceof Uint8Array, a.length, a[0], a[1],"
+          " e.encode().length, e.encode(1)[0]].join()",
+            "utf-8,true,2,195,169,0,49" },
+        { "new TextDecoder().decode(new TextEncoder().encode('\u20ac').buffer)", "\u20ac" },
+    });
+}
+
 // matchMedia's lists: live answers, and "change" as MediaQueryListEvents to
 // onchange, addListener and addEventListener alike.
 TEST_F(DOMBindings, MediaQueryLists)
@@ -1232,6 +1306,10 @@ TEST_F(DOMBindings, SweepOfGeneratedMembers)
         { "Geolocation", "navigator.geolocation" },
         { "Performance", "performance" },
         { "MediaQueryList", "matchMedia('all')" },
+        { "URL", "new URL('http://e.test/')" },
+        { "URLSearchParams", "new URLSearchParams()" },
+        { "TextDecoder", "new TextDecoder()" },
+        { "TextEncoder", "new TextEncoder()" },
         // Their members are all on the prototype: the sweep never evaluates
         // these (a stream would connect; a position error comes only to a
         // callback).
