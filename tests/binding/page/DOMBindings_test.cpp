@@ -811,8 +811,9 @@ TEST_F(DOMBindings, DocumentsFragmentsAndRanges)
             "true,true,false" },
         { "const i = document.createElement('img'); i.setAttribute('name', 'location'); document.body.append(i);"
           " const j = document.createElement('img'); j.setAttribute('name', 'title'); document.body.append(j);"
-          " [document.location, typeof document.title].join()",
-            ",string" },
+          " [document.location === location, typeof document.title,"
+          " new DOMParser().parseFromString('<a/>', 'text/xml').location].join()",
+            "true,string," },
         { "[HTMLHtmlElement.prototype.hasOwnProperty('version'), document.head instanceof HTMLHeadElement,"
           " document.createElement('foo') instanceof HTMLUnknownElement].join()",
             "true,true,true" },
