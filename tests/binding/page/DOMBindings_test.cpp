@@ -581,7 +581,11 @@ TEST_F(DOMBindings, ShapeOfEachFullUnit)
         { "Screen", "0 none constructor,availWidth,availHeight,width,height,colorDepth,pixelDepth" },
         { "Storage", "0 none constructor,length,key,getItem,setItem,removeItem,clear" },
         { "Crypto", "0 none constructor,getRandomValues" },
-        { "Performance", "0 EventTarget constructor,timeOrigin,now,getEntriesByType" },
+        { "Performance", "0 EventTarget constructor,timeOrigin,timing,now,getEntriesByType" },
+        { "PerformanceResourceTiming",
+            "0 none constructor,domContentLoadedEventEnd,domContentLoadedEventStart,domainLookupEnd,"
+            "domainLookupStart,fetchStart,loadEventEnd,loadEventStart,navigationStart,requestStart,responseEnd,"
+            "responseStart" },
         { "EventSource",
             "1 EventTarget constructor,CONNECTING,OPEN,CLOSED,url,withCredentials,readyState,onopen,onmessage,"
             "onerror,close" },
@@ -910,6 +914,11 @@ TEST_F(DOMBindings, WindowAndBrowserObjects)
         { "const t = performance.now(); [typeof t, performance.now() >= t, performance.timeOrigin > 1e12,"
           " performance.getEntriesByType('resource').length].join()",
             "number,true,true,0" },
+        { "const t = performance.timing; [t === performance.timing, t.fetchStart === t.navigationStart,"
+          " t.responseStart === t.domainLookupEnd, t instanceof PerformanceResourceTiming,"
+          " Object.getPrototypeOf(PerformanceResourceTiming.prototype) === Object.prototype].join()",
+            "true,true,true,true,true" },
+        { "new PerformanceResourceTiming()", "TypeError: Illegal constructor" },
         // EventSource's init converts before its URL.
         { "new EventSource()", "TypeError: Failed to construct 'EventSource': needs 1 parameter, but only 0 present." },
         { "new EventSource('x', 5)", "TypeError: Failed to generate EventSourceInit from non-object" },
@@ -1306,6 +1315,7 @@ TEST_F(DOMBindings, SweepOfGeneratedMembers)
         { "Crypto", "crypto" },
         { "Geolocation", "navigator.geolocation" },
         { "Performance", "performance" },
+        { "PerformanceResourceTiming", "performance.timing" },
         { "MediaQueryList", "matchMedia('all')" },
         { "URL", "new URL('http://e.test/')" },
         { "URLSearchParams", "new URLSearchParams()" },
