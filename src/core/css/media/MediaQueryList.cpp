@@ -98,8 +98,10 @@ void MediaQueryList::dispatchChange(bool matches)
     for (MediaQueryListListener* listener : targets)
         listener->handleChange(this, text, matches);
     String* change = String::fromASCII("change");
+    if (!hasEventListeners(change))
+        return;
     ExecutionContext* context = executionContext();
-    if (!context || !hasEventListeners(change))
+    if (!context)
         return;
     MediaQueryListEventInit init;
     init.media = text;
