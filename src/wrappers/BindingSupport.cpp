@@ -4,6 +4,7 @@
 #include "binding/KestroneBindingInstance.h"
 #include "binding/ScriptStringConversion.h"
 #include "core/dom/DOMException.h"
+#include "core/dom/Document.h"
 #include "core/dom/Element.h"
 #include "core/dom/EventListener.h"
 #include "core/dom/EventTarget.h"

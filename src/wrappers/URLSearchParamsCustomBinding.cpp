@@ -4,6 +4,7 @@
 #include "core/url/URLSearchParams.h"
 #include "kestrone/ObjectRef.h"
 #include "kestrone/StringRef.h"
+#include "platform/text/String.h"
 #include "wrappers/BindingSupport.h"
 
 #include <vector>

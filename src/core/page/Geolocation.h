@@ -11,6 +11,7 @@
 namespace Quendril {
 
 class ExecutionContext;
+class String;
 
 class PositionError final : public ScriptWrappable {
 public:
