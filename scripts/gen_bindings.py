@@ -43,11 +43,17 @@ Members and their modes:
   the callback's stack (before the receiver check of an operation, after it
   in accessors; a getter and a setter each open their own); it ends on every
   exit, also when an exception leaves the callback.
+- [CheckAccess] attribute or operation: after the receiver,
+  Bindings::mayAccess(state, impl) asks whether the calling script's window
+  may reach the receiver (a window, a location); a refusal answers undefined
+  with no effect, or the SecurityError, before any argument is counted or
+  converted. [CheckAccess=Getter] leaves the setter unchecked.
 - [SameObject] attribute: documentation; the native returns the same object.
 - [LegacyNullToEmptyString] DOMString attribute or argument: null becomes
   the empty string, anything else goes through ToString.
 - [LegacyUnforgeable] attribute: defined on each wrapper, not on the
-  prototype.
+  prototype. A [LegacyUnforgeable] operation is a data property of each
+  wrapper too (not writable, enumerable, not configurable).
 - [Unscopable] attribute or operation: named in the prototype's
   Symbol.unscopables object. Every interface derived from Element (and
   Element itself) gets that object, empty when no member is unscopable;
@@ -225,9 +231,9 @@ EXTENDED_ATTRIBUTES = {
     "typedef": {"Header", "NativeRecord", "StringFallback"},
     "attribute": {"Custom", "CustomGetter", "CustomSetter", "ImplementedAs", "LegacyUnforgeable", "NativeAccessors",
                   "EventType", "Reflect", "ReflectDefault", "CEReactions", "PutForwards", "SameObject",
-                  "LegacyNullToEmptyString", "Unscopable"},
+                  "LegacyNullToEmptyString", "Unscopable", "CheckAccess"},
     "operation": {"Custom", "RawArguments", "ImplementedAs", "NonStrict", "CEReactions", "Unscopable",
-                  "UnnamedOverloadError", "Default"},
+                  "UnnamedOverloadError", "Default", "CheckAccess", "LegacyUnforgeable"},
     "constructor": {"Custom", "NewTarget"},
     "const": set(),
     "iterable": set(),
@@ -1179,6 +1185,17 @@ class Generator:
         return "    %s* impl = Bindings::receiverOf<%s>(state, thisValue, &ScriptWrappable::is%s);\n" % (
             native, native, interface.name)
 
+    def access_check(self, interface, member, setter=False):
+        """[CheckAccess]: a caller whose window may not reach the receiver's
+        (the window, or the document of a location) gets undefined and no
+        effect, or the SecurityError. [CheckAccess=Getter] spares the
+        setter."""
+        check = member.attributes.get("CheckAccess")
+        if not check or (setter and check == "Getter"):
+            return []
+        return ["    if (!Bindings::mayAccess(state, impl))\n"
+                "        return Kestrone::ValueRef::createUndefined();\n"]
+
     def reaction_scope(self, member, used):
         if not member.attributes.get("CEReactions"):
             return []
@@ -1417,6 +1434,7 @@ class Generator:
                 code.append('    Bindings::setEventHandler(impl, "%s", %s);\n' % (handler_type, value))
             code.append("    return Kestrone::ValueRef::createUndefined();\n}\n\n")
             return
+        code.extend(self.access_check(interface, member))
         code.extend(self.reaction_scope(member, used))
         if "Reflect" in member.attributes:
             code.append(self.reflected_getter(interface, member, used))
@@ -1433,6 +1451,7 @@ class Generator:
         code.append("Kestrone::ValueRef* %s%s\n{\n" % (member.setter_function, signature))
         code.append("    (void)argc;\n")
         code.append(self.receiver(interface))
+        code.extend(self.access_check(interface, member, setter=True))
         code.extend(self.reaction_scope(member, used))
         if "PutForwards" in member.attributes:
             target_interface = self.definition(member.type.name)
@@ -1488,6 +1507,7 @@ class Generator:
             code.append("    (void)thisValue;\n")
         else:
             code.append(self.receiver(interface))
+            code.extend(self.access_check(interface, member))
         if member.attributes.get("RawArguments"):
             # The hook reads and converts the arguments itself.
             if member.arguments or not member.attributes.get("Custom") or member.static:
@@ -1892,10 +1912,11 @@ class Generator:
             table.append("const InterfaceOperation %sOperations[] = {\n" % lower)
             for member in operations:
                 length = 0 if getattr(member, "forms", None) else member.required()
-                table.append('    { "%s", %s, %d, %s, %s },\n' % (
+                table.append('    { "%s", %s, %d, %s, %s, %s },\n' % (
                     member.name, member.function, length,
                     "false" if member.attributes.get("NonStrict") else "true",
-                    "true" if member.static else "false"))
+                    "true" if member.static else "false",
+                    "true" if member.attributes.get("LegacyUnforgeable") else "false"))
             table.append("};\n\n")
         if unscopables:
             table.append("const char* const %sUnscopables[] = {\n" % lower)

@@ -19,10 +19,12 @@ class Element;
 class EventListener;
 class EventTarget;
 class ExecutionContext;
+class Location;
 class QualifiedName;
 class ScriptBindingInstance;
 class StaticNames;
 class String;
+class Window;
 
 namespace Bindings {
 
@@ -75,6 +77,12 @@ constexpr int32_t sequenceLimit = 1 << 20;
 // object its "length" as a saturated 32-bit integer (NaN and negatives 0);
 // "Illegal invocation" for null and every other value, which is never read
 // as an object. A count above sequenceLimit throws a RangeError.
+// May the calling script's window reach this window, or this location's
+// document? False without a calling window (the member answers undefined);
+// a refusal throws the SecurityError DOMException's object.
+bool mayAccess(Kestrone::ExecutionStateRef*, Window*);
+bool mayAccess(Kestrone::ExecutionStateRef*, Location*);
+
 int32_t sequenceLength(Kestrone::ExecutionStateRef*, Kestrone::ValueRef*);
 Kestrone::ValueRef* sequenceElement(Kestrone::ExecutionStateRef*, Kestrone::ValueRef*, int32_t index);
 // Room for the elements, or a RangeError when the collector has none.
@@ -198,6 +206,10 @@ void setEventHandler(EventTarget*, const char* type, Kestrone::ValueRef*);
 struct IterationPairs {
     GCVector<String*> names;
     GCVector<String*> values;
+    // A live walk instead of the two lists: next hands out the source's
+    // following pair, or answers false at its end.
+    Collected* source { nullptr };
+    bool (*next)(Collected* source, String** name, String** value) { nullptr };
 };
 enum class PairIterationKind { Entries = 0, Keys = 1, Values = 2 };
 // A new iterator over the pairs: [name, value] arrays, names or values.

@@ -88,6 +88,7 @@ class GenBindingsTest(unittest.TestCase):
     [ImplementedAs=store] setter undefined (DOMString name, DOMString value);
     stringifier;
     [Default] object toJSON();
+    [LegacyUnforgeable, CheckAccess] undefined stay();
 };
 """)
         code, output, _ = self.run_generator()
@@ -112,7 +113,12 @@ class GenBindingsTest(unittest.TestCase):
             # A form without required arguments takes every call the others
             # leave (no argument-count test).
             "if (true)\n        return spin1HTMLDivElementFunction(state, thisValue, argc, argv, false);",
-            '{ "pick", pickHTMLDivElementFunction, 0, true, false },',
+            '{ "pick", pickHTMLDivElementFunction, 0, true, false, false },',
+            # An unforgeable operation, whose caller must reach the receiver
+            # before anything else.
+            '{ "stay", stayHTMLDivElementFunction, 0, true, false, true },',
+            "isHTMLDivElement);\n    if (!Bindings::mayAccess(state, impl))\n"
+            "        return Kestrone::ValueRef::createUndefined();\n",
             # A variadic union, a string sequence result, a tri-state boolean.
             "argument0.append(toNodeOrDOMStringOrlongFromValueRef(state, argv[i]));",
             "impl->mix(argument0.begin(), static_cast<size_t>(argument0.size()))",
@@ -130,7 +136,7 @@ class GenBindingsTest(unittest.TestCase):
             "impl->store(name, converted);\n        return true;",
             "impl->supportedPropertyNames(names);",
             "impl->toString()",
-            '{ "toString", toStringHTMLDivElementFunction, 0, true, false },',
+            '{ "toString", toStringHTMLDivElementFunction, 0, true, false, false },',
             "InterfaceFlagUnscopables",
             # The default toJSON reads the attributes through their getters.
             'result->set(state, Bindings::asciiString("align"), alignHTMLDivElementGetterFunction(state, thisValue, '

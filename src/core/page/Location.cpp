@@ -138,10 +138,15 @@ void Location::replace(String* text)
         setHash(text);
         return;
     }
-    if (!ResourceURL::isValidAbsoluteURL(text))
+    // Relative text resolves against the document's base URL; text that
+    // does not make a valid URL even then does nothing.
+    ExecutionContext* context = m_document->executionContext();
+    ResourceURL* base = context ? context->baseURL() : url();
+    ResourceURL* target = new ResourceURL(text, base ? base->urlString() : nullptr);
+    if (!ResourceURL::isValidAbsoluteURL(target->urlString()))
         return;
-    if (BrowsingContext* context = m_document->browsingContext())
-        context->navigate(new ResourceURL(text), documentReferrer(), HistoryReplace);
+    if (BrowsingContext* browsingContext = m_document->browsingContext())
+        browsingContext->navigate(target, documentReferrer(), HistoryReplace);
 }
 
 void Location::reload()

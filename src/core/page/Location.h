@@ -49,8 +49,9 @@ public:
     void setHref(String* text);
     // As setHref, but the same URL loads again.
     void assign(String* text);
-    // "#..." acts like setHash; otherwise an absolute URL replaces the
-    // current history entry (no probe); anything else does nothing.
+    // "#..." acts like setHash; otherwise the text resolved against the
+    // base URL replaces the current history entry (no probe); text that
+    // makes no valid URL does nothing.
     void replace(String* text);
     void reload();
     void setProtocol(String*);

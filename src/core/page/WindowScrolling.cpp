@@ -136,4 +136,9 @@ bool Window::scrollBy(double x, double y)
     return scrollTo(std::isnan(left) ? 0 : left, std::isnan(top) ? 0 : top);
 }
 
+bool Window::scrollBy(const ScrollToOptions& options)
+{
+    return scrollBy(options.hasLeft ? options.left : 0, options.hasTop ? options.top : 0);
+}
+
 } // namespace Quendril

@@ -573,6 +573,30 @@ TEST_F(DOMBindings, ShapeOfEachFullUnit)
             "0 none constructor,type,target,addedNodes,removedNodes,previousSibling,nextSibling,attributeName,"
             "attributeNamespace,oldValue" },
         { "CustomElementRegistry", "0 none constructor,define,get,getName,whenDefined,upgrade" },
+        { "Location", "0 none constructor,toString" },
+        { "History", "0 none constructor,length,state,go,back,forward,pushState,replaceState" },
+        { "Navigator",
+            "0 none constructor,geolocation,appCodeName,appName,appVersion,platform,product,userAgent,vendor,"
+            "vendorSub,language,onLine,cookieEnabled,javaEnabled" },
+        { "Screen", "0 none constructor,availWidth,availHeight,width,height,colorDepth,pixelDepth" },
+        { "Storage", "0 none constructor,length,key,getItem,setItem,removeItem,clear" },
+        { "Crypto", "0 none constructor,getRandomValues" },
+        { "Performance", "0 EventTarget constructor,timeOrigin,timing,now,getEntriesByType" },
+        { "PerformanceResourceTiming",
+            "0 none constructor,domContentLoadedEventEnd,domContentLoadedEventStart,domainLookupEnd,"
+            "domainLookupStart,fetchStart,loadEventEnd,loadEventStart,navigationStart,requestStart,responseEnd,"
+            "responseStart" },
+        { "EventSource",
+            "1 EventTarget constructor,CONNECTING,OPEN,CLOSED,url,withCredentials,readyState,onopen,onmessage,"
+            "onerror,close" },
+        { "MediaQueryList", "0 EventTarget constructor,media,matches,onchange,addListener,removeListener" },
+        { "URL",
+            "1 none constructor,href,origin,protocol,username,password,host,hostname,port,pathname,search,"
+            "searchParams,hash,toString" },
+        { "URLSearchParams",
+            "0 none constructor,entries,keys,values,forEach,append,delete,get,getAll,has,set,sort,toString" },
+        { "TextDecoder", "0 none constructor,encoding,fatal,ignoreBOM,decode" },
+        { "TextEncoder", "0 none constructor,encoding,encode" },
     };
     for (const Shape& shape : shapes) {
         std::string name = shape.interface;
@@ -594,9 +618,10 @@ TEST_F(DOMBindings, ShapeOfEachFullUnit)
             "true,true,true,1" },
         { "const d = Object.getOwnPropertyDescriptor(new Event('x'), 'isTrusted'); [typeof d.get, d.set, d.enumerable, d.configurable]",
             "function,,true,false" },
+        // window, document, location and top come last and stay.
         { "Object.getOwnPropertyNames(window).filter(n => ['window', 'document', 'innerWidth', 'innerHeight',"
-          " 'postMessage'].includes(n))",
-            "window,document,innerWidth,innerHeight,postMessage" },
+          " 'postMessage', 'location', 'top'].includes(n))",
+            "innerWidth,innerHeight,postMessage,window,document,location,top" },
         { "const d = Object.getOwnPropertyDescriptor(window, 'postMessage'); [d.writable, d.enumerable, d.configurable, d.value.length]",
             "true,true,true,2" },
         // A member whose argument is a union (every value becomes a node or a
@@ -790,8 +815,9 @@ TEST_F(DOMBindings, DocumentsFragmentsAndRanges)
             "true,true,false" },
         { "const i = document.createElement('img'); i.setAttribute('name', 'location'); document.body.append(i);"
           " const j = document.createElement('img'); j.setAttribute('name', 'title'); document.body.append(j);"
-          " [document.location, typeof document.title].join()",
-            ",string" },
+          " [document.location === location, typeof document.title,"
+          " new DOMParser().parseFromString('<a/>', 'text/xml').location].join()",
+            "true,string," },
         { "[HTMLHtmlElement.prototype.hasOwnProperty('version'), document.head instanceof HTMLHeadElement,"
           " document.createElement('foo') instanceof HTMLUnknownElement].join()",
             "true,true,true" },
@@ -806,6 +832,198 @@ TEST_F(DOMBindings, DocumentsFragmentsAndRanges)
 
 // The event family, element geometry and scrolling, the geometry values,
 // the observers and the custom element registry.
+// The window's own members and the browser objects it hands out.
+TEST_F(DOMBindings, WindowAndBrowserObjects)
+{
+    expectAll({
+        // Latin-1 both ways; other text and malformed Base64 are refused.
+        { "btoa('\u00e9') + ' ' + (atob('6Q==') === '\u00e9') + ' ' + atob(' YW Jj ')", "6Q== true abc" },
+        { "btoa('\u20ac')", "InvalidCharacterError: The string to be encoded contains characters outside of the Latin1 range." },
+        { "try { atob('a') } catch (e) { e.name + ' ' + e.code }", "InvalidCharacterError 5" },
+        { "atob()", "TypeError: Failed to execute 'atob' on 'Window': needs 1 parameter, but only 0 present." },
+        // Window members are own properties of the global object; its
+        // receiver rules: undefined means the caller's window, primitives
+        // are wrapped and refused.
+        { "Window.prototype.hasOwnProperty('alert') || Window.prototype.hasOwnProperty('innerWidth')", "false" },
+        { "const d = Object.getOwnPropertyDescriptor(window, 'innerWidth'); [typeof d.get, d.set, d.enumerable, d.configurable, d.get.call(undefined) === innerWidth].join()",
+            "function,,true,true,true" },
+        { "Object.getOwnPropertyDescriptor(window, 'innerWidth').get.call(5)", "TypeError: Illegal invocation" },
+        { "const d = Object.getOwnPropertyDescriptor(window, 'document'); [d.enumerable, d.configurable, delete window.document].join()",
+            "true,false,false" },
+        { "name = 'n'; [name, window.name].join()", "n,n" },
+        { "[typeof scrollX, pageXOffset === scrollX, pageYOffset === scrollY, devicePixelRatio].join()", "number,true,true,1" },
+        { "[localStorage === localStorage, screen === screen, performance === performance, crypto === crypto,"
+          " history === history, navigator === navigator].join()",
+            "false,true,true,true,true,true" },
+        { "onclick = 'x'; const o = {}; const before = onclick; onclick = o; [before, onclick === o].join()", ",true" },
+        { "[focus(), blur(), alert()].join()", ",," },
+        { "scroll(10)", "TypeError: Failed to generate ScrollToOptions from non-object" },
+        { "const log = []; scroll({valueOf() { log.push('a'); return 0; }}, {valueOf() { log.push('b'); return 0; }}); log.join()",
+            "b,a" },
+        { "scrollBy(); scrollBy({}); scrollTo({left: 0}); [scrollX, scrollY].join()", "0,0" },
+        { "getComputedStyle(document.body, '::before') instanceof CSSStyleDeclaration", "true" },
+        { "getComputedStyle(5)", "TypeError: Illegal invocation" },
+        { "getComputedStyle(document.body).display", "block" },
+        { "createImageBitmap()", "TypeError: Failed to execute '' on 'Window': No function was found that matched the signature provided." },
+        // structuredClone and its options.
+        { "const a = {x: [1]}; const b = structuredClone(a); [a !== b, b.x[0]].join()", "true,1" },
+        { "structuredClone(1, 5)", "TypeError: Failed to generate StructuredSerializeOptions from non-object" },
+        { "structuredClone(1, {transfer: null})", "TypeError: Illegal invocation" },
+        { "structuredClone(1, {transfer: 5})", "TypeError: Illegal invocation" },
+        { "[structuredClone(2, null), structuredClone(3, {}), structuredClone(4, {transfer: {length: -1}})].join()", "2,3,4" },
+        { "structuredClone(() => 1)", "DataCloneError: '() => 1' could not be cloned." },
+        { "scroll(undefined, 5); scrollX", "0" },
+        // Location: unforgeable members on each wrapper, toString on the
+        // prototype.
+        { "Object.getOwnPropertyNames(location).join()",
+            "href,origin,protocol,host,hostname,port,pathname,search,hash,assign,replace,reload" },
+        { "[Object.getOwnPropertyDescriptor(location, 'href').configurable, delete location.href,"
+          " Location.prototype.hasOwnProperty('href'), Location.prototype.toString.call(location) === location.href].join()",
+            "false,false,false,true" },
+        { "const f = location.assign; location.assign = 5; location.assign === f", "true" },
+        { "location.assign()", "TypeError: Failed to execute 'assign' on 'Location': needs 1 parameter, but only 0 present." },
+        { "Location.prototype.toString.call({})", "TypeError: Illegal invocation" },
+        // History, Navigator, Screen.
+        { "history.pushState({a: 1}, '');"
+          "[history.length > 0, history.state.a, history.state !== history.state].join()",
+            "true,1,true" },
+        { "history.pushState({})", "TypeError: Failed to execute 'pushState' on 'History': needs 2 parameter, but only 1 present." },
+        { "history.pushState(1, '', 'http://elsewhere.test/')", "SecurityError: Invalid URL" },
+        { "[navigator.appCodeName, navigator.appName, navigator.product, navigator.vendorSub === '', navigator.onLine,"
+          " navigator.cookieEnabled, navigator.javaEnabled(1, 2), navigator.appVersion === navigator.userAgent,"
+          " navigator.geolocation === navigator.geolocation].join()",
+            "Mozilla,Netscape,Gecko,true,true,true,false,true,true" },
+        { "[screen.width, screen.availWidth, screen.height, screen.colorDepth, screen.pixelDepth].join()", "64,64,48,24,24" },
+        // Storage: items are named properties; names on the prototype chain
+        // stay the prototype's.
+        { "localStorage.k = 1; localStorage.getItem('k')", "1" },
+        { "localStorage.clear(); localStorage.setItem('a', '1');"
+          "const d = Object.getOwnPropertyDescriptor(localStorage, 'a');"
+          "[localStorage.a, 'a' in localStorage, d.writable, d.enumerable, d.configurable, Object.keys(localStorage),"
+          " delete localStorage.a, localStorage.getItem('a'), localStorage.length].join()",
+            "1,true,true,false,false,a,true,,0" },
+        { "localStorage.getItem = 5; [typeof localStorage.getItem, localStorage.getItem('getItem')].join()", "function,5" },
+        { "localStorage.clear(); localStorage[1] = 2; [localStorage.key(0), localStorage.key(-1)].join()", "1," },
+        { "localStorage.setItem('a')", "TypeError: Failed to execute 'setItem' on 'Storage': needs 2 parameter, but only 1 present." },
+        // Crypto.
+        { "const a = new Uint8Array(65536); crypto.getRandomValues(a) === a", "true" },
+        { "try { crypto.getRandomValues(new Uint8Array(65537)) } catch (e) { e.name }", "QuotaExceededError" },
+        { "try { crypto.getRandomValues(new Float32Array(4)) } catch (e) { e.name }", "TypeMismatchError" },
+        { "crypto.getRandomValues([1, 2])", "TypeError: Illegal invocation" },
+        // Performance.
+        { "const t = performance.now(); [typeof t, performance.now() >= t, performance.timeOrigin > 1e12,"
+          " performance.getEntriesByType('resource').length].join()",
+            "number,true,true,0" },
+        { "const t = performance.timing; [t === performance.timing, t.fetchStart === t.navigationStart,"
+          " t.responseStart === t.domainLookupEnd, t instanceof PerformanceResourceTiming,"
+          " Object.getPrototypeOf(PerformanceResourceTiming.prototype) === Object.prototype].join()",
+            "true,true,true,true,true" },
+        { "new PerformanceResourceTiming()", "TypeError: Illegal constructor" },
+        // EventSource's init converts before its URL.
+        { "new EventSource()", "TypeError: Failed to construct 'EventSource': needs 1 parameter, but only 0 present." },
+        { "new EventSource('x', 5)", "TypeError: Failed to generate EventSourceInit from non-object" },
+        { "[EventSource.CONNECTING, EventSource.OPEN, EventSource.CLOSED, Object.getPrototypeOf(EventSource) === EventTarget].join()",
+            "0,1,2,true" },
+        { "[typeof Geolocation, typeof PositionError, typeof Coordinates].join()", "undefined,undefined,undefined" },
+        { "navigator.geolocation.watchPosition(() => {})", "0" },
+    });
+    // A position error reaches the error callback with its constants.
+    run("navigator.geolocation.getCurrentPosition(null, e => { window.errors = [e.code, e.message, e.TIMEOUT]; }, {timeout: 0});"
+        "navigator.geolocation.getCurrentPosition(null, e => { window.unavailable = [e.code, e.message]; })");
+    EXPECT_TRUE(waitUntil([&] { return run("String(window.errors) + ' ' + window.unavailable") == "3,Timeout expired,3 2,Position unavailable"; }))
+        << run("String(window.errors) + ' ' + window.unavailable");
+}
+
+// URLs and their search parameters, and the text encoders.
+TEST_F(DOMBindings, URLsAndEncoding)
+{
+    expectAll({
+        { "new URL('x')", "TypeError: Invalid URL" },
+        { "URL('x')", "TypeError: Constructor 'URL' requires 'new'" },
+        { "new URL()", "TypeError: Failed to construct 'URL': needs 1 parameter, but only 0 present." },
+        { "const u = new URL('b/c?x=1#h', 'http://e.test/a/');"
+          "[u.href, u.origin, u.protocol, u.host, u.pathname, u.search, u.hash, String(u) === u.href].join()",
+            "http://e.test/a/b/c?x=1#h,http://e.test,http:,e.test,/a/b/c,?x=1,#h,true" },
+        // A base of undefined takes the one-argument form; the base is
+        // converted before the URL.
+        { "new URL('http://e.test/', undefined).href", "http://e.test/" },
+        { "const log = []; new URL({toString() { log.push('u'); return 'http://e.test/'; }},"
+          " {toString() { log.push('b'); return 'http://b.test/'; }}); log.join()",
+            "b,u" },
+        { "const u = new URL('http://e.test/'); u.port = 81; u.port", "81" },
+        { "const u = new URL('http://e.test/?a=1'); const s = u.searchParams; s.append('b', '2');"
+          "[s === u.searchParams, u.search, (u.search = '?z=3', s.get('z'))].join()",
+            "true,?a=1&b=2,3" },
+        { "URL.createObjectURL()", "TypeError: Failed to execute '' on 'URL': No function was found that matched the signature provided." },
+        { "URL.createObjectURL({})", "TypeError: Failed to execute '' on 'URL': No function was found that matched the signature provided." },
+        { "const b = new Blob(['x']); const a = URL.createObjectURL(b); [a.startsWith('blob:'), a === URL.createObjectURL(b),"
+          " URL.revokeObjectURL(a), URL.revokeObjectURL('nothing')].join()",
+            "true,true,," },
+        { "URL.prototype.hasOwnProperty('toJSON') || Object.getOwnPropertyDescriptor(URL.prototype, 'origin').set", "undefined" },
+        // URLSearchParams.
+        { "const p = new URLSearchParams('?a=1&b=2&a=3');"
+          "[p.get('a'), p.get('z'), p.getAll('a').join('+'), p.getAll('z').length, p.has('b'), p.has('z'), String(p)].join()",
+            "1,,1+3,0,true,false,a=1&b=2&a=3" },
+        { "new URLSearchParams([['a', '1'], ['b', '2']]).toString() + ' ' + new URLSearchParams({a: 1}).toString()", "a=1&b=2 " },
+        { "new URLSearchParams([['a']])", "TypeError: Pair does not contain exactly two items" },
+        { "const p = new URLSearchParams('b=1&a=2&b=0'); p.sort(); p.set('b', 'x'); p.delete('a'); String(p)", "b=x" },
+        { "new URLSearchParams().append('a')",
+            "TypeError: Failed to execute 'append' on 'URLSearchParams': needs 2 parameter, but only 1 present." },
+        { "const log = []; new URLSearchParams().set({toString() { log.push('n'); return 'n'; }},"
+          " {toString() { log.push('v'); return 'v'; }}); log.join()",
+            "v,n" },
+        // Iteration walks the live list: pairs appended during forEach are
+        // visited.
+        { "const p = new URLSearchParams('a=1'); const seen = [];"
+          "p.forEach(function (v, k, o) { seen.push(k + v + (o === p) + (this === p)); if (seen.length < 3) p.append('n', seen.length); });"
+          "seen.join()",
+            "a1truetrue,n1truetrue,n2truetrue" },
+        { "const p = new URLSearchParams('a=1&b=2'); const t = {}; let self;"
+          "p.forEach(function () { self = this; }, t); [self === t, JSON.stringify([...p]), JSON.stringify([...p.entries()]),"
+          " [...p.values()].join(), URLSearchParams.prototype[Symbol.iterator] === URLSearchParams.prototype.entries].join()",
+            "true,[[\"a\",\"1\"],[\"b\",\"2\"]],[[\"a\",\"1\"],[\"b\",\"2\"]],1,2,true" },
+        { "new URLSearchParams().forEach()", "TypeError: Failed to execute 'forEach' on 'URLSearchParams'" },
+        // TextDecoder and TextEncoder.
+        { "const d = new TextDecoder(); [d.encoding, d.fatal, d.ignoreBOM, d.decode(), d.decode(undefined, {})].join()",
+            "utf-8,false,false,," },
+        { "const b = new Uint8Array([0x61, 0xc3, 0xa9, 0x62]); new TextDecoder().decode(b.subarray(1, 3)) === '\u00e9'", "true" },
+        { "new TextDecoder('utf-8', {fatal: true}).decode(new Uint8Array([0xff]))", "TypeError: failed to decode buffer" },
+        { "new TextDecoder('no-such-encoding')", "RangeError: The encoding is you provided is not exists" },
+        { "new TextDecoder('utf-8', 5)", "TypeError: Failed to generate TextDecoderOptions from non-object" },
+        { "const log = []; new TextDecoder({toString() { log.push('label'); return 'utf-8'; }},"
+          " {get fatal() { log.push('fatal'); }, get ignoreBOM() { log.push('bom'); }}); log.join()",
+            "fatal,bom,label" },
+        { "new TextDecoder().decode('abc').length", "TypeError: Failed to execute 'decode' on 'TextDecoder': the input is not an ArrayBuffer or a view" },
+        { "const e = new TextEncoder(); const a = e.encode('\u00e9'); [e.encoding, a instanceof Uint8Array, a.length, a[0], a[1],"
+          " e.encode().length, e.encode(1)[0]].join()",
+            "utf-8,true,2,195,169,0,49" },
+        { "new TextDecoder().decode(new TextEncoder().encode('\u20ac').buffer)", "\u20ac" },
+    });
+}
+
+// matchMedia's lists: live answers, and "change" as MediaQueryListEvents to
+// onchange, addListener and addEventListener alike.
+TEST_F(DOMBindings, MediaQueryLists)
+{
+    expectAll({
+        { "const l = matchMedia('(min-width: 1px)'); [l.matches, l.media, l instanceof EventTarget,"
+          " Object.getPrototypeOf(MediaQueryList) === EventTarget].join()",
+            "true,(min-width: 1px),true,true" },
+        { "matchMedia()", "TypeError: Failed to execute 'matchMedia' on 'Window': needs 1 parameter, but only 0 present." },
+        { "const l = matchMedia('all'); l.onchange = 5; l.addListener(null); [l.onchange].join()", "" },
+        { "const l = matchMedia('all'); const f = () => {}; l.onchange = f; l.onchange === f", "true" },
+    });
+    run("window.seen = []; window.wide = matchMedia('(min-width: 60px)');"
+        "wide.onchange = e => seen.push('on:' + e.matches + ':' + (e instanceof MediaQueryListEvent) + ':' + e.media);"
+        "wide.addListener(e => seen.push('old:' + e.matches));"
+        "const f = e => seen.push('gone'); wide.addListener(f); wide.removeListener(f);"
+        "wide.addEventListener('change', e => seen.push('new:' + e.type));");
+    container->ResizeTo(40, 48);
+    EXPECT_TRUE(waitUntil([&] { return run("seen.join()") == "on:false:true:(min-width: 60px),old:false,new:change"; }))
+        << run("seen.join()");
+    EXPECT_EQ(run("wide.matches"), "false");
+}
+
 TEST_F(DOMBindings, EventsGeometryObserversAndCustomElements)
 {
     expectAll({
@@ -1089,6 +1307,25 @@ TEST_F(DOMBindings, SweepOfGeneratedMembers)
         { "IntersectionObserver", "new IntersectionObserver(() => {})" },
         { "ResizeObserver", "new ResizeObserver(() => {})" },
         { "CustomElementRegistry", "customElements" },
+        { "Location", "location" },
+        { "History", "history" },
+        { "Navigator", "navigator" },
+        { "Screen", "screen" },
+        { "Storage", "localStorage" },
+        { "Crypto", "crypto" },
+        { "Geolocation", "navigator.geolocation" },
+        { "Performance", "performance" },
+        { "PerformanceResourceTiming", "performance.timing" },
+        { "MediaQueryList", "matchMedia('all')" },
+        { "URL", "new URL('http://e.test/')" },
+        { "URLSearchParams", "new URLSearchParams()" },
+        { "TextDecoder", "new TextDecoder()" },
+        { "TextEncoder", "new TextEncoder()" },
+        // Their members are all on the prototype: the sweep never evaluates
+        // these (a stream would connect; a position error comes only to a
+        // callback).
+        { "EventSource", "undefined" },
+        { "PositionError", "undefined" },
         // Entries come only from a delivery; their getters are all on the
         // prototype, so the sweep never evaluates these.
         { "IntersectionObserverEntry", "undefined" },
@@ -1099,6 +1336,11 @@ TEST_F(DOMBindings, SweepOfGeneratedMembers)
     // through one.
     run("window.ReadableStreamDefaultController = " + std::string(receivers[sizeof(receivers) / sizeof(receivers[0]) - 1].expression)
         + ".constructor");
+    // So have geolocation and its errors, whose interface object the first
+    // error callback brings.
+    run("window.Geolocation = navigator.geolocation.constructor;"
+        "navigator.geolocation.getCurrentPosition(null, e => { window.PositionError = e.constructor; }, {timeout: 0})");
+    ASSERT_TRUE(waitUntil([&] { return run("typeof PositionError") == "function"; }));
     auto receiverOf = [&](const std::string& interface) -> std::string {
         for (const Receiver& receiver : receivers) {
             if (interface == receiver.interface)
@@ -1106,6 +1348,11 @@ TEST_F(DOMBindings, SweepOfGeneratedMembers)
         }
         ADD_FAILURE() << "no receiver for " << interface;
         return "undefined";
+    };
+    // Unforgeable operations are on each wrapper, the others on the
+    // prototype.
+    auto operationOf = [&](const std::string& holder, const std::string& interface, const std::string& name) {
+        return "(" + holder + "['" + name + "'] || " + receiverOf(interface) + "['" + name + "'])";
     };
     auto arguments = [](int count, int dictionaryPosition, const char* value) {
         std::string text;
@@ -1145,7 +1392,7 @@ TEST_F(DOMBindings, SweepOfGeneratedMembers)
         } else if (member.kind == 'v') {
             // An overloaded operation: the chosen form checks the receiver;
             // too few arguments match no form.
-            std::string function = holder + "['" + name + "']";
+            std::string function = operationOf(holder, interface, name);
             EXPECT_EQ(run(function + ".call(1, " + arguments(member.count, -1, "") + ")"),
                 "TypeError: Illegal invocation")
                 << context;
@@ -1158,7 +1405,7 @@ TEST_F(DOMBindings, SweepOfGeneratedMembers)
                     << context << ": " << shortResult;
             }
         } else if (member.kind == 'o') {
-            std::string function = holder + "['" + name + "']";
+            std::string function = operationOf(holder, interface, name);
             EXPECT_EQ(run(function + ".call(1, " + arguments(member.count, -1, "") + ")"),
                 "TypeError: Illegal invocation")
                 << context;
@@ -1200,7 +1447,7 @@ TEST_F(DOMBindings, SweepOfGeneratedMembers)
             probes += std::string(i ? ", " : "") + "probe(" + std::to_string(i) + ")";
         std::string target = member.kind == 'c' ? "new " + interface + "(" + probes + ")"
             : member.kind == 'f'                ? interface + "['" + name + "'](" + probes + ")"
-                                                : holder + "['" + name + "'].call(" + receiverOf(interface) + ", "
+                                                : operationOf(holder, interface, name) + ".call(" + receiverOf(interface) + ", "
                 + probes + ")";
         std::string source = "const log = []; const probe = i => new Proxy({}, { get(t, k) { log.push(i);"
                              " return k === 'toString' ? () => 'v' : undefined; } });"
