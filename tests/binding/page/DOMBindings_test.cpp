@@ -542,6 +542,19 @@ TEST_F(DOMBindings, HTMLElementInterfaces)
     });
 }
 
+// An iframe's document reaches only scripts that may reach its origin (a
+// data: URL's is opaque); its window proxy reaches every script and makes
+// its own cross-origin checks.
+TEST_F(DOMBindings, FrameDocumentsAcrossOrigins)
+{
+    run("const other = document.createElement('iframe'); other.id = 'other';"
+        "other.src = 'data:text/html,<p>o</p>'; document.body.append(other)");
+    ASSERT_TRUE(waitUntil([&] { return run("other.contentWindow === window[0] && window[0] !== undefined") == "true"; }));
+    EXPECT_EQ(run("[other.contentDocument, (() => { try { return other.contentWindow.document; }"
+                  " catch (e) { return e.name; } })()].join()"),
+        ",SecurityError");
+}
+
 // Each full unit's interface object and prototype, as their interfaces
 // declare them: the length, the parent interface, and the prototype's own
 // property names in order (then the interface object's own constants).
