@@ -531,6 +531,18 @@ TEST_F(DOMBindings, HTMLElementInterfaces)
           "[t.content.firstChild.tagName, t.content === t.content, m.name, m.hasAttribute('name'), ti.textContent,"
           " f.width === '100', f.contentDocument, f.contentWindow].join()",
             "B,true,n,false,x,true,," },
+        // A script's text is its own Text children; setting it keeps the
+        // other children when the first is text.
+        { "const s = document.createElement('script'); s.append('a', new Comment('c'), document.createElement('b'), 'd');"
+          "s.lastChild.previousSibling.textContent = 'x'; const t = s.text; s.text = 'z';"
+          "const u = document.createElement('script'); u.append(new Comment('c')); u.text = 'y';"
+          "[t, s.childNodes.length, s.firstChild.data, u.childNodes.length, u.firstChild.data].join()",
+            "ad,4,z,1,y" },
+        { "const t = document.createElement('template'); const a = t.shadowRootMode; t.shadowRootMode = 'Open';"
+          "const b = t.shadowRootMode; t.setAttribute('shadowrootmode', 'closed');"
+          "const s = document.createElement('script'); const l = document.createElement('link');"
+          "l.href = 'http://h/a/b.css'; [a, b, t.shadowRootMode, s.src, l.href].join()",
+            ",,closed,,http://h/a/b.css" },
         // The slot's assigned nodes, flattened on request.
         { "const host = document.createElement('div'); host.innerHTML = '<i>a</i>text';"
           "const root = host.attachShadow({mode: 'open'});"
