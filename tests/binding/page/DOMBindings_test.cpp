@@ -541,8 +541,9 @@ TEST_F(DOMBindings, HTMLElementInterfaces)
         { "const t = document.createElement('template'); const a = t.shadowRootMode; t.shadowRootMode = 'Open';"
           "const b = t.shadowRootMode; t.setAttribute('shadowrootmode', 'closed');"
           "const s = document.createElement('script'); const l = document.createElement('link');"
-          "l.href = 'http://h/a/b.css'; [a, b, t.shadowRootMode, s.src, l.href].join()",
-            ",,closed,,http://h/a/b.css" },
+          "l.href = 'http://h/a/b.css'; l.relList = 'a b'; [a, b, t.shadowRootMode, s.src, l.href, l.rel,"
+          " l.relList === l.relList, l.relList.length].join()",
+            ",,closed,,http://h/a/b.css,a b,true,2" },
         // The slot's assigned nodes, flattened on request.
         { "const host = document.createElement('div'); host.innerHTML = '<i>a</i>text';"
           "const root = host.attachShadow({mode: 'open'});"
