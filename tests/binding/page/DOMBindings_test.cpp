@@ -536,8 +536,10 @@ TEST_F(DOMBindings, HTMLElementInterfaces)
         { "const s = document.createElement('script'); s.append('a', new Comment('c'), document.createElement('b'), 'd');"
           "s.lastChild.previousSibling.textContent = 'x'; const t = s.text; s.text = 'z';"
           "const u = document.createElement('script'); u.append(new Comment('c')); u.text = 'y';"
-          "[t, s.childNodes.length, s.firstChild.data, u.childNodes.length, u.firstChild.data].join()",
-            "ad,4,z,1,y" },
+          "s.setAttribute('nonce', 'n'); const n = s.nonce; s.nonce = 'm';"
+          "[t, s.childNodes.length, s.firstChild.data, u.childNodes.length, u.firstChild.data, n, s.nonce,"
+          " s.getAttribute('nonce'), (s.crossOrigin = '', s.crossOrigin)].join()",
+            "ad,4,z,1,y,n,m,n,anonymous" },
         { "const t = document.createElement('template'); const a = t.shadowRootMode; t.shadowRootMode = 'Open';"
           "const b = t.shadowRootMode; t.setAttribute('shadowrootmode', 'closed');"
           "const s = document.createElement('script'); const l = document.createElement('link');"
