@@ -17,7 +17,9 @@
 #include "kestrone/ErrorObjectRef.h"
 #include "kestrone/StringRef.h"
 #include "kestrone/VMInstanceRef.h"
+#include "platform/logging/Logging.h"
 #include "platform/text/String.h"
+#include "platform/url/ResourceURL.h"
 
 #include <gc.h>
 
@@ -46,6 +48,8 @@ void throwRangeError(ExecutionStateRef* state, const char* message)
 }
 
 void throwIllegalInvocation(ExecutionStateRef* state) { throwTypeError(state, "Illegal invocation"); }
+
+void logUnimplemented(const char* member) { QUENDRIL_LOG_WARN("UNIMPLEMENTED! %s", member); }
 
 namespace {
 
@@ -450,6 +454,26 @@ void setReflectedBoolean(Element* element, const QualifiedName& name, bool value
         element->setAttribute(name, String::emptyString);
     else
         element->removeAttribute(name);
+}
+
+void setReflectedNullableString(Element* element, const QualifiedName& name, String* value)
+{
+    if (value)
+        element->setAttribute(name, value);
+    else
+        element->removeAttribute(name);
+}
+
+String* reflectedURL(Element* element, const QualifiedName& name)
+{
+    String* value = element->getAttribute(name);
+    if (!value)
+        return String::emptyString;
+    Document* document = element->ownerDocument();
+    ExecutionContext* context = document ? document->executionContext() : nullptr;
+    ResourceURL* base = context ? context->baseURL() : (document ? document->url() : nullptr);
+    auto* url = new ResourceURL(value->trim(), base ? base->urlString() : nullptr);
+    return url->urlString() ? url->urlString() : value;
 }
 
 int32_t reflectedLong(Element* element, const QualifiedName& name, int32_t defaultValue)

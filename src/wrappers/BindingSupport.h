@@ -34,6 +34,8 @@ typedef bool (ScriptWrappable::*BrandCheck)() const;
 [[noreturn]] void throwRangeError(Kestrone::ExecutionStateRef*, const char* message);
 // TypeError "Illegal invocation".
 [[noreturn]] void throwIllegalInvocation(Kestrone::ExecutionStateRef*);
+// Logs "UNIMPLEMENTED! INTERFACE.MEMBER" for a member whose native is missing.
+void logUnimplemented(const char* member);
 // "Failed to execute 'OPERATION' on 'INTERFACE': needs N parameter, but
 // only M present."
 [[noreturn]] void throwArgumentCount(Kestrone::ExecutionStateRef*, const char* operation, const char* interface,
@@ -238,6 +240,11 @@ Kestrone::ExposableObjectEnumerationCallbackResultVector propertyEnumeration(
 QualifiedName staticAttributeName(Kestrone::ExecutionStateRef*, QualifiedName StaticNames::*member, const char* text);
 // A boolean reflection: true sets the empty value, false removes.
 void setReflectedBoolean(Element*, const QualifiedName&, bool);
+// A nullable string: null removes the attribute.
+void setReflectedNullableString(Element*, const QualifiedName&, String*);
+// A URL: "" when absent, else the value resolved against the base URL of
+// the element's document (the value itself when it does not resolve).
+String* reflectedURL(Element*, const QualifiedName&);
 // A long: the value parsed as an HTML integer, the default when absent or
 // not a number; setting writes the number's text.
 int32_t reflectedLong(Element*, const QualifiedName&, int32_t defaultValue);

@@ -158,6 +158,39 @@ class GenBindingsTest(unittest.TestCase):
         self.assertIn("struct NodeOrDOMStringOrlong {", header)
         self.assertIn("    Node* node;\n    String* string;\n    int32_t number;\n", header)
 
+    def test_indexed_setter_unimplemented_members_and_url_reflection(self):
+        self.plant("HTMLSpanElement.idl", """
+interface HTMLSpanElement : HTMLElement {
+    [Reflect, URL] attribute DOMString cite;
+    [Reflect=crossorigin] attribute DOMString? crossOrigin;
+    [Unimplemented] attribute DOMString shade;
+    [Unimplemented, CEReactions] HTMLSpanElement? twin(long index, optional (HTMLElement or long)? before = null);
+    getter Element? item(unsigned long index);
+    [CEReactions, ImplementedAs=put] setter undefined (unsigned long index, HTMLSpanElement? span);
+};
+""")
+        code, output, _ = self.run_generator()
+        self.assertEqual(code, 0, output)
+        unit = self.generated("HTMLSpanElementBinding.cpp")
+        expected = [
+            'Bindings::reflectedURL(impl, Bindings::staticAttributeName(state, &StaticNames::citeAttr, "cite"))',
+            "Bindings::nullableStringResult(impl->getAttribute(",
+            "Bindings::setReflectedNullableString(impl, ",
+            # Unimplemented: receiver checked, arguments converted, then the
+            # log line and the type's default.
+            'Bindings::logUnimplemented("HTMLSpanElement.shade");\n    return Bindings::stringResult(String::emptyString);',
+            'Bindings::logUnimplemented("HTMLSpanElement.shade");\n    return Kestrone::ValueRef::createUndefined();',
+            "HTMLElementOrlong argument1 = argument1Value->isUndefined() ? HTMLElementOrlong {} : ",
+            'Bindings::logUnimplemented("HTMLSpanElement.twin");\n    return Kestrone::ValueRef::createNull();',
+            # The indexed setter takes array indexes; other keys are defined
+            # ordinarily.
+            "if (index != Bindings::notAnArrayIndex)\n        return HTMLSpanElementIndexedSetter(state, self, index, value);\n    return false;",
+            "impl->put(index, converted);\n        return true;",
+        ]
+        for text in expected:
+            with self.subTest(text=text):
+                self.assertIn(text, unit)
+
     def test_string_fallback_of_a_union(self):
         cases = [
             ("All", True, True),

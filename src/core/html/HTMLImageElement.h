@@ -37,6 +37,8 @@ public:
     int32_t height() const;
     void setWidth(int32_t);
     void setHeight(int32_t);
+    // Whether the element holds image data.
+    bool complete() const { return m_imageData; }
     uint32_t naturalWidth() const;
     uint32_t naturalHeight() const;
 

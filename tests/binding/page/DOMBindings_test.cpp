@@ -425,6 +425,151 @@ TEST_F(DOMBindings, HTMLElementsAndInlineStyle)
     });
 }
 
+// The HTML element interfaces: forms and their controls, the two
+// collections, the reflected attributes of the other elements, and the
+// members whose natives are still missing (they log and answer defaults).
+TEST_F(DOMBindings, HTMLElementInterfaces)
+{
+    expectAll({
+        // A form's controls by name and index; the select's choice; its data.
+        // Deleting a control's name answers false and keeps it, as deleting
+        // any collection's item does.
+        { "const d = document.createElement('div'); d.innerHTML = '<form><input name=q value=a><select name=s>"
+          "<option>x<option selected>y</select><input name=submit></form>'; const f = d.firstChild;"
+          "[f.elements.q.value, f.s.selectedIndex, new FormData(f).get('s'), f.length, f[0] === f.elements[0],"
+          " f.elements instanceof HTMLFormControlsCollection, f.elements === f.elements, typeof f.submit,"
+          " f.elements.namedItem('s') === f.s, Object.keys(f).join('+'), delete f.q, f.q === f.elements[0]].join()",
+            "a,1,y,3,true,true,true,function,true,0+1+2,false,true" },
+        { "const i = document.createElement('input'); i.setAttribute('value', 'a'); i.value = 'x';"
+          "[i.value, i.getAttribute('value'), i.defaultValue, i.type, (i.value = null, i.value === '')].join()",
+            "x,a,a,text,true" },
+        { "const s = document.createElement('select'); s.innerHTML = '<option>a<option>b';"
+          "s.options.add(new Option('z')); [s.length, s.options.length, s[2].text, s.options[2] === s[2],"
+          " s.options instanceof HTMLOptionsCollection, s.options === s.options, s.type].join()",
+            "3,3,z,true,true,true,select-one" },
+        { "[document.createElement('img').width, document.createElement('img').complete,"
+          " document.createElement('div') instanceof HTMLDivElement,"
+          " document.createElement('frame') instanceof HTMLFrameElement].join()",
+            "0,false,true,false" },
+        // Mends: a length far past the end is refused; a script's value sets
+        // fire no change; the range step and number values; the canvas size.
+        { "const s = document.createElement('select'); s.innerHTML = '<option>a'; s.options.length = -1;"
+          "s.length = 100001; s[200000] = new Option(); [s.length, (s.length = 3, s.length)].join()",
+            "1,3" },
+        { "const s = document.createElement('select'); s.innerHTML = '<option>a<option>b'; let n = 0;"
+          "s.addEventListener('change', () => { ++n; s.value = 'a'; }); s.value = 'b'; [n, s.value].join()",
+            "0,b" },
+        { "const i = document.createElement('input'); i.type = 'range'; i.setAttribute('step', '0');"
+          "i.setAttribute('value', '3'); const n = document.createElement('input'); n.type = 'number';"
+          "n.value = '-5'; [i.value, n.value].join()",
+            "3,-5" },
+        { "const c = document.createElement('canvas'); c.width = -1; const w = c.width;"
+          "c.setAttribute('height', '-5'); [w, c.getAttribute('width'), c.height, c.getContext('2d')].join()",
+            "300,300,150," },
+        // The options collection and the select: indexed assignment, add,
+        // remove, the selection.
+        { "const s = document.createElement('select'); s.innerHTML = '<option>a<option>b'; const o = s.options;"
+          "o[5] = new Option('f'); const a = o.length; o[1] = null; const b = o.length;"
+          "let e; try { o[0] = 'x'; } catch (x) { e = x.message; } o.add(new Option('c'), 1);"
+          "let h; try { o.add('x'); } catch (x) { h = x.name + ' ' + x.message; }"
+          "o.remove(-1); o.remove(99); o.selectedIndex = 99; const t = s[1].text; s.remove(0);"
+          "[a, b, e, t, h, o.length, s[4] && s[4].text, delete s[0], s.foo].join('|')",
+            "6|5|Illegal invocation|c|HierarchyRequestError Node is null.|5|f|false|" },
+        { "const s = document.createElement('select'); s.innerHTML = '<option>a<option value=v disabled>b';"
+          "s.selectedIndex = -1; const a = [s.selectedIndex, s.value]; s.size = 0; s.size = 3;"
+          "s.setAttribute('multiple', ''); [...a, s.getAttribute('size'), s.type, s.namedItem('x'),"
+          " s.selectedOptions === s.selectedOptions].join()",
+            "-1,,3,select-multiple,,true" },
+        { "const p = document.createElement('p'); const s = document.createElement('select'); p.append(s);"
+          "s.remove(); [p.childNodes.length, Option.length, Object.getPrototypeOf(new Option()) === Option.prototype,"
+          " new Option() instanceof HTMLOptionElement].join()",
+            "0,4,true,true" },
+        { "const o = new Option('a', 'b', true, false); const g = document.createElement('optgroup');"
+          "[o.text, o.value, o.defaultSelected, o.selected, o.index, o.label, 'label' in g,"
+          " (o.disabled = true, o.selected = true, o.selected)].join()",
+            "a,b,true,false,0,a,false,false" },
+        // Buttons, labels, field sets, outputs, text areas and limits.
+        { "const d = document.createElement('div');"
+          "d.innerHTML = '<form><fieldset><legend>l</legend><button type=BUTTON></button></fieldset>"
+          "<label for=none><input id=n></label><label><input type=hidden><textarea>t</textarea></label></form>';"
+          "const [f, fs, lg, b] = [d.firstChild, d.querySelector('fieldset'), d.querySelector('legend'),"
+          " d.querySelector('button')]; const [l1, l2] = d.querySelectorAll('label');"
+          "[b.type, (b.setAttribute('type', 'x'), b.type), fs.type, lg.form === f, l1.control, l2.control.type,"
+          " l2.form === f, f.length].join()",
+            "button,submit,fieldset,true,,textarea,true,5" },
+        { "const t = document.createElement('textarea'); t.textContent = 'ab'; const a = [t.cols, t.rows, t.value];"
+          "t.cols = -1; t.value = null; [...a, t.getAttribute('cols'), t.cols, t.value === '', t.defaultValue,"
+          " t.textLength, t.type].join()",
+            "20,2,ab,-1,20,true,ab,0,textarea" },
+        { "const i = document.createElement('input'); let e; try { i.maxLength = -1; } catch (x) { e = x instanceof"
+          " DOMException; } i.setAttribute('minlength', '5'); let f; try { i.maxLength = 2; } catch (x) { f = x.message; }"
+          "let g; try { i.size = 0; } catch (x) { g = x.name; } i.size = -3;"
+          "[e, f, g, i.getAttribute('size'), i.size, i.maxLength, i.labels.length].join('|')",
+            "true|Failed to set the 'maxLength' property on 'HTMLFormControl': The value provided (2) is less than "
+            "the minimum boundary (5).|IndexSizeError|20|20|-1|0" },
+        { "const i = document.createElement('input'); i.setAttribute('type', 'hidden'); const o ="
+          " document.createElement('output'); o.htmlFor = 'a b'; o.defaultValue = 'd';"
+          "[i.labels, o.getAttribute('for'), o.htmlFor === o.htmlFor, o.htmlFor.length, o.value, o.type].join()",
+            ",a b,true,2,d," },
+        // Reflection of the other elements: strings, booleans, integers,
+        // URLs, nullable strings and the referrer policy.
+        { "const [li, ol, hr, div] = ['li', 'ol', 'hr', 'div'].map(t => document.createElement(t));"
+          "const a = [li.value, ol.start, hr.noShade]; li.setAttribute('value', '12ab'); ol.reversed = true;"
+          "hr.noShade = 'x'; div.align = null;"
+          "[...a, li.value, ol.getAttribute('reversed'), hr.getAttribute('noshade'), div.getAttribute('align'),"
+          " 'align' in document.createElement('p')].join()",
+            "0,1,false,12,,,null,false" },
+        { "const [img, a, td, ob] = ['img', 'a', 'td', 'object'].map(t => document.createElement(t));"
+          "img.src = 'http://h/p.png'; a.href = ' http://h/x'; const c = img.crossOrigin;"
+          "img.crossOrigin = 'anonymous'; img.referrerPolicy = 'No-Referrer'; img.referrerPolicy = 'bogus';"
+          "td.noWrap = 1; ob.declare = 0; a.text = 't';"
+          "[img.src, a.href, c, img.crossOrigin, img.referrerPolicy, td.getAttribute('nowrap'), td.colSpan,"
+          " ob.hasAttribute('declare'), a.textContent, (img.crossOrigin = null, img.hasAttribute('crossorigin'))].join()",
+            "http://h/p.png,http://h/x,,anonymous,No-Referrer,,1,false,t,false" },
+        { "const [t, m, ti, f] = ['template', 'meta', 'title', 'iframe'].map(x => document.createElement(x));"
+          "t.innerHTML = '<b>b</b>'; m.name = 'n'; ti.text = 'x'; f.width = 100;"
+          "[t.content.firstChild.tagName, t.content === t.content, m.name, m.hasAttribute('name'), ti.textContent,"
+          " f.width === '100', f.contentDocument, f.contentWindow].join()",
+            "B,true,n,false,x,true,," },
+        // A script's text is its own Text children; setting it keeps the
+        // other children when the first is text.
+        { "const s = document.createElement('script'); s.append('a', new Comment('c'), document.createElement('b'), 'd');"
+          "s.lastChild.previousSibling.textContent = 'x'; const t = s.text; s.text = 'z';"
+          "const u = document.createElement('script'); u.append(new Comment('c')); u.text = 'y';"
+          "s.setAttribute('nonce', 'n'); const n = s.nonce; s.nonce = 'm';"
+          "[t, s.childNodes.length, s.firstChild.data, u.childNodes.length, u.firstChild.data, n, s.nonce,"
+          " s.getAttribute('nonce'), (s.crossOrigin = '', s.crossOrigin)].join()",
+            "ad,4,z,1,y,n,m,n,anonymous" },
+        { "const t = document.createElement('template'); const a = t.shadowRootMode; t.shadowRootMode = 'Open';"
+          "const b = t.shadowRootMode; t.setAttribute('shadowrootmode', 'closed');"
+          "const s = document.createElement('script'); const l = document.createElement('link');"
+          "l.href = 'http://h/a/b.css'; l.relList = 'a b'; [a, b, t.shadowRootMode, s.src, l.href, l.rel,"
+          " l.relList === l.relList, l.relList.length].join()",
+            ",,closed,,http://h/a/b.css,a b,true,2" },
+        // The slot's assigned nodes, flattened on request.
+        { "const host = document.createElement('div'); host.innerHTML = '<i>a</i>text';"
+          "const root = host.attachShadow({mode: 'open'});"
+          "const slot = root.appendChild(document.createElement('slot')); [slot.assignedNodes().length, slot.assignedElements().length,"
+          " slot.assignedNodes({flatten: true}).length, slot.assignedElements()[0].tagName].join()",
+            "2,1,2,I" },
+        // Members waiting for their natives answer their type's default.
+        { "[document.createElement('style').sheet, document.createElement('link').sheet].join()", "," },
+    });
+}
+
+// An iframe's document reaches only scripts that may reach its origin (a
+// data: URL's is opaque); its window proxy reaches every script and makes
+// its own cross-origin checks.
+TEST_F(DOMBindings, FrameDocumentsAcrossOrigins)
+{
+    run("const other = document.createElement('iframe'); other.id = 'other';"
+        "other.src = 'data:text/html,<p>o</p>'; document.body.append(other)");
+    ASSERT_TRUE(waitUntil([&] { return run("other.contentWindow === window[0] && window[0] !== undefined") == "true"; }));
+    EXPECT_EQ(run("[other.contentDocument, (() => { try { return other.contentWindow.document; }"
+                  " catch (e) { return e.name; } })()].join()"),
+        ",SecurityError");
+}
+
 // Each full unit's interface object and prototype, as their interfaces
 // declare them: the length, the parent interface, and the prototype's own
 // property names in order (then the interface object's own constants).
@@ -597,6 +742,40 @@ TEST_F(DOMBindings, ShapeOfEachFullUnit)
             "0 none constructor,entries,keys,values,forEach,append,delete,get,getAll,has,set,sort,toString" },
         { "TextDecoder", "0 none constructor,encoding,fatal,ignoreBOM,decode" },
         { "TextEncoder", "0 none constructor,encoding,encode" },
+        { "HTMLFormControlsCollection", "0 HTMLCollection constructor,namedItem" },
+        { "HTMLOptionsCollection", "0 HTMLCollection constructor,length,selectedIndex,add,remove" },
+        { "HTMLSelectElement",
+            "0 HTMLElement constructor,disabled,form,multiple,name,required,size,type,options,length,"
+            "selectedOptions,selectedIndex,value,labels,item,namedItem,add,remove" },
+        { "HTMLOptionElement", "0 HTMLElement constructor,disabled,form,label,defaultSelected,selected,value,text,index" },
+        { "HTMLFormElement",
+            "0 HTMLElement constructor,action,enctype,encoding,method,name,target,elements,length,submit,reset" },
+        { "HTMLInputElement",
+            "0 HTMLElement constructor,autofocus,defaultChecked,checked,disabled,form,formAction,formEnctype,"
+            "formMethod,formTarget,max,maxLength,min,minLength,multiple,name,placeholder,required,size,step,type,"
+            "defaultValue,value,labels,align,useMap" },
+        { "HTMLTextAreaElement",
+            "0 HTMLElement constructor,autofocus,cols,dirName,disabled,form,maxLength,minLength,name,placeholder,"
+            "readOnly,required,rows,type,defaultValue,value,textLength,labels" },
+        { "HTMLOutputElement", "0 HTMLElement constructor,htmlFor,form,name,type,defaultValue,value,labels" },
+        { "HTMLTableElement",
+            "0 HTMLElement constructor,caption,tHead,tFoot,tBodies,rows,align,border,frame,rules,summary,width,"
+            "bgColor,cellPadding,cellSpacing,createCaption,deleteCaption,createTHead,deleteTHead,createTFoot,"
+            "deleteTFoot,createTBody,insertRow,deleteRow" },
+        { "HTMLTableRowElement",
+            "0 HTMLElement constructor,rowIndex,sectionRowIndex,cells,align,ch,chOff,vAlign,bgColor,insertCell,"
+            "deleteCell" },
+        { "HTMLTHElement", "0 HTMLTableCellElement constructor" },
+        { "HTMLAnchorElement",
+            "0 HTMLElement constructor,target,rel,relList,hreflang,type,text,referrerPolicy,coords,charset,name,"
+            "rev,shape,href,origin,protocol,username,password,host,hostname,port,pathname,search,hash" },
+        { "HTMLSlotElement", "0 HTMLElement constructor,name,assignedNodes,assignedElements" },
+        { "HTMLCanvasElement", "0 HTMLElement constructor,width,height,toDataURL,getContext" },
+        { "HTMLIFrameElement",
+            "0 HTMLElement constructor,src,srcdoc,name,width,height,contentDocument,contentWindow,referrerPolicy,"
+            "scrolling" },
+        { "HTMLFrameElement", "0 HTMLElement constructor" },
+        { "HTMLHRElement", "0 HTMLElement constructor,align,color,noShade,size,width" },
     };
     for (const Shape& shape : shapes) {
         std::string name = shape.interface;
@@ -1276,6 +1455,60 @@ TEST_F(DOMBindings, SweepOfGeneratedMembers)
         { "HTMLElement", "document.createElement('p')" },
         { "HTMLImageElement", "new Image()" },
         { "HTMLOptionElement", "new Option()" },
+        { "HTMLFormControlsCollection", "document.createElement('form').elements" },
+        { "HTMLOptionsCollection", "document.createElement('select').options" },
+        { "HTMLSelectElement", "document.createElement('select')" },
+        { "HTMLOptGroupElement", "document.createElement('optgroup')" },
+        { "HTMLFormElement", "document.createElement('form')" },
+        { "HTMLButtonElement", "document.createElement('button')" },
+        { "HTMLFieldSetElement", "document.createElement('fieldset')" },
+        { "HTMLLegendElement", "document.createElement('legend')" },
+        { "HTMLLabelElement", "document.createElement('label')" },
+        { "HTMLInputElement", "document.createElement('input')" },
+        { "HTMLTextAreaElement", "document.createElement('textarea')" },
+        { "HTMLOutputElement", "document.createElement('output')" },
+        { "HTMLDivElement", "document.createElement('div')" },
+        { "HTMLParagraphElement", "document.createElement('p')" },
+        { "HTMLPreElement", "document.createElement('pre')" },
+        { "HTMLHRElement", "document.createElement('hr')" },
+        { "HTMLHeadingElement", "document.createElement('h1')" },
+        { "HTMLDListElement", "document.createElement('dl')" },
+        { "HTMLLIElement", "document.createElement('li')" },
+        { "HTMLOListElement", "document.createElement('ol')" },
+        { "HTMLUListElement", "document.createElement('ul')" },
+        { "HTMLTableElement", "document.createElement('table')" },
+        { "HTMLTableCaptionElement", "document.createElement('caption')" },
+        { "HTMLTableSectionElement", "document.createElement('tbody')" },
+        { "HTMLTHeadElement", "document.createElement('thead')" },
+        { "HTMLTFootElement", "document.createElement('tfoot')" },
+        { "HTMLTableRowElement", "document.createElement('tr')" },
+        { "HTMLTableCellElement", "document.createElement('td')" },
+        { "HTMLTHElement", "document.createElement('th')" },
+        { "HTMLTableColElement", "document.createElement('col')" },
+        { "HTMLAnchorElement", "document.createElement('a')" },
+        { "HTMLAreaElement", "document.createElement('area')" },
+        { "HTMLMapElement", "document.createElement('map')" },
+        { "HTMLDialogElement", "document.createElement('dialog')" },
+        { "HTMLSlotElement", "document.createElement('slot')" },
+        { "HTMLTemplateElement", "document.createElement('template')" },
+        { "HTMLScriptElement", "document.createElement('script')" },
+        { "HTMLStyleElement", "document.createElement('style')" },
+        { "HTMLLinkElement", "document.createElement('link')" },
+        { "HTMLBaseElement", "document.createElement('base')" },
+        { "HTMLMetaElement", "document.createElement('meta')" },
+        { "HTMLTitleElement", "document.createElement('title')" },
+        { "HTMLBRElement", "document.createElement('br')" },
+        { "HTMLSpanElement", "document.createElement('span')" },
+        { "HTMLModElement", "document.createElement('ins')" },
+        { "HTMLQuoteElement", "document.createElement('q')" },
+        { "HTMLFontElement", "document.createElement('font')" },
+        { "HTMLDataElement", "document.createElement('data')" },
+        { "HTMLCanvasElement", "document.createElement('canvas')" },
+        { "HTMLIFrameElement", "document.createElement('iframe')" },
+        { "HTMLObjectElement", "document.createElement('object')" },
+        { "HTMLParamElement", "document.createElement('param')" },
+        { "HTMLFrameElement", "document.createElement('frame')" },
+        { "HTMLFrameSetElement", "document.createElement('frameset')" },
         { "UIEvent", "new UIEvent('x')" },
         { "FocusEvent", "new FocusEvent('x')" },
         { "KeyboardEvent", "new KeyboardEvent('x')" },
