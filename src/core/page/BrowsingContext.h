@@ -27,6 +27,7 @@ class HistoryManager;
 class String;
 class ReferrerURL;
 class ResourceURL;
+class Frame;
 class Node;
 class Window;
 
@@ -95,7 +96,8 @@ public:
     void updateFrameTreeIfNeeded();
     // The node under (x, y) in document pixels, after layout: the frame the
     // root stacking context finds there, or its nearest ancestor with a
-    // node; null without a laid-out document.
+    // node; null without a laid-out document. On an image that uses a map,
+    // the map's area under the point.
     Node* hitTest(float x, float y);
     // After a layout: the repaint tracker compares the frame tree with the
     // last one; a change asks the view for painting.
@@ -208,6 +210,7 @@ public:
     void registerForLayout();
 
 private:
+    Node* imageMapAreaOrNode(Frame* hit, Node*, float x, float y);
     explicit BrowsingContext(WebView*);
 
     // The nodes carrying the hover or active state: an element and its
