@@ -449,6 +449,15 @@ Element* Document::htmlElement() const
     return nullptr;
 }
 
+Element* Document::htmlElementInTree() const
+{
+    for (Node* node = firstChild(); node; node = node->traverseNext(this)) {
+        if (node->isHTMLHtmlElement())
+            return static_cast<Element*>(node);
+    }
+    return nullptr;
+}
+
 Element* Document::elementFromPoint(float x, float y)
 {
     BrowsingContext* context = browsingContext();

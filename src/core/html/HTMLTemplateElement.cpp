@@ -26,6 +26,20 @@ void HTMLTemplateElement::setInnerHTML(String* markup)
     m_content->appendChild(fragment);
 }
 
+void HTMLTemplateElement::cloneExtraContentInto(Node* copy) const
+{
+    if (!copy || !copy->isHTMLTemplateElement() || !m_content->firstChild())
+        return;
+    static_cast<HTMLTemplateElement*>(copy)->m_content->appendChild(m_content->cloneNode(true));
+}
+
+void HTMLTemplateElement::didMoveToNewDocument(Document* oldDocument)
+{
+    HTMLElement::didMoveToNewDocument(oldDocument);
+    if (Document* owner = document(); owner && owner != oldDocument)
+        owner->adoptNode(m_content);
+}
+
 void HTMLTemplateElement::finishParsingChildren()
 {
     HTMLElement::finishParsingChildren();

@@ -29,6 +29,10 @@ public:
     // its content moves into the root. A parent that hosts a root already
     // keeps later templates.
     void finishParsingChildren() override;
+    // A deep clone's copy gets a deep copy of the content.
+    void cloneExtraContentInto(Node* copy) const override;
+    // The content moves to the template's new document with it.
+    void didMoveToNewDocument(Document* oldDocument) override;
 
 private:
     DocumentFragment* m_content;

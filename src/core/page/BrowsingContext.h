@@ -123,6 +123,11 @@ public:
     // The root background is the html element's: only then does the body's
     // box paint its own background.
     bool rootElementHasBackground() const;
+    // Whether the body child of the html element has a background of its
+    // own (a colour that is not fully transparent or an image), which the
+    // canvas takes when the html element has none. Read from the computed
+    // styles when asked, so it never lags behind them.
+    bool hasBodyBackground() const;
     // The view's default font size changed: the document's own style and
     // every style below it are made again, and so are the child contexts'.
     void updateDefaultFontSize();
