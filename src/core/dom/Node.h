@@ -123,6 +123,9 @@ public:
     // A deep clone calls this on every node it copies, with the node's
     // copy: state that is no child (a template's content) is copied here.
     virtual void cloneExtraContentInto(Node* copy) const { (void)copy; }
+    // The fragment a template keeps its content in, beside its children;
+    // it moves to another document with the template.
+    virtual Node* templateContent() const { return nullptr; }
     virtual NamedNodeMap* attributes() { return nullptr; }
     virtual void computeStyle(ComputedStyle* oldStyle, ComputedStyle* newStyle, void* context);
     // The data of a character-data node below changed (called on every

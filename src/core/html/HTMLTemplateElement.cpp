@@ -26,6 +26,8 @@ void HTMLTemplateElement::setInnerHTML(String* markup)
     m_content->appendChild(fragment);
 }
 
+Node* HTMLTemplateElement::templateContent() const { return m_content; }
+
 void HTMLTemplateElement::cloneExtraContentInto(Node* copy) const
 {
     if (!copy || !copy->isHTMLTemplateElement() || !m_content->firstChild())
@@ -36,7 +38,7 @@ void HTMLTemplateElement::cloneExtraContentInto(Node* copy) const
 void HTMLTemplateElement::didMoveToNewDocument(Document* oldDocument)
 {
     HTMLElement::didMoveToNewDocument(oldDocument);
-    if (Document* owner = document(); owner && owner != oldDocument)
+    if (Document* owner = document(); owner && owner != m_content->document())
         owner->adoptNode(m_content);
 }
 

@@ -17,6 +17,7 @@ public:
 
     // Made with the template, owned by the template's document.
     DocumentFragment* content() const { return m_content; }
+    Node* templateContent() const override;
 
     // The markup of the content's children.
     String* innerHTML() const override;
