@@ -185,9 +185,12 @@ void HTMLHyperlinkElement::runJavaScriptURL(String* script)
     String* result = value ? instance->valueToString(value) : nullptr;
     if (!result || result->equalsWithoutCase("undefined"))
         return;
-    // A document that refuses the write leaves the click handled.
+    // A document that refuses the write leaves the click handled. A
+    // document the write opened afresh is closed again, so that its parse
+    // ends instead of waiting for more text.
     try {
         document->write(std::vector<String*> { result });
+        document->close();
     } catch (DOMException*) {
     }
 }
