@@ -22,6 +22,11 @@ public:
 
     QUENDRIL_WRAPPER_OF(HTMLImageElement)
 
+    // The area of the map named by usemap under (x, y), measured from the
+    // image box's origin, for a box of that size; null without a map or an
+    // area there.
+    Element* imageMapAreaAt(float boxWidth, float boxHeight, float x, float y) const;
+
     NativeImageData* imageData() const { return m_imageData; }
     ImageResource* imageResource() const { return m_resource; }
     // The status code of the finished or failed load, 0 until then.

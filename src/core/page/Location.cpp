@@ -91,7 +91,9 @@ String* Location::pathname() const
 String* Location::search() const { return url() ? orEmpty(url()->search()) : String::emptyString; }
 String* Location::hash() const { return url() ? orEmpty(url()->hash()) : String::emptyString; }
 
-void Location::navigateTo(ResourceURL* target, bool force)
+void Location::navigateTo(ResourceURL* target, bool force) { navigate(target, nullptr, force); }
+
+void Location::navigate(ResourceURL* target, ReferrerURL* referrer, bool force)
 {
     if (!target || !m_document)
         return;
@@ -109,7 +111,7 @@ void Location::navigateTo(ResourceURL* target, bool force)
         window->navigateWithinDocument(target);
         return;
     }
-    startProbe(target, documentReferrer(), force);
+    startProbe(target, referrer ? referrer : documentReferrer(), force);
 }
 
 void Location::setHref(String* text)

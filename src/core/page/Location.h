@@ -64,6 +64,10 @@ public:
     // element; no navigation, history entry or event.
     void setHash(String*);
 
+    // A followed link: a target that differs from the document's URL only
+    // in a fragment navigates within the document; any other is probed
+    // with the given referrer (force: the document's own URL loads again).
+    void navigate(ResourceURL* url, ReferrerURL* referrer, bool force);
     // Sends the HEAD request for url; its headers decide (see
     // HeaderResourceClient).
     void startProbe(ResourceURL* url, ReferrerURL* referrer, bool force);
