@@ -402,7 +402,8 @@ void WebView::paintOntoCanvas(RenderOutcome& outcome, const LayoutRect& damage, 
     }
     canvas->translate(scroll.x, scroll.y);
     // The viewport's bars go over everything, in view coordinates.
-    if (FrameDocument* frame = viewportFrame(document))
+    FrameDocument* frame = m_scrollbarVisible ? viewportFrame(document) : nullptr;
+    if (frame)
         paintScrollbars(m_mainContext->window()->dragScrollState(), canvas, frame, ComputedStyle::OverflowScroll,
             ComputedStyle::OverflowScroll);
     canvas->restore();
@@ -413,12 +414,16 @@ void WebView::paintOntoCanvas(RenderOutcome& outcome, const LayoutRect& damage, 
     Canvas::destroy(canvas);
 }
 
-void WebView::compositeLayers(RenderOutcome& outcome, const LayoutRect& damage, const LayoutRect& tileDamage)
+void WebView::compositeLayers(RenderOutcome& outcome, const LayoutRect& damage, const LayoutRect& tileDamage, bool barsOnly)
 {
     float ratio = devicePixelRatio() > 0 ? devicePixelRatio() : 1.0f;
     LayoutRect viewport = viewportRect();
-    for (StackingContext* layer : m_layers)
-        layer->updateTiles(tileDamage, viewport, ratio);
+    if (barsOnly) {
+        fillVisibleTiles();
+    } else {
+        for (StackingContext* layer : m_layers)
+            layer->updateTiles(tileDamage, viewport, ratio);
+    }
     Compositor* compositor = m_renderer->prepareCompositor();
     if (!compositor) {
         outcome = RenderOutcome();
@@ -433,7 +438,8 @@ void WebView::compositeLayers(RenderOutcome& outcome, const LayoutRect& damage, 
         compositor->clear(Color::transparent());
     for (StackingContext* layer : m_layers)
         layer->composite(*compositor);
-    if (FrameDocument* frame = viewportFrame(document))
+    FrameDocument* frame = m_scrollbarVisible ? viewportFrame(document) : nullptr;
+    if (frame)
         paintScrollbars(m_mainContext->window()->dragScrollState(), compositor, frame, ComputedStyle::OverflowScroll,
             ComputedStyle::OverflowScroll);
     if (m_showFps)
@@ -442,6 +448,29 @@ void WebView::compositeLayers(RenderOutcome& outcome, const LayoutRect& damage, 
     Compositor::destroy(compositor);
     m_compositeMode = true;
     m_needsPainting = false;
+}
+
+bool WebView::recompositeScrollbars(Element* element)
+{
+    if (!m_compositeMode || !m_rootStackingContext || !m_rootStackingContext->isComposited())
+        return false;
+    LayoutRect area;
+    if (!element) {
+        area = viewportRect();
+    } else {
+        Frame* frame = element->frame();
+        if (!frame || !frame->isFrameBox())
+            return false;
+        auto* box = static_cast<FrameBox*>(frame);
+        StackingContext* context = box->stackingContext();
+        if (!context || !context->isComposited() || !context->parent())
+            return false;
+        area = box->absoluteOverflowRect();
+    }
+    m_scrollbarDamage = m_scrollbarDamage.isEmpty() ? area : LayoutRect::unite(m_scrollbarDamage, area);
+    m_needsPainting = true;
+    setNeedsRendering();
+    return true;
 }
 
 void WebView::fillVisibleTiles()
@@ -564,6 +593,16 @@ RenderOutcome WebView::rendering(bool force)
         if (m_mainContext)
             m_mainContext->cleanRepaintTracker();
         LayoutRect tileDamage = damageOf(m_damage, 0);
+        // Only fading bars changed: a rendering with nothing to paint, that
+        // composites their area again.
+        bool barsOnly = !m_scrollbarDamage.isEmpty() && tileDamage.isEmpty() && !scrolledLayers;
+        if (!m_scrollbarDamage.isEmpty()) {
+            LayoutUnit pixel = LayoutUnit::fromInt(1), twoPixels = LayoutUnit::fromInt(2);
+            addDamage(m_damage, 0,
+                { m_scrollbarDamage.x - pixel, m_scrollbarDamage.y - pixel, m_scrollbarDamage.width + twoPixels,
+                    m_scrollbarDamage.height + twoPixels });
+            m_scrollbarDamage = LayoutRect();
+        }
         if (m_showFps) {
             // The overlay's corner: the last number and the room of the
             // compositor's overlay surface.
@@ -591,7 +630,7 @@ RenderOutcome WebView::rendering(bool force)
             outcome.damageWidth = outcome.updatedWidth = updated.width.raw();
             outcome.damageHeight = outcome.updatedHeight = updated.height.raw();
             if (compositing)
-                compositeLayers(outcome, damage, tileDamage);
+                compositeLayers(outcome, damage, tileDamage, barsOnly);
             else
                 paintOntoCanvas(outcome, damage, scroll);
         }

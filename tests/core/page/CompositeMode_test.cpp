@@ -108,6 +108,9 @@ TEST_F(CompositeModeTest, CompositedPixelsEqualDirectPixels)
         for (bool force : { false, true }) {
             onEngineThread([&] {
                 giveTarget();
+                // One moment for both passes: the scroll bars of scrolled
+                // pages show at the same opacity.
+                view->setAnimationTime(10000);
                 view->setCompositeModeSwitch(force ? WebView::CompositeModeSwitch::Always : WebView::CompositeModeSwitch::Never);
                 Document* document = showPage(c.page);
                 renderNow();
@@ -254,6 +257,8 @@ TEST_F(CompositeModeTest, ARenderingWithNothingToPaintPaintsTilesAheadOfTheScrol
     onEngineThread([&] {
         giveTarget();
         Document* document = showPage("<div style='height:20000px;background:teal'></div>");
+        // The page is all teal but for the viewport's 1-pixel thumb.
+        view->setScrollbarVisible(false);
         renderNow();
         ASSERT_FALSE(view->layers().empty());
         for (const Step& step : steps) {
@@ -280,6 +285,7 @@ TEST_F(CompositeModeTest, AScrollPaintsOnlyTheTilesItBringsIntoSight)
         onEngineThread([&] {
             giveTarget();
             Document* document = showPage("<div style='height:20000px;background:teal'></div>");
+            view->setScrollbarVisible(false);
             renderNow();
             uint64_t before = StackingContext::paintedTileCount();
             static_cast<FrameDocument*>(document->frame())->setScrollPosition(LayoutUnit(), LayoutUnit::fromInt(100));
