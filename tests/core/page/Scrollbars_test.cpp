@@ -165,20 +165,28 @@ TEST_F(ScrollbarsTest, TheViewportShowsItsBarWhenTheDocumentScrolls)
 {
     // A page four viewports tall scrolled half way: a quarter-long thumb
     // half way down its track (800x600, 2400 and 900 scaled to the view).
-    for (bool composite : { false, true }) {
-        SCOPED_TRACE(composite ? "composite" : "direct");
+    for (int mode : { 0, 1, 2 }) {
+        SCOPED_TRACE(mode == 2 ? "automatic" : mode ? "composite" : "direct");
         std::string column, row;
+        uint32_t shade = 0;
         onEngineThread([&] {
             giveTarget();
             view->setAnimationTime(kStart);
-            usePaintMode(composite);
+            if (mode < 2)
+                usePaintMode(mode);
             Document* document = showPage("<div style='height:960px'></div>");
             renderNow();
             static_cast<FrameDocument*>(document->frame())->setScrollPosition(LayoutUnit(), LayoutUnit::fromInt(360));
             renderNow();
+            // The frames that follow at the same moment paint the bar over
+            // itself no darker.
+            renderNow();
+            renderNow();
             column = darkRuns(kWidth - 2, 0, kHeight - 1);
             row = darkColumns(120, 0, kWidth - 1);
+            shade = red(kWidth - 2, 120);
         });
+        EXPECT_NEAR(static_cast<int>(shade), 111, 1);
         EXPECT_EQ(column, "90-149");
         EXPECT_EQ(row, "316-319");
     }
