@@ -351,6 +351,13 @@ namespace {
 
 // The document frame of the main context's window, whose bars the view
 // paints; null without a window or frame.
+// Adds rect, grown by one CSS pixel on each side, to the view's damage.
+void addViewDamageGrownByAPixel(DamageMap& damage, const LayoutRect& rect)
+{
+    LayoutUnit pixel = LayoutUnit::fromInt(1), twoPixels = LayoutUnit::fromInt(2);
+    addDamage(damage, 0, { rect.x - pixel, rect.y - pixel, rect.width + twoPixels, rect.height + twoPixels });
+}
+
 FrameDocument* viewportFrame(Document* document)
 {
     if (!document || !document->window())
@@ -584,10 +591,7 @@ RenderOutcome WebView::rendering(bool force)
             addDamage(m_damage, 0, { -pixel, -pixel, viewport.width + twoPixels, viewport.height + twoPixels });
         }
         if (!m_layerDamage.isEmpty()) {
-            LayoutUnit pixel = LayoutUnit::fromInt(1), twoPixels = LayoutUnit::fromInt(2);
-            addDamage(m_damage, 0,
-                { m_layerDamage.x - pixel, m_layerDamage.y - pixel, m_layerDamage.width + twoPixels,
-                    m_layerDamage.height + twoPixels });
+            addViewDamageGrownByAPixel(m_damage, m_layerDamage);
             m_layerDamage = LayoutRect();
         }
         if (m_mainContext)
@@ -597,10 +601,7 @@ RenderOutcome WebView::rendering(bool force)
         // composites their area again.
         bool barsOnly = !m_scrollbarDamage.isEmpty() && tileDamage.isEmpty() && !scrolledLayers;
         if (!m_scrollbarDamage.isEmpty()) {
-            LayoutUnit pixel = LayoutUnit::fromInt(1), twoPixels = LayoutUnit::fromInt(2);
-            addDamage(m_damage, 0,
-                { m_scrollbarDamage.x - pixel, m_scrollbarDamage.y - pixel, m_scrollbarDamage.width + twoPixels,
-                    m_scrollbarDamage.height + twoPixels });
+            addViewDamageGrownByAPixel(m_damage, m_scrollbarDamage);
             m_scrollbarDamage = LayoutRect();
         }
         if (m_showFps) {
