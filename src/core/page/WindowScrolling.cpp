@@ -92,8 +92,6 @@ bool Window::scrollTo(const ScrollToOptions& options)
     BrowsingContext* context = browsingContext();
     if (WebView* view = context ? context->webView() : nullptr)
         view->setNeedsRendering();
-    // The viewport's bars show and fade.
-    m_dragScrollState->didScroll();
     auto* event = new Event(
         m_document->executionContext(), String::fromASCII("scroll"), EventInit(false, false));
     if (context && context->parent())
