@@ -90,6 +90,9 @@ void StyleResolveContext::recycleReplacedStyle(Node* node, ComputedStyle* old)
     // starts from: such a style is left to the collector.
     if (node->frame() || old->transitions() || old->animations())
         return;
+    // Another element (or text of another parent) may still show it.
+    if (old->isShared())
+        return;
     m_pool->recycle(old);
 }
 

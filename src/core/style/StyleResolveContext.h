@@ -31,9 +31,34 @@ public:
     // Records allocated by take since the pool was made (for benchmarks).
     uint64_t newStyleCount() const { return m_newStyles; }
 
+    // The text style made in this pass for the children of a parent whose
+    // style is shared: the text of every other parent with that style
+    // takes it too. A shared style is never recycled, so its address
+    // cannot come back as another style within the pass.
+    // The last few such parent styles are kept, so that alternating kinds
+    // of parents (two classes of list items) find theirs.
+    ComputedStyle* textStyleFor(const ComputedStyle* parentStyle) const
+    {
+        for (size_t i = 0; i < kTextStyleSlots; ++i) {
+            if (parentStyle && m_textParentStyles[i] == parentStyle)
+                return m_textStyles[i];
+        }
+        return nullptr;
+    }
+    void setTextStyleFor(ComputedStyle* parentStyle, ComputedStyle* textStyle)
+    {
+        m_textParentStyles[m_nextTextSlot] = parentStyle;
+        m_textStyles[m_nextTextSlot] = textStyle;
+        m_nextTextSlot = (m_nextTextSlot + 1) % kTextStyleSlots;
+    }
+
 private:
     std::vector<ComputedStyle*, GCAllocator<ComputedStyle*>> m_styles;
     uint64_t m_newStyles { 0 };
+    static constexpr size_t kTextStyleSlots = 4;
+    ComputedStyle* m_textParentStyles[kTextStyleSlots] {};
+    ComputedStyle* m_textStyles[kTextStyleSlots] {};
+    size_t m_nextTextSlot { 0 };
 };
 
 class StyleResolveContext {

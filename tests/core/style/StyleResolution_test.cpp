@@ -191,6 +191,9 @@ TEST_F(StyleResolutionTest, ReplacedStylesAreRecycledOnlyWhenNothingHoldsThem)
     Element* plain = add(body, "div");
     Element* framed = add(body, "div");
     Element* moving = add(body, "div");
+    // Records of their own (like siblings would share one, which is never
+    // recycled: StyleSharing_test).
+    resolver()->setStyleSharingEnabled(false);
     resolveAll();
     ComputedStyle* plainOld = plain->computedStyle();
     ComputedStyle* framedOld = framed->computedStyle();
