@@ -202,9 +202,10 @@ uint32_t StyleSharing::refusalFor(StyleResolver* resolver, Element* candidate, E
             return Attributes;
         String* localName = mine.name.localName();
         if (localName->equals("id")) {
-            // Ids may differ when no selector tried one on the candidate and
-            // neither id keys a rule.
-            if ((dependencies & 0x1) || hasIdRules(resolver, element) || hasIdRules(resolver, candidate))
+            // Ids may differ when no selector tried one on the candidate,
+            // neither id keys a rule and no attribute selector reads ids.
+            if ((dependencies & 0x1) || hasIdRules(resolver, element) || hasIdRules(resolver, candidate)
+                || selectorsRead(resolver, localName))
                 return Attributes;
             continue;
         }

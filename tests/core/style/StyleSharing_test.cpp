@@ -125,6 +125,8 @@ TEST_F(StyleSharingTest, SiblingsThatCouldMatchDifferentlyKeepTheirOwnRecords)
             StyleSharing::Attributes },
         { "class", ".b { color: red }", "li", { { "class", "a" } }, { { "class", "b" } }, 0, StyleSharing::Attributes },
         { "id rule", "#b { color: red }", "li", { { "id", "a" } }, { { "id", "b" } }, 0, StyleSharing::Attributes },
+        { "id attribute selector", "[id=b] { color: red }", "li", { { "id", "a" } }, { { "id", "b" } }, 0,
+            StyleSharing::Attributes },
         { "presentational attribute", "", "td", { { "align", "left" } }, { { "align", "right" } }, 0,
             StyleSharing::Attributes },
         { "inline style", "", "li", {}, { { "style", "color: red" } }, 0, StyleSharing::InlineStyle },
