@@ -25,9 +25,11 @@ ratios engine / peer, e.g. for a headless browser:
 
 Two peaks per program: the largest single process's peak RSS (exact, from
 the kernel), and the whole process tree's, sampled every few milliseconds
-as the sum of the proportional set sizes (Pss) of the program and all its
-descendants: a browser's many processes each counted, the pages they share
-(libraries too) split between them. The engine is one process.
+as the sum of the resident sets of the program and all its descendants
+(at least the largest process's peak). The engine is one process, so its
+two are the same. (Proportional set sizes would split shared pages fairly
+between a browser's processes, but they also split them with every other
+program on the machine, so they change with the machine's load.)
 
     bench/page/run-snapshot-load.py [--snapshot build/tools/vexa-snapshot] [--runs 5] [--text-sizes 1,10,50]
     bench/page/run-snapshot-load.py --corpus /usr/share/doc/valgrind/html [--limit 40] [--runs 3] [--peer COMMAND]
@@ -126,16 +128,8 @@ def process_children():
     return children
 
 
-def process_pss_kb(pid):
-    """The proportional set size of one process in KB (its RSS when the
-    rollup cannot be read), 0 once it is gone."""
-    try:
-        with open(f"/proc/{pid}/smaps_rollup") as rollup:
-            for line in rollup:
-                if line.startswith("Pss:"):
-                    return int(line.split()[1])
-    except OSError:
-        pass
+def process_rss_kb(pid):
+    """The resident set of one process in KB, 0 once it is gone."""
     try:
         with open(f"/proc/{pid}/statm") as statm:
             return int(statm.read().split()[1]) * PAGE_SIZE // 1024
@@ -144,7 +138,7 @@ def process_pss_kb(pid):
 
 
 class TreeSampler(threading.Thread):
-    """Samples the summed Pss of a process and its descendants until stopped."""
+    """Samples the summed RSS of a process and its descendants until stopped."""
 
     def __init__(self, root, interval=0.005):
         super().__init__(daemon=True)
@@ -162,14 +156,14 @@ class TreeSampler(threading.Thread):
                 pid = pending.pop()
                 tree.append(pid)
                 pending.extend(children.get(pid, ()))
-            self.peak_kb = max(self.peak_kb, sum(process_pss_kb(pid) for pid in tree))
+            self.peak_kb = max(self.peak_kb, sum(process_rss_kb(pid) for pid in tree))
             self.largest_tree = max(self.largest_tree, len(tree))
             self.done.wait(self.interval)
 
 
 def run_tree(command, timeout_s, env=None):
     """Runs command; returns (ok, wall seconds, (largest process's peak RSS MB,
-    tree's peak Pss MB), stderr text)."""
+    the tree's peak summed RSS MB), stderr text)."""
     start = time.monotonic()
     with tempfile.TemporaryFile() as errors:
         process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=errors, env=env,
@@ -185,7 +179,8 @@ def run_tree(command, timeout_s, env=None):
         sampler.join()
         errors.seek(0)
         text = errors.read().decode("utf-8", "replace")
-    return status == 0, wall, (usage.ru_maxrss / 1024.0, sampler.peak_kb / 1024.0), text
+    largest = usage.ru_maxrss / 1024.0
+    return status == 0, wall, (largest, max(largest, sampler.peak_kb / 1024.0)), text
 
 
 def geometric_mean(values):
@@ -200,11 +195,11 @@ def corpus_pages(directory, limit):
 
 
 def measure_corpus(command_for, pages, runs, timeout_s, env=None):
-    """Per page: (median wall s, max peak RSS MB, max tree Pss MB, stderr of
+    """Per page: (median wall s, max peak RSS MB, max tree RSS MB, stderr of
     the first run) or None."""
     results = []
     for page in pages:
-        walls, rss, pss, first_errors = [], [], [], ""
+        walls, rss, tree, first_errors = [], [], [], ""
         for run in range(runs):
             ok, wall, peaks, errors = run_tree(command_for(page), timeout_s, env)
             if not ok:
@@ -212,10 +207,10 @@ def measure_corpus(command_for, pages, runs, timeout_s, env=None):
                 break
             walls.append(wall)
             rss.append(peaks[0])
-            pss.append(peaks[1])
+            tree.append(peaks[1])
             if run == 0:
                 first_errors = errors
-        results.append((statistics.median(walls), max(rss), max(pss), first_errors) if walls else None)
+        results.append((statistics.median(walls), max(rss), max(tree), first_errors) if walls else None)
     return results
 
 
@@ -249,12 +244,12 @@ def run_corpus(options, output):
     engine = measure_corpus(engine_command, pages, options.runs, 120, env)
     peer = measure_corpus(peer_command, pages, options.runs, 120) if options.peer else None
 
-    header = f"{'page':<36}{'KB':>7}{'wall ms':>9}{'RSS MB':>8}{'Pss MB':>8}{'B/B':>7}"
+    header = f"{'page':<36}{'KB':>7}{'wall ms':>9}{'RSS MB':>8}{'tree MB':>8}{'B/B':>7}"
     if peer:
-        header += f"{'peer ms':>9}{'RSS MB':>8}{'Pss MB':>8}{'wall x':>8}{'RSS x':>7}{'Pss x':>7}"
+        header += f"{'peer ms':>9}{'RSS MB':>8}{'tree MB':>8}{'wall x':>8}{'RSS x':>7}{'tree x':>7}"
     print(header)
-    ratios = {"wall": [], "rss": [], "pss": []}
-    walls, rss_peaks, pss_peaks, per_byte = [], [], [], []
+    ratios = {"wall": [], "rss": [], "tree": []}
+    walls, rss_peaks, tree_peaks, per_byte = [], [], [], []
     totals = {}
     for index, page in enumerate(pages):
         name = str(page.relative_to(options.corpus))
@@ -263,31 +258,31 @@ def run_corpus(options, output):
         if not result:
             print(f"{name[-35:]:<36}{size / 1024:>7.1f}  failed")
             continue
-        wall, rss, pss, errors = result
+        wall, rss, tree, errors = result
         for key, value in sharing_counts(errors).items():
             totals[key] = totals.get(key, 0) + value
         walls.append(wall)
         rss_peaks.append(rss)
-        pss_peaks.append(pss)
+        tree_peaks.append(tree)
         per_byte.append(rss * 1048576 / max(size, 1))
-        line = f"{name[-35:]:<36}{size / 1024:>7.1f}{wall * 1000:>9.1f}{rss:>8.1f}{pss:>8.1f}{per_byte[-1]:>7.0f}"
+        line = f"{name[-35:]:<36}{size / 1024:>7.1f}{wall * 1000:>9.1f}{rss:>8.1f}{tree:>8.1f}{per_byte[-1]:>7.0f}"
         if peer:
             other = peer[index]
             if other:
                 ratios["wall"].append(wall / other[0])
                 ratios["rss"].append(rss / other[1])
-                ratios["pss"].append(pss / other[2] if other[2] else float("nan"))
+                ratios["tree"].append(tree / other[2] if other[2] else float("nan"))
                 line += (f"{other[0] * 1000:>9.1f}{other[1]:>8.1f}{other[2]:>8.1f}"
-                         f"{ratios['wall'][-1]:>8.3f}{ratios['rss'][-1]:>7.3f}{ratios['pss'][-1]:>7.3f}")
+                         f"{ratios['wall'][-1]:>8.3f}{ratios['rss'][-1]:>7.3f}{ratios['tree'][-1]:>7.3f}")
             else:
                 line += "  peer failed"
         print(line)
     print(f"{len(walls)} of {len(pages)} pages; geometric means: wall {geometric_mean(walls) * 1000:.1f} ms,"
-          f" peak RSS {geometric_mean(rss_peaks):.1f} MB, tree Pss {geometric_mean(pss_peaks):.1f} MB,"
+          f" peak RSS {geometric_mean(rss_peaks):.1f} MB,"
           f" {geometric_mean(per_byte):.0f} bytes of peak RSS per input byte")
     if peer:
         print(f"ratios engine / peer over {len(ratios['wall'])} pages (geometric means): wall {geometric_mean(ratios['wall']):.3f},"
-              f" largest process's peak RSS {geometric_mean(ratios['rss']):.3f}, whole tree's Pss {geometric_mean(ratios['pss']):.3f}")
+              f" largest process's peak RSS {geometric_mean(ratios['rss']):.3f}, whole tree's summed RSS {geometric_mean(ratios['tree']):.3f}")
     if totals:
         shared = totals.pop("shared", 0)
         text = totals.pop("text", 0)
