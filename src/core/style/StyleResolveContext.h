@@ -52,6 +52,20 @@ public:
         m_nextTextSlot = (m_nextTextSlot + 1) % kTextStyleSlots;
     }
 
+    // Elements styled afresh in this pass under a parent whose style is
+    // shared: a cousin under another parent of that style may take theirs.
+    // The last few are kept, newest last.
+    static constexpr size_t kCousinSlots = 8;
+    size_t cousinCount() const { return m_cousinCount; }
+    Element* cousinAt(size_t index) const { return m_cousins[(m_nextCousin + kCousinSlots - 1 - index) % kCousinSlots]; }
+    void addCousin(Element* element)
+    {
+        m_cousins[m_nextCousin] = element;
+        m_nextCousin = (m_nextCousin + 1) % kCousinSlots;
+        if (m_cousinCount < kCousinSlots)
+            ++m_cousinCount;
+    }
+
 private:
     std::vector<ComputedStyle*, GCAllocator<ComputedStyle*>> m_styles;
     uint64_t m_newStyles { 0 };
@@ -59,6 +73,9 @@ private:
     ComputedStyle* m_textParentStyles[kTextStyleSlots] {};
     ComputedStyle* m_textStyles[kTextStyleSlots] {};
     size_t m_nextTextSlot { 0 };
+    Element* m_cousins[kCousinSlots] {};
+    size_t m_nextCousin { 0 };
+    size_t m_cousinCount { 0 };
 };
 
 class StyleResolveContext {

@@ -29,6 +29,7 @@ class StyleRuleKeyframes;
 class TimingFunction;
 struct KeyframeData;
 class ComputedStyle;
+class ComputedStylePool;
 class CustomPropertyMap;
 class Document;
 class Element;
@@ -241,8 +242,11 @@ private:
     // Logs an unsupported pseudo-class or pseudo-element once per selector.
     void logUnsupported(const CSSSimpleSelector&);
     // The style of a like sibling styled earlier in this loop (candidates,
-    // newest last) that the element may take, or null; counts the outcome.
-    ComputedStyle* findSharedStyle(Element* const* candidates, size_t count, Element*);
+    // newest last), or of a like cousin under another parent of the same
+    // shared style (the pool's), that the element may take, or null;
+    // counts the outcome.
+    ComputedStyle* findSharedStyle(Element* const* candidates, size_t count, ComputedStylePool*, Element*,
+        ComputedStyle* parentStyle);
     // Whether the simple selector passes on the element, as one member of a
     // compound.
     bool matchSimpleSelector(Element*, const CSSSimpleSelector&, MatchResult&, bool noPseudoElements);

@@ -189,7 +189,7 @@ void StyleResolver::resolveChildStyles(StyleResolveContext& context, Node* paren
         ComputedStyle* shared = nullptr;
         bool sharing = m_styleSharingEnabled && !own && resolver == this;
         if (sharing && (force || element->hasFlag(Node::NeedsStyleRecalc)))
-            shared = findSharedStyle(candidates, candidateCount, element);
+            shared = findSharedStyle(candidates, candidateCount, scope->pool(), element, parentStyle);
         if (shared) {
             shared->setShared();
             mask = used.commitElementStyle(element, shared);
@@ -205,6 +205,8 @@ void StyleResolver::resolveChildStyles(StyleResolveContext& context, Node* paren
                     --candidateCount;
                 }
                 candidates[candidateCount++] = element;
+                if (parentStyle->isShared())
+                    scope->pool()->addCousin(element);
             }
         }
         if (mask && old && old->childHasExplicitInheritance()) {
@@ -256,16 +258,33 @@ void StyleResolver::resolveChildStyles(StyleResolveContext& context, Node* paren
         context.ancestors().pop();
 }
 
-ComputedStyle* StyleResolver::findSharedStyle(Element* const* candidates, size_t count, Element* element)
+ComputedStyle* StyleResolver::findSharedStyle(Element* const* candidates, size_t count, ComputedStylePool* pool,
+    Element* element, ComputedStyle* parentStyle)
 {
     uint32_t refusal = StyleSharing::refusalForElement(this, element);
     if (refusal == StyleSharing::RefusalCount) {
         refusal = StyleSharing::NoLikeSibling;
         for (size_t i = count; i--;) {
-            uint32_t reason = StyleSharing::refusalFor(this, candidates[i], element);
+            uint32_t reason = StyleSharing::refusalFor(this, candidates[i], element, false);
             if (reason == StyleSharing::RefusalCount) {
                 ++m_sharingCounts.shared;
                 return candidates[i]->computedStyle();
+            }
+            if (refusal == StyleSharing::NoLikeSibling)
+                refusal = reason;
+        }
+        // Cousins: children of other parents that share the parent's style
+        // record (so the parents passed these checks themselves).
+        Node* parent = element->parentForFrameTree();
+        for (size_t i = 0; parentStyle->isShared() && i < pool->cousinCount(); ++i) {
+            Element* cousin = pool->cousinAt(i);
+            Node* cousinParent = cousin->parentForFrameTree();
+            if (cousinParent == parent || !cousinParent || cousinParent->computedStyle() != parentStyle)
+                continue;
+            uint32_t reason = StyleSharing::refusalFor(this, cousin, element, true);
+            if (reason == StyleSharing::RefusalCount) {
+                ++m_sharingCounts.shared;
+                return cousin->computedStyle();
             }
             if (refusal == StyleSharing::NoLikeSibling)
                 refusal = reason;

@@ -160,7 +160,7 @@ uint32_t StyleSharing::refusalForStyle(StyleResolver*, const ComputedStyle* styl
     return RefusalCount;
 }
 
-uint32_t StyleSharing::refusalFor(StyleResolver* resolver, Element* candidate, Element* element)
+uint32_t StyleSharing::refusalFor(StyleResolver* resolver, Element* candidate, Element* element, bool cousin)
 {
     if (!sameName(candidate, element))
         return NoLikeSibling;
@@ -188,6 +188,8 @@ uint32_t StyleSharing::refusalFor(StyleResolver* resolver, Element* candidate, E
     if (candidate->attributeCount() != count)
         return Attributes;
     uint32_t dependencies = candidate->computedStyle()->selectorDependencies();
+    if (cousin && (dependencies & 0x1))
+        return Attributes;
     for (size_t i = 0; i < count; ++i) {
         const ElementAttribute& mine = element->attributeAt(i);
         const ElementAttribute& theirs = candidate->attributeAt(i);

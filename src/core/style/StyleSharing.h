@@ -1,5 +1,6 @@
 // Style sharing within one style pass: an element that needs a style takes
-// the record a like sibling got earlier in the same loop when everything
+// the record a like sibling got earlier in the same loop (or a like cousin
+// under another parent of the same shared style) when everything
 // the cascade and the fix-up read of the two is the same, so that long
 // runs of like elements (list items, table cells, paragraphs) hold one
 // record. The check is exact: it refuses whenever a selector, a
@@ -21,14 +22,16 @@ class StyleSharing {
 public:
     // Why an element did not take a sibling's style.
     enum Refusal : uint32_t {
-        // No earlier sibling of the same name was styled in this loop.
+        // No earlier sibling (or cousin under a parent of the same shared
+        // style) of the same name was styled in this pass.
         NoLikeSibling = 0,
         // An element kind whose style reads more than its attributes
         // (form controls, replaced and embedded content, unknown names),
         // or one outside the HTML namespace.
         ElementKind,
         // An attribute differs in name or value (ids and links' addresses
-        // only where no selector reads them).
+        // only where no selector reads them), or a cousin's selectors
+        // tested an id.
         Attributes,
         InlineStyle,
         // A focus, hover, active, target or link state differs.
@@ -67,10 +70,13 @@ public:
     // does not. Checked once per element.
     static uint32_t refusalForElement(StyleResolver*, Element*);
 
-    // Why element may not take candidate's style (both children of one
-    // parent, candidate styled earlier in the same loop, element passed
-    // refusalForElement); RefusalCount when it may.
-    static uint32_t refusalFor(StyleResolver*, Element* candidate, Element* element);
+    // Why element may not take candidate's style (candidate styled
+    // earlier in the same pass, element passed refusalForElement);
+    // RefusalCount when it may. Both are children of one parent, or, for
+    // cousins, of two parents holding one shared style record: their
+    // ancestors then differ at most in ids and unread attributes, so a
+    // candidate whose selectors tested an id anywhere is refused.
+    static uint32_t refusalFor(StyleResolver*, Element* candidate, Element* element, bool cousin);
 
     // Why a style record may not be handed to a sibling: something of it
     // is written after the pass or tied to the element that made it.

@@ -95,7 +95,11 @@ TEST_F(StyleSharingTest, LikeSiblingsShareARecordThatReadsAsTheirOwn)
     Element* firstLink = static_cast<Element*>(items[1]->lastChild());
     Element* secondLink = static_cast<Element*>(items[2]->lastChild());
     EXPECT_NE(firstLink->computedStyle(), nullptr);
-    EXPECT_NE(firstLink->computedStyle(), secondLink->computedStyle()) << "different parents: no sharing";
+    EXPECT_EQ(firstLink->computedStyle(), secondLink->computedStyle()) << "cousins under one shared style";
+    // Text takes the style made for an earlier parent of its parent's
+    // style once that style is shared (from the second link on).
+    Element* thirdLink = static_cast<Element*>(items[4]->lastChild());
+    EXPECT_EQ(secondLink->firstChild()->computedStyle(), thirdLink->firstChild()->computedStyle());
     EXPECT_GE(counts().shared, 10u + 3u + 2u);
     EXPECT_GE(counts().sharedText, 10u);
 
@@ -140,7 +144,8 @@ TEST_F(StyleSharingTest, SiblingsThatCouldMatchDifferentlyKeepTheirOwnRecords)
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         CSSStyleSheet* sheet = *test.sheet ? addSheet(test.sheet) : nullptr;
-        Element* parent = add(body, std::string(test.tag) == "td" ? "tr" : "ul");
+        // A parent of its own (no cousins from the other cases).
+        Element* parent = add(body, std::string(test.tag) == "td" ? "tr" : "ul", { { "data-case", test.name } });
         Element* first = add(parent, test.tag);
         Element* second = add(parent, test.tag);
         for (const auto& attribute : test.first)
