@@ -21,20 +21,9 @@ using namespace Quendril;
 
 namespace {
 
-class StyleResolutionTest : public StyleTest::ResolverFixture {
+class StyleResolutionTest : public StyleTest::StyledDocumentFixture {
 protected:
-    void SetUp() override
-    {
-        ResolverFixture::SetUp();
-        html = add(document(), "html");
-        body = add(html, "body");
-    }
-    void resolveAll() { resolver()->resolveDOMStyle(document(), true); }
-    void resolveDirty() { resolver()->resolveDOMStyle(document(), false); }
     static std::string length(const Length& value) { return DOMTest::utf8(value.toString()); }
-
-    Element* html { nullptr };
-    Element* body { nullptr };
 };
 
 TEST_F(StyleResolutionTest, ComputedValuesOfATreeAndASheet)

@@ -19,16 +19,8 @@ using namespace Quendril;
 
 namespace {
 
-class StyleSharingTest : public StyleTest::ResolverFixture {
+class StyleSharingTest : public StyleTest::StyledDocumentFixture {
 protected:
-    void SetUp() override
-    {
-        ResolverFixture::SetUp();
-        html = add(document(), "html");
-        body = add(html, "body");
-    }
-    void resolveAll() { resolver()->resolveDOMStyle(document(), true); }
-    void resolveDirty() { resolver()->resolveDOMStyle(document(), false); }
     // Every node's style, one dump per node in tree order.
     std::vector<std::string> dumpAll()
     {
@@ -43,9 +35,6 @@ protected:
     {
         return const_cast<StyleSharingTest*>(this)->resolver()->styleSharingCounts();
     }
-
-    Element* html { nullptr };
-    Element* body { nullptr };
 };
 
 TEST_F(StyleSharingTest, LikeSiblingsShareARecordThatReadsAsTheirOwn)

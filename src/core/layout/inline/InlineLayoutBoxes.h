@@ -41,7 +41,7 @@ public:
     // The run as a range of text(): [start, end), or the whole of text()
     // in the view form.
     bool isView() const { return end() < start(); }
-    uint64_t textStart() const { return isView() ? 0 : m_start; }
+    uint64_t textStart() const { return isView() ? 0 : start(); }
     uint64_t textEnd() const;
     uint64_t textLength() const { return textEnd() - textStart(); }
     char32_t lastCharacter() const;
