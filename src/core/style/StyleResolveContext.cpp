@@ -109,6 +109,13 @@ void StyleResolveContext::recycleReplacedPseudoStyle(ComputedStyle* owner, Compu
     m_pool->recycle(pseudo);
 }
 
+bool StyleResolveContext::hasAnimationTasks(const Element* element)
+{
+    Document* document = element->document();
+    AnimationController* controller = document ? document->animationController() : nullptr;
+    return controller && controller->hasTasksFor(element);
+}
+
 bool StyleResolveContext::isContainerDisplay(uint32_t display)
 {
     return (display >= ComputedStyle::Block && display <= ComputedStyle::InlineTable)

@@ -124,6 +124,9 @@ public:
     bool startAnimations(Element*, ComputedStyle* old, ComputedStyle* newStyle);
     // Drops the styles below node (an element that is not displayed).
     void clearSubtreeStyles(Node*);
+    // Whether a transition or animation task of the element runs (its
+    // steps write into the element's style).
+    static bool hasAnimationTasks(const Element*);
 
     // The change mask bits.
     enum Change : uint32_t {

@@ -1,7 +1,5 @@
 #include "core/style/StyleSharing.h"
 
-#include "core/animation/AnimationController.h"
-#include "core/dom/Document.h"
 #include "core/dom/Element.h"
 #include "core/style/BackgroundLayerList.h"
 #include "core/style/ComputedStyle.h"
@@ -124,9 +122,7 @@ uint32_t StyleSharing::refusalForElement(StyleResolver* resolver, Element* eleme
         return Layout;
     if (resolver->usesFirstLineRules())
         return PseudoElements;
-    Document* document = element->document();
-    AnimationController* controller = document ? document->animationController() : nullptr;
-    if (controller && controller->hasTasksFor(element))
+    if (StyleResolveContext::hasAnimationTasks(element))
         return Animations;
     for (size_t i = 0; i < element->attributeCount(); ++i) {
         if (isStyleAttribute(element->attributeAt(i)))
@@ -169,9 +165,7 @@ uint32_t StyleSharing::refusalFor(StyleResolver* resolver, Element* candidate, E
         return InlineStyle;
     if (candidate->shadowRoot() || candidate->hasFlag(Node::AssignedToSlot))
         return Layout;
-    Document* document = candidate->document();
-    AnimationController* controller = document ? document->animationController() : nullptr;
-    if (controller && controller->hasTasksFor(candidate))
+    if (StyleResolveContext::hasAnimationTasks(candidate))
         return Animations;
     uint32_t styleRefusal = refusalForStyle(resolver, candidate->computedStyle());
     if (styleRefusal != RefusalCount)
