@@ -50,7 +50,7 @@ void paceCollections()
     if (allocated < requestedFloor)
         return;
     if (freed < allocated / 4)
-        adaptiveFloor = std::min(std::max(adaptiveFloor, allocated) * 2, static_cast<size_t>(stats.heapsize_full) / 2);
+        adaptiveFloor = std::min(std::max(adaptiveFloor, allocated) * 2, static_cast<size_t>(stats.heapsize_full) / 4);
     else if (freed >= allocated / 2)
         adaptiveFloor = 0;
     applyFloor();
