@@ -145,6 +145,8 @@ public:
     // Appends the text of holder[key]; false (nothing appended) when the
     // value serialises to undefined.
     bool serializeProperty(const Value& key, Object* holder);
+    // The same for the value already read from holder[key].
+    bool serializeValue(const Value& key, Object* holder, Value value);
     Value finish();
 
 private:
@@ -301,10 +303,14 @@ void Serializer::enter(Object* object, const char* cycleError)
 
 bool Serializer::serializeProperty(const Value& key, Object* holder)
 {
+    ObjectPropertyName name(m_state, key);
+    return serializeValue(key, holder, holder->get(m_state, name).value(m_state, Value(holder)));
+}
+
+bool Serializer::serializeValue(const Value& key, Object* holder, Value value)
+{
     checkStackLimit(m_state);
     StaticStrings& strings = m_state.context()->staticStrings();
-    ObjectPropertyName name(m_state, key);
-    Value value = holder->get(m_state, name).value(m_state, Value(holder));
     if (value.isObject() || value.isBigInt()) {
         Object* target = value.toObject(m_state);
         Value toJSON = target->get(m_state, ObjectPropertyName(strings.toJSON)).value(m_state, value);
@@ -369,6 +375,7 @@ void Serializer::serializeArray(Object* array)
     if (m_output.size() + 2 * static_cast<uint64_t>(length) + 1 > String::maximumLength)
         throwInvalidLength(m_state);
     append('[');
+    ArrayObject* fastArray = ArrayObject::isArrayObject(array) ? static_cast<ArrayObject*>(array) : nullptr;
     if (length) {
         std::u16string separator(1, u',');
         if (!gap.empty()) {
@@ -378,7 +385,12 @@ void Serializer::serializeArray(Object* array)
         }
         for (uint32_t index = 0; index < length; index++) {
             ExecutionBudget::spend();
-            if (!serializeProperty(Value(index), array))
+            // A filled element of a fast-mode array is an own data element:
+            // read directly, as the general read would find it.
+            Value element = fastArray ? fastArray->fastElementAt(index) : Value(Value::EmptyValue);
+            bool written = element.isEmpty() ? serializeProperty(Value(index), array)
+                                             : serializeValue(Value(index), array, element);
+            if (!written)
                 append("null");
             if (index + 1 < length) {
                 if (gap.empty())
