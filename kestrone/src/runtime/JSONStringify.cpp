@@ -52,13 +52,10 @@ public:
     size_t size() const { return m_size; }
     void push(char16_t unit)
     {
-        if (!m_wide && unit > 0xFF)
-            widen();
-        ensureRoom(1);
-        if (m_wide)
-            units()[m_size++] = unit;
-        else
+        if (__builtin_expect(!m_wide && unit <= 0xFF && m_size < m_capacity, 1))
             m_data[m_size++] = static_cast<LChar>(unit);
+        else
+            pushAnyWidth(unit);
     }
     void appendASCII(const char* text, size_t length) { appendLatin1(reinterpret_cast<const LChar*>(text), length); }
     void appendASCII(const char* text) { appendASCII(text, strlen(text)); }
@@ -94,6 +91,16 @@ public:
     }
 
 private:
+    __attribute__((noinline)) void pushAnyWidth(char16_t unit)
+    {
+        if (!m_wide && unit > 0xFF)
+            widen();
+        ensureRoom(1);
+        if (m_wide)
+            units()[m_size++] = unit;
+        else
+            m_data[m_size++] = static_cast<LChar>(unit);
+    }
     size_t unitSize() const { return m_wide ? sizeof(char16_t) : 1; }
     char16_t* units() const { return reinterpret_cast<char16_t*>(m_data); }
     void ensureRoom(size_t count)
