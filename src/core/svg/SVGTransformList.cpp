@@ -1,6 +1,7 @@
 #include "core/svg/SVGTransformList.h"
 
 #include "core/css/tokenizer/CSSValueTokenizer.h"
+#include "core/css/values/CSSStyleValueList.h"
 #include "core/css/values/CSSStyleValuePair.h"
 #include "core/css/values/CSSTransformFunctionList.h"
 #include "core/css/values/StyleValueParsers.h"
