@@ -1,6 +1,7 @@
 // The referrerPolicy setters of links, anchors, areas, images and iframes:
 // only a referrer-policy keyword (in any case) is stored, as written.
-#include "core/html/HTMLElementClasses.h"
+#include "core/html/HTMLAnchorElement.h"
+#include "core/html/HTMLAreaElement.h"
 #include "core/html/HTMLIFrameElement.h"
 #include "core/html/HTMLImageElement.h"
 #include "core/html/HTMLLinkElement.h"
