@@ -5,13 +5,18 @@
 // the same run; and the frame after one box's text changes (the script
 // bindings reach text but not yet attributes or styles), with the area it
 // repainted; and a frame of a page scroll in composite mode, with the layer
-// tiles it repainted. Peak RSS is reported beside each time.
+// tiles it repainted, with its fading scroll bar and without. Accumulated
+// transform queries over a 5,000-box page beside the damage collector's
+// walk of the same page. Peak RSS is reported beside each time.
 #include "BenchSupport.h"
 #include "core/dom/Document.h"
 #include "core/dom/Element.h"
 #include "core/layout/FrameDocument.h"
 #include "core/page/BrowsingContext.h"
 #include "core/page/WebView.h"
+#include "core/layout/FrameBox.h"
+#include "core/paint/BoxPainting.h"
+#include "core/paint/PaintDamageCollector.h"
 #include "core/paint/StackingContext.h"
 #include "core/render/Renderer.h"
 #include "public/delegate/ThreadedCallHelper.h"
@@ -46,17 +51,22 @@ std::string decoratedPage(bool plain)
     return page;
 }
 
+void initializeOnce()
+{
+    static bool initialized = false;
+    if (!initialized) {
+        char pattern[] = "/tmp/vexa-paint-bench-XXXXXX";
+        VexaDelegate::Vexa::Initialize(mkdtemp(pattern));
+        initialized = true;
+    }
+}
+
 class Page {
 public:
     Page(unsigned width, unsigned height, float ratio, bool plain)
         : m_pixels(static_cast<size_t>(width) * height)
     {
-        static bool initialized = false;
-        if (!initialized) {
-            char pattern[] = "/tmp/vexa-paint-bench-XXXXXX";
-            VexaDelegate::Vexa::Initialize(mkdtemp(pattern));
-            initialized = true;
-        }
+        initializeOnce();
         m_container = VexaDelegate::WebContainer::CreateWithBuffer(
             m_pixels.data(), width, height, width * 4, ratio, "DejaVu Sans", "en-US", "UTC");
         m_container->RegisterOnPageLoadedHandler([this](VexaDelegate::WebContainer*, const std::string&) { ++m_loads; });
@@ -195,14 +205,17 @@ BENCHMARK(BM_FrameAfterOneColourChange)->Arg(1)->Arg(2)->ArgName("ratio")->Unit(
 // sight are painted again: the baseline); without, the view finds the
 // scroll itself and paints only the tiles it brings into sight. Between
 // frames the view renders once with nothing to paint, as it does when it
-// waits.
+// waits. With bars the viewport's bar shows after each scroll and fades
+// (composited over the layers); without, the view hides its bars.
 void BM_ScrollFrameComposited(benchmark::State& state)
 {
     float ratio = static_cast<float>(state.range(0));
     bool repaintRequest = state.range(1);
+    bool bars = state.range(2);
     Page page(static_cast<unsigned>(800 * ratio), static_cast<unsigned>(600 * ratio), ratio, false);
     auto* view = static_cast<VexaDelegate::WebContainerImpl*>(page.container())->view();
     auto onEngine = [](const std::function<void()>& work) { VexaDelegate::ThreadedCallHelper::instance()->runAndWait(work); };
+    onEngine([&] { view->setScrollbarVisible(bars); });
     auto documentFrame = [view]() -> Quendril::FrameDocument* {
         Quendril::Document* document = view->mainContext() ? view->mainContext()->document() : nullptr;
         Quendril::Frame* frame = document ? document->frame() : nullptr;
@@ -251,9 +264,84 @@ void BM_ScrollFrameComposited(benchmark::State& state)
     state.counters["peakRSS_MB"] = VexaBench::peakRSSMegabytes();
 }
 BENCHMARK(BM_ScrollFrameComposited)
-    ->ArgsProduct({ { 1, 2 }, { 1, 0 } })
-    ->ArgNames({ "ratio", "repaintRequest" })
+    ->ArgsProduct({ { 1, 2 }, { 1, 0 }, { 1, 0 } })
+    ->ArgNames({ "ratio", "repaintRequest", "bars" })
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// A page of 5,000 boxes, 50 rows of 100, each row a scrolled box inside a
+// positioned, transformed column: every box's mode-0 accumulated transform
+// (to the view) is asked once per iteration; the baseline is the damage
+// collector's walk of the same page with everything damaged (which maps
+// each box as it descends).
+std::string manyBoxesPage()
+{
+    std::string page = "<!DOCTYPE html><html><body style='margin:0'>"
+                       "<div style='position:relative;transform:translateX(3px)'>";
+    for (int row = 0; row < 50; ++row) {
+        page += "<div style='overflow:auto;height:40px'><div>";
+        for (int i = 0; i < 100; ++i)
+            page += "<div style='display:inline-block;width:6px;height:6px;background:#" + std::string(i % 2 ? "c00" : "00c") + "'></div>";
+        page += "</div></div>";
+    }
+    page += "</div></body></html>";
+    return page;
+}
+
+void BM_AccumulatedTransformQueries(benchmark::State& state)
+{
+    bool collector = state.range(0);
+    initializeOnce();
+    std::vector<uint32_t> pixels(800 * 600);
+    auto* container = VexaDelegate::WebContainer::CreateWithBuffer(pixels.data(), 800, 600, 800 * 4, 1, "DejaVu Sans", "en-US", "UTC");
+    std::atomic<int> loads { 0 };
+    container->RegisterOnPageLoadedHandler([&](VexaDelegate::WebContainer*, const std::string&) { ++loads; });
+    container->LoadData(manyBoxesPage());
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!loads && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    auto* view = static_cast<VexaDelegate::WebContainerImpl*>(container)->view();
+    auto onEngine = [](const std::function<void()>& work) { VexaDelegate::ThreadedCallHelper::instance()->runAndWait(work); };
+    std::vector<Quendril::FrameBox*> boxes;
+    Quendril::Frame* documentFrame = nullptr;
+    onEngine([&] {
+        view->setNeedsRendering();
+        view->renderer()->render();
+        Quendril::Document* document = view->mainContext() ? view->mainContext()->document() : nullptr;
+        documentFrame = document ? document->frame() : nullptr;
+        for (Quendril::Frame* frame = documentFrame; frame; frame = frame->traverseNext(documentFrame)) {
+            if (frame->isFrameBox() && frame->node())
+                boxes.push_back(static_cast<Quendril::FrameBox*>(frame));
+        }
+    });
+    if (boxes.size() < 5000) {
+        state.SkipWithError("the page has too few boxes");
+        container->Destroy();
+        return;
+    }
+    float sink = 0;
+    for (auto _ : state) {
+        onEngine([&] {
+            if (collector) {
+                Quendril::OverflowMap previous, current;
+                Quendril::LayerTable layers;
+                Quendril::DamageMap none;
+                Quendril::LayoutRect viewport { Quendril::LayoutUnit(), Quendril::LayoutUnit(), Quendril::LayoutUnit::fromInt(800),
+                    Quendril::LayoutUnit::fromInt(600) };
+                Quendril::PaintDamageCollector walk(previous, current, documentFrame, true, layers, none, viewport);
+                sink += static_cast<float>(walk.damageMap().size());
+            } else {
+                for (Quendril::FrameBox* box : boxes)
+                    sink += box->accumulatedTransform().getTranslateX();
+            }
+        });
+    }
+    benchmark::DoNotOptimize(sink);
+    state.counters["boxes"] = static_cast<double>(boxes.size());
+    state.counters["peakRSS_MB"] = VexaBench::peakRSSMegabytes();
+    container->Destroy();
+}
+BENCHMARK(BM_AccumulatedTransformQueries)->Arg(0)->Arg(1)->ArgName("collector")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -34,7 +34,10 @@ Members and their modes:
   HTML integer, [ReflectDefault=N] (0 unless given) when absent or not a
   number; setting writes the number. unsigned long: as long, but a value
   outside 0 ... 2147483647 reads as the default, and setting such a value
-  writes the default. An operation marked [Reflect] stops the generator.
+  writes the default. DOMString?: null when absent; setting null or
+  undefined removes it. [Reflect, URL] DOMString: "" when absent, else the
+  value resolved against the document's base URL. An operation marked
+  [Reflect] stops the generator.
 - [PutForwards=name] attribute (readonly in the dialect): its setter
   converts the value as the forwarded attribute of the attribute's own
   interface declares it, takes the object from the native getter and, when
@@ -43,11 +46,17 @@ Members and their modes:
   the callback's stack (before the receiver check of an operation, after it
   in accessors; a getter and a setter each open their own); it ends on every
   exit, also when an exception leaves the callback.
+- [CheckAccess] attribute or operation: after the receiver,
+  Bindings::mayAccess(state, impl) asks whether the calling script's window
+  may reach the receiver (a window, a location); a refusal answers undefined
+  with no effect, or the SecurityError, before any argument is counted or
+  converted. [CheckAccess=Getter] leaves the setter unchecked.
 - [SameObject] attribute: documentation; the native returns the same object.
 - [LegacyNullToEmptyString] DOMString attribute or argument: null becomes
   the empty string, anything else goes through ToString.
 - [LegacyUnforgeable] attribute: defined on each wrapper, not on the
-  prototype.
+  prototype. A [LegacyUnforgeable] operation is a data property of each
+  wrapper too (not writable, enumerable, not configurable).
 - [Unscopable] attribute or operation: named in the prototype's
   Symbol.unscopables object. Every interface derived from Element (and
   Element itself) gets that object, empty when no member is unscopable;
@@ -76,7 +85,10 @@ Members and their modes:
   leaves the name empty). The chosen form checks its receiver.
 - getter/setter/deleter: special operations. A getter taking unsigned long is
   the indexed getter (with the native length()), one taking DOMString the
-  named getter; either may also be an ordinary operation when named. Such
+  named getter; either may also be an ordinary operation when named. A
+  setter taking unsigned long is the indexed setter: the definition of an
+  array index converts the value and calls it with the index (its boolean
+  result or true); other keys go on as below. Such
   interfaces get exposable wrappers with four callbacks: lookup (an array
   index goes to the indexed getter only, below the length; a name that an
   object on the wrapper's prototype chain has as an own property is left to
@@ -102,6 +114,11 @@ Members and their modes:
 - [Serializable] and [Transferable] interfaces: the unit defines the native
   class's isSerializable/asSerializable (isTransferable/asTransferable)
   overrides, which the class declares; structured clone asks them.
+- [Unimplemented] attribute or operation: a member whose native is still
+  missing. After the receiver check (and an operation's argument count and
+  conversions) the callback logs "UNIMPLEMENTED! INTERFACE.NAME" as a
+  warning and answers its type's default: "" for strings, 0, false, null
+  for objects and nullable types, undefined; a setter changes nothing.
 - [Custom] members call a hand-written hook (named after the member, the
   interface and Custom) that src/wrappers/<Interface>CustomBinding.cpp
   defines; a missing hook fails the link. A [Custom, NewTarget] constructor's
@@ -225,9 +242,9 @@ EXTENDED_ATTRIBUTES = {
     "typedef": {"Header", "NativeRecord", "StringFallback"},
     "attribute": {"Custom", "CustomGetter", "CustomSetter", "ImplementedAs", "LegacyUnforgeable", "NativeAccessors",
                   "EventType", "Reflect", "ReflectDefault", "CEReactions", "PutForwards", "SameObject",
-                  "LegacyNullToEmptyString", "Unscopable"},
+                  "LegacyNullToEmptyString", "Unscopable", "CheckAccess", "Unimplemented", "URL"},
     "operation": {"Custom", "RawArguments", "ImplementedAs", "NonStrict", "CEReactions", "Unscopable",
-                  "UnnamedOverloadError", "Default"},
+                  "UnnamedOverloadError", "Default", "CheckAccess", "LegacyUnforgeable", "Unimplemented"},
     "constructor": {"Custom", "NewTarget"},
     "const": set(),
     "iterable": set(),
@@ -526,8 +543,8 @@ def parse_member(tokens):
         expected = {"getter": 1, "deleter": 1, "setter": 2}[special]
         if len(arguments) != expected or key not in ("DOMString", "unsigned long"):
             tokens.error("a %s takes %s" % (special, "a key" if expected == 1 else "a key and a value"), line)
-        if special != "getter" and key != "DOMString":
-            tokens.error("only named %ss are supported" % special, line)
+        if special == "deleter" and key != "DOMString":
+            tokens.error("only named deleters are supported", line)
         if name is None and "ImplementedAs" not in attributes:
             tokens.error("an anonymous %s names its native with [ImplementedAs]" % special, line)
     return member
@@ -1179,6 +1196,17 @@ class Generator:
         return "    %s* impl = Bindings::receiverOf<%s>(state, thisValue, &ScriptWrappable::is%s);\n" % (
             native, native, interface.name)
 
+    def access_check(self, interface, member, setter=False):
+        """[CheckAccess]: a caller whose window may not reach the receiver's
+        (the window, or the document of a location) gets undefined and no
+        effect, or the SecurityError. [CheckAccess=Getter] spares the
+        setter."""
+        check = member.attributes.get("CheckAccess")
+        if not check or (setter and check == "Getter"):
+            return []
+        return ["    if (!Bindings::mayAccess(state, impl))\n"
+                "        return Kestrone::ValueRef::createUndefined();\n"]
+
     def reaction_scope(self, member, used):
         if not member.attributes.get("CEReactions"):
             return []
@@ -1291,6 +1319,8 @@ class Generator:
         if value in ("true", "false"):
             return value
         if value == "null":
+            if argument.type.is_union():
+                return "%s {}" % self.union_record(argument.type)
             return "Kestrone::ValueRef::createNull()" if argument.type.name == "any" else "nullptr"
         if value.startswith('"'):
             return 'String::fromUTF8(%s)' % value
@@ -1320,7 +1350,11 @@ class Generator:
 
     def reflect_kind(self, interface, member):
         kind = member.type.name
-        if member.type.nullable or kind not in ("DOMString", "USVString", "boolean", "long", "unsigned long"):
+        if member.type.nullable and kind not in STRINGS:
+            fail("%s: [Reflect] reflects DOMString?, not %s" % (self.where(interface, member), member.type))
+        if member.attributes.get("URL") and (kind not in STRINGS or member.type.nullable):
+            fail("%s: [Reflect, URL] reflects DOMString, not %s" % (self.where(interface, member), member.type))
+        if kind not in ("DOMString", "USVString", "boolean", "long", "unsigned long"):
             fail("%s: [Reflect] reflects DOMString, boolean, long and unsigned long, not %s"
                  % (self.where(interface, member), member.type))
         if not self.derives_from(interface, "Element"):
@@ -1337,6 +1371,10 @@ class Generator:
         kind = self.reflect_kind(interface, member)
         name = self.reflected_name(interface, member)
         used.add("core/dom/StaticNames.h")
+        if kind in STRINGS and member.attributes.get("URL"):
+            return "    return Bindings::stringResult(Bindings::reflectedURL(impl, %s));\n" % name
+        if kind in STRINGS and member.type.nullable:
+            return "    return Bindings::nullableStringResult(impl->getAttribute(%s));\n" % name
         if kind in STRINGS:
             return "    return Bindings::stringResult(impl->getAttributeOrEmptyString(%s));\n" % name
         if kind == "boolean":
@@ -1350,6 +1388,8 @@ class Generator:
     def reflected_setter(self, interface, member, used):
         kind = self.reflect_kind(interface, member)
         name = self.reflected_name(interface, member)
+        if kind in STRINGS and member.type.nullable:
+            return "Bindings::setReflectedNullableString(impl, %s, value)" % name
         if kind in STRINGS:
             return "impl->setAttribute(%s, value)" % name
         if kind == "boolean":
@@ -1374,6 +1414,30 @@ class Generator:
 
     def has_instances(self, interface):
         return interface.row.native
+
+    def unimplemented_default(self, type_, used):
+        """The script value an [Unimplemented] member answers."""
+        name = type_.name
+        if name == "undefined":
+            return "Kestrone::ValueRef::createUndefined()"
+        if type_.nullable or type_.is_union() or name in ("any", "object", "sequence") or self.is_interface(name):
+            return "Kestrone::ValueRef::createNull()"
+        if name in STRINGS:
+            used.add("platform/text/String.h")
+            return "Bindings::stringResult(String::emptyString)"
+        if name == "boolean":
+            return "Kestrone::ValueRef::createBoolean(false)"
+        if name in NUMBERS:
+            return "Kestrone::ValueRef::createInt32(0)"
+        definition = self.definition(name)
+        if definition is not None and definition.kind == "typedef":
+            return self.unimplemented_default(definition.type, used)
+        fail("[Unimplemented] has no default for %s" % type_)
+
+    def unimplemented_body(self, interface, member, result):
+        return ['    (void)impl;\n',
+                '    Bindings::logUnimplemented("%s.%s");\n' % (interface.name, member.name),
+                '    return %s;\n' % result]
 
     def attribute_code(self, interface, member, used, hooks, code):
         native = self.native_class(interface)
@@ -1417,6 +1481,17 @@ class Generator:
                 code.append('    Bindings::setEventHandler(impl, "%s", %s);\n' % (handler_type, value))
             code.append("    return Kestrone::ValueRef::createUndefined();\n}\n\n")
             return
+        code.extend(self.access_check(interface, member))
+        if member.attributes.get("Unimplemented"):
+            code.extend(self.unimplemented_body(interface, member, self.unimplemented_default(member.type, used)))
+            code.append("}\n\n")
+            if writable:
+                code.append("Kestrone::ValueRef* %s%s\n{\n" % (member.setter_function, signature))
+                code.append("    (void)argc;\n    (void)argv;\n")
+                code.append(self.receiver(interface))
+                code.extend(self.unimplemented_body(interface, member, "Kestrone::ValueRef::createUndefined()"))
+                code.append("}\n\n")
+            return
         code.extend(self.reaction_scope(member, used))
         if "Reflect" in member.attributes:
             code.append(self.reflected_getter(interface, member, used))
@@ -1433,6 +1508,7 @@ class Generator:
         code.append("Kestrone::ValueRef* %s%s\n{\n" % (member.setter_function, signature))
         code.append("    (void)argc;\n")
         code.append(self.receiver(interface))
+        code.extend(self.access_check(interface, member, setter=True))
         code.extend(self.reaction_scope(member, used))
         if "PutForwards" in member.attributes:
             target_interface = self.definition(member.type.name)
@@ -1463,12 +1539,12 @@ class Generator:
         expression = self.convert(member.type, "argv[0]", ("set " + member.name, interface.name), used,
                                   member.attributes)
         code.append("    %s value = %s;\n" % (value_type, expression))
-        if "Reflect" in member.attributes:
-            call = self.reflected_setter(interface, member, used)
-        elif member.attributes.get("Custom") or member.attributes.get("CustomSetter"):
+        if member.attributes.get("Custom") or member.attributes.get("CustomSetter"):
             hook = self.hook_name(member, interface, "Setter")
             hooks.append("void %s(Kestrone::ExecutionStateRef*, %s*, %s);\n" % (hook, native, value_type))
             call = "%s(state, impl, value)" % hook
+        elif "Reflect" in member.attributes:
+            call = self.reflected_setter(interface, member, used)
         else:
             implemented = member.attributes.get("ImplementedAs", member.name)
             call = "impl->set%s%s(value)" % (implemented[0].upper(), implemented[1:])
@@ -1488,6 +1564,7 @@ class Generator:
             code.append("    (void)thisValue;\n")
         else:
             code.append(self.receiver(interface))
+            code.extend(self.access_check(interface, member))
         if member.attributes.get("RawArguments"):
             # The hook reads and converts the arguments itself.
             if member.arguments or not member.attributes.get("Custom") or member.static:
@@ -1502,6 +1579,11 @@ class Generator:
         code.extend(self.count_check(member, interface))
         lines, names = self.conversions(member, interface, used)
         code.extend(lines)
+        if member.attributes.get("Unimplemented"):
+            code.extend("    (void)%s;\n" % name for name in names if re.match(r"^argument[0-9]+$", name))
+            code.extend(self.unimplemented_body(interface, member, self.unimplemented_default(member.type, used)))
+            code.append("}\n\n")
+            return
         if member.attributes.get("Custom"):
             hook = self.hook_name(member, interface, getattr(member, "overload_suffix", ""))
             params = ["Kestrone::ExecutionStateRef*"]
@@ -1588,10 +1670,22 @@ class Generator:
                             % (member.name, getter))
         code.append("    return result;\n}\n\n")
 
-    def property_callbacks(self, interface, indexed, named, named_setter, named_deleter, used, hooks, code):
+    def property_callbacks(self, interface, indexed, named, named_setter, named_deleter, used, hooks, code,
+                           indexed_setter=None):
         """The four callbacks of an exposable wrapper."""
         native = self.native_class(interface)
         prefix = interface.name
+        if indexed_setter:
+            # The indexed setter, called by the definition callback for array
+            # indexes.
+            value_argument = indexed_setter.arguments[1]
+            code.append("static bool %sIndexedSetter(Kestrone::ExecutionStateRef* state, Kestrone::ObjectRef* self, "
+                        "uint32_t index, Kestrone::ValueRef* value)\n{\n" % prefix)
+            conversions = ["    %s converted = %s;\n" % (
+                self.native_type(value_argument.type, used),
+                self.convert(value_argument.type, "value", ("", interface.name), used, value_argument.attributes))]
+            code.extend(self.property_change(indexed_setter, native, conversions, "index, converted", used))
+            code.append("}\n\n")
         # Lookup.
         code.append("Kestrone::ExposableObjectGetOwnPropertyCallbackResult %sGetOwnPropertyCallback("
                     "Kestrone::ExecutionStateRef* state, Kestrone::ObjectRef* self, Kestrone::ValueRef* key)\n{\n"
@@ -1626,6 +1720,10 @@ class Generator:
         # Definition.
         code.append("bool %sDefineOwnPropertyCallback(Kestrone::ExecutionStateRef* state, Kestrone::ObjectRef* self, "
                     "Kestrone::ValueRef* key, Kestrone::ValueRef* value)\n{\n" % prefix)
+        if indexed_setter:
+            code.append("    uint32_t index = key->tryToUseAsArrayIndex(state);\n")
+            code.append("    if (index != Bindings::notAnArrayIndex)\n")
+            code.append("        return %sIndexedSetter(state, self, index, value);\n" % prefix)
         if named_setter:
             value_argument = named_setter.arguments[1]
             conversions = [
@@ -1634,6 +1732,8 @@ class Generator:
                     self.convert(value_argument.type, "value", ("", interface.name), used, value_argument.attributes)),
                 "    String* name = Bindings::toNativeString(state, key);\n"]
             code.extend(self.property_change(named_setter, native, conversions, "name, converted", used))
+        elif indexed_setter:
+            code.append("    return false;\n")
         else:
             code.append("    (void)state;\n    (void)self;\n    (void)key;\n    (void)value;\n    return false;\n")
         code.append("}\n\n")
@@ -1701,7 +1801,7 @@ class Generator:
         unscopables = []
         constructor = None
         iterable = None
-        indexed = named = named_setter = named_deleter = None
+        indexed = named = named_setter = named_deleter = indexed_setter = None
         stringifier = None
         factory_of = interface.attributes.get("LegacyFactory")
         for member in interface.members:
@@ -1727,13 +1827,18 @@ class Generator:
                     else:
                         named = member
                 elif member.special == "setter":
-                    named_setter = member
+                    if member.arguments[0].type.name == "unsigned long":
+                        indexed_setter = member
+                    else:
+                        named_setter = member
                 elif member.special == "deleter":
                     named_deleter = member
                 if member.name is not None:
                     operations.append(member)
         if (named_setter or named_deleter) and not named:
             fail("%s: a named setter or deleter needs a named getter" % self.where(interface, None))
+        if indexed_setter and not indexed:
+            fail("%s: an indexed setter needs an indexed getter" % self.where(interface, None))
         if stringifier is not None and stringifier.kind == "attribute":
             operations.append(Member("stringifier", "toString", Type("DOMString"), line=stringifier.line))
             operations[-1].attribute = stringifier
@@ -1872,7 +1977,8 @@ class Generator:
         # Indexed and named properties.
         exposable = indexed or named
         if exposable:
-            self.property_callbacks(interface, indexed, named, named_setter, named_deleter, used, hooks, code)
+            self.property_callbacks(interface, indexed, named, named_setter, named_deleter, used, hooks, code,
+                                    indexed_setter)
 
         # Descriptor.
         table = []
@@ -1892,10 +1998,11 @@ class Generator:
             table.append("const InterfaceOperation %sOperations[] = {\n" % lower)
             for member in operations:
                 length = 0 if getattr(member, "forms", None) else member.required()
-                table.append('    { "%s", %s, %d, %s, %s },\n' % (
+                table.append('    { "%s", %s, %d, %s, %s, %s },\n' % (
                     member.name, member.function, length,
                     "false" if member.attributes.get("NonStrict") else "true",
-                    "true" if member.static else "false"))
+                    "true" if member.static else "false",
+                    "true" if member.attributes.get("LegacyUnforgeable") else "false"))
             table.append("};\n\n")
         if unscopables:
             table.append("const char* const %sUnscopables[] = {\n" % lower)

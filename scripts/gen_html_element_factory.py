@@ -83,7 +83,7 @@ def write_table(rows, out, check):
     count = sum(len(r[3]) for r in rows)
     # A class written by hand is declared in the header named after it, or
     # in one of the group headers below.
-    headers = {'HTMLElementClasses.h', 'HTMLFormControlElements.h', 'HTMLListElements.h', 'HTMLStyleElement.h', 'HTMLTemplateElement.h'}
+    headers = {'HTMLElementClasses.h', 'HTMLFormControlElements.h', 'HTMLListElements.h', 'HTMLSmallElements.h', 'HTMLStyleElement.h', 'HTMLTemplateElement.h'}
     for cls, base, _brand, _names, _queries in rows:
         if base == 'own' and (out / f'{cls}.h').exists():
             headers.add(f'{cls}.h')

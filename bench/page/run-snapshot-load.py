@@ -11,14 +11,39 @@ text in paragraphs of 80 words, one run each, and prints for each the wall
 time, the peak RSS and the peak RSS per byte of page, whole and less the
 empty page's.
 
+With --corpus DIR it loads every .html/.htm page under DIR (a documentation
+set, e.g. a Debian package's HTML manual under /usr/share/doc) to a PNG
+at 800x600, --runs times each, and prints per page the median wall time,
+the peak memory of the whole process tree and the peak per input byte;
+then the geometric means and the style-sharing counts the engine reports
+(VEXA_STYLE_SHARING_STATS). With --peer COMMAND the same pages go through a
+second program, a command line whose {page} (the file's path), {url} (its
+file: URL), {png}, {width} and {height} are filled in, side by side with the
+ratios engine / peer, e.g. for a headless browser:
+
+    --peer 'chromium --headless --screenshot={png} --window-size={width},{height} {url}'
+
+Two peaks per program: the largest single process's peak RSS (exact, from
+the kernel), and the whole process tree's, sampled every few milliseconds
+as the sum of the resident sets of the program and all its descendants
+(at least the largest process's peak). The engine is one process, so its
+two are the same. (Proportional set sizes would split shared pages fairly
+between a browser's processes, but they also split them with every other
+program on the machine, so they change with the machine's load.)
+
     bench/page/run-snapshot-load.py [--snapshot build/tools/vexa-snapshot] [--runs 5] [--text-sizes 1,10,50]
+    bench/page/run-snapshot-load.py --corpus /usr/share/doc/valgrind/html [--limit 40] [--runs 3] [--peer COMMAND]
 """
 import argparse
+import math
 import os
+import pathlib
+import shlex
 import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 
@@ -85,12 +110,203 @@ def measure(snapshot, page, output, runs):
     return statistics.median(walls), max(peaks)
 
 
+PAGE_SIZE = os.sysconf("SC_PAGE_SIZE")
+
+
+def process_children():
+    """Parent pid -> child pids of every process now running."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as stat:
+                fields = stat.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        children.setdefault(int(fields[1]), []).append(int(entry))
+    return children
+
+
+def process_rss_kb(pid):
+    """The resident set of one process in KB, 0 once it is gone."""
+    try:
+        with open(f"/proc/{pid}/statm") as statm:
+            return int(statm.read().split()[1]) * PAGE_SIZE // 1024
+    except OSError:
+        return 0
+
+
+class TreeSampler(threading.Thread):
+    """Samples the summed RSS of a process and its descendants until stopped."""
+
+    def __init__(self, root, interval=0.005):
+        super().__init__(daemon=True)
+        self.root = root
+        self.interval = interval
+        self.peak_kb = 0
+        self.largest_tree = 1
+        self.done = threading.Event()
+
+    def run(self):
+        while not self.done.is_set():
+            children = process_children()
+            tree, pending = [], [self.root]
+            while pending:
+                pid = pending.pop()
+                tree.append(pid)
+                pending.extend(children.get(pid, ()))
+            self.peak_kb = max(self.peak_kb, sum(process_rss_kb(pid) for pid in tree))
+            self.largest_tree = max(self.largest_tree, len(tree))
+            self.done.wait(self.interval)
+
+
+def run_tree(command, timeout_s, env=None):
+    """Runs command; returns (ok, wall seconds, (largest process's peak RSS MB,
+    the tree's peak summed RSS MB), stderr text)."""
+    start = time.monotonic()
+    with tempfile.TemporaryFile() as errors:
+        process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=errors, env=env,
+                                   start_new_session=True)
+        sampler = TreeSampler(process.pid)
+        sampler.start()
+        timer = threading.Timer(timeout_s, lambda: os.killpg(process.pid, 9))
+        timer.start()
+        _, status, usage = os.wait4(process.pid, 0)
+        wall = time.monotonic() - start
+        timer.cancel()
+        sampler.done.set()
+        sampler.join()
+        errors.seek(0)
+        text = errors.read().decode("utf-8", "replace")
+    largest = usage.ru_maxrss / 1024.0
+    return status == 0, wall, (largest, max(largest, sampler.peak_kb / 1024.0)), text
+
+
+def geometric_mean(values):
+    values = [value for value in values if value > 0]
+    return math.exp(sum(math.log(value) for value in values) / len(values)) if values else float("nan")
+
+
+def corpus_pages(directory, limit):
+    pages = sorted(path for path in pathlib.Path(directory).rglob("*")
+                   if path.suffix.lower() in (".html", ".htm") and path.is_file())
+    return pages[:limit] if limit else pages
+
+
+def measure_corpus(command_for, pages, runs, timeout_s, env=None):
+    """Per page: (median wall s, max peak RSS MB, max tree RSS MB, stderr of
+    the first run) or None."""
+    results = []
+    for page in pages:
+        walls, rss, tree, first_errors = [], [], [], ""
+        for run in range(runs):
+            ok, wall, peaks, errors = run_tree(command_for(page), timeout_s, env)
+            if not ok:
+                walls = []
+                break
+            walls.append(wall)
+            rss.append(peaks[0])
+            tree.append(peaks[1])
+            if run == 0:
+                first_errors = errors
+        results.append((statistics.median(walls), max(rss), max(tree), first_errors) if walls else None)
+    return results
+
+
+def sharing_counts(errors):
+    """The engine's style-sharing line as name -> count."""
+    counts = {}
+    for line in errors.splitlines():
+        if line.startswith("style sharing:"):
+            for item in line.split(":", 1)[1].split():
+                name, _, value = item.partition("=")
+                counts[name] = counts.get(name, 0) + int(value)
+    return counts
+
+
+def run_corpus(options, output):
+    pages = corpus_pages(options.corpus, options.limit)
+    if not pages:
+        sys.exit(f"no .html or .htm pages under {options.corpus}")
+    width, height = options.width, options.height
+
+    def engine_command(page):
+        return [options.snapshot, "--timeout", "60000", "--width", str(width), "--height", str(height),
+                str(page), "-o", output]
+
+    def peer_command(page):
+        text = options.peer.format(page=shlex.quote(str(page)), url=shlex.quote(page.resolve().as_uri()),
+                                   png=shlex.quote(output), width=width, height=height)
+        return ["/bin/sh", "-c", text]
+
+    env = dict(os.environ, VEXA_STYLE_SHARING_STATS="1")
+    engine = measure_corpus(engine_command, pages, options.runs, 120, env)
+    peer = measure_corpus(peer_command, pages, options.runs, 120) if options.peer else None
+
+    header = f"{'page':<36}{'KB':>7}{'wall ms':>9}{'RSS MB':>8}{'tree MB':>8}{'B/B':>7}"
+    if peer:
+        header += f"{'peer ms':>9}{'RSS MB':>8}{'tree MB':>8}{'wall x':>8}{'RSS x':>7}{'tree x':>7}"
+    print(header)
+    ratios = {"wall": [], "rss": [], "tree": []}
+    walls, rss_peaks, tree_peaks, per_byte = [], [], [], []
+    totals = {}
+    for index, page in enumerate(pages):
+        name = str(page.relative_to(options.corpus))
+        size = page.stat().st_size
+        result = engine[index]
+        if not result:
+            print(f"{name[-35:]:<36}{size / 1024:>7.1f}  failed")
+            continue
+        wall, rss, tree, errors = result
+        for key, value in sharing_counts(errors).items():
+            totals[key] = totals.get(key, 0) + value
+        walls.append(wall)
+        rss_peaks.append(rss)
+        tree_peaks.append(tree)
+        per_byte.append(rss * 1048576 / max(size, 1))
+        line = f"{name[-35:]:<36}{size / 1024:>7.1f}{wall * 1000:>9.1f}{rss:>8.1f}{tree:>8.1f}{per_byte[-1]:>7.0f}"
+        if peer:
+            other = peer[index]
+            if other:
+                ratios["wall"].append(wall / other[0])
+                ratios["rss"].append(rss / other[1])
+                ratios["tree"].append(tree / other[2] if other[2] else float("nan"))
+                line += (f"{other[0] * 1000:>9.1f}{other[1]:>8.1f}{other[2]:>8.1f}"
+                         f"{ratios['wall'][-1]:>8.3f}{ratios['rss'][-1]:>7.3f}{ratios['tree'][-1]:>7.3f}")
+            else:
+                line += "  peer failed"
+        print(line)
+    print(f"{len(walls)} of {len(pages)} pages; geometric means: wall {geometric_mean(walls) * 1000:.1f} ms,"
+          f" peak RSS {geometric_mean(rss_peaks):.1f} MB,"
+          f" {geometric_mean(per_byte):.0f} bytes of peak RSS per input byte")
+    if peer:
+        print(f"ratios engine / peer over {len(ratios['wall'])} pages (geometric means): wall {geometric_mean(ratios['wall']):.3f},"
+              f" largest process's peak RSS {geometric_mean(ratios['rss']):.3f}, whole tree's summed RSS {geometric_mean(ratios['tree']):.3f}")
+    if totals:
+        shared = totals.pop("shared", 0)
+        text = totals.pop("text", 0)
+        refused = sum(totals.values())
+        print(f"style sharing (first run of each page): {shared} elements shared a sibling's style, {text} text"
+              f" parents took a shared text style; {refused} refused: "
+              + ", ".join(f"{name} {count}" for name, count in sorted(totals.items(), key=lambda item: -item[1])))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--snapshot", default="build/tools/vexa-snapshot")
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--text-sizes", default="", help="sizes in MB of the text pages, e.g. 1,10,50")
+    parser.add_argument("--corpus", help="a directory of .html/.htm pages to load instead of the generated page")
+    parser.add_argument("--limit", type=int, default=0, help="at most this many corpus pages (0: all)")
+    parser.add_argument("--peer", help="a second program's command line for the corpus, with {page} {url} {png} {width} {height}")
+    parser.add_argument("--width", type=int, default=800)
+    parser.add_argument("--height", type=int, default=600)
     options = parser.parse_args()
+    if options.corpus:
+        with tempfile.TemporaryDirectory(prefix="vexa-load-bench-") as directory:
+            run_corpus(options, os.path.join(directory, "out.png"))
+        return
     with tempfile.TemporaryDirectory(prefix="vexa-load-bench-") as directory:
         page = os.path.join(directory, "page.html")
         empty = os.path.join(directory, "empty.html")

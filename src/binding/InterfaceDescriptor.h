@@ -35,6 +35,9 @@ struct InterfaceOperation {
     uint8_t length;
     bool isStrict;
     bool isStatic;
+    // A data property of each wrapper (not writable, enumerable, not
+    // configurable) instead of the prototype.
+    bool unforgeable;
 };
 
 enum InterfaceFlag : unsigned {

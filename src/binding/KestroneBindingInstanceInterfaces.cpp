@@ -64,6 +64,8 @@ void defineOperations(ExecutionStateRef* state, ObjectRef* prototype, ObjectRef*
 {
     for (size_t i = 0; i < descriptor->operationCount; ++i) {
         const InterfaceOperation& operation = descriptor->operations[i];
+        if (operation.unforgeable)
+            continue;
         ObjectRef* target = operation.isStatic ? interfaceObject : prototype;
         target->defineDataProperty(state, asciiKey(operation.name),
             createFunction(state, operation.name, operation.function, operation.length, operation.isStrict), true,
@@ -226,9 +228,16 @@ void KestroneBindingInstance::defineGlobalMembers(ExecutionStateRef* state, Obje
     FunctionObjectRef* object = interfaceObject(number);
     if (!descriptor || !object)
         return;
-    for (size_t i = 0; i < descriptor->attributeCount; ++i)
-        defineAttribute(state, target, descriptor->attributes[i], accessorEnumerableConfigurable);
+    // The unforgeable members come last and stay.
+    for (size_t i = 0; i < descriptor->attributeCount; ++i) {
+        if (!descriptor->attributes[i].unforgeable)
+            defineAttribute(state, target, descriptor->attributes[i], accessorEnumerableConfigurable);
+    }
     defineOperations(state, target, object, descriptor);
+    for (size_t i = 0; i < descriptor->attributeCount; ++i) {
+        if (descriptor->attributes[i].unforgeable)
+            defineAttribute(state, target, descriptor->attributes[i], accessorEnumerableNotConfigurable);
+    }
 }
 
 ValueRef* KestroneBindingInstance::createWrapperObject(
@@ -250,6 +259,14 @@ ValueRef* KestroneBindingInstance::createWrapperObject(
         for (size_t i = 0; i < current->attributeCount; ++i) {
             if (current->attributes[i].unforgeable)
                 defineAttribute(state, wrapper, current->attributes[i], accessorEnumerableNotConfigurable);
+        }
+        for (size_t i = 0; i < current->operationCount; ++i) {
+            const InterfaceOperation& operation = current->operations[i];
+            if (operation.unforgeable) {
+                wrapper->defineDataProperty(state, asciiKey(operation.name),
+                    createFunction(state, operation.name, operation.function, operation.length, operation.isStrict),
+                    false, true, false);
+            }
         }
     }
     return wrapper;

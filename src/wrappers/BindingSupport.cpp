@@ -4,17 +4,22 @@
 #include "binding/KestroneBindingInstance.h"
 #include "binding/ScriptStringConversion.h"
 #include "core/dom/DOMException.h"
+#include "core/dom/Document.h"
 #include "core/dom/Element.h"
 #include "core/dom/EventListener.h"
 #include "core/dom/EventTarget.h"
 #include "core/dom/ExecutionContext.h"
 #include "core/dom/StaticNames.h"
 #include "core/html/parser/HTMLIntegerParsing.h"
+#include "core/page/Location.h"
+#include "core/page/Window.h"
 #include "core/util/AtomicString.h"
 #include "kestrone/ErrorObjectRef.h"
 #include "kestrone/StringRef.h"
 #include "kestrone/VMInstanceRef.h"
+#include "platform/logging/Logging.h"
 #include "platform/text/String.h"
+#include "platform/url/ResourceURL.h"
 
 #include <gc.h>
 
@@ -43,6 +48,8 @@ void throwRangeError(ExecutionStateRef* state, const char* message)
 }
 
 void throwIllegalInvocation(ExecutionStateRef* state) { throwTypeError(state, "Illegal invocation"); }
+
+void logUnimplemented(const char* member) { QUENDRIL_LOG_WARN("UNIMPLEMENTED! %s", member); }
 
 namespace {
 
@@ -94,6 +101,28 @@ ScriptWrappable* windowNative(ExecutionStateRef* state, ValueRef* value)
     if (value->isUndefinedOrNull())
         value = state->context()->globalObject();
     return checkedNative(state, value, &ScriptWrappable::isWindow);
+}
+
+bool mayAccess(ExecutionStateRef* state, Window* window)
+{
+    try {
+        return Window::checkWindowAccess(state, window);
+    } catch (DOMException* exception) {
+        state->throwException(exceptionValue(exception));
+    }
+}
+
+bool mayAccess(ExecutionStateRef* state, Location* location)
+{
+    ScriptWrappable* caller = nativeObjectFromObject(state->callerGlobalObject());
+    Document* document = location->document();
+    if (!caller || !caller->isWindow() || !document)
+        return false;
+    Document* callerDocument = static_cast<Window*>(caller)->document();
+    if (callerDocument == document || (callerDocument && callerDocument->canAccess(document)))
+        return true;
+    state->throwException(exceptionValue(new DOMException(
+        static_cast<Window*>(caller)->executionContext(), DOMException::SecurityError)));
 }
 
 int32_t sequenceLength(ExecutionStateRef* state, ValueRef* value)
@@ -318,6 +347,20 @@ void setEventHandler(EventTarget* target, const char* type, ValueRef* value)
 
 namespace {
 
+// The pair after position (which advances), from the lists or the live
+// source; false at the end.
+bool nextPair(const IterationPairs& pairs, uint64_t& position, String** name, String** value)
+{
+    if (pairs.next)
+        return pairs.next(pairs.source, name, value);
+    if (position >= pairs.names.size())
+        return false;
+    *name = pairs.names[position];
+    *value = pairs.values[position];
+    ++position;
+    return true;
+}
+
 // The state of one pair iterator, in collected memory that the iterator
 // object points to.
 struct PairIteration {
@@ -329,11 +372,12 @@ struct PairIteration {
 Kestrone::GenericIteratorObjectRef::StepResult pairIterationStep(ExecutionStateRef* state, void* data)
 {
     auto* iteration = static_cast<PairIteration*>(data);
-    if (iteration->next >= iteration->pairs.names.size())
+    String* nameText = nullptr;
+    String* valueText = nullptr;
+    if (!nextPair(iteration->pairs, iteration->next, &nameText, &valueText))
         return { ValueRef::createUndefined(), true };
-    uint64_t index = iteration->next++;
-    ValueRef* name = createScriptString(iteration->pairs.names[index]);
-    ValueRef* value = createScriptString(iteration->pairs.values[index]);
+    ValueRef* name = createScriptString(nameText);
+    ValueRef* value = createScriptString(valueText);
     switch (iteration->kind) {
     case PairIterationKind::Keys:
         return { name, false };
@@ -362,8 +406,11 @@ ValueRef* pairForEach(ExecutionStateRef* state, ValueRef* thisValue, const Itera
     if (!argc || !argv[0]->isCallable())
         throwTypeError(state, message);
     ValueRef* receiver = argc == 2 ? argv[1] : thisValue;
-    for (uint64_t i = 0; i < pairs.names.size(); ++i) {
-        ValueRef* arguments[] = { createScriptString(pairs.values[i]), createScriptString(pairs.names[i]), thisValue };
+    uint64_t position = 0;
+    String* name = nullptr;
+    String* value = nullptr;
+    while (nextPair(pairs, position, &name, &value)) {
+        ValueRef* arguments[] = { createScriptString(value), createScriptString(name), thisValue };
         argv[0]->call(state, receiver, 3, arguments);
     }
     return ValueRef::createUndefined();
@@ -407,6 +454,26 @@ void setReflectedBoolean(Element* element, const QualifiedName& name, bool value
         element->setAttribute(name, String::emptyString);
     else
         element->removeAttribute(name);
+}
+
+void setReflectedNullableString(Element* element, const QualifiedName& name, String* value)
+{
+    if (value)
+        element->setAttribute(name, value);
+    else
+        element->removeAttribute(name);
+}
+
+String* reflectedURL(Element* element, const QualifiedName& name)
+{
+    String* value = element->getAttribute(name);
+    if (!value)
+        return String::emptyString;
+    Document* document = element->ownerDocument();
+    ExecutionContext* context = document ? document->executionContext() : nullptr;
+    ResourceURL* base = context ? context->baseURL() : (document ? document->url() : nullptr);
+    auto* url = new ResourceURL(value->trim(), base ? base->urlString() : nullptr);
+    return url->urlString() ? url->urlString() : value;
 }
 
 int32_t reflectedLong(Element* element, const QualifiedName& name, int32_t defaultValue)

@@ -19,10 +19,12 @@ class Element;
 class EventListener;
 class EventTarget;
 class ExecutionContext;
+class Location;
 class QualifiedName;
 class ScriptBindingInstance;
 class StaticNames;
 class String;
+class Window;
 
 namespace Bindings {
 
@@ -32,6 +34,8 @@ typedef bool (ScriptWrappable::*BrandCheck)() const;
 [[noreturn]] void throwRangeError(Kestrone::ExecutionStateRef*, const char* message);
 // TypeError "Illegal invocation".
 [[noreturn]] void throwIllegalInvocation(Kestrone::ExecutionStateRef*);
+// Logs "UNIMPLEMENTED! INTERFACE.MEMBER" for a member whose native is missing.
+void logUnimplemented(const char* member);
 // "Failed to execute 'OPERATION' on 'INTERFACE': needs N parameter, but
 // only M present."
 [[noreturn]] void throwArgumentCount(Kestrone::ExecutionStateRef*, const char* operation, const char* interface,
@@ -75,6 +79,12 @@ constexpr int32_t sequenceLimit = 1 << 20;
 // object its "length" as a saturated 32-bit integer (NaN and negatives 0);
 // "Illegal invocation" for null and every other value, which is never read
 // as an object. A count above sequenceLimit throws a RangeError.
+// May the calling script's window reach this window, or this location's
+// document? False without a calling window (the member answers undefined);
+// a refusal throws the SecurityError DOMException's object.
+bool mayAccess(Kestrone::ExecutionStateRef*, Window*);
+bool mayAccess(Kestrone::ExecutionStateRef*, Location*);
+
 int32_t sequenceLength(Kestrone::ExecutionStateRef*, Kestrone::ValueRef*);
 Kestrone::ValueRef* sequenceElement(Kestrone::ExecutionStateRef*, Kestrone::ValueRef*, int32_t index);
 // Room for the elements, or a RangeError when the collector has none.
@@ -198,6 +208,10 @@ void setEventHandler(EventTarget*, const char* type, Kestrone::ValueRef*);
 struct IterationPairs {
     GCVector<String*> names;
     GCVector<String*> values;
+    // A live walk instead of the two lists: next hands out the source's
+    // following pair, or answers false at its end.
+    Collected* source { nullptr };
+    bool (*next)(Collected* source, String** name, String** value) { nullptr };
 };
 enum class PairIterationKind { Entries = 0, Keys = 1, Values = 2 };
 // A new iterator over the pairs: [name, value] arrays, names or values.
@@ -226,6 +240,11 @@ Kestrone::ExposableObjectEnumerationCallbackResultVector propertyEnumeration(
 QualifiedName staticAttributeName(Kestrone::ExecutionStateRef*, QualifiedName StaticNames::*member, const char* text);
 // A boolean reflection: true sets the empty value, false removes.
 void setReflectedBoolean(Element*, const QualifiedName&, bool);
+// A nullable string: null removes the attribute.
+void setReflectedNullableString(Element*, const QualifiedName&, String*);
+// A URL: "" when absent, else the value resolved against the base URL of
+// the element's document (the value itself when it does not resolve).
+String* reflectedURL(Element*, const QualifiedName&);
 // A long: the value parsed as an HTML integer, the default when absent or
 // not a number; setting writes the number's text.
 int32_t reflectedLong(Element*, const QualifiedName&, int32_t defaultValue);

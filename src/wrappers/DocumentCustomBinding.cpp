@@ -5,6 +5,8 @@
 #include "core/dom/Element.h"
 #include "platform/logging/Logging.h"
 #include "platform/text/String.h"
+#include "core/page/Location.h"
+#include "core/page/Window.h"
 #include "wrappers/BindingSupport.h"
 
 #include <vector>
@@ -88,14 +90,22 @@ void bgColorDocumentSetterCustom(Kestrone::ExecutionStateRef*, Document* documen
     setBodyColour(document, "bgcolor", value);
 }
 
-// No document has a location object until the Location binding joins;
-// an assignment has converted its value and changes nothing.
-Kestrone::ValueRef* locationDocumentGetterCustom(Kestrone::ExecutionStateRef*, Document*)
+// The location of the window whose current document this is; null for any
+// other document. An assignment navigates as location.href does.
+Kestrone::ValueRef* locationDocumentGetterCustom(Kestrone::ExecutionStateRef*, Document* document)
 {
-    return Kestrone::ValueRef::createNull();
+    Window* window = document->window();
+    if (!window || window->document() != document)
+        return Kestrone::ValueRef::createNull();
+    return Bindings::wrapperResult(window->location());
 }
 
-void locationDocumentSetterCustom(Kestrone::ExecutionStateRef*, Document*, String*) { }
+void locationDocumentSetterCustom(Kestrone::ExecutionStateRef*, Document* document, String* value)
+{
+    Window* window = document->window();
+    if (window && window->document() == document)
+        window->location()->setHref(value);
+}
 
 // Up to two arguments (type, replace): the document opened for writing,
 // answered with itself. Three or more (url, name, features): the window

@@ -18,6 +18,7 @@
 #include "platform/text/String.h"
 #include "support/GCTestEnvironment.h"
 #include "support/LogCapture.h"
+#include "wrappers/CanvasImageSourceConversions.h"
 
 #include <gc.h>
 #include <gtest/gtest.h>
@@ -337,12 +338,26 @@ TEST_F(BindingRuntime, UnionConvertersSortValuesByKind)
             text += " " + record.string->toUTF8String();
         return Kestrone::StringRef::createFromUTF8(text.data(), text.size());
     };
+    // The kind and the type test; values without a native object are none
+    // of the four kinds.
+    Converter imageSource = [](Kestrone::ExecutionStateRef* state, ValueRef* value) -> ValueRef* {
+        CanvasImageSource record = toHTMLImageElementOrSVGImageElementOrHTMLCanvasElementOrImageBitmapFromValueRef(
+            state, value);
+        std::string text = std::to_string(record.kind) + (record.object ? " object" : "")
+            + (isHTMLImageElementOrSVGImageElementOrHTMLCanvasElementOrImageBitmap(state, value) ? " yes" : " no");
+        return Kestrone::StringRef::createFromUTF8(text.data(), text.size());
+    };
     struct Case {
         Converter converter;
         const char* source;
         const char* expected;
     };
     const Case cases[] = {
+        { imageSource, "undefined", "0 no" },
+        { imageSource, "null", "0 no" },
+        { imageSource, "5", "0 no" },
+        { imageSource, "({})", "0 no" },
+        { imageSource, "globalThis", "0 no" },
         { sequenceUnion, "[1, 2, 3, 4, 5, 6]", "2 1 2 3 4 5 6" },
         { sequenceUnion, "new Float64Array([7, 8])", "2 7 8" },
         { sequenceUnion, "[]", "2" },

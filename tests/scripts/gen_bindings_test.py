@@ -88,6 +88,7 @@ class GenBindingsTest(unittest.TestCase):
     [ImplementedAs=store] setter undefined (DOMString name, DOMString value);
     stringifier;
     [Default] object toJSON();
+    [LegacyUnforgeable, CheckAccess] undefined stay();
 };
 """)
         code, output, _ = self.run_generator()
@@ -112,7 +113,12 @@ class GenBindingsTest(unittest.TestCase):
             # A form without required arguments takes every call the others
             # leave (no argument-count test).
             "if (true)\n        return spin1HTMLDivElementFunction(state, thisValue, argc, argv, false);",
-            '{ "pick", pickHTMLDivElementFunction, 0, true, false },',
+            '{ "pick", pickHTMLDivElementFunction, 0, true, false, false },',
+            # An unforgeable operation, whose caller must reach the receiver
+            # before anything else.
+            '{ "stay", stayHTMLDivElementFunction, 0, true, false, true },',
+            "isHTMLDivElement);\n    if (!Bindings::mayAccess(state, impl))\n"
+            "        return Kestrone::ValueRef::createUndefined();\n",
             # A variadic union, a string sequence result, a tri-state boolean.
             "argument0.append(toNodeOrDOMStringOrlongFromValueRef(state, argv[i]));",
             "impl->mix(argument0.begin(), static_cast<size_t>(argument0.size()))",
@@ -130,7 +136,7 @@ class GenBindingsTest(unittest.TestCase):
             "impl->store(name, converted);\n        return true;",
             "impl->supportedPropertyNames(names);",
             "impl->toString()",
-            '{ "toString", toStringHTMLDivElementFunction, 0, true, false },',
+            '{ "toString", toStringHTMLDivElementFunction, 0, true, false, false },',
             "InterfaceFlagUnscopables",
             # The default toJSON reads the attributes through their getters.
             'result->set(state, Bindings::asciiString("align"), alignHTMLDivElementGetterFunction(state, thisValue, '
@@ -151,6 +157,39 @@ class GenBindingsTest(unittest.TestCase):
         header = self.generated("NodeOrDOMStringOrlongBinding.h")
         self.assertIn("struct NodeOrDOMStringOrlong {", header)
         self.assertIn("    Node* node;\n    String* string;\n    int32_t number;\n", header)
+
+    def test_indexed_setter_unimplemented_members_and_url_reflection(self):
+        self.plant("HTMLSpanElement.idl", """
+interface HTMLSpanElement : HTMLElement {
+    [Reflect, URL] attribute DOMString cite;
+    [Reflect=crossorigin] attribute DOMString? crossOrigin;
+    [Unimplemented] attribute DOMString shade;
+    [Unimplemented, CEReactions] HTMLSpanElement? twin(long index, optional (HTMLElement or long)? before = null);
+    getter Element? item(unsigned long index);
+    [CEReactions, ImplementedAs=put] setter undefined (unsigned long index, HTMLSpanElement? span);
+};
+""")
+        code, output, _ = self.run_generator()
+        self.assertEqual(code, 0, output)
+        unit = self.generated("HTMLSpanElementBinding.cpp")
+        expected = [
+            'Bindings::reflectedURL(impl, Bindings::staticAttributeName(state, &StaticNames::citeAttr, "cite"))',
+            "Bindings::nullableStringResult(impl->getAttribute(",
+            "Bindings::setReflectedNullableString(impl, ",
+            # Unimplemented: receiver checked, arguments converted, then the
+            # log line and the type's default.
+            'Bindings::logUnimplemented("HTMLSpanElement.shade");\n    return Bindings::stringResult(String::emptyString);',
+            'Bindings::logUnimplemented("HTMLSpanElement.shade");\n    return Kestrone::ValueRef::createUndefined();',
+            "HTMLElementOrlong argument1 = argument1Value->isUndefined() ? HTMLElementOrlong {} : ",
+            'Bindings::logUnimplemented("HTMLSpanElement.twin");\n    return Kestrone::ValueRef::createNull();',
+            # The indexed setter takes array indexes; other keys are defined
+            # ordinarily.
+            "if (index != Bindings::notAnArrayIndex)\n        return HTMLSpanElementIndexedSetter(state, self, index, value);\n    return false;",
+            "impl->put(index, converted);\n        return true;",
+        ]
+        for text in expected:
+            with self.subTest(text=text):
+                self.assertIn(text, unit)
 
     def test_string_fallback_of_a_union(self):
         cases = [

@@ -785,6 +785,24 @@ TEST(VexaSnapshot, GeometryEventsAndObserversShapeTheDumpedTree)
         << printed << errors;
 }
 
+// URLs, search parameters, the encoders, matchMedia, the clock and Base64
+// shape the dumped tree.
+TEST(VexaSnapshot, URLsEncodingAndWindowMembersShapeTheDumpedTree)
+{
+    std::string page = temporaryPath("page.html");
+    std::ofstream(page) << "<meta charset=utf-8><p id=o></p><script>const u = new URL('b/c?x=1#h', 'http://e.test/a/');"
+                           " const p = new URLSearchParams('a=1&b=2&a=3'); p.append('c', '4');"
+                           " o.textContent = [u.href, u.searchParams.get('x'), p.getAll('a').join('+'),"
+                           " [...p.keys()].join(''), new TextDecoder().decode(new TextEncoder().encode('\u00e9')),"
+                           " matchMedia('(min-width: 1px)').matches, typeof performance.now(), btoa('\u00e9'),"
+                           " atob('6Q==') === '\u00e9'].join()</script>";
+    std::string printed, errors;
+    EXPECT_EQ(run("--dump-dom --timeout 20000 '" + page + "'", &printed, &errors), 0);
+    EXPECT_NE(printed.find("|       \"http://e.test/a/b/c?x=1#h,1,1+3,abac,\xC3\xA9,true,number,6Q==,true\"\n"),
+        std::string::npos)
+        << printed << errors;
+}
+
 // Small pages of blocks, floats, positioned boxes, borders, images, text,
 // an opacity layer and SVG content, at ratio 1 and 2, against reviewed images.
 TEST(VexaSnapshot, SmallPagesMatchTheirReviewedImages)

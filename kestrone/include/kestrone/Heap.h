@@ -34,7 +34,9 @@ public:
     // Open for the length of work that mostly builds long-lived objects (a
     // document's styles, frames and layout). While one is open, a
     // collection that frees less than a quarter of what was allocated since
-    // the one before doubles the floor (at most to half the heap's size), so
+    // the one before doubles the floor (at most to a quarter of the heap's
+    // size: a heap that grows with a page stays within about 1.3 times its
+    // live data, where half let it reach 1.6 times for a third fewer marks), so
     // the build is marked a logarithmic number of times, not once per fixed
     // share of its growth; one that frees half or more drops it back. When
     // the last one closes, the floor is the requested one again. Scopes

@@ -50,7 +50,7 @@ void paceCollections()
     if (allocated < requestedFloor)
         return;
     if (freed < allocated / 4)
-        adaptiveFloor = std::min(std::max(adaptiveFloor, allocated) * 2, static_cast<size_t>(stats.heapsize_full) / 2);
+        adaptiveFloor = std::min(std::max(adaptiveFloor, allocated) * 2, static_cast<size_t>(stats.heapsize_full) / 4);
     else if (freed >= allocated / 2)
         adaptiveFloor = 0;
     applyFloor();
@@ -134,8 +134,18 @@ void Heap::initialize()
 
 void Heap::finalize()
 {
-    for (int i = 0; i < 5; i++)
-        GC_gcollect_and_unmap();
+    // The last collections run the last finalizers. They return the freed
+    // memory to the system too unless the embedder turned the collector's
+    // unmapping of explicit collections off (a process about to exit: the
+    // freed heap lies in thousands of block-sized holes, one system call
+    // each, which costs more than the rest of a short run).
+    bool returnMemory = GC_get_force_unmap_on_gcollect();
+    for (int i = 0; i < 5; i++) {
+        if (returnMemory)
+            GC_gcollect_and_unmap();
+        else
+            GC_gcollect();
+    }
 }
 
 void Heap::initializeCustomKinds()

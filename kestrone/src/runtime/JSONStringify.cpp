@@ -1,5 +1,5 @@
 // JSON.stringify: the serialisation record and its walk, writing into one
-// growing buffer of 16-bit units.
+// growing buffer (8-bit units until a unit above Latin-1 comes).
 #include "runtime/JSON.h"
 
 #include "runtime/ArrayLikeOperations.h"
@@ -22,6 +22,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -34,6 +37,103 @@ namespace {
 {
     ErrorObject::throwBuiltinError(state, ErrorCode::RangeError, "", false, "", "Invalid string length");
 }
+
+// The text being written: 8-bit units while every unit fits in Latin-1 (most
+// JSON text), 16-bit from the first unit that does not. One malloc'd buffer,
+// grown by realloc (which moves large buffers by remapping their pages, not by
+// copying them); the finished string is made from it with one copy.
+class JSONText {
+public:
+    JSONText() = default;
+    JSONText(const JSONText&) = delete;
+    JSONText& operator=(const JSONText&) = delete;
+    ~JSONText() { free(m_data); }
+
+    size_t size() const { return m_size; }
+    void push(char16_t unit)
+    {
+        if (__builtin_expect(!m_wide && unit <= 0xFF && m_size < m_capacity, 1))
+            m_data[m_size++] = static_cast<LChar>(unit);
+        else
+            pushAnyWidth(unit);
+    }
+    void appendASCII(const char* text, size_t length) { appendLatin1(reinterpret_cast<const LChar*>(text), length); }
+    void appendASCII(const char* text) { appendASCII(text, strlen(text)); }
+    void appendLatin1(const LChar* characters, size_t length)
+    {
+        ensureRoom(length);
+        if (m_wide)
+            std::copy(characters, characters + length, units() + m_size);
+        else
+            memcpy(m_data + m_size, characters, length);
+        m_size += length;
+    }
+    void appendUTF16(const char16_t* source, size_t length)
+    {
+        if (!m_wide && std::any_of(source, source + length, [](char16_t unit) { return unit > 0xFF; }))
+            widen();
+        ensureRoom(length);
+        if (m_wide)
+            memcpy(units() + m_size, source, length * sizeof(char16_t));
+        else
+            std::transform(source, source + length, m_data + m_size, [](char16_t unit) { return static_cast<LChar>(unit); });
+        m_size += length;
+    }
+    void append(const std::u16string& text) { appendUTF16(text.data(), text.size()); }
+    void reserveMore(size_t count) { ensureRoom(count); }
+    // Drops the units written after the first `length`.
+    void truncate(size_t length) { m_size = std::min(m_size, length); }
+    String* toString() const
+    {
+        if (m_wide)
+            return String::fromUTF16(units(), m_size);
+        return String::fromLatin1(m_data, m_size);
+    }
+
+private:
+    __attribute__((noinline)) void pushAnyWidth(char16_t unit)
+    {
+        if (!m_wide && unit > 0xFF)
+            widen();
+        ensureRoom(1);
+        if (m_wide)
+            units()[m_size++] = unit;
+        else
+            m_data[m_size++] = static_cast<LChar>(unit);
+    }
+    size_t unitSize() const { return m_wide ? sizeof(char16_t) : 1; }
+    char16_t* units() const { return reinterpret_cast<char16_t*>(m_data); }
+    void ensureRoom(size_t count)
+    {
+        if (count <= m_capacity - m_size)
+            return;
+        size_t wanted = std::max({ m_size + count, m_capacity * 2, static_cast<size_t>(256) });
+        reallocate(wanted);
+    }
+    void reallocate(size_t capacity)
+    {
+        if (capacity > SIZE_MAX / 2 / unitSize())
+            throw std::bad_alloc();
+        auto* grown = static_cast<LChar*>(realloc(m_data, capacity * unitSize()));
+        if (!grown)
+            throw std::bad_alloc();
+        m_data = grown;
+        m_capacity = capacity;
+    }
+    // Moves the units written so far to 16-bit storage.
+    void widen()
+    {
+        m_wide = true;
+        reallocate(std::max<size_t>(m_capacity, 16));
+        for (size_t index = m_size; index-- > 0;)
+            units()[index] = m_data[index];
+    }
+
+    LChar* m_data = nullptr;
+    size_t m_size = 0;
+    size_t m_capacity = 0;
+    bool m_wide = false;
+};
 
 class Serializer {
 public:
@@ -52,23 +152,19 @@ public:
     // Appends the text of holder[key]; false (nothing appended) when the
     // value serialises to undefined.
     bool serializeProperty(const Value& key, Object* holder);
+    // The same for the value already read from holder[key].
+    bool serializeValue(const Value& key, Object* holder, Value value);
     Value finish();
 
 private:
-    void append(char16_t unit)
-    {
-        m_output.push_back(unit);
-    }
-    void append(const char* ascii)
-    {
-        while (*ascii)
-            m_output.push_back(static_cast<unsigned char>(*ascii++));
-    }
+    void append(char16_t unit) { m_output.push(unit); }
+    void append(const char* ascii) { m_output.appendASCII(ascii); }
     void append(const std::u16string& units) { m_output.append(units); }
     void appendString(String* string);
+    void appendNumber(const Value& number);
     void appendNewLineAndIndent()
     {
-        m_output.push_back('\n');
+        m_output.push('\n');
         m_output.append(m_indent);
     }
     void checkLength()
@@ -82,17 +178,16 @@ private:
     void serializeObject(Object* object);
 
     ExecutionState& m_state;
-    std::u16string m_output;
+    JSONText m_output;
     std::u16string m_indent;
 };
 
-void appendHex4(std::u16string& output, char16_t unit)
+void appendHex4(JSONText& output, char16_t unit)
 {
     static const char digits[] = "0123456789abcdef";
-    output.push_back('\\');
-    output.push_back('u');
-    for (int shift = 12; shift >= 0; shift -= 4)
-        output.push_back(static_cast<char16_t>(digits[(unit >> shift) & 0xF]));
+    char escape[6] = { '\\', 'u', digits[(unit >> 12) & 0xF], digits[(unit >> 8) & 0xF], digits[(unit >> 4) & 0xF],
+        digits[unit & 0xF] };
+    output.appendASCII(escape, sizeof(escape));
 }
 
 // The escape of a unit that JSON text cannot hold as it is (controls, the
@@ -119,28 +214,44 @@ const char* shortEscape(char16_t unit)
     }
 }
 
+// Units written as they are: not a control, the quote, the backslash or a
+// surrogate.
 template <typename Unit>
-void quoteUnits(std::u16string& output, const Unit* units, size_t length)
+inline bool isPlainUnit(Unit unit)
 {
-    for (size_t index = 0; index < length; index++) {
+    return unit >= 0x20 && unit != '"' && unit != '\\' && (unit < 0xD800 || unit > 0xDFFF);
+}
+
+void appendRun(JSONText& output, const LChar* units, size_t length) { output.appendLatin1(units, length); }
+void appendRun(JSONText& output, const char16_t* units, size_t length) { output.appendUTF16(units, length); }
+
+template <typename Unit>
+void quoteUnits(JSONText& output, const Unit* units, size_t length)
+{
+    size_t index = 0;
+    while (index < length) {
+        // The run of plain units up to the next that needs care, in one step.
+        size_t runStart = index;
+        while (index < length && isPlainUnit(units[index]))
+            index++;
+        if (index > runStart)
+            appendRun(output, units + runStart, index - runStart);
+        if (index == length)
+            break;
         char16_t unit = units[index];
-        if (unit >= 0x20 && unit != '"' && unit != '\\' && (unit < 0xD800 || unit > 0xDFFF)) {
-            output.push_back(unit);
-            continue;
-        }
         if (const char* escape = shortEscape(unit)) {
-            output.push_back(static_cast<unsigned char>(escape[0]));
-            output.push_back(static_cast<unsigned char>(escape[1]));
+            output.appendASCII(escape, 2);
         } else if (unit < 0x20) {
             appendHex4(output, unit);
         } else if (unit <= 0xDBFF && index + 1 < length && units[index + 1] >= 0xDC00 && units[index + 1] <= 0xDFFF) {
-            output.push_back(unit);
-            output.push_back(units[++index]);
+            output.push(unit);
+            output.push(units[++index]);
         } else {
             // An unpaired surrogate: escaped, so that the text passes
             // through UTF-8 unchanged.
             appendHex4(output, unit);
         }
+        index++;
     }
 }
 
@@ -148,15 +259,46 @@ void quoteUnits(std::u16string& output, const Unit* units, size_t length)
 void Serializer::appendString(String* string)
 {
     StringBufferAccess access = string->bufferAccess();
-    m_output.reserve(m_output.size() + access.length + 2);
-    m_output.push_back('"');
+    m_output.reserveMore(access.length + 2);
+    m_output.push('"');
     if (access.has8BitContent)
         quoteUnits(m_output, access.latin1(), access.length);
     else
         quoteUnits(m_output, access.utf16(), access.length);
     access.release();
-    m_output.push_back('"');
+    m_output.push('"');
     checkLength();
+}
+
+// A finite number as its shortest round-trip text; NaN and the infinities
+// as null.
+void Serializer::appendNumber(const Value& value)
+{
+    if (value.isInt32()) {
+        char digits[12];
+        char* end = digits + sizeof(digits);
+        char* start = end;
+        int32_t number = value.asInt32();
+        uint32_t magnitude = number < 0 ? 0u - static_cast<uint32_t>(number) : static_cast<uint32_t>(number);
+        do {
+            *--start = static_cast<char>('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude);
+        if (number < 0)
+            *--start = '-';
+        m_output.appendASCII(start, static_cast<size_t>(end - start));
+        return;
+    }
+    if (!std::isfinite(value.asNumber())) {
+        append("null");
+        return;
+    }
+    StringBufferAccess access = value.toString(m_state)->bufferAccess();
+    if (access.has8BitContent)
+        m_output.appendLatin1(access.latin1(), access.length);
+    else
+        m_output.appendUTF16(access.utf16(), access.length);
+    access.release();
 }
 
 void Serializer::enter(Object* object, const char* cycleError)
@@ -168,10 +310,14 @@ void Serializer::enter(Object* object, const char* cycleError)
 
 bool Serializer::serializeProperty(const Value& key, Object* holder)
 {
+    ObjectPropertyName name(m_state, key);
+    return serializeValue(key, holder, holder->get(m_state, name).value(m_state, Value(holder)));
+}
+
+bool Serializer::serializeValue(const Value& key, Object* holder, Value value)
+{
     checkStackLimit(m_state);
     StaticStrings& strings = m_state.context()->staticStrings();
-    ObjectPropertyName name(m_state, key);
-    Value value = holder->get(m_state, name).value(m_state, Value(holder));
     if (value.isObject() || value.isBigInt()) {
         Object* target = value.toObject(m_state);
         Value toJSON = target->get(m_state, ObjectPropertyName(strings.toJSON)).value(m_state, value);
@@ -208,19 +354,7 @@ bool Serializer::serializeProperty(const Value& key, Object* holder)
         return true;
     }
     if (value.isNumber()) {
-        double number = value.asNumber();
-        if (value.isInt32()) {
-            char digits[12];
-            int count = snprintf(digits, sizeof(digits), "%d", value.asInt32());
-            m_output.append(digits, digits + count);
-        } else if (std::isfinite(number)) {
-            StringBufferAccess access = value.toString(m_state)->bufferAccess();
-            for (size_t index = 0; index < access.length; index++)
-                m_output.push_back(access.charAt(index));
-            access.release();
-        } else {
-            append("null");
-        }
+        appendNumber(value);
         return true;
     }
     if (value.isBigInt())
@@ -248,6 +382,7 @@ void Serializer::serializeArray(Object* array)
     if (m_output.size() + 2 * static_cast<uint64_t>(length) + 1 > String::maximumLength)
         throwInvalidLength(m_state);
     append('[');
+    ArrayObject* fastArray = ArrayObject::isArrayObject(array) ? static_cast<ArrayObject*>(array) : nullptr;
     if (length) {
         std::u16string separator(1, u',');
         if (!gap.empty()) {
@@ -257,14 +392,23 @@ void Serializer::serializeArray(Object* array)
         }
         for (uint32_t index = 0; index < length; index++) {
             ExecutionBudget::spend();
-            if (!serializeProperty(Value(index), array))
+            // A filled element of a fast-mode array is an own data element:
+            // read directly, as the general read would find it.
+            Value element = fastArray ? fastArray->fastElementAt(index) : Value(Value::EmptyValue);
+            bool written = element.isEmpty() ? serializeProperty(Value(index), array)
+                                             : serializeValue(Value(index), array, element);
+            if (!written)
                 append("null");
-            if (index + 1 < length)
-                append(separator);
+            if (index + 1 < length) {
+                if (gap.empty())
+                    append(u',');
+                else
+                    append(separator);
+            }
             checkLength();
         }
         if (!gap.empty()) {
-            m_output.push_back('\n');
+            m_output.push('\n');
             m_output.append(stepback);
         }
     }
@@ -302,6 +446,8 @@ void Serializer::serializeObject(Object* object)
         if (first) {
             if (!gap.empty())
                 appendNewLineAndIndent();
+        } else if (gap.empty()) {
+            append(u',');
         } else {
             append(separator);
         }
@@ -310,7 +456,7 @@ void Serializer::serializeObject(Object* object)
         if (!gap.empty())
             append(' ');
         if (!serializeProperty(key, object)) {
-            m_output.resize(mark);
+            m_output.truncate(mark);
             continue;
         }
         if (first) {
@@ -323,7 +469,7 @@ void Serializer::serializeObject(Object* object)
         checkLength();
     }
     if (!first && !gap.empty()) {
-        m_output.push_back('\n');
+        m_output.push('\n');
         m_output.append(stepback);
     }
     append('}');
@@ -334,7 +480,7 @@ void Serializer::serializeObject(Object* object)
 Value Serializer::finish()
 {
     checkLength();
-    return Value(String::fromUTF16(m_output.data(), m_output.size()));
+    return Value(m_output.toString());
 }
 
 void addPropertyListItem(ExecutionState& state, ValueVector& list, const Value& element)

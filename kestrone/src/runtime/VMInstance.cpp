@@ -547,6 +547,12 @@ void VMInstance::onMarkStart(void* data)
     // stack or a suspended generator still use stay alive through those.
     if (vm->m_compiledByteCodeSize > vm->m_maxCompiledByteCodeSize || vm->m_isReleasingMemory)
         vm->releaseByteCode();
+    // The code of running functions cannot go: while it alone is above the
+    // limit, the next collection for byte code waits for half its size in
+    // new code (a quarter of the limit at least). Without that, a program
+    // whose running code is larger than the limit collected after every few
+    // functions compiled again and spent its time marking the same heap.
+    vm->m_byteCodeCollectionStep = std::max(vm->m_maxCompiledByteCodeSize / 4, vm->m_compiledByteCodeSize / 2);
     vm->m_byteCodeSinceCollection = 0;
     vm->m_wantsByteCodeCollection = false;
 }
@@ -557,8 +563,10 @@ void VMInstance::countByteCode(size_t bytes)
     m_byteCodeSinceCollection += bytes;
     // Byte code lives in malloc memory, which the collector's pacing does not
     // see: past the limit, a quarter of the limit's worth of new byte code
-    // asks for a collection of its own (so what is held stays near the limit).
-    if (m_compiledByteCodeSize > m_maxCompiledByteCodeSize && m_byteCodeSinceCollection > m_maxCompiledByteCodeSize / 4)
+    // (or half the code there was at the last collection, when more) asks
+    // for a collection of its own, so what is held stays near the limit.
+    if (m_compiledByteCodeSize > m_maxCompiledByteCodeSize
+        && m_byteCodeSinceCollection > std::max(m_maxCompiledByteCodeSize / 4, m_byteCodeCollectionStep))
         m_wantsByteCodeCollection = true;
 }
 

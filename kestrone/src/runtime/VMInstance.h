@@ -306,6 +306,8 @@ private:
     size_t m_maxCompiledByteCodeSize = 0x40000;
     size_t m_compiledByteCodeSize = 0;
     size_t m_byteCodeSinceCollection = 0;
+    // The new byte code that asks for the next collection (see onMarkStart).
+    size_t m_byteCodeCollectionStep = 0;
     bool m_wantsByteCodeCollection = false;
 #define KESTRONE_DECLARE_SYMBOL_FIELD(name) Symbol* m_##name##Symbol = nullptr;
     KESTRONE_FOR_EACH_WELL_KNOWN_SYMBOL(KESTRONE_DECLARE_SYMBOL_FIELD)

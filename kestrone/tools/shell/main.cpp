@@ -331,6 +331,9 @@ static int runShell(int argc, char** argv)
     // smaller for no measurable loss of speed.
     GC_set_free_space_divisor(6);
     int status = runInputs(inputs);
+    // The process ends next: the engine's closing collections need not hand
+    // the freed heap back to the system page by page.
+    GC_set_force_unmap_on_gcollect(0);
     Kestrone::finalizeKestrone();
     return status;
 }

@@ -15,6 +15,7 @@
 #include "core/style/AnimationList.h"
 #include "core/style/ComputedStyle.h"
 #include "core/style/StyleResolver.h"
+#include "core/style/StyleSharing.h"
 #include "platform/memory/GCVector.h"
 #include "platform/text/String.h"
 
@@ -81,7 +82,9 @@ bool Element::animate(const std::vector<ElementKeyframe>& keyframes, KeyframeAni
         if (BrowsingContext* context = document ? document->browsingContext() : nullptr)
             context->resolveStyleIfNeeded();
     }
-    ComputedStyle* style = computedStyle();
+    // The animation is written into the element's style: a style shared
+    // with like siblings is first made the element's own.
+    ComputedStyle* style = StyleSharing::unshare(this);
     // The options are checked (and may throw) even for no keyframes.
     if (!style || !addKeyframeAnimation(options) || keyframes.empty())
         return false;

@@ -394,15 +394,25 @@ namespace {
 
 // Gives a node and its descendants (and their attribute nodes) a new owner
 // document; id and name counts move with the elements.
+// Templates' content fragments move too; a worklist, not recursion, since
+// template contents can nest without limit.
 void moveToDocument(Node* root, Document* document)
 {
-    for (Node* node = root; node; node = node->traverseNext(root)) {
-        Document* old = node->document();
-        node->setDocument(document);
-        if (node->isElement()) {
-            auto* element = static_cast<Element*>(node);
-            element->moveNamedItemCounts(old);
-            element->setAttrNodesDocument(document);
+    CollectedArray<Node*> roots;
+    roots.append(root);
+    while (roots.size()) {
+        Node* subtree = roots.last();
+        roots.removeAt(roots.size() - 1);
+        for (Node* node = subtree; node; node = node->traverseNext(subtree)) {
+            Document* old = node->document();
+            node->setDocument(document);
+            if (node->isElement()) {
+                auto* element = static_cast<Element*>(node);
+                element->moveNamedItemCounts(old);
+                element->setAttrNodesDocument(document);
+            }
+            if (Node* content = node->templateContent(); content && content->document() != document)
+                roots.append(content);
         }
     }
 }
@@ -445,6 +455,15 @@ Element* Document::htmlElement() const
     for (Node* child = firstChild(); child; child = child->nextSibling()) {
         if (child->isHTMLHtmlElement())
             return static_cast<Element*>(child);
+    }
+    return nullptr;
+}
+
+Element* Document::htmlElementInTree() const
+{
+    for (Node* node = firstChild(); node; node = node->traverseNext(this)) {
+        if (node->isHTMLHtmlElement())
+            return static_cast<Element*>(node);
     }
     return nullptr;
 }

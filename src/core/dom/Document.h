@@ -193,6 +193,8 @@ public:
     // ---- Tree queries -----------------------------------------------------------
     // The first child that is an html element.
     Element* htmlElement() const;
+    // The first html element in tree order at any depth.
+    Element* htmlElementInTree() const;
     // The element under (x, y) in document pixels: the hit node's nearest
     // element on the frame-tree parent chain, else the html element.
     Element* elementFromPoint(float x, float y);

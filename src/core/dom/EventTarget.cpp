@@ -75,6 +75,7 @@ bool EventTarget::addEventListener(String* type, EventListener* listener, bool c
             return false;
     }
     entry->listeners.append(listener);
+    eventListenersChanged();
     return true;
 }
 
@@ -92,6 +93,7 @@ bool EventTarget::removeEventListener(String* type, EventListener* listener, boo
             || (existing->isAttributeHandler() == listener->isAttributeHandler()
                 && existing->isCapture() == capture && sameCallback(existing, listener))) {
             entry->listeners.removeAt(i);
+            eventListenersChanged();
             return true;
         }
     }
@@ -124,6 +126,7 @@ void EventTarget::clearAttributeEventListener(String* type)
     for (size_t i = 0; i < entry->listeners.size(); ++i) {
         if (entry->listeners[i]->isAttributeHandler()) {
             entry->listeners.removeAt(i);
+            eventListenersChanged();
             return;
         }
     }

@@ -85,6 +85,8 @@ protected:
     virtual EventListenerMap* ensureListenerMap() = 0;
     // An empty map for ensureListenerMap to keep.
     static EventListenerMap* createListenerMap();
+    // Told after a listener was added or removed (attribute handlers too).
+    virtual void eventListenersChanged() { }
 
 private:
     friend class EventListenerMap;

@@ -1,5 +1,6 @@
 // A live collection of elements over a filter kind: children, the tag- and
-// class-name getters, table rows and the other element groups.
+// class-name getters, table rows and the other element groups. A form's
+// controls and a select's options are collections of their own kinds.
 #pragma once
 
 #include "binding/ScriptWrappable.h"
@@ -7,7 +8,7 @@
 
 namespace Quendril {
 
-class HTMLCollection final : public ScriptWrappable {
+class HTMLCollection : public ScriptWrappable {
 public:
     HTMLCollection(Node* root, CollectionKind, void* userData, bool cached);
 

@@ -120,6 +120,12 @@ public:
     virtual Node* firstChildForFrameTree() const { return firstChild(); }
     // A copy of this node alone, in the same document.
     virtual Node* cloneNodeShallow() const = 0;
+    // A deep clone calls this on every node it copies, with the node's
+    // copy: state that is no child (a template's content) is copied here.
+    virtual void cloneExtraContentInto(Node* copy) const { (void)copy; }
+    // The fragment a template keeps its content in, beside its children;
+    // it moves to another document with the template.
+    virtual Node* templateContent() const { return nullptr; }
     virtual NamedNodeMap* attributes() { return nullptr; }
     virtual void computeStyle(ComputedStyle* oldStyle, ComputedStyle* newStyle, void* context);
     // The data of a character-data node below changed (called on every
@@ -136,6 +142,9 @@ public:
     virtual void didConnect() { clearFlag(CreatedByParser); }
     virtual void willBeRemovedFromDocument();
     virtual void didMoveToNewDocument(Document* oldDocument) { (void)oldDocument; }
+    // An @import of a sheet this node owns (at any depth) ended its load;
+    // failed when it gave no usable sheet.
+    virtual void styleSheetImportEnded(bool failed) { (void)failed; }
     virtual void pseudoClassStateChanged(uint32_t oldState, uint32_t newState)
     {
         (void)oldState;

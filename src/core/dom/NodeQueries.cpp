@@ -202,6 +202,8 @@ String* Node::baseURI() const
 Node* Node::cloneNode(bool deep) const
 {
     Node* copy = cloneNodeShallow();
+    if (deep && copy)
+        cloneExtraContentInto(copy);
     if (!deep || !firstChild())
         return copy;
     // Without recursion (a page can build trees deeper than the stack). A
@@ -213,6 +215,7 @@ Node* Node::cloneNode(bool deep) const
     const Node* node = firstChild();
     while (true) {
         Node* nodeCopy = node->cloneNodeShallow();
+        node->cloneExtraContentInto(nodeCopy);
         if (node->firstChild()) {
             copies.append(nodeCopy);
             node = node->firstChild();

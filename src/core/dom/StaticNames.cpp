@@ -307,6 +307,7 @@ StaticNames::StaticNames(Quendril* owner)
     stepAttr = QualifiedName(nullptr, nullptr, intern("step").string());
     tabindexAttr = QualifiedName(nullptr, nullptr, intern("tabindex").string());
     formActionAttr = QualifiedName(nullptr, nullptr, intern("formAction").string());
+    formEnctypeAttr = QualifiedName(nullptr, nullptr, intern("formEnctype").string());
     actionAttr = QualifiedName(nullptr, nullptr, intern("action").string());
     enctypeAttr = QualifiedName(nullptr, nullptr, intern("enctype").string());
     methodAttr = QualifiedName(nullptr, nullptr, intern("method").string());

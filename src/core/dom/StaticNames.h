@@ -21,9 +21,9 @@ class StaticNames : public Collected {
 public:
     explicit StaticNames(Quendril* instance);
 
-    static constexpr size_t qualifiedNameCount = 466;
+    static constexpr size_t qualifiedNameCount = 467;
     // Distinct texts interned by the constructor (the empty string aside).
-    static constexpr size_t internedTextCount = 505;
+    static constexpr size_t internedTextCount = 506;
 
     Quendril* instance;
     AtomicString xhtmlNamespaceURI;
@@ -321,6 +321,7 @@ public:
     QualifiedName stepAttr;
     QualifiedName tabindexAttr;
     QualifiedName formActionAttr;
+    QualifiedName formEnctypeAttr;
     QualifiedName actionAttr;
     QualifiedName enctypeAttr;
     QualifiedName methodAttr;

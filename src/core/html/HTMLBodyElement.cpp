@@ -4,6 +4,7 @@
 #include "core/dom/Document.h"
 #include "core/dom/EventListener.h"
 #include "core/html/HTMLIFrameElement.h"
+#include "core/html/PresentationalStyle.h"
 #include "core/page/BrowsingContext.h"
 #include "core/page/Window.h"
 #include "core/util/AtomicString.h"
@@ -71,6 +72,27 @@ bool declareMargins(CSSStyleDeclaration& declaration, String* text, const char* 
     return true;
 }
 
+// The attribute text as a quoted CSS url(): quotes, backslashes and line
+// breaks escaped, so that the text is the URL exactly as written.
+std::string cssURL(const std::string& text)
+{
+    std::string out = "url(\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (c == '\n' || c == '\r' || c == '\f') {
+            out += c == '\n' ? "\\a " : c == '\r' ? "\\d " : "\\c ";
+        } else {
+            out += c;
+        }
+    }
+    return out + "\")";
+}
+
+// The attributes whose change restyles the body.
+const char* const styleAttributes[] = { "alink", "background", "bgcolor", "link", "text", "vlink" };
+
 } // namespace
 
 void HTMLBodyElement::attributeChanged(
@@ -80,6 +102,12 @@ void HTMLBodyElement::attributeChanged(
     if (name.prefix() || name.namespaceURI())
         return;
     for (const char* attribute : marginAttributes) {
+        if (name.localName()->equals(attribute)) {
+            setNeedsStyleRecalc(0);
+            return;
+        }
+    }
+    for (const char* attribute : styleAttributes) {
         if (name.localName()->equals(attribute)) {
             setNeedsStyleRecalc(0);
             return;
@@ -142,7 +170,19 @@ QUENDRIL_BODY_WINDOW_HANDLER(unload)
 
 void HTMLBodyElement::collectPresentationalStyle(CSSStyleDeclaration& declaration)
 {
+    using KeyKind = CSSStyleValuePair::KeyKind;
     HTMLElement::collectPresentationalStyle(declaration);
+    // background names an image as written; bgcolor and text are colours.
+    // link, vlink and alink give nothing.
+    String* background = getAttribute("background");
+    if (PresentationalStyle::hasText(background)) {
+        std::string value = cssURL(background->toUTF8String());
+        declaration.setPropertyInternal(KeyKind::BackgroundImage, value.data(), value.size(), false);
+    }
+    if (String* color = getAttribute("bgcolor"); PresentationalStyle::hasText(color))
+        PresentationalStyle::declareColor(declaration, KeyKind::BackgroundColor, color->toUTF8String());
+    if (String* color = getAttribute("text"); PresentationalStyle::hasText(color))
+        PresentationalStyle::declareColor(declaration, KeyKind::Color, color->toUTF8String());
     Document* document = ownerDocument();
     BrowsingContext* context = document ? document->browsingContext() : nullptr;
     HTMLIFrameElement* frame = context && context->parent() ? context->owner() : nullptr;

@@ -71,9 +71,17 @@ uint32_t HTMLCanvasElement::width() const { return canvasSize(getAttribute("widt
 
 uint32_t HTMLCanvasElement::height() const { return canvasSize(getAttribute("height"), 150); }
 
-void HTMLCanvasElement::setWidth(uint32_t value) { setAttribute("width", String::fromASCII(std::to_string(value))); }
+// A size above 2147483647 (a negative number converted to unsigned) writes
+// the default size instead.
+void HTMLCanvasElement::setWidth(uint32_t value)
+{
+    setAttribute("width", String::fromASCII(std::to_string(value > INT32_MAX ? 300u : value)));
+}
 
-void HTMLCanvasElement::setHeight(uint32_t value) { setAttribute("height", String::fromASCII(std::to_string(value))); }
+void HTMLCanvasElement::setHeight(uint32_t value)
+{
+    setAttribute("height", String::fromASCII(std::to_string(value > INT32_MAX ? 150u : value)));
+}
 
 CanvasRenderingContext* HTMLCanvasElement::getContext(String* contextId)
 {

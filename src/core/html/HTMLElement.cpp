@@ -1,11 +1,14 @@
 #include "core/html/HTMLElement.h"
 
+#include "core/css/om/CSSStyleDeclaration.h"
 #include "core/dom/DOMException.h"
 #include "core/dom/Document.h"
 #include "core/dom/Event.h"
 #include "core/dom/Namespaces.h"
 #include "core/dom/Text.h"
+#include "core/html/HTMLAreaElement.h"
 #include "core/html/HTMLElementFactory.h"
+#include "core/html/PresentationalStyle.h"
 #include "core/util/AtomicString.h"
 #include "platform/logging/Logging.h"
 #include "platform/text/String.h"
@@ -80,6 +83,20 @@ void HTMLElement::attributeChanged(
     }
 }
 
+void HTMLElement::collectPresentationalStyle(CSSStyleDeclaration& declaration)
+{
+    using KeyKind = CSSStyleValuePair::KeyKind;
+    if (hasFlag(HasDirAttribute)) {
+        String* dir = getAttributeOrEmptyString(plainName("dir"))->toLowerCaseASCII();
+        bool isolated = dir->equals("ltr") || dir->equals("rtl");
+        PresentationalStyle::declare(declaration, KeyKind::Direction, dir->equals("rtl") ? "rtl" : "ltr");
+        if (isolated)
+            PresentationalStyle::declare(declaration, KeyKind::UnicodeBidi, "isolate");
+    } else if (hasFlag(HiddenAttribute)) {
+        PresentationalStyle::declare(declaration, KeyKind::Display, "none");
+    }
+}
+
 // Form controls, inline frames and links with a target take focus without
 // a tabindex attribute.
 bool HTMLElement::isFocusableByDefault() const
@@ -87,6 +104,8 @@ bool HTMLElement::isFocusableByDefault() const
     if (isHTMLInputElement() || isHTMLTextAreaElement() || isHTMLSelectElement() || isHTMLButtonElement()
         || isHTMLIFrameElement())
         return true;
+    if (isHTMLAreaElement())
+        return static_cast<const HTMLAreaElement*>(this)->isFocusableArea();
     return isHTMLAnchorElement() && getAttribute("href");
 }
 
@@ -168,13 +187,6 @@ bool HTMLElement::isContentEditable() const
     if (!parent || !parent->isHTMLElement())
         return false;
     return static_cast<HTMLElement*>(parent)->isContentEditable();
-}
-
-String* HTMLElement::innerText() const
-{
-    QUENDRIL_LOG_WARN("Unsupported HTMLElement property: innerText");
-    String* text = textContent();
-    return text ? text : String::emptyString;
 }
 
 void HTMLElement::setInnerText(String* value)

@@ -26,6 +26,9 @@ public:
 
     void attributeChanged(const QualifiedName&, String* oldValue, String* newValue,
         bool attributeAdded, bool attributeRemoved) override;
+    // dir gives direction (with unicode-bidi isolate for ltr and rtl);
+    // hidden, on an element without dir, gives display none.
+    void collectPresentationalStyle(CSSStyleDeclaration&) override;
     // -1 without a tab index, else the stored one.
     bool hasTabIndex() const override;
     int32_t tabIndex() const override;
@@ -50,8 +53,10 @@ public:
     // SyntaxError (12) for anything but true, false or inherit.
     void setContentEditable(String*);
     bool isContentEditable() const;
-    // The text content (the rendering-aware form is not supported).
-    String* innerText() const;
+    // The text as laid out: hidden content left out, a line feed for each
+    // line break and between blocks. Without a rendering (detached, or
+    // display none) the text content.
+    String* innerText();
     // Replaces the children by text pieces with a br between each two (CR
     // and LF each separate).
     void setInnerText(String*);

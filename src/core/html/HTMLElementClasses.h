@@ -77,17 +77,6 @@ public:
     QUENDRIL_WRAPPER_OF(HTMLBRElement)
 };
 
-// h1, h2, h3, h4, h5, h6
-class HTMLHeadingElement final : public HTMLElement {
-public:
-    HTMLHeadingElement(Document* document, const QualifiedName& name)
-        : HTMLElement(document, name)
-    {
-    }
-
-    QUENDRIL_WRAPPER_OF(HTMLHeadingElement)
-};
-
 // dl
 class HTMLDListElement final : public HTMLElement {
 public:
@@ -163,61 +152,6 @@ public:
     QUENDRIL_WRAPPER_OF(HTMLTFootElement)
 };
 
-// a
-class HTMLAnchorElement final : public HTMLHyperlinkElement {
-public:
-    HTMLAnchorElement(Document* document, const QualifiedName& name)
-        : HTMLHyperlinkElement(document, name)
-    {
-    }
-
-    QUENDRIL_WRAPPER_OF(HTMLAnchorElement)
-};
-
-// title
-class HTMLTitleElement final : public HTMLElement {
-public:
-    HTMLTitleElement(Document* document, const QualifiedName& name)
-        : HTMLElement(document, name)
-    {
-    }
-
-    QUENDRIL_WRAPPER_OF(HTMLTitleElement)
-};
-
-// font
-class HTMLFontElement final : public HTMLElement {
-public:
-    HTMLFontElement(Document* document, const QualifiedName& name)
-        : HTMLElement(document, name)
-    {
-    }
-
-    QUENDRIL_WRAPPER_OF(HTMLFontElement)
-};
-
-// q, blockquote
-class HTMLQuoteElement final : public HTMLElement {
-public:
-    HTMLQuoteElement(Document* document, const QualifiedName& name)
-        : HTMLElement(document, name)
-    {
-    }
-
-    QUENDRIL_WRAPPER_OF(HTMLQuoteElement)
-};
-
-// del, ins
-class HTMLModElement final : public HTMLElement {
-public:
-    HTMLModElement(Document* document, const QualifiedName& name)
-        : HTMLElement(document, name)
-    {
-    }
-
-    QUENDRIL_WRAPPER_OF(HTMLModElement)
-};
-
 // param
 class HTMLParamElement final : public HTMLElement {
 public:
@@ -227,39 +161,6 @@ public:
     }
 
     QUENDRIL_WRAPPER_OF(HTMLParamElement)
-};
-
-// map
-class HTMLMapElement final : public HTMLElement {
-public:
-    HTMLMapElement(Document* document, const QualifiedName& name)
-        : HTMLElement(document, name)
-    {
-    }
-
-    QUENDRIL_WRAPPER_OF(HTMLMapElement)
-};
-
-// area
-class HTMLAreaElement final : public HTMLHyperlinkElement {
-public:
-    HTMLAreaElement(Document* document, const QualifiedName& name)
-        : HTMLHyperlinkElement(document, name)
-    {
-    }
-
-    QUENDRIL_WRAPPER_OF(HTMLAreaElement)
-};
-
-// data
-class HTMLDataElement final : public HTMLElement {
-public:
-    HTMLDataElement(Document* document, const QualifiedName& name)
-        : HTMLElement(document, name)
-    {
-    }
-
-    QUENDRIL_WRAPPER_OF(HTMLDataElement)
 };
 
 // center, i, s, dfn, b, u, mark, strong, cite, em, var, address, article, aside, details, footer, header, hgroup, main, nav, section, summary, code, dt, dd

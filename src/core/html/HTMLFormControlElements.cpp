@@ -1,5 +1,6 @@
 #include "core/html/HTMLFormControlElements.h"
 
+#include "core/dom/DOMTokenList.h"
 #include "core/dom/Document.h"
 #include "core/dom/Event.h"
 #include "core/dom/MouseEvent.h"
@@ -102,6 +103,13 @@ void HTMLOutputElement::setDefaultValue(String* value)
 
 // Without a default value of its own the text itself is the default, which
 // a reset keeps.
+DOMTokenList* HTMLOutputElement::htmlFor()
+{
+    if (!m_htmlFor)
+        m_htmlFor = new DOMTokenList(this, plainName("for"));
+    return m_htmlFor;
+}
+
 void HTMLOutputElement::reset()
 {
     m_valueMode = false;

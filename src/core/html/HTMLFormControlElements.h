@@ -7,6 +7,8 @@
 
 namespace Quendril {
 
+class DOMTokenList;
+
 class HTMLButtonElement final : public HTMLFormControl {
 public:
     HTMLButtonElement(Document* document, const QualifiedName& name)
@@ -75,12 +77,15 @@ public:
     void setDefaultValue(String*);
     // Back to the default value text, leaving value mode.
     void reset() override;
+    // The for attribute as a token list, created on first use and kept.
+    DOMTokenList* htmlFor();
     bool isListedInElements() const override { return true; }
     bool isResettable() const override { return true; }
     bool isLabelable() const override { return true; }
 
 private:
     String* m_defaultValue { nullptr };
+    DOMTokenList* m_htmlFor { nullptr };
     bool m_valueMode { false };
 };
 

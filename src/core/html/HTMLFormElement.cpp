@@ -6,6 +6,7 @@
 #include "core/dom/ExecutionContext.h"
 #include "core/dom/HTMLCollection.h"
 #include "core/fetch/FetchUtils.h"
+#include "core/html/HTMLFormControlsCollection.h"
 #include "core/html/HTMLIFrameElement.h"
 #include "core/html/HTMLInputElement.h"
 #include "core/html/HTMLOptionElement.h"
@@ -78,14 +79,16 @@ String* HTMLFormElement::target() const { return attributeText(this, "target"); 
 void HTMLFormElement::setTarget(String* value) { setAttribute("target", value); }
 bool HTMLFormElement::noValidate() const { return getAttribute("novalidate"); }
 
-HTMLCollection* HTMLFormElement::elements()
+HTMLFormControlsCollection* HTMLFormElement::elements()
 {
     if (!m_elements)
-        m_elements = new HTMLCollection(this, CollectionKind::FormElements, nullptr, false);
+        m_elements = new HTMLFormControlsCollection(this);
     return m_elements;
 }
 
 unsigned HTMLFormElement::length() { return elements()->length(); }
+Element* HTMLFormElement::item(unsigned index) { return elements()->item(index); }
+Element* HTMLFormElement::namedItem(String* name) { return elements()->namedItem(name); }
 
 void HTMLFormElement::submit() { submit(nullptr); }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "core/html/HTMLFormControl.h"
+#include "core/html/HTMLFormControlsCollection.h"
 #include "core/loader/FormSubmissionBody.h"
 
 namespace Quendril {
@@ -35,8 +36,12 @@ public:
 
     // Every listed control below the form in tree order, created on first
     // use and kept.
-    HTMLCollection* elements();
+    HTMLFormControlsCollection* elements();
     unsigned length();
+    // The control at index in elements, and the first one with that id or
+    // name (the form's indexed and named properties).
+    Element* item(unsigned index);
+    Element* namedItem(String* name);
 
     // Submits at once with no submitter and no "submit" event.
     void submit();
@@ -76,7 +81,7 @@ private:
     void cancelPendingSubmission();
     static void runPendingSubmission(MessageLoopTask*, void* data);
 
-    HTMLCollection* m_elements { nullptr };
+    HTMLFormControlsCollection* m_elements { nullptr };
     void* m_pendingSubmission { nullptr };
     ResourceURL* m_pendingURL { nullptr };
     Element* m_pendingTarget { nullptr };

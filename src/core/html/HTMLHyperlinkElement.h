@@ -3,11 +3,19 @@
 // that :link matches, and through it the user-agent sheet's link colour and
 // underline: set and cleared with the attribute, and set again on insertion,
 // since removal from a document clears every state.
+//
+// It also gives both the href as a URL and its parts, each readable and
+// writable: every member parses the trimmed href afresh against the
+// document's base URL; a setter writes a whole new href with one part
+// replaced, and does nothing without an href. A click follows the link.
 #pragma once
 
 #include "core/html/HTMLElement.h"
 
 namespace Quendril {
+
+class DOMTokenList;
+class ResourceURL;
 
 class HTMLHyperlinkElement : public HTMLElement {
 public:
@@ -17,14 +25,67 @@ public:
     void attributeChanged(const QualifiedName&, String* oldValue, String* newValue, bool added,
         bool removed) override;
     void didConnect() override;
-    // A click follows the link (in the document's window).
+    // A click follows the link in the element's own window: an empty href
+    // loads the document again, "#..." moves to the fragment, "?..." (a
+    // only) navigates with the new query, "javascript:" runs the script and
+    // writes a result other than undefined into the document; anything else
+    // navigates, with the element's referrer policy.
     bool handleDefaultEvent(Event*) override;
+
+    // The resolved href; the empty string without one.
+    String* href() const;
+    // Sets the href attribute as given.
+    void setHref(String*);
+    String* origin() const;
+    String* protocol() const;
+    String* host() const;
+    String* hostname() const;
+    String* port() const;
+    String* pathname() const;
+    // The empty string also when the URL has no host name.
+    String* username() const;
+    String* password() const;
+    String* search() const;
+    String* hash() const;
+    void setProtocol(String*);
+    void setHost(String*);
+    void setHostname(String*);
+    void setPort(String*);
+    void setPathname(String*);
+    void setUsername(String*);
+    void setPassword(String*);
+    void setSearch(String*);
+    void setHash(String*);
+
+    String* target() const;
+    void setTarget(String*);
+    // The rel attribute's tokens; the same list on every read.
+    DOMTokenList* relList();
+    // The attribute as stored; the setter writes only a policy keyword (any
+    // case).
+    String* referrerPolicy() const;
+    void setReferrerPolicy(String*);
 
 protected:
     HTMLHyperlinkElement(Document* document, const QualifiedName& name)
         : HTMLElement(document, name)
     {
     }
+
+    // Anchors treat an href of "?..." as a new query of the document's URL.
+    virtual bool followsQueryShortcut() const { return false; }
+
+private:
+    // The trimmed href resolved against base (the document's base URL, or
+    // its directory with directoryBase); null without an href.
+    ResourceURL* hrefURL(bool directoryBase = false) const;
+    // The part, or the empty string; withHostOnly parts are empty when the
+    // URL has no host name.
+    String* part(String* (ResourceURL::*)() const, bool withHostOnly = false) const;
+    void replacePart(ResourceURL* (ResourceURL::*)(String*) const, String*, bool directoryBase);
+    void runJavaScriptURL(String* script);
+
+    DOMTokenList* m_relList { nullptr };
 };
 
 } // namespace Quendril

@@ -5,6 +5,7 @@
 #include "core/dom/Document.h"
 #include "core/dom/Event.h"
 #include "core/dom/ExecutionContext.h"
+#include "core/dom/SecurityPolicyViolationEvent.h"
 #include "core/loader/FileURLAccess.h"
 #include "core/page/BrowsingContext.h"
 #include "core/page/Window.h"
@@ -239,6 +240,34 @@ bool HTMLIFrameElement::refusesFraming(Document* child, ResourceURL* responseURL
     owner->setAccessBlocked(true);
     std::string address = responseURL ? responseURL->urlString()->toUTF8String() : std::string();
     QUENDRIL_LOG_WARN("refused to display %s in a frame: X-Frame-Options is \"%s\"", address.c_str(), value.c_str());
+    return true;
+}
+
+bool HTMLIFrameElement::refusesRedirectedFrame(Document* child, ResourceURL* location)
+{
+    BrowsingContext* context = child ? child->browsingContext() : nullptr;
+    if (!context || !context->parent() || !location)
+        return false;
+    // The event is made anew in the parent document's context: it is fired
+    // there, and scripts there see it as their own.
+    auto atParentDocument = [](Event* event, ExecutionContext* frameContext) {
+        Document* document = frameContext->document();
+        BrowsingContext* frame = document ? document->browsingContext() : nullptr;
+        Document* parent = frame && frame->parent() ? frame->parent()->document() : nullptr;
+        if (!parent) {
+            if (document)
+                document->enqueueEvent(event);
+            return;
+        }
+        auto* violation = static_cast<SecurityPolicyViolationEvent*>(event);
+        parent->enqueueEvent(new SecurityPolicyViolationEvent(
+            parent->executionContext(), violation->violatedDirective(), violation->blockedURI()));
+    };
+    if (child->executionContext()->contentSecurityPolicy()->allowSource(
+            ContentSecurityPolicy::FrameSrc, location, atParentDocument))
+        return false;
+    if (HTMLIFrameElement* owner = context->owner())
+        owner->setAccessBlocked(true);
     return true;
 }
 

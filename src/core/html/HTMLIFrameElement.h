@@ -61,6 +61,10 @@ public:
     // shown in child, whose owner's document is the framing page; a refusal
     // blocks the owner's access to the child and logs a warning.
     static bool refusesFraming(Document* child, ResourceURL* responseURL, const std::string& headerValue);
+    // Whether child's policy refuses the frame's document at the location
+    // a redirect took it to (frame-src); the violation event goes to the
+    // parent context's document, and a refusal blocks the owner's access.
+    static bool refusesRedirectedFrame(Document* child, ResourceURL* location);
 
 private:
     void loadSrc();

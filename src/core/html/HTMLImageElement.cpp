@@ -1,8 +1,11 @@
 #include "core/html/HTMLImageElement.h"
 
+
 #include "core/dom/ContentSecurityPolicy.h"
 #include "core/dom/Document.h"
 #include "core/dom/ExecutionContext.h"
+#include "core/html/HTMLAreaElement.h"
+#include "core/html/HTMLMapElement.h"
 #include "core/loader/CrossOriginAttribute.h"
 #include "core/loader/ElementResourceClient.h"
 #include "core/loader/ImageResource.h"
@@ -299,6 +302,15 @@ void HTMLImageElement::animationTimerFired(void* data)
     auto* element = static_cast<HTMLImageElement*>(data);
     element->m_animationTimer = -1;
     element->advanceAnimation();
+}
+
+Element* HTMLImageElement::imageMapAreaAt(float boxWidth, float boxHeight, float x, float y) const
+{
+    Document* owner = document();
+    Element* map = owner ? owner->mapElementForUseMap(getAttribute("usemap")) : nullptr;
+    if (!map || !map->isHTMLMapElement())
+        return nullptr;
+    return static_cast<HTMLMapElement*>(map)->hitTest(boxWidth, boxHeight, x, y);
 }
 
 } // namespace Quendril

@@ -22,6 +22,11 @@ public:
 
     QUENDRIL_WRAPPER_OF(HTMLImageElement)
 
+    // The area of the map named by usemap under (x, y), measured from the
+    // image box's origin, for a box of that size; null without a map or an
+    // area there.
+    Element* imageMapAreaAt(float boxWidth, float boxHeight, float x, float y) const;
+
     NativeImageData* imageData() const { return m_imageData; }
     ImageResource* imageResource() const { return m_resource; }
     // The status code of the finished or failed load, 0 until then.
@@ -37,6 +42,8 @@ public:
     int32_t height() const;
     void setWidth(int32_t);
     void setHeight(int32_t);
+    // Whether the element holds image data.
+    bool complete() const { return m_imageData; }
     uint32_t naturalWidth() const;
     uint32_t naturalHeight() const;
 

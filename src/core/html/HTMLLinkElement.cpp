@@ -3,6 +3,7 @@
 #include "core/css/media/MediaQuery.h"
 #include "core/css/om/CSSStyleSheet.h"
 #include "core/dom/ContentSecurityPolicy.h"
+#include "core/dom/DOMTokenList.h"
 #include "core/dom/Document.h"
 #include "core/dom/ExecutionContext.h"
 #include "core/loader/CrossOriginAttribute.h"
@@ -98,6 +99,13 @@ String* HTMLLinkElement::href() const
     if (!value)
         return base ? base : String::emptyString;
     return (new ResourceURL(value, base))->urlString();
+}
+
+DOMTokenList* HTMLLinkElement::relList()
+{
+    if (!m_relList)
+        m_relList = new DOMTokenList(this, plainName("rel"));
+    return m_relList;
 }
 
 ResourceURL* HTMLLinkElement::hrefURL() const

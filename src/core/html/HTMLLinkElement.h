@@ -12,6 +12,7 @@ namespace Quendril {
 
 class BrowsingContext;
 class CSSStyleSheet;
+class DOMTokenList;
 class ElementResourceClient;
 class ResourceURL;
 class StyleResolver;
@@ -31,6 +32,8 @@ public:
     String* href() const;
     // The href attribute resolved as for href, or null without it.
     ResourceURL* hrefURL() const;
+    // The rel attribute as a token list, created on first use and kept.
+    DOMTokenList* relList();
     // The sheet's disabled flag; false, and ignored, without a sheet.
     bool disabled() const override;
     void setDisabled(bool);
@@ -56,6 +59,7 @@ private:
     // The resolver the sheet was added to: the element may have left its
     // tree scope by the time the sheet is removed.
     StyleResolver* m_sheetResolver { nullptr };
+    DOMTokenList* m_relList { nullptr };
 };
 
 } // namespace Quendril

@@ -5,6 +5,7 @@
 #include "core/dom/Namespaces.h"
 #include "core/dom/Text.h"
 #include "core/html/FormControlAttributes.h"
+#include "core/html/HTMLOptionsCollection.h"
 #include "core/html/HTMLSelectElement.h"
 #include "core/util/AtomicString.h"
 #include "platform/text/String.h"
@@ -22,8 +23,8 @@ HTMLOptionElement* HTMLOptionElement::create(
         option->setAttribute(plainName("value"), value);
     if (defaultSelected)
         option->setAttribute(plainName("selected"), String::emptyString);
-    if (selected)
-        option->m_selectedness = true;
+    // The selected flag decides, whatever the selected attribute made of it.
+    option->m_selectedness = selected;
     return option;
 }
 

@@ -42,6 +42,16 @@ void HTMLScriptElement::attributeChanged(
         prepareScript(false, false);
     else if (!name.prefix() && !name.namespaceURI() && name.localName()->equals("crossorigin"))
         normalizeCrossOriginAttribute(this, oldValue, newValue, attributeAdded, attributeRemoved);
+    else if (!name.prefix() && !name.namespaceURI() && name.localName()->equals("nonce"))
+        m_nonce = attributeRemoved ? nullptr : newValue;
+}
+
+String* HTMLScriptElement::nonce() const
+{
+    if (m_nonce)
+        return m_nonce;
+    String* value = getAttribute("nonce");
+    return value ? value : String::emptyString;
 }
 
 void HTMLScriptElement::didConnect()
@@ -69,6 +79,7 @@ Node* HTMLScriptElement::cloneNodeShallow() const
 {
     auto* copy = static_cast<HTMLScriptElement*>(HTMLElement::cloneNodeShallow());
     copyScriptStateTo(copy);
+    copy->m_nonce = m_nonce;
     return copy;
 }
 

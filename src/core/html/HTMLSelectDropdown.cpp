@@ -12,11 +12,14 @@
 #include "core/dom/HTMLCollection.h"
 #include "core/dom/ExecutionContext.h"
 #include "core/html/HTMLOptionElement.h"
+#include "core/html/HTMLOptionsCollection.h"
 #include "core/page/ScriptBindingWindowInstance.h"
 #include "core/page/WebView.h"
 #include "core/page/Window.h"
 #include "core/render/DropdownMenuItems.h"
 #include "core/render/Renderer.h"
+#include "kestrone/ObjectRef.h"
+#include "kestrone/VMInstanceRef.h"
 #include "platform/text/String.h"
 
 #include <gc.h>
@@ -65,8 +68,9 @@ std::string pickerNumberText(double value)
 }
 
 // The list picker: an absolutely placed list under the select; a click on
-// an enabled item, or Enter, assigns its value to the select's script
-// object (window.picker) and closes the list; Escape closes it.
+// an enabled item, or Enter, hands the item's index back to the select
+// through window.picker.choose (a user's choice: "input" and "change") and
+// closes the list; Escape closes it.
 const char kPickerPage[] = R"JS(
 (function () {
   var args = window.dialogArguments;
@@ -80,8 +84,8 @@ const char kPickerPage[] = R"JS(
   style.textContent = optionStyle;
   list.appendChild(style);
   function close() { if (list.parentNode) list.parentNode.removeChild(list); }
-  function choose(value) {
-    if (window.picker) window.picker.value = value;
+  function choose(index) {
+    if (window.picker && typeof window.picker.choose === 'function') window.picker.choose(index);
     close();
   }
   var items = args.children;
@@ -92,18 +96,30 @@ const char kPickerPage[] = R"JS(
     if (entry.title) item.title = entry.title;
     if (entry.disabled) item.setAttribute('disabled', '');
     if (i === args.selectedIndex) item.setAttribute('style', 'background:#cce4ff');
-    (function (entry) {
-      item.addEventListener('mouseup', function () { if (!entry.disabled) choose(entry.value); });
-    })(entry);
+    (function (entry, index) {
+      item.addEventListener('mouseup', function () { if (!entry.disabled) choose(index); });
+    })(entry, i);
     list.appendChild(item);
   }
   list.addEventListener('keydown', function (event) {
     if (event.key === 'Escape') close();
-    else if ((event.key === 'Enter' || event.key === 'Tab') && items[args.selectedIndex]) choose(items[args.selectedIndex].value);
+    else if ((event.key === 'Enter' || event.key === 'Tab') && items[args.selectedIndex]) choose(args.selectedIndex);
   });
   document.body.appendChild(list);
 })();
 )JS";
+
+// window.picker.choose(index): the choice of the select whose picker is
+// open (the function's handler), as a user's choice.
+Kestrone::ValueRef* choosePickerItem(
+    Kestrone::ExecutionStateRef* state, Kestrone::ValueRef*, size_t argc, Kestrone::ValueRef** argv, bool)
+{
+    Kestrone::FunctionObjectRef* callee = state->resolveCallee();
+    auto* handler = callee ? static_cast<ScriptWrappable*>(callee->extraData()) : nullptr;
+    if (handler && handler->isHTMLSelectElement() && argc && argv[0]->isNumber())
+        static_cast<HTMLSelectElement*>(handler)->applyDropdownChoice(argv[0]->toInt32(state));
+    return Kestrone::ValueRef::createUndefined();
+}
 
 } // namespace
 
@@ -157,7 +173,7 @@ std::string HTMLSelectElement::pickerScript()
     long minimumHeight = std::lround(scale * 12);
     script += "var optionStyle = 'option, optgroup {padding-top:" + std::to_string(padding)
         + "px;} option {padding-bottom: " + std::to_string(padding) + "px;min-height: "
-        + std::to_string(minimumHeight) + "px;display: flex;align-items: center;}'\n";
+        + std::to_string(minimumHeight) + "px;display: flex;align-items: center;}';\n";
     script += kPickerPage;
     return script;
 }
@@ -200,6 +216,7 @@ void HTMLSelectElement::showDropdownMenu()
     ScriptBindingWindowInstance* instance = window ? window->bindingInstance() : nullptr;
     if (!instance)
         return;
+    instance->addJavaScriptInterface(String::fromASCII("picker"), String::fromASCII("choose"), this, choosePickerItem);
     instance->evaluateString(String::fromUTF8(pickerScript()), String::fromASCII("dropdown"));
 }
 

@@ -5,6 +5,8 @@
 #include "core/dom/HTMLCollection.h"
 #include "core/html/FormControlAttributes.h"
 #include "core/html/HTMLOptionElement.h"
+#include "core/html/HTMLOptionsCollection.h"
+#include "platform/logging/Logging.h"
 #include "platform/text/String.h"
 
 #include <cstdlib>
@@ -86,10 +88,10 @@ void HTMLSelectElement::setSize(int32_t value)
 
 int32_t HTMLSelectElement::displaySize() const { return FormControlAttributes::selectDisplaySize(this); }
 
-HTMLCollection* HTMLSelectElement::options()
+HTMLOptionsCollection* HTMLSelectElement::options()
 {
     if (!m_options)
-        m_options = new HTMLCollection(this, CollectionKind::Options, nullptr, false);
+        m_options = new HTMLOptionsCollection(this);
     return m_options;
 }
 
@@ -104,6 +106,10 @@ unsigned HTMLSelectElement::length() { return options()->length(); }
 
 void HTMLSelectElement::setLength(unsigned length)
 {
+    if (length > kMaxGrownLength) {
+        QUENDRIL_LOG_WARN("A select's option list cannot grow to %u options", length);
+        return;
+    }
     unsigned current = this->length();
     Document* document = this->document();
     for (; current < length && document; ++current)
@@ -153,6 +159,10 @@ void HTMLSelectElement::setItem(unsigned index, HTMLOptionElement* option)
 {
     if (!option) {
         remove(static_cast<int32_t>(index));
+        return;
+    }
+    if (index > kMaxGrownLength) {
+        QUENDRIL_LOG_WARN("A select's option list cannot grow to %u options", index);
         return;
     }
     if (length() < index)
@@ -258,7 +268,7 @@ void HTMLSelectElement::applyDropdownChoice(int32_t index)
 {
     std::vector<HTMLOptionElement*> options = optionList();
     if (index < 0 || static_cast<size_t>(index) >= options.size() || getAttribute("multiple")
-        || options[index]->selected())
+        || options[index]->selected() || options[index]->isActuallyDisabled())
         return;
     setSelectedIndex(index);
     queueSimpleEvent("input", true, false);

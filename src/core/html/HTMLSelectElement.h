@@ -8,6 +8,7 @@
 #pragma once
 
 #include "core/html/HTMLFormControl.h"
+#include "core/html/HTMLOptionsCollection.h"
 
 #include <string>
 #include <vector>
@@ -44,9 +45,13 @@ public:
     // optgroup depth), in tree order.
     std::vector<HTMLOptionElement*> optionList() const;
     // Every option below the select, created on first use and kept.
-    HTMLCollection* options();
+    HTMLOptionsCollection* options();
     HTMLCollection* selectedOptions();
     unsigned length();
+    // The most options setLength and setItem grow the list to: a larger
+    // length (as -1 converts to 4294967295) is refused with a warning
+    // before anything is allocated.
+    static constexpr unsigned kMaxGrownLength = 100000;
     // Appends new options, or removes options from the end.
     void setLength(unsigned);
     Element* item(unsigned index);
@@ -70,8 +75,8 @@ public:
     // changed.
     void optionSelectednessChanged(HTMLOptionElement* option);
     // A user's choice from the dropdown: selects the option at index
-    // (unless out of range, already selected, or the select allows several)
-    // and queues "input" then "change".
+    // (unless out of range, already selected, disabled, or the select allows
+    // several) and queues "input" then "change".
     void applyDropdownChoice(int32_t index);
     // Opens the option list of a closed select (display size 1).
     void showDropdownMenu();
@@ -94,7 +99,7 @@ public:
 private:
     void optionsChanged();
 
-    HTMLCollection* m_options { nullptr };
+    HTMLOptionsCollection* m_options { nullptr };
     HTMLCollection* m_selectedOptions { nullptr };
 };
 

@@ -2,8 +2,10 @@
 
 #include "core/css/om/CSSStyleSheet.h"
 #include "core/dom/Document.h"
+#include "core/dom/Event.h"
 #include "core/page/BrowsingContext.h"
 #include "core/style/StyleResolver.h"
+#include "core/util/AtomicString.h"
 #include "platform/text/String.h"
 
 namespace Quendril {
@@ -38,11 +40,53 @@ bool HTMLStyleElement::isInShownDocument() const
     return document && document->isRenderedInView() && isConnected();
 }
 
+void HTMLStyleElement::createSheet()
+{
+    if (hasFlag(ParsingChildren))
+        return;
+    m_sheet.create(this, StyleElementSheet::CheckContentSecurityPolicy);
+    m_settled = false;
+    m_importFailed = false;
+    if (!m_sheet.sheet()) {
+        // Refused by the security policy.
+        m_settled = true;
+        queueEvent("error");
+        return;
+    }
+    settleIfDone();
+}
+
+void HTMLStyleElement::settleIfDone()
+{
+    CSSStyleSheet* sheet = m_sheet.sheet();
+    if (m_settled || !sheet || sheet->hasLoadingImports())
+        return;
+    m_settled = true;
+    if (m_importFailed) {
+        queueEvent("error");
+    } else if (!m_loadEventFired) {
+        m_loadEventFired = true;
+        queueEvent("load");
+    }
+}
+
+void HTMLStyleElement::queueEvent(const char* type)
+{
+    enqueueEvent(new Event(executionContext(), AtomicString::createAtomicString(type)));
+}
+
+void HTMLStyleElement::styleSheetImportEnded(bool failed)
+{
+    if (failed)
+        m_importFailed = true;
+    settleIfDone();
+}
+
 void HTMLStyleElement::didConnect()
 {
     HTMLElement::didConnect();
     if (isInShownDocument())
-        m_sheet.create(this, StyleElementSheet::CheckContentSecurityPolicy);
+        createSheet();
 }
 
 void HTMLStyleElement::willBeRemovedFromDocument()
@@ -56,7 +100,7 @@ void HTMLStyleElement::rebuildSheetIfShown()
     if (!isInShownDocument())
         return;
     m_sheet.remove();
-    m_sheet.create(this, StyleElementSheet::CheckContentSecurityPolicy);
+    createSheet();
 }
 
 void HTMLStyleElement::attributeChanged(
@@ -93,7 +137,7 @@ void HTMLStyleElement::finishParsingChildren()
 {
     HTMLElement::finishParsingChildren();
     if (isInShownDocument())
-        m_sheet.create(this, StyleElementSheet::CheckContentSecurityPolicy);
+        createSheet();
 }
 
 } // namespace Quendril

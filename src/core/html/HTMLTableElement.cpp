@@ -5,7 +5,9 @@
 #include "core/html/HTMLTableElement.h"
 
 #include "core/css/om/CSSStyleDeclaration.h"
+#include "core/dom/DOMException.h"
 #include "core/dom/HTMLCollection.h"
+#include "core/html/HTMLElementFactory.h"
 #include "core/html/PresentationalStyle.h"
 #include "platform/text/String.h"
 
@@ -40,10 +42,19 @@ HTMLCollection* HTMLTableElement::rows()
     return m_rows;
 }
 
+HTMLCollection* HTMLTableElement::tBodies()
+{
+    if (!m_tBodies)
+        m_tBodies = new HTMLCollection(this, CollectionKind::TableBodies, nullptr, true);
+    return m_tBodies;
+}
+
 void HTMLTableElement::childInserted(Node* parent, Node* child)
 {
     if (m_rows)
         m_rows->invalidate();
+    if (m_tBodies)
+        m_tBodies->invalidate();
     HTMLElement::childInserted(parent, child);
 }
 
@@ -51,7 +62,166 @@ void HTMLTableElement::childRemoved(Node* parent, Node* child)
 {
     if (m_rows)
         m_rows->invalidate();
+    if (m_tBodies)
+        m_tBodies->invalidate();
     HTMLElement::childRemoved(parent, child);
+}
+
+// ---- Table DOM ----------------------------------------------------------------------------
+
+HTMLElement* HTMLTableElement::firstChildOf(bool (Node::*is)() const) const
+{
+    for (Node* child = firstChild(); child; child = child->nextSibling()) {
+        if ((child->*is)())
+            return static_cast<HTMLElement*>(child);
+    }
+    return nullptr;
+}
+
+HTMLElement* HTMLTableElement::caption() const { return firstChildOf(&Node::isHTMLTableCaptionElement); }
+
+HTMLElement* HTMLTableElement::tHead() const { return firstChildOf(&Node::isHTMLTHeadElement); }
+
+HTMLElement* HTMLTableElement::tFoot() const { return firstChildOf(&Node::isHTMLTFootElement); }
+
+// Every child node counts: a text node stops the walk like any element
+// that is not skipped.
+Node* HTMLTableElement::sectionInsertionPoint(bool afterHead) const
+{
+    Node* child = firstChild();
+    while (child
+        && (child->isHTMLTableCaptionElement() || child->isTableColumnGroup()
+            || (afterHead && child->isHTMLTHeadElement())))
+        child = child->nextSibling();
+    return child;
+}
+
+void HTMLTableElement::setCaption(HTMLElement* caption)
+{
+    if (caption && !caption->isHTMLTableCaptionElement())
+        throw new DOMException(executionContext(), DOMException::HierarchyRequestError,
+            "Failed to set the 'caption' property on 'HTMLTableElement': The provided value is not of type "
+            "'HTMLTableCaptionElement'.");
+    deleteCaption();
+    if (caption)
+        insertBefore(caption, firstChild());
+}
+
+void HTMLTableElement::setTHead(HTMLElement* head)
+{
+    if (head && !head->isHTMLTHeadElement())
+        throw new DOMException(executionContext(), DOMException::HierarchyRequestError,
+            "Failed to set the 'tHead' property on 'HTMLTableElement': The provided value is not of type "
+            "'HTMLTHeadElement'.");
+    deleteTHead();
+    if (head)
+        insertBefore(head, sectionInsertionPoint(false));
+}
+
+void HTMLTableElement::setTFoot(HTMLElement* foot)
+{
+    if (foot && !foot->isHTMLTFootElement())
+        throw new DOMException(executionContext(), DOMException::HierarchyRequestError,
+            "Failed to set the 'tFoot' property on 'HTMLTableElement': The provided value is not of type "
+            "'HTMLTFootElement'.");
+    deleteTFoot();
+    if (foot)
+        insertBefore(foot, sectionInsertionPoint(true));
+}
+
+HTMLElement* HTMLTableElement::createCaption()
+{
+    if (HTMLElement* existing = caption())
+        return existing;
+    HTMLElement* created = createHTMLElement(document(), "caption");
+    insertBefore(created, firstChild());
+    return created;
+}
+
+HTMLElement* HTMLTableElement::createTHead()
+{
+    if (HTMLElement* existing = tHead())
+        return existing;
+    HTMLElement* created = createHTMLElement(document(), "thead");
+    insertBefore(created, sectionInsertionPoint(false));
+    return created;
+}
+
+HTMLElement* HTMLTableElement::createTFoot()
+{
+    if (HTMLElement* existing = tFoot())
+        return existing;
+    HTMLElement* created = createHTMLElement(document(), "tfoot");
+    insertBefore(created, sectionInsertionPoint(true));
+    return created;
+}
+
+void HTMLTableElement::deleteCaption()
+{
+    if (HTMLElement* existing = caption())
+        removeChild(existing);
+}
+
+void HTMLTableElement::deleteTHead()
+{
+    if (HTMLElement* existing = tHead())
+        removeChild(existing);
+}
+
+void HTMLTableElement::deleteTFoot()
+{
+    if (HTMLElement* existing = tFoot())
+        removeChild(existing);
+}
+
+HTMLElement* HTMLTableElement::createTBody()
+{
+    HTMLElement* created = createHTMLElement(document(), "tbody");
+    Node* lastBody = lastChild();
+    while (lastBody && !lastBody->isTableBody())
+        lastBody = lastBody->previousSibling();
+    insertBefore(created, lastBody ? lastBody->nextSibling() : nullptr);
+    return created;
+}
+
+HTMLElement* HTMLTableElement::insertRow(int32_t index)
+{
+    HTMLCollection* rows = this->rows();
+    int64_t count = rows->length();
+    if (index < -1 || index > count)
+        throw new DOMException(executionContext(), DOMException::IndexSizeError);
+    HTMLElement* row = createHTMLElement(document(), "tr");
+    if (!count) {
+        HTMLCollection* bodies = tBodies();
+        if (unsigned bodyCount = bodies->length()) {
+            bodies->item(bodyCount - 1)->appendChild(row);
+        } else {
+            HTMLElement* body = createHTMLElement(document(), "tbody");
+            body->appendChild(row);
+            appendChild(body);
+        }
+    } else if (index == -1 || index == count) {
+        rows->item(static_cast<unsigned>(count - 1))->parentNode()->appendChild(row);
+    } else {
+        Element* before = rows->item(static_cast<unsigned>(index));
+        before->parentNode()->insertBefore(row, before);
+    }
+    return row;
+}
+
+void HTMLTableElement::deleteRow(int32_t index)
+{
+    HTMLCollection* rows = this->rows();
+    int64_t count = rows->length();
+    if (index == -1) {
+        if (!count)
+            return;
+        index = static_cast<int32_t>(count - 1);
+    }
+    if (index < 0 || index >= count)
+        throw new DOMException(executionContext(), DOMException::IndexSizeError);
+    Element* row = rows->item(static_cast<unsigned>(index));
+    row->parentNode()->removeChild(row);
 }
 
 // ---- Attributes ---------------------------------------------------------------------------

@@ -26,7 +26,40 @@ public:
 
     QUENDRIL_WRAPPER_OF(HTMLTableElement)
 
+    // The rows: head rows, then body rows and the table's own rows in tree
+    // order, then foot rows; rows of nested tables are left out.
     HTMLCollection* rows();
+    // Every tbody below the table, in tree order.
+    HTMLCollection* tBodies();
+
+    // The first caption, thead or tfoot child, or null.
+    HTMLElement* caption() const;
+    HTMLElement* tHead() const;
+    HTMLElement* tFoot() const;
+    // Remove the first such child, then put the new one (when not null) in
+    // its place in the table: a caption first, a thead after captions and
+    // column groups, a tfoot after those and the thead.
+    // HierarchyRequestError (3) for an element of another kind.
+    void setCaption(HTMLElement*);
+    void setTHead(HTMLElement*);
+    void setTFoot(HTMLElement*);
+    // The existing first child of the kind, else a new one in its place.
+    HTMLElement* createCaption();
+    HTMLElement* createTHead();
+    HTMLElement* createTFoot();
+    void deleteCaption();
+    void deleteTHead();
+    void deleteTFoot();
+    // A new tbody after the last tbody child, or at the end.
+    HTMLElement* createTBody();
+    // A new row at index of rows (-1 or the count: after the last row); a
+    // table without rows puts it into its last tbody, or into a new tbody.
+    // IndexSizeError (1) below -1 or above the count.
+    HTMLElement* insertRow(int32_t index = -1);
+    // Removes row index (-1: the last; nothing without rows).
+    // IndexSizeError (1) below -1 or at or above the count.
+    void deleteRow(int32_t index);
+
     // Row changes anywhere below invalidate the rows collection.
     void childInserted(Node* parent, Node* child) override;
     void childRemoved(Node* parent, Node* child) override;
@@ -48,7 +81,13 @@ public:
     static CellBorders cellBordersFromRules(TableRules, bool hasBorder, bool hasBorderColor);
 
 private:
+    HTMLElement* firstChildOf(bool (Node::*is)() const) const;
+    // The first child that is none of caption, column group and (with
+    // afterHead) thead; null for the end.
+    Node* sectionInsertionPoint(bool afterHead) const;
+
     HTMLCollection* m_rows { nullptr };
+    HTMLCollection* m_tBodies { nullptr };
     bool m_hasBorderAttr { false };
     bool m_hasBorderColorAttr { false };
     TableRules m_rulesAttr { RulesUnset };
@@ -93,6 +132,23 @@ public:
     QUENDRIL_WRAPPER_OF(HTMLTableSectionElement)
     bool isTableBody() const override { return hasLocalName("tbody"); }
     void collectPresentationalStyle(CSSStyleDeclaration&) override;
+
+    // Every row below the section, nested tables' rows included.
+    HTMLCollection* rows();
+    // A new row before row index (-1 or the count: at the end).
+    // IndexSizeError (1) below -1 or above the count.
+    HTMLElement* insertRow(int32_t index = -1);
+    // Removes row index (-1: the last; nothing without rows).
+    void deleteRow(int32_t index);
+    // The char attribute; "." (with a warning) without one.
+    String* ch() const;
+    void setCh(String*);
+
+    void childInserted(Node* parent, Node* child) override;
+    void childRemoved(Node* parent, Node* child) override;
+
+private:
+    HTMLCollection* m_rows { nullptr };
 };
 
 // The base of td and th.
@@ -113,6 +169,18 @@ public:
     void setRowSpan(uint32_t);
     // The table reached through rows and row groups only.
     HTMLTableElement* enclosingTable() const;
+
+    // The position in the parent row's cells; -1 outside a row.
+    int32_t cellIndex() const;
+    // The scope attribute when it is empty or one of col, colgroup, row
+    // and rowgroup (any case), as written; else the empty string.
+    String* scope() const;
+    void setScope(String*);
+    String* headers() const;
+    void setHeaders(String*);
+    // The char attribute; "." (with a warning) without one.
+    String* ch() const;
+    void setCh(String*);
 };
 
 class HTMLTableRowElement final : public HTMLTablePartElement {
@@ -124,6 +192,28 @@ public:
     void attributeChanged(const QualifiedName&, String* oldValue, String* newValue, bool attributeAdded,
         bool attributeRemoved) override;
     void collectPresentationalStyle(CSSStyleDeclaration&) override;
+
+    // The position in the rows of the table that holds the row directly or
+    // through one section; -1 otherwise.
+    int32_t rowIndex();
+    // The position in the parent section's (or table's) rows; -1 otherwise.
+    int32_t sectionRowIndex();
+    // Every cell below the row, nested tables' cells included.
+    HTMLCollection* cells();
+    // A new td before cell index (-1 or the count: at the end).
+    // IndexSizeError (1) below -1 or above the count.
+    HTMLElement* insertCell(int32_t index = -1);
+    // Removes cell index (-1: the last; nothing without cells).
+    void deleteCell(int32_t index);
+    // The char attribute; "." (with a warning) without one.
+    String* ch() const;
+    void setCh(String*);
+
+    void childInserted(Node* parent, Node* child) override;
+    void childRemoved(Node* parent, Node* child) override;
+
+private:
+    HTMLCollection* m_cells { nullptr };
 };
 
 // col, and the base of colgroup.
@@ -139,6 +229,9 @@ public:
     // 1 to 1000; 1 when absent, not a number, 0 or negative.
     uint32_t span() const;
     void setSpan(uint32_t);
+    // The char attribute; "." (with a warning) without one.
+    String* ch() const;
+    void setCh(String*);
 };
 
 class HTMLTableCaptionElement final : public HTMLElement {

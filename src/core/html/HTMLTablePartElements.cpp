@@ -142,11 +142,13 @@ void HTMLTablePartElement::addBorderLeft(CSSStyleDeclaration& declaration, const
 HTMLTableSectionElement::HTMLTableSectionElement(Document* document, String* localName)
     : HTMLTablePartElement(document, localName)
 {
+    setFlag(ListensToInsertions);
 }
 
 HTMLTableSectionElement::HTMLTableSectionElement(Document* document, const QualifiedName& name)
     : HTMLTablePartElement(document, name)
 {
+    setFlag(ListensToInsertions);
 }
 
 void HTMLTableSectionElement::collectPresentationalStyle(CSSStyleDeclaration& declaration)
@@ -254,11 +256,13 @@ void HTMLTableCellElement::collectPresentationalStyle(CSSStyleDeclaration& decla
 HTMLTableRowElement::HTMLTableRowElement(Document* document)
     : HTMLTablePartElement(document, String::fromASCII("tr"))
 {
+    setFlag(ListensToInsertions);
 }
 
 HTMLTableRowElement::HTMLTableRowElement(Document* document, const QualifiedName& name)
     : HTMLTablePartElement(document, name)
 {
+    setFlag(ListensToInsertions);
 }
 
 void HTMLTableRowElement::attributeChanged(const QualifiedName& name, String* oldValue, String* newValue,

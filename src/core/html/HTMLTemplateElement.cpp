@@ -26,6 +26,22 @@ void HTMLTemplateElement::setInnerHTML(String* markup)
     m_content->appendChild(fragment);
 }
 
+Node* HTMLTemplateElement::templateContent() const { return m_content; }
+
+void HTMLTemplateElement::cloneExtraContentInto(Node* copy) const
+{
+    if (!copy || !copy->isHTMLTemplateElement() || !m_content->firstChild())
+        return;
+    static_cast<HTMLTemplateElement*>(copy)->m_content->appendChild(m_content->cloneNode(true));
+}
+
+void HTMLTemplateElement::didMoveToNewDocument(Document* oldDocument)
+{
+    HTMLElement::didMoveToNewDocument(oldDocument);
+    if (Document* owner = document(); owner && owner != m_content->document())
+        owner->adoptNode(m_content);
+}
+
 void HTMLTemplateElement::finishParsingChildren()
 {
     HTMLElement::finishParsingChildren();

@@ -17,6 +17,7 @@ public:
 
     // Made with the template, owned by the template's document.
     DocumentFragment* content() const { return m_content; }
+    Node* templateContent() const override;
 
     // The markup of the content's children.
     String* innerHTML() const override;
@@ -29,6 +30,10 @@ public:
     // its content moves into the root. A parent that hosts a root already
     // keeps later templates.
     void finishParsingChildren() override;
+    // A deep clone's copy gets a deep copy of the content.
+    void cloneExtraContentInto(Node* copy) const override;
+    // The content moves to the template's new document with it.
+    void didMoveToNewDocument(Document* oldDocument) override;
 
 private:
     DocumentFragment* m_content;

@@ -58,6 +58,18 @@ uint32_t HTMLTextAreaElement::textLength() const
 int32_t HTMLTextAreaElement::cols() const { return textAreaDimension(this, "cols", 20); }
 int32_t HTMLTextAreaElement::rows() const { return textAreaDimension(this, "rows", 2); }
 
+void HTMLTextAreaElement::setCols(int32_t value)
+{
+    setAttribute("cols", String::fromInt(value));
+    shownStateChanged();
+}
+
+void HTMLTextAreaElement::setRows(int32_t value)
+{
+    setAttribute("rows", String::fromInt(value));
+    shownStateChanged();
+}
+
 void HTMLTextAreaElement::reset()
 {
     m_dirtyValue = false;

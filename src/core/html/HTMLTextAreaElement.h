@@ -29,6 +29,9 @@ public:
     // The cols and rows attributes; 20 and 2 when absent or negative.
     int32_t cols() const;
     int32_t rows() const;
+    // Write the number's signed decimal text and ask for a layout.
+    void setCols(int32_t);
+    void setRows(int32_t);
 
     void reset() override;
     bool isListedInElements() const override { return true; }

@@ -7,6 +7,7 @@
 
 #include "core/layout/Frame.h"
 #include "platform/geometry/LayoutGeometry.h"
+#include "platform/stubs/engine/skia/SkMatrix.h"
 
 #include <cstddef>
 #include <functional>
@@ -14,6 +15,7 @@
 namespace Quendril {
 
 class Canvas;
+class Compositor;
 class Length;
 class StackingContext;
 struct FloatRect;
@@ -206,7 +208,26 @@ public:
     // spread grows (or with inner shrinks) them.
     void buildBorderRadiusPath(Canvas&, const LayoutRect&, bool inner, float spread) const;
     void clipToBorderRadius(Canvas&, const LayoutRect&, bool inner, float spread) const;
+    // The same rounded shape on a compositor (the compositor's arc runs
+    // with decreasing angle), and the clip to it.
+    void buildBorderRadiusPathForCompositor(Compositor&, const LayoutRect&, bool inner, float spread) const;
+    void clipCompositorToBorderRadius(Compositor&, const LayoutRect&, bool inner, float spread) const;
     void paintOutline(Canvas&);
+
+    // ---- Accumulated transforms (painting) --------------------------------------
+    // The matrix from the box's coordinates (CSS pixels) up its ancestors:
+    // positions, the scroll offsets that move it, and stacking-context
+    // transforms. To the view with the window's scroll taken off; to the
+    // owner of the nearest composited layer (the identity for a box that is
+    // itself composited); to its document frame; to the nearest composited
+    // layer above the box (its own layer not counted).
+    SkMatrix accumulatedTransform() const;
+    SkMatrix accumulatedPaintTransform() const;
+    SkMatrix accumulatedTransformToDocument() const;
+    SkMatrix accumulatedTransformToLayer() const;
+    // The box's visual overflow (the root box: its scrollable overflow) in
+    // view coordinates; empty under a transform that cannot be inverted.
+    LayoutRect absoluteOverflowRect() const;
     // Clips to the bounds of both rectangles minus the box's shape.
     void clipOutBoxForShadow(Canvas&, const FloatRect& box, const FloatRect& shadow) const;
     // Whether a blurred shadow of rect may be drawn from one corner image,

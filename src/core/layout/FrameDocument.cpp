@@ -3,6 +3,7 @@
 #include "core/dom/Document.h"
 #include "core/layout/LayoutContext.h"
 #include "core/layout/ScrollableOverflow.h"
+#include "core/page/DragScrollState.h"
 #include "core/page/Window.h"
 #include "core/paint/StackingContext.h"
 #include "core/style/ComputedStyle.h"
@@ -61,6 +62,13 @@ bool FrameDocument::setScrollPosition(LayoutUnit x, LayoutUnit y)
     }
     m_scrollPositionX = clamped.x;
     m_scrollPositionY = clamped.y;
+    // Whoever moved the document, its viewport's bars show and fade.
+    if (moved) {
+        auto* document = static_cast<Document*>(node());
+        Window* window = document ? document->window() : nullptr;
+        if (window && window->dragScrollState())
+            window->dragScrollState()->didScroll();
+    }
     return moved;
 }
 

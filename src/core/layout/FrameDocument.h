@@ -23,7 +23,7 @@ public:
     LayoutUnit scrollPositionY() const { return m_scrollPositionY; }
     // Stores the position clamped to what the content allows, each axis in
     // [0, limit]; true when it moved. A move records its direction on the
-    // axes it moved along.
+    // axes it moved along, and the window's scroll bars show.
     bool setScrollPosition(LayoutUnit x, LayoutUnit y);
     // The directions of the last move along each axis: ScrolledUp or
     // ScrolledDown, ScrolledLeft or ScrolledRight (layers paint tiles ahead

@@ -92,6 +92,23 @@ Element* offsetParent(const Frame& frame)
     return answer && answer->isElement() ? static_cast<Element*>(answer) : nullptr;
 }
 
+const InlineNonReplacedBox* firstInlineFragment(const Frame& frame)
+{
+    if (frame.isFrameBox())
+        return nullptr;
+    const Frame* container = nearestBlockContainer(frame);
+    if (!container || !container->isFrameBlockBox())
+        return nullptr;
+    const InlineNonReplacedBox* first = nullptr;
+    forEachBoxOnLines(*static_cast<const FrameBlockBox*>(container), [&](const FrameBox& box, LayoutPoint) {
+        if (!box.isInlineNonReplacedBox() || static_cast<const InlineNonReplacedBox&>(box).origin() != &frame)
+            return true;
+        first = static_cast<const InlineNonReplacedBox*>(&box);
+        return false;
+    });
+    return first;
+}
+
 const FrameBox* offsetGeometryBox(const Frame& frame)
 {
     if (frame.isFrameBox())
@@ -99,18 +116,10 @@ const FrameBox* offsetGeometryBox(const Frame& frame)
     const Frame* container = nearestBlockContainer(frame);
     if (!container || !container->isFrameBlockBox())
         return nullptr;
-    auto* block = static_cast<const FrameBlockBox*>(container);
-    const FrameBox* first = nullptr;
-    forEachBoxOnLines(*block, [&](const FrameBox& box, LayoutPoint) {
-        if (!box.isInlineNonReplacedBox()
-            || static_cast<const InlineNonReplacedBox&>(box).origin() != &frame)
-            return true;
-        auto& fragment = static_cast<const InlineNonReplacedBox&>(box);
-        if (fragment.itemCount())
-            first = fragment.itemAt(0);
-        return false;
-    });
-    return first ? first : block;
+    const InlineNonReplacedBox* fragment = firstInlineFragment(frame);
+    if (fragment && fragment->itemCount())
+        return fragment->itemAt(0);
+    return static_cast<const FrameBox*>(container);
 }
 
 LayoutPoint offsetPosition(const Frame& frame)

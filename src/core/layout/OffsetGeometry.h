@@ -11,6 +11,7 @@ namespace Quendril {
 class Element;
 class Frame;
 class FrameBox;
+class InlineNonReplacedBox;
 
 // The element that offsetLeft and offsetTop are measured from, or null:
 // none for an anonymous frame, the root element's, the body's or a fixed
@@ -23,6 +24,11 @@ Element* offsetParent(const Frame&);
 // a box; for an inline frame the first box in its first fragment on a line,
 // or its nearest block container when it has no such box.
 const FrameBox* offsetGeometryBox(const Frame&);
+
+// The first fragment that inline layout made on a line for the inline
+// frame's element (its nearest block container's lines), or null: for a
+// box, outside a block container, or before lines are made.
+const InlineNonReplacedBox* firstInlineFragment(const Frame&);
 
 // offsetLeft and offsetTop before rounding: the position of the frame's
 // geometry box from the padding edge of its offset parent's box (the

@@ -338,9 +338,33 @@ Node* BrowsingContext::hitTest(float x, float y)
     Frame* hit = documentFrame->hitTest(LayoutUnit::fromFloat(x), LayoutUnit::fromFloat(y));
     for (; hit; hit = hit->parent()) {
         if (Node* node = hit->node())
-            return node;
+            return imageMapAreaOrNode(hit, node, x, y);
     }
     return nullptr;
+}
+
+// A hit on an image that uses a map lands on the map's area under the
+// point, measured from the image box's origin (the box positions summed up
+// to the document frame).
+Node* BrowsingContext::imageMapAreaOrNode(Frame* hit, Node* node, float x, float y)
+{
+    if (!node->isHTMLImageElement() || !hit->isFrameBox())
+        return node;
+    auto* image = static_cast<HTMLImageElement*>(node);
+    if (!image->getAttribute("usemap"))
+        return node;
+    auto* box = static_cast<FrameBox*>(hit);
+    LayoutUnit originX;
+    LayoutUnit originY;
+    for (Frame* frame = hit; frame && !frame->isFrameDocument(); frame = frame->parent()) {
+        if (frame->isFrameBox()) {
+            originX = originX + static_cast<FrameBox*>(frame)->x();
+            originY = originY + static_cast<FrameBox*>(frame)->y();
+        }
+    }
+    Element* area = image->imageMapAreaAt(box->width().toFloat(), box->height().toFloat(), x - originX.toFloat(),
+        y - originY.toFloat());
+    return area ? area : node;
 }
 
 void BrowsingContext::updateDefaultFontSize()

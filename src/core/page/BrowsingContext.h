@@ -27,6 +27,7 @@ class HistoryManager;
 class String;
 class ReferrerURL;
 class ResourceURL;
+class Frame;
 class Node;
 class Window;
 
@@ -95,7 +96,8 @@ public:
     void updateFrameTreeIfNeeded();
     // The node under (x, y) in document pixels, after layout: the frame the
     // root stacking context finds there, or its nearest ancestor with a
-    // node; null without a laid-out document.
+    // node; null without a laid-out document. On an image that uses a map,
+    // the map's area under the point.
     Node* hitTest(float x, float y);
     // After a layout: the repaint tracker compares the frame tree with the
     // last one; a change asks the view for painting.
@@ -121,6 +123,11 @@ public:
     // The root background is the html element's: only then does the body's
     // box paint its own background.
     bool rootElementHasBackground() const;
+    // Whether the body child of the html element has a background of its
+    // own (a colour that is not fully transparent or an image), which the
+    // canvas takes when the html element has none. Read from the computed
+    // styles when asked, so it never lags behind them.
+    bool hasBodyBackground() const;
     // The view's default font size changed: the document's own style and
     // every style below it are made again, and so are the child contexts'.
     void updateDefaultFontSize();
@@ -208,6 +215,7 @@ public:
     void registerForLayout();
 
 private:
+    Node* imageMapAreaOrNode(Frame* hit, Node*, float x, float y);
     explicit BrowsingContext(WebView*);
 
     // The nodes carrying the hover or active state: an element and its

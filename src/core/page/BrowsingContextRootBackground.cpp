@@ -46,6 +46,12 @@ bool BrowsingContext::rootElementHasBackground() const
     return document && hasBackground(document->htmlElement());
 }
 
+bool BrowsingContext::hasBodyBackground() const
+{
+    Document* document = this->document();
+    return document && hasBackground(bodyChildOf(document->htmlElement()));
+}
+
 Element* BrowsingContext::rootBackgroundElement() const
 {
     Document* document = this->document();

@@ -64,6 +64,12 @@ WebView* DragScrollState::webView() const
     return context ? context->webView() : nullptr;
 }
 
+uint64_t DragScrollState::scrollbarTime() const
+{
+    WebView* view = webView();
+    return view ? view->scrollbarTime() : currentTimeInMilliseconds();
+}
+
 bool DragScrollState::handleEvent(Event* event, Window* window, bool canScrollX, bool canScrollY)
 {
     if ((m_flags & Dragging) || (!canScrollX && !canScrollY) || !event->type())
@@ -203,7 +209,7 @@ void DragScrollState::tick()
     uint64_t now = currentTimeInMilliseconds();
     if (!(m_flags & Dragging)) {
         invalidateScrollbars();
-        if (now - m_lastScroll > kScrollbarFadeDuration - 1)
+        if (!(scrollbarFade(scrollbarTime()) > 0))
             return;
     } else if (m_glideFlags & (VerticalGlide | HorizontalGlide)) {
         bool end = false;
@@ -229,7 +235,7 @@ void DragScrollState::tick()
                     axis = false;
                 m_lastTick = now;
                 if (axis && moved)
-                    m_lastScroll = now;
+                    m_lastScroll = scrollbarTime();
                 else
                     end = true;
             }
@@ -253,7 +259,7 @@ void DragScrollState::tick()
             scrollBy(false, dx);
         m_previousX = m_lastX;
         m_previousY = m_lastY;
-        m_lastScroll = now;
+        m_lastScroll = scrollbarTime();
     }
     scheduleTick();
 }
@@ -313,7 +319,7 @@ void DragScrollState::didScroll()
         if (!element->frame() || !element->scrollsOnSomeAxis())
             return;
     }
-    m_lastScroll = currentTimeInMilliseconds();
+    m_lastScroll = scrollbarTime();
     scheduleTick();
 }
 
@@ -321,13 +327,21 @@ void DragScrollState::invalidateScrollbars()
 {
     if (!m_target)
         return;
+    WebView* view = webView();
     if (m_target->isNode()) {
-        static_cast<Node*>(m_target)->setNeedsFrameUpdate();
+        auto* node = static_cast<Node*>(m_target);
+        // Bars drawn over a composited layer need no tile repainted.
+        if (view && node->isElement() && view->recompositeScrollbars(static_cast<Element*>(node)))
+            return;
+        node->setNeedsFrameUpdate();
         return;
     }
     Window* window = targetWindow();
     Document* document = window ? window->document() : nullptr;
     if (!document)
+        return;
+    BrowsingContext* main = window->browsingContext();
+    if (view && main && !main->parent() && view->recompositeScrollbars(nullptr))
         return;
     document->setNeedsFrameUpdate();
     BrowsingContext* context = window->browsingContext();
@@ -337,6 +351,9 @@ void DragScrollState::invalidateScrollbars()
 
 float DragScrollState::scrollbarFade(uint64_t now) const
 {
+    // Never scrolled: no bar (a clock fixed near 0 must not show one).
+    if (!m_lastScroll)
+        return 0;
     if (now < m_lastScroll)
         return 1;
     uint64_t elapsed = now - m_lastScroll;

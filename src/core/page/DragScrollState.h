@@ -71,8 +71,12 @@ public:
     float velocity() const { return m_velocity; }
     uint64_t lastScrollTime() const { return m_lastScroll; }
     EventTarget* target() const { return m_target; }
-    // The bars' opacity now: 1 right after a scroll, 0 from 500 ms on.
+    // The bars' opacity at now: 1 right after a scroll, 0 from 500 ms on,
+    // and 0 before any scroll.
     float scrollbarFade(uint64_t now) const;
+    // The time scrolls are stamped with and the bars fade by: the view's
+    // clock when a test fixes it, else the wall clock.
+    uint64_t scrollbarTime() const;
 
     // The glide duration for a velocity in pixels per second.
     static uint64_t glideDuration(float velocity);

@@ -2,9 +2,23 @@
 
 #include "core/dom/ExecutionContext.h"
 #include "core/page/WebView.h"
+#include "platform/text/String.h"
 #include "platform/message_loop/MessageLoop.h"
 
 namespace Quendril {
+
+String* PositionError::message() const
+{
+    switch (m_code) {
+    case PermissionDenied:
+        return String::fromASCII("Permission denied");
+    case PositionUnavailable:
+        return String::fromASCII("Position unavailable");
+    case Timeout:
+        return String::fromASCII("Timeout expired");
+    }
+    return String::fromASCII("");
+}
 
 ScriptBindingInstance* PositionError::scriptBindingInstance()
 {

@@ -11,6 +11,7 @@
 namespace Quendril {
 
 class ExecutionContext;
+class String;
 
 class PositionError final : public ScriptWrappable {
 public:
@@ -26,6 +27,8 @@ public:
     ScriptBindingInstance* scriptBindingInstance() override;
 
     int32_t code() const { return m_code; }
+    // "Permission denied", "Position unavailable" or "Timeout expired".
+    String* message() const;
 
 private:
     ExecutionContext* m_context;

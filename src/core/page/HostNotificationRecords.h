@@ -32,4 +32,11 @@ struct DownloadStartRecord {
     long contentLength; // -1 without a Content-Length
 };
 
+// window.alert: the origin of the document's URL and the message (process
+// heap, made with new; the adapter deletes it once the host has seen it).
+struct AlertRecord {
+    std::string origin;
+    std::string message;
+};
+
 } // namespace Quendril

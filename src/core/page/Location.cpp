@@ -91,7 +91,9 @@ String* Location::pathname() const
 String* Location::search() const { return url() ? orEmpty(url()->search()) : String::emptyString; }
 String* Location::hash() const { return url() ? orEmpty(url()->hash()) : String::emptyString; }
 
-void Location::navigateTo(ResourceURL* target, bool force)
+void Location::navigateTo(ResourceURL* target, bool force) { navigate(target, nullptr, force); }
+
+void Location::navigate(ResourceURL* target, ReferrerURL* referrer, bool force)
 {
     if (!target || !m_document)
         return;
@@ -109,7 +111,7 @@ void Location::navigateTo(ResourceURL* target, bool force)
         window->navigateWithinDocument(target);
         return;
     }
-    startProbe(target, documentReferrer(), force);
+    startProbe(target, referrer ? referrer : documentReferrer(), force);
 }
 
 void Location::setHref(String* text)
@@ -138,10 +140,15 @@ void Location::replace(String* text)
         setHash(text);
         return;
     }
-    if (!ResourceURL::isValidAbsoluteURL(text))
+    // Relative text resolves against the document's base URL; text that
+    // does not make a valid URL even then does nothing.
+    ExecutionContext* context = m_document->executionContext();
+    ResourceURL* base = context ? context->baseURL() : url();
+    ResourceURL* target = new ResourceURL(text, base ? base->urlString() : nullptr);
+    if (!ResourceURL::isValidAbsoluteURL(target->urlString()))
         return;
-    if (BrowsingContext* context = m_document->browsingContext())
-        context->navigate(new ResourceURL(text), documentReferrer(), HistoryReplace);
+    if (BrowsingContext* browsingContext = m_document->browsingContext())
+        browsingContext->navigate(target, documentReferrer(), HistoryReplace);
 }
 
 void Location::reload()

@@ -49,8 +49,9 @@ public:
     void setHref(String* text);
     // As setHref, but the same URL loads again.
     void assign(String* text);
-    // "#..." acts like setHash; otherwise an absolute URL replaces the
-    // current history entry (no probe); anything else does nothing.
+    // "#..." acts like setHash; otherwise the text resolved against the
+    // base URL replaces the current history entry (no probe); text that
+    // makes no valid URL does nothing.
     void replace(String* text);
     void reload();
     void setProtocol(String*);
@@ -63,6 +64,10 @@ public:
     // element; no navigation, history entry or event.
     void setHash(String*);
 
+    // A followed link: a target that differs from the document's URL only
+    // in a fragment navigates within the document; any other is probed
+    // with the given referrer (force: the document's own URL loads again).
+    void navigate(ResourceURL* url, ReferrerURL* referrer, bool force);
     // Sends the HEAD request for url; its headers decide (see
     // HeaderResourceClient).
     void startProbe(ResourceURL* url, ReferrerURL* referrer, bool force);

@@ -39,6 +39,21 @@ Kestrone::ValueRef* windowNamedPropertyHandler(Kestrone::ExecutionStateRef* stat
     return nullptr;
 }
 
+// Asked before eval or a Function constructor compiles a string: the
+// content security policy of the window's document decides (the refusal is
+// logged and reported by the policy); a refusal's text becomes the EvalError
+// the script sees.
+Kestrone::StringRef* windowDynamicCodeCheck(Kestrone::ExecutionStateRef* state, bool isEval)
+{
+    ScriptWrappable* native = nativeObjectFromObject(state->context()->globalObject());
+    if (!native || !native->isWindow() || static_cast<Window*>(native)->allowsEval())
+        return nullptr;
+    static const char evalText[] = "Exception EvalError";
+    static const char functionText[] = "Exception function EvalError";
+    return isEval ? Kestrone::StringRef::createFromASCII(evalText, sizeof(evalText) - 1)
+                  : Kestrone::StringRef::createFromASCII(functionText, sizeof(functionText) - 1);
+}
+
 } // namespace
 
 ScriptBindingWindowInstance::ScriptBindingWindowInstance(Kestrone::VMInstanceRef* vm, Window* window)
@@ -82,6 +97,7 @@ void ScriptBindingWindowInstance::installGlobals(Kestrone::ExecutionStateRef* st
     defineGlobalMembers(state, global, static_cast<unsigned>(WebInterface::Window));
     m_window->initScriptWrappable(this, m_window);
     context()->setIdentifierHook(windowNamedPropertyHandler);
+    context()->setDynamicCodeCheck(windowDynamicCodeCheck);
 }
 
 ExecutionContext* ScriptBindingWindowInstance::scriptExecutionContext() { return m_window->executionContext(); }
@@ -121,6 +137,7 @@ String* ScriptBindingWindowInstance::moduleBaseURL()
 void ScriptBindingWindowInstance::close()
 {
     context()->setIdentifierHook(nullptr);
+    context()->setDynamicCodeCheck(nullptr);
     KestroneBindingInstance::close();
 }
 

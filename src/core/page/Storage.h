@@ -4,6 +4,7 @@
 #pragma once
 
 #include "binding/ScriptWrappable.h"
+#include "core/dom/CollectedArray.h"
 #include "core/page/StorageArea.h"
 
 namespace Quendril {
@@ -28,7 +29,12 @@ public:
     void setItem(String* key, String* value) { m_area->setItem(key, value); }
     void removeItem(String* key) { m_area->removeItem(key); }
     void clear() { m_area->clear(); }
-    std::vector<String*, GCAllocator<String*>> supportedPropertyNames() const { return m_area->keys(); }
+    // Every key, in the area's order (the storage object's named properties).
+    void supportedPropertyNames(CollectedArray<String*>& names) const
+    {
+        for (String* key : m_area->keys())
+            names.append(key);
+    }
 
 private:
     Window* m_window;

@@ -222,6 +222,15 @@ public:
     // Fixes the animation clock at ms and asks for a rendering at that
     // time (tests and tools).
     void setAnimationTime(uint64_t ms);
+    // The time the scroll bars fade by: the animation clock's when a test
+    // or tool fixed it, else the wall clock (milliseconds).
+    uint64_t scrollbarTime() const;
+    // In composite mode, the bars the compositor draws over the layers (the
+    // viewport's for a null element, else those of an element whose box
+    // owns a composited layer) change without any tile repainted: asks for
+    // a rendering that composites their area again. False when the bars
+    // are painted into tiles or onto the canvas instead.
+    bool recompositeScrollbars(Element*);
     // Keeps the controller in the list of those with running tasks while
     // it has any, and takes it out when it is idle.
     void removeAnimationControllerIfIdle(AnimationController*);
@@ -284,7 +293,9 @@ private:
     // composites every layer onto the host's buffer inside the damage.
     // Repaints the layers' tiles that tileDamage (view coordinates) touches
     // or that are missing, and composites them inside damage.
-    void compositeLayers(RenderOutcome&, const LayoutRect& damage, const LayoutRect& tileDamage);
+    // barsOnly: nothing but composited scroll bars changed, so the layers
+    // paint their missing tiles and those ahead of the scrolling instead.
+    void compositeLayers(RenderOutcome&, const LayoutRect& damage, const LayoutRect& tileDamage, bool barsOnly);
     // A rendering in composite mode with nothing to paint: the layers paint
     // their missing tiles in sight and the ones ahead of the scrolling.
     void fillVisibleTiles();
@@ -340,6 +351,9 @@ private:
     // What changes in the view because contexts moved into or out of
     // layers, added to the damage of the next painting.
     LayoutRect m_layerDamage;
+    // Where (view coordinates) composited scroll bars changed: composited
+    // again in the next rendering without repainting any tile.
+    LayoutRect m_scrollbarDamage;
     OverflowMap m_overflowRects;
     // Releases the painting memory above (a new document, the teardown).
     void forgetPaintedState();

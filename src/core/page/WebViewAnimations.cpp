@@ -4,6 +4,7 @@
 #include "core/animation/AnimationClock.h"
 #include "core/animation/AnimationController.h"
 #include "core/page/WebView.h"
+#include "platform/time/CurrentTime.h"
 
 #include <algorithm>
 
@@ -15,6 +16,13 @@ void WebView::setAnimationTime(uint64_t ms)
 {
     m_animationClock->setManualTime(ms);
     setNeedsRendering();
+}
+
+uint64_t WebView::scrollbarTime() const
+{
+    if (m_animationClock && m_animationClock->isManual())
+        return m_animationClock->now();
+    return currentTimeInMilliseconds();
 }
 
 void WebView::removeAnimationControllerIfIdle(AnimationController* controller)

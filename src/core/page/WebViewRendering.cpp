@@ -351,6 +351,13 @@ namespace {
 
 // The document frame of the main context's window, whose bars the view
 // paints; null without a window or frame.
+// Adds rect, grown by one CSS pixel on each side, to the view's damage.
+void addViewDamageGrownByAPixel(DamageMap& damage, const LayoutRect& rect)
+{
+    LayoutUnit pixel = LayoutUnit::fromInt(1), twoPixels = LayoutUnit::fromInt(2);
+    addDamage(damage, 0, { rect.x - pixel, rect.y - pixel, rect.width + twoPixels, rect.height + twoPixels });
+}
+
 FrameDocument* viewportFrame(Document* document)
 {
     if (!document || !document->window())
@@ -402,7 +409,8 @@ void WebView::paintOntoCanvas(RenderOutcome& outcome, const LayoutRect& damage, 
     }
     canvas->translate(scroll.x, scroll.y);
     // The viewport's bars go over everything, in view coordinates.
-    if (FrameDocument* frame = viewportFrame(document))
+    FrameDocument* frame = m_scrollbarVisible ? viewportFrame(document) : nullptr;
+    if (frame)
         paintScrollbars(m_mainContext->window()->dragScrollState(), canvas, frame, ComputedStyle::OverflowScroll,
             ComputedStyle::OverflowScroll);
     canvas->restore();
@@ -413,12 +421,16 @@ void WebView::paintOntoCanvas(RenderOutcome& outcome, const LayoutRect& damage, 
     Canvas::destroy(canvas);
 }
 
-void WebView::compositeLayers(RenderOutcome& outcome, const LayoutRect& damage, const LayoutRect& tileDamage)
+void WebView::compositeLayers(RenderOutcome& outcome, const LayoutRect& damage, const LayoutRect& tileDamage, bool barsOnly)
 {
     float ratio = devicePixelRatio() > 0 ? devicePixelRatio() : 1.0f;
     LayoutRect viewport = viewportRect();
-    for (StackingContext* layer : m_layers)
-        layer->updateTiles(tileDamage, viewport, ratio);
+    if (barsOnly) {
+        fillVisibleTiles();
+    } else {
+        for (StackingContext* layer : m_layers)
+            layer->updateTiles(tileDamage, viewport, ratio);
+    }
     Compositor* compositor = m_renderer->prepareCompositor();
     if (!compositor) {
         outcome = RenderOutcome();
@@ -433,7 +445,8 @@ void WebView::compositeLayers(RenderOutcome& outcome, const LayoutRect& damage, 
         compositor->clear(Color::transparent());
     for (StackingContext* layer : m_layers)
         layer->composite(*compositor);
-    if (FrameDocument* frame = viewportFrame(document))
+    FrameDocument* frame = m_scrollbarVisible ? viewportFrame(document) : nullptr;
+    if (frame)
         paintScrollbars(m_mainContext->window()->dragScrollState(), compositor, frame, ComputedStyle::OverflowScroll,
             ComputedStyle::OverflowScroll);
     if (m_showFps)
@@ -442,6 +455,29 @@ void WebView::compositeLayers(RenderOutcome& outcome, const LayoutRect& damage, 
     Compositor::destroy(compositor);
     m_compositeMode = true;
     m_needsPainting = false;
+}
+
+bool WebView::recompositeScrollbars(Element* element)
+{
+    if (!m_compositeMode || !m_rootStackingContext || !m_rootStackingContext->isComposited())
+        return false;
+    LayoutRect area;
+    if (!element) {
+        area = viewportRect();
+    } else {
+        Frame* frame = element->frame();
+        if (!frame || !frame->isFrameBox())
+            return false;
+        auto* box = static_cast<FrameBox*>(frame);
+        StackingContext* context = box->stackingContext();
+        if (!context || !context->isComposited() || !context->parent())
+            return false;
+        area = box->absoluteOverflowRect();
+    }
+    m_scrollbarDamage = m_scrollbarDamage.isEmpty() ? area : LayoutRect::unite(m_scrollbarDamage, area);
+    m_needsPainting = true;
+    setNeedsRendering();
+    return true;
 }
 
 void WebView::fillVisibleTiles()
@@ -555,15 +591,19 @@ RenderOutcome WebView::rendering(bool force)
             addDamage(m_damage, 0, { -pixel, -pixel, viewport.width + twoPixels, viewport.height + twoPixels });
         }
         if (!m_layerDamage.isEmpty()) {
-            LayoutUnit pixel = LayoutUnit::fromInt(1), twoPixels = LayoutUnit::fromInt(2);
-            addDamage(m_damage, 0,
-                { m_layerDamage.x - pixel, m_layerDamage.y - pixel, m_layerDamage.width + twoPixels,
-                    m_layerDamage.height + twoPixels });
+            addViewDamageGrownByAPixel(m_damage, m_layerDamage);
             m_layerDamage = LayoutRect();
         }
         if (m_mainContext)
             m_mainContext->cleanRepaintTracker();
         LayoutRect tileDamage = damageOf(m_damage, 0);
+        // Only fading bars changed: a rendering with nothing to paint, that
+        // composites their area again.
+        bool barsOnly = !m_scrollbarDamage.isEmpty() && tileDamage.isEmpty() && !scrolledLayers;
+        if (!m_scrollbarDamage.isEmpty()) {
+            addViewDamageGrownByAPixel(m_damage, m_scrollbarDamage);
+            m_scrollbarDamage = LayoutRect();
+        }
         if (m_showFps) {
             // The overlay's corner: the last number and the room of the
             // compositor's overlay surface.
@@ -591,7 +631,7 @@ RenderOutcome WebView::rendering(bool force)
             outcome.damageWidth = outcome.updatedWidth = updated.width.raw();
             outcome.damageHeight = outcome.updatedHeight = updated.height.raw();
             if (compositing)
-                compositeLayers(outcome, damage, tileDamage);
+                compositeLayers(outcome, damage, tileDamage, barsOnly);
             else
                 paintOntoCanvas(outcome, damage, scroll);
         }

@@ -10,6 +10,7 @@
 #include "core/css/media/MediaQueryEvaluator.h"
 #include "core/css/media/MediaQueryList.h"
 #include "core/dom/Document.h"
+#include "core/dom/SecurityOrigin.h"
 #include "core/dom/UIEvent.h"
 #include "core/dom/ExecutionContext.h"
 #include "core/html/HTMLIFrameElement.h"
@@ -23,11 +24,14 @@
 #include "core/page/Screen.h"
 #include "core/page/Storage.h"
 #include "core/page/GlobalScope.h"
+#include "core/page/HostNotificationRecords.h"
 #include "core/page/ScriptBindingWindowInstance.h"
 #include "core/page/Serializer.h"
 #include "core/page/WebView.h"
 #include "core/page/WindowProxy.h"
+#include "core/render/Renderer.h"
 #include "core/timing/Performance.h"
+#include "platform/logging/Logging.h"
 #include "kestrone/ObjectRef.h"
 #include "kestrone/VMInstanceRef.h"
 #include "platform/message_loop/MessageLoop.h"
@@ -341,6 +345,42 @@ double Window::devicePixelRatio() const
 {
     WebView* view = m_context ? m_context->webView() : nullptr;
     return view ? view->devicePixelRatio() : 1.0;
+}
+
+void Window::alert(String* message)
+{
+    WebView* view = m_context ? m_context->webView() : nullptr;
+    Renderer* renderer = view ? view->renderer() : nullptr;
+    if (!renderer || !renderer->hasHandler(WindowHandlerShowAlert))
+        return;
+    ResourceURL* url = m_document ? m_document->url() : nullptr;
+    SecurityOrigin* origin = url ? SecurityOrigin::create(url) : nullptr;
+    String* originText = origin ? origin->toString() : nullptr;
+    renderer->notifyHandler(WindowHandlerShowAlert,
+        new AlertRecord { originText ? originText->toUTF8String() : std::string(),
+            message ? message->toUTF8String() : std::string() });
+}
+
+void Window::focus()
+{
+    QUENDRIL_LOG_WARN("Unsupported Window function: focus");
+}
+
+void Window::blur()
+{
+    QUENDRIL_LOG_WARN("Unsupported Window function: blur");
+}
+
+String* Window::name() const
+{
+    String* name = m_context ? m_context->name() : nullptr;
+    return name ? name : String::fromASCII("");
+}
+
+void Window::setName(String* name)
+{
+    if (m_context)
+        m_context->setName(name);
 }
 
 Performance* Window::performance()

@@ -81,6 +81,15 @@ public:
     // re-evaluates it on resize); null without a document.
     MediaQueryList* matchMedia(String* query);
     int32_t innerWidth() const { return m_width; }
+    // Hands {the origin of the document's URL, message} to the host's alert
+    // handler, from an idle task; nothing without a handler.
+    void alert(String* message);
+    // Not supported: a warning in the log.
+    static void focus();
+    static void blur();
+    // The browsing context's name (the empty string without a context).
+    String* name() const;
+    void setName(String*);
     int32_t innerHeight() const { return m_height; }
 
     // ---- Scrolling (WindowScrolling.cpp) ----------------------------------------
@@ -102,6 +111,8 @@ public:
     bool scrollTo(double x, double y);
     // scrollTo (scrollX + x, scrollY + y); a sum that is NaN scrolls to 0.
     bool scrollBy(double x, double y);
+    // scrollBy with the record's offsets; an absent one counts as 0.
+    bool scrollBy(const ScrollToOptions&);
     // The viewport's drag-scroll and scroll-bar state (WindowScrolling.cpp).
     DragScrollState* dragScrollState() const { return m_dragScrollState; }
     // A drag of the pointer anywhere in the page scrolls the viewport.

@@ -1,5 +1,6 @@
 #include "core/page/WindowOrWorkerGlobalScope.h"
 
+#include "core/dom/DOMException.h"
 #include "core/page/Serializer.h"
 #include "core/util/Base64.h"
 #include "platform/memory/GCVector.h"
@@ -9,24 +10,63 @@
 
 namespace Quendril {
 
-String* WindowOrWorkerGlobalScope::btoa(String* data)
+String* WindowOrWorkerGlobalScope::btoa(ExecutionContext* context, String* data)
 {
-    std::string bytes = data ? data->toUTF8String() : std::string();
+    size_t length = data ? data->length() : 0;
+    std::string bytes;
+    bytes.reserve(length);
+    for (size_t i = 0; i < length; ++i) {
+        char32_t c = data->charAt(i);
+        if (c > 0xFF) {
+            throw new DOMException(context, DOMException::InvalidCharacterError,
+                "The string to be encoded contains characters outside of the Latin1 range.");
+        }
+        bytes.push_back(static_cast<char>(c));
+    }
     return String::fromASCII(encodeBase64(bytes));
 }
 
-String* WindowOrWorkerGlobalScope::atob(String* data)
+namespace {
+
+bool isBase64Symbol(char32_t c)
 {
-    std::string text = data ? data->toUTF8String() : std::string();
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+}
+
+bool isASCIIWhiteSpace(char32_t c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+}
+
+} // namespace
+
+String* WindowOrWorkerGlobalScope::atob(ExecutionContext* context, String* data)
+{
+    size_t length = data ? data->length() : 0;
     std::string symbols;
-    symbols.reserve(text.size());
-    for (char c : text) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/')
-            symbols.push_back(c);
+    symbols.reserve(length);
+    for (size_t i = 0; i < length; ++i) {
+        char32_t c = data->charAt(i);
+        if (isASCIIWhiteSpace(c))
+            continue;
+        // Anything else outside ASCII is refused below.
+        symbols.push_back(c < 0x80 ? static_cast<char>(c) : '\x80');
+    }
+    if (symbols.size() % 4 == 0 && !symbols.empty() && symbols.back() == '=') {
+        symbols.pop_back();
+        if (!symbols.empty() && symbols.back() == '=')
+            symbols.pop_back();
+    }
+    bool valid = symbols.size() % 4 != 1;
+    for (size_t i = 0; valid && i < symbols.size(); ++i)
+        valid = isBase64Symbol(static_cast<unsigned char>(symbols[i]));
+    if (!valid) {
+        throw new DOMException(
+            context, DOMException::InvalidCharacterError, "The string to be decoded is not correctly encoded.");
     }
     std::string bytes = decodeBase64Prefix(symbols.data(), symbols.size());
     // Each byte is one character (Latin-1).
-    std::u16string characters(bytes.begin(), bytes.end());
+    std::u16string characters(bytes.size(), u'\0');
     for (size_t i = 0; i < bytes.size(); ++i)
         characters[i] = static_cast<unsigned char>(bytes[i]);
     return String::fromUTF16(characters);

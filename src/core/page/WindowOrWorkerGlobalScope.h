@@ -16,13 +16,15 @@ class String;
 
 class WindowOrWorkerGlobalScope {
 public:
-    // The text's UTF-8 bytes in standard Base64 ("=" padded); characters
-    // above U+00FF are encoded as their UTF-8 bytes, not refused.
-    static String* btoa(String* data);
-    // Every "=" and every character outside the Base64 alphabet is skipped;
-    // complete groups give three bytes, a final group of n characters n - 1.
-    // One character per decoded byte.
-    static String* atob(String* data);
+    // Each character is one byte (Latin-1), in standard Base64 ("="
+    // padded); a character above U+00FF throws InvalidCharacterError.
+    static String* btoa(ExecutionContext*, String* data);
+    // The forgiving decode: ASCII white space is dropped, then one or two
+    // final "=" when the length is a multiple of four; text left whose
+    // length leaves 1 over a multiple of four, or that holds a character
+    // outside the Base64 alphabet, throws InvalidCharacterError. One
+    // character (U+0000 to U+00FF) per decoded byte.
+    static String* atob(ExecutionContext*, String* data);
     // A copy of value made through a structured clone in the same context
     // (the transfer list's message ports are transferred). The serializer's
     // DOMException propagates.

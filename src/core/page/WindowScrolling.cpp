@@ -92,8 +92,6 @@ bool Window::scrollTo(const ScrollToOptions& options)
     BrowsingContext* context = browsingContext();
     if (WebView* view = context ? context->webView() : nullptr)
         view->setNeedsRendering();
-    // The viewport's bars show and fade.
-    m_dragScrollState->didScroll();
     auto* event = new Event(
         m_document->executionContext(), String::fromASCII("scroll"), EventInit(false, false));
     if (context && context->parent())
@@ -134,6 +132,11 @@ bool Window::scrollBy(double x, double y)
     double left = scrollX(true) + x;
     double top = scrollY(true) + y;
     return scrollTo(std::isnan(left) ? 0 : left, std::isnan(top) ? 0 : top);
+}
+
+bool Window::scrollBy(const ScrollToOptions& options)
+{
+    return scrollBy(options.hasLeft ? options.left : 0, options.hasTop ? options.top : 0);
 }
 
 } // namespace Quendril

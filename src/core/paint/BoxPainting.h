@@ -18,6 +18,7 @@ class BackgroundLayerList;
 class Canvas;
 class ComputedStyle;
 class Element;
+class Frame;
 class FrameBox;
 class GradientData;
 class NativeImageData;
@@ -57,6 +58,11 @@ LayoutRect visualOverflowRect(const FrameBox&);
 LayoutRect borderImageOutsetRect(const FrameBox&);
 // The rectangle enclosing the rectangle mapped by the matrix.
 LayoutRect transformLayoutRect(const LayoutRect&, const SkMatrix&);
+// The matrix from the frame's coordinates up its ancestors (CSS pixels):
+// mode 0 to the view, 1 to the owner of the nearest composited layer
+// (the identity for a composited frame), 2 to its document frame, 3 to the
+// nearest composited layer above the frame.
+SkMatrix computeAccumulatedTransform(const Frame&, int mode);
 // The style paints something of its own for the box: a background (its
 // colour only when withBackgroundColor), an outline, a visible shadow, a
 // filter, or a border.

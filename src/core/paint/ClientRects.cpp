@@ -102,7 +102,7 @@ namespace {
 LayoutRect viewportRectOfBox(const FrameBox& box)
 {
     return transformLayoutRect({ LayoutUnit(), LayoutUnit(), box.width(), box.height() },
-        PaintDamageCollector::accumulatedTransform(box));
+        computeAccumulatedTransform(box, 0));
 }
 
 void collectElementClientRects(const Frame& frame, std::vector<LayoutRect>& out)
@@ -156,7 +156,7 @@ void collectRangeRectsAroundText(const Frame& textFrame, const RangeSelection& s
                 if (textPartExtent(textBox, from, std::max(from, to), left, right)) {
                     LayoutRect local { left, LayoutUnit(), right - left, box.height() };
                     rect = transformLayoutRect(
-                        local, PaintDamageCollector::accumulatedTransform(box));
+                        local, computeAccumulatedTransform(box, 0));
                 }
             }
         }

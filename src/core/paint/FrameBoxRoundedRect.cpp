@@ -8,6 +8,7 @@
 #include "core/style/ComputedStyleRecords.h"
 #include "core/style/Length.h"
 #include "platform/canvas/Canvas.h"
+#include "platform/canvas/Compositor.h"
 #include "platform/logging/Logging.h"
 
 #include <cmath>
@@ -16,44 +17,41 @@ namespace Quendril {
 
 namespace {
 
+void radiusArc(Canvas& canvas, float radius, float start, float end) { canvas.arcNegative(0, 0, radius, start, end); }
+void radiusArc(Compositor& compositor, float radius, float start, float end) { compositor.arc(0, 0, radius, start, end); }
+
 // Adds an elliptic arc of radii (rx, ry) around the centre, with decreasing
-// angle when negative is set.
-void radiusEllipseArc(Canvas& canvas, float cx, float cy, float rx, float ry, float start, float end, bool negative)
+// angle.
+template<typename Target> void radiusEllipseArc(Target& target, float cx, float cy, float rx, float ry, float start, float end)
 {
-    canvas.save();
-    canvas.translate(cx, cy);
+    target.save();
+    target.translate(cx, cy);
     float radius;
     if (rx >= ry) {
-        canvas.scale(1, ry / rx);
+        target.scale(1, ry / rx);
         radius = rx;
     } else {
-        canvas.scale(rx / ry, 1);
+        target.scale(rx / ry, 1);
         radius = ry;
     }
-    if (negative)
-        canvas.arcNegative(0, 0, radius, start, end);
-    else
-        canvas.arc(0, 0, radius, start, end);
-    canvas.restore();
+    radiusArc(target, radius, start, end);
+    target.restore();
 }
 
-} // namespace
-
-void FrameBox::buildBorderRadiusPath(Canvas& canvas, const LayoutRect& rect, bool inner, float spread) const
+// The rectangle snapped to whole pixels and its eight radii (TL.h, TL.v,
+// TR.h, TR.v, BR.h, BR.v, BL.h, BL.v) resolved, reduced by the borders
+// (inner), moved by the spread and fitted to the rectangle.
+void resolveRoundedRadii(const FrameBox& box, const LayoutRect& rect, bool inner, float spread, LayoutRect& snapped, float r[8])
 {
-    if (!hasBorderRadius())
-        return;
-    LayoutRect snapped = snapRectToPixels(rect);
+    snapped = snapRectToPixels(rect);
     Length lengths[8];
-    borderRadii(lengths);
-    float r[8];
+    box.borderRadii(lengths);
     for (int i = 0; i < 8; ++i)
-        r[i] = lengths[i].toPixelValueForFrame(i % 2 ? snapped.height : snapped.width, this);
+        r[i] = lengths[i].toPixelValueForFrame(i % 2 ? snapped.height : snapped.width, &box);
     if (inner) {
-        LayoutBoxExtent widths = border();
+        LayoutBoxExtent widths = box.border();
         float left = widths.left.toFloat(), right = widths.right.toFloat();
         float top = widths.top.toFloat(), bottom = widths.bottom.toFloat();
-        // TL.h, TL.v, TR.h, TR.v, BR.h, BR.v, BL.h, BL.v.
         const float take[8] = { left, top, right, top, right, bottom, left, bottom };
         for (int i = 0; i < 8; ++i) {
             if (r[i] != 0)
@@ -61,7 +59,8 @@ void FrameBox::buildBorderRadiusPath(Canvas& canvas, const LayoutRect& rect, boo
         }
     }
     if (spread != 0) {
-        for (float& radius : r) {
+        for (int i = 0; i < 8; ++i) {
+            float& radius = r[i];
             if (radius <= 0)
                 continue;
             double a = spread;
@@ -73,41 +72,76 @@ void FrameBox::buildBorderRadiusPath(Canvas& canvas, const LayoutRect& rect, boo
         }
     }
     fitBorderRadii(snapped, r);
+}
 
+// Traces the rounded outline counter-clockwise on screen from the middle
+// of the top-left corner, onto a canvas or a compositor alike.
+template<typename Target> void traceBorderRadiusPath(Target& target, const LayoutRect& snapped, const float r[8])
+{
     float x = snapped.x.toFloat(), y = snapped.y.toFloat();
     float w = snapped.width.toFloat(), h = snapped.height.toFloat();
     auto rounded = [&](int corner) { return r[corner * 2] > 0 && r[corner * 2 + 1] > 0; };
     const float pi = static_cast<float>(M_PI);
     // Corners: 0 top-left, 1 top-right, 2 bottom-right, 3 bottom-left.
     if (rounded(0))
-        radiusEllipseArc(canvas, x + r[0], y + r[1], r[0], r[1], 5 * pi / 4, pi, true);
+        radiusEllipseArc(target, x + r[0], y + r[1], r[0], r[1], 5 * pi / 4, pi);
     else
-        canvas.moveTo(x, y);
+        target.moveTo(x, y);
     if (rounded(3)) {
-        radiusEllipseArc(canvas, x + r[6], y + h - r[7], r[6], r[7], pi, 3 * pi / 4, true);
-        radiusEllipseArc(canvas, x + r[6], y + h - r[7], r[6], r[7], 3 * pi / 4, pi / 2, true);
+        radiusEllipseArc(target, x + r[6], y + h - r[7], r[6], r[7], pi, 3 * pi / 4);
+        radiusEllipseArc(target, x + r[6], y + h - r[7], r[6], r[7], 3 * pi / 4, pi / 2);
     } else {
-        canvas.lineTo(x, y + h);
-        canvas.lineTo(x, y + h);
+        target.lineTo(x, y + h);
+        target.lineTo(x, y + h);
     }
     if (rounded(2)) {
-        radiusEllipseArc(canvas, x + w - r[4], y + h - r[5], r[4], r[5], pi / 2, pi / 4, true);
-        radiusEllipseArc(canvas, x + w - r[4], y + h - r[5], r[4], r[5], pi / 4, 0, true);
+        radiusEllipseArc(target, x + w - r[4], y + h - r[5], r[4], r[5], pi / 2, pi / 4);
+        radiusEllipseArc(target, x + w - r[4], y + h - r[5], r[4], r[5], pi / 4, 0);
     } else {
-        canvas.lineTo(x + w, y + h);
-        canvas.lineTo(x + w, y + h);
+        target.lineTo(x + w, y + h);
+        target.lineTo(x + w, y + h);
     }
     if (rounded(1)) {
-        radiusEllipseArc(canvas, x + w - r[2], y + r[3], r[2], r[3], 0, -pi / 4, true);
-        radiusEllipseArc(canvas, x + w - r[2], y + r[3], r[2], r[3], -pi / 4, -pi / 2, true);
+        radiusEllipseArc(target, x + w - r[2], y + r[3], r[2], r[3], 0, -pi / 4);
+        radiusEllipseArc(target, x + w - r[2], y + r[3], r[2], r[3], -pi / 4, -pi / 2);
     } else {
-        canvas.lineTo(x + w, y);
-        canvas.lineTo(x + w, y);
+        target.lineTo(x + w, y);
+        target.lineTo(x + w, y);
     }
     if (rounded(0))
-        radiusEllipseArc(canvas, x + r[0], y + r[1], r[0], r[1], 3 * pi / 2, 5 * pi / 4, true);
+        radiusEllipseArc(target, x + r[0], y + r[1], r[0], r[1], 3 * pi / 2, 5 * pi / 4);
     else
-        canvas.lineTo(x, y);
+        target.lineTo(x, y);
+}
+
+} // namespace
+
+void FrameBox::buildBorderRadiusPath(Canvas& canvas, const LayoutRect& rect, bool inner, float spread) const
+{
+    if (!hasBorderRadius())
+        return;
+    LayoutRect snapped;
+    float r[8];
+    resolveRoundedRadii(*this, rect, inner, spread, snapped, r);
+    traceBorderRadiusPath(canvas, snapped, r);
+}
+
+void FrameBox::buildBorderRadiusPathForCompositor(Compositor& compositor, const LayoutRect& rect, bool inner, float spread) const
+{
+    if (!hasBorderRadius())
+        return;
+    LayoutRect snapped;
+    float r[8];
+    resolveRoundedRadii(*this, rect, inner, spread, snapped, r);
+    traceBorderRadiusPath(compositor, snapped, r);
+}
+
+void FrameBox::clipCompositorToBorderRadius(Compositor& compositor, const LayoutRect& rect, bool inner, float spread) const
+{
+    if (!hasBorderRadius())
+        return;
+    buildBorderRadiusPathForCompositor(compositor, rect, inner, spread);
+    compositor.clipPath();
 }
 
 void FrameBox::clipToBorderRadius(Canvas& canvas, const LayoutRect& rect, bool inner, float spread) const

@@ -73,27 +73,6 @@ LayoutRect inflateByOnePixel(const LayoutRect& rect)
 
 } // namespace
 
-SkMatrix PaintDamageCollector::accumulatedTransform(const Frame& frame)
-{
-    SkMatrix matrix;
-    bool scrolls = !damageIsFixedPositioned(frame);
-    for (const Frame* up = &frame; up && !up->isFrameDocument(); up = up->parent()) {
-        if (!up->isFrameBox())
-            continue;
-        auto* box = static_cast<const FrameBox*>(up);
-        matrix.postConcat(damageOwnTransform(*box));
-        matrix.postTranslate(box->x().toFloat(), box->y().toFloat());
-        if (damageIsFixedPositioned(*up) && up != &frame)
-            scrolls = false;
-        const Frame* parent = up->parent();
-        if (scrolls && parent && parent->isFrameBlockBox()) {
-            LayoutPoint scroll = scrollOffsetOf(*parent);
-            matrix.postTranslate(-scroll.x.toFloat(), -scroll.y.toFloat());
-        }
-    }
-    return matrix;
-}
-
 void PaintDamageCollector::recordLayers(StackingContext* root, LayerTable& table)
 {
     if (!root || !root->owner())
@@ -101,7 +80,7 @@ void PaintDamageCollector::recordLayers(StackingContext* root, LayerTable& table
     FrameBox* owner = root->owner();
     LayerRecord& record = table[damageKey(owner->node())];
     record = LayerRecord();
-    record.ownerRect = transformLayoutRect(visualOverflowRect(*owner), accumulatedTransform(*owner));
+    record.ownerRect = transformLayoutRect(visualOverflowRect(*owner), computeAccumulatedTransform(*owner, 0));
     record.transform = root->cachedTransform();
     record.opacity = damageStyleOpacity(*owner);
     record.composited = root->isComposited();
@@ -263,7 +242,7 @@ void PaintDamageCollector::visitFrame(FrameBox& frame, const SkMatrix& matrix)
         if (damageIsFixedPositioned(*child) || frame.isFrameDocument()) {
             // Placed from the view origin: scroll offsets above it do not
             // apply to a fixed box.
-            childMatrix = accumulatedTransform(*child);
+            childMatrix = computeAccumulatedTransform(*child, 0);
         } else {
             LayoutPoint offset = offsetInAncestor(*child, &frame, true);
             childMatrix = matrix;

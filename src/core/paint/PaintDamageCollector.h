@@ -55,10 +55,6 @@ public:
     // Whether a stacking context below root has another opacity or
     // transform than the table recorded (or a transform and no record).
     static bool groupsChangedSince(StackingContext* root, const LayerTable&);
-    // The matrix from the frame's coordinates (CSS pixels) to view
-    // coordinates: positions, scroll offsets and stacking-context
-    // transforms of the frame and its ancestors.
-    static SkMatrix accumulatedTransform(const Frame&);
 
 private:
     struct ClipEntry {

@@ -46,17 +46,17 @@ bool StackingContext::isAncestorOrSelfOf(const StackingContext* other) const
     return false;
 }
 
-LayoutPoint StackingContext::transformOrigin() const
+LayoutPoint StackingContext::transformOrigin() const { return m_owner ? transformOriginOf(*m_owner) : LayoutPoint(); }
+
+LayoutPoint StackingContext::transformOriginOf(const FrameBox& box)
 {
-    if (!m_owner)
-        return {};
-    LayoutUnit width = m_owner->width(), height = m_owner->height();
-    const ComputedStyle* style = m_owner->style();
+    LayoutUnit width = box.width(), height = box.height();
+    const ComputedStyle* style = box.style();
     const auto* cell = style ? style->rareRecord<TransformOriginCell>(RareDataKind::TransformOrigin) : nullptr;
     if (!cell || !cell->data)
         return { LayoutUnit::fromRaw(width.raw() / 2), LayoutUnit::fromRaw(height.raw() / 2) };
-    return { LayoutUnit::fromFloat(cell->data->x.toPixelValueForFrame(width, m_owner)),
-        LayoutUnit::fromFloat(cell->data->y.toPixelValueForFrame(height, m_owner)) };
+    return { LayoutUnit::fromFloat(cell->data->x.toPixelValueForFrame(width, &box)),
+        LayoutUnit::fromFloat(cell->data->y.toPixelValueForFrame(height, &box)) };
 }
 
 bool StackingContext::groupsDescendants(const Frame& frame, bool withClipping)

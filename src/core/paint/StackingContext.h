@@ -116,6 +116,9 @@ public:
     const SkMatrix& cachedTransform() const { return m_transform; }
     void setCachedTransform(const SkMatrix& matrix) { m_transform = matrix; }
     LayoutPoint transformOrigin() const;
+    // The transform origin the box's style gives, in its own coordinates
+    // (its centre without one).
+    static LayoutPoint transformOriginOf(const FrameBox&);
     // Recomputes the cached transform from the owner's style: the identity
     // without transforms, the invalid matrix for one that cannot be
     // inverted or has an entry above 65535.
@@ -159,6 +162,12 @@ public:
     // flags) unless beyondBudget; gives back the tiles outside that range.
     // Paints only unseen tiles, so answers false.
     bool fillVisibleTiles(const LayoutRect& viewport, float deviceScale, uint8_t scrollDirections, bool beyondBudget);
+    // The rectangle (view coordinates) outside which the layer's tiles are
+    // given back: for a context in a document shown in an iframe, the
+    // iframe box's overflow rectangle; otherwise the view's viewport.
+    LayoutRect viewportRect(const LayoutRect& viewViewport) const;
+    // The rectangle tiles are culled to, by the same rule.
+    LayoutRect tileCullRect(const LayoutRect& viewViewport) const;
     // The number of tiles painted so far (for tests and benchmarks).
     static uint64_t paintedTileCount();
     // Draws the tiles onto the compositor under the context's accumulated
@@ -171,6 +180,16 @@ public:
     // Composites what the context paints after this call, until the
     // canvas state is restored, through its owner's mask layers.
     void paintMask(Canvas&);
+    // The scroll bars painted with the context (canvas at the owner's
+    // origin): an iframe document's viewport bars for its root context
+    // (unless the iframe says scrolling=no), else the bars of an owner that
+    // clips and scrolls, when the context is not composited.
+    void paintScrollbars(Canvas&);
+    // The same bars of a composited context, drawn on the compositor over
+    // its tiles (compositor at the owner's origin).
+    void compositeScrollbars(Compositor&);
+    // The root context of a document shown in an iframe.
+    bool isSubDocumentRoot() const;
     // The pixel count of the largest mask image made so far (for the
     // memory tests).
     static uint64_t largestMaskImagePixels();

@@ -6,6 +6,7 @@
 #include "core/paint/StackingContext.h"
 
 #include "core/dom/Document.h"
+#include "core/html/HTMLIFrameElement.h"
 #include "core/layout/FrameBox.h"
 #include "core/layout/FrameDocument.h"
 #include "core/layout/LayoutStyle.h"
@@ -40,7 +41,35 @@ LayoutRect tileMovedBy(const LayoutRect& rect, LayoutUnit dx, LayoutUnit dy)
     return { rect.x + dx, rect.y + dy, rect.width, rect.height };
 }
 
+// The box of the iframe that shows the box's document, or null in a
+// top-level document.
+FrameBox* enclosingIFrameBox(const FrameBox& box)
+{
+    Document* document = box.document();
+    BrowsingContext* context = document ? document->browsingContext() : nullptr;
+    if (!context || !context->parent() || !context->owner())
+        return nullptr;
+    Frame* frame = context->owner()->frame();
+    return frame && frame->isFrameBox() ? static_cast<FrameBox*>(frame) : nullptr;
+}
+
+// Whether a tile (view coordinates) is in sight: inside both the viewport
+// and the cull rectangle.
+bool tileInSight(const LayoutRect& mapped, const LayoutRect& viewport, const LayoutRect& cull)
+{
+    return !LayoutRect::intersect(mapped, viewport).isEmpty() && !LayoutRect::intersect(mapped, cull).isEmpty();
+}
+
 } // namespace
+
+LayoutRect StackingContext::viewportRect(const LayoutRect& viewViewport) const
+{
+    if (FrameBox* iframe = m_owner ? enclosingIFrameBox(*m_owner) : nullptr)
+        return iframe->absoluteOverflowRect();
+    return viewViewport;
+}
+
+LayoutRect StackingContext::tileCullRect(const LayoutRect& viewViewport) const { return viewportRect(viewViewport); }
 
 LayoutPoint StackingContext::documentOffsetOf(const FrameBox& box)
 {
@@ -77,7 +106,7 @@ bool StackingContext::prepareTiles(const LayoutRect& viewport, float deviceScale
     if (!isComposited())
         return false;
     const LayoutRect& visible = m_visibleRect;
-    toView = PaintDamageCollector::accumulatedTransform(*m_owner);
+    toView = computeAccumulatedTransform(*m_owner, 0);
     bool transparent = !(compositedOpacityOf(*m_owner) > 0);
     if (visible.isEmpty() || transparent || !toView.invert(&fromView)) {
         if (m_tiles)
@@ -139,12 +168,13 @@ bool StackingContext::updateTiles(const LayoutRect& viewDamage, const LayoutRect
     if (!prepareTiles(viewport, deviceScale, toView, fromView))
         return false;
     LayoutRect damage = viewDamage.isEmpty() ? LayoutRect() : transformLayoutRect(viewDamage, fromView);
+    LayoutRect inView = viewportRect(viewport), cull = tileCullRect(viewport);
     bool painted = false;
     for (uint32_t row = 0; row < m_tiles->rows(); ++row) {
         for (uint32_t column = 0; column < m_tiles->columns(); ++column) {
             size_t index = static_cast<size_t>(row) * m_tiles->columns() + column;
             LayoutRect tile = tileInOwner(row, column);
-            if (tile.isEmpty() || LayoutRect::intersect(transformLayoutRect(tile, toView), viewport).isEmpty()) {
+            if (tile.isEmpty() || !tileInSight(transformLayoutRect(tile, toView), inView, cull)) {
                 // Out of sight: its pixels are given back.
                 m_tiles->releaseSurface(index);
                 continue;
@@ -171,12 +201,13 @@ bool StackingContext::fillVisibleTiles(const LayoutRect& viewport, float deviceS
     SkMatrix toView, fromView;
     if (!prepareTiles(viewport, deviceScale, toView, fromView))
         return false;
+    LayoutRect inView = viewportRect(viewport), cull = tileCullRect(viewport);
     // The smallest range of rows and columns holding every tile in sight.
     uint32_t firstRow = UINT32_MAX, lastRow = 0, firstColumn = UINT32_MAX, lastColumn = 0;
     for (uint32_t row = 0; row < m_tiles->rows(); ++row) {
         for (uint32_t column = 0; column < m_tiles->columns(); ++column) {
             LayoutRect tile = tileInOwner(row, column);
-            if (tile.isEmpty() || LayoutRect::intersect(transformLayoutRect(tile, toView), viewport).isEmpty())
+            if (tile.isEmpty() || !tileInSight(transformLayoutRect(tile, toView), inView, cull))
                 continue;
             firstRow = std::min(firstRow, row);
             lastRow = std::max(lastRow, row);
@@ -225,7 +256,7 @@ void StackingContext::composite(Compositor& compositor)
 {
     if (!isComposited() || !m_tiles)
         return;
-    SkMatrix toView = PaintDamageCollector::accumulatedTransform(*m_owner);
+    SkMatrix toView = computeAccumulatedTransform(*m_owner, 0);
     SkMatrix inverse;
     if (!toView.invert(&inverse))
         return;
@@ -243,12 +274,15 @@ void StackingContext::composite(Compositor& compositor)
         if (!entry.clips || !entry.frame->isFrameBox() || entry.frame->isFrameDocument())
             continue;
         auto* box = static_cast<FrameBox*>(entry.frame);
-        SkMatrix clipMatrix = PaintDamageCollector::accumulatedTransform(*box);
+        SkMatrix clipMatrix = computeAccumulatedTransform(*box, 0);
         SkMatrix back;
         if (!clipMatrix.invert(&back))
             continue;
         compositor.transform(clipMatrix);
         compositor.clipRect(box->makeRect(1));
+        // A rounded box clips its layers to its rounded shape, as painting
+        // clips its content.
+        box->clipCompositorToBorderRadius(compositor, { LayoutUnit(), LayoutUnit(), box->width(), box->height() }, false, 0);
         compositor.transform(back);
     }
     compositor.transform(toView);
@@ -264,6 +298,8 @@ void StackingContext::composite(Compositor& compositor)
                 compositor.drawSurface(surface, toFloatRect(m_tiles->tileRect(row, column)));
         }
     }
+    compositor.translate(-visible.x, -visible.y);
+    compositeScrollbars(compositor);
     if (layer)
         compositor.endLayer();
     compositor.restore();

@@ -84,7 +84,7 @@ bool layerContains(const LayoutRect& outer, const LayoutRect& inner)
 // The owner's visual overflow in view coordinates.
 LayoutRect layerAbsoluteOverflowRect(const FrameBox& box)
 {
-    return transformLayoutRect(visualOverflowRect(box), PaintDamageCollector::accumulatedTransform(box));
+    return box.absoluteOverflowRect();
 }
 
 // The frame of the document the box belongs to.
@@ -256,7 +256,7 @@ void StackingContext::computeProperties(StackingContext* s, ComputeStackingConte
     if (!ctx.layers.empty() && s->m_parent && owner->isAbsolutelyPositioned()) {
         // A box placed entirely left of or above the page.
         LayoutRect box { LayoutUnit(), LayoutUnit(), owner->width(), owner->height() };
-        LayoutRect mapped = transformLayoutRect(box, PaintDamageCollector::accumulatedTransform(*owner));
+        LayoutRect mapped = transformLayoutRect(box, computeAccumulatedTransform(*owner, 0));
         if (mapped.maxX().raw() < 0 || mapped.maxY().raw() < 0)
             candidate = true;
     }
@@ -417,7 +417,7 @@ void StackingContext::decideComposited(ComputeStackingContextContext& ctx, Layer
         } else {
             // The parent's tiles gain or lose what this context paints.
             LayoutRect area = LayoutRect::unite(visualOverflowRect(*m_owner), visible);
-            area = transformLayoutRect(area, PaintDamageCollector::accumulatedTransform(*m_owner));
+            area = transformLayoutRect(area, computeAccumulatedTransform(*m_owner, 0));
             result.damage = LayoutRect::unite(result.damage, area);
         }
     } else if (wanted && !m_parent) {

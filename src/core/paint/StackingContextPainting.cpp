@@ -189,11 +189,9 @@ void StackingContext::paintBody(Canvas& canvas, PaintRecord& record)
             paintChild(child, canvas, record);
     }
     canvas.translate(scroll.x, scroll.y);
-    if (clips) {
+    if (clips)
         canvas.restore();
-        if (m_owner->isFrameBlockBox())
-            paintScrollbarsOfBox(canvas, *static_cast<FrameBlockBox*>(m_owner));
-    }
+    paintScrollbars(canvas);
     canvas.restore();
 }
 

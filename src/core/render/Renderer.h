@@ -28,7 +28,7 @@ class WebView;
 // Page-raised notifications for the host's window handlers.
 enum WindowHandlerKind : int32_t {
     WindowHandlerShowDropdownMenu = 0,
-    WindowHandlerKind1 = 1,
+    WindowHandlerShowAlert = 1,
     WindowHandlerDropdownMenuItemSelected = 2,
 };
 

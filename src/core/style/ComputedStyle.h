@@ -286,6 +286,11 @@ public:
         m_moreNonInheritedFlags = static_cast<uint16_t>(
             (m_moreNonInheritedFlags & ~0x3ffu) | (own & 0x1f) | ((other & 0x1f) << 5));
     }
+    // Set once the record was handed to a second element (or text of a
+    // second parent): it is never recycled, and a write in place after the
+    // pass goes to a record of the element's own (StyleSharing::unshare).
+    bool isShared() const { return m_moreNonInheritedFlags & kSharedRecord; }
+    void setShared() { m_moreNonInheritedFlags |= kSharedRecord; }
     // Set for an integer z-index, clear for auto (the number then reads 0).
     bool hasZIndex() const { return m_moreNonInheritedFlags & kHasZIndex; }
     void setHasZIndex(bool value)
@@ -562,6 +567,7 @@ public:
 private:
     static constexpr uint16_t kHasZIndex = 1u << 10;
     static constexpr uint16_t kUsesViewportUnits = 1u << 11;
+    static constexpr uint16_t kSharedRecord = 1u << 12;
 
     uint32_t inheritedBits(unsigned shift, unsigned width) const { return (m_inheritedFlags >> shift) & ((1u << width) - 1); }
     void setInheritedBits(unsigned shift, unsigned width, uint32_t value)

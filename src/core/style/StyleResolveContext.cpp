@@ -90,6 +90,9 @@ void StyleResolveContext::recycleReplacedStyle(Node* node, ComputedStyle* old)
     // starts from: such a style is left to the collector.
     if (node->frame() || old->transitions() || old->animations())
         return;
+    // Another element (or text of another parent) may still show it.
+    if (old->isShared())
+        return;
     m_pool->recycle(old);
 }
 
@@ -104,6 +107,13 @@ void StyleResolveContext::recycleReplacedPseudoStyle(ComputedStyle* owner, Compu
     if (owner)
         owner->removePseudoStyle(pseudo);
     m_pool->recycle(pseudo);
+}
+
+bool StyleResolveContext::hasAnimationTasks(const Element* element)
+{
+    Document* document = element->document();
+    AnimationController* controller = document ? document->animationController() : nullptr;
+    return controller && controller->hasTasksFor(element);
 }
 
 bool StyleResolveContext::isContainerDisplay(uint32_t display)

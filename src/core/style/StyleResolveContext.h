@@ -31,9 +31,51 @@ public:
     // Records allocated by take since the pool was made (for benchmarks).
     uint64_t newStyleCount() const { return m_newStyles; }
 
+    // The text style made in this pass for the children of a parent whose
+    // style is shared: the text of every other parent with that style
+    // takes it too. A shared style is never recycled, so its address
+    // cannot come back as another style within the pass.
+    // The last few such parent styles are kept, so that alternating kinds
+    // of parents (two classes of list items) find theirs.
+    ComputedStyle* textStyleFor(const ComputedStyle* parentStyle) const
+    {
+        for (size_t i = 0; i < kTextStyleSlots; ++i) {
+            if (parentStyle && m_textParentStyles[i] == parentStyle)
+                return m_textStyles[i];
+        }
+        return nullptr;
+    }
+    void setTextStyleFor(ComputedStyle* parentStyle, ComputedStyle* textStyle)
+    {
+        m_textParentStyles[m_nextTextSlot] = parentStyle;
+        m_textStyles[m_nextTextSlot] = textStyle;
+        m_nextTextSlot = (m_nextTextSlot + 1) % kTextStyleSlots;
+    }
+
+    // Elements styled afresh in this pass under a parent whose style is
+    // shared: a cousin under another parent of that style may take theirs.
+    // The last few are kept, newest last.
+    static constexpr size_t kCousinSlots = 8;
+    size_t cousinCount() const { return m_cousinCount; }
+    Element* cousinAt(size_t index) const { return m_cousins[(m_nextCousin + kCousinSlots - 1 - index) % kCousinSlots]; }
+    void addCousin(Element* element)
+    {
+        m_cousins[m_nextCousin] = element;
+        m_nextCousin = (m_nextCousin + 1) % kCousinSlots;
+        if (m_cousinCount < kCousinSlots)
+            ++m_cousinCount;
+    }
+
 private:
     std::vector<ComputedStyle*, GCAllocator<ComputedStyle*>> m_styles;
     uint64_t m_newStyles { 0 };
+    static constexpr size_t kTextStyleSlots = 4;
+    ComputedStyle* m_textParentStyles[kTextStyleSlots] {};
+    ComputedStyle* m_textStyles[kTextStyleSlots] {};
+    size_t m_nextTextSlot { 0 };
+    Element* m_cousins[kCousinSlots] {};
+    size_t m_nextCousin { 0 };
+    size_t m_cousinCount { 0 };
 };
 
 class StyleResolveContext {
@@ -82,6 +124,9 @@ public:
     bool startAnimations(Element*, ComputedStyle* old, ComputedStyle* newStyle);
     // Drops the styles below node (an element that is not displayed).
     void clearSubtreeStyles(Node*);
+    // Whether a transition or animation task of the element runs (its
+    // steps write into the element's style).
+    static bool hasAnimationTasks(const Element*);
 
     // The change mask bits.
     enum Change : uint32_t {

@@ -7,6 +7,7 @@
 #include "core/css/media/MediaQueryEvaluator.h"
 #include "core/style/CascadeRecord.h"
 #include "core/style/RuleSet.h"
+#include "core/style/StyleSharing.h"
 #include "platform/memory/Collected.h"
 #include "platform/memory/GCAllocator.h"
 #include "platform/memory/GCVector.h"
@@ -28,6 +29,7 @@ class StyleRuleKeyframes;
 class TimingFunction;
 struct KeyframeData;
 class ComputedStyle;
+class ComputedStylePool;
 class CustomPropertyMap;
 class Document;
 class Element;
@@ -215,6 +217,12 @@ public:
     // Style records the passes of this resolver allocated (the others came
     // from their pools), since the resolver was made (for benchmarks).
     uint64_t newStyleRecords() const { return m_newStyleRecords; }
+    // Off, every element of a pass gets a record of its own (tests compare
+    // the two; sharing is an optimisation only).
+    void setStyleSharingEnabled(bool enabled) { m_styleSharingEnabled = enabled; }
+    // Elements and text that took a like sibling's style, and the reasons
+    // the others did not, since the resolver was made.
+    const StyleSharing::Counts& styleSharingCounts() const { return m_sharingCounts; }
 
     // Whether a rule comes before another in cascade order (user-agent
     // rules first, then lower specificity, then earlier source order).
@@ -233,6 +241,12 @@ private:
     void registerFontFaces();
     // Logs an unsupported pseudo-class or pseudo-element once per selector.
     void logUnsupported(const CSSSimpleSelector&);
+    // The style of a like sibling styled earlier in this loop (candidates,
+    // newest last), or of a like cousin under another parent of the same
+    // shared style (the pool's), that the element may take, or null;
+    // counts the outcome.
+    ComputedStyle* findSharedStyle(Element* const* candidates, size_t count, ComputedStylePool*, Element*,
+        ComputedStyle* parentStyle);
     // Whether the simple selector passes on the element, as one member of a
     // compound.
     bool matchSimpleSelector(Element*, const CSSSimpleSelector&, MatchResult&, bool noPseudoElements);
@@ -252,11 +266,13 @@ private:
     uint64_t m_matchSelectorCalls { 0 };
     uint64_t m_filterRejections { 0 };
     uint64_t m_newStyleRecords { 0 };
+    StyleSharing::Counts m_sharingCounts;
     FontFamilyList* m_defaultFontFamilies { nullptr };
     uint32_t m_defaultFontSize { 16 };
     bool m_sheetsChanged { true };
     bool m_usesFirstLineRules { false };
     bool m_ancestorFilterEnabled { true };
+    bool m_styleSharingEnabled { true };
 };
 
 } // namespace Quendril

@@ -11,6 +11,7 @@
 #include "core/style/ComputedStyle.h"
 #include "core/style/StyleResolveContext.h"
 #include "core/style/StyleResolver.h"
+#include "core/style/StyleSharing.h"
 #include "kestrone/Heap.h"
 
 #include <memory>
@@ -84,6 +85,7 @@ void StyleResolver::resolveDOMStyle(Node* node, bool force)
     }
     if (!style)
         return;
+    StyleSharing::Counts before = m_sharingCounts;
     if (node->isElement()) {
         StyleResolveContext context(static_cast<Element*>(node));
         resolveChildStyles(context, node, style, force);
@@ -93,6 +95,12 @@ void StyleResolver::resolveDOMStyle(Node* node, bool force)
         resolveChildStyles(context, node, style, force);
         m_newStyleRecords += context.pool()->newStyleCount();
     }
+    StyleSharing::Counts delta;
+    delta.shared = m_sharingCounts.shared - before.shared;
+    delta.sharedText = m_sharingCounts.sharedText - before.sharedText;
+    for (uint32_t i = 0; i < StyleSharing::RefusalCount; ++i)
+        delta.refusals[i] = m_sharingCounts.refusals[i] - before.refusals[i];
+    StyleSharing::addToProcessTotals(delta);
 }
 
 void StyleResolver::resolveChildStyles(StyleResolveContext& context, Node* parent, ComputedStyle* parentStyle, bool force)
@@ -120,6 +128,9 @@ void StyleResolver::resolveChildStyles(StyleResolveContext& context, Node* paren
     StyleResolver* resolver = scope->resolver() ? scope->resolver() : this;
 
     // First loop: the children's own styles.
+    constexpr size_t kSharingCandidates = 4;
+    Element* candidates[kSharingCandidates] = {};
+    size_t candidateCount = 0;
     ComputedStyle* textStyle = nullptr;
     uint32_t textMask = 0;
     for (Node* child = parent->firstChildForFrameTree(); child; child = child->nextSiblingForFrameTree()) {
@@ -127,12 +138,22 @@ void StyleResolver::resolveChildStyles(StyleResolveContext& context, Node* paren
             if (!force && !child->hasFlag(Node::NeedsStyleRecalc))
                 continue;
             if (!textStyle) {
-                // One style for every text child of this parent in this pass.
-                textStyle = new ComputedStyle;
-                ++m_newStyleRecords;
-                textStyle->initializeInheriting(*parentStyle);
-                textStyle->loadResources(parent->isElement() ? static_cast<Element*>(parent) : nullptr, nullptr);
-                textStyle->arrangeStyleValues(parentStyle, nullptr);
+                // One style for every text child of this parent in this
+                // pass, and for those of the other parents that share its
+                // style.
+                textStyle = parentStyle->isShared() ? scope->pool()->textStyleFor(parentStyle) : nullptr;
+                if (textStyle) {
+                    textStyle->setShared();
+                    ++m_sharingCounts.sharedText;
+                } else {
+                    textStyle = new ComputedStyle;
+                    ++m_newStyleRecords;
+                    textStyle->initializeInheriting(*parentStyle);
+                    textStyle->loadResources(parent->isElement() ? static_cast<Element*>(parent) : nullptr, nullptr);
+                    textStyle->arrangeStyleValues(parentStyle, nullptr);
+                    if (parentStyle->isShared())
+                        scope->pool()->setTextStyleFor(parentStyle, textStyle);
+                }
                 if (ComputedStyle* old = child->computedStyle()) {
                     uint8_t changed[kChangedPropertyCount] = {};
                     textMask = old->compare(textStyle, changed);
@@ -164,7 +185,30 @@ void StyleResolver::resolveChildStyles(StyleResolveContext& context, Node* paren
         if (element->hasFlag(Node::AssignedToSlot))
             own = std::make_unique<StyleResolveContext>(element, context.pool());
         StyleResolveContext& used = own ? *own : *scope;
-        uint32_t mask = used.resolveElementIfNeeded(element, parentStyle, force);
+        uint32_t mask;
+        ComputedStyle* shared = nullptr;
+        bool sharing = m_styleSharingEnabled && !own && resolver == this;
+        if (sharing && (force || element->hasFlag(Node::NeedsStyleRecalc)))
+            shared = findSharedStyle(candidates, candidateCount, scope->pool(), element, parentStyle);
+        if (shared) {
+            shared->setShared();
+            mask = used.commitElementStyle(element, shared);
+        } else {
+            mask = used.resolveElementIfNeeded(element, parentStyle, force);
+            // A fresh style that a later like sibling may take (the checks
+            // of refusalFor decide).
+            ComputedStyle* made = element->computedStyle();
+            if (sharing && made && made != old) {
+                if (candidateCount == kSharingCandidates) {
+                    for (size_t i = 1; i < kSharingCandidates; ++i)
+                        candidates[i - 1] = candidates[i];
+                    --candidateCount;
+                }
+                candidates[candidateCount++] = element;
+                if (parentStyle->isShared())
+                    scope->pool()->addCousin(element);
+            }
+        }
         if (mask && old && old->childHasExplicitInheritance()) {
             for (Node* grandchild = element->firstChildForFrameTree(); grandchild; grandchild = grandchild->nextSiblingForFrameTree()) {
                 if (grandchild->isElement())
@@ -212,6 +256,42 @@ void StyleResolver::resolveChildStyles(StyleResolveContext& context, Node* paren
     parent->clearFlag(Node::ChildNeedsStyleRecalc);
     if (!shadowScope)
         context.ancestors().pop();
+}
+
+ComputedStyle* StyleResolver::findSharedStyle(Element* const* candidates, size_t count, ComputedStylePool* pool,
+    Element* element, ComputedStyle* parentStyle)
+{
+    uint32_t refusal = StyleSharing::refusalForElement(this, element);
+    if (refusal == StyleSharing::RefusalCount) {
+        refusal = StyleSharing::NoLikeSibling;
+        for (size_t i = count; i--;) {
+            uint32_t reason = StyleSharing::refusalFor(this, candidates[i], element, false);
+            if (reason == StyleSharing::RefusalCount) {
+                ++m_sharingCounts.shared;
+                return candidates[i]->computedStyle();
+            }
+            if (refusal == StyleSharing::NoLikeSibling)
+                refusal = reason;
+        }
+        // Cousins: children of other parents that share the parent's style
+        // record (so the parents passed these checks themselves).
+        Node* parent = element->parentForFrameTree();
+        for (size_t i = 0; parentStyle->isShared() && i < pool->cousinCount(); ++i) {
+            Element* cousin = pool->cousinAt(i);
+            Node* cousinParent = cousin->parentForFrameTree();
+            if (cousinParent == parent || !cousinParent || cousinParent->computedStyle() != parentStyle)
+                continue;
+            uint32_t reason = StyleSharing::refusalFor(this, cousin, element, true);
+            if (reason == StyleSharing::RefusalCount) {
+                ++m_sharingCounts.shared;
+                return cousin->computedStyle();
+            }
+            if (refusal == StyleSharing::NoLikeSibling)
+                refusal = reason;
+        }
+    }
+    ++m_sharingCounts.refusals[refusal];
+    return nullptr;
 }
 
 ComputedStyle* StyleResolver::resolveStyleForElement(

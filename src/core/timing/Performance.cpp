@@ -7,8 +7,13 @@ namespace Quendril {
 
 Performance::Performance(ExecutionContext* owner)
     : m_owner(owner)
-    , m_timing(new PerformanceResourceTiming())
+    , m_timing(new PerformanceResourceTiming(owner))
 {
+}
+
+ScriptBindingInstance* PerformanceResourceTiming::scriptBindingInstance()
+{
+    return m_owner ? m_owner->scriptBindingInstance() : nullptr;
 }
 
 double Performance::now() const

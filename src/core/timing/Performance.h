@@ -15,8 +15,14 @@ class String;
 
 // The milestones, in milliseconds since the epoch (whole milliseconds), 0
 // until written.
-class PerformanceResourceTiming : public Collected {
+class PerformanceResourceTiming : public ScriptWrappable {
 public:
+    explicit PerformanceResourceTiming(ExecutionContext* owner)
+        : m_owner(owner)
+    {
+    }
+    QUENDRIL_WRAPPER_OF(PerformanceResourceTiming)
+    ScriptBindingInstance* scriptBindingInstance() override;
     double navigationStart() const { return m_navigationStart; }
     double fetchStart() const { return m_navigationStart; }
     double domainLookupStart() const { return m_navigationStart; }
@@ -43,6 +49,7 @@ public:
     void setLoadEventEnd(double value) { m_loadEnd = value; }
 
 private:
+    ExecutionContext* m_owner;
     double m_navigationStart { 0 };
     double m_responseStart { 0 };
     double m_responseEnd { 0 };

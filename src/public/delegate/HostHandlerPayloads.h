@@ -53,10 +53,7 @@ struct DebuggerHandlerInfo {
 // deletes the vector and the record): the engine's record itself.
 using DropdownMenuInfo = ::Quendril::DropdownMenuItems;
 
-// window.alert (process heap).
-struct AlertInfo {
-    std::string origin;
-    std::string message;
-};
+// window.alert (process heap): the engine's record itself.
+using AlertInfo = ::Quendril::AlertRecord;
 
 } // namespace VexaDelegate

@@ -575,7 +575,7 @@ void WebContainerImpl::RegisterShowAlertHandler(
 {
     posted([this, handler] {
         m_view->renderer()->registerHandler(
-            static_cast<Quendril::WindowHandlerKind>(1), adaptAlertHandler(this, handler));
+            Quendril::WindowHandlerShowAlert, adaptAlertHandler(this, handler));
     });
 }
 

@@ -425,6 +425,151 @@ TEST_F(DOMBindings, HTMLElementsAndInlineStyle)
     });
 }
 
+// The HTML element interfaces: forms and their controls, the two
+// collections, the reflected attributes of the other elements, and the
+// members whose natives are still missing (they log and answer defaults).
+TEST_F(DOMBindings, HTMLElementInterfaces)
+{
+    expectAll({
+        // A form's controls by name and index; the select's choice; its data.
+        // Deleting a control's name answers false and keeps it, as deleting
+        // any collection's item does.
+        { "const d = document.createElement('div'); d.innerHTML = '<form><input name=q value=a><select name=s>"
+          "<option>x<option selected>y</select><input name=submit></form>'; const f = d.firstChild;"
+          "[f.elements.q.value, f.s.selectedIndex, new FormData(f).get('s'), f.length, f[0] === f.elements[0],"
+          " f.elements instanceof HTMLFormControlsCollection, f.elements === f.elements, typeof f.submit,"
+          " f.elements.namedItem('s') === f.s, Object.keys(f).join('+'), delete f.q, f.q === f.elements[0]].join()",
+            "a,1,y,3,true,true,true,function,true,0+1+2,false,true" },
+        { "const i = document.createElement('input'); i.setAttribute('value', 'a'); i.value = 'x';"
+          "[i.value, i.getAttribute('value'), i.defaultValue, i.type, (i.value = null, i.value === '')].join()",
+            "x,a,a,text,true" },
+        { "const s = document.createElement('select'); s.innerHTML = '<option>a<option>b';"
+          "s.options.add(new Option('z')); [s.length, s.options.length, s[2].text, s.options[2] === s[2],"
+          " s.options instanceof HTMLOptionsCollection, s.options === s.options, s.type].join()",
+            "3,3,z,true,true,true,select-one" },
+        { "[document.createElement('img').width, document.createElement('img').complete,"
+          " document.createElement('div') instanceof HTMLDivElement,"
+          " document.createElement('frame') instanceof HTMLFrameElement].join()",
+            "0,false,true,false" },
+        // Mends: a length far past the end is refused; a script's value sets
+        // fire no change; the range step and number values; the canvas size.
+        { "const s = document.createElement('select'); s.innerHTML = '<option>a'; s.options.length = -1;"
+          "s.length = 100001; s[200000] = new Option(); [s.length, (s.length = 3, s.length)].join()",
+            "1,3" },
+        { "const s = document.createElement('select'); s.innerHTML = '<option>a<option>b'; let n = 0;"
+          "s.addEventListener('change', () => { ++n; s.value = 'a'; }); s.value = 'b'; [n, s.value].join()",
+            "0,b" },
+        { "const i = document.createElement('input'); i.type = 'range'; i.setAttribute('step', '0');"
+          "i.setAttribute('value', '3'); const n = document.createElement('input'); n.type = 'number';"
+          "n.value = '-5'; [i.value, n.value].join()",
+            "3,-5" },
+        { "const c = document.createElement('canvas'); c.width = -1; const w = c.width;"
+          "c.setAttribute('height', '-5'); [w, c.getAttribute('width'), c.height, c.getContext('2d')].join()",
+            "300,300,150," },
+        // The options collection and the select: indexed assignment, add,
+        // remove, the selection.
+        { "const s = document.createElement('select'); s.innerHTML = '<option>a<option>b'; const o = s.options;"
+          "o[5] = new Option('f'); const a = o.length; o[1] = null; const b = o.length;"
+          "let e; try { o[0] = 'x'; } catch (x) { e = x.message; } o.add(new Option('c'), 1);"
+          "let h; try { o.add('x'); } catch (x) { h = x.name + ' ' + x.message; }"
+          "o.remove(-1); o.remove(99); o.selectedIndex = 99; const t = s[1].text; s.remove(0);"
+          "[a, b, e, t, h, o.length, s[4] && s[4].text, delete s[0], s.foo].join('|')",
+            "6|5|Illegal invocation|c|HierarchyRequestError Node is null.|5|f|false|" },
+        { "const s = document.createElement('select'); s.innerHTML = '<option>a<option value=v disabled>b';"
+          "s.selectedIndex = -1; const a = [s.selectedIndex, s.value]; s.size = 0; s.size = 3;"
+          "s.setAttribute('multiple', ''); [...a, s.getAttribute('size'), s.type, s.namedItem('x'),"
+          " s.selectedOptions === s.selectedOptions].join()",
+            "-1,,3,select-multiple,,true" },
+        { "const p = document.createElement('p'); const s = document.createElement('select'); p.append(s);"
+          "s.remove(); [p.childNodes.length, Option.length, Object.getPrototypeOf(new Option()) === Option.prototype,"
+          " new Option() instanceof HTMLOptionElement].join()",
+            "0,4,true,true" },
+        { "const o = new Option('a', 'b', true, false); const g = document.createElement('optgroup');"
+          "[o.text, o.value, o.defaultSelected, o.selected, o.index, o.label, 'label' in g,"
+          " (o.disabled = true, o.selected = true, o.selected)].join()",
+            "a,b,true,false,0,a,false,false" },
+        // Buttons, labels, field sets, outputs, text areas and limits.
+        { "const d = document.createElement('div');"
+          "d.innerHTML = '<form><fieldset><legend>l</legend><button type=BUTTON></button></fieldset>"
+          "<label for=none><input id=n></label><label><input type=hidden><textarea>t</textarea></label></form>';"
+          "const [f, fs, lg, b] = [d.firstChild, d.querySelector('fieldset'), d.querySelector('legend'),"
+          " d.querySelector('button')]; const [l1, l2] = d.querySelectorAll('label');"
+          "[b.type, (b.setAttribute('type', 'x'), b.type), fs.type, lg.form === f, l1.control, l2.control.type,"
+          " l2.form === f, f.length].join()",
+            "button,submit,fieldset,true,,textarea,true,5" },
+        { "const t = document.createElement('textarea'); t.textContent = 'ab'; const a = [t.cols, t.rows, t.value];"
+          "t.cols = -1; t.value = null; [...a, t.getAttribute('cols'), t.cols, t.value === '', t.defaultValue,"
+          " t.textLength, t.type].join()",
+            "20,2,ab,-1,20,true,ab,0,textarea" },
+        { "const i = document.createElement('input'); let e; try { i.maxLength = -1; } catch (x) { e = x instanceof"
+          " DOMException; } i.setAttribute('minlength', '5'); let f; try { i.maxLength = 2; } catch (x) { f = x.message; }"
+          "let g; try { i.size = 0; } catch (x) { g = x.name; } i.size = -3;"
+          "[e, f, g, i.getAttribute('size'), i.size, i.maxLength, i.labels.length].join('|')",
+            "true|Failed to set the 'maxLength' property on 'HTMLFormControl': The value provided (2) is less than "
+            "the minimum boundary (5).|IndexSizeError|20|20|-1|0" },
+        { "const i = document.createElement('input'); i.setAttribute('type', 'hidden'); const o ="
+          " document.createElement('output'); o.htmlFor = 'a b'; o.defaultValue = 'd';"
+          "[i.labels, o.getAttribute('for'), o.htmlFor === o.htmlFor, o.htmlFor.length, o.value, o.type].join()",
+            ",a b,true,2,d," },
+        // Reflection of the other elements: strings, booleans, integers,
+        // URLs, nullable strings and the referrer policy.
+        { "const [li, ol, hr, div] = ['li', 'ol', 'hr', 'div'].map(t => document.createElement(t));"
+          "const a = [li.value, ol.start, hr.noShade]; li.setAttribute('value', '12ab'); ol.reversed = true;"
+          "hr.noShade = 'x'; div.align = null;"
+          "[...a, li.value, ol.getAttribute('reversed'), hr.getAttribute('noshade'), div.getAttribute('align'),"
+          " 'align' in document.createElement('p')].join()",
+            "0,1,false,12,,,null,false" },
+        { "const [img, a, td, ob] = ['img', 'a', 'td', 'object'].map(t => document.createElement(t));"
+          "img.src = 'http://h/p.png'; a.href = ' http://h/x'; const c = img.crossOrigin;"
+          "img.crossOrigin = 'anonymous'; img.referrerPolicy = 'No-Referrer'; img.referrerPolicy = 'bogus';"
+          "td.noWrap = 1; ob.declare = 0; a.text = 't';"
+          "[img.src, a.href, c, img.crossOrigin, img.referrerPolicy, td.getAttribute('nowrap'), td.colSpan,"
+          " ob.hasAttribute('declare'), a.textContent, (img.crossOrigin = null, img.hasAttribute('crossorigin'))].join()",
+            "http://h/p.png,http://h/x,,anonymous,No-Referrer,,1,false,t,false" },
+        { "const [t, m, ti, f] = ['template', 'meta', 'title', 'iframe'].map(x => document.createElement(x));"
+          "t.innerHTML = '<b>b</b>'; m.name = 'n'; ti.text = 'x'; f.width = 100;"
+          "[t.content.firstChild.tagName, t.content === t.content, m.name, m.hasAttribute('name'), ti.textContent,"
+          " f.width === '100', f.contentDocument, f.contentWindow].join()",
+            "B,true,n,false,x,true,," },
+        // A script's text is its own Text children; setting it keeps the
+        // other children when the first is text.
+        { "const s = document.createElement('script'); s.append('a', new Comment('c'), document.createElement('b'), 'd');"
+          "s.lastChild.previousSibling.textContent = 'x'; const t = s.text; s.text = 'z';"
+          "const u = document.createElement('script'); u.append(new Comment('c')); u.text = 'y';"
+          "s.setAttribute('nonce', 'n'); const n = s.nonce; s.nonce = 'm';"
+          "[t, s.childNodes.length, s.firstChild.data, u.childNodes.length, u.firstChild.data, n, s.nonce,"
+          " s.getAttribute('nonce'), (s.crossOrigin = '', s.crossOrigin)].join()",
+            "ad,4,z,1,y,n,m,n,anonymous" },
+        { "const t = document.createElement('template'); const a = t.shadowRootMode; t.shadowRootMode = 'Open';"
+          "const b = t.shadowRootMode; t.setAttribute('shadowrootmode', 'closed');"
+          "const s = document.createElement('script'); const l = document.createElement('link');"
+          "l.href = 'http://h/a/b.css'; l.relList = 'a b'; [a, b, t.shadowRootMode, s.src, l.href, l.rel,"
+          " l.relList === l.relList, l.relList.length].join()",
+            ",,closed,,http://h/a/b.css,a b,true,2" },
+        // The slot's assigned nodes, flattened on request.
+        { "const host = document.createElement('div'); host.innerHTML = '<i>a</i>text';"
+          "const root = host.attachShadow({mode: 'open'});"
+          "const slot = root.appendChild(document.createElement('slot')); [slot.assignedNodes().length, slot.assignedElements().length,"
+          " slot.assignedNodes({flatten: true}).length, slot.assignedElements()[0].tagName].join()",
+            "2,1,2,I" },
+        // Members waiting for their natives answer their type's default.
+        { "[document.createElement('style').sheet, document.createElement('link').sheet].join()", "," },
+    });
+}
+
+// An iframe's document reaches only scripts that may reach its origin (a
+// data: URL's is opaque); its window proxy reaches every script and makes
+// its own cross-origin checks.
+TEST_F(DOMBindings, FrameDocumentsAcrossOrigins)
+{
+    run("const other = document.createElement('iframe'); other.id = 'other';"
+        "other.src = 'data:text/html,<p>o</p>'; document.body.append(other)");
+    ASSERT_TRUE(waitUntil([&] { return run("other.contentWindow === window[0] && window[0] !== undefined") == "true"; }));
+    EXPECT_EQ(run("[other.contentDocument, (() => { try { return other.contentWindow.document; }"
+                  " catch (e) { return e.name; } })()].join()"),
+        ",SecurityError");
+}
+
 // Each full unit's interface object and prototype, as their interfaces
 // declare them: the length, the parent interface, and the prototype's own
 // property names in order (then the interface object's own constants).
@@ -576,6 +721,64 @@ TEST_F(DOMBindings, ShapeOfEachFullUnit)
         { "CustomElementRegistry", "0 none constructor,define,get,getName,whenDefined,upgrade" },
         { "Animation", "0 EventTarget constructor" },
         { "ResizeObserverSize", "0 none constructor" },
+        { "Location", "0 none constructor,toString" },
+        { "History", "0 none constructor,length,state,go,back,forward,pushState,replaceState" },
+        { "Navigator",
+            "0 none constructor,geolocation,appCodeName,appName,appVersion,platform,product,userAgent,vendor,"
+            "vendorSub,language,onLine,cookieEnabled,javaEnabled" },
+        { "Screen", "0 none constructor,availWidth,availHeight,width,height,colorDepth,pixelDepth" },
+        { "Storage", "0 none constructor,length,key,getItem,setItem,removeItem,clear" },
+        { "Crypto", "0 none constructor,getRandomValues" },
+        { "Performance", "0 EventTarget constructor,timeOrigin,timing,now,getEntriesByType" },
+        { "PerformanceResourceTiming",
+            "0 none constructor,domContentLoadedEventEnd,domContentLoadedEventStart,domainLookupEnd,"
+            "domainLookupStart,fetchStart,loadEventEnd,loadEventStart,navigationStart,requestStart,responseEnd,"
+            "responseStart" },
+        { "EventSource",
+            "1 EventTarget constructor,CONNECTING,OPEN,CLOSED,url,withCredentials,readyState,onopen,onmessage,"
+            "onerror,close" },
+        { "MediaQueryList", "0 EventTarget constructor,media,matches,onchange,addListener,removeListener" },
+        { "URL",
+            "1 none constructor,href,origin,protocol,username,password,host,hostname,port,pathname,search,"
+            "searchParams,hash,toString" },
+        { "URLSearchParams",
+            "0 none constructor,entries,keys,values,forEach,append,delete,get,getAll,has,set,sort,toString" },
+        { "TextDecoder", "0 none constructor,encoding,fatal,ignoreBOM,decode" },
+        { "TextEncoder", "0 none constructor,encoding,encode" },
+        { "HTMLFormControlsCollection", "0 HTMLCollection constructor,namedItem" },
+        { "HTMLOptionsCollection", "0 HTMLCollection constructor,length,selectedIndex,add,remove" },
+        { "HTMLSelectElement",
+            "0 HTMLElement constructor,disabled,form,multiple,name,required,size,type,options,length,"
+            "selectedOptions,selectedIndex,value,labels,item,namedItem,add,remove" },
+        { "HTMLOptionElement", "0 HTMLElement constructor,disabled,form,label,defaultSelected,selected,value,text,index" },
+        { "HTMLFormElement",
+            "0 HTMLElement constructor,action,enctype,encoding,method,name,target,elements,length,submit,reset" },
+        { "HTMLInputElement",
+            "0 HTMLElement constructor,autofocus,defaultChecked,checked,disabled,form,formAction,formEnctype,"
+            "formMethod,formTarget,max,maxLength,min,minLength,multiple,name,placeholder,required,size,step,type,"
+            "defaultValue,value,labels,align,useMap" },
+        { "HTMLTextAreaElement",
+            "0 HTMLElement constructor,autofocus,cols,dirName,disabled,form,maxLength,minLength,name,placeholder,"
+            "readOnly,required,rows,type,defaultValue,value,textLength,labels" },
+        { "HTMLOutputElement", "0 HTMLElement constructor,htmlFor,form,name,type,defaultValue,value,labels" },
+        { "HTMLTableElement",
+            "0 HTMLElement constructor,caption,tHead,tFoot,tBodies,rows,align,border,frame,rules,summary,width,"
+            "bgColor,cellPadding,cellSpacing,createCaption,deleteCaption,createTHead,deleteTHead,createTFoot,"
+            "deleteTFoot,createTBody,insertRow,deleteRow" },
+        { "HTMLTableRowElement",
+            "0 HTMLElement constructor,rowIndex,sectionRowIndex,cells,align,ch,chOff,vAlign,bgColor,insertCell,"
+            "deleteCell" },
+        { "HTMLTHElement", "0 HTMLTableCellElement constructor" },
+        { "HTMLAnchorElement",
+            "0 HTMLElement constructor,target,rel,relList,hreflang,type,text,referrerPolicy,coords,charset,name,"
+            "rev,shape,href,origin,protocol,username,password,host,hostname,port,pathname,search,hash" },
+        { "HTMLSlotElement", "0 HTMLElement constructor,name,assignedNodes,assignedElements" },
+        { "HTMLCanvasElement", "0 HTMLElement constructor,width,height,toDataURL,getContext" },
+        { "HTMLIFrameElement",
+            "0 HTMLElement constructor,src,srcdoc,name,width,height,contentDocument,contentWindow,referrerPolicy,"
+            "scrolling" },
+        { "HTMLFrameElement", "0 HTMLElement constructor" },
+        { "HTMLHRElement", "0 HTMLElement constructor,align,color,noShade,size,width" },
     };
     for (const Shape& shape : shapes) {
         std::string name = shape.interface;
@@ -597,9 +800,10 @@ TEST_F(DOMBindings, ShapeOfEachFullUnit)
             "true,true,true,1" },
         { "const d = Object.getOwnPropertyDescriptor(new Event('x'), 'isTrusted'); [typeof d.get, d.set, d.enumerable, d.configurable]",
             "function,,true,false" },
+        // window, document, location and top come last and stay.
         { "Object.getOwnPropertyNames(window).filter(n => ['window', 'document', 'innerWidth', 'innerHeight',"
-          " 'postMessage'].includes(n))",
-            "window,document,innerWidth,innerHeight,postMessage" },
+          " 'postMessage', 'location', 'top'].includes(n))",
+            "innerWidth,innerHeight,postMessage,window,document,location,top" },
         { "const d = Object.getOwnPropertyDescriptor(window, 'postMessage'); [d.writable, d.enumerable, d.configurable, d.value.length]",
             "true,true,true,2" },
         // A member whose argument is a union (every value becomes a node or a
@@ -793,8 +997,9 @@ TEST_F(DOMBindings, DocumentsFragmentsAndRanges)
             "true,true,false" },
         { "const i = document.createElement('img'); i.setAttribute('name', 'location'); document.body.append(i);"
           " const j = document.createElement('img'); j.setAttribute('name', 'title'); document.body.append(j);"
-          " [document.location, typeof document.title].join()",
-            ",string" },
+          " [document.location === location, typeof document.title,"
+          " new DOMParser().parseFromString('<a/>', 'text/xml').location].join()",
+            "true,string," },
         { "[HTMLHtmlElement.prototype.hasOwnProperty('version'), document.head instanceof HTMLHeadElement,"
           " document.createElement('foo') instanceof HTMLUnknownElement].join()",
             "true,true,true" },
@@ -809,6 +1014,198 @@ TEST_F(DOMBindings, DocumentsFragmentsAndRanges)
 
 // The event family, element geometry and scrolling, the geometry values,
 // the observers and the custom element registry.
+// The window's own members and the browser objects it hands out.
+TEST_F(DOMBindings, WindowAndBrowserObjects)
+{
+    expectAll({
+        // Latin-1 both ways; other text and malformed Base64 are refused.
+        { "btoa('\u00e9') + ' ' + (atob('6Q==') === '\u00e9') + ' ' + atob(' YW Jj ')", "6Q== true abc" },
+        { "btoa('\u20ac')", "InvalidCharacterError: The string to be encoded contains characters outside of the Latin1 range." },
+        { "try { atob('a') } catch (e) { e.name + ' ' + e.code }", "InvalidCharacterError 5" },
+        { "atob()", "TypeError: Failed to execute 'atob' on 'Window': needs 1 parameter, but only 0 present." },
+        // Window members are own properties of the global object; its
+        // receiver rules: undefined means the caller's window, primitives
+        // are wrapped and refused.
+        { "Window.prototype.hasOwnProperty('alert') || Window.prototype.hasOwnProperty('innerWidth')", "false" },
+        { "const d = Object.getOwnPropertyDescriptor(window, 'innerWidth'); [typeof d.get, d.set, d.enumerable, d.configurable, d.get.call(undefined) === innerWidth].join()",
+            "function,,true,true,true" },
+        { "Object.getOwnPropertyDescriptor(window, 'innerWidth').get.call(5)", "TypeError: Illegal invocation" },
+        { "const d = Object.getOwnPropertyDescriptor(window, 'document'); [d.enumerable, d.configurable, delete window.document].join()",
+            "true,false,false" },
+        { "name = 'n'; [name, window.name].join()", "n,n" },
+        { "[typeof scrollX, pageXOffset === scrollX, pageYOffset === scrollY, devicePixelRatio].join()", "number,true,true,1" },
+        { "[localStorage === localStorage, screen === screen, performance === performance, crypto === crypto,"
+          " history === history, navigator === navigator].join()",
+            "false,true,true,true,true,true" },
+        { "onclick = 'x'; const o = {}; const before = onclick; onclick = o; [before, onclick === o].join()", ",true" },
+        { "[focus(), blur(), alert()].join()", ",," },
+        { "scroll(10)", "TypeError: Failed to generate ScrollToOptions from non-object" },
+        { "const log = []; scroll({valueOf() { log.push('a'); return 0; }}, {valueOf() { log.push('b'); return 0; }}); log.join()",
+            "b,a" },
+        { "scrollBy(); scrollBy({}); scrollTo({left: 0}); [scrollX, scrollY].join()", "0,0" },
+        { "getComputedStyle(document.body, '::before') instanceof CSSStyleDeclaration", "true" },
+        { "getComputedStyle(5)", "TypeError: Illegal invocation" },
+        { "getComputedStyle(document.body).display", "block" },
+        { "createImageBitmap()", "TypeError: Failed to execute '' on 'Window': No function was found that matched the signature provided." },
+        // structuredClone and its options.
+        { "const a = {x: [1]}; const b = structuredClone(a); [a !== b, b.x[0]].join()", "true,1" },
+        { "structuredClone(1, 5)", "TypeError: Failed to generate StructuredSerializeOptions from non-object" },
+        { "structuredClone(1, {transfer: null})", "TypeError: Illegal invocation" },
+        { "structuredClone(1, {transfer: 5})", "TypeError: Illegal invocation" },
+        { "[structuredClone(2, null), structuredClone(3, {}), structuredClone(4, {transfer: {length: -1}})].join()", "2,3,4" },
+        { "structuredClone(() => 1)", "DataCloneError: '() => 1' could not be cloned." },
+        { "scroll(undefined, 5); scrollX", "0" },
+        // Location: unforgeable members on each wrapper, toString on the
+        // prototype.
+        { "Object.getOwnPropertyNames(location).join()",
+            "href,origin,protocol,host,hostname,port,pathname,search,hash,assign,replace,reload" },
+        { "[Object.getOwnPropertyDescriptor(location, 'href').configurable, delete location.href,"
+          " Location.prototype.hasOwnProperty('href'), Location.prototype.toString.call(location) === location.href].join()",
+            "false,false,false,true" },
+        { "const f = location.assign; location.assign = 5; location.assign === f", "true" },
+        { "location.assign()", "TypeError: Failed to execute 'assign' on 'Location': needs 1 parameter, but only 0 present." },
+        { "Location.prototype.toString.call({})", "TypeError: Illegal invocation" },
+        // History, Navigator, Screen.
+        { "history.pushState({a: 1}, '');"
+          "[history.length > 0, history.state.a, history.state !== history.state].join()",
+            "true,1,true" },
+        { "history.pushState({})", "TypeError: Failed to execute 'pushState' on 'History': needs 2 parameter, but only 1 present." },
+        { "history.pushState(1, '', 'http://elsewhere.test/')", "SecurityError: Invalid URL" },
+        { "[navigator.appCodeName, navigator.appName, navigator.product, navigator.vendorSub === '', navigator.onLine,"
+          " navigator.cookieEnabled, navigator.javaEnabled(1, 2), navigator.appVersion === navigator.userAgent,"
+          " navigator.geolocation === navigator.geolocation].join()",
+            "Mozilla,Netscape,Gecko,true,true,true,false,true,true" },
+        { "[screen.width, screen.availWidth, screen.height, screen.colorDepth, screen.pixelDepth].join()", "64,64,48,24,24" },
+        // Storage: items are named properties; names on the prototype chain
+        // stay the prototype's.
+        { "localStorage.k = 1; localStorage.getItem('k')", "1" },
+        { "localStorage.clear(); localStorage.setItem('a', '1');"
+          "const d = Object.getOwnPropertyDescriptor(localStorage, 'a');"
+          "[localStorage.a, 'a' in localStorage, d.writable, d.enumerable, d.configurable, Object.keys(localStorage),"
+          " delete localStorage.a, localStorage.getItem('a'), localStorage.length].join()",
+            "1,true,true,false,false,a,true,,0" },
+        { "localStorage.getItem = 5; [typeof localStorage.getItem, localStorage.getItem('getItem')].join()", "function,5" },
+        { "localStorage.clear(); localStorage[1] = 2; [localStorage.key(0), localStorage.key(-1)].join()", "1," },
+        { "localStorage.setItem('a')", "TypeError: Failed to execute 'setItem' on 'Storage': needs 2 parameter, but only 1 present." },
+        // Crypto.
+        { "const a = new Uint8Array(65536); crypto.getRandomValues(a) === a", "true" },
+        { "try { crypto.getRandomValues(new Uint8Array(65537)) } catch (e) { e.name }", "QuotaExceededError" },
+        { "try { crypto.getRandomValues(new Float32Array(4)) } catch (e) { e.name }", "TypeMismatchError" },
+        { "crypto.getRandomValues([1, 2])", "TypeError: Illegal invocation" },
+        // Performance.
+        { "const t = performance.now(); [typeof t, performance.now() >= t, performance.timeOrigin > 1e12,"
+          " performance.getEntriesByType('resource').length].join()",
+            "number,true,true,0" },
+        { "const t = performance.timing; [t === performance.timing, t.fetchStart === t.navigationStart,"
+          " t.responseStart === t.domainLookupEnd, t instanceof PerformanceResourceTiming,"
+          " Object.getPrototypeOf(PerformanceResourceTiming.prototype) === Object.prototype].join()",
+            "true,true,true,true,true" },
+        { "new PerformanceResourceTiming()", "TypeError: Illegal constructor" },
+        // EventSource's init converts before its URL.
+        { "new EventSource()", "TypeError: Failed to construct 'EventSource': needs 1 parameter, but only 0 present." },
+        { "new EventSource('x', 5)", "TypeError: Failed to generate EventSourceInit from non-object" },
+        { "[EventSource.CONNECTING, EventSource.OPEN, EventSource.CLOSED, Object.getPrototypeOf(EventSource) === EventTarget].join()",
+            "0,1,2,true" },
+        { "[typeof Geolocation, typeof PositionError, typeof Coordinates].join()", "undefined,undefined,undefined" },
+        { "navigator.geolocation.watchPosition(() => {})", "0" },
+    });
+    // A position error reaches the error callback with its constants.
+    run("navigator.geolocation.getCurrentPosition(null, e => { window.errors = [e.code, e.message, e.TIMEOUT]; }, {timeout: 0});"
+        "navigator.geolocation.getCurrentPosition(null, e => { window.unavailable = [e.code, e.message]; })");
+    EXPECT_TRUE(waitUntil([&] { return run("String(window.errors) + ' ' + window.unavailable") == "3,Timeout expired,3 2,Position unavailable"; }))
+        << run("String(window.errors) + ' ' + window.unavailable");
+}
+
+// URLs and their search parameters, and the text encoders.
+TEST_F(DOMBindings, URLsAndEncoding)
+{
+    expectAll({
+        { "new URL('x')", "TypeError: Invalid URL" },
+        { "URL('x')", "TypeError: Constructor 'URL' requires 'new'" },
+        { "new URL()", "TypeError: Failed to construct 'URL': needs 1 parameter, but only 0 present." },
+        { "const u = new URL('b/c?x=1#h', 'http://e.test/a/');"
+          "[u.href, u.origin, u.protocol, u.host, u.pathname, u.search, u.hash, String(u) === u.href].join()",
+            "http://e.test/a/b/c?x=1#h,http://e.test,http:,e.test,/a/b/c,?x=1,#h,true" },
+        // A base of undefined takes the one-argument form; the base is
+        // converted before the URL.
+        { "new URL('http://e.test/', undefined).href", "http://e.test/" },
+        { "const log = []; new URL({toString() { log.push('u'); return 'http://e.test/'; }},"
+          " {toString() { log.push('b'); return 'http://b.test/'; }}); log.join()",
+            "b,u" },
+        { "const u = new URL('http://e.test/'); u.port = 81; u.port", "81" },
+        { "const u = new URL('http://e.test/?a=1'); const s = u.searchParams; s.append('b', '2');"
+          "[s === u.searchParams, u.search, (u.search = '?z=3', s.get('z'))].join()",
+            "true,?a=1&b=2,3" },
+        { "URL.createObjectURL()", "TypeError: Failed to execute '' on 'URL': No function was found that matched the signature provided." },
+        { "URL.createObjectURL({})", "TypeError: Failed to execute '' on 'URL': No function was found that matched the signature provided." },
+        { "const b = new Blob(['x']); const a = URL.createObjectURL(b); [a.startsWith('blob:'), a === URL.createObjectURL(b),"
+          " URL.revokeObjectURL(a), URL.revokeObjectURL('nothing')].join()",
+            "true,true,," },
+        { "URL.prototype.hasOwnProperty('toJSON') || Object.getOwnPropertyDescriptor(URL.prototype, 'origin').set", "undefined" },
+        // URLSearchParams.
+        { "const p = new URLSearchParams('?a=1&b=2&a=3');"
+          "[p.get('a'), p.get('z'), p.getAll('a').join('+'), p.getAll('z').length, p.has('b'), p.has('z'), String(p)].join()",
+            "1,,1+3,0,true,false,a=1&b=2&a=3" },
+        { "new URLSearchParams([['a', '1'], ['b', '2']]).toString() + ' ' + new URLSearchParams({a: 1}).toString()", "a=1&b=2 " },
+        { "new URLSearchParams([['a']])", "TypeError: Pair does not contain exactly two items" },
+        { "const p = new URLSearchParams('b=1&a=2&b=0'); p.sort(); p.set('b', 'x'); p.delete('a'); String(p)", "b=x" },
+        { "new URLSearchParams().append('a')",
+            "TypeError: Failed to execute 'append' on 'URLSearchParams': needs 2 parameter, but only 1 present." },
+        { "const log = []; new URLSearchParams().set({toString() { log.push('n'); return 'n'; }},"
+          " {toString() { log.push('v'); return 'v'; }}); log.join()",
+            "v,n" },
+        // Iteration walks the live list: pairs appended during forEach are
+        // visited.
+        { "const p = new URLSearchParams('a=1'); const seen = [];"
+          "p.forEach(function (v, k, o) { seen.push(k + v + (o === p) + (this === p)); if (seen.length < 3) p.append('n', seen.length); });"
+          "seen.join()",
+            "a1truetrue,n1truetrue,n2truetrue" },
+        { "const p = new URLSearchParams('a=1&b=2'); const t = {}; let self;"
+          "p.forEach(function () { self = this; }, t); [self === t, JSON.stringify([...p]), JSON.stringify([...p.entries()]),"
+          " [...p.values()].join(), URLSearchParams.prototype[Symbol.iterator] === URLSearchParams.prototype.entries].join()",
+            "true,[[\"a\",\"1\"],[\"b\",\"2\"]],[[\"a\",\"1\"],[\"b\",\"2\"]],1,2,true" },
+        { "new URLSearchParams().forEach()", "TypeError: Failed to execute 'forEach' on 'URLSearchParams'" },
+        // TextDecoder and TextEncoder.
+        { "const d = new TextDecoder(); [d.encoding, d.fatal, d.ignoreBOM, d.decode(), d.decode(undefined, {})].join()",
+            "utf-8,false,false,," },
+        { "const b = new Uint8Array([0x61, 0xc3, 0xa9, 0x62]); new TextDecoder().decode(b.subarray(1, 3)) === '\u00e9'", "true" },
+        { "new TextDecoder('utf-8', {fatal: true}).decode(new Uint8Array([0xff]))", "TypeError: failed to decode buffer" },
+        { "new TextDecoder('no-such-encoding')", "RangeError: The encoding is you provided is not exists" },
+        { "new TextDecoder('utf-8', 5)", "TypeError: Failed to generate TextDecoderOptions from non-object" },
+        { "const log = []; new TextDecoder({toString() { log.push('label'); return 'utf-8'; }},"
+          " {get fatal() { log.push('fatal'); }, get ignoreBOM() { log.push('bom'); }}); log.join()",
+            "fatal,bom,label" },
+        { "new TextDecoder().decode('abc').length", "TypeError: Failed to execute 'decode' on 'TextDecoder': the input is not an ArrayBuffer or a view" },
+        { "const e = new TextEncoder(); const a = e.encode('\u00e9'); [e.encoding, a instanceof Uint8Array, a.length, a[0], a[1],"
+          " e.encode().length, e.encode(1)[0]].join()",
+            "utf-8,true,2,195,169,0,49" },
+        { "new TextDecoder().decode(new TextEncoder().encode('\u20ac').buffer)", "\u20ac" },
+    });
+}
+
+// matchMedia's lists: live answers, and "change" as MediaQueryListEvents to
+// onchange, addListener and addEventListener alike.
+TEST_F(DOMBindings, MediaQueryLists)
+{
+    expectAll({
+        { "const l = matchMedia('(min-width: 1px)'); [l.matches, l.media, l instanceof EventTarget,"
+          " Object.getPrototypeOf(MediaQueryList) === EventTarget].join()",
+            "true,(min-width: 1px),true,true" },
+        { "matchMedia()", "TypeError: Failed to execute 'matchMedia' on 'Window': needs 1 parameter, but only 0 present." },
+        { "const l = matchMedia('all'); l.onchange = 5; l.addListener(null); [l.onchange].join()", "" },
+        { "const l = matchMedia('all'); const f = () => {}; l.onchange = f; l.onchange === f", "true" },
+    });
+    run("window.seen = []; window.wide = matchMedia('(min-width: 60px)');"
+        "wide.onchange = e => seen.push('on:' + e.matches + ':' + (e instanceof MediaQueryListEvent) + ':' + e.media);"
+        "wide.addListener(e => seen.push('old:' + e.matches));"
+        "const f = e => seen.push('gone'); wide.addListener(f); wide.removeListener(f);"
+        "wide.addEventListener('change', e => seen.push('new:' + e.type));");
+    container->ResizeTo(40, 48);
+    EXPECT_TRUE(waitUntil([&] { return run("seen.join()") == "on:false:true:(min-width: 60px),old:false,new:change"; }))
+        << run("seen.join()");
+    EXPECT_EQ(run("wide.matches"), "false");
+}
+
 TEST_F(DOMBindings, EventsGeometryObserversAndCustomElements)
 {
     expectAll({
@@ -1109,6 +1506,60 @@ TEST_F(DOMBindings, SweepOfGeneratedMembers)
         { "HTMLElement", "document.createElement('p')" },
         { "HTMLImageElement", "new Image()" },
         { "HTMLOptionElement", "new Option()" },
+        { "HTMLFormControlsCollection", "document.createElement('form').elements" },
+        { "HTMLOptionsCollection", "document.createElement('select').options" },
+        { "HTMLSelectElement", "document.createElement('select')" },
+        { "HTMLOptGroupElement", "document.createElement('optgroup')" },
+        { "HTMLFormElement", "document.createElement('form')" },
+        { "HTMLButtonElement", "document.createElement('button')" },
+        { "HTMLFieldSetElement", "document.createElement('fieldset')" },
+        { "HTMLLegendElement", "document.createElement('legend')" },
+        { "HTMLLabelElement", "document.createElement('label')" },
+        { "HTMLInputElement", "document.createElement('input')" },
+        { "HTMLTextAreaElement", "document.createElement('textarea')" },
+        { "HTMLOutputElement", "document.createElement('output')" },
+        { "HTMLDivElement", "document.createElement('div')" },
+        { "HTMLParagraphElement", "document.createElement('p')" },
+        { "HTMLPreElement", "document.createElement('pre')" },
+        { "HTMLHRElement", "document.createElement('hr')" },
+        { "HTMLHeadingElement", "document.createElement('h1')" },
+        { "HTMLDListElement", "document.createElement('dl')" },
+        { "HTMLLIElement", "document.createElement('li')" },
+        { "HTMLOListElement", "document.createElement('ol')" },
+        { "HTMLUListElement", "document.createElement('ul')" },
+        { "HTMLTableElement", "document.createElement('table')" },
+        { "HTMLTableCaptionElement", "document.createElement('caption')" },
+        { "HTMLTableSectionElement", "document.createElement('tbody')" },
+        { "HTMLTHeadElement", "document.createElement('thead')" },
+        { "HTMLTFootElement", "document.createElement('tfoot')" },
+        { "HTMLTableRowElement", "document.createElement('tr')" },
+        { "HTMLTableCellElement", "document.createElement('td')" },
+        { "HTMLTHElement", "document.createElement('th')" },
+        { "HTMLTableColElement", "document.createElement('col')" },
+        { "HTMLAnchorElement", "document.createElement('a')" },
+        { "HTMLAreaElement", "document.createElement('area')" },
+        { "HTMLMapElement", "document.createElement('map')" },
+        { "HTMLDialogElement", "document.createElement('dialog')" },
+        { "HTMLSlotElement", "document.createElement('slot')" },
+        { "HTMLTemplateElement", "document.createElement('template')" },
+        { "HTMLScriptElement", "document.createElement('script')" },
+        { "HTMLStyleElement", "document.createElement('style')" },
+        { "HTMLLinkElement", "document.createElement('link')" },
+        { "HTMLBaseElement", "document.createElement('base')" },
+        { "HTMLMetaElement", "document.createElement('meta')" },
+        { "HTMLTitleElement", "document.createElement('title')" },
+        { "HTMLBRElement", "document.createElement('br')" },
+        { "HTMLSpanElement", "document.createElement('span')" },
+        { "HTMLModElement", "document.createElement('ins')" },
+        { "HTMLQuoteElement", "document.createElement('q')" },
+        { "HTMLFontElement", "document.createElement('font')" },
+        { "HTMLDataElement", "document.createElement('data')" },
+        { "HTMLCanvasElement", "document.createElement('canvas')" },
+        { "HTMLIFrameElement", "document.createElement('iframe')" },
+        { "HTMLObjectElement", "document.createElement('object')" },
+        { "HTMLParamElement", "document.createElement('param')" },
+        { "HTMLFrameElement", "document.createElement('frame')" },
+        { "HTMLFrameSetElement", "document.createElement('frameset')" },
         { "UIEvent", "new UIEvent('x')" },
         { "FocusEvent", "new FocusEvent('x')" },
         { "KeyboardEvent", "new KeyboardEvent('x')" },
@@ -1141,6 +1592,25 @@ TEST_F(DOMBindings, SweepOfGeneratedMembers)
         { "ResizeObserver", "new ResizeObserver(() => {})" },
         { "CustomElementRegistry", "customElements" },
         { "Animation", "document.body.animate(null)" },
+        { "Location", "location" },
+        { "History", "history" },
+        { "Navigator", "navigator" },
+        { "Screen", "screen" },
+        { "Storage", "localStorage" },
+        { "Crypto", "crypto" },
+        { "Geolocation", "navigator.geolocation" },
+        { "Performance", "performance" },
+        { "PerformanceResourceTiming", "performance.timing" },
+        { "MediaQueryList", "matchMedia('all')" },
+        { "URL", "new URL('http://e.test/')" },
+        { "URLSearchParams", "new URLSearchParams()" },
+        { "TextDecoder", "new TextDecoder()" },
+        { "TextEncoder", "new TextEncoder()" },
+        // Their members are all on the prototype: the sweep never evaluates
+        // these (a stream would connect; a position error comes only to a
+        // callback).
+        { "EventSource", "undefined" },
+        { "PositionError", "undefined" },
         // Entries come only from a delivery; their getters are all on the
         // prototype, so the sweep never evaluates these.
         { "IntersectionObserverEntry", "undefined" },
@@ -1151,6 +1621,11 @@ TEST_F(DOMBindings, SweepOfGeneratedMembers)
     // through one.
     run("window.ReadableStreamDefaultController = " + std::string(receivers[sizeof(receivers) / sizeof(receivers[0]) - 1].expression)
         + ".constructor");
+    // So have geolocation and its errors, whose interface object the first
+    // error callback brings.
+    run("window.Geolocation = navigator.geolocation.constructor;"
+        "navigator.geolocation.getCurrentPosition(null, e => { window.PositionError = e.constructor; }, {timeout: 0})");
+    ASSERT_TRUE(waitUntil([&] { return run("typeof PositionError") == "function"; }));
     auto receiverOf = [&](const std::string& interface) -> std::string {
         for (const Receiver& receiver : receivers) {
             if (interface == receiver.interface)
@@ -1158,6 +1633,11 @@ TEST_F(DOMBindings, SweepOfGeneratedMembers)
         }
         ADD_FAILURE() << "no receiver for " << interface;
         return "undefined";
+    };
+    // Unforgeable operations are on each wrapper, the others on the
+    // prototype.
+    auto operationOf = [&](const std::string& holder, const std::string& interface, const std::string& name) {
+        return "(" + holder + "['" + name + "'] || " + receiverOf(interface) + "['" + name + "'])";
     };
     auto arguments = [](int count, int dictionaryPosition, const char* value) {
         std::string text;
@@ -1197,7 +1677,7 @@ TEST_F(DOMBindings, SweepOfGeneratedMembers)
         } else if (member.kind == 'v') {
             // An overloaded operation: the chosen form checks the receiver;
             // too few arguments match no form.
-            std::string function = holder + "['" + name + "']";
+            std::string function = operationOf(holder, interface, name);
             EXPECT_EQ(run(function + ".call(1, " + arguments(member.count, -1, "") + ")"),
                 "TypeError: Illegal invocation")
                 << context;
@@ -1210,7 +1690,7 @@ TEST_F(DOMBindings, SweepOfGeneratedMembers)
                     << context << ": " << shortResult;
             }
         } else if (member.kind == 'o') {
-            std::string function = holder + "['" + name + "']";
+            std::string function = operationOf(holder, interface, name);
             EXPECT_EQ(run(function + ".call(1, " + arguments(member.count, -1, "") + ")"),
                 "TypeError: Illegal invocation")
                 << context;
@@ -1252,7 +1732,7 @@ TEST_F(DOMBindings, SweepOfGeneratedMembers)
             probes += std::string(i ? ", " : "") + "probe(" + std::to_string(i) + ")";
         std::string target = member.kind == 'c' ? "new " + interface + "(" + probes + ")"
             : member.kind == 'f'                ? interface + "['" + name + "'](" + probes + ")"
-                                                : holder + "['" + name + "'].call(" + receiverOf(interface) + ", "
+                                                : operationOf(holder, interface, name) + ".call(" + receiverOf(interface) + ", "
                 + probes + ")";
         std::string source = "const log = []; const probe = i => new Proxy({}, { get(t, k) { log.push(i);"
                              " return k === 'toString' ? () => 'v' : undefined; } });"

@@ -144,7 +144,8 @@ TEST_F(WindowOrigins, CrossOriginAccessThroughTheProxy)
     const char* const insecure = "SecurityError: The operation is insecure. true 18";
     const std::vector<std::string> expected = {
         "undefined",
-        "undefined",
+        // The location object is handed out; its text is not.
+        insecure,
         insecure,
         insecure,
         insecure,

@@ -359,7 +359,7 @@ TEST_F(MediaQueryTest, RegistryNotifiesChangedLists)
     EXPECT_EQ(wide->media()->toUTF8String(), "(min-width: 700px)");
     wide->addListener(recorder);
     wide->addListener(recorder);
-    wide->addListener(nullptr);
+    wide->addListener(static_cast<MediaQueryListListener*>(nullptr));
     narrow->setOnchange(recorder);
 
     registry->notifyChanges();

@@ -1,8 +1,10 @@
-// The presentational declarations of the table elements and the spans
-// their cells and columns read from their attributes.
+// The presentational declarations of the table elements, the spans their
+// cells and columns read from their attributes, and the table DOM: sections
+// and captions, row and cell editing, row and cell indexes.
 #include "core/dom/DOMTestSupport.h"
 
 #include "core/css/om/CSSStyleDeclaration.h"
+#include "core/dom/HTMLCollection.h"
 #include "core/html/HTMLTableElement.h"
 
 #include <string>
@@ -143,6 +145,135 @@ TEST_F(HTMLTableElementsTest, Spans)
     cell->setRowSpan(70000);
     EXPECT_EQ(cell->colSpan(), 7u);
     EXPECT_EQ(cell->rowSpan(), 65534u);
+}
+
+// The table's children in order, by local name; rows and cells count their
+// own children ("tbody(tr tr)").
+std::string shape(Node* node)
+{
+    std::string out;
+    for (Node* child = node->firstChild(); child; child = child->nextSibling()) {
+        out += out.empty() ? "" : " ";
+        if (!child->isElement()) {
+            out += "#text";
+            continue;
+        }
+        out += utf8(child->localName());
+        if (child->firstChild() && child->firstChild()->isElement())
+            out += "(" + shape(child) + ")";
+    }
+    return out;
+}
+
+TEST_F(HTMLTableElementsTest, RowsAreInsertedAndDeleted)
+{
+    auto* table = static_cast<HTMLTableElement*>(element("table"));
+    table->deleteRow(-1);
+    HTMLElement* first = table->insertRow(-1);
+    EXPECT_EQ(shape(table), "tbody(tr)");
+    table->insertRow(0);
+    EXPECT_EQ(table->rows()->item(1), first);
+    // Past the end: IndexSizeError, nothing changes.
+    for (int32_t index : { 3, -2 }) {
+        Thrown thrown = thrownBy([&] { table->insertRow(index); });
+        EXPECT_EQ(thrown.code, DOMException::IndexSizeError) << index;
+        EXPECT_EQ(table->rows()->length(), 2u) << index;
+    }
+    EXPECT_EQ(thrownBy([&] { table->deleteRow(2); }).code, DOMException::IndexSizeError);
+    table->deleteRow(-1);
+    EXPECT_EQ(table->rows()->length(), 1u);
+    EXPECT_NE(table->rows()->item(0), first);
+    // A table with a tbody but no rows puts the row into its last tbody.
+    auto* empty = static_cast<HTMLTableElement*>(element("table"));
+    empty->createTBody();
+    HTMLElement* last = empty->createTBody();
+    empty->insertRow(-1);
+    EXPECT_EQ(shape(empty), "tbody tbody(tr)");
+    EXPECT_EQ(empty->tBodies()->item(1), last);
+}
+
+TEST_F(HTMLTableElementsTest, SectionsAndCaptionsTakeTheirPlaces)
+{
+    auto* table = static_cast<HTMLTableElement*>(element("table"));
+    HTMLElement* body = table->createTBody();
+    HTMLElement* head = table->createTHead();
+    EXPECT_EQ(table->createTHead(), head);
+    table->createCaption();
+    table->createTFoot();
+    EXPECT_EQ(shape(table), "caption thead tfoot tbody");
+    EXPECT_EQ(table->tHead(), head);
+    // A text node first stops the walk: the new tfoot goes before it.
+    auto* spaced = static_cast<HTMLTableElement*>(element("table"));
+    spaced->appendChild(text(" "));
+    spaced->appendChild(element("tbody"));
+    spaced->createTFoot();
+    EXPECT_EQ(shape(spaced), "tfoot #text tbody");
+    // Setters check the kind first, then replace the first of theirs.
+    Thrown thrown = thrownBy([&] { table->setCaption(body); });
+    EXPECT_EQ(thrown.code, DOMException::HierarchyRequestError);
+    EXPECT_NE(thrown.message.find("HTMLTableCaptionElement"), std::string::npos);
+    EXPECT_EQ(thrownBy([&] { table->setTHead(body); }).code, DOMException::HierarchyRequestError);
+    HTMLElement* other = element("caption");
+    table->setCaption(other);
+    EXPECT_EQ(table->caption(), other);
+    EXPECT_EQ(shape(table), "caption thead tfoot tbody");
+    table->deleteCaption();
+    table->deleteTHead();
+    table->deleteTFoot();
+    EXPECT_EQ(shape(table), "tbody");
+    table->setTHead(nullptr);
+    EXPECT_EQ(shape(table), "tbody");
+}
+
+TEST_F(HTMLTableElementsTest, RowAndCellIndexes)
+{
+    auto* table = static_cast<HTMLTableElement*>(element("table"));
+    HTMLElement* body = table->createTBody();
+    auto* bodyRow = static_cast<HTMLTableRowElement*>(static_cast<HTMLTableSectionElement*>(body)->insertRow(-1));
+    auto* headRow = static_cast<HTMLTableRowElement*>(
+        static_cast<HTMLTableSectionElement*>(table->createTHead())->insertRow(-1));
+    EXPECT_EQ(headRow->rowIndex(), 0);
+    EXPECT_EQ(bodyRow->rowIndex(), 1);
+    EXPECT_EQ(bodyRow->sectionRowIndex(), 0);
+    auto* loose = static_cast<HTMLTableSectionElement*>(element("tbody"));
+    auto* looseRow = static_cast<HTMLTableRowElement*>(loose->insertRow(-1));
+    loose->insertRow(0);
+    EXPECT_EQ(looseRow->rowIndex(), -1);
+    EXPECT_EQ(looseRow->sectionRowIndex(), 1);
+    EXPECT_EQ(thrownBy([&] { loose->insertRow(3); }).code, DOMException::IndexSizeError);
+    loose->deleteRow(-1);
+    EXPECT_EQ(loose->rows()->length(), 1u);
+
+    HTMLElement* a = bodyRow->insertCell(-1);
+    HTMLElement* b = bodyRow->insertCell(1);
+    HTMLElement* c = bodyRow->insertCell(0);
+    EXPECT_EQ(static_cast<HTMLTableCellElement*>(a)->cellIndex(), 1);
+    EXPECT_EQ(static_cast<HTMLTableCellElement*>(b)->cellIndex(), 2);
+    EXPECT_EQ(static_cast<HTMLTableCellElement*>(c)->cellIndex(), 0);
+    EXPECT_EQ(thrownBy([&] { bodyRow->insertCell(4); }).code, DOMException::IndexSizeError);
+    bodyRow->deleteCell(-1);
+    EXPECT_EQ(bodyRow->cells()->length(), 2u);
+    auto* emptyRow = static_cast<HTMLTableRowElement*>(element("tr"));
+    emptyRow->deleteCell(-1);
+    auto* orphan = static_cast<HTMLTableCellElement*>(element("td"));
+    body->appendChild(orphan);
+    EXPECT_EQ(orphan->cellIndex(), -1);
+}
+
+TEST_F(HTMLTableElementsTest, ScopeAndChar)
+{
+    auto* cell = static_cast<HTMLTableCellElement*>(element("th"));
+    const struct {
+        const char* value;
+        const char* read;
+    } cases[] = { { "ROW", "ROW" }, { "colgroup", "colgroup" }, { "", "" }, { "bogus", "" } };
+    for (const auto& c : cases) {
+        cell->setScope(str(c.value));
+        EXPECT_EQ(utf8(cell->scope()), c.read) << c.value;
+    }
+    EXPECT_EQ(utf8(cell->ch()), ".");
+    cell->setCh(String::emptyString);
+    EXPECT_EQ(utf8(cell->ch()), "");
 }
 
 } // namespace

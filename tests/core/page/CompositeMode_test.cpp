@@ -17,6 +17,7 @@
 #include "core/paint/StackingContext.h"
 #include "platform/canvas/CanvasSurface.h"
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -64,6 +65,11 @@ const std::string kTallWithMovingContext = std::string("<div id=moving style='po
                                                        "width:40px;height:40px;background:orange'></div>")
     + kTallWithFixed;
 
+// A rounded box that clips a composited child, on a page that scrolls.
+const char* const kRoundedClip = "<div id=round style='margin:20px;width:100px;height:100px;border-radius:50px;overflow:hidden'>"
+                                 "<div id=child style='opacity:0.5;will-change:opacity;width:100px;height:100px;background:blue'></div></div>"
+                                 "<div style='height:2000px'></div>";
+
 TEST_F(CompositeModeTest, CompositedPixelsEqualDirectPixels)
 {
     struct Case {
@@ -108,6 +114,9 @@ TEST_F(CompositeModeTest, CompositedPixelsEqualDirectPixels)
         for (bool force : { false, true }) {
             onEngineThread([&] {
                 giveTarget();
+                // One moment for both passes: the scroll bars of scrolled
+                // pages show at the same opacity.
+                view->setAnimationTime(10000);
                 view->setCompositeModeSwitch(force ? WebView::CompositeModeSwitch::Always : WebView::CompositeModeSwitch::Never);
                 Document* document = showPage(c.page);
                 renderNow();
@@ -134,6 +143,51 @@ TEST_F(CompositeModeTest, CompositedPixelsEqualDirectPixels)
         for (size_t i = 0; i < direct.size(); ++i)
             differing += direct[i] != composited[i];
         EXPECT_EQ(differing, 0u);
+    }
+}
+
+TEST_F(CompositeModeTest, ARoundedBoxClipsItsCompositedChildToItsCorners)
+{
+    for (bool force : { false, true }) {
+        SCOPED_TRACE(force ? "composite" : "direct");
+        std::vector<std::string> layers;
+        uint32_t corners[4] = {}, centre = 0;
+        static std::vector<uint32_t> directPixels;
+        onEngineThread([&] {
+            giveTarget();
+            view->setCompositeModeSwitch(force ? WebView::CompositeModeSwitch::Always : WebView::CompositeModeSwitch::Never);
+            showPage(kRoundedClip);
+            renderNow();
+            layers = layerNames();
+            // 3 px inside each corner of the box at (20, 20).
+            const uint32_t at[4][2] = { { 23, 23 }, { 116, 23 }, { 23, 116 }, { 116, 116 } };
+            for (int i = 0; i < 4; ++i)
+                corners[i] = pixels[at[i][1] * kWidth + at[i][0]];
+            centre = pixels[70 * kWidth + 70];
+        });
+        if (!force) {
+            directPixels = pixels;
+        } else {
+            // Both modes agree but on the curved edge (the compositor's
+            // antialiasing is coarser): the box is a circle about (70, 70).
+            size_t offEdge = 0;
+            for (uint32_t y = 0; y < kHeight; ++y) {
+                for (uint32_t x = 0; x < kWidth; ++x) {
+                    double distance = std::hypot(x + 0.5 - 70, y + 0.5 - 70);
+                    if (std::fabs(distance - 50) < 2)
+                        continue;
+                    offEdge += pixels[y * kWidth + x] != directPixels[y * kWidth + x];
+                }
+            }
+            EXPECT_EQ(offEdge, 0u);
+        }
+        if (force)
+            EXPECT_EQ(layers, (std::vector<std::string> { "html", "child" }));
+        for (uint32_t corner : corners)
+            EXPECT_EQ(corner, 0xFFFFFFFFu);
+        // Blue at half opacity over white.
+        EXPECT_NEAR(static_cast<int>((centre >> 16) & 255), 127, 1);
+        EXPECT_EQ(centre & 255, 255u);
     }
 }
 
@@ -254,6 +308,8 @@ TEST_F(CompositeModeTest, ARenderingWithNothingToPaintPaintsTilesAheadOfTheScrol
     onEngineThread([&] {
         giveTarget();
         Document* document = showPage("<div style='height:20000px;background:teal'></div>");
+        // The page is all teal but for the viewport's 1-pixel thumb.
+        view->setScrollbarVisible(false);
         renderNow();
         ASSERT_FALSE(view->layers().empty());
         for (const Step& step : steps) {
@@ -280,6 +336,7 @@ TEST_F(CompositeModeTest, AScrollPaintsOnlyTheTilesItBringsIntoSight)
         onEngineThread([&] {
             giveTarget();
             Document* document = showPage("<div style='height:20000px;background:teal'></div>");
+            view->setScrollbarVisible(false);
             renderNow();
             uint64_t before = StackingContext::paintedTileCount();
             static_cast<FrameDocument*>(document->frame())->setScrollPosition(LayoutUnit(), LayoutUnit::fromInt(100));

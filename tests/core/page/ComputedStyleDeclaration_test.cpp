@@ -7,6 +7,7 @@
 #include "core/css/om/ComputedStyleCSSStyleDeclaration.h"
 #include "core/dom/DOMException.h"
 #include "core/page/Window.h"
+#include "support/LogCapture.h"
 
 using namespace VexaTest;
 using namespace Quendril;
@@ -88,7 +89,9 @@ TEST_F(ComputedStyleDeclarationTest, PercentagesAndAutoReadTheLaidOutBox)
     loadBody("<div style='width:200px'><div id=p style='width:50%'><div style='height:17px'></div></div></div>"
              "<div id=r style='position:relative;top:10px;width:40px'></div>"
              "<div id=g style='display:grid;grid-template-columns:100px 100px 100px;width:300px'>"
-             "<i></i><i></i><i></i></div><div id=n style='display:none;margin-left:10%'></div>");
+             "<i></i><i></i><i></i></div><div id=n style='display:none;margin-left:10%'></div>"
+             "<p>a <span id=s style='padding-left:5px;margin-right:7px;border-left:3px solid'>b</span></p>"
+             "<p style='direction:rtl'><span id=t style='padding-right:4px'>c</span></p>");
     onEngineThread([&] {
         ComputedStyleCSSStyleDeclaration* style = computed("p");
         EXPECT_EQ(read(style, "width"), "100px");
@@ -100,6 +103,19 @@ TEST_F(ComputedStyleDeclarationTest, PercentagesAndAutoReadTheLaidOutBox)
         EXPECT_EQ(read(relative, "left"), "0px");
         EXPECT_EQ(read(computed("g"), "grid-template-columns"), "100px 100px 100px");
         EXPECT_EQ(read(computed("n"), "margin-left"), "auto");
+        // An inline element answers through its first fragment on a line;
+        // the inline start follows its direction.
+        ComputedStyleCSSStyleDeclaration* span = computed("s");
+        EXPECT_EQ(read(span, "padding-inline-start"), "5px");
+        EXPECT_EQ(read(span, "margin-inline-end"), "7px");
+        EXPECT_EQ(read(span, "border-inline-start-width"), "3px");
+        EXPECT_EQ(read(computed("t"), "padding-inline-start"), "4px");
+        {
+            VexaTest::LogCapture log;
+            EXPECT_EQ(read(span, "cursor"), "auto");
+            EXPECT_EQ(read(span, "cursor"), "auto");
+            EXPECT_EQ(log.linesContaining("UNIMPLEMENTED! ").size(), 2u);
+        }
 
         // A change is seen by the next read: style and layout are brought
         // up to date first.

@@ -20,6 +20,7 @@
 #include "support/LogCapture.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -477,6 +478,57 @@ TEST_F(HeadAndFrameElementsTest, FramingRefusalsLeaveAnEmptyHiddenChild)
         });
     }
     EXPECT_EQ(log.linesContaining("refused to display").size(), 2u);
+}
+
+// A frame's document is checked again where a redirect took it: a
+// frame-src policy that allows the first address but not the last leaves
+// the frame empty and tells the framing page.
+TEST_F(HeadAndFrameElementsTest, FrameSourcePolicyHoldsAfterARedirect)
+{
+    HostCallbacksScope callbacks(this);
+    LoopbackServer other(LoopbackServer::Mode::Http);
+    ASSERT_TRUE(other.isRunning());
+    auto encoded = [](const std::string& text) {
+        std::string out;
+        for (unsigned char c : text) {
+            char escape[4];
+            snprintf(escape, sizeof escape, "%%%02X", c);
+            out += isalnum(c) ? std::string(1, static_cast<char>(c)) : std::string(escape);
+        }
+        return out;
+    };
+    writeFile("framer.html", "<!DOCTYPE html><p>page");
+    ASSERT_TRUE(load(fileURL("framer.html?csp=frame-src%20'self'")));
+    struct Case {
+        const char* label;
+        std::string src;
+        bool blocked;
+    };
+    const Case cases[] = {
+        { "redirected elsewhere", server->url("/redirect-to?u=" + encoded(other.url("/page?b=<p>x"))), true },
+        { "redirected here", server->url("/redirect-to?u=" + encoded(server->url("/page?b=<p>x"))), false },
+    };
+    std::vector<HTMLIFrameElement*> frames;
+    onEngineThread([&] {
+        listen(document(), "securitypolicyviolation", "violation");
+        for (const Case& c : cases) {
+            auto* frame = static_cast<HTMLIFrameElement*>(make("iframe"));
+            frame->setAttribute("src", String::fromUTF8(c.src));
+            listen(frame, "load", c.label);
+            document()->body()->appendChild(frame);
+            frames.push_back(frame);
+        }
+    });
+    ASSERT_TRUE(waitUntil([&] { return entries().size() == std::size(cases) + 1; })) << ::testing::PrintToString(entries());
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        onEngineThread([&] {
+            EXPECT_EQ(frames[i]->accessBlocked(), cases[i].blocked) << cases[i].label;
+            Document* child = frames[i]->childContext()->document();
+            EXPECT_EQ(dumpTree(child).find("\"x\"") == std::string::npos, cases[i].blocked) << cases[i].label;
+        });
+    }
+    std::vector<std::string> seen = entries();
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), std::string("violation securitypolicyviolation")), 1);
 }
 
 TEST_F(HeadAndFrameElementsTest, APageThatFramesItselfStopsAtTheBoundAndLoads)

@@ -442,6 +442,25 @@ TEST_F(KeyframeAnimationsTest, AnimationEvents)
     EXPECT_EQ(hidden.sorted("animationcancel"), "animationcancel:k:0.4 animationcancel:m:0.4");
 }
 
+// Like list items share one style record; a script animation on one of
+// them writes into a record of its own, never into its sibling's.
+TEST_F(KeyframeAnimationsTest, ElementAnimateOnASharedStyleLeavesTheSiblingAlone)
+{
+    onEngineThread([&] {
+        Element* a = show("li{width:10px;height:10px}", "<ul><li id=a></li><li id=b></li></ul>");
+        Element* b = byId(a->document(), "b");
+        ASSERT_EQ(a->computedStyle(), b->computedStyle());
+        KeyframeAnimationOptions fade = options(1000);
+        EXPECT_TRUE(a->animate(opacities({ "1", "0" }), fade));
+        EXPECT_NE(a->computedStyle(), b->computedStyle());
+        renderNow();
+        renderAt(500);
+        EXPECT_NEAR(opacityOf(a), 0.5, 1e-4);
+        EXPECT_NEAR(opacityOf(b), 1, 1e-4);
+        EXPECT_FALSE(b->computedStyle()->animations());
+    });
+}
+
 TEST_F(KeyframeAnimationsTest, ElementAnimate)
 {
     onEngineThread([&] {

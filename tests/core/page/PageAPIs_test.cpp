@@ -75,34 +75,68 @@ protected:
 TEST_F(PageAPIs, Base64BothWays)
 {
     onEngineThread([&] {
+        // The error of a call, or the empty text.
+        auto refusal = [](auto call) -> std::string {
+            try {
+                call();
+            } catch (DOMException* exception) {
+                return exception->name()->toUTF8String();
+            }
+            return "";
+        };
         struct Case {
             const char* input;
-            const char* encoded;
+            const char* encoded; // null: refused
         } cases[] = {
             { "", "" },
             { "a", "YQ==" },
             { "ab", "YWI=" },
             { "abc", "YWJj" },
-            // Above U+00FF: the UTF-8 bytes, no error.
-            { "\xE2\x82\xAC", "4oKs" },
+            // One byte per character up to U+00FF.
+            { "\xC3\xA9", "6Q==" },
+            { "\xC3\xBF\x01", "/wE=" },
+            // Above U+00FF: refused.
+            { "\xE2\x82\xAC", nullptr },
+            { "a\xC4\x80", nullptr },
         };
-        for (const Case& c : cases)
-            EXPECT_EQ(WindowOrWorkerGlobalScope::btoa(String::fromUTF8(c.input))->toUTF8String(), c.encoded) << c.input;
+        for (const Case& c : cases) {
+            String* input = String::fromUTF8(c.input);
+            if (c.encoded) {
+                EXPECT_EQ(WindowOrWorkerGlobalScope::btoa(nullptr, input)->toUTF8String(), c.encoded) << c.input;
+            } else {
+                EXPECT_EQ(refusal([&] { WindowOrWorkerGlobalScope::btoa(nullptr, input); }), "InvalidCharacterError")
+                    << c.input;
+            }
+        }
         struct Decode {
             const char* input;
-            std::string bytes;
+            const char* bytes; // UTF-8 of the Latin-1 result; null: refused
         } decodes[] = {
             { "YWJj", "abc" },
-            // Spaces, "=" and characters outside the alphabet are skipped.
-            { " Y W\nJ j ", "abc" },
-            { "Y*Q=", "a" },
+            // ASCII white space is dropped anywhere.
+            { " Y W\nJ j\t", "abc" },
+            { "YQ==", "a" },
+            { "YQ=", nullptr },
+            { "YQ", "a" },
             { "YWJjZA", "abcd" },
-            // A final single character yields nothing.
-            { "YWJjZ", "abc" },
+            // A length of 1 over a multiple of four, characters outside the
+            // alphabet and "=" inside the text are refused.
+            { "YWJjZ", nullptr },
+            { "Y*Q=", nullptr },
+            { "Y=Q=", nullptr },
+            { "YQ==YQ==", nullptr },
             { "/w==", "\xC3\xBF" },
+            { "6Q==", "\xC3\xA9" },
         };
-        for (const Decode& d : decodes)
-            EXPECT_EQ(WindowOrWorkerGlobalScope::atob(String::fromUTF8(d.input))->toUTF8String(), d.bytes) << d.input;
+        for (const Decode& d : decodes) {
+            String* input = String::fromUTF8(d.input);
+            if (d.bytes) {
+                EXPECT_EQ(WindowOrWorkerGlobalScope::atob(nullptr, input)->toUTF8String(), d.bytes) << d.input;
+            } else {
+                EXPECT_EQ(refusal([&] { WindowOrWorkerGlobalScope::atob(nullptr, input); }), "InvalidCharacterError")
+                    << d.input;
+            }
+        }
     });
 }
 

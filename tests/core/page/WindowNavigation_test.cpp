@@ -206,6 +206,25 @@ TEST_F(WindowNavigation, LocationChangesAreProbedBeforeTheyLoad)
     EXPECT_EQ(requestsFor("/files/to.html"), 1u);
 }
 
+// replace() resolves relative text against the document and loads it in
+// place of the current entry, without a probe.
+TEST_F(WindowNavigation, LocationReplaceResolvesRelativeTextAndKeepsTheHistoryLength)
+{
+    writeFile("first.html", "<!DOCTYPE html><body>first</body>");
+    writeFile("second.html", "<!DOCTYPE html><body>second</body>");
+    ASSERT_TRUE(load(fileURL("first.html")));
+    uint32_t length = 0;
+    onEngineThread([&] { length = window()->history()->length(); });
+    loaded = false;
+    onEngineThread([&] { window()->location()->replace(String::fromUTF8("second.html")); });
+    ASSERT_TRUE(waitLoaded());
+    onEngineThread([&] {
+        EXPECT_EQ(url(), fileURL("second.html"));
+        EXPECT_EQ(window()->history()->length(), length);
+    });
+    EXPECT_EQ(fetchLog(server.get()).find("HEAD /files/second.html "), std::string::npos);
+}
+
 TEST_F(WindowNavigation, TheProbesHeadersDecideBetweenDownloadHostAndNavigation)
 {
     writeFile("probe.html", "<!DOCTYPE html><body>probe</body>");

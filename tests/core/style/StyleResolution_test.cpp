@@ -21,20 +21,9 @@ using namespace Quendril;
 
 namespace {
 
-class StyleResolutionTest : public StyleTest::ResolverFixture {
+class StyleResolutionTest : public StyleTest::StyledDocumentFixture {
 protected:
-    void SetUp() override
-    {
-        ResolverFixture::SetUp();
-        html = add(document(), "html");
-        body = add(html, "body");
-    }
-    void resolveAll() { resolver()->resolveDOMStyle(document(), true); }
-    void resolveDirty() { resolver()->resolveDOMStyle(document(), false); }
     static std::string length(const Length& value) { return DOMTest::utf8(value.toString()); }
-
-    Element* html { nullptr };
-    Element* body { nullptr };
 };
 
 TEST_F(StyleResolutionTest, ComputedValuesOfATreeAndASheet)
@@ -191,6 +180,9 @@ TEST_F(StyleResolutionTest, ReplacedStylesAreRecycledOnlyWhenNothingHoldsThem)
     Element* plain = add(body, "div");
     Element* framed = add(body, "div");
     Element* moving = add(body, "div");
+    // Records of their own (like siblings would share one, which is never
+    // recycled: StyleSharing_test).
+    resolver()->setStyleSharingEnabled(false);
     resolveAll();
     ComputedStyle* plainOld = plain->computedStyle();
     ComputedStyle* framedOld = framed->computedStyle();

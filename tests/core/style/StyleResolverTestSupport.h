@@ -72,4 +72,21 @@ public:
     }
 };
 
+// A document of html and body elements, styled by whole (forced) or
+// incremental passes.
+class StyledDocumentFixture : public ResolverFixture {
+protected:
+    void SetUp() override
+    {
+        ResolverFixture::SetUp();
+        html = add(document(), "html");
+        body = add(html, "body");
+    }
+    void resolveAll() { resolver()->resolveDOMStyle(document(), true); }
+    void resolveDirty() { resolver()->resolveDOMStyle(document(), false); }
+
+    Element* html { nullptr };
+    Element* body { nullptr };
+};
+
 } // namespace StyleTest

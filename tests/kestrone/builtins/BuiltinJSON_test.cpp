@@ -89,6 +89,13 @@ TEST_F(BuiltinJSON, StringifyValues)
         { "JSON.stringify({ a: { toJSON(k) { return k } } })", "{\"a\":\"a\"}" },
         { "JSON.stringify([{ toJSON(k) { return typeof k + k } }])", "[\"string0\"]" },
         { "JSON.stringify({ get a() { throw new EvalError('getter') } })", "EvalError: getter" },
+        // Latin-1 text, then a unit above it part way (the text so far is
+        // kept), then a member that writes nothing (its key taken back out).
+        { "JSON.stringify({ a: '\\u00e9', b: 'x\\u0100y', c: undefined, d: [-2147483648, 2147483647, -7, 0.5, -1e21] })",
+          "{\"a\":\"\u00e9\",\"b\":\"x\u0100y\",\"d\":[-2147483648,2147483647,-7,0.5,-1e+21]}" },
+        { "var t = JSON.stringify(['\\u00e9'.repeat(300), '\\u20ac']); [t.length, t.charCodeAt(2), t.charCodeAt(305)].join()",
+          "308,233,8364" },
+        { "JSON.stringify({ '\\u0101': 1, b: undefined }, null, '\\u0101')", "{\n\u0101\"\u0101\": 1\n}" },
     };
     expectAll(cases, std::size(cases));
 }

@@ -266,6 +266,34 @@ TEST_F(FormControlInputTest, AClosedSelectOpensTheHostMenuAndTakesItsChoice)
     EXPECT_EQ(menu->shownIndex, 2);
 }
 
+// Without the host's menu, the in-page list picker opens; releasing the
+// mouse on an item hands its index back to the select as a user's choice,
+// and a disabled item hands nothing back.
+TEST_F(FormControlInputTest, TheInPagePickerHandsItsChoiceToTheSelect)
+{
+    load("<select id=s style='position:absolute;left:0;top:0;width:100px;height:24px'><option>a"
+         "<option disabled>b<option value=v>c</select>");
+    click(20, 10);
+    auto pickerItems = [&] {
+        return container->EvaluateJavaScript(
+            "(document.getElementById('QUENDRIL_DROPDOWN_MENU') || {querySelectorAll() { return []; }})"
+            ".querySelectorAll('option').length");
+    };
+    ASSERT_TRUE(waitUntil([&] { return pickerItems() == "3"; }));
+    auto release = [&](int index) {
+        container->EvaluateJavaScript("document.getElementById('QUENDRIL_DROPDOWN_MENU').querySelectorAll('option')["
+            + std::to_string(index) + "].dispatchEvent(new MouseEvent('mouseup'))");
+    };
+    release(1);
+    EXPECT_EQ(container->EvaluateJavaScript("document.getElementById('s').selectedIndex"), "0");
+    release(2);
+    ASSERT_TRUE(waitUntil([&] { return entries("change").size() == 1; }));
+    EXPECT_EQ(entries("input"), (std::vector<std::string> { "input#s" }));
+    EXPECT_EQ(container->EvaluateJavaScript("document.getElementById('s').value + ' ' +"
+                                            " !document.getElementById('QUENDRIL_DROPDOWN_MENU')"),
+        "v true");
+}
+
 TEST_F(FormControlInputTest, CompositionTextStaysInTheValueUntilCommitted)
 {
     load("<input id=i value=xy style='position:absolute;left:0;top:0;width:150px;height:24px'>");

@@ -191,6 +191,12 @@ TEST_F(GLRendering, ACompositedScrolledPageMatchesTheSoftwareRenderer)
          "transform:translate(12px,7px)'></div>"
          "<div style='position:absolute;left:40px;top:230px;width:90px;height:50px;background:#00c;filter:blur(3px)'></div>"
          "<p style='position:absolute;top:300px'>Text under the layers</p></body>");
+    // One moment for both views: the scroll bar fades alike however far
+    // apart the two renderings run.
+    VexaTest::onEngineThread([this] {
+        viewOf(m_software)->setAnimationTime(100000);
+        viewOf(m_gl)->setAnimationTime(100000);
+    });
     m_software->ScrollTo(0, 100);
     m_gl->ScrollTo(0, 100);
     std::vector<uint32_t> frame = repaint();

@@ -2,6 +2,8 @@
 
 #include "core/css/media/MediaQuery.h"
 #include "core/css/media/MediaQueryEvaluator.h"
+#include "core/dom/Document.h"
+#include "core/dom/MediaQueryListEvent.h"
 #include "platform/logging/Assertions.h"
 #include "platform/text/String.h"
 
@@ -20,6 +22,16 @@ MediaQueryList::MediaQueryList(Document* document, MediaQueryListRegistry* regis
         m_registry->add(this);
 }
 
+ExecutionContext* MediaQueryList::executionContext() const
+{
+    return m_document ? m_document->executionContext() : nullptr;
+}
+
+bool MediaQueryList::hasListeners() const
+{
+    return m_onchange || !m_listeners.empty() || hasEventListeners(String::fromASCII("change"));
+}
+
 String* MediaQueryList::media() const
 {
     return m_queries->toString();
@@ -36,9 +48,8 @@ void MediaQueryList::addListener(MediaQueryListListener* listener)
 {
     if (!listener || std::find(m_listeners.begin(), m_listeners.end(), listener) != m_listeners.end())
         return;
-    bool had = hasListeners();
     m_listeners.push_back(listener);
-    listenersChanged(had);
+    listenersChanged();
 }
 
 void MediaQueryList::removeListener(MediaQueryListListener* listener)
@@ -46,22 +57,34 @@ void MediaQueryList::removeListener(MediaQueryListListener* listener)
     auto found = std::find(m_listeners.begin(), m_listeners.end(), listener);
     if (!listener || found == m_listeners.end())
         return;
-    bool had = hasListeners();
     m_listeners.erase(found);
-    listenersChanged(had);
+    listenersChanged();
+}
+
+void MediaQueryList::addListener(EventListener* listener)
+{
+    addEventListener(String::fromASCII("change"), listener, false);
+}
+
+void MediaQueryList::removeListener(EventListener* listener)
+{
+    removeEventListener(String::fromASCII("change"), listener, false);
 }
 
 void MediaQueryList::setOnchange(MediaQueryListListener* listener)
 {
-    bool had = hasListeners();
     m_onchange = listener;
-    listenersChanged(had);
+    listenersChanged();
 }
 
-void MediaQueryList::listenersChanged(bool hadListeners)
+void MediaQueryList::listenersChanged()
 {
-    if (m_registry && hadListeners != hasListeners())
-        m_registry->setListened(this, hasListeners());
+    bool listened = hasListeners();
+    if (listened == m_listened)
+        return;
+    m_listened = listened;
+    if (m_registry)
+        m_registry->setListened(this, listened);
 }
 
 void MediaQueryList::dispatchChange(bool matches)
@@ -74,6 +97,16 @@ void MediaQueryList::dispatchChange(bool matches)
     targets.insert(targets.end(), m_listeners.begin(), m_listeners.end());
     for (MediaQueryListListener* listener : targets)
         listener->handleChange(this, text, matches);
+    String* change = String::fromASCII("change");
+    if (!hasEventListeners(change))
+        return;
+    ExecutionContext* context = executionContext();
+    if (!context)
+        return;
+    MediaQueryListEventInit init;
+    init.media = text;
+    init.matches = matches;
+    dispatchEventByUA(new MediaQueryListEvent(context, change, init));
 }
 
 struct MediaQueryListRegistry::Entry {

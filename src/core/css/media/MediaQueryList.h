@@ -9,6 +9,7 @@
 // since only then can its change still be observed.
 #pragma once
 
+#include "core/dom/EventTarget.h"
 #include "platform/memory/Collected.h"
 #include "platform/memory/GCAllocator.h"
 
@@ -33,9 +34,14 @@ public:
     virtual void handleChange(MediaQueryList*, String* media, bool matches) = 0;
 };
 
-class MediaQueryList : public Collected {
+// Scripts see a list as an event target: its "change" listeners (onchange,
+// addListener and addEventListener alike) get a MediaQueryListEvent after
+// the host's own observers.
+class MediaQueryList : public EventTargetWithListenerMap {
 public:
     MediaQueryList(Document*, MediaQueryListRegistry*, ParsedMediaQueryList*);
+    QUENDRIL_WRAPPER_OF(MediaQueryList)
+    ExecutionContext* executionContext() const override;
 
     Document* document() const { return m_document; }
     ParsedMediaQueryList* queries() const { return m_queries; }
@@ -48,21 +54,29 @@ public:
     // A listener is kept once; null is ignored.
     void addListener(MediaQueryListListener*);
     void removeListener(MediaQueryListListener*);
+    // A script's "change" listener without capture (null does nothing).
+    void addListener(EventListener*);
+    void removeListener(EventListener*);
     MediaQueryListListener* onchange() const { return m_onchange; }
     void setOnchange(MediaQueryListListener*);
-    bool hasListeners() const { return m_onchange || !m_listeners.empty(); }
+    bool hasListeners() const;
 
     // Delivers a change (not bubbling, not cancelable) to the attribute
     // handler and then to the listeners in the order they were added.
     void dispatchChange(bool matches);
 
+protected:
+    void eventListenersChanged() override { listenersChanged(); }
+
 private:
-    void listenersChanged(bool hadListeners);
+    void listenersChanged();
 
     Document* m_document;
     MediaQueryListRegistry* m_registry;
     ParsedMediaQueryList* m_queries;
     bool m_matches { false };
+    // Whether the registry holds the list strongly.
+    bool m_listened { false };
     MediaQueryListListener* m_onchange { nullptr };
     std::vector<MediaQueryListListener*, GCAllocator<MediaQueryListListener*>> m_listeners;
 };

@@ -111,6 +111,15 @@ void CSSStyleSheet::dropImports()
         import->dropSheet();
 }
 
+bool CSSStyleSheet::hasLoadingImports() const
+{
+    for (StyleRuleImport* import : m_importRules) {
+        if (import->isLoading() || (import->styleSheet() && import->styleSheet()->hasLoadingImports()))
+            return true;
+    }
+    return false;
+}
+
 } // namespace Quendril
 
 namespace Quendril {

@@ -152,6 +152,8 @@ public:
     Node* importingOwnerNode() const;
     // Cancels the imports' loads and drops their sheets, at any depth.
     void dropImports();
+    // Whether an import of this sheet, at any depth, is still loading.
+    bool hasLoadingImports() const;
 
 private:
     void collectFrom(const StyleRuleVector&, ResourceURL* baseURL, const MediaQueryEvaluator*,

@@ -15,7 +15,9 @@
 #include "core/layout/ContainingBlock.h"
 #include "core/layout/Frame.h"
 #include "core/layout/FrameBox.h"
+#include "core/layout/OffsetGeometry.h"
 #include "core/layout/grid/FrameGridBox.h"
+#include "core/layout/inline/InlineLayoutBoxes.h"
 #include "core/layout/inline/LineFormattingContext.h"
 #include "core/style/AnimationList.h"
 #include "core/style/BackgroundLayerList.h"
@@ -28,6 +30,7 @@
 #include "core/style/TimingFunction.h"
 #include "core/style/WillChangeData.h"
 #include "core/util/AtomicString.h"
+#include "platform/logging/Logging.h"
 #include "platform/stubs/engine/skia/SkMatrix.h"
 #include "platform/text/String.h"
 
@@ -170,13 +173,10 @@ Pair paintValue(const SVGPaint* paint)
     return colorValue(paint->color);
 }
 
-// Used padding, border or margin of a side of the box; 0 without a box.
-LayoutUnit usedSide(Frame* frame, int which, int side)
+// Used padding, border or margin of a side of the box.
+LayoutUnit usedSide(const FrameBox& frameBox, int which, int side)
 {
-    FrameBox* frameBox = box(frame);
-    if (!frameBox)
-        return LayoutUnit();
-    LayoutBoxExtent extent = which == 0 ? frameBox->padding() : which == 1 ? frameBox->border() : frameBox->margin();
+    LayoutBoxExtent extent = which == 0 ? frameBox.padding() : which == 1 ? frameBox.border() : frameBox.margin();
     switch (side) {
     case BoxLengths::Top:
         return extent.top;
@@ -187,6 +187,13 @@ LayoutUnit usedSide(Frame* frame, int which, int side)
     default:
         return extent.left;
     }
+}
+
+// The same of the frame; 0 when it is not a box.
+LayoutUnit usedSide(Frame* frame, int which, int side)
+{
+    FrameBox* frameBox = box(frame);
+    return frameBox ? usedSide(*frameBox, which, side) : LayoutUnit();
 }
 
 // The physical side a flow-relative inline start (or end) maps to.
@@ -235,7 +242,10 @@ bool logicalLength(KeyKind kind, Frame* frame, const ComputedStyle& style, Pair&
     default:
         return false;
     }
-    out = box(frame) ? pxLength(usedSide(frame, which, side)) : keyword(Pair::kAuto, 0);
+    // An inline element's edges are on the first fragment its block
+    // container's lines made for it; before lines exist it reads auto.
+    const FrameBox* edges = frame && frame->isFrameInline() ? firstInlineFragment(*frame) : box(frame);
+    out = edges ? pxLength(usedSide(*edges, which, side)) : keyword(Pair::kAuto, 0);
     return true;
 }
 
@@ -1162,6 +1172,8 @@ bool ComputedStyleCSSStyleDeclaration::computeValue(
 
     // ---- References and strings ----
     case KeyKind::Cursor:
+        // Cursors have no computed value yet: every read says so.
+        QUENDRIL_LOG_WARN("UNIMPLEMENTED! ");
         return set(plain("auto"));
     case KeyKind::All:
         return set(text(Pair::kQuotedString, String::emptyString));

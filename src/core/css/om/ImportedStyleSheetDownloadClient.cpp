@@ -120,20 +120,27 @@ void StyleRuleImport::sheetLoaded(TextResource* resource)
     if (!owner)
         return;
     Document* document = owner->ownerDocument();
-    if (!isUsableStyleSheetResponse(resource, document))
+    if (!isUsableStyleSheetResponse(resource, document)) {
+        owner->styleSheetImportEnded(true);
         return;
+    }
     auto* sheet = new CSSStyleSheet(document, resource->text(), resource->url()->urlString());
     // Linked before parsing: nested imports find the page and their chain.
     sheet->setImportedBy(this);
     m_styleSheet = sheet;
     sheet->parseIfNeeded();
     importedSheetsChanged(owner);
+    // After parsing: the owner sees the imports this sheet started.
+    owner->styleSheetImportEnded(false);
 }
 
 void StyleRuleImport::sheetFailed(TextResource* resource)
 {
-    if (resource == m_resource)
-        m_resource = nullptr;
+    if (resource != m_resource)
+        return;
+    m_resource = nullptr;
+    if (Node* owner = importShownOwner(m_parentStyleSheet))
+        owner->styleSheetImportEnded(true);
 }
 
 } // namespace Quendril

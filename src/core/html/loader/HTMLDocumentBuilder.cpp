@@ -155,6 +155,10 @@ void HTMLResourceClient::didLoadFinished(Resource* resource)
             refused = HTMLIFrameElement::refusesFraming(document, address, *options);
         }
     }
+    // A frame's document must also be allowed where a redirect took it.
+    ResponseData* response = request ? request->response() : nullptr;
+    if (!refused && response && response->redirected && response->url && !response->url->isEmpty())
+        refused = HTMLIFrameElement::refusesRedirectedFrame(document, ResourceURL::create(response->url));
     String* text = String::emptyString;
     if (!refused && essence.compare(0, 6, "image/") != 0 && !m_body.empty()) {
         // The charset comes from the Content-Type, else a byte-order mark,
@@ -197,7 +201,6 @@ void HTMLResourceClient::didLoadFinished(Resource* resource)
             if (!language->empty())
                 document->setContentLanguage(String::fromUTF8(*language));
     }
-    ResponseData* response = request ? request->response() : nullptr;
     if (response && response->redirected && response->url && !response->url->isEmpty()) {
         ResourceURL* url = ResourceURL::create(response->url);
         if (url->isValid()) {

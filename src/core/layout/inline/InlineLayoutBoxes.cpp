@@ -15,6 +15,11 @@ namespace {
 
 } // namespace
 
+// A text page makes a line box and a text box per line: both stay within
+// the collector's 96-byte size class on 64-bit machines.
+static_assert(sizeof(void*) != 8 || sizeof(InlineTextBox) <= 96, "a text box fits 96 bytes");
+static_assert(sizeof(void*) != 8 || sizeof(LineBox) <= 96, "a line box fits 96 bytes");
+
 InlineTextBox::InlineTextBox(
     Frame& origin, String* text, uint64_t start, uint64_t end, bool firstLine)
     : FrameBox(FrameClass::InlineTextBox, origin.isAnonymous() ? nullptr : origin.node(),
@@ -24,42 +29,63 @@ InlineTextBox::InlineTextBox(
     setFlag(UsesFirstLineStyle, firstLine);
 }
 
-uint64_t InlineTextBox::textEnd() const { return isView() ? m_text->length() : m_end; }
+uint64_t InlineTextBox::textEnd() const { return isView() ? text()->length() : end(); }
 
 char32_t InlineTextBox::lastCharacter() const
 {
     uint64_t end = textEnd();
-    return end > textStart() ? m_text->charAt(end - 1) : 0;
+    return end > textStart() ? text()->charAt(end - 1) : 0;
 }
 
 bool InlineTextBox::hasVisibleText() const
 {
-    return textEnd() > textStart() && !m_text->isAllSpaceOrNewline(textStart(), textEnd());
+    return textEnd() > textStart() && !text()->isAllSpaceOrNewline(textStart(), textEnd());
 }
 
-bool InlineTextBox::isCollapsedSpace() const { return m_text == String::spaceString; }
+bool InlineTextBox::isCollapsedSpace() const { return text() == String::spaceString; }
 
-bool InlineTextBox::isForcedBreak() const { return m_text == String::emptyString; }
+bool InlineTextBox::isForcedBreak() const { return text() == String::emptyString; }
 
 void InlineTextBox::setText(String* text, uint64_t start, uint64_t end)
 {
+    String* stored = text;
+    uint32_t storedStart = static_cast<uint32_t>(start);
+    uint32_t storedEnd = static_cast<uint32_t>(end);
     if (start > kInlineRangeLimit || end > kInlineRangeLimit) {
         // A view keeps 64-bit offsets; start 1 and end 0 mark the view form.
-        m_text = text->substring(start, end - start);
-        m_start = 1;
-        m_end = 0;
-    } else {
-        m_text = text;
-        m_start = static_cast<uint32_t>(start);
-        m_end = static_cast<uint32_t>(end);
+        stored = text->substring(start, end - start);
+        storedStart = 1;
+        storedEnd = 0;
     }
+    if (isCut()) {
+        m_cut->text = stored;
+        m_cut->start = storedStart;
+        m_cut->end = storedEnd;
+        return;
+    }
+    m_text = stored;
+    m_start = storedStart;
+    m_end = storedEnd;
+}
+
+void InlineTextBox::ensureCutRecord()
+{
+    if (isCut())
+        return;
+    auto* cut = new TextTruncation();
+    cut->text = m_text;
+    cut->start = m_start;
+    cut->end = m_end;
+    m_cut = cut;
+    m_start = kCutMark;
+    m_end = kCutMark;
 }
 
 InlineBoxLayoutParentBox::~InlineBoxLayoutParentBox() { clearItems(); }
 
 void InlineBoxLayoutParentBox::clearItems()
 {
-    if (m_items)
+    if (m_capacity > 1 && m_items)
         GC_FREE(m_items);
     m_items = nullptr;
     m_count = 0;
@@ -69,19 +95,25 @@ void InlineBoxLayoutParentBox::clearItems()
 Frame* InlineBoxLayoutParentBox::appendChild(FrameBox* child)
 {
     if (m_count == m_capacity) {
-        uint64_t capacity = 1;
+        RELEASE_ASSERT(m_count < 0x80000000u);
+        uint32_t capacity = 1;
         while (capacity <= m_count)
             capacity <<= 1;
-        auto** grown = static_cast<FrameBox**>(GC_MALLOC(capacity * sizeof(FrameBox*)));
-        RELEASE_ASSERT(grown);
-        if (m_count)
-            std::memcpy(grown, m_items, m_count * sizeof(FrameBox*));
-        if (m_items)
-            GC_FREE(m_items);
-        m_items = grown;
+        if (capacity == 1) {
+            // The first item goes in place of the array.
+            m_single = nullptr;
+        } else {
+            auto** grown = static_cast<FrameBox**>(GC_MALLOC(capacity * sizeof(FrameBox*)));
+            RELEASE_ASSERT(grown);
+            if (m_count)
+                std::memcpy(grown, slots(), m_count * sizeof(FrameBox*));
+            if (m_capacity > 1)
+                GC_FREE(m_items);
+            m_items = grown;
+        }
         m_capacity = capacity;
     }
-    m_items[m_count++] = child;
+    slots()[m_count++] = child;
     Frame* previous = child->parent();
     child->setParent(this);
     return previous;
@@ -91,22 +123,31 @@ void InlineBoxLayoutParentBox::removeItemAt(uint64_t index)
 {
     if (index >= m_count)
         return;
-    std::memmove(m_items + index, m_items + index + 1, (m_count - index - 1) * sizeof(FrameBox*));
+    FrameBox** items = slots();
+    std::memmove(items + index, items + index + 1, (m_count - index - 1) * sizeof(FrameBox*));
     if (!--m_count) {
         clearItems();
         return;
     }
     // The collector reads the whole array: a slot past the count would keep
     // the removed box alive (a line's word boxes after they were merged).
-    m_items[m_count] = nullptr;
-    // A line merged from many word boxes into a few gives its room back.
-    if (m_count <= m_capacity / 4) {
-        uint64_t capacity = 1;
+    items[m_count] = nullptr;
+    // A line merged from many word boxes into a few gives its room back
+    // (one item goes back in place of the array).
+    if (m_capacity > 1 && m_count <= m_capacity / 4) {
+        if (m_count == 1) {
+            FrameBox* only = items[0];
+            GC_FREE(m_items);
+            m_single = only;
+            m_capacity = 1;
+            return;
+        }
+        uint32_t capacity = 1;
         while (capacity <= m_count)
             capacity <<= 1;
         auto** smaller = static_cast<FrameBox**>(GC_MALLOC(capacity * sizeof(FrameBox*)));
         RELEASE_ASSERT(smaller);
-        std::memcpy(smaller, m_items, m_count * sizeof(FrameBox*));
+        std::memcpy(smaller, items, m_count * sizeof(FrameBox*));
         GC_FREE(m_items);
         m_items = smaller;
         m_capacity = capacity;
@@ -115,8 +156,9 @@ void InlineBoxLayoutParentBox::removeItemAt(uint64_t index)
 
 void InlineBoxLayoutParentBox::removeItem(FrameBox* item)
 {
+    FrameBox* const* items = this->items();
     for (uint64_t i = m_count; i-- > 0;) {
-        if (m_items[i] == item) {
+        if (items[i] == item) {
             removeItemAt(i);
             return;
         }
@@ -130,8 +172,9 @@ void InlineBoxLayoutParentBox::insertItemAt(uint64_t index, FrameBox* item)
     item->setParent(parent);
     if (index >= m_count - 1)
         return;
-    std::memmove(m_items + index + 1, m_items + index, (m_count - 1 - index) * sizeof(FrameBox*));
-    m_items[index] = item;
+    FrameBox** items = slots();
+    std::memmove(items + index + 1, items + index, (m_count - 1 - index) * sizeof(FrameBox*));
+    items[index] = item;
 }
 
 LineBox::LineBox(Frame& block)

@@ -16,6 +16,11 @@ class String;
 // it, a suffix when the marker precedes it), the marker and the shown
 // part's width. A box that not even the marker fits in draws nothing.
 struct TextTruncation : public Collected {
+    // The box's run, kept here once the box is cut (the box's own slots
+    // then point to this record).
+    String* text { nullptr };
+    uint32_t start { 0 };
+    uint32_t end { 0 };
     bool fullyHidden { false };
     bool markerAtEnd { false };
     uint64_t shownStart { 0 };
@@ -30,13 +35,13 @@ public:
     InlineTextBox(Frame& origin, String* text, uint64_t start, uint64_t end, bool firstLine);
 
     // Runs that reach past 0xfffe are stored as a view of their own.
-    String* text() const { return m_text; }
-    uint64_t start() const { return m_start; }
-    uint64_t end() const { return m_end; }
+    String* text() const { return isCut() ? m_cut->text : m_text; }
+    uint64_t start() const { return isCut() ? m_cut->start : m_start; }
+    uint64_t end() const { return isCut() ? m_cut->end : m_end; }
     // The run as a range of text(): [start, end), or the whole of text()
     // in the view form.
-    bool isView() const { return m_end < m_start; }
-    uint64_t textStart() const { return isView() ? 0 : m_start; }
+    bool isView() const { return end() < start(); }
+    uint64_t textStart() const { return isView() ? 0 : start(); }
     uint64_t textEnd() const;
     uint64_t textLength() const { return textEnd() - textStart(); }
     char32_t lastCharacter() const;
@@ -56,14 +61,24 @@ public:
     // the marker.
     void truncateWithMarker(Font*, String* marker, bool markerAtEnd, LayoutUnit overflow);
     // The cut, or null for a box that was never cut.
-    const TextTruncation* truncation() const { return m_truncation; }
-    bool isFullyHidden() const { return m_truncation && m_truncation->fullyHidden; }
+    const TextTruncation* truncation() const { return isCut() ? m_cut : nullptr; }
+    bool isFullyHidden() const { return isCut() && m_cut->fullyHidden; }
 
 private:
-    TextTruncation* m_truncation { nullptr };
-    String* m_text;
-    uint32_t m_start;
-    uint32_t m_end;
+    // A box per line of text: the run takes 16 bytes, and the rare cut
+    // moves the run into its record (both offsets then read kCutMark), so
+    // the box stays at 96 bytes.
+    static constexpr uint32_t kCutMark = 0xffffffffu;
+    bool isCut() const { return m_start == kCutMark && m_end == kCutMark; }
+    // Moves the run into a new cut record (once).
+    void ensureCutRecord();
+
+    union {
+        String* m_text { nullptr };
+        TextTruncation* m_cut;
+    };
+    uint32_t m_start { 0 };
+    uint32_t m_end { 0 };
 };
 
 class InlineBoxLayoutParentBox : public FrameBox {
@@ -71,8 +86,8 @@ public:
     ~InlineBoxLayoutParentBox() override;
 
     uint64_t itemCount() const { return m_count; }
-    FrameBox* itemAt(uint64_t index) const { return m_items[index]; }
-    FrameBox* const* items() const { return m_items; }
+    FrameBox* itemAt(uint64_t index) const { return items()[index]; }
+    FrameBox* const* items() const { return m_capacity > 1 ? m_items : &m_single; }
     // Appends child and makes this box its parent; returns the old parent.
     Frame* appendChild(FrameBox* child);
     // Frees the item array.
@@ -90,9 +105,17 @@ protected:
     }
 
 private:
-    FrameBox** m_items { nullptr };
-    uint64_t m_count { 0 };
-    uint64_t m_capacity { 0 };
+    FrameBox** slots() { return m_capacity > 1 ? m_items : &m_single; }
+
+    // Most lines hold one item: up to one is kept in place of the array
+    // (capacity 1), which saves the array's block and keeps a line box at
+    // 96 bytes.
+    union {
+        FrameBox** m_items { nullptr };
+        FrameBox* m_single;
+    };
+    uint32_t m_count { 0 };
+    uint32_t m_capacity { 0 };
 };
 
 class LineBox final : public InlineBoxLayoutParentBox {

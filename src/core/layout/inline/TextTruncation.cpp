@@ -72,9 +72,9 @@ namespace {
 
 void InlineTextBox::truncateWithMarker(Font* font, String* marker, bool markerAtEnd, LayoutUnit overflow)
 {
-    if (!m_truncation)
-        m_truncation = new TextTruncation();
-    TextTruncation& cut = *m_truncation;
+    ensureCutRecord();
+    TextTruncation& cut = *m_cut;
+    String* text = cut.text;
     cut.markerAtEnd = markerAtEnd;
     LayoutUnit markerWidth = truncationWidthOf(font, marker, 0, marker->length());
     LayoutUnit room = width() - overflow;
@@ -84,11 +84,11 @@ void InlineTextBox::truncateWithMarker(Font* font, String* marker, bool markerAt
     LayoutUnit textRoom = room - markerWidth;
     bool shown = markerWidth <= room;
     if (markerAtEnd) {
-        uint64_t cutEnd = shown ? fittingPrefixEnd(font, m_text, start, end, textRoom) : start;
+        uint64_t cutEnd = shown ? fittingPrefixEnd(font, text, start, end, textRoom) : start;
         cut.shownStart = start;
         cut.shownEnd = cutEnd;
     } else {
-        uint64_t cutStart = shown ? fittingSuffixStart(font, m_text, start, end, textRoom) : end;
+        uint64_t cutStart = shown ? fittingSuffixStart(font, text, start, end, textRoom) : end;
         cut.shownStart = cutStart;
         cut.shownEnd = end;
     }
@@ -97,7 +97,7 @@ void InlineTextBox::truncateWithMarker(Font* font, String* marker, bool markerAt
         return;
     }
     cut.marker = marker;
-    cut.shownWidth = truncationWidthOf(font, m_text, cut.shownStart, cut.shownEnd);
+    cut.shownWidth = truncationWidthOf(font, text, cut.shownStart, cut.shownEnd);
 }
 
 void LineFormattingContext::truncateOverflowingText()
