@@ -64,17 +64,22 @@ Kestrone::ValueRef* defineCustomElementRegistryCustom(Kestrone::ExecutionStateRe
             if (!observed->isUndefined())
                 init.observedAttributes = Bindings::stringSequence(state, observed);
         }
-        // Disabled features and form association are read and reported as
-        // unsupported; the definition stays in force without them.
+        // Disabled features are kept with the definition (attachShadow
+        // refuses a disabled shadow) and logged; form association is read
+        // and reported as unsupported.
         Kestrone::ValueRef* disabled = constructorObject->get(state, Bindings::asciiString("disabledFeatures"));
         if (!disabled->isUndefined()) {
             for (String* feature : Bindings::stringSequence(state, disabled)) {
                 if (feature->equals("internals"))
-                    QUENDRIL_LOG_WARN("Unsupported 'disableInternals' property of CustomElementRegistry is unsupported");
+                    init.disableInternals = true;
                 else if (feature->equals("shadow"))
-                    QUENDRIL_LOG_WARN("Unsupported 'disableShadow' property of CustomElementRegistry is unsupported");
+                    init.disableShadow = true;
             }
         }
+        if (init.disableInternals)
+            QUENDRIL_LOG_WARN("Unsupported 'disableInternals' property of CustomElementRegistry is unsupported");
+        if (init.disableShadow)
+            QUENDRIL_LOG_WARN("Unsupported 'disableShadow' property of CustomElementRegistry is unsupported");
         if (constructorObject->get(state, Bindings::asciiString("formAssociated"))->toBoolean(state)) {
             static const char* const formCallbacks[] = { "formAssociatedCallback", "formResetCallback",
                 "formDisabledCallback", "formStateRestoreCallback" };

@@ -2,7 +2,6 @@
 // only a referrer-policy keyword (in any case) is stored, as written.
 #include "core/html/HTMLAnchorElement.h"
 #include "core/html/HTMLAreaElement.h"
-#include "core/html/HTMLElementClasses.h"
 #include "core/html/HTMLIFrameElement.h"
 #include "core/html/HTMLImageElement.h"
 #include "core/html/HTMLLinkElement.h"

@@ -8,6 +8,7 @@
 #include "platform/text/String.h"
 
 #include <cmath>
+#include <limits>
 
 namespace Quendril {
 
@@ -81,25 +82,37 @@ bool ActiveAnimationTask::isAnimatingProperty(uint32_t entry) const
     return AnimatedProperties::entryCovers(entry, m_property);
 }
 
+void ActiveAnimationTask::setRemainingIterations(float count)
+{
+    m_remainingIterations = count;
+    // A finite count's last iteration holds what is left of it.
+    bool infinite = std::fabs(m_iterationCount) > std::numeric_limits<float>::max();
+    m_endProgress = !m_isKeyframeAnimation || infinite || !(count < 1) ? 1 : count > 0 ? static_cast<double>(count) : 0;
+}
+
 double ActiveAnimationTask::rawProgress(uint64_t now) const
 {
     if (!m_startTime)
         return 0;
+    double end = m_endProgress;
     if (m_isFinished)
-        return 1;
+        return end;
+    double progress;
     if (m_isRunning) {
         // Both terms are bounded (clock times and kMaxTime): no wrap.
         int64_t begin = static_cast<int64_t>(m_startTime) + m_remainingDelay;
         int64_t elapsed = static_cast<int64_t>(now) - begin;
         if (elapsed < 0)
             return 0;
-        if (!m_duration || static_cast<uint64_t>(elapsed) >= m_duration)
-            return 1;
-        return static_cast<double>(elapsed) / static_cast<double>(m_duration);
+        progress = !m_duration || static_cast<uint64_t>(elapsed) >= m_duration
+            ? 1
+            : static_cast<double>(elapsed) / static_cast<double>(m_duration);
+    } else {
+        progress = !m_duration || m_pausedElapsed >= m_duration
+            ? 1
+            : static_cast<double>(m_pausedElapsed) / static_cast<double>(m_duration);
     }
-    if (!m_duration || m_pausedElapsed >= m_duration)
-        return 1;
-    return static_cast<double>(m_pausedElapsed) / static_cast<double>(m_duration);
+    return progress < end ? progress : end;
 }
 
 AnimatedValue* ActiveAnimationTask::segmentSource() const

@@ -13,7 +13,8 @@
 // Progress of a step (raw, 0 to 1): 0 before the start or during the
 // delay; (now - startTime - remainingDelay) / duration while running
 // (a negative delay starts partway through; a zero duration gives 1);
-// frozen at pausedElapsed / duration while paused; 1 once isFinished. The
+// frozen at pausedElapsed / duration while paused; 1 once isFinished
+// (a fractional last iteration stops at its fraction). The
 // eased progress x is the segment's timing function at the segment's
 // local progress; a value interpolates from the segment's source s to its
 // target t as s (1 - w) + t w with w = x running forward and 1 - x in
@@ -85,8 +86,12 @@ public:
     void step(uint64_t now, ComputedStyle*);
     // The segment holding the raw progress in the task's direction.
     uint32_t segmentFor(double progress) const;
-    // The raw progress at now, 0 to 1.
+    // The raw progress at now, 0 to 1; never past endProgress.
     double rawProgress(uint64_t now) const;
+    // Where the current iteration stops: the fraction a fractional
+    // iteration count leaves for the last iteration (0 for a count of 0),
+    // else 1.
+    double endProgress() const { return m_endProgress; }
     // The eased progress of the current segment; progress is rewritten to
     // the segment's local progress (keyframe tasks).
     double easedProgress(double& progress) const;
@@ -129,7 +134,8 @@ public:
     int32_t fillMode() const { return m_fillMode; }
     float iterationCount() const { return m_iterationCount; }
     float remainingIterations() const { return m_remainingIterations; }
-    void setRemainingIterations(float count) { m_remainingIterations = count; }
+    // Also sets endProgress.
+    void setRemainingIterations(float count);
     bool isForward() const { return m_isForward; }
     void setForward(bool forward) { m_isForward = forward; }
     bool fromStyle() const { return m_fromStyle; }
@@ -163,6 +169,7 @@ private:
     uint64_t m_pausedElapsed { 0 };
     float m_iterationCount { 0 };
     float m_remainingIterations { 0 };
+    double m_endProgress { 1 };
     bool m_hasPendingDelay { false };
     bool m_isForward { true };
     bool m_isRunning { true };

@@ -442,7 +442,10 @@ bool keyframesSet(const AnimationItem& item, uint32_t property)
 
 // Moves a running task past the iterations completed at now. Returns
 // true when its last iteration is over (the task's direction is then
-// that of the last iteration).
+// that of the last iteration). A finite count runs for count durations
+// from its begin: a fractional count ends partway through its last
+// iteration, which then holds the fraction left (the progress it stops
+// at).
 bool advanceIterations(ActiveAnimationTask& task, int32_t direction, uint64_t now)
 {
     if (task.isFinished())
@@ -454,18 +457,24 @@ bool advanceIterations(ActiveAnimationTask& task, int32_t direction, uint64_t no
         if (current >= begin) {
             uint64_t elapsed = static_cast<uint64_t>(current - begin);
             uint64_t completed = duration ? elapsed / duration : UINT64_MAX;
-            if (completed) {
-                float count = task.iterationCount();
-                float remaining = task.remainingIterations();
-                bool infinite = std::fabs(count) > std::numeric_limits<float>::max();
-                if (!infinite && static_cast<double>(remaining) - static_cast<double>(completed) < 1) {
-                    // The last iteration is the one that began with fewer
-                    // than two iterations left.
-                    double last = static_cast<double>(remaining) - std::floor(static_cast<double>(remaining)) + 1;
+            float count = task.iterationCount();
+            float remaining = task.remainingIterations();
+            bool infinite = std::fabs(count) > std::numeric_limits<float>::max();
+            if (!infinite) {
+                double left = remaining > 0 ? static_cast<double>(remaining) : 0;
+                // The iterations before the last, and the part of an
+                // iteration the last one runs (in (0, 1]; 0 for none).
+                double before = left > 0 ? std::ceil(left) - 1 : 0;
+                double last = left - before;
+                if (!duration || static_cast<double>(elapsed) >= left * static_cast<double>(duration)) {
                     task.setRemainingIterations(static_cast<float>(last));
                     task.setForward(AnimationController::playsForward(direction, count, task.remainingIterations()));
                     return true;
                 }
+                if (static_cast<double>(completed) > before)
+                    completed = static_cast<uint64_t>(before);
+            }
+            if (completed) {
                 if (infinite)
                     task.setRemainingIterations((completed & 1) ? (remaining == 1 ? 0.0f : 1.0f) : remaining);
                 else

@@ -16,6 +16,7 @@
 #include "core/style/ComputedStyle.h"
 #include "core/style/StyleResolver.h"
 #include "core/style/StyleSharing.h"
+#include "platform/memory/GCVector.h"
 #include "platform/text/String.h"
 
 #include <string>
@@ -88,22 +89,30 @@ bool Element::animate(const std::vector<ElementKeyframe>& keyframes, KeyframeAni
     if (!style || !addKeyframeAnimation(options) || keyframes.empty())
         return false;
 
-    // The keyframes, evenly spaced: the key of keyframe u of n is the
-    // whole percentage of (100 / (n - 1)) u.
-    StyleRuleKeyframeVector rules;
-    size_t n = keyframes.size();
-    for (size_t u = 0; u < n; ++u) {
-        double percent = n > 1 ? static_cast<double>(static_cast<int64_t>((100.0 / static_cast<double>(n - 1)) * static_cast<double>(u))) : 0;
-        KeyframeKeyVector keys;
-        keys.push_back(percent / 100);
+    // One rule per keyframe that sets a property (the others are dropped),
+    // evenly spaced: the key of rule u of n is the whole percentage of
+    // (100 / (n - 1)) u.
+    GCVector<CSSStyleDeclaration*> declarations;
+    for (const ElementKeyframe& keyframe : keyframes) {
         CSSStyleDeclaration* declaration = CSSStyleDeclaration::create(nullptr);
         declaration->setOwnerDocument(document);
-        for (const auto& entry : keyframes[u].declarations) {
+        for (const auto& entry : keyframe.declarations) {
             CSSStyleValuePair::KeyKind key = propertyOf(entry.first);
             if (key != CSSStyleValuePair::KeyKind::None)
                 declaration->setPropertyInternal(key, entry.second.data(), entry.second.size(), false);
         }
-        rules.push_back(new StyleRuleKeyframe(std::move(keys), declaration));
+        if (declaration->length())
+            declarations.append(declaration);
+    }
+    if (declarations.isEmpty())
+        return false;
+    StyleRuleKeyframeVector rules;
+    size_t n = declarations.size();
+    for (size_t u = 0; u < n; ++u) {
+        double percent = n > 1 ? static_cast<double>(static_cast<int64_t>((100.0 / static_cast<double>(n - 1)) * static_cast<double>(u))) : 0;
+        KeyframeKeyVector keys;
+        keys.push_back(percent / 100);
+        rules.push_back(new StyleRuleKeyframe(std::move(keys), declarations[u]));
     }
     StyleResolver* resolver = styleResolver();
     if (!resolver)

@@ -48,6 +48,8 @@ CustomElementDefinition::CustomElementDefinition(
     , m_disconnectedCallback(init.disconnectedCallback)
     , m_adoptedCallback(init.adoptedCallback)
     , m_attributeChangedCallback(init.attributeChangedCallback)
+    , m_disableInternals(init.disableInternals)
+    , m_disableShadow(init.disableShadow)
 {
     // Observed names matter only to a definition that can hear of them.
     if (isCallbackValue(m_attributeChangedCallback)) {

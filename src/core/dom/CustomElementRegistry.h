@@ -54,6 +54,10 @@ struct CustomElementDefinitionInit {
     // extends as given (only checked, then logged as unsupported).
     String* extends { nullptr };
     bool hasExtends { false };
+    // The features disabledFeatures names: "internals" (kept, no effect)
+    // and "shadow" (attachShadow refuses the elements).
+    bool disableInternals { false };
+    bool disableShadow { false };
 };
 
 class CustomElementDefinition final : public Collected {
@@ -68,6 +72,8 @@ public:
     Kestrone::ValueRef* callbackFor(CustomElementReactionType) const;
     bool observesAttribute(String* localName) const;
     const GCVector<String*>& observedAttributes() const { return m_observedAttributes; }
+    bool disableInternals() const { return m_disableInternals; }
+    bool disableShadow() const { return m_disableShadow; }
 
 private:
     CustomElementRegistry* m_registry;
@@ -78,6 +84,8 @@ private:
     Kestrone::ValueRef* m_adoptedCallback;
     Kestrone::ValueRef* m_attributeChangedCallback;
     GCVector<String*> m_observedAttributes;
+    bool m_disableInternals;
+    bool m_disableShadow;
 };
 
 // One queued reaction: its type and, for adopted and attribute changed, its

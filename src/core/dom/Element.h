@@ -334,7 +334,9 @@ public:
     // task started. Throws a DOMException for a negative or NaN
     // iterationStart, iterations or duration and a TypeError (a script
     // error DOMException) for an easing that does not parse; the element's
-    // animations are then unchanged. The caller makes the Animation object.
+    // animations are then unchanged. Keyframes that set no property are
+    // dropped before the others are spaced. The caller makes the Animation
+    // object.
     bool animate(const std::vector<ElementKeyframe>& keyframes, KeyframeAnimationOptions& options);
     // Validates the options and appends the animation entry (options.id
     // gets its name). False, with the style unchanged, without a computed
@@ -357,7 +359,8 @@ public:
     void insertAdjacentText(String* position, String* data);
     // markup parsed as a fragment with this element as context.
     DocumentFragment* parseFragmentInContext(String* markup);
-    // NotSupportedError (9) for an element that cannot host a root, or that
+    // NotSupportedError (9) for an element that cannot host a root (also a
+    // custom element whose definition disables shadow roots), or that
     // hosts one already (a declarative root of the same mode is emptied and
     // handed back).
     ShadowRoot* attachShadow(const ShadowRootInit&);

@@ -22,7 +22,7 @@ uintptr_t trackerNodeKey(const Frame* frame) { return frame ? damageKey(frame->n
 // Whether the box paints anything of its own that a move must repaint.
 bool trackerHasVisibleContent(const FrameBox& box)
 {
-    if (box.isFrameReplaced() || box.isInlineTextBox() || box.isInlineBoxLayoutParentBox())
+    if (box.isFrameReplaced() || box.isInlineTextBox() || box.isInlineBoxLayoutParentBox() || box.isFrameSVGBox())
         return true;
     return hasVisibleBoxDecorations(box);
 }

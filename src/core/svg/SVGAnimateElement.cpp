@@ -152,14 +152,22 @@ void SVGAnimateElement::beginElementAt(float)
         QUENDRIL_LOG_WARN("Invalid animation target element.");
         return;
     }
+    // A target that has no style yet (markup still being parsed) starts
+    // the definition when it gets its first one.
+    Element* target = static_cast<Element*>(parent);
+    m_definition = definition;
+    m_waitsForStyle = !target->computedStyle();
+    if (!m_waitsForStyle)
+        start(target, target->computedStyle());
+}
+
+void SVGAnimateElement::start(Element* target, ComputedStyle* style)
+{
     // The target animates with the definition: the applier registers its
     // task under the empty name, and beginEvent is queued here.
-    Element* target = static_cast<Element*>(parent);
-    ComputedStyle* style = target->computedStyle();
-    m_definition = definition;
     LengthResolveContext lengths;
     lengths.init(target, style, false);
-    if (!style || !AnimationApplier::applySVGAnimation(lengths, *definition)) {
+    if (!style || !AnimationApplier::applySVGAnimation(lengths, *m_definition)) {
         m_definition = nullptr;
         QUENDRIL_LOG_WARN("Failed to apply animation.");
         return;
@@ -169,6 +177,17 @@ void SVGAnimateElement::beginElementAt(float)
     setNeedsStyleRecalc(0);
     target->setNeedsStyleRecalc(0);
     lengths.controller->fireBeginEvent(this);
+}
+
+void SVGAnimateElement::targetStyled(Element* target)
+{
+    if (!m_waitsForStyle || !m_definition || parentNode() != target)
+        return;
+    ComputedStyle* style = target->computedStyle();
+    if (!style || style->display() == ComputedStyle::DisplayNone)
+        return;
+    m_waitsForStyle = false;
+    start(target, style);
 }
 
 } // namespace Quendril

@@ -6,7 +6,8 @@
 // calcmode. Begin times, value lists, repeat counts and key times play no
 // part. The definition is built and checked when the element starts (it is
 // inserted under its target, or a script calls beginElement) and handed to
-// the animation applier, which runs it on the target; the element then
+// the animation applier, which runs it on the target (once the target has
+// a style: parsed markup starts at the first style pass); the element then
 // queues "beginEvent". Every failure logs one warning.
 #pragma once
 
@@ -63,6 +64,8 @@ public:
 
     // The definition last built and checked, or null.
     SVGAnimationDefinition* definition() const { return m_definition; }
+    // Starts a definition that waited for the target's style.
+    void targetStyled(Element* target) override;
 
     // "freeze" gives forwards; "remove", nothing or anything else (logged)
     // none.
@@ -75,8 +78,13 @@ public:
 private:
     // Reads from or to as one length of property into pair.
     bool readLengthAttribute(const char* name, CSSStyleValuePair::KeyKind property, CSSStyleValuePair& pair) const;
+    // Hands the stored definition to the applier for the target; drops it
+    // (logged) when that fails.
+    void start(Element* target, ComputedStyle* style);
 
     SVGAnimationDefinition* m_definition { nullptr };
+    // The definition was built before the target had a style.
+    bool m_waitsForStyle { false };
 };
 
 } // namespace Quendril

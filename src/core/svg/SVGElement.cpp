@@ -309,6 +309,24 @@ void SVGElement::childInserted(Node* parent, Node* child)
         static_cast<SVGElement*>(child)->beginElement();
 }
 
+void SVGElement::computeStyle(ComputedStyle* oldStyle, ComputedStyle* newStyle, void* context)
+{
+    Element::computeStyle(oldStyle, newStyle, context);
+    startWaitingAnimations(oldStyle, newStyle);
+}
+
+void SVGElement::startWaitingAnimations(const ComputedStyle* oldStyle, const ComputedStyle* newStyle)
+{
+    if (!newStyle || newStyle->display() == ComputedStyle::DisplayNone || !isGraphicsElement())
+        return;
+    if (oldStyle && oldStyle->display() != ComputedStyle::DisplayNone)
+        return;
+    for (Node* child = firstChild(); child; child = child->nextSibling()) {
+        if (child->isSVGAnimateElement())
+            static_cast<SVGElement*>(child)->targetStyled(this);
+    }
+}
+
 void SVGElement::childRemoved(Node* parent, Node* child)
 {
     Element::childRemoved(parent, child);

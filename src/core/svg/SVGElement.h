@@ -95,6 +95,10 @@ public:
     // Starts an animation element (the others do nothing); called when it is
     // inserted under the element it animates.
     virtual void beginElement() { }
+    // An animation element whose target had no style when it began starts
+    // once the target (its parent) is styled and shown.
+    virtual void targetStyled(Element* /*target*/) { }
+    void computeStyle(ComputedStyle* oldStyle, ComputedStyle* newStyle, void* context) override;
 
     // ---- Script-visible members ----------------------------------------------
     // The xml:base attribute, "" when absent.
@@ -132,6 +136,9 @@ public:
     static void parsePreserveAspectRatio(const String* text, int32_t& align, int32_t& meetOrSlice);
 
 protected:
+    // Tells the animation children that this element is styled and shown
+    // (from no style or display none); every computeStyle calls it.
+    void startWaitingAnimations(const ComputedStyle* oldStyle, const ComputedStyle* newStyle);
     // The element that a url reference of the document names, or null.
     Element* elementForReference(String* reference) const;
     // One presentation row of a subclass: the attribute (no prefix or

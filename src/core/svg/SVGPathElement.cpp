@@ -48,6 +48,7 @@ void SVGPathElement::computeStyle(ComputedStyle* oldStyle, ComputedStyle* newSty
 {
     // No pseudo elements for a path: only the node's own bookkeeping.
     Node::computeStyle(oldStyle, newStyle, context);
+    startWaitingAnimations(oldStyle, newStyle);
     m_path->clear();
     if (!newStyle)
         return;

@@ -672,7 +672,8 @@ TEST_F(DOMBindings, ShapeOfEachFullUnit)
             "removeAttributeNode,attachShadow,closest,matches,getElementsByTagName,getElementsByTagNameNS,"
             "getElementsByClassName,insertAdjacentElement,insertAdjacentText,insertAdjacentHTML,prepend,append,"
             "querySelector,querySelectorAll,before,after,replaceWith,remove,getClientRects,getBoundingClientRect,"
-            "scrollIntoView,scroll,scrollTo,scrollBy,setPointerCapture,releasePointerCapture,hasPointerCapture" },
+            "scrollIntoView,scroll,scrollTo,scrollBy,setPointerCapture,releasePointerCapture,hasPointerCapture,"
+            "animate" },
         { "Attr", "0 Node constructor,namespaceURI,prefix,localName,name,value,ownerElement,specified" },
         { "NamedNodeMap",
             "0 none constructor,length,item,getNamedItem,getNamedItemNS,setNamedItem,setNamedItemNS,removeNamedItem,"
@@ -718,6 +719,8 @@ TEST_F(DOMBindings, ShapeOfEachFullUnit)
             "0 none constructor,type,target,addedNodes,removedNodes,previousSibling,nextSibling,attributeName,"
             "attributeNamespace,oldValue" },
         { "CustomElementRegistry", "0 none constructor,define,get,getName,whenDefined,upgrade" },
+        { "Animation", "0 EventTarget constructor" },
+        { "ResizeObserverSize", "0 none constructor" },
         { "Location", "0 none constructor,toString" },
         { "History", "0 none constructor,length,state,go,back,forward,pushState,replaceState" },
         { "Navigator",
@@ -1363,7 +1366,55 @@ TEST_F(DOMBindings, EventsGeometryObserversAndCustomElements)
           " === customElements.whenDefined('x-i')",
             "true" },
         { "customElements.upgrade(5)", "TypeError: Illegal invocation" },
+        { "class S extends HTMLElement { static get disabledFeatures() { return ['shadow'] } }"
+          " customElements.define('x-s', S); document.createElement('x-s').attachShadow({mode: 'open'})",
+            "NotSupportedError: Invalid element to attach shadow(disableShadow is true)" },
+        { "customElements.define('x-t', class extends HTMLElement { static get disabledFeatures() {"
+          " return ['internals'] } }); document.createElement('x-t').attachShadow({mode: 'open'}) instanceof ShadowRoot",
+            "true" },
+        // Element.animate and its options: every member is read before any
+        // is converted; delay comes before fill, fill before iterationStart.
+        { "const d = document.createElement('div'); document.body.append(d);"
+          " const a = d.animate([{opacity: 0}, {opacity: 1}], {duration: 10, iterations: Infinity});"
+          " [Object.prototype.toString.call(a), a instanceof EventTarget, a !== d.animate([]),"
+          " d.animate(undefined, null) instanceof Animation].join()",
+            "[object Animation],true,true,true" },
+        { "document.body.animate([], 5)", "TypeError: Failed to generate KeyframeAnimationOptions from non-object" },
+        { "document.body.animate([], {fill: 'forward'})", "TypeError: the provided value for FillMode is not valid" },
+        { "document.body.animate([], {direction: 'back'})",
+            "TypeError: the provided value for PlaybackDirection is not valid" },
+        { "document.body.animate([], {delay: NaN, fill: 'bad'})",
+            "TypeError: Failed to set the '' property on 'KeyframeAnimationOptions': The provided double value is "
+            "non-finite" },
+        { "document.body.animate([], {fill: 'bad', iterationStart: Infinity})",
+            "TypeError: the provided value for FillMode is not valid" },
+        { "let read = false; try { document.body.animate([], {delay: Infinity, get easing() { read = true; }}) }"
+          " catch (e) {} read",
+            "true" },
+        { "document.body.animate([], {fill: '', direction: '', iterations: Infinity}) instanceof Animation", "true" },
+        // The dictionary takes a NaN duration; the element refuses it.
+        { "document.body.animate([], {duration: NaN})", "InvalidNodeTypeError: duration must be non-negative or auto." },
+        { "document.body.animate([{opacity: '1'}], {iterationStart: -1})",
+            "InvalidNodeTypeError: iterationStart must be non-negative." },
+        { "document.body.animate([{opacity: '1'}], {easing: 'a, b'})", "TypeError: Invalid easing." },
+        { "document.body.animate()", "TypeError: Failed to execute 'animate' on 'Element': needs 1 parameter, but only 0 present." },
+        { "document.body.animate(5, {})", "TypeError: Illegal invocation" },
+        { "const log = []; const k = {get length() { log.push('length'); return 1; }};"
+          " document.body.animate(k, {get id() { log.push('id'); }}); log.join()",
+            "id,length" },
+        { "new Animation()", "TypeError: Illegal constructor" },
+        { "new ResizeObserverSize()", "TypeError: Illegal constructor" },
     });
+    // A started animation shows its keyframes (camel-case and CSS names
+    // taken, the empty keyframe dropped); without options nothing starts.
+    run("window.still = document.createElement('div'); window.moved = document.createElement('div');"
+        " document.body.append(still, moved);"
+        " still.animate([{marginLeft: '9px'}, {marginLeft: '9px'}]);"
+        " moved.animate([{marginLeft: '7px', opacity: 0}, {}, {'margin-left': '7px', opacity: 0}],"
+        " {duration: 1e9})");
+    const std::string shown = "const s = still.getBoundingClientRect(); const m = moved.getBoundingClientRect();"
+                              " m.x - s.x";
+    EXPECT_TRUE(waitUntil([&] { return run(shown) == "7"; })) << run(shown);
     // The error event of an uncaught exception; whenDefined settles with the
     // class; mutation records reach their callback after the script.
     run("window.addEventListener('error', e => { window.seen = [e.message, e.lineno, e.error instanceof TypeError]"
@@ -1540,6 +1591,7 @@ TEST_F(DOMBindings, SweepOfGeneratedMembers)
         { "IntersectionObserver", "new IntersectionObserver(() => {})" },
         { "ResizeObserver", "new ResizeObserver(() => {})" },
         { "CustomElementRegistry", "customElements" },
+        { "Animation", "document.body.animate(null)" },
         { "Location", "location" },
         { "History", "history" },
         { "Navigator", "navigator" },

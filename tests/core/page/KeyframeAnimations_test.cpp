@@ -216,6 +216,18 @@ TEST_F(KeyframeAnimationsTest, TheBoxIsRedWhereTheClockPutsIt)
         EXPECT_NEAR(static_cast<int>(pixel >> 8 & 0xff), 127, 1);
         EXPECT_NEAR(static_cast<int>(pixel & 0xff), 127, 1);
     });
+    // The SVG animate element moves its rect the same way.
+    onEngineThread([&] {
+        giveTarget();
+        Element* rect = show("", "<svg><rect id=a width=10 height=10 fill=red><animate attributename=x from=0 to=100"
+                                 " dur=1s fill=freeze></animate></rect></svg>");
+        renderAt(500);
+        EXPECT_NEAR(lengthOf(rect, AnimatedProperties::kX), 50, 1e-3);
+        EXPECT_EQ(pixelAt(55, 5), kRed);
+        EXPECT_NE(pixelAt(5, 5), kRed);
+        renderAt(1500);
+        EXPECT_EQ(pixelAt(105, 5), kRed);
+    });
 }
 
 TEST_F(KeyframeAnimationsTest, KeyframesOfARule)
@@ -338,6 +350,51 @@ TEST_F(KeyframeAnimationsTest, IterationsFollowEachOtherWithoutDrift)
     });
 }
 
+TEST_F(KeyframeAnimationsTest, AFractionalIterationCountEndsPartway)
+{
+    // Opacity 0.8 to 0 over 1 s: the count sets where the last iteration
+    // stops, and a forwards fill holds that value.
+    struct Case {
+        const char* animation;
+        const char* steps; // "time:opacity ..."
+    };
+    const Case cases[] = {
+        { "1.5 forwards", "500:0.4 1250:0.6 1700:0.4 3000:0.4" },
+        { "1.5 alternate forwards", "1250:0.2 1700:0.4" },
+        { "0.5 forwards", "250:0.6 700:0.4" },
+        { "0.5", "250:0.6 700:1" },
+        { "forwards;animation-iteration-count:0", "100:0.8" },
+        { "2.25", "2100:0.72 2300:1" },
+        { "2.5 alternate-reverse both", "250:0.2 1250:0.6 2250:0.2 2600:0.4" },
+    };
+    for (const Case& c : cases) {
+        onEngineThread([&] {
+            Element* a = show(std::string("@keyframes k{from{opacity:0.8}to{opacity:0}}#a{animation:k 1s linear ")
+                + c.animation + "}");
+            const char* steps = c.steps;
+            unsigned long time;
+            float opacity;
+            int used;
+            while (sscanf(steps, "%lu:%f%n", &time, &opacity, &used) == 2) {
+                steps += used;
+                renderAt(time);
+                EXPECT_NEAR(opacityOf(a), opacity, 1e-3) << c.animation << " at " << time;
+            }
+        });
+    }
+    // The end comes once, after the fraction.
+    EventLog log;
+    onEngineThread([&] {
+        Element* a = show("@keyframes k{to{opacity:0}}#a{animation:k 1s linear 1.5}");
+        listen(a->document(), log);
+        renderAt(1400);
+        renderAt(1600);
+        renderAt(2500);
+    });
+    EXPECT_TRUE(waitUntil([&] { return log.text().find("animationend") != std::string::npos; }));
+    EXPECT_EQ(log.sorted("animationend"), "animationend:k:1");
+}
+
 TEST_F(KeyframeAnimationsTest, ThePlayStateFollowsTheStyle)
 {
     onEngineThread([&] {
@@ -441,6 +498,18 @@ TEST_F(KeyframeAnimationsTest, ElementAnimate)
         const double keys[] = { 0, 0.33, 0.66, 1 };
         for (size_t i = 0; i < 4; ++i)
             EXPECT_DOUBLE_EQ(keyframes[i]->offset, keys[i]);
+        // Keyframes that set no property are dropped before the spacing.
+        KeyframeAnimationOptions sparse = options(1000);
+        EXPECT_TRUE(a->animate({ { { { "opacity", "1" } } }, {}, { { { "opacity", "0" }, { "nothing", "1" } } },
+                                   { { { "nothing", "1" } } } },
+            sparse));
+        list = a->computedStyle()->animations();
+        const GCVector<KeyframeData*>& kept = list->items[list->nameCount - 1].keyframes;
+        ASSERT_EQ(kept.size(), 2u);
+        EXPECT_DOUBLE_EQ(kept[0]->offset, 0);
+        EXPECT_DOUBLE_EQ(kept[1]->offset, 1);
+        KeyframeAnimationOptions none = options(1000);
+        EXPECT_FALSE(a->animate({ {}, { { { "nothing", "1" } } } }, none));
     });
     onEngineThread([&] {
         Element* a = show("#a{width:10px;height:10px}");

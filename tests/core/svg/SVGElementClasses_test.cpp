@@ -283,8 +283,8 @@ TEST_F(SVGElementClassesTest, AnimateChecksItsDefinition)
     }
     // A valid one builds its definition when it is inserted under its
     // target and hands it to the animation applier; a target without a
-    // style (out of any document) cannot run it, and the definition goes.
-    // (A styled target keeps it: the keyframe animation page tests.)
+    // style yet (out of any document, or markup still being parsed) keeps
+    // it until its first style (the keyframe animation page tests run it).
     LogCapture log;
     SVGElement* rect = create("rect");
     auto* animate = static_cast<SVGAnimateElement*>(made(Route::CreateElementNS, "animate",
@@ -292,8 +292,8 @@ TEST_F(SVGElementClassesTest, AnimateChecksItsDefinition)
     EXPECT_EQ(log.linesContaining("UNIMPLEMENTED! ").size(), 1u);
     EXPECT_FALSE(animate->definition());
     rect->appendChild(animate);
-    EXPECT_EQ(log.linesContaining("Failed to apply animation.").size(), 1u);
-    EXPECT_FALSE(animate->definition());
+    EXPECT_EQ(log.linesContaining("Failed to apply animation.").size(), 0u);
+    EXPECT_TRUE(animate->definition());
     // Without a parent there is no target.
     auto* lone = static_cast<SVGAnimateElement*>(create("animate"));
     lone->setAttribute(str("attributeName"), str("x"));

@@ -3,6 +3,7 @@
 // the selector tests, the pointer-capture stubs and the inherited dir and
 // lang values.
 #include "core/dom/CustomElementName.h"
+#include "core/dom/CustomElementRegistry.h"
 #include "core/dom/DOMException.h"
 #include "core/dom/Document.h"
 #include "core/dom/DocumentFragment.h"
@@ -158,6 +159,13 @@ ShadowRoot* Element::attachShadow(const ShadowRootInit& init)
     if (!isShadowHostName(localName()))
         throw new DOMException(executionContext(), DOMException::NotSupportedError,
             "Invalid element to attach shadow(invalid localName)");
+    if (isValidCustomElementName(localName())) {
+        CustomElementRegistry* registry = document() ? document()->customElementRegistry() : nullptr;
+        CustomElementDefinition* definition = registry ? registry->findDefinitionByName(localName()) : nullptr;
+        if (definition && definition->disableShadow())
+            throw new DOMException(executionContext(), DOMException::NotSupportedError,
+                "Invalid element to attach shadow(disableShadow is true)");
+    }
     ShadowRoot::Mode mode = init.mode ? ShadowRoot::Mode::Closed : ShadowRoot::Mode::Open;
     if (ShadowRoot* existing = shadowRoot()) {
         if (!existing->hasRootFlag(ShadowRoot::Declarative) || existing->mode() != mode)
