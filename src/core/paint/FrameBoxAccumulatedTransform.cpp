@@ -8,6 +8,7 @@
 #include "core/dom/Node.h"
 #include "core/layout/FrameBox.h"
 #include "core/layout/FrameDocument.h"
+#include "core/layout/LayoutStyle.h"
 #include "core/layout/ScrollableOverflow.h"
 #include "core/page/WebView.h"
 #include "core/paint/BoxPainting.h"
@@ -80,22 +81,6 @@ bool levelIsComposited(const Frame& frame)
     return context && context->isComposited();
 }
 
-bool isInlineLevelDisplay(uint32_t display)
-{
-    switch (display) {
-    case ComputedStyle::Inline:
-    case ComputedStyle::InlineListItem:
-    case ComputedStyle::InlineBlock:
-    case ComputedStyle::InlineTable:
-    case ComputedStyle::InlineFlex:
-    case ComputedStyle::InlineGrid:
-    case ComputedStyle::WebkitInlineBox:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // Whether the box moves with the scrolling of its parent.
 bool isScrollableFrame(const Frame& box)
 {
@@ -107,7 +92,7 @@ bool isScrollableFrame(const Frame& box)
             "Wrong frame is used for checking scrollable");
         return false;
     }
-    if (isInlineLevelDisplay(style->display()))
+    if (LayoutStyle::isInlineLevelDisplay(style->display()))
         return true;
     const Frame* parent = box.parent();
     if (!parent || !parent->style() || levelIsIFrame(*parent))
