@@ -181,8 +181,9 @@ TEST_F(CompositeModeTest, ARoundedBoxClipsItsCompositedChildToItsCorners)
             }
             EXPECT_EQ(offEdge, 0u);
         }
-        if (force)
+        if (force) {
             EXPECT_EQ(layers, (std::vector<std::string> { "html", "child" }));
+        }
         for (uint32_t corner : corners)
             EXPECT_EQ(corner, 0xFFFFFFFFu);
         // Blue at half opacity over white.
