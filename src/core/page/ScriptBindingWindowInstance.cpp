@@ -43,7 +43,7 @@ Kestrone::ValueRef* windowNamedPropertyHandler(Kestrone::ExecutionStateRef* stat
 // content security policy of the window's document decides (the refusal is
 // logged and reported by the policy); a refusal's text becomes the EvalError
 // the script sees.
-Kestrone::StringRef* windowDynamicCodeCheck(Kestrone::ExecutionStateRef* state, bool isEval)
+Kestrone::StringRef* evalSecurityPolicyCheck(Kestrone::ExecutionStateRef* state, bool isEval)
 {
     ScriptWrappable* native = nativeObjectFromObject(state->context()->globalObject());
     if (!native || !native->isWindow() || static_cast<Window*>(native)->allowsEval())
@@ -97,7 +97,7 @@ void ScriptBindingWindowInstance::installGlobals(Kestrone::ExecutionStateRef* st
     defineGlobalMembers(state, global, static_cast<unsigned>(WebInterface::Window));
     m_window->initScriptWrappable(this, m_window);
     context()->setIdentifierHook(windowNamedPropertyHandler);
-    context()->setDynamicCodeCheck(windowDynamicCodeCheck);
+    context()->setDynamicCodeCheck(evalSecurityPolicyCheck);
 }
 
 ExecutionContext* ScriptBindingWindowInstance::scriptExecutionContext() { return m_window->executionContext(); }
