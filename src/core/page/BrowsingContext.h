@@ -126,7 +126,7 @@ public:
     Element* rootBackgroundElement() const;
     // The root background is the html element's: only then does the body's
     // box paint its own background.
-    bool rootElementHasBackground() const;
+    bool hasRootElementBackground() const;
     // Whether the body child of the html element has a background of its
     // own (a colour that is not fully transparent or an image), which the
     // canvas takes when the html element has none. Read from the computed

@@ -40,7 +40,7 @@ Element* bodyChildOf(Element* html)
 
 } // namespace
 
-bool BrowsingContext::rootElementHasBackground() const
+bool BrowsingContext::hasRootElementBackground() const
 {
     Document* document = this->document();
     return document && hasBackground(document->htmlElement());

@@ -69,7 +69,7 @@ bool boxPaintsOwnBackground(const FrameBox& box)
         Document* document = node->document();
         Window* window = document ? document->window() : nullptr;
         BrowsingContext* context = window ? window->browsingContext() : nullptr;
-        return context && context->rootElementHasBackground();
+        return context && context->hasRootElementBackground();
     }
     return true;
 }

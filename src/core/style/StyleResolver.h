@@ -36,6 +36,7 @@ class Element;
 class MediaQueryEvaluator;
 class Node;
 class ShadowRoot;
+class SVGSVGElement;
 class StyleResolveContext;
 class StyleRule;
 struct CustomPropertyScope;
@@ -207,6 +208,9 @@ public:
     // the dirty elements, or for every element when force is set.
     void resolveDOMStyle(Node*, bool force);
     void resolveChildStyles(StyleResolveContext&, Node* parent, ComputedStyle* parentStyle, bool force);
+    // The outermost svg element's use copies, refreshed at the start of the
+    // pass over its children.
+    void resolveUseElementInstances(SVGSVGElement*);
     // A new style for the element under parentStyle: the cascade, then its
     // resources and the fix-up. The element's style is not replaced.
     ComputedStyle* resolveStyleForElement(StyleResolveContext&, Element*, ComputedStyle* parentStyle);

@@ -104,6 +104,14 @@ void StyleResolver::resolveDOMStyle(Node* node, bool force)
     StyleSharing::addToProcessTotals(delta);
 }
 
+void StyleResolver::resolveUseElementInstances(SVGSVGElement* svg)
+{
+    // Every out-of-date copy is made again from its target and marked, so
+    // the pass that follows styles it below its use element (whose style
+    // it inherits, as a use element's content does).
+    svg->rebuildUseReferences();
+}
+
 void StyleResolver::resolveChildStyles(StyleResolveContext& context, Node* parent, ComputedStyle* parentStyle, bool force)
 {
     using namespace ResolverPassSteps;
@@ -119,7 +127,7 @@ void StyleResolver::resolveChildStyles(StyleResolveContext& context, Node* paren
     if (parent->isSVGElement() && static_cast<Element*>(parent)->isSVGSVGElement()) {
         auto* svg = static_cast<SVGSVGElement*>(parent);
         if (!svg->ownerSVGElement())
-            svg->rebuildUseReferences();
+            resolveUseElementInstances(svg);
     }
     ShadowRoot* shadowRoot = parent->isElement() ? static_cast<Element*>(parent)->shadowRoot() : nullptr;
     if (shadowRoot && parent->isSVGElement() && static_cast<Element*>(parent)->isSVGUseElement()) {
