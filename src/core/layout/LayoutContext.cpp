@@ -441,6 +441,28 @@ void LayoutContext::applyRelativePositions(FrameBox* containingBlock)
     }
 }
 
+void LayoutContext::removeRelativeOffset(FrameBox* box)
+{
+    std::vector<RelativeRegistration>& list = m_relativePositionedBoxes[containingBlockForPositionedLayout(box)];
+    for (const RelativeRegistration& registration : list) {
+        if (registration.box == box)
+            return;
+    }
+    // Both offsets come off: registering the box again applies both, so
+    // taking off only one of them would leave a relatively positioned box
+    // inside a relatively positioned inline moved twice by its own.
+    LayoutUnit x0 = box->x();
+    LayoutUnit y0 = box->y();
+    ComputedStyle* style = box->style();
+    if (style && style->position() == ComputedStyle::Relative)
+        FrameBlockBox::applyRelativePosition(*this, box);
+    applyInlineAncestorOffsets(box);
+    LayoutUnit dx = box->x() - x0;
+    LayoutUnit dy = box->y() - y0;
+    box->setX(x0 - dx);
+    box->setY(y0 - dy);
+}
+
 void LayoutContext::applyInlineAncestorOffsets(FrameBox* box)
 {
     // A box placed inside an inline box fragment moves with the fragment,

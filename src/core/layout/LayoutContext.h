@@ -288,6 +288,13 @@ public:
     void layoutAbsolutelyPositionedBoxes(FrameBox* containingBlock);
     void registerRelativelyPositionedBox(FrameBox*, bool ownOffset);
     void applyRelativePositions(FrameBox* containingBlock);
+    // For a box of a replayed layout that still carries its relative
+    // offsets: moves it back by what applyRelativePositions would move it
+    // (its own offset when it is relatively positioned, then those of the
+    // relatively positioned inlines around it), so that the offsets are
+    // applied once more when its containing block finishes. A box already
+    // registered in this pass is left alone.
+    void removeRelativeOffset(FrameBox*);
     size_t absolutelyPositionedCount(FrameBox* containingBlock) const;
 
 private:
