@@ -418,10 +418,8 @@ void LayoutContext::layoutAbsolutelyPositionedBoxes(FrameBox* containingBlock)
 void LayoutContext::registerRelativelyPositionedBox(FrameBox* box, bool ownOffset)
 {
     std::vector<RelativeRegistration>& list = m_relativePositionedBoxes[containingBlockForPositionedLayout(box)];
-    for (const RelativeRegistration& registration : list) {
-        if (registration.box == box)
-            return;
-    }
+    if (!m_relativeRegistered.emplace(box, true).second)
+        return;
     list.push_back({ box, ownOffset });
 }
 
@@ -433,6 +431,7 @@ void LayoutContext::applyRelativePositions(FrameBox* containingBlock)
     std::vector<RelativeRegistration> list = std::move(found->second);
     m_relativePositionedBoxes.erase(found);
     for (const RelativeRegistration& registration : list) {
+        m_relativeRegistered.erase(registration.box);
         // A relatively positioned box inside a relatively positioned inline
         // moves by both offsets.
         if (registration.ownOffset)
@@ -443,11 +442,9 @@ void LayoutContext::applyRelativePositions(FrameBox* containingBlock)
 
 void LayoutContext::removeRelativeOffset(FrameBox* box)
 {
-    std::vector<RelativeRegistration>& list = m_relativePositionedBoxes[containingBlockForPositionedLayout(box)];
-    for (const RelativeRegistration& registration : list) {
-        if (registration.box == box)
-            return;
-    }
+    m_relativePositionedBoxes[containingBlockForPositionedLayout(box)];
+    if (m_relativeRegistered.find(box) != m_relativeRegistered.end())
+        return;
     // Both offsets come off: registering the box again applies both, so
     // taking off only one of them would leave a relatively positioned box
     // inside a relatively positioned inline moved twice by its own.

@@ -310,6 +310,9 @@ private:
         bool ownOffset;
     };
     std::map<FrameBox*, std::vector<RelativeRegistration>> m_relativePositionedBoxes;
+    // The boxes in those lists, so that registering one is not a search
+    // of its containing block's list (a box has one containing block).
+    tsl::robin_map<const FrameBox*, bool> m_relativeRegistered;
     // Arena records, so that references stay valid while the maps grow.
     tsl::robin_map<const FrameBox*, ChildMarginOffsets*> m_childMarginOffsets;
     tsl::robin_map<const FrameBox*, MarginCollapsingState*> m_marginCollapsingStates;

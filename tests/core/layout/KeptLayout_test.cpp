@@ -241,6 +241,21 @@ TEST_F(KeptLayoutTest, KeptLinesAreAlignedAgainAndTheirOffsetsAppliedOnce)
     }
 }
 
+TEST_F(KeptLayoutTest, DeeplyNestedInlinesAreAlignedAgain)
+{
+    std::string open;
+    std::string close;
+    for (int i = 0; i < 10000; ++i) {
+        open += "<span style='position: relative; left: 1px'>";
+        close += "</span>";
+    }
+    page("<div id=k style='overflow: hidden; width: 300px'>" + open + "x" + close + "</div>");
+    std::string fresh = dump();
+    LayoutContext::DamageCounts counts = layOutAgain();
+    EXPECT_GE(counts.kept, 1u);
+    EXPECT_EQ(dump(), fresh);
+}
+
 TEST_F(KeptLayoutTest, RemovingARelativeOffsetUndoesWhatApplyingItDoes)
 {
     page("<div id=c style='width: 200px; height: 100px'><div id=r style='position: relative; left: 10%; "
