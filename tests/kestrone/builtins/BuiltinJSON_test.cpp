@@ -44,6 +44,12 @@ TEST_F(BuiltinJSON, ParseValuesAndErrors)
         { "JSON.parse('\"\\\\udc00\"').charCodeAt(0) + ',' + JSON.parse('\"\\ud800\"').length", "56320,1" },
         { "JSON.parse('[true,false,null,\"\\\\u00e9\\\\ud83d\\\\ude00\"]').join()", "true,false,,\u00e9\U0001F600" },
         { "var o = JSON.parse('{\"__proto__\":1}'); Object.keys(o) + typeof Object.getPrototypeOf(o)", "__proto__object" },
+        // 8-bit text is read in place: units above 0x7f are the Latin-1
+        // characters, in strings and keys; large numbers in both widths.
+        { "var o = JSON.parse('{\"\\u00e9\":[\"\\u00ff\\u0080\", 1e400, -0.5e1]}');"
+          "Object.keys(o)[0].charCodeAt(0) + ':' + o['\\u00e9'][0].charCodeAt(0) + ':' + o['\\u00e9'][0].charCodeAt(1) + ':' + o['\\u00e9'].slice(1)",
+            "233:255:128:Infinity,-5" },
+        { "JSON.parse('[\"\\u0100\", 1' + '0'.repeat(400) + ', 2e-400]').join()", "\u0100,Infinity,0" },
     };
     expectAll(cases, std::size(cases));
 }
