@@ -12,6 +12,7 @@
 #include "runtime/ExecutionState.h"
 #include "runtime/GlobalObject.h"
 #include "runtime/ObjectPropertyDescriptor.h"
+#include "runtime/ObjectPropertyName.h"
 #include "runtime/StaticStrings.h"
 #include "runtime/String.h"
 #include "kestrone/ThreadLocal.h"
@@ -228,7 +229,7 @@ public:
     bool Key(const char16_t* units, rapidjson::SizeType length, bool)
     {
         ExecutionBudget::spend();
-        m_frames.back().key = Value(Kestrone::String::fromUTF16(units, length));
+        m_frames.back().key = keyName(units, length);
         return true;
     }
     bool StartObject() { return open(false); }
@@ -250,10 +251,46 @@ public:
 private:
     struct Frame {
         Value container;
-        Value key;
+        ObjectPropertyName key;
         ValueVector elements;
         bool isArray;
     };
+
+    // The objects of a text mostly repeat a few keys: a small cache by the
+    // key's text gives a repeated key its name again without a new string
+    // and a lookup of its atom. Entries live on the native stack with the
+    // builder (the collector sees them).
+    struct KeyCacheEntry {
+        Kestrone::String* text = nullptr;
+        ObjectPropertyName name;
+    };
+    static constexpr size_t keyCacheSize = 64;
+    static constexpr size_t longestCachedKey = 64;
+
+    ObjectPropertyName keyName(const char16_t* units, size_t length)
+    {
+        if (length > longestCachedKey)
+            return ObjectPropertyName(m_state, Value(Kestrone::String::fromUTF16(units, length)));
+        size_t hash = length;
+        for (size_t index = 0; index < length; index++)
+            hash = hash * 31 + units[index];
+        KeyCacheEntry& entry = m_keyCache[hash % keyCacheSize];
+        if (entry.text && hasUnits(entry.text, units, length))
+            return entry.name;
+        entry.text = Kestrone::String::fromUTF16(units, length);
+        entry.name = ObjectPropertyName(m_state, Value(entry.text));
+        return entry.name;
+    }
+
+    static bool hasUnits(Kestrone::String* text, const char16_t* units, size_t length)
+    {
+        StringBufferAccess access = text->bufferAccess();
+        bool same = access.length == length;
+        for (size_t index = 0; same && index < length; index++)
+            same = access.charAt(index) == units[index];
+        access.release();
+        return same;
+    }
 
     bool number(double value)
     {
@@ -292,8 +329,7 @@ private:
             return true;
         }
         auto* object = static_cast<Object*>(frame.container.asPointerValue());
-        object->defineOwnProperty(m_state, ObjectPropertyName(m_state, frame.key),
-            ObjectPropertyDescriptor(value, Builtins::dataPropertyAttributes));
+        object->defineOwnProperty(m_state, frame.key, ObjectPropertyDescriptor(value, Builtins::dataPropertyAttributes));
         return true;
     }
 
@@ -303,6 +339,7 @@ private:
     bool m_stackExhausted = false;
     // Collected memory: the frames hold the values being built.
     std::vector<Frame, GCAllocator<Frame>> m_frames;
+    KeyCacheEntry m_keyCache[keyCacheSize];
 };
 
 // The engine's texts of the reader's error codes.
