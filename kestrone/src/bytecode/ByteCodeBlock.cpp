@@ -50,6 +50,7 @@ void* ByteCodeBlock::operator new(size_t size)
 void ByteCodeBlock::initializeUnlisted()
 {
     m_flags = 0;
+    m_calledRecently = false;
     m_requiredOperandRegisters = 2;
     m_totalRegisters = 0;
     m_inlineCacheBytes = 0;

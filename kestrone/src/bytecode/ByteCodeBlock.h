@@ -119,14 +119,28 @@ public:
     // Counts the finished block in its VM's total.
     void countInVM();
     // Frames running this block now (calls through its function); a
-    // running block is never released.
-    void enterFrame() { m_activeFrames++; }
+    // running block is never released, nor one called since the VM last
+    // looked (see takeRecentCall).
+    void enterFrame()
+    {
+        m_activeFrames++;
+        m_calledRecently = true;
+    }
     void leaveFrame() { m_activeFrames--; }
     // Whether the VM may drop the block to get memory back: function code
     // that its function's record points to, regenerable from the source,
     // not running, and holding no template object whose identity a later
     // run would need.
     bool isReleasable() const;
+    // Whether the block was entered since the last call of this (which
+    // forgets it): the VM keeps the code of functions still in use and
+    // drops only the idle ones.
+    bool takeRecentCall()
+    {
+        bool called = m_calledRecently;
+        m_calledRecently = false;
+        return called;
+    }
     // Drops the function record's reference (the block goes with the next
     // collection unless something else holds it; the next call compiles
     // the function again).
@@ -216,6 +230,7 @@ private:
     };
 
     uint8_t m_flags;
+    bool m_calledRecently;
     uint16_t m_requiredOperandRegisters;
     uint16_t m_totalRegisters;
     size_t m_inlineCacheBytes;

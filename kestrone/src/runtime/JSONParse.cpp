@@ -1,5 +1,7 @@
-// JSON.parse: RapidJSON's reader over the text's 16-bit units, its events
-// turned into JavaScript values on an explicit stack of open containers.
+// JSON.parse: RapidJSON's reader over the text's units (8-bit text is read
+// in place as Latin-1, each unit the 16-bit unit of the same value), its
+// events turned into JavaScript values on an explicit stack of open
+// containers.
 #include "runtime/JSON.h"
 
 #include "runtime/ArrayLikeOperations.h"
@@ -10,6 +12,7 @@
 #include "runtime/ExecutionState.h"
 #include "runtime/GlobalObject.h"
 #include "runtime/ObjectPropertyDescriptor.h"
+#include "runtime/ObjectPropertyName.h"
 #include "runtime/StaticStrings.h"
 #include "runtime/String.h"
 #include "kestrone/ThreadLocal.h"
@@ -40,13 +43,15 @@ struct NumberOverride {
 };
 
 // The reader's input: the units from begin to end, never read past end (the
-// text need not end with a NUL). Numbers listed as overrides are served as
-// the single digit 0 and their value is handed to the next number event.
+// text need not end with a NUL), as 16-bit units whatever the width of the
+// text's. Numbers listed as overrides are served as the single digit 0 and
+// their value is handed to the next number event.
+template<typename Unit>
 class UnitStream {
 public:
     typedef char16_t Ch;
 
-    UnitStream(const char16_t* units, size_t length, const std::vector<NumberOverride>* overrides)
+    UnitStream(const Unit* units, size_t length, const std::vector<NumberOverride>* overrides)
         : m_begin(units)
         , m_cur(units)
         , m_end(units + length)
@@ -110,9 +115,9 @@ private:
             && static_cast<size_t>(m_cur - m_begin) == (*m_overrides)[m_nextOverride].start;
     }
 
-    const Ch* m_begin;
-    const Ch* m_cur;
-    const Ch* m_end;
+    const Unit* m_begin;
+    const Unit* m_cur;
+    const Unit* m_end;
     const std::vector<NumberOverride>* m_overrides;
     size_t m_nextOverride = 0;
     bool m_servingOverride = false;
@@ -124,7 +129,8 @@ private:
 // exponent or more than 300 digits, with their correctly rounded values:
 // what the reader refuses as too big reads as an infinity or a finite value
 // near the largest double instead.
-std::vector<NumberOverride> findLargeNumbers(const char16_t* units, size_t length)
+template<typename Unit>
+std::vector<NumberOverride> findLargeNumbers(const Unit* units, size_t length)
 {
     std::vector<NumberOverride> overrides;
     double_conversion::StringToDoubleConverter converter(
@@ -178,8 +184,13 @@ std::vector<NumberOverride> findLargeNumbers(const char16_t* units, size_t lengt
         if (!wellFormed || (!hasExponent && digits <= 300))
             continue;
         int processed = 0;
-        double value = converter.StringToDouble(
-            reinterpret_cast<const uint16_t*>(units + start), static_cast<int>(index - start), &processed);
+        double value;
+        if constexpr (sizeof(Unit) == 1)
+            value = converter.StringToDouble(
+                reinterpret_cast<const char*>(units + start), static_cast<int>(index - start), &processed);
+        else
+            value = converter.StringToDouble(
+                reinterpret_cast<const uint16_t*>(units + start), static_cast<int>(index - start), &processed);
         overrides.push_back({ start, index, value });
     }
     return overrides;
@@ -188,9 +199,10 @@ std::vector<NumberOverride> findLargeNumbers(const char16_t* units, size_t lengt
 // The reader's events as values. Open arrays gather their elements and
 // become arrays when they close; open objects receive their members as they
 // come (a repeated name keeps its first position and takes the last value).
+template<typename Stream>
 class ValueBuilder {
 public:
-    ValueBuilder(ExecutionState& state, UnitStream& stream)
+    ValueBuilder(ExecutionState& state, Stream& stream)
         : m_state(state)
         , m_stream(stream)
     {
@@ -217,7 +229,7 @@ public:
     bool Key(const char16_t* units, rapidjson::SizeType length, bool)
     {
         ExecutionBudget::spend();
-        m_frames.back().key = Value(Kestrone::String::fromUTF16(units, length));
+        m_frames.back().key = keyName(units, length);
         return true;
     }
     bool StartObject() { return open(false); }
@@ -239,10 +251,46 @@ public:
 private:
     struct Frame {
         Value container;
-        Value key;
+        ObjectPropertyName key;
         ValueVector elements;
         bool isArray;
     };
+
+    // The objects of a text mostly repeat a few keys: a small cache by the
+    // key's text gives a repeated key its name again without a new string
+    // and a lookup of its atom. Entries live on the native stack with the
+    // builder (the collector sees them).
+    struct KeyCacheEntry {
+        Kestrone::String* text = nullptr;
+        ObjectPropertyName name;
+    };
+    static constexpr size_t keyCacheSize = 64;
+    static constexpr size_t longestCachedKey = 64;
+
+    ObjectPropertyName keyName(const char16_t* units, size_t length)
+    {
+        if (length > longestCachedKey)
+            return ObjectPropertyName(m_state, Value(Kestrone::String::fromUTF16(units, length)));
+        size_t hash = length;
+        for (size_t index = 0; index < length; index++)
+            hash = hash * 31 + units[index];
+        KeyCacheEntry& entry = m_keyCache[hash % keyCacheSize];
+        if (entry.text && hasUnits(entry.text, units, length))
+            return entry.name;
+        entry.text = Kestrone::String::fromUTF16(units, length);
+        entry.name = ObjectPropertyName(m_state, Value(entry.text));
+        return entry.name;
+    }
+
+    static bool hasUnits(Kestrone::String* text, const char16_t* units, size_t length)
+    {
+        StringBufferAccess access = text->bufferAccess();
+        bool same = access.length == length;
+        for (size_t index = 0; same && index < length; index++)
+            same = access.charAt(index) == units[index];
+        access.release();
+        return same;
+    }
 
     bool number(double value)
     {
@@ -281,17 +329,17 @@ private:
             return true;
         }
         auto* object = static_cast<Object*>(frame.container.asPointerValue());
-        object->defineOwnProperty(m_state, ObjectPropertyName(m_state, frame.key),
-            ObjectPropertyDescriptor(value, Builtins::dataPropertyAttributes));
+        object->defineOwnProperty(m_state, frame.key, ObjectPropertyDescriptor(value, Builtins::dataPropertyAttributes));
         return true;
     }
 
     ExecutionState& m_state;
-    UnitStream& m_stream;
+    Stream& m_stream;
     Value m_result;
     bool m_stackExhausted = false;
     // Collected memory: the frames hold the values being built.
     std::vector<Frame, GCAllocator<Frame>> m_frames;
+    KeyCacheEntry m_keyCache[keyCacheSize];
 };
 
 // The engine's texts of the reader's error codes.
@@ -344,11 +392,12 @@ const char* syntaxErrorText(rapidjson::ParseErrorCode code)
 
 enum class ParseOutcome { Done, Retry };
 
-ParseOutcome parseWith(ExecutionState& state, const char16_t* units, size_t length,
+template<typename Unit>
+ParseOutcome parseWith(ExecutionState& state, const Unit* units, size_t length,
     const std::vector<NumberOverride>* overrides, Value& result)
 {
-    UnitStream stream(units, length, overrides);
-    ValueBuilder builder(state, stream);
+    UnitStream<Unit> stream(units, length, overrides);
+    ValueBuilder<UnitStream<Unit>> builder(state, stream);
     rapidjson::GenericReader<Encoding, Encoding> reader;
     constexpr unsigned flags = rapidjson::kParseFullPrecisionFlag | rapidjson::kParseStopWhenDoneFlag;
     rapidjson::ParseResult parsed = reader.Parse<flags>(stream, builder);
@@ -407,9 +456,8 @@ Value internalize(ExecutionState& state, const Value& reviver, Object* holder, c
     return Object::call(state, reviver, Value(holder), 2, arguments);
 }
 
-} // namespace
-
-Value parseJSONText(ExecutionState& state, const char16_t* units, size_t length)
+template<typename Unit>
+Value parseUnits(ExecutionState& state, const Unit* units, size_t length)
 {
     Value result;
     if (parseWith(state, units, length, nullptr, result) == ParseOutcome::Done)
@@ -419,24 +467,29 @@ Value parseJSONText(ExecutionState& state, const char16_t* units, size_t length)
     return result;
 }
 
+} // namespace
+
+Value parseJSONText(ExecutionState& state, const char16_t* units, size_t length)
+{
+    return parseUnits(state, units, length);
+}
+
 Value parse(ExecutionState& state, const Value& textValue, const Value& reviver)
 {
     Kestrone::String* text = textValue.toString(state);
     Value result;
-    StringBufferAccess access = text->bufferAccess();
-    if (access.has8BitContent) {
-        std::u16string widened(access.length, u'\0');
-        for (size_t index = 0; index < access.length; index++)
-            widened[index] = access.latin1()[index];
-        access.release();
-        result = parseJSONText(state, widened.data(), widened.size());
-    } else {
-        // The 16-bit units are read in place, held until the parse ends.
+    {
+        // The units are read in place, held until the parse ends (a wide
+        // copy of 8-bit text took twice the text's size for the parse).
+        StringBufferAccess access = text->bufferAccess();
         struct Hold {
             StringBufferAccess& access;
             ~Hold() { access.release(); }
         } hold { access };
-        result = parseJSONText(state, access.utf16(), access.length);
+        if (access.has8BitContent)
+            result = parseUnits(state, access.latin1(), access.length);
+        else
+            result = parseUnits(state, access.utf16(), access.length);
     }
     if (!reviver.isPointerValue() || !reviver.asPointerValue()->isCallable())
         return result;

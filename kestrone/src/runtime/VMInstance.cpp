@@ -573,14 +573,27 @@ void VMInstance::countByteCode(size_t bytes)
 void VMInstance::collectForByteCode()
 {
     m_wantsByteCodeCollection = false;
+    // A collection to pace byte code, not to give memory back: the free heap
+    // stays mapped (unmapping it page by page and faulting it in again as
+    // the program allocates cost more than the marking).
+    int unmaps = GC_get_force_unmap_on_gcollect();
+    GC_set_force_unmap_on_gcollect(0);
     GC_gcollect();
+    GC_set_force_unmap_on_gcollect(unmaps);
 }
 
 size_t VMInstance::releaseByteCode()
 {
+    // Functions called since the last pass keep their code unless memory is
+    // being given back: dropping the code of a function in use only had it
+    // compiled again at its next call, and the new code asked for the next
+    // collection (a large program whose working code exceeds the limit
+    // spent most of its time marking).
+    bool keepRecentlyCalled = !m_isReleasingMemory;
     size_t released = 0;
     for (ByteCodeBlock* block : m_byteCodeBlocks) {
-        if (block->isReleasable()) {
+        bool calledRecently = block->takeRecentCall();
+        if ((!calledRecently || !keepRecentlyCalled) && block->isReleasable()) {
             block->release();
             released++;
         }

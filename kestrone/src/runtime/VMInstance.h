@@ -181,8 +181,9 @@ public:
     // every loaded reloadable string not in use unloads.
     void releaseMemory();
     bool isReleasingMemory() const { return m_isReleasingMemory; }
-    // Above this many bytes of compiled byte code, byte code is to be
-    // released at the next collection (the embedder sets it per VM).
+    // Above this many bytes of compiled byte code, the byte code of idle
+    // functions is released at the next collection (the embedder sets it
+    // per VM).
     size_t maxCompiledByteCodeSize() const { return m_maxCompiledByteCodeSize; }
     void setMaxCompiledByteCodeSize(size_t size) { m_maxCompiledByteCodeSize = size; }
     // The estimated bytes of every live byte-code block: blocks count
@@ -195,8 +196,10 @@ public:
     bool wantsByteCodeCollection() const { return m_wantsByteCodeCollection; }
     void collectForByteCode();
     void uncountByteCode(size_t bytes) { m_compiledByteCodeSize -= std::min(bytes, m_compiledByteCodeSize); }
-    // Drops the byte code of every function that is not running (each is
-    // compiled again on its next call); returns how many blocks let go.
+    // Drops the byte code of every function that is not running and was not
+    // called since the last pass (any not running while memory is being
+    // released); each is compiled again on its next call. Returns how many
+    // blocks let go.
     size_t releaseByteCode();
 
     // Empties the caches and the Symbol.for registry.

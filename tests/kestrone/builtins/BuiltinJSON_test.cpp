@@ -44,6 +44,21 @@ TEST_F(BuiltinJSON, ParseValuesAndErrors)
         { "JSON.parse('\"\\\\udc00\"').charCodeAt(0) + ',' + JSON.parse('\"\\ud800\"').length", "56320,1" },
         { "JSON.parse('[true,false,null,\"\\\\u00e9\\\\ud83d\\\\ude00\"]').join()", "true,false,,\u00e9\U0001F600" },
         { "var o = JSON.parse('{\"__proto__\":1}'); Object.keys(o) + typeof Object.getPrototypeOf(o)", "__proto__object" },
+        // 8-bit text is read in place: units above 0x7f are the Latin-1
+        // characters, in strings and keys; large numbers in both widths.
+        { "var o = JSON.parse('{\"\\u00e9\":[\"\\u00ff\\u0080\", 1e400, -0.5e1]}');"
+          "Object.keys(o)[0].charCodeAt(0) + ':' + o['\\u00e9'][0].charCodeAt(0) + ':' + o['\\u00e9'][0].charCodeAt(1) + ':' + o['\\u00e9'].slice(1)",
+            "233:255:128:Infinity,-5" },
+        { "JSON.parse('[\"\\u0100\", 1' + '0'.repeat(400) + ', 2e-400]').join()", "\u0100,Infinity,0" },
+        // Repeated keys: the same names in any order, index keys, long keys,
+        // and more keys than the parser remembers.
+        { "var long = 'k'.repeat(70); var a = JSON.parse(JSON.stringify([{ x: 1, y: 2 }, { y: 3, x: 4 }, { 0: 5, 10: 6 },"
+          " { [long]: 7, [long + 'z']: 8 }]));"
+          "[Object.keys(a[1]), a[1].x, Object.keys(a[2]), a[2][10], a[3][long], a[3][long + 'z'], Object.keys(a[3]).length].join('|')",
+            "y,x|4|0,10|6|7|8|2" },
+        { "var o = {}; for (var i = 0; i < 300; i++) o['k' + i] = i; var p = JSON.parse(JSON.stringify([o, o]));"
+          "var s = 0; for (var i = 0; i < 300; i++) s += p[0]['k' + i] + p[1]['k' + i]; s + ':' + Object.keys(p[1]).length",
+            "89700:300" },
     };
     expectAll(cases, std::size(cases));
 }

@@ -20,7 +20,8 @@ protected:
 
 // Every compile past the limit asks for a collection before the next one
 // (each new Function below compiles code), so the calls run between
-// collections that drop every block not running.
+// collections that drop every block neither running nor called since the
+// previous one.
 TEST_F(ByteCodeRelease, FunctionsRunAgainAfterTheirByteCodeWent)
 {
     static const Case cases[] = {
@@ -55,10 +56,15 @@ TEST_F(ByteCodeRelease, ACollectionDropsTheBlocksOfIdleFunctions)
     size_t held = vm->byteCodeBlocks().size();
     EXPECT_GE(held, 200u);
     vm->setMaxCompiledByteCodeSize(0);
+    // Every function ran since the last look: the first collection keeps
+    // their code, the next ones drop it (none ran in between).
     GC_gcollect();
     GC_invoke_finalizers();
-    GC_gcollect();
-    GC_invoke_finalizers();
+    EXPECT_GE(vm->byteCodeBlocks().size(), 200u);
+    for (int round = 0; round < 2; round++) {
+        GC_gcollect();
+        GC_invoke_finalizers();
+    }
     EXPECT_LT(vm->byteCodeBlocks().size(), held - 150);
     EXPECT_LT(vm->compiledByteCodeSize(), 200 * 144u);
     EXPECT_EQ(run("var s = 0; for (var k = 0; k < 200; k++) s += this['f' + k](); s"), "19900");
