@@ -173,33 +173,33 @@ const char* toImageBitmapOptions(
         return "Failed to execute 'createImageBitmap' on 'Window': The provided value is not of type "
                "'ImageBitmapOptions'.";
     Kestrone::ObjectRef* object = value->asObject();
-    auto member
-        = [&](const char* name) { return object->get(state, Bindings::asciiString(name)); };
-    auto text
-        = [&](Kestrone::ValueRef* member) { return Bindings::toNativeString(state, member); };
-    Kestrone::ValueRef* colorSpaceConversion = member("colorSpaceConversion");
-    if (!colorSpaceConversion->isUndefined())
-        options.setColorSpaceConversion(text(colorSpaceConversion));
-    Kestrone::ValueRef* imageOrientation = member("imageOrientation");
-    if (!imageOrientation->isUndefined())
-        options.setImageOrientation(text(imageOrientation));
-    Kestrone::ValueRef* premultiplyAlpha = member("premultiplyAlpha");
-    if (!premultiplyAlpha->isUndefined())
-        options.setPremultiplyAlpha(text(premultiplyAlpha));
-    Kestrone::ValueRef* resizeHeight = member("resizeHeight");
-    if (!resizeHeight->isUndefined()) {
-        if (const char* error = toResizeExtent(state, resizeHeight, options.resizeHeight))
+    // The members in name order: each string through its setter (an
+    // unknown text is ignored), each size checked.
+    using Setter = void (ImageBitmapOptions::*)(const String*);
+    const struct {
+        const char* name;
+        Setter setter;
+        uint32_t* extent;
+        bool* given;
+    } members[] = {
+        { "colorSpaceConversion", &ImageBitmapOptions::setColorSpaceConversion, nullptr, nullptr },
+        { "imageOrientation", &ImageBitmapOptions::setImageOrientation, nullptr, nullptr },
+        { "premultiplyAlpha", &ImageBitmapOptions::setPremultiplyAlpha, nullptr, nullptr },
+        { "resizeHeight", nullptr, &options.resizeHeight, &options.hasResizeHeight },
+        { "resizeQuality", &ImageBitmapOptions::setResizeQuality, nullptr, nullptr },
+        { "resizeWidth", nullptr, &options.resizeWidth, &options.hasResizeWidth },
+    };
+    for (const auto& entry : members) {
+        Kestrone::ValueRef* member = object->get(state, Bindings::asciiString(entry.name));
+        if (member->isUndefined())
+            continue;
+        if (entry.setter) {
+            (options.*entry.setter)(Bindings::toNativeString(state, member));
+            continue;
+        }
+        if (const char* error = toResizeExtent(state, member, *entry.extent))
             return error;
-        options.hasResizeHeight = true;
-    }
-    Kestrone::ValueRef* resizeQuality = member("resizeQuality");
-    if (!resizeQuality->isUndefined())
-        options.setResizeQuality(text(resizeQuality));
-    Kestrone::ValueRef* resizeWidth = member("resizeWidth");
-    if (!resizeWidth->isUndefined()) {
-        if (const char* error = toResizeExtent(state, resizeWidth, options.resizeWidth))
-            return error;
-        options.hasResizeWidth = true;
+        *entry.given = true;
     }
     return nullptr;
 }
