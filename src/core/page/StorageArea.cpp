@@ -41,8 +41,7 @@ StoragePersistent::StoragePersistent(SecurityOrigin* origin, String* path)
 {
     // The shared document takes in what other engines or a hand edit left
     // in the file since it was last read.
-    m_writer->load();
-    for (const auto& item : m_writer->items(originText())) {
+    for (const auto& item : m_writer->loadItems(originText())) {
         String* key = String::fromUTF8(item.first);
         // The first of duplicate keys wins.
         if (m_entries.find(key) == m_entries.end())

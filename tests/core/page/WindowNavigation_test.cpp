@@ -264,7 +264,7 @@ TEST_F(WindowNavigation, TheProbesHeadersDecideBetweenDownloadHostAndNavigation)
                 headers->set(header.first, header.second);
             auto* target = new ResourceURL(String::fromUTF8(c.target));
             HeaderResourceClient client(nullptr, window()->location(), target, new ReferrerURL(*document()->url()), false);
-            client.decide(headers);
+            client.didReceiveResponse(headers);
         });
         int wanted = c.expected.find("download") != std::string::npos ? 2 : 1;
         EXPECT_TRUE(waitUntil([&] { return notices.load() >= wanted; })) << c.target;
