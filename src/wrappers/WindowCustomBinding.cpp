@@ -1,9 +1,17 @@
 // Window members whose arguments the generated shape cannot read: alert's
 // two forms, Base64 in Latin-1, structuredClone with its options,
-// createImageBitmap (no native yet) and postMessage's transfer list.
+// createImageBitmap's two forms and postMessage's transfer list.
+#include "binding/Promise.h"
 #include "core/dom/DOMException.h"
 #include "core/dom/Document.h"
+#include "core/dom/ExecutionContext.h"
+#include "core/dom/ImageBitmap.h"
 #include "core/dom/ScrollOptions.h"
+#include "core/fileapi/Blob.h"
+#include "core/html/canvas/ImageBitmapFactory.h"
+#include "core/html/canvas/ImageData.h"
+#include "core/page/GlobalScope.h"
+#include "core/page/WebView.h"
 #include "core/page/Window.h"
 #include "core/page/WindowOrWorkerGlobalScope.h"
 #include "kestrone/ObjectRef.h"
@@ -11,7 +19,10 @@
 #include "kestrone/VMInstanceRef.h"
 #include "platform/logging/Logging.h"
 #include "platform/memory/GCVector.h"
+#include "platform/message_loop/MessageLoop.h"
 #include "wrappers/BindingSupport.h"
+#include "wrappers/CanvasImageSourceConversions.h"
+#include "wrappers/FetchPromises.h"
 
 #include <cmath>
 
@@ -112,15 +123,136 @@ Kestrone::ValueRef* scrollByWindowCustom(Kestrone::ExecutionStateRef* state, Win
     return scrollWindow(state, window, argc, argv, true);
 }
 
-// Images decoded off the page are not built yet: the count error, then a
-// note in the log and undefined.
-Kestrone::ValueRef* createImageBitmapWindowCustom(Kestrone::ExecutionStateRef* state, Window*, size_t argc,
-    Kestrone::ValueRef**)
+namespace {
+
+const char* const imageBitmapSourceMismatch
+    = "Failed to execute 'createImageBitmap' on 'Window': The provided value is not of type '(Blob or "
+      "HTMLCanvasElement or HTMLImageElement or HTMLVideoElement or ImageBitmap or ImageData or "
+      "OffscreenCanvas or SVGImageElement or VideoFrame)'.";
+
+// The image argument; false when it is none of the kinds.
+bool toImageBitmapSource(
+    Kestrone::ExecutionStateRef* state, Kestrone::ValueRef* value, ImageBitmapSource& source)
 {
-    if (!argc)
+    source.drawable
+        = toHTMLImageElementOrSVGImageElementOrHTMLCanvasElementOrImageBitmapFromValueRef(
+            state, value);
+    if (source.drawable.kind != CanvasImageSource::None)
+        return true;
+    ScriptWrappable* native = value->isObject() ? nativeObjectFromValue(value) : nullptr;
+    if (native && native->isImageData())
+        source.imageData = static_cast<ImageData*>(native);
+    else if (native && native->isBlob())
+        source.blob = static_cast<Blob*>(native);
+    return source.imageData || source.blob;
+}
+
+// A resize member: a whole number of the unsigned 32-bit range, else the
+// message of the TypeError (null when the value fits).
+const char* toResizeExtent(
+    Kestrone::ExecutionStateRef* state, Kestrone::ValueRef* value, uint32_t& extent)
+{
+    double number = value->toNumber(state);
+    if (!std::isfinite(number))
+        return "Value is not of type 'unsigned long'.";
+    number = std::trunc(number);
+    if (number < 0 || number > 4294967295.0)
+        return "Value is outside the 'unsigned long' value range.";
+    extent = static_cast<uint32_t>(number);
+    return nullptr;
+}
+
+// The options dictionary, its members read in name order; the message of
+// the TypeError when it is no dictionary or a size is out of range.
+const char* toImageBitmapOptions(
+    Kestrone::ExecutionStateRef* state, Kestrone::ValueRef* value, ImageBitmapOptions& options)
+{
+    if (value->isUndefinedOrNull())
+        return nullptr;
+    if (!value->isObject())
+        return "Failed to execute 'createImageBitmap' on 'Window': The provided value is not of type "
+               "'ImageBitmapOptions'.";
+    Kestrone::ObjectRef* object = value->asObject();
+    // The members in name order: each string through its setter (an
+    // unknown text is ignored), each size checked.
+    using Setter = void (ImageBitmapOptions::*)(const String*);
+    const struct {
+        const char* name;
+        Setter setter;
+        uint32_t* extent;
+        bool* given;
+    } members[] = {
+        { "colorSpaceConversion", &ImageBitmapOptions::setColorSpaceConversion, nullptr, nullptr },
+        { "imageOrientation", &ImageBitmapOptions::setImageOrientation, nullptr, nullptr },
+        { "premultiplyAlpha", &ImageBitmapOptions::setPremultiplyAlpha, nullptr, nullptr },
+        { "resizeHeight", nullptr, &options.resizeHeight, &options.hasResizeHeight },
+        { "resizeQuality", &ImageBitmapOptions::setResizeQuality, nullptr, nullptr },
+        { "resizeWidth", nullptr, &options.resizeWidth, &options.hasResizeWidth },
+    };
+    for (const auto& entry : members) {
+        Kestrone::ValueRef* member = object->get(state, Bindings::asciiString(entry.name));
+        if (member->isUndefined())
+            continue;
+        if (entry.setter) {
+            (options.*entry.setter)(Bindings::toNativeString(state, member));
+            continue;
+        }
+        if (const char* error = toResizeExtent(state, member, *entry.extent))
+            return error;
+        *entry.given = true;
+    }
+    return nullptr;
+}
+
+void resolveWithBitmap(MessageLoopTask*, void* promise, void* bitmap)
+{
+    static_cast<Promise*>(promise)->resolve(
+        Bindings::wrapperResult(static_cast<ImageBitmap*>(bitmap)));
+}
+
+} // namespace
+
+// createImageBitmap(image, options) and (image, sx, sy, sw, sh, options).
+// Whatever goes wrong after the arguments are counted rejects the promise
+// (an argument of the wrong kind with a TypeError); a new bitmap resolves it
+// from an idle callback, so the promise always settles after the call.
+Kestrone::ValueRef* createImageBitmapWindowCustom(
+    Kestrone::ExecutionStateRef* state, Window* window, size_t argc, Kestrone::ValueRef** argv)
+{
+    if (!argc || argc == 3 || argc == 4)
         Bindings::throwNoMatchingOverload(state, "", "Window");
-    QUENDRIL_LOG_WARN("UNIMPLEMENTED! createImageBitmap");
-    return Kestrone::ValueRef::createUndefined();
+    Promise* promise = Bindings::newPromise(state);
+    bool cropped = argc >= 5;
+    ImageBitmapSource source;
+    if (!toImageBitmapSource(state, argv[0], source)) {
+        Bindings::rejectPromise(promise, Kestrone::TypeError, imageBitmapSourceMismatch);
+        return Bindings::anyResult(promise->promise());
+    }
+    int32_t crop[4] = { 0, 0, 0, 0 };
+    for (size_t i = 0; cropped && i < 4; ++i)
+        crop[i] = argv[i + 1]->toInt32(state);
+    ImageBitmapOptions options;
+    size_t optionsIndex = cropped ? 5 : 1;
+    if (argc > optionsIndex) {
+        if (const char* error = toImageBitmapOptions(state, argv[optionsIndex], options)) {
+            Bindings::rejectPromise(promise, Kestrone::TypeError, error);
+            return Bindings::anyResult(promise->promise());
+        }
+    }
+    ExecutionContext* context = window->executionContext();
+    ImageBitmapFactory::Outcome outcome = cropped
+        ? ImageBitmapFactory::createImageBitmap(
+            context, source, crop[0], crop[1], crop[2], crop[3], options)
+        : ImageBitmapFactory::createImageBitmap(context, source, options);
+    WebView* view = context ? context->webView() : nullptr;
+    if (outcome.bitmap && view && view->messageLoop())
+        view->messageLoop()->addIdler(
+            window->globalScope(), resolveWithBitmap, promise, outcome.bitmap);
+    else
+        promise->reject(Bindings::exceptionValue(outcome.error
+                ? outcome.error
+                : new DOMException(context, DOMException::InvalidStateError)));
+    return Bindings::anyResult(promise->promise());
 }
 
 // The options (undefined and null give none; another primitive is refused)

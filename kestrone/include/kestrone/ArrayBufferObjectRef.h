@@ -56,10 +56,20 @@ KESTRONE_DECLARE_TYPED_ARRAY_REF(Float32)
 KESTRONE_DECLARE_TYPED_ARRAY_REF(Float64)
 #undef KESTRONE_DECLARE_TYPED_ARRAY_REF
 
-// No creation functions for the BigInt kinds.
 class BigInt64ArrayObjectRef : public TypedArrayObjectRef {
+public:
+    static BigInt64ArrayObjectRef* create(ExecutionStateRef* state);
 };
 class BigUint64ArrayObjectRef : public TypedArrayObjectRef {
+public:
+    static BigUint64ArrayObjectRef* create(ExecutionStateRef* state);
+};
+
+// A DataView with the realm's prototype; setBuffer gives it its window.
+class DataViewObjectRef : public ArrayBufferViewRef {
+public:
+    static DataViewObjectRef* create(ExecutionStateRef* state);
+    static bool isDataViewObject(ValueRef* value);
 };
 
 } // namespace Kestrone

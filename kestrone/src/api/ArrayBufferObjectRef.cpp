@@ -2,6 +2,7 @@
 #include "runtime/ArrayBufferObject.h"
 #include "runtime/BackingStore.h"
 #include "runtime/Context.h"
+#include "runtime/DataViewObject.h"
 #include "runtime/ExecutionState.h"
 #include "runtime/GlobalObject.h"
 #include "runtime/TypedArrayObject.h"
@@ -133,6 +134,16 @@ KESTRONE_DEFINE_TYPED_ARRAY_REF(Float32)
 KESTRONE_DEFINE_TYPED_ARRAY_REF(Float64)
 #undef KESTRONE_DEFINE_TYPED_ARRAY_REF
 
+BigInt64ArrayObjectRef* BigInt64ArrayObjectRef::create(ExecutionStateRef* state)
+{
+    return toRef<BigInt64ArrayObjectRef>(createTypedArray(state, TypedArrayKind::BigInt64));
+}
+
+BigUint64ArrayObjectRef* BigUint64ArrayObjectRef::create(ExecutionStateRef* state)
+{
+    return toRef<BigUint64ArrayObjectRef>(createTypedArray(state, TypedArrayKind::BigUint64));
+}
+
 bool ValueRef::isBigInt64ArrayObject()
 {
     return isTypedArrayOfKind(this, TypedArrayKind::BigInt64);
@@ -141,6 +152,18 @@ bool ValueRef::isBigInt64ArrayObject()
 bool ValueRef::isBigUint64ArrayObject()
 {
     return isTypedArrayOfKind(this, TypedArrayKind::BigUint64);
+}
+
+DataViewObjectRef* DataViewObjectRef::create(ExecutionStateRef* stateRef)
+{
+    ExecutionState& state = toState(stateRef);
+    return toRef<DataViewObjectRef>(
+        new DataViewObject(state, state.context()->globalObject()->dataViewPrototype(state)));
+}
+
+bool DataViewObjectRef::isDataViewObject(ValueRef* value)
+{
+    return value->isObject() && toValue(value).asPointerValue()->isDataViewObject();
 }
 
 } // namespace Kestrone

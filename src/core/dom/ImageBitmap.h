@@ -68,6 +68,10 @@ public:
     void close();
     // What drawing reads: null when closed or without an image.
     BufferedNativeImageDataImpl* image() const { return m_closed ? nullptr : m_image; }
+    // False for a bitmap made from pixels of another origin: a canvas it is
+    // drawn into is no longer origin-clean.
+    bool originClean() const { return m_originClean; }
+    void setOriginClean(bool clean) { m_originClean = clean; }
 
     // Not supported: each logs a warning; the records are empty and carry
     // no pixels.
@@ -78,6 +82,7 @@ public:
 
 private:
     bool m_closed { false };
+    bool m_originClean { true };
     ExecutionContext* m_context;
     BufferedNativeImageDataImpl* m_image;
 };

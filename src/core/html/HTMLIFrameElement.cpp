@@ -1,13 +1,14 @@
 #include "core/html/HTMLIFrameElement.h"
 
-#include "core/dom/ContentSecurityPolicy.h"
 #include "core/css/om/CSSStyleDeclaration.h"
+#include "core/dom/ContentSecurityPolicy.h"
 #include "core/dom/Document.h"
 #include "core/dom/Event.h"
 #include "core/dom/ExecutionContext.h"
 #include "core/dom/SecurityPolicyViolationEvent.h"
 #include "core/loader/FileURLAccess.h"
 #include "core/page/BrowsingContext.h"
+#include "core/page/HistoryManager.h"
 #include "core/page/Window.h"
 #include "core/util/Base64.h"
 #include "platform/logging/Logging.h"
@@ -173,6 +174,11 @@ void HTMLIFrameElement::navigate(ResourceURL* url, HistoryManagerAction action, 
         }
         url = ResourceURL::create(String::fromASCII("about:blank"));
     }
+    if (!m_sessionHistory)
+        m_sessionHistory = HistoryManager::createForIFrame(this);
+    // The frame's first document is the first entry of its history.
+    if (action == HistoryTraverse && !m_sessionHistory->length())
+        action = HistoryPush;
     m_childContext = BrowsingContext::createChild(parent, this);
     m_childContext->setName(getAttribute("name"));
     top->setFrameCount(top->frameCount() + 1);

@@ -15,6 +15,7 @@ namespace Quendril {
 
 class BrowsingContext;
 class CSSStyleDeclaration;
+class HistoryManager;
 class ReferrerURL;
 class ResourceURL;
 class WindowProxy;
@@ -38,6 +39,9 @@ public:
     // without a child context.
     WindowProxy* contentWindow() const { return m_childContext ? m_contentWindow : nullptr; }
     WindowProxy* contentWindowProxy() const { return m_contentWindow; }
+    // The frame's own session history, made at its first navigation
+    // (whose document becomes its first entry); null before.
+    HistoryManager* sessionHistory() const { return m_sessionHistory; }
     bool accessBlocked() const { return m_accessBlocked; }
     void setAccessBlocked(bool blocked) { m_accessBlocked = blocked; }
 
@@ -73,6 +77,7 @@ private:
 
     BrowsingContext* m_childContext { nullptr };
     WindowProxy* m_contentWindow { nullptr };
+    HistoryManager* m_sessionHistory { nullptr };
     bool m_accessBlocked { false };
 };
 

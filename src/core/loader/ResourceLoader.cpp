@@ -17,6 +17,7 @@
 #include "platform/time/CurrentTime.h"
 #include "platform/url/ResourceURL.h"
 
+#include <gc.h>
 #include <sys/time.h>
 
 namespace Quendril {
@@ -373,6 +374,20 @@ uint64_t ResourceLoader::removeFromImageCache(Cache::iterator entry)
     return bytes;
 }
 
+namespace {
+
+    // The decoded images nothing reaches any more (those just dropped from the
+    // cache among them) give their pixels back now rather than at some later
+    // collection: a full collection finds them, and their finalizers free the
+    // pixels and take them off the image list.
+    void releaseUnreachableImages()
+    {
+        GC_gcollect();
+        GC_invoke_finalizers();
+    }
+
+} // namespace
+
 void ResourceLoader::cachePruning(const std::unordered_set<std::string>& urlsInUse)
 {
     if (m_cacheSize <= kPruneCacheSize || m_bytesSincePrune <= kPruneAddedBytes)
@@ -403,6 +418,7 @@ void ResourceLoader::cachePruning(const std::unordered_set<std::string>& urlsInU
             m_imageUseOrder.removeAt(0);
         }
     }
+    releaseUnreachableImages();
     QUENDRIL_LOG_INFO("ResourceLoader::cachePruning - prune %dKB current cache size is %dKB", static_cast<int>(removed / 1024),
         static_cast<int>(m_cacheSize / 1024));
 }

@@ -9,6 +9,7 @@ MessageEvent::MessageEvent(ExecutionContext* context, String* type, const Messag
     , m_data(init.data)
     , m_origin(init.origin ? init.origin : String::emptyString)
     , m_lastEventId(init.lastEventId ? init.lastEventId : String::emptyString)
+    , m_source(init.source)
 {
     // The event keeps its own copy: the record's array may be reused.
     m_ports.reserve(init.ports.size());

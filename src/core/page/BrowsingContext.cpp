@@ -85,7 +85,13 @@ BrowsingContext::BrowsingContext(WebView* view)
 
 Document* BrowsingContext::document() const { return m_window ? m_window->document() : nullptr; }
 
-HistoryManager* BrowsingContext::sessionHistory() const { return m_view ? m_view->sessionHistory() : nullptr; }
+HistoryManager* BrowsingContext::sessionHistory() const
+{
+    // A frame keeps its own history on its element.
+    if (m_parent)
+        return m_owner ? m_owner->sessionHistory() : nullptr;
+    return m_view ? m_view->sessionHistory() : nullptr;
+}
 
 Document* BrowsingContext::createDocument(ResourceURL* url)
 {

@@ -40,9 +40,9 @@ private:
 
 namespace {
 
-class RequestClient final : public ResourceRequestClient {
+class EventSourceResourceRequestClient final : public ResourceRequestClient {
 public:
-    explicit RequestClient(EventSource* source)
+    explicit EventSourceResourceRequestClient(EventSource* source)
         : m_source(source)
     {
     }
@@ -124,7 +124,7 @@ EventSource::EventSource(Document* document, String* url, bool withCredentials)
     }
     if (context && !context->contentSecurityPolicy()->allowSource(ContentSecurityPolicy::ConnectSrc, resolved))
         throw new DOMException(context, DOMException::SecurityError);
-    m_request->addClient(new RequestClient(this));
+    m_request->addClient(new EventSourceResourceRequestClient(this));
     m_url = resolved;
     scheduleReconnect();
     if (context)
@@ -161,10 +161,7 @@ void EventSource::connect(void* data)
     source->m_timerId = -1;
     ResourceURL::SchemeKind kind = source->m_url->kind();
     if (kind != ResourceURL::Data && kind != ResourceURL::Http && kind != ResourceURL::Https) {
-        QUENDRIL_LOG_ERROR("console.error: EventSource cannot load %s. Cross origin requests are only supported for "
-                           "protocol schemes: http, https, data.",
-            source->m_url->urlString()->toUTF8String().c_str());
-        source->abortConnection();
+        source->failedAccessControlCheck();
         return;
     }
     if (source->m_readyState == Connecting)
@@ -251,6 +248,14 @@ void EventSource::abortConnection()
         context->removeActiveResourceRequest(m_request);
 }
 
+void EventSource::failedAccessControlCheck()
+{
+    QUENDRIL_LOG_ERROR("console.error: EventSource cannot load %s. Cross origin requests are only supported for "
+                       "protocol schemes: http, https, data.",
+        m_url->urlString()->toUTF8String().c_str());
+    abortConnection();
+}
+
 void EventSource::close()
 {
     if (m_readyState == Closed)
@@ -274,6 +279,7 @@ void EventSource::didReceiveMessage(String* type, String* data, String* lastEven
     init.data = instance ? instance->createScriptString(data) : Kestrone::ValueRef::createNull();
     init.origin = String::emptyString;
     init.lastEventId = lastEventId;
+    init.source = m_document ? m_document->window() : nullptr;
     auto* event = new MessageEvent(context, type, init);
     dispatchEventByUA(event);
 }

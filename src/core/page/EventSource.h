@@ -49,6 +49,8 @@ private:
     static void connect(void* source);
     void sendRequest();
     void abortConnection();
+    // A URL of another scheme than data, http or https: logged and closed.
+    void failedAccessControlCheck();
     void stopTimer();
     void dispatchSimpleEvent(const char* type);
     void didReceiveMessage(String* type, String* data, String* lastEventId);

@@ -48,9 +48,14 @@ void Geolocation::scheduleError(PositionErrorCallback* callback, PositionError::
         this, callback, reinterpret_cast<void*>(static_cast<intptr_t>(code)));
 }
 
+void Geolocation::scheduleTimeoutError(PositionErrorCallback* callback) { scheduleError(callback, PositionError::Timeout); }
+
 void Geolocation::getCurrentPosition(PositionErrorCallback* error, const PositionOptions& options)
 {
-    scheduleError(error, options.timeout == 0 ? PositionError::Timeout : PositionError::PositionUnavailable);
+    if (options.timeout == 0)
+        scheduleTimeoutError(error);
+    else
+        scheduleError(error, PositionError::PositionUnavailable);
 }
 
 int32_t Geolocation::watchPosition(PositionErrorCallback* error, const PositionOptions& options)

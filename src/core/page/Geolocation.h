@@ -71,6 +71,8 @@ public:
 
 private:
     void scheduleError(PositionErrorCallback*, PositionError::Code);
+    // A timeout of 0 ends the request in the timeout error.
+    void scheduleTimeoutError(PositionErrorCallback*);
 
     ExecutionContext* m_context;
 };

@@ -4,11 +4,12 @@
 #include "core/dom/Document.h"
 #include "core/dom/ExecutionContext.h"
 #include "core/dom/SecurityOrigin.h"
+#include "core/html/HTMLIFrameElement.h"
 #include "core/page/BrowsingContext.h"
 #include "core/page/ScriptBindingWindowInstance.h"
 #include "core/page/Serializer.h"
-#include "core/page/Window.h"
 #include "core/page/WebView.h"
+#include "core/page/Window.h"
 #include "platform/memory/PowerOfTwo.h"
 #include "platform/message_loop/MessageLoop.h"
 #include "platform/text/String.h"
@@ -32,6 +33,26 @@ void runTraversal(MessageLoopTask*, void* data)
     auto* record = static_cast<PendingTraversal*>(data);
     if (!record->view->isDestroyed())
         record->view->navigate(record->url, HistoryTraverse, record->referrer);
+}
+
+// An iframe's traversal waiting in the view's loop.
+struct PendingFrameTraversal {
+    HTMLIFrameElement* frame;
+    ResourceURL* url;
+    ReferrerURL* referrer;
+};
+
+void runFrameTraversal(MessageLoopTask*, void* data)
+{
+    auto* record = static_cast<PendingFrameTraversal*>(data);
+    // The frame loads only while it is in a document shown in a view.
+    record->frame->navigate(record->url, HistoryTraverse, record->referrer);
+}
+
+ReferrerURL* referrerFrom(Document* document)
+{
+    return document && document->url() ? new ReferrerURL(*document->url())
+                                       : new ReferrerURL(String::fromUTF8(""));
 }
 
 } // namespace
@@ -213,14 +234,25 @@ bool HistoryManager::traverse(int32_t delta)
     if (m_ownerKind == OwnerWebView) {
         auto* view = static_cast<WebView*>(m_owner);
         Document* document = view->mainContext() ? view->mainContext()->document() : nullptr;
-        ReferrerURL* referrer = document && document->url()
-            ? new ReferrerURL(*document->url())
-            : new ReferrerURL(String::fromUTF8(""));
         auto* record = static_cast<PendingTraversal*>(GC_MALLOC(sizeof(PendingTraversal)));
-        *record = PendingTraversal { view, entry->url, referrer };
+        *record = PendingTraversal { view, entry->url, referrerFrom(document) };
         view->messageLoop()->addIdler(nullptr, &runTraversal, record);
+        return true;
     }
-    // An iframe owner navigates its own context once iframes exist.
+    // An iframe loads the entry into a new child context; the load waits
+    // for the loop, so a script of the frame's document that asked for it
+    // is never torn down under itself.
+    auto* frame = static_cast<HTMLIFrameElement*>(m_owner);
+    BrowsingContext* child = frame->childContext();
+    Document* parentDocument = frame->ownerDocument();
+    BrowsingContext* parent = parentDocument ? parentDocument->browsingContext() : nullptr;
+    WebView* view = parent ? parent->webView() : nullptr;
+    if (!view || !view->messageLoop())
+        return true;
+    auto* record = static_cast<PendingFrameTraversal*>(GC_MALLOC(sizeof(PendingFrameTraversal)));
+    *record = PendingFrameTraversal { frame, entry->url,
+        referrerFrom(child ? child->document() : nullptr) };
+    view->messageLoop()->addIdler(nullptr, &runFrameTraversal, record);
     return true;
 }
 

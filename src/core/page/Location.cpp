@@ -230,10 +230,10 @@ void HeaderResourceClient::didHeaderReceived(Resource*, HeaderTable* headers)
     if (m_decided || !headers)
         return;
     m_decided = true;
-    decide(headers);
+    didReceiveResponse(headers);
 }
 
-void HeaderResourceClient::decide(HeaderTable* headers)
+void HeaderResourceClient::didReceiveResponse(HeaderTable* headers)
 {
     Document* document = m_location ? m_location->document() : nullptr;
     BrowsingContext* context = document ? document->browsingContext() : nullptr;

@@ -96,7 +96,7 @@ public:
 
     void didHeaderReceived(Resource*, HeaderTable*) override;
     // The decision on a header table (names matched as stored).
-    void decide(HeaderTable*);
+    void didReceiveResponse(HeaderTable*);
 
 private:
     // Held so the probe's resource lives as long as its client.

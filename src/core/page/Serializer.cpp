@@ -70,6 +70,8 @@ struct SerializeWalk {
     StringRef* uncloneableText { nullptr };
     // The nodes of the transfer list's ports, in list order.
     GCVector<SerializedTypedData*> transferredNodes;
+    // The transfer list's buffers, detached once the walk succeeded.
+    GCVector<Kestrone::ArrayBufferObjectRef*> transferredBuffers;
 };
 
 struct DeserializeWalk {
@@ -114,7 +116,7 @@ bool copyBufferBytes(Kestrone::ArrayBufferObjectRef* buffer, SerializedTypedData
     return true;
 }
 
-SerializedTypedData* serializeValue(ExecutionStateRef*, ValueRef*, SerializeWalk&);
+SerializedTypedData* serializeInternal(ExecutionStateRef*, ValueRef*, SerializeWalk&);
 
 // An array index: a number key, or a string key in the canonical form of an
 // integer below 2^32 - 1.
@@ -148,7 +150,7 @@ bool serializeProperties(
             continue;
         if (!object->hasOwnProperty(state, key))
             continue;
-        SerializedTypedData* child = serializeValue(state, object->get(state, key), walk);
+        SerializedTypedData* child = serializeInternal(state, object->get(state, key), walk);
         if (!child)
             return false;
         node->names.append(key->toString(state));
@@ -168,8 +170,8 @@ bool serializeChildren(ExecutionStateRef* state, ObjectRef* object, SerializedTy
             ValueRef* one = ValueRef::createInt32(1);
             if (!pair->hasOwnProperty(state, zero) || !pair->hasOwnProperty(state, one))
                 return false;
-            SerializedTypedData* key = serializeValue(state, pair->get(state, zero), walk);
-            SerializedTypedData* value = key ? serializeValue(state, pair->get(state, one), walk) : nullptr;
+            SerializedTypedData* key = serializeInternal(state, pair->get(state, zero), walk);
+            SerializedTypedData* value = key ? serializeInternal(state, pair->get(state, one), walk) : nullptr;
             if (!value)
                 return false;
             node->children.append(key);
@@ -180,7 +182,7 @@ bool serializeChildren(ExecutionStateRef* state, ObjectRef* object, SerializedTy
     case SerializedTypedData::Set: {
         GCVector<ValueRef*> members = KestroneBindingInstance::collectIteratorValues(state, object);
         for (ValueRef* member : members) {
-            SerializedTypedData* child = serializeValue(state, member, walk);
+            SerializedTypedData* child = serializeInternal(state, member, walk);
             if (!child)
                 return false;
             node->children.append(child);
@@ -218,6 +220,12 @@ bool viewKindOf(ValueRef* value, SerializedTypedData::ViewKind& kind)
         kind = SerializedTypedData::Float32View;
     else if (value->isFloat64ArrayObject())
         kind = SerializedTypedData::Float64View;
+    else if (value->isBigInt64ArrayObject())
+        kind = SerializedTypedData::BigInt64View;
+    else if (value->isBigUint64ArrayObject())
+        kind = SerializedTypedData::BigUint64View;
+    else if (Kestrone::DataViewObjectRef::isDataViewObject(value))
+        kind = SerializedTypedData::DataView;
     else
         return false;
     return true;
@@ -225,7 +233,7 @@ bool viewKindOf(ValueRef* value, SerializedTypedData::ViewKind& kind)
 
 // The node of a value; null when it cannot be cloned (or the walk ended
 // with a pending exception).
-SerializedTypedData* serializeValue(ExecutionStateRef* state, ValueRef* value, SerializeWalk& walk)
+SerializedTypedData* serializeInternal(ExecutionStateRef* state, ValueRef* value, SerializeWalk& walk)
 {
     if (value->isUndefined())
         return new SerializedTypedData(SerializedTypedData::Undefined);
@@ -294,12 +302,11 @@ SerializedTypedData* serializeValue(ExecutionStateRef* state, ValueRef* value, S
         node = new SerializedTypedData(SerializedTypedData::ArrayBuffer);
         if (!copyBufferBytes(value->asArrayBufferObject(), node, walk.pending))
             return nullptr;
-    } else if (value->isArrayBufferView()) {
+    } else if (value->isArrayBufferView() && value->asArrayBufferView()->buffer()) {
         node = new SerializedTypedData(SerializedTypedData::TypedArray);
         if (!viewKindOf(value, node->viewKind)) {
             logWithLocation(LogPriorityWarn, "Serializer.cpp", "SerializedArrayBufferViewData",
-                __LINE__,
-                "Unsupported serialize: BigInt64Array, BigUint64Array, DataView");
+                __LINE__, "Unsupported serialize: unknown ArrayBufferView");
             walk.pending = { DOMException::DataCloneError, "Data clone error" };
             return nullptr;
         }
@@ -319,7 +326,7 @@ SerializedTypedData* serializeValue(ExecutionStateRef* state, ValueRef* value, S
     return node;
 }
 
-ValueRef* deserializeValue(ExecutionStateRef*, SerializedTypedData*, DeserializeWalk&);
+ValueRef* deserializeInternal(ExecutionStateRef*, SerializedTypedData*, DeserializeWalk&);
 
 Kestrone::ArrayBufferObjectRef* rebuildBuffer(ExecutionStateRef* state, SerializedTypedData* node)
 {
@@ -330,32 +337,55 @@ Kestrone::ArrayBufferObjectRef* rebuildBuffer(ExecutionStateRef* state, Serializ
     return buffer;
 }
 
-Kestrone::TypedArrayObjectRef* createView(ExecutionStateRef* state, SerializedTypedData::ViewKind kind)
+// A new view of the node's kind over a new buffer of the node's bytes, at
+// the node's offset.
+Kestrone::ArrayBufferViewRef* createDeserializedValue(ExecutionStateRef* state, SerializedTypedData* node)
 {
-    switch (kind) {
+    Kestrone::ArrayBufferViewRef* view = nullptr;
+    switch (node->viewKind) {
     case SerializedTypedData::Int8View:
-        return Kestrone::Int8ArrayObjectRef::create(state);
+        view = Kestrone::Int8ArrayObjectRef::create(state);
+        break;
     case SerializedTypedData::Uint8View:
-        return Kestrone::Uint8ArrayObjectRef::create(state);
+        view = Kestrone::Uint8ArrayObjectRef::create(state);
+        break;
     case SerializedTypedData::Int16View:
-        return Kestrone::Int16ArrayObjectRef::create(state);
+        view = Kestrone::Int16ArrayObjectRef::create(state);
+        break;
     case SerializedTypedData::Uint16View:
-        return Kestrone::Uint16ArrayObjectRef::create(state);
+        view = Kestrone::Uint16ArrayObjectRef::create(state);
+        break;
     case SerializedTypedData::Int32View:
-        return Kestrone::Int32ArrayObjectRef::create(state);
+        view = Kestrone::Int32ArrayObjectRef::create(state);
+        break;
     case SerializedTypedData::Uint32View:
-        return Kestrone::Uint32ArrayObjectRef::create(state);
+        view = Kestrone::Uint32ArrayObjectRef::create(state);
+        break;
     case SerializedTypedData::Uint8ClampedView:
-        return Kestrone::Uint8ClampedArrayObjectRef::create(state);
+        view = Kestrone::Uint8ClampedArrayObjectRef::create(state);
+        break;
     case SerializedTypedData::Float32View:
-        return Kestrone::Float32ArrayObjectRef::create(state);
+        view = Kestrone::Float32ArrayObjectRef::create(state);
+        break;
     case SerializedTypedData::Float64View:
-        return Kestrone::Float64ArrayObjectRef::create(state);
+        view = Kestrone::Float64ArrayObjectRef::create(state);
+        break;
+    case SerializedTypedData::BigInt64View:
+        view = Kestrone::BigInt64ArrayObjectRef::create(state);
+        break;
+    case SerializedTypedData::BigUint64View:
+        view = Kestrone::BigUint64ArrayObjectRef::create(state);
+        break;
+    case SerializedTypedData::DataView:
+        view = Kestrone::DataViewObjectRef::create(state);
+        break;
     }
-    return nullptr;
+    if (view)
+        view->setBuffer(rebuildBuffer(state, node), node->viewByteOffset, node->viewByteLength, node->viewLength);
+    return view;
 }
 
-ValueRef* deserializeValue(ExecutionStateRef* state, SerializedTypedData* node, DeserializeWalk& walk)
+ValueRef* deserializeInternal(ExecutionStateRef* state, SerializedTypedData* node, DeserializeWalk& walk)
 {
     if (!node)
         return nullptr;
@@ -402,11 +432,9 @@ ValueRef* deserializeValue(ExecutionStateRef* state, SerializedTypedData* node, 
         value = rebuildBuffer(state, node);
         break;
     case SerializedTypedData::TypedArray: {
-        Kestrone::TypedArrayObjectRef* view = createView(state, node->viewKind);
-        if (!view)
+        value = createDeserializedValue(state, node);
+        if (!value)
             return nullptr;
-        view->setBuffer(rebuildBuffer(state, node), node->viewByteOffset, node->viewByteLength, node->viewLength);
-        value = view;
         break;
     }
     case SerializedTypedData::Map:
@@ -455,8 +483,8 @@ ValueRef* deserializeValue(ExecutionStateRef* state, SerializedTypedData* node, 
     switch (node->kind) {
     case SerializedTypedData::Map:
         for (uint64_t i = 0; i + 1 < node->children.size(); i += 2) {
-            ValueRef* key = deserializeValue(state, node->children[i], walk);
-            ValueRef* entry = key ? deserializeValue(state, node->children[i + 1], walk) : nullptr;
+            ValueRef* key = deserializeInternal(state, node->children[i], walk);
+            ValueRef* entry = key ? deserializeInternal(state, node->children[i + 1], walk) : nullptr;
             if (!entry)
                 return nullptr;
             value->asMapObject()->set(state, key, entry);
@@ -464,7 +492,7 @@ ValueRef* deserializeValue(ExecutionStateRef* state, SerializedTypedData* node, 
         break;
     case SerializedTypedData::Set:
         for (SerializedTypedData* child : node->children) {
-            ValueRef* member = deserializeValue(state, child, walk);
+            ValueRef* member = deserializeInternal(state, child, walk);
             if (!member)
                 return nullptr;
             value->asSetObject()->add(state, member);
@@ -473,7 +501,7 @@ ValueRef* deserializeValue(ExecutionStateRef* state, SerializedTypedData* node, 
     case SerializedTypedData::Array:
     case SerializedTypedData::Object:
         for (uint64_t i = 0; i < node->children.size(); ++i) {
-            ValueRef* child = deserializeValue(state, node->children[i], walk);
+            ValueRef* child = deserializeInternal(state, node->children[i], walk);
             if (!child)
                 return nullptr;
             value->asObject()->defineDataProperty(state, node->names[i], child, true, true, true);
@@ -499,9 +527,9 @@ SerializedTypedData* Serializer::serializeWithTransfer(ExecutionContext* executi
     Kestrone::Evaluator::EvaluatorResult result = Kestrone::Evaluator::execute(
         context,
         +[](ExecutionStateRef* state, SerializeWalk* walk) -> ValueRef* {
-            // ArrayBuffers of the transfer list are copied (they stay
-            // usable); its ports get nodes of their own, which the value's
-            // references to them share.
+            // The transfer list's ArrayBuffers and ports get nodes of their
+            // own, which the value's references to them share; the buffers'
+            // bytes are copied now and the buffers detached at the end.
             for (size_t i = 0; i < walk->transferCount; ++i) {
                 ValueRef* entry = walk->transfer[i];
                 if (walk->memo.find(entry))
@@ -519,8 +547,9 @@ SerializedTypedData* Serializer::serializeWithTransfer(ExecutionContext* executi
                 if (!copyBufferBytes(entry->asArrayBufferObject(), node, walk->pending))
                     return ValueRef::createNull();
                 walk->memo.add(entry, node);
+                walk->transferredBuffers.append(entry->asArrayBufferObject());
             }
-            walk->result = serializeValue(state, walk->root, *walk);
+            walk->result = serializeInternal(state, walk->root, *walk);
             // The error names the value that could not be copied by its
             // string conversion (which page code may override, and which may
             // throw: the thrown value is named then).
@@ -543,7 +572,10 @@ SerializedTypedData* Serializer::serializeWithTransfer(ExecutionContext* executi
             what = "null";
         throw new DOMException(executionContext, DOMException::DataCloneError, cloneFailureText(what).c_str());
     }
-    // The whole value is copied: only now are the ports detached.
+    // The whole value is copied: only now are the buffers and ports
+    // detached.
+    for (Kestrone::ArrayBufferObjectRef* buffer : walk.transferredBuffers)
+        buffer->attachBuffer(nullptr);
     for (SerializedTypedData* node : walk.transferredNodes) {
         node->transferredPort->transfer();
         walk.result->transferred.append(node);
@@ -561,11 +593,11 @@ ValueRef* Serializer::deserialize(ExecutionContext* executionContext, Kestrone::
     Kestrone::Evaluator::EvaluatorResult result = Kestrone::Evaluator::execute(
         context,
         +[](ExecutionStateRef* state, DeserializeWalk* walk) -> ValueRef* {
-            walk->result = deserializeValue(state, walk->root, *walk);
+            walk->result = deserializeInternal(state, walk->root, *walk);
             // Then the transferred objects, in transfer-list order (those
             // the value refers to are built already).
             for (uint64_t i = 0; walk->result && i < walk->root->transferred.size(); ++i) {
-                ValueRef* object = deserializeValue(state, walk->root->transferred[i], *walk);
+                ValueRef* object = deserializeInternal(state, walk->root->transferred[i], *walk);
                 if (!object) {
                     walk->result = nullptr;
                     break;

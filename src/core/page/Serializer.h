@@ -47,8 +47,8 @@ public:
         PlatformObject = 18,
         Object = 19,
     };
-    // The typed arrays the engine can make again (the BigInt kinds and
-    // DataView are not cloned).
+    // The kind of view a TypedArray node rebuilds: every typed array and
+    // DataView.
     enum ViewKind : uint8_t {
         Int8View = 1,
         Uint8View = 2,
@@ -59,6 +59,9 @@ public:
         Uint8ClampedView = 7,
         Float32View = 8,
         Float64View = 9,
+        BigInt64View = 10,
+        BigUint64View = 11,
+        DataView = 12,
     };
 
     explicit SerializedTypedData(Kind kind)
@@ -78,6 +81,7 @@ public:
     GCVector<Kestrone::StringRef*> names;
     uint32_t arrayLength { 0 };
     // An ArrayBuffer's bytes (a copy), or the whole buffer under a view.
+    // A buffer of the transfer list is detached once the value is copied.
     uint8_t* bytes { nullptr };
     size_t byteLength { 0 };
     size_t viewByteOffset { 0 };
@@ -97,15 +101,15 @@ public:
 
 class Serializer {
 public:
-    // The tree of value, with the ArrayBuffers of the transfer list copied
-    // (they stay usable) and its message ports transferred: once the whole
-    // value is copied, each such port is detached and its node names it,
-    // wherever the value refers to it. Other transfer entries (detached
-    // ports included) are ignored. Throws a DOMException DataCloneError for
-    // a value that cannot be cloned (a function, an error, a promise, a
-    // platform object not transferred, a detached buffer, a BigInt array or a
-    // DataView) or when page code run by the walk
-    // throws; the ports are then left as they were.
+    // The tree of value, with the ArrayBuffers and message ports of the
+    // transfer list transferred: once the whole value is copied, each such
+    // buffer is detached (its bytes travel in its node) and each such port is
+    // detached and its node names it, wherever the value refers to it. Other
+    // transfer entries (detached ports included) are ignored. Throws a
+    // DOMException DataCloneError for a value that cannot be cloned (a
+    // function, an error, a promise, a platform object not transferred, a
+    // detached buffer) or when page code run by the walk throws; the buffers
+    // and ports are then left as they were.
     static SerializedTypedData* serializeWithTransfer(ExecutionContext*, Kestrone::ContextRef*,
         Kestrone::ValueRef* value, Kestrone::ValueRef** transfer, size_t transferCount);
     // A fresh value from the tree, in the given context; a DOMException

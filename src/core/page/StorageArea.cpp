@@ -41,8 +41,7 @@ StoragePersistent::StoragePersistent(SecurityOrigin* origin, String* path)
 {
     // The shared document takes in what other engines or a hand edit left
     // in the file since it was last read.
-    m_writer->load();
-    for (const auto& item : m_writer->items(originText())) {
+    for (const auto& item : m_writer->loadItems(originText())) {
         String* key = String::fromUTF8(item.first);
         // The first of duplicate keys wins.
         if (m_entries.find(key) == m_entries.end())
@@ -84,17 +83,47 @@ void StoragePersistent::clear()
     m_writer->clear(originText());
 }
 
-StorageInternal* StorageNamespace::storageArea(SecurityOrigin* origin)
+size_t StorageNamespaceImpl::OriginHash::operator()(SecurityOrigin* origin) const
 {
-    for (StorageInternal* area : m_areas) {
-        if (area->origin() == origin || (area->origin() && origin && area->origin()->isSameOrigin(origin)))
-            return area;
-    }
+    String* text = origin ? origin->toString() : nullptr;
+    return static_cast<size_t>(text ? text->hash() : String::fromASCII("null")->hash());
+}
+
+bool StorageNamespaceImpl::OriginEqual::operator()(SecurityOrigin* a, SecurityOrigin* b) const
+{
+    return a == b || (a && b && a->isSameOrigin(b));
+}
+
+StorageInternal* StorageNamespaceImpl::storageArea(SecurityOrigin* origin)
+{
+    auto found = m_areas.find(origin);
+    if (found != m_areas.end())
+        return found->second;
     StorageInternal* area = m_type == StorageInternal::Local && m_path
         ? static_cast<StorageInternal*>(new StoragePersistent(origin, m_path))
-        : new StorageInternal(m_type, origin);
-    m_areas.push_back(area);
+        : new StorageMemory(m_type, origin);
+    m_areas.emplace(origin, area);
     return area;
+}
+
+StorageNamespace* WebStorageNamespaceProvider::localStorageNamespace()
+{
+    if (!m_localStoragePath) {
+        if (!m_localMemoryNamespace)
+            m_localMemoryNamespace = new StorageNamespaceImpl(StorageInternal::Local, nullptr);
+        return m_localMemoryNamespace;
+    }
+    auto found = m_localNamespaces.find(m_localStoragePath);
+    if (found != m_localNamespaces.end())
+        return found->second;
+    auto* created = new StorageNamespaceImpl(StorageInternal::Local, m_localStoragePath);
+    m_localNamespaces.emplace(m_localStoragePath, created);
+    return created;
+}
+
+StorageNamespace* WebStorageNamespaceProvider::sessionStorageNamespace()
+{
+    return new StorageNamespaceImpl(StorageInternal::Session, nullptr);
 }
 
 } // namespace Quendril

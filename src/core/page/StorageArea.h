@@ -80,19 +80,73 @@ private:
 // one), made on first request and kept.
 class StorageNamespace : public Collected {
 public:
+    virtual ~StorageNamespace() = default;
+    virtual StorageInternal* storageArea(SecurityOrigin*) = 0;
+};
+
+class StorageNamespaceImpl final : public StorageNamespace {
+public:
     // path: the local storage file, null for memory areas.
-    StorageNamespace(StorageInternal::Type type, String* path)
+    StorageNamespaceImpl(StorageInternal::Type type, String* path)
         : m_type(type)
         , m_path(path)
     {
     }
 
-    StorageInternal* storageArea(SecurityOrigin*);
+    StorageInternal* storageArea(SecurityOrigin*) override;
+    StorageInternal::Type type() const { return m_type; }
 
 private:
+    // Origins hash by their serialization ("null" when opaque) and match
+    // when they are one object or the same origin.
+    struct OriginHash {
+        size_t operator()(SecurityOrigin*) const;
+    };
+    struct OriginEqual {
+        bool operator()(SecurityOrigin*, SecurityOrigin*) const;
+    };
+    using AreaMap = tsl::robin_map<SecurityOrigin*, StorageInternal*, OriginHash, OriginEqual,
+        GCAllocator<std::pair<SecurityOrigin*, StorageInternal*>>>;
+
     StorageInternal::Type m_type;
     String* m_path;
-    std::vector<StorageInternal*, GCAllocator<StorageInternal*>> m_areas;
+    AreaMap m_areas;
+};
+
+// Hands a web view its namespaces: the local one of a file path is made once
+// and given again for that path; each session namespace is new.
+class StorageNamespaceProvider : public Collected {
+public:
+    virtual ~StorageNamespaceProvider() = default;
+    virtual StorageNamespace* localStorageNamespace() = 0;
+    virtual StorageNamespace* sessionStorageNamespace() = 0;
+};
+
+class WebStorageNamespaceProvider final : public StorageNamespaceProvider {
+public:
+    // localStoragePath: the local storage file, null for memory areas.
+    explicit WebStorageNamespaceProvider(String* localStoragePath)
+        : m_localStoragePath(localStoragePath)
+    {
+    }
+
+    StorageNamespace* localStorageNamespace() override;
+    StorageNamespace* sessionStorageNamespace() override;
+
+private:
+    struct PathHash {
+        size_t operator()(String* path) const { return static_cast<size_t>(path->hash()); }
+    };
+    struct PathEqual {
+        bool operator()(String* a, String* b) const { return a->equals(b); }
+    };
+    using NamespaceMap = tsl::robin_map<String*, StorageNamespaceImpl*, PathHash, PathEqual,
+        GCAllocator<std::pair<String*, StorageNamespaceImpl*>>>;
+
+    String* m_localStoragePath;
+    NamespaceMap m_localNamespaces;
+    // The namespace of a provider without a path.
+    StorageNamespaceImpl* m_localMemoryNamespace { nullptr };
 };
 
 } // namespace Quendril

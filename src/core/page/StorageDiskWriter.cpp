@@ -101,6 +101,12 @@ void StorageDiskWriter::load()
     m_document->document.SetObject();
 }
 
+std::vector<std::pair<std::string, std::string>> StorageDiskWriter::loadItems(const std::string& origin)
+{
+    load();
+    return items(origin);
+}
+
 std::vector<std::pair<std::string, std::string>> StorageDiskWriter::items(const std::string& origin) const
 {
     std::vector<std::pair<std::string, std::string>> result;

@@ -27,6 +27,8 @@ public:
     void load();
     // The origin's entries in document order (after load).
     std::vector<std::pair<std::string, std::string>> items(const std::string& origin) const;
+    // load, then the origin's entries.
+    std::vector<std::pair<std::string, std::string>> loadItems(const std::string& origin);
     // The value, or false when the origin or key is absent.
     bool getItem(const std::string& origin, const std::string& key, std::string* value) const;
     // Each change saves the whole document.

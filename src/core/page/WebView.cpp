@@ -197,20 +197,34 @@ void WebView::resize(uint32_t width, uint32_t height)
     setNeedsFullRepainting();
 }
 
+namespace {
+
+    // The view's two namespaces, made together from one provider over the
+    // engine's local storage file (none without a data directory).
+    void createStorageNamespaces(
+        Quendril* engine, StorageNamespace*& local, StorageNamespace*& session)
+    {
+        String* path = engine && engine->dataDirectory() && *engine->dataDirectory()
+            ? engine->localStoragePath()
+            : nullptr;
+        auto* provider = new WebStorageNamespaceProvider(path);
+        local = provider->localStorageNamespace();
+        session = provider->sessionStorageNamespace();
+    }
+
+} // namespace
+
 StorageNamespace* WebView::localStorageNamespace()
 {
-    if (!m_localNamespace) {
-        Quendril* engine = this->engine();
-        String* path = engine && engine->dataDirectory() && *engine->dataDirectory() ? engine->localStoragePath() : nullptr;
-        m_localNamespace = new StorageNamespace(StorageInternal::Local, path);
-    }
+    if (!m_localNamespace)
+        createStorageNamespaces(engine(), m_localNamespace, m_sessionNamespace);
     return m_localNamespace;
 }
 
 StorageNamespace* WebView::sessionStorageNamespace()
 {
     if (!m_sessionNamespace)
-        m_sessionNamespace = new StorageNamespace(StorageInternal::Session, nullptr);
+        createStorageNamespaces(engine(), m_localNamespace, m_sessionNamespace);
     return m_sessionNamespace;
 }
 

@@ -19,7 +19,8 @@ using VexaTest::waitUntil;
 class EventSourceTest : public VexaTest::LoopbackPageFixture {
 protected:
     // Opens a source on the server's path and records its events as
-    // "<type> <data>" ("open", "error" alone).
+    // "<type> <data>" ("open", "error" alone), marking a message whose
+    // source is not the document's window.
     EventSource* open(const std::string& path)
     {
         writeFile("page.html", "<!DOCTYPE html><body>events</body>");
@@ -35,8 +36,14 @@ protected:
                     EventListener::create(instance->function([this, name](const DOMTest::FakeCall& call) {
                         Event* event = static_cast<Event*>(DOMTest::wrapperOf(call.arguments[0])->holder);
                         std::string entry = name;
-                        if (event->isMessageEvent())
-                            entry += " " + reinterpret_cast<String*>(static_cast<MessageEvent*>(event)->data())->toUTF8String();
+                        if (event->isMessageEvent()) {
+                            auto* message = static_cast<MessageEvent*>(event);
+                            entry
+                                += " " + reinterpret_cast<String*>(message->data())->toUTF8String();
+                            // Each message names the document's window as its source.
+                            if (message->source() != document()->window())
+                                entry += " (not from the window)";
+                        }
                         record(entry);
                         return Kestrone::ValueRef::createUndefined();
                     })),

@@ -12,6 +12,7 @@
 #include "core/page/Screen.h"
 #include "core/page/ScriptBindingWindowInstance.h"
 #include "core/page/Storage.h"
+#include "core/page/StorageArea.h"
 #include "core/page/StorageDiskWriter.h"
 #include "core/page/Window.h"
 #include "core/page/WindowOrWorkerGlobalScope.h"
@@ -156,12 +157,117 @@ TEST_F(PageAPIs, StructuredCloneCopiesTypedArraysAndBlobs)
         Kestrone::ValueRef* copy = WindowOrWorkerGlobalScope::structuredClone(
             context, scriptContext, evaluate("new Float64Array([1, 2]).subarray(1)"));
         EXPECT_EQ(json(copy), "{\"0\":2}");
+        // Every view kind, BigInt arrays and DataView included, comes back as
+        // the same kind over a copy of its whole buffer, at the same offset.
+        ScriptBindingWindowInstance* instance = window()->bindingInstance();
+        Kestrone::ValueRef* describe
+            = evaluate("(v) => Object.prototype.toString.call(v) + ' ' + v.byteOffset + ' '"
+                       " + v.byteLength + ' [' + new Uint8Array(v.buffer) + ']'");
+        auto description = [&](Kestrone::ValueRef* value) {
+            return instance
+                ->valueToString(instance->callFunction(
+                    describe, Kestrone::ValueRef::createUndefined(), 1, &value))
+                ->toUTF8String();
+        };
+        const struct {
+            const char* source;
+            const char* expected;
+        } views[] = {
+            { "new BigInt64Array([-2n, 3n]).subarray(1)",
+                "[object BigInt64Array] 8 8 [254,255,255,255,255,255,255,255,3,0,0,0,0,0,0,0]" },
+            { "new BigUint64Array([2n ** 64n - 1n])",
+                "[object BigUint64Array] 0 8 [255,255,255,255,255,255,255,255]" },
+            { "new DataView(new Uint8Array([1, 2, 3, 4]).buffer, 1, 2)",
+                "[object DataView] 1 2 [1,2,3,4]" },
+            { "new Int16Array(new Uint8Array([5, 0, 6, 0]).buffer, 2)",
+                "[object Int16Array] 2 2 [5,0,6,0]" },
+        };
+        for (const auto& view : views) {
+            Kestrone::ValueRef* original = evaluate(view.source);
+            Kestrone::ValueRef* clone
+                = WindowOrWorkerGlobalScope::structuredClone(context, scriptContext, original);
+            EXPECT_NE(clone, original) << view.source;
+            EXPECT_EQ(description(clone), view.expected) << view.source;
+        }
+        // A prototype that is a view without a buffer is copied as a plain
+        // object, whose constructor cannot be cloned.
         try {
-            WindowOrWorkerGlobalScope::structuredClone(context, scriptContext, evaluate("new DataView(new ArrayBuffer(2))"));
-            ADD_FAILURE() << "a DataView was cloned";
+            WindowOrWorkerGlobalScope::structuredClone(context, scriptContext, evaluate("DataView.prototype"));
+            ADD_FAILURE() << "DataView.prototype was cloned";
         } catch (DOMException* error) {
             EXPECT_EQ(error->code(), DOMException::DataCloneError);
+            EXPECT_EQ(error->message()->toUTF8String(), "'function DataView() { [native code] }' could not be cloned.");
         }
+    });
+}
+
+TEST_F(PageAPIs, TransferredArrayBuffersAreDetachedOnlyWhenTheCloneSucceeds)
+{
+    onEngineThread([&] {
+        showPage("");
+        ExecutionContext* context = window()->document()->executionContext();
+        Kestrone::ContextRef* scriptContext = window()->bindingInstance()->context();
+        evaluate("buffer = new Uint8Array([7, 8, 9]).buffer; view = new Uint8Array(buffer, 1)");
+        Kestrone::ValueRef* buffer = evaluate("buffer");
+        // A failing clone leaves the transferred buffer as it was.
+        Kestrone::ValueRef* failing = evaluate("[buffer, () => 1]");
+        EXPECT_THROW(
+            WindowOrWorkerGlobalScope::structuredClone(context, scriptContext, failing, &buffer, 1),
+            DOMException*);
+        EXPECT_EQ(json(evaluate("[buffer.byteLength, view.length]")), "[3,2]");
+        // A view of the buffer in the value travels as a copy made before the
+        // buffer is detached.
+        Kestrone::ValueRef* value = evaluate("({ buffer, view })");
+        Kestrone::ValueRef* copy
+            = WindowOrWorkerGlobalScope::structuredClone(context, scriptContext, value, &buffer, 1);
+        EXPECT_EQ(json(evaluate("[buffer.byteLength, view.length]")), "[0,0]");
+        ScriptBindingWindowInstance* instance = window()->bindingInstance();
+        Kestrone::ValueRef* read = evaluate("(c) => [...new Uint8Array(c.buffer), ...c.view]");
+        EXPECT_EQ(
+            json(instance->callFunction(read, Kestrone::ValueRef::createUndefined(), 1, &copy)),
+            "[7,8,9,8,9]");
+        // A detached buffer cannot be transferred again.
+        try {
+            WindowOrWorkerGlobalScope::structuredClone(context, scriptContext, buffer, &buffer, 1);
+            ADD_FAILURE() << "a detached buffer was transferred";
+        } catch (DOMException* error) {
+            EXPECT_EQ(error->code(), DOMException::DataCloneError);
+            EXPECT_EQ(error->message()->toUTF8String(), "ArrayBuffer is already detached.");
+        }
+    });
+}
+
+TEST_F(PageAPIs, NamespacesFindTheAreaOfAnOriginByHash)
+{
+    onEngineThread([&] {
+        auto* provider = new WebStorageNamespaceProvider(String::fromUTF8(storagePath().c_str()));
+        // One local namespace per path; a new session namespace each time.
+        EXPECT_EQ(provider->localStorageNamespace(), provider->localStorageNamespace());
+        EXPECT_NE(provider->sessionStorageNamespace(), provider->sessionStorageNamespace());
+        StorageNamespace* session = provider->sessionStorageNamespace();
+        auto origin = [](const std::string& url) {
+            return SecurityOrigin::create(new ResourceURL(String::fromUTF8(url)));
+        };
+        StorageInternal* a = session->storageArea(origin("http://a.example/x"));
+        EXPECT_EQ(session->storageArea(origin("http://a.example/y?q")), a);
+        EXPECT_NE(session->storageArea(origin("http://a.example:81/")), a);
+        EXPECT_NE(session->storageArea(origin("https://a.example/")), a);
+        // Every opaque origin is one.
+        StorageInternal* opaque = session->storageArea(origin("data:text/html,a"));
+        EXPECT_EQ(session->storageArea(origin("about:blank")), opaque);
+        EXPECT_NE(opaque, a);
+        // Areas stay found while the table grows.
+        for (int i = 0; i < 200; ++i)
+            session->storageArea(origin("http://h" + std::to_string(i) + ".example/"))
+                ->setItem(String::fromUTF8("i"), String::fromUTF8(std::to_string(i).c_str()));
+        for (int i = 0; i < 200; ++i)
+            EXPECT_EQ(session->storageArea(origin("http://h" + std::to_string(i) + ".example/"))
+                          ->getItem(String::fromUTF8("i"))
+                          ->toUTF8String(),
+                std::to_string(i));
+        EXPECT_EQ(session->storageArea(origin("http://a.example/")), a);
+        // The session namespace writes nothing to the file.
+        EXPECT_EQ(readStorageFile(storagePath()).find("h1.example"), std::string::npos);
     });
 }
 

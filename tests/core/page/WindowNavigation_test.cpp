@@ -264,7 +264,7 @@ TEST_F(WindowNavigation, TheProbesHeadersDecideBetweenDownloadHostAndNavigation)
                 headers->set(header.first, header.second);
             auto* target = new ResourceURL(String::fromUTF8(c.target));
             HeaderResourceClient client(nullptr, window()->location(), target, new ReferrerURL(*document()->url()), false);
-            client.decide(headers);
+            client.didReceiveResponse(headers);
         });
         int wanted = c.expected.find("download") != std::string::npos ? 2 : 1;
         EXPECT_TRUE(waitUntil([&] { return notices.load() >= wanted; })) << c.target;
@@ -294,6 +294,53 @@ TEST_F(WindowNavigation, AFramesContentWindowIsTheProxyOfItsWindowAndOutlivesNav
         EXPECT_EQ(first->window(), frame->childContext()->window());
         frame->remove();
         EXPECT_EQ(frame->contentWindow(), nullptr);
+    });
+}
+
+TEST_F(WindowNavigation, AFrameKeepsASessionHistoryOfItsOwn)
+{
+    writeFile("child.html", "<!DOCTYPE html><body><a id=next href=other.html>next</a></body>");
+    writeFile("other.html", "<!DOCTYPE html><body>other</body>");
+    writeFile("parent.html", "<!DOCTYPE html><body><iframe id=f src=child.html></iframe></body>");
+    ASSERT_TRUE(load(fileURL("parent.html")));
+    HTMLIFrameElement* frame = nullptr;
+    // The frame's document URL, once it has one.
+    auto frameURL = [&] {
+        std::string text;
+        onEngineThread([&] {
+            Document* child = frame->childContext() ? frame->childContext()->document() : nullptr;
+            text
+                = child && child->url() ? child->url()->urlString()->toUTF8String() : std::string();
+        });
+        return text;
+    };
+    onEngineThread([&] {
+        frame = static_cast<HTMLIFrameElement*>(byId("f"));
+        (*roots)[4] = frame;
+        // The frame's first document is its history's first entry; the
+        // frame's window sees that history.
+        ASSERT_NE(frame->sessionHistory(), nullptr);
+        EXPECT_EQ(frame->sessionHistory()->length(), 1u);
+        EXPECT_EQ(frame->childContext()->sessionHistory(), frame->sessionHistory());
+        EXPECT_EQ(frame->childContext()->window()->history()->length(), 1u);
+        EXPECT_EQ(view->sessionHistory()->length(), 1u);
+        Element* link = frame->childContext()->document()->getElementById(String::fromUTF8("next"));
+        ASSERT_NE(link, nullptr);
+        static_cast<HTMLElement*>(link)->click();
+    });
+    ASSERT_TRUE(waitUntil([&] { return frameURL() == fileURL("other.html"); }));
+    onEngineThread([&] {
+        // The frame's navigation went into its own history, not the view's.
+        EXPECT_EQ(frame->sessionHistory()->length(), 2u);
+        EXPECT_EQ(view->sessionHistory()->length(), 1u);
+        EXPECT_FALSE(view->sessionHistory()->canGo(-1));
+        EXPECT_TRUE(frame->sessionHistory()->traverse(-1));
+    });
+    ASSERT_TRUE(waitUntil([&] { return frameURL() == fileURL("child.html"); }));
+    onEngineThread([&] {
+        EXPECT_EQ(frame->sessionHistory()->length(), 2u);
+        EXPECT_EQ(frame->sessionHistory()->currentIndex(), 0u);
+        EXPECT_EQ(url(), fileURL("parent.html"));
     });
 }
 

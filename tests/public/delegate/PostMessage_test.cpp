@@ -81,31 +81,41 @@ TEST_F(PostMessage, ErrorsThrowAtOnce)
         const char* expected;
     };
     const Case cases[] = {
-        { "postMessage(1)", "TypeError: Failed to execute 'postMessage' on 'Window': needs 2 parameter, but only 1 "
-                            "present." },
+        { "postMessage(1)",
+            "TypeError: Failed to execute 'postMessage' on 'Window': needs 2 parameter, but only 1 "
+            "present." },
         { "postMessage(1, '*', {})", "TypeError: Illegal invocation" },
-        { "postMessage(1, 'x y')", "SyntaxError: Failed to execute 'postMessage' on 'Window': Invalid target origin "
-                                   "'x y' in a call to 'postMessage'" },
+        { "postMessage(1, 'x y')",
+            "SyntaxError: Failed to execute 'postMessage' on 'Window': Invalid target origin "
+            "'x y' in a call to 'postMessage'" },
         // The value that cannot be copied is named by its string conversion.
         { "postMessage(() => 1, '*')",
-            "DataCloneError: Failed to execute 'postMessage' on 'Window': '() => 1' could not be cloned." },
+            "DataCloneError: Failed to execute 'postMessage' on 'Window': '() => 1' could not be "
+            "cloned." },
         { "postMessage([new Error('e')], '*')",
-            "DataCloneError: Failed to execute 'postMessage' on 'Window': 'Error: e' could not be cloned." },
+            "DataCloneError: Failed to execute 'postMessage' on 'Window': 'Error: e' could not be "
+            "cloned." },
         { "postMessage({ a: 1, b: Promise.resolve() }, '*')",
-            "DataCloneError: Failed to execute 'postMessage' on 'Window': '[object Promise]' could not be cloned." },
+            "DataCloneError: Failed to execute 'postMessage' on 'Window': '[object Promise]' could "
+            "not be cloned." },
         { "postMessage(document, '*')",
-            "DataCloneError: Failed to execute 'postMessage' on 'Window': '[object HTMLDocument]' could not be cloned." },
-        { "postMessage(Object.assign(function () {}, { toString() { throw new Error('text') } }), '*')",
-            "DataCloneError: Failed to execute 'postMessage' on 'Window': 'Error: text' could not be cloned." },
-        { "postMessage(new DataView(new ArrayBuffer(1)), '*')",
-            "DataCloneError: Failed to execute 'postMessage' on 'Window': Data clone error" },
+            "DataCloneError: Failed to execute 'postMessage' on 'Window': '[object HTMLDocument]' "
+            "could not be cloned." },
+        { "postMessage(Object.assign(function () {}, { toString() { throw new Error('text') } }), "
+          "'*')",
+            "DataCloneError: Failed to execute 'postMessage' on 'Window': 'Error: text' could not "
+            "be cloned." },
+        { "postMessage(new DataView(new ArrayBuffer(1)), '*')", "undefined" },
         { "postMessage({ get a() { throw new Error('getter') } }, '*')",
-            "DataCloneError: Failed to execute 'postMessage' on 'Window': 'Error: getter' could not be cloned." },
+            "DataCloneError: Failed to execute 'postMessage' on 'Window': 'Error: getter' could "
+            "not be cloned." },
         // The transfer list is read before the target origin is converted.
         { "postMessage(1, { toString() { throw new Error('origin') } }, { length: 1 })",
             "TypeError: Illegal invocation" },
-        // Transferred ArrayBuffers are copied and stay usable.
-        { "(() => { const b = new ArrayBuffer(4); postMessage(b, '/', [b]); return b.byteLength })()", "4" },
+        // A transferred ArrayBuffer is detached in the sender.
+        { "(() => { const b = new ArrayBuffer(4); postMessage(b, '/', [b]); return b.byteLength "
+          "})()",
+            "0" },
         { "postMessage(1, 'http://other.example/', undefined)", "undefined" },
     };
     loadPage("<body>");

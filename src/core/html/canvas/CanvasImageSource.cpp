@@ -87,8 +87,8 @@ CanvasImageSourceUtils::Image CanvasImageSourceUtils::toNativeImageData(
     }
     case CanvasImageSource::ImageBitmap: {
         auto* bitmap = static_cast<ImageBitmap*>(source.object);
-        // A bitmap keeps no origin of its own: it draws as clean.
         result.image = bitmap->image();
+        result.sameOrigin = bitmap->originClean();
         return result;
     }
     default:

@@ -13,8 +13,10 @@
 #include "core/timing/Performance.h"
 #include "platform/canvas/NativeImageData.h"
 #include "platform/canvas/font/Font.h"
+#include "platform/canvas/image/BufferedNativeImageDataImpl.h"
 #include "support/LogCapture.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -493,6 +495,57 @@ TEST_F(ResourceLoaderTest, PruningDropsFinishedImagesNothingPaints)
         EXPECT_EQ(loader()->cacheSize(), kMiB);
     });
     EXPECT_EQ(log.linesContaining("ResourceLoader::cachePruning - prune 3072KB current cache size is 1024KB").size(), 1u);
+}
+
+// Addresses of new decoded images that nothing holds, kept hidden from the
+// collector.
+__attribute__((noinline)) std::vector<uintptr_t> unreachableImages(size_t count)
+{
+    std::vector<uintptr_t> hidden;
+    for (size_t i = 0; i < count; ++i)
+        hidden.push_back(~reinterpret_cast<uintptr_t>(BufferedNativeImageDataImpl::create(64, 64)));
+    return hidden;
+}
+
+TEST_F(ResourceLoaderTest, PruningReleasesDecodedImagesNothingReaches)
+{
+    constexpr uint64_t kMiB = 1048576;
+    onEngineThread([&] {
+        for (int i = 0; i < 4; ++i) {
+            Events ignored;
+            std::string address = "data:image/x-test," + std::to_string(i);
+            (*roots)[3 + i] = request(
+                new SizedImage(loader(), url(address), kMiB), &ignored, RequestSyncModeImmediate);
+        }
+    });
+    ASSERT_TRUE(waitUntil([&] {
+        uint64_t size = 0;
+        onEngineThread([&] { size = loader()->cacheSize(); });
+        return size == 4 * kMiB;
+    }));
+    onEngineThread([&] {
+        constexpr size_t kCount = 16;
+        std::vector<uintptr_t> hidden = unreachableImages(kCount);
+        auto listed = [&] {
+            size_t count = 0;
+            for (uintptr_t address : hidden) {
+                auto* image = reinterpret_cast<NativeImageData*>(~address);
+                const auto& list = nativeImageDataList();
+                count += std::find(list.begin(), list.end(), image) != list.end();
+            }
+            return count;
+        };
+        ASSERT_EQ(listed(), kCount);
+        auto* kept = BufferedNativeImageDataImpl::create(8, 8);
+        (*roots)[7] = kept;
+        loader()->cachePruning();
+        // The collector scans conservatively: stale words may keep some
+        // alive, never all of them.
+        EXPECT_LT(listed(), kCount);
+        const auto& list = nativeImageDataList();
+        EXPECT_NE(std::find(list.begin(), list.end(), kept), list.end());
+        EXPECT_NE(kept->data(), nullptr);
+    });
 }
 
 TEST_F(ResourceLoaderTest, PerformanceClockAndMilestones)
