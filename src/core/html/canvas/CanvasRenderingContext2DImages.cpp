@@ -140,7 +140,7 @@ void CanvasRenderingContext2DMixIn::drawImageRect(const CanvasImageSource& sourc
         sh = bottom - top;
     }
     ImageFilterQuality quality
-        = filterQualityForSmoothing(m_canvas->imageSmoothingEnabled(), m_canvas->imageSmoothingQuality());
+        = toImageFilterQuality(m_canvas->imageSmoothingEnabled(), m_canvas->imageSmoothingQuality());
     NativeImageData* drawn = image.image;
     willCanvasSurfaceUpdate();
     ImageDrawParams params;
