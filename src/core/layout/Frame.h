@@ -170,6 +170,10 @@ public:
     virtual bool isSelfCollapsing(LayoutContext&);
     // Adds what the frame contributes to a preferred-width computation.
     virtual void computePreferredWidth(ComputePreferredWidthContext&);
+    // Re-enters the frame into the pass when its previous layout is kept:
+    // here only the size-change flags of that layout are cleared; block
+    // boxes re-enter their lines, children and positioned boxes.
+    virtual void replayLayout(LayoutContext&);
     // Whether a formatting-context root must be laid out again for the
     // wanted dimensions (a kept layout is replayed otherwise): its flag,
     // the lengths of its style that the containing block's last change or

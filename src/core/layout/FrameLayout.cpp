@@ -18,6 +18,11 @@ void Frame::layout(LayoutContext&, LayoutWantToResolve) { RELEASE_ASSERT_NOT_REA
 
 bool Frame::isSelfCollapsing(LayoutContext&) { return false; }
 
+void Frame::replayLayout(LayoutContext&)
+{
+    clearFlag(ContentWidthChanged | HorizontalPaddingChanged | ContentHeightChanged | VerticalPaddingChanged);
+}
+
 bool Frame::avoidsFloats() const
 {
     if (isFrameReplaced() || hasFlag(EstablishesBlockFormattingContext))

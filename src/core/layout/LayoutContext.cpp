@@ -418,10 +418,8 @@ void LayoutContext::layoutAbsolutelyPositionedBoxes(FrameBox* containingBlock)
 void LayoutContext::registerRelativelyPositionedBox(FrameBox* box, bool ownOffset)
 {
     std::vector<RelativeRegistration>& list = m_relativePositionedBoxes[containingBlockForPositionedLayout(box)];
-    for (const RelativeRegistration& registration : list) {
-        if (registration.box == box)
-            return;
-    }
+    if (!m_relativeRegistered.emplace(box, true).second)
+        return;
     list.push_back({ box, ownOffset });
 }
 
@@ -433,12 +431,33 @@ void LayoutContext::applyRelativePositions(FrameBox* containingBlock)
     std::vector<RelativeRegistration> list = std::move(found->second);
     m_relativePositionedBoxes.erase(found);
     for (const RelativeRegistration& registration : list) {
+        m_relativeRegistered.erase(registration.box);
         // A relatively positioned box inside a relatively positioned inline
         // moves by both offsets.
         if (registration.ownOffset)
             FrameBlockBox::applyRelativePosition(*this, registration.box);
         applyInlineAncestorOffsets(registration.box);
     }
+}
+
+void LayoutContext::removeRelativeOffset(FrameBox* box)
+{
+    m_relativePositionedBoxes[containingBlockForPositionedLayout(box)];
+    if (m_relativeRegistered.find(box) != m_relativeRegistered.end())
+        return;
+    // Both offsets come off: registering the box again applies both, so
+    // taking off only one of them would leave a relatively positioned box
+    // inside a relatively positioned inline moved twice by its own.
+    LayoutUnit x0 = box->x();
+    LayoutUnit y0 = box->y();
+    ComputedStyle* style = box->style();
+    if (style && style->position() == ComputedStyle::Relative)
+        FrameBlockBox::applyRelativePosition(*this, box);
+    applyInlineAncestorOffsets(box);
+    LayoutUnit dx = box->x() - x0;
+    LayoutUnit dy = box->y() - y0;
+    box->setX(x0 - dx);
+    box->setY(y0 - dy);
 }
 
 void LayoutContext::applyInlineAncestorOffsets(FrameBox* box)

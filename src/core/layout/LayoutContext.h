@@ -288,6 +288,13 @@ public:
     void layoutAbsolutelyPositionedBoxes(FrameBox* containingBlock);
     void registerRelativelyPositionedBox(FrameBox*, bool ownOffset);
     void applyRelativePositions(FrameBox* containingBlock);
+    // For a box of a replayed layout that still carries its relative
+    // offsets: moves it back by what applyRelativePositions would move it
+    // (its own offset when it is relatively positioned, then those of the
+    // relatively positioned inlines around it), so that the offsets are
+    // applied once more when its containing block finishes. A box already
+    // registered in this pass is left alone.
+    void removeRelativeOffset(FrameBox*);
     size_t absolutelyPositionedCount(FrameBox* containingBlock) const;
 
 private:
@@ -303,6 +310,9 @@ private:
         bool ownOffset;
     };
     std::map<FrameBox*, std::vector<RelativeRegistration>> m_relativePositionedBoxes;
+    // The boxes in those lists, so that registering one is not a search
+    // of its containing block's list (a box has one containing block).
+    tsl::robin_map<const FrameBox*, bool> m_relativeRegistered;
     // Arena records, so that references stay valid while the maps grow.
     tsl::robin_map<const FrameBox*, ChildMarginOffsets*> m_childMarginOffsets;
     tsl::robin_map<const FrameBox*, MarginCollapsingState*> m_marginCollapsingStates;

@@ -192,6 +192,11 @@ String* LocalURLResourceRequestJobDelegate::workerArgument()
 
 void LocalURLResourceRequestJobDelegate::complete(uint32_t status, const char* body, size_t length)
 {
+    complete(status, std::vector<char>(body, body + length));
+}
+
+void LocalURLResourceRequestJobDelegate::complete(uint32_t status, std::vector<char>&& body)
+{
     ResourceRequest* request = m_request;
     ResourceRequestJobInterface* self = this;
     // A client may abort or reopen the request while it hears a step: the
@@ -204,7 +209,7 @@ void LocalURLResourceRequestJobDelegate::complete(uint32_t status, const char* b
     request->changeReadyState(ResourceRequest::Loading, true);
     if (!current())
         return;
-    request->response()->body.assign(body, body + length);
+    request->response()->body = std::move(body);
     request->didFinishLoading();
 }
 
@@ -238,7 +243,7 @@ void FileURLResourceRequestJobDelegate::worker(String* path)
         return;
     }
 
-    std::string bytes;
+    std::vector<char> bytes;
     std::string pathText = path->toUTF8String();
     if (view && view->fileOpenHandler && view->fileResolveHandler && view->fileReadHandler && view->fileSizeHandler
         && view->fileCloseHandler) {
@@ -254,7 +259,7 @@ void FileURLResourceRequestJobDelegate::worker(String* path)
         bool ok = size >= 0;
         if (ok) {
             bytes.resize(static_cast<size_t>(size));
-            size_t count = size ? view->fileReadHandler(reinterpret_cast<unsigned char*>(&bytes[0]), bytes.size(), handle) : 0;
+            size_t count = size ? view->fileReadHandler(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), handle) : 0;
             ok = count == bytes.size();
         }
         view->fileCloseHandler(handle);
@@ -272,14 +277,14 @@ void FileURLResourceRequestJobDelegate::worker(String* path)
         bool ok = size >= 0;
         if (ok) {
             bytes.resize(static_cast<size_t>(size));
-            ok = !size || file->read(&bytes[0], 1, bytes.size()) == bytes.size();
+            ok = !size || file->read(bytes.data(), 1, bytes.size()) == bytes.size();
         }
         if (!ok) {
             fail(kPlatformFileSite, ResourceErrorFile);
             return;
         }
     }
-    complete(200, bytes.data(), bytes.size());
+    complete(200, std::move(bytes));
 }
 
 void BlobURLResourceRequestJobDelegate::worker(String* url)

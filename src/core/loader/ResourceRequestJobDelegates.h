@@ -8,6 +8,7 @@
 #include "core/loader/ResourceRequest.h"
 
 #include <string>
+#include <vector>
 
 namespace Quendril {
 
@@ -28,6 +29,8 @@ protected:
     virtual void worker(String* argument) = 0;
     // Status, HeadersReceived, Loading, the body, then Done and Load.
     void complete(uint32_t status, const char* body, size_t length);
+    // The same, taking the body's buffer rather than a copy of it.
+    void complete(uint32_t status, std::vector<char>&& body);
 
     ResourceRequest* m_request;
 

@@ -8,6 +8,8 @@
 #include "core/layout/inline/InlineLayoutBoxes.h"
 #include "platform/text/String.h"
 
+#include <algorithm>
+
 using namespace LayoutTest;
 
 namespace {
@@ -128,6 +130,41 @@ TEST_F(BidiLayoutTest, IsolateAndEmptySpansKeepTheirFragments)
     EXPECT_EQ(pixels(empty[0]->width()), 0);
 }
 
+TEST_F(BidiLayoutTest, FragmentsSaveTheEdgesTheyTake)
+{
+    // Three lines; ltr and rtl: the start side's edges go to the first
+    // fragment, the end side's to the last, top and bottom to every one.
+    for (const char* direction : { "ltr", "rtl" }) {
+        page(std::string("<p id=p style='width: 60px; direction: ") + direction
+            + "'><span id=s style='padding: 1px 2px 3px 4px; margin: 0 5px'>aaa bbb ccc</span> <span id=n>d</span></p>");
+        auto fragments = fragmentsOf(boxOf("p"), byId("s"));
+        ASSERT_EQ(fragments.size(), 3u) << direction;
+        // In line order.
+        std::sort(fragments.begin(), fragments.end(), [](InlineNonReplacedBox* a, InlineNonReplacedBox* b) {
+            return static_cast<FrameBox*>(a->parent())->y() < static_cast<FrameBox*>(b->parent())->y();
+        });
+        for (InlineNonReplacedBox* fragment : fragments) {
+            const InlineSavedEdges* saved = fragment->savedEdges();
+            ASSERT_TRUE(saved) << direction;
+            EXPECT_EQ(saved->origin, byId("s")->frame()) << direction;
+            EXPECT_EQ(pixels(saved->padding.top), 1) << direction;
+            EXPECT_EQ(pixels(saved->padding.bottom), 3) << direction;
+        }
+        bool rtl = direction[0] == 'r';
+        const InlineSavedEdges* start = fragments[0]->savedEdges();
+        const InlineSavedEdges* end = fragments[2]->savedEdges();
+        EXPECT_EQ(pixels(rtl ? start->padding.right : start->padding.left), rtl ? 2 : 4) << direction;
+        EXPECT_EQ(pixels(rtl ? start->margin.right : start->margin.left), 5) << direction;
+        EXPECT_EQ(pixels(rtl ? start->padding.left : start->padding.right), 0) << direction;
+        EXPECT_EQ(pixels(rtl ? end->padding.left : end->padding.right), rtl ? 4 : 2) << direction;
+        EXPECT_EQ(pixels(rtl ? end->margin.left : end->margin.right), 5) << direction;
+        // A span without edges keeps no record.
+        auto plain = fragmentsOf(boxOf("p"), byId("n"));
+        ASSERT_EQ(plain.size(), 1u) << direction;
+        EXPECT_FALSE(plain[0]->savedEdges()) << direction;
+    }
+}
+
 TEST_F(BidiLayoutTest, RunsOfText)
 {
     auto describe = [](const char* utf8, bool rtl) {
@@ -190,6 +227,22 @@ TEST_F(BidiLayoutTest, ClassifiersAndSplits)
     EXPECT_EQ(runs[0].direction, 0);
     EXPECT_EQ(runs[1].start, 4u);
     EXPECT_EQ(runs[1].direction, 1);
+
+    // The base-direction callback, called directly and by the string's
+    // UTF-16 copy: the first strong character decides, none gives neutral.
+    const struct {
+        const char* text;
+        int direction;
+    } bases[] = { { "abc \xD7\x90", 0 }, { "12 \xD7\x90 abc", 1 }, { "12 !", 3 }, { "", 3 } };
+    for (const auto& entry : bases) {
+        String* string = String::fromUTF8(entry.text);
+        int direction = -1;
+        EXPECT_EQ(string->withUTF16CString<int>(BidiText::baseDirectionCallback, &direction), 0) << entry.text;
+        EXPECT_EQ(direction, entry.direction) << entry.text;
+    }
+    int direction = -1;
+    EXPECT_EQ(BidiText::baseDirectionCallback(u"\u05d0b", 2, &direction), 0);
+    EXPECT_EQ(direction, 1);
 }
 
 TEST_F(BidiLayoutTest, BadInputLaysOut)

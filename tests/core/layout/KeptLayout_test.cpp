@@ -4,7 +4,10 @@
 #include "BoxFontTestSupport.h"
 #include "LayoutTestSupport.h"
 
+#include "core/layout/ContainingBlock.h"
 #include "core/layout/FrameTreeDump.h"
+#include "core/layout/block/FrameBlockBox.h"
+#include "core/layout/inline/InlineLayoutBoxes.h"
 #include "core/layout/LayoutDamage.h"
 #include "core/style/ComputedStyle.h"
 #include "core/style/Length.h"
@@ -13,6 +16,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <vector>
 
@@ -173,6 +177,108 @@ TEST_F(KeptLayoutTest, CalcLengthsAreDamagedByTheirTerms)
     none.viewportHeightChanged = true;
     EXPECT_TRUE(isLayoutDamaged(none, Length(50, Length::Vmax)));
     EXPECT_FALSE(isLayoutDamaged(none, Length(0.5f, Length::Percent)));
+}
+
+// Moves every in-flow item on the lines of the blocks below root (at any
+// depth) far down and flattens the fragments: only aligning the lines
+// again puts them back.
+void scrambleLines(Frame* root)
+{
+    std::function<void(InlineBoxLayoutParentBox&)> scramble = [&](InlineBoxLayoutParentBox& parent) {
+        for (uint64_t i = 0; i < parent.itemCount(); ++i) {
+            FrameBox* item = parent.itemAt(i);
+            if (item->isFloating() || item->isAbsolutelyPositioned())
+                continue;
+            item->setY(item->y() + LayoutUnit::fromInt(777));
+            if (item->isInlineNonReplacedBox()) {
+                item->setHeight(LayoutUnit());
+                scramble(*static_cast<InlineNonReplacedBox*>(item));
+            }
+        }
+    };
+    for (Frame* frame = root; frame; frame = frame->traverseNext(root)) {
+        if (!frame->isFrameBlockBox())
+            continue;
+        auto* block = static_cast<FrameBlockBox*>(frame);
+        for (uint64_t i = 0; i < block->lineBoxCount(); ++i)
+            scramble(*block->lineBoxAt(i));
+    }
+}
+
+TEST_F(KeptLayoutTest, KeptLinesAreAlignedAgainAndTheirOffsetsAppliedOnce)
+{
+    const char* const pages[] = {
+        // Relatively positioned fragments, atomic inline and float, a
+        // middle-aligned image, an absolutely positioned box after text.
+        "<div id=k style='overflow: hidden; width: 300px; position: relative; line-height: 17px'>ab "
+        "<span style='position: relative; left: 5px; top: 3px; padding: 2px'>cd <img style='width: 10px; "
+        "height: 20px; vertical-align: middle'> <b style='position: relative; left: 1px'>q</b></span> "
+        "<span style='display: inline-block; position: relative; left: 7px; top: -2px; margin: 3px'>ef<br>gh</span>"
+        "<span style='float: left; position: relative; left: 4px; top: 6px; width: 20px; height: 10px'></span>"
+        "ij<span style='position: absolute; margin: 4px 6px'>kl</span> mn</div>",
+        // Right to left: the static position is measured from the right.
+        "<div id=k style='overflow: hidden; width: 300px; position: relative; direction: rtl'>ab "
+        "<span style='position: absolute; margin: 4px 6px'>ij</span> cd "
+        "<span style='position: absolute; left: 9px; margin-left: 5px'>x</span></div>",
+        // Blocks inside the kept one: a relatively positioned one with a
+        // relative inline, a float and a formatting-context root beside it.
+        "<div id=k style='overflow: hidden; width: 300px'><div style='float: left; width: 50px; height: 20px'></div>"
+        "<div style='position: relative; top: 5px; left: 2px'>x <b style='position: relative; left: 3px'>y</b> "
+        "<i style='position: absolute; margin-left: 5px'>z</i></div>"
+        "<div style='overflow: hidden; position: relative; left: 4px'>w</div>"
+        "<p style='position: relative; top: 1px'>v <span style='display: inline-block'>u</span></p></div>",
+    };
+    for (const char* markup : pages) {
+        page(markup);
+        std::string fresh = dump();
+        scrambleLines(boxOf("k"));
+        LayoutContext::DamageCounts counts = layOutAgain();
+        EXPECT_GE(counts.kept, 1u) << markup;
+        EXPECT_EQ(dump(), fresh) << markup;
+        // A second replay applies every offset once more, not twice.
+        layOutAgain();
+        EXPECT_EQ(dump(), fresh) << markup;
+    }
+}
+
+TEST_F(KeptLayoutTest, DeeplyNestedInlinesAreAlignedAgain)
+{
+    std::string open;
+    std::string close;
+    for (int i = 0; i < 10000; ++i) {
+        open += "<span style='position: relative; left: 1px'>";
+        close += "</span>";
+    }
+    page("<div id=k style='overflow: hidden; width: 300px'>" + open + "x" + close + "</div>");
+    std::string fresh = dump();
+    LayoutContext::DamageCounts counts = layOutAgain();
+    EXPECT_GE(counts.kept, 1u);
+    EXPECT_EQ(dump(), fresh);
+}
+
+TEST_F(KeptLayoutTest, RemovingARelativeOffsetUndoesWhatApplyingItDoes)
+{
+    page("<div id=c style='width: 200px; height: 100px'><div id=r style='position: relative; left: 10%; "
+         "bottom: 7px'>x</div><span style='position: relative; top: 4px; left: 2px'><span id=i "
+         "style='display: inline-block; position: relative; left: 3px'>y</span></span></div>");
+    for (const char* id : { "r", "i" }) {
+        FrameBox* box = boxOf(id);
+        ASSERT_TRUE(box) << id;
+        LayoutUnit x = box->x();
+        LayoutUnit y = box->y();
+        LayoutContext pass(nullptr, documentFrame());
+        pass.removeRelativeOffset(box);
+        EXPECT_NE(box->x(), x) << id;
+        // Registered now: removing it again changes nothing.
+        pass.registerRelativelyPositionedBox(box, true);
+        LayoutUnit removedX = box->x();
+        pass.removeRelativeOffset(box);
+        EXPECT_EQ(box->x(), removedX) << id;
+        pass.applyRelativePositions(containingBlockForPositionedLayout(box));
+        EXPECT_EQ(box->x(), x) << id;
+        EXPECT_EQ(box->y(), y) << id;
+    }
+    EXPECT_EQ(boxOf("r")->x(), LayoutUnit::fromInt(20));
 }
 
 // ---- The oracle: every layout page, changed and changed back ----------------------------------

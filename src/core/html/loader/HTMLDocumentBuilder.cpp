@@ -105,7 +105,20 @@ public:
                     String::fromUTF8(*policy), 1);
         }
     }
-    void didDataReceived(Resource*, const char* bytes, size_t count) override { m_body.insert(m_body.end(), bytes, bytes + count); }
+    void didDataReceived(Resource* resource, const char* bytes, size_t count) override
+    {
+        // The page's whole response, heard by this client alone: its buffer
+        // is taken rather than copied, so a large page is not held twice
+        // while it is parsed.
+        ResourceRequest* request = resource ? resource->resourceRequest() : nullptr;
+        ResponseData* response = request ? request->response() : nullptr;
+        if (m_body.empty() && response && response->body.data() == bytes && response->body.size() == count
+            && resource->clients().size() == 1) {
+            m_body.swap(response->body);
+            return;
+        }
+        m_body.insert(m_body.end(), bytes, bytes + count);
+    }
     void didLoadFinished(Resource*) override;
     void didLoadFailed(Resource*) override;
     void didLoadCanceled(Resource*) override { }

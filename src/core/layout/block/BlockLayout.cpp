@@ -14,6 +14,8 @@
 #include "core/layout/flex/FrameFlexibleBox.h"
 #include "core/layout/grid/FrameGridBox.h"
 #include "core/layout/inline/FrameText.h"
+#include "core/layout/inline/InlineLayoutBoxes.h"
+#include "core/layout/inline/LineFormattingContext.h"
 #include "core/layout/table/FrameTableBox.h"
 #include "core/page/Window.h"
 #include "core/style/ComputedStyleRecords.h"
@@ -200,15 +202,78 @@ bool FrameBlockBox::wasNarrowedBesideFloats(LayoutContext& context, LayoutUnit a
 void FrameBlockBox::replayLayout(LayoutContext& context)
 {
     // The damage test keeps a subtree only when nothing inside it must be
-    // entered into this pass again: its positioned boxes are laid out
-    // against blocks inside it, its floats stay inside its formatting
-    // context, and its relative offsets are already applied to boxes that
-    // do not move. What is left is the bookkeeping of the last layout.
+    // laid out anew: the lines stay as they were broken, the block
+    // children where they were placed. What the pass needs from it is
+    // entered again: vertical alignment of the lines (with the atomic
+    // inline boxes and floats on them laid out, or kept, again), the
+    // relative offsets and the absolutely positioned boxes, which the
+    // containing blocks inside the subtree apply and lay out as they
+    // finish.
     ++context.damageCounts().kept;
-    for (Frame* frame = this; frame; frame = frame->traverseNext(this)) {
-        if (frame != this)
-            frame->clearFlag(ContentWidthChanged | ContentHeightChanged);
-        frame->clearFlag(HorizontalPaddingChanged | VerticalPaddingChanged);
+    bool independent = isIndependentLayoutRoot();
+    if (!independent)
+        Frame::replayLayout(context);
+    if (!context.hasFlag(LayoutContext::MeasuringOnly)
+        && (isFrameTableCellBox() || hasFlag(IsFlexItem) || isFrameButtonBox()))
+        context.registerContentHeight(this, contentHeight());
+
+    if (!childrenAreBlockLevel()) {
+        if (lineBoxCount()) {
+            LineFormattingContext lines(*this, context, true);
+            ComputedStyle* style = this->style();
+            lines.rightToLeft = style && style->direction() == 1;
+            lines.blockHasFirstLineStyle = style && style->hasPseudoStyleRules(ComputedStyle::FirstLine);
+            lines.firstLinePending = !isAnonymous() || context.isFirstLineChildOfParent(this);
+            for (uint64_t i = 0; i < lineBoxCount(); ++i) {
+                LineBox* line = lineBoxAt(i);
+                lines.replayedLine = line;
+                lines.onLastLine = i + 1 == lineBoxCount();
+                // A line with nothing in flow has a height only when a
+                // forced break ended it: it keeps that height (and counts
+                // as a line) as when it was laid out.
+                bool inFlow = false;
+                for (uint64_t j = 0; j < line->itemCount() && !inFlow; ++j)
+                    inFlow = !line->itemAt(j)->isFloating() && !line->itemAt(j)->isAbsolutelyPositioned();
+                bool endedByBreak = !inFlow && line->height().raw();
+                lines.realignLineChildren(*line);
+                lines.resetLineChildren(*line, context);
+                lines.computeVerticalProperties(*line, endedByBreak);
+                lines.registerFinishedLine(endedByBreak ? this : nullptr);
+                lines.placeInlineBoxesVertically(*line, LayoutUnit());
+            }
+            lines.replayedLine = nullptr;
+            finishLineBoxes(context);
+        }
+    } else {
+        for (Frame* frame = firstChild(); frame; frame = frame->nextSibling()) {
+            if (!frame->isFrameBox())
+                continue;
+            auto* child = static_cast<FrameBox*>(frame);
+            // A box placed beside its siblings by this block's last layout
+            // keeps that place; its position is laid out against a
+            // containing block inside the kept subtree, so it stays too.
+            if (child->isAbsolutelyPositioned())
+                continue;
+            // Its relative offsets are still applied: they come off and go
+            // on again when this block (or the one the offsets belong to)
+            // finishes.
+            context.removeRelativeOffset(child);
+            child->registerRelativePositioning(context);
+            // A formatting-context root is asked again (its layout is kept
+            // unless something inside it changed); a table, flexible box
+            // or grid is one, so its parts are never replayed on their own.
+            bool root = child->hasFlag(EstablishesBlockFormattingContext)
+                || (child->isFrameBlockBox() && static_cast<FrameBlockBox*>(child)->isIndependentLayoutRoot());
+            if (root)
+                child->layout(context, ResolveWidthAndHeight);
+            else
+                child->replayLayout(context);
+        }
+    }
+
+    if (!independent && !context.hasFlag(LayoutContext::MeasuringOnly)) {
+        context.layoutAbsolutelyPositionedBoxes(this);
+        context.applyRelativePositions(this);
     }
 }
 
@@ -216,15 +281,18 @@ void FrameBlockBox::replayLayout(LayoutContext& context)
 
 void FrameBlockBox::computeWidth(LayoutContext& context, FrameBox* block, LayoutUnit available)
 {
-    // A formatting-context root that nothing damaged keeps its width.
-    if (isIndependentLayoutRoot() && !needsLayout(context, ResolveWidth, block) && !wasNarrowedBesideFloats(context, available))
+    // A formatting-context root that nothing damaged keeps its width. One
+    // that floats narrowed keeps it only inside a kept subtree, where the
+    // floats beside it are those of its last layout.
+    bool replaying = context.hasFlag(LayoutContext::ReplayingKeptLayout);
+    if (isIndependentLayoutRoot() && !needsLayout(context, ResolveWidth, block)
+        && (replaying || !wasNarrowedBesideFloats(context, available)))
         return;
     // A table's columns decide its width.
     if (isFrameTableBox()) {
         static_cast<FrameTableBox*>(this)->layoutTableWidth(context);
         return;
     }
-    bool replaying = context.hasFlag(LayoutContext::ReplayingKeptLayout);
     context.setFlag(LayoutContext::ReplayingKeptLayout, false);
 
     Length width = styleLength(this, RareDataKind::Width);

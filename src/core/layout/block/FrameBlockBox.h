@@ -80,8 +80,12 @@ public:
     // A root of its own formatting context, or a block-level flexible box
     // or grid: the boxes whose layout the damage test may keep.
     bool isIndependentLayoutRoot() const;
-    // Re-enters a kept subtree into the pass without laying it out.
-    void replayLayout(LayoutContext&);
+    // Re-enters a kept subtree into the pass without laying it out: its
+    // lines are aligned again, its formatting-context roots and atomic
+    // inline boxes are laid out (or kept) again, its other block children
+    // replayed, and its relatively and absolutely positioned boxes entered
+    // into the pass as a layout would.
+    void replayLayout(LayoutContext&) override;
     // An in-flow auto-width block narrower than the fill width: floats
     // narrowed it in an earlier layout.
     bool wasNarrowedBesideFloats(LayoutContext&, LayoutUnit availableWidth);

@@ -3,6 +3,8 @@
 #include "platform/text/String.h"
 #include "runtime_icu_binder/ICUSignatures.h"
 
+#include <algorithm>
+#include <climits>
 #include <string>
 
 namespace Quendril {
@@ -65,7 +67,9 @@ namespace {
         {
             int32_t from = offsets[a];
             int32_t to = offsets[b];
-            return normalised(call<ICU::ubidi_getBaseDirection>(units.data() + from, to - from));
+            int direction = BidiNeutral;
+            BidiText::baseDirectionCallback(units.data() + from, static_cast<size_t>(to - from), &direction);
+            return normalised(direction);
         }
     };
 
@@ -115,6 +119,15 @@ namespace {
 } // namespace
 
 namespace BidiText {
+
+    int baseDirectionCallback(const char16_t* text, size_t length, void* out)
+    {
+        // ICU takes a signed length; no text of a line comes near the limit,
+        // and a longer one is read as far as ICU can.
+        auto units = static_cast<int32_t>(std::min<size_t>(length, INT32_MAX));
+        *static_cast<int*>(out) = static_cast<int>(call<ICU::ubidi_getBaseDirection>(text, units));
+        return 0;
+    }
 
     int strongDirectionOf(char32_t c)
     {

@@ -5,6 +5,7 @@
 // neighbours.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -47,6 +48,10 @@ namespace BidiText {
     // The text may hold right-to-left text: a character of class R, AL, RLE
     // or RLO. Pure ASCII answers at once.
     bool mayHoldRightToLeft(const String&);
+    // Stores ICU's base direction of the UTF-16 text (0 ltr, 1 rtl, 3
+    // neutral) into the int that out points to and answers 0; the form
+    // String::withUTF16CString and the run analysis call back with.
+    int baseDirectionCallback(const char16_t* text, size_t length, void* out);
 
     // The runs of text analysed with the paragraph direction rtl (the first
     // strong character decides; rtl is the fallback), cleaned: an all-digit

@@ -48,6 +48,7 @@ void LineFormattingContext::layoutInlineElement(FrameInline& frame)
 void LineFormattingContext::fillFragment(InlineNonReplacedBox& fragment)
 {
     fragment.resolveBoxModel(*layoutContext, block->contentWidth());
+    fragment.saveVerticalEdges();
     LayoutBoxExtent padding = fragment.padding();
     LayoutBoxExtent border = fragment.border();
     LayoutBoxExtent margin = fragment.margin();

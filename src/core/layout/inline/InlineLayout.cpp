@@ -89,21 +89,6 @@ namespace {
         text->setHeight(InlineItem::fontMetrics(style).height);
     }
 
-    void registerRelativeLineChildren(LayoutContext& context, InlineBoxLayoutParentBox& parent)
-    {
-        for (uint64_t i = 0; i < parent.itemCount(); ++i) {
-            FrameBox* child = parent.itemAt(i);
-            // Text boxes move with their fragment.
-            if ((child->isFrameBlockBox() && !child->isFloating()) || child->isInlineTextBox())
-                continue;
-            ComputedStyle* style = child->style();
-            if (style && style->position() == ComputedStyle::Relative)
-                context.registerRelativelyPositionedBox(child, true);
-            if (InlineNonReplacedBox* fragment = InlineItem::asFragment(child))
-                registerRelativeLineChildren(context, *fragment);
-        }
-    }
-
 } // namespace
 
 // ---- The driver ------------------------------------------------------------------------------------
@@ -139,7 +124,7 @@ void FrameBlockBox::finishLineBoxes(LayoutContext& context)
         if (!line->itemCount() && !line->height().raw())
             continue;
         m_lineBoxes[kept++] = line;
-        registerRelativeLineChildren(context, *line);
+        LineFormattingContext::registerRelativeChildren(*line, context);
     }
     m_lineBoxCount = kept;
     if (!kept)
@@ -230,8 +215,14 @@ void LineFormattingContext::layoutAtomicInline(FrameBox& box)
             placeItem(box);
         return;
     }
-    layoutContext->openAtomicInlineBox(&box);
     box.setParent(currentParent);
+    layoutAtomicInlineBox(box);
+    placeItem(box);
+}
+
+void LineFormattingContext::layoutAtomicInlineBox(FrameBox& box)
+{
+    layoutContext->openAtomicInlineBox(&box);
     box.layout(*layoutContext, ResolveWidthAndHeight);
     LayoutUnit baseline;
     bool recorded = layoutContext->takeAtomicInlineBaseline(&box, baseline);
@@ -241,7 +232,6 @@ void LineFormattingContext::layoutAtomicInline(FrameBox& box)
         baseline = box.height();
     layoutContext->closeAtomicInlineBox(&box);
     baselineOfBox[&box] = baseline;
-    placeItem(box);
 }
 
 // ---- Placing one box -------------------------------------------------------------------------------
@@ -533,13 +523,26 @@ void LineFormattingContext::breakLineHere(Frame* breaker)
 
 // ---- Floats and positioned boxes in the flow -------------------------------------------------------
 
+bool LineFormattingContext::clearIsSatisfied(uint32_t floatSides, Frame& frame)
+{
+    switch (clearOf(&frame)) {
+    case 1:
+        return !(floatSides & 1);
+    case 2:
+        return !(floatSides & 2);
+    case 3:
+        return !floatSides;
+    default:
+        return false;
+    }
+}
+
 void LineFormattingContext::addFloat(FrameBox& box)
 {
     if (pendingFloats.empty()) {
         uint32_t clear = clearOf(&box);
         uint32_t sides = lineSpaceRecords.back().floatSides;
-        bool satisfied = clear == 1 ? !(sides & 1) : clear == 2 ? !(sides & 2) : clear == 3 ? !sides : true;
-        if (clear && !satisfied)
+        if (clear && !clearIsSatisfied(sides, box))
             applyClearance(box);
         LayoutUnit y = (blockOffsetY + lastLineBox()->y()) + lineSpaceRecords.back().offsetY;
         if (y >= layoutContext->lastFloatTop() && itemFits(box, InlineItem::marginBoxWidth(box))) {

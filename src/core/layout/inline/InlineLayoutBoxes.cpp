@@ -6,6 +6,7 @@
 #include <gc.h>
 
 #include <cstring>
+#include <initializer_list>
 
 namespace Quendril {
 
@@ -193,6 +194,26 @@ InlineNonReplacedBox::InlineNonReplacedBox(Frame& origin)
     setFlag(origin.flags() & (LeftEdgesRemoved | RightEdgesRemoved));
 }
 
+void InlineTextBox::removeFromLine()
+{
+    Frame* parent = this->parent();
+    for (Frame* up = parent; up && up->isInlineNonReplacedBox(); up = up->parent()) {
+        auto* fragment = static_cast<InlineNonReplacedBox*>(up);
+        fragment->setWidth(fragment->width() - width());
+    }
+    if (parent && parent->isInlineBoxLayoutParentBox())
+        static_cast<InlineBoxLayoutParentBox*>(parent)->removeItem(this);
+}
+
+bool InlineSavedEdges::isZero() const
+{
+    for (const LayoutBoxExtent* extent : { &padding, &border, &margin }) {
+        if (extent->top.raw() || extent->right.raw() || extent->bottom.raw() || extent->left.raw())
+            return false;
+    }
+    return true;
+}
+
 InlineNonReplacedBox* InlineNonReplacedBox::continuationOf(InlineNonReplacedBox& previous)
 {
     auto* next = new InlineNonReplacedBox(*previous.origin());
@@ -201,19 +222,55 @@ InlineNonReplacedBox* InlineNonReplacedBox::continuationOf(InlineNonReplacedBox&
         next->setBorder(previous.border());
         next->setMargin(previous.margin());
     }
+    if (previous.m_savedEdges && !previous.m_savedEdges->isZero())
+        next->m_savedEdges = new InlineSavedEdges(*previous.m_savedEdges);
     return next;
+}
+
+InlineSavedEdges* InlineNonReplacedBox::ensureSavedEdges()
+{
+    if (!m_savedEdges) {
+        m_savedEdges = new InlineSavedEdges;
+        m_savedEdges->origin = m_origin;
+    }
+    return m_savedEdges;
+}
+
+void InlineNonReplacedBox::saveVerticalEdges()
+{
+    LayoutBoxExtent paddings = padding();
+    LayoutBoxExtent borders = border();
+    LayoutBoxExtent margins = margin();
+    bool any = paddings.top.raw() || paddings.bottom.raw() || borders.top.raw() || borders.bottom.raw()
+        || margins.top.raw() || margins.bottom.raw();
+    if (!any && !m_savedEdges)
+        return;
+    InlineSavedEdges* saved = ensureSavedEdges();
+    saved->padding.top = paddings.top;
+    saved->padding.bottom = paddings.bottom;
+    saved->border.top = borders.top;
+    saved->border.bottom = borders.bottom;
+    saved->margin.top = margins.top;
+    saved->margin.bottom = margins.bottom;
 }
 
 void InlineNonReplacedBox::applyEdges(bool left)
 {
-    if (!boxModelData())
-        return;
     LayoutBoxExtent paddings = padding();
     LayoutBoxExtent borders = border();
     LayoutBoxExtent margins = margin();
     LayoutUnit p = left ? paddings.left : paddings.right;
     LayoutUnit b = left ? borders.left : borders.right;
     LayoutUnit m = left ? margins.left : margins.right;
+    if (boxModelData() && (p.raw() || b.raw() || m.raw()))
+        ensureSavedEdges();
+    if (m_savedEdges) {
+        (left ? m_savedEdges->padding.left : m_savedEdges->padding.right) = p;
+        (left ? m_savedEdges->border.left : m_savedEdges->border.right) = b;
+        (left ? m_savedEdges->margin.left : m_savedEdges->margin.right) = m;
+    }
+    if (!boxModelData())
+        return;
     if (left)
         setX(x() + m);
     setWidth(width() + (b + p));

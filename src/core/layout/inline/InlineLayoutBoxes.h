@@ -53,6 +53,9 @@ public:
     // preserved newline (the empty string).
     bool isCollapsedSpace() const;
     bool isForcedBreak() const;
+    // Takes the box off its line: the fragments around it shrink by its
+    // width and its parent lets it go.
+    void removeFromLine();
 
     // Cuts the box so that its shown text and marker fit in width -
     // overflow; the cut text is a prefix followed by the marker when
@@ -124,6 +127,20 @@ public:
     explicit LineBox(Frame& block);
 };
 
+// The margins, borders and padding a fragment has taken into its geometry:
+// the top and bottom ones when its line is filled, the left and right ones
+// when its line is finished and the fragment keeps them. Made only for a
+// fragment that has such an edge; a continuation fragment starts from a
+// copy of it.
+struct InlineSavedEdges : public Collected {
+    Frame* origin { nullptr };
+    LayoutBoxExtent padding;
+    LayoutBoxExtent border;
+    LayoutBoxExtent margin;
+
+    bool isZero() const;
+};
+
 class InlineNonReplacedBox final : public InlineBoxLayoutParentBox {
 public:
     // The fragment of origin (a FrameInline) on one line.
@@ -133,6 +150,11 @@ public:
     static InlineNonReplacedBox* continuationOf(InlineNonReplacedBox& previous);
 
     Frame* origin() const { return m_origin; }
+    // Null until the fragment takes an edge.
+    const InlineSavedEdges* savedEdges() const { return m_savedEdges; }
+    // Copies the top and bottom edges of the resolved box model into the
+    // record (made when one of them is not 0; zeros without a box model).
+    void saveVerticalEdges();
 
     // Adds the left (right) margin, border and padding to the fragment's
     // geometry: the width takes the border and padding, x moves past the
@@ -147,8 +169,10 @@ public:
 
 private:
     void applyEdges(bool left);
+    InlineSavedEdges* ensureSavedEdges();
 
     Frame* m_origin;
+    InlineSavedEdges* m_savedEdges { nullptr };
 };
 
 } // namespace Quendril

@@ -6,6 +6,7 @@
 #include "core/layout/inline/LineFormattingContext.h"
 
 #include "core/dom/PseudoElement.h"
+#include "core/layout/ContainingBlock.h"
 #include "core/layout/LayoutContext.h"
 #include "core/layout/LayoutStyle.h"
 #include "core/layout/block/FrameBlockBox.h"
@@ -83,14 +84,14 @@ namespace {
     }
 
     // The last (first) text box or in-flow atomic box below parent.
-    FrameBox* lastLeafOf(InlineBoxLayoutParentBox& parent)
+    FrameBox* lastLeaf(InlineBoxLayoutParentBox& parent)
     {
         for (uint64_t i = parent.itemCount(); i-- > 0;) {
             FrameBox* child = parent.itemAt(i);
             if (child->isInlineTextBox())
                 return child;
             if (InlineNonReplacedBox* fragment = InlineItem::asFragment(child)) {
-                if (FrameBox* leaf = lastLeafOf(*fragment))
+                if (FrameBox* leaf = lastLeaf(*fragment))
                     return leaf;
                 continue;
             }
@@ -100,14 +101,14 @@ namespace {
         return nullptr;
     }
 
-    FrameBox* firstLeafOf(InlineBoxLayoutParentBox& parent)
+    FrameBox* firstLeaf(InlineBoxLayoutParentBox& parent)
     {
         for (uint64_t i = 0; i < parent.itemCount(); ++i) {
             FrameBox* child = parent.itemAt(i);
             if (child->isInlineTextBox())
                 return child;
             if (InlineNonReplacedBox* fragment = InlineItem::asFragment(child)) {
-                if (FrameBox* leaf = firstLeafOf(*fragment))
+                if (FrameBox* leaf = firstLeaf(*fragment))
                     return leaf;
                 continue;
             }
@@ -115,18 +116,6 @@ namespace {
                 return child;
         }
         return nullptr;
-    }
-
-    // Takes a text box off its line, shrinking the fragments around it.
-    void removeTextBoxFromLine(InlineTextBox& box)
-    {
-        Frame* parent = box.parent();
-        for (Frame* up = parent; up && up->isInlineNonReplacedBox(); up = up->parent()) {
-            auto* fragment = static_cast<InlineNonReplacedBox*>(up);
-            fragment->setWidth(fragment->width() - box.width());
-        }
-        if (parent && parent->isInlineBoxLayoutParentBox())
-            static_cast<InlineBoxLayoutParentBox*>(parent)->removeItem(&box);
     }
 
     ComputedStyle* edgeStyleOfFragment(InlineNonReplacedBox& fragment, FrameBlockBox* block, bool blockHasFirstLine)
@@ -167,11 +156,11 @@ namespace {
 FrameBox* LineFormattingContext::stripTrailingSpaces(LineBox& line)
 {
     for (;;) {
-        FrameBox* leaf = lastLeafOf(line);
+        FrameBox* leaf = lastLeaf(line);
         InlineTextBox* text = InlineItem::asTextBox(leaf);
         if (!text || !text->isCollapsedSpace())
             return leaf;
-        removeTextBoxFromLine(*text);
+        text->removeFromLine();
         lineWidthUsed -= InlineItem::marginBoxWidth(*text);
     }
 }
@@ -317,7 +306,7 @@ void LineFormattingContext::placeChildrenHorizontally(InlineBoxLayoutParentBox& 
 void LineFormattingContext::placePositionedBoxes()
 {
     LineBox* line = lastLineBox();
-    FrameBox* first = firstLeafOf(*line);
+    FrameBox* first = firstLeaf(*line);
     bool hasLimit = !deferredItems.empty() && hasItemOrder(deferredItems.front());
     uint64_t limit = hasLimit ? itemOrderOf(deferredItems.front()) : 0;
     while (!positionedBoxes.empty()) {
@@ -331,25 +320,31 @@ void LineFormattingContext::placePositionedBoxes()
             line->appendChild(box);
             addOpenChild(line, 1);
         } else if (box->parent() != line) {
-            Frame* oldParent = box->parent();
-            LayoutUnit x = box->x();
-            for (Frame* up = oldParent; up && up != line; up = up->parent()) {
-                if (up->isFrameBox())
-                    x += static_cast<FrameBox*>(up)->x();
-            }
-            box->setX(x);
-            box->setY(LayoutUnit());
-            if (oldParent && oldParent->isInlineBoxLayoutParentBox()) {
-                static_cast<InlineBoxLayoutParentBox*>(oldParent)->removeItem(box);
-                addOpenChild(oldParent, -1);
-            }
-            line->appendChild(box);
-            addOpenChild(line, 1);
+            moveToLineBox(box->parent(), *box, *line);
         } else {
             box->setY(LayoutUnit());
         }
         positionedBoxes.erase(positionedBoxes.begin());
     }
+}
+
+void LineFormattingContext::moveToLineBox(Frame* oldParent, FrameBox& box, LineBox& line)
+{
+    // The box keeps its place on the page: its x becomes relative to the
+    // line box.
+    LayoutUnit x = box.x();
+    for (Frame* up = oldParent; up && up != &line; up = up->parent()) {
+        if (up->isFrameBox())
+            x += static_cast<FrameBox*>(up)->x();
+    }
+    box.setX(x);
+    box.setY(LayoutUnit());
+    if (oldParent && oldParent->isInlineBoxLayoutParentBox()) {
+        static_cast<InlineBoxLayoutParentBox*>(oldParent)->removeItem(&box);
+        addOpenChild(oldParent, -1);
+    }
+    line.appendChild(&box);
+    addOpenChild(&line, 1);
 }
 
 void LineFormattingContext::mergeTextBoxes(InlineBoxLayoutParentBox& parent)
@@ -447,6 +442,134 @@ bool LineFormattingContext::lineHoldsOnlyEmptyInlineBoxes(LineBox& line)
             return false;
     }
     return true;
+}
+
+// ---- Lines of a kept layout ------------------------------------------------------------------------
+
+namespace {
+
+    // A display that lays its box out as a formatting context of its own.
+    bool hasOwnLayoutMode(const FrameBox& box)
+    {
+        if (box.hasFlag(Frame::EstablishesBlockFormattingContext))
+            return true;
+        if (!box.style())
+            return false;
+        uint32_t display = box.display();
+        return display == ComputedStyle::Flex || display == ComputedStyle::Grid || display == ComputedStyle::WebkitBox;
+    }
+
+    // Undoes what the layout of an absolutely positioned box added to the
+    // static position it started from: the start margin horizontally (when
+    // no left or right inset places it), the top margin vertically (when no
+    // top or bottom inset does). Its next layout starts from there again.
+    void restoreStaticPosition(FrameBox& box)
+    {
+        ComputedStyle* style = box.style();
+        LayoutBoxExtent margin = box.margin();
+        Frame* treeParent = box.treeParent();
+        Frame* outer = treeParent ? treeParent->treeParent() : nullptr;
+        bool placedByFlexibleBox = treeParent && treeParent->isAnonymous() && !treeParent->hasFlag(Frame::IsFlexItem)
+            && outer && outer->isFrameFlexibleBox();
+        bool horizontalInset = style && (isLengthSet(style->insetLeft()) || isLengthSet(style->insetRight()));
+        if (!horizontalInset && !placedByFlexibleBox) {
+            FrameBox* container = nearestBlockContainer(&box);
+            ComputedStyle* direction = container ? container->style() : nullptr;
+            if (direction && direction->direction() == 1)
+                box.setX((box.x() + box.width()) + margin.right);
+            else
+                box.setX(box.x() - margin.left);
+        }
+        bool verticalInset = style && (isLengthSet(style->insetTop()) || isLengthSet(style->insetBottom()));
+        if (!verticalInset && !placedByFlexibleBox)
+            box.setY(box.y() - margin.top);
+    }
+
+} // namespace
+
+void LineFormattingContext::realignLineChildren(InlineBoxLayoutParentBox& parent)
+{
+    for (uint64_t i = 0; i < parent.itemCount(); ++i) {
+        FrameBox* child = parent.itemAt(i);
+        if (child->isInlineTextBox())
+            continue;
+        // The box still carries the offsets applied when its containing
+        // block finished (its own, and for a box not inside a fragment
+        // those of the relatively positioned inlines around it): they come
+        // off before anything lays the box out (a layout registers the box,
+        // after which nothing would take them off), and are applied again
+        // when the containing block finishes.
+        InlineNonReplacedBox* fragment = InlineItem::asFragment(child);
+        ComputedStyle* style = child->style();
+        if (fragment) {
+            if (style && style->position() == ComputedStyle::Relative) {
+                layoutContext->removeRelativeOffset(child);
+                layoutContext->registerRelativelyPositionedBox(child, true);
+            }
+        } else {
+            layoutContext->removeRelativeOffset(child);
+            child->registerRelativePositioning(*layoutContext);
+        }
+        if (fragment) {
+            realignLineChildren(*fragment);
+            resetLineChildren(*fragment, *layoutContext);
+            computeVerticalProperties(*fragment, false);
+            continue;
+        }
+        if (child->isAbsolutelyPositioned()) {
+            restoreStaticPosition(*child);
+            layoutContext->registerAbsolutelyPositionedBox(child);
+            continue;
+        }
+        if (child->isFloating()) {
+            child->layout(*layoutContext, ResolveWidthAndHeight);
+            continue;
+        }
+        if (child->isFrameBlockBox()) {
+            layoutAtomicInlineBox(*child);
+            continue;
+        }
+        if (hasOwnLayoutMode(*child))
+            child->layout(*layoutContext, ResolveWidthAndHeight);
+        else
+            child->replayLayout(*layoutContext);
+    }
+}
+
+void LineFormattingContext::resetLineChildren(InlineBoxLayoutParentBox& parent, LayoutContext& context)
+{
+    for (uint64_t i = 0; i < parent.itemCount(); ++i) {
+        FrameBox* child = parent.itemAt(i);
+        if (child->isFloating()) {
+            ComputedStyle* style = child->style();
+            if (style && style->position() == ComputedStyle::Relative) {
+                context.removeRelativeOffset(child);
+                context.registerRelativelyPositionedBox(child, true);
+            }
+            continue;
+        }
+        // An absolutely positioned box keeps the static position it got
+        // back: vertical alignment does not place it, and a box after the
+        // line's content stands below the line, not at its top.
+        if (child->isAbsolutelyPositioned())
+            continue;
+        child->setY(LayoutUnit());
+    }
+}
+
+void LineFormattingContext::registerRelativeChildren(InlineBoxLayoutParentBox& parent, LayoutContext& context)
+{
+    for (uint64_t i = 0; i < parent.itemCount(); ++i) {
+        FrameBox* child = parent.itemAt(i);
+        // Text boxes move with their fragment.
+        if ((child->isFrameBlockBox() && !child->isFloating()) || child->isInlineTextBox())
+            continue;
+        ComputedStyle* style = child->style();
+        if (style && style->position() == ComputedStyle::Relative)
+            context.registerRelativelyPositionedBox(child, true);
+        if (InlineNonReplacedBox* fragment = InlineItem::asFragment(child))
+            registerRelativeChildren(*fragment, context);
+    }
 }
 
 } // namespace Quendril

@@ -57,7 +57,12 @@ LineBox* LineFormattingContext::lastLineBox() const
     return count ? block->lineBoxAt(count - 1) : nullptr;
 }
 
-bool LineFormattingContext::onFirstLine() const { return block->lineBoxCount() == 1 && !lineBreakPending; }
+bool LineFormattingContext::onFirstLine() const
+{
+    if (replayedLine)
+        return block->lineBoxCount() && block->lineBoxAt(0) == replayedLine;
+    return block->lineBoxCount() == 1 && !lineBreakPending;
+}
 
 // ---- Opening a line and its space ------------------------------------------------------------
 
@@ -175,8 +180,7 @@ void LineFormattingContext::placePendingFloats()
 {
     while (!pendingFloats.empty() && (deferredItems.empty() || floatsToRetry)) {
         FrameBox* floating = pendingFloats.front();
-        uint32_t clear = clearOf(floating);
-        if (clear && (lineSpaceRecords.back().floatSides & clear))
+        if (clearOf(floating) && !clearIsSatisfied(lineSpaceRecords.back().floatSides, *floating))
             applyClearance(*floating);
         LayoutUnit y = (blockOffsetY + lastLineBox()->y()) + lineSpaceRecords.back().offsetY;
         if (y < layoutContext->lastFloatTop())
@@ -403,7 +407,7 @@ LayoutUnit LineFormattingContext::lineAdvance(Frame* breaker, bool keepHeight)
 
 void LineFormattingContext::registerFinishedLine(Frame* breaker)
 {
-    LineBox* line = lastLineBox();
+    LineBox* line = replayedLine ? replayedLine : lastLineBox();
     bool hasInFlow = false;
     for (uint64_t i = 0; i < line->itemCount() && !hasInFlow; ++i)
         hasInFlow = !InlineItem::isOutOfFlow(*line->itemAt(i));

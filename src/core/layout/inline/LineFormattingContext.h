@@ -93,6 +93,9 @@ public:
     void computeLineSpace(LayoutUnit offsetY, LayoutUnit height);
     void recordLineSpaceAt(LayoutUnit offsetY);
     void applyClearance(Frame& breaker);
+    // Whether floats on the sides floatSides (bit 0 left, bit 1 right)
+    // leave frame's clear satisfied; a clear of none answers false.
+    static bool clearIsSatisfied(uint32_t floatSides, Frame&);
     void placeFloat(FrameBox&);
     void placePendingFloats();
     void shiftFloatsOnLine(LayoutUnit delta);
@@ -122,10 +125,36 @@ public:
     void finalizeLineBox();
     void placeChildrenHorizontally(InlineBoxLayoutParentBox&, LayoutUnit pen);
     void placePositionedBoxes();
+    // Moves box from oldParent (a fragment of the line) to the line box
+    // itself, keeping its place.
+    void moveToLineBox(Frame* oldParent, FrameBox& box, LineBox& line);
     void mergeTextBoxes(InlineBoxLayoutParentBox&);
     bool lineHoldsOnlyEmptyInlineBoxes(LineBox&);
     bool inlineBoxIsEmpty(InlineBoxLayoutParentBox&);
     bool inlineBoxHasVisibleBox(InlineBoxLayoutParentBox&);
+
+    // ---- Lines of a kept layout -----------------------------------------------------------
+    // A kept block aligns its existing lines again without breaking them:
+    // for each line it runs realignLineChildren, resetLineChildren,
+    // computeVerticalProperties, registerFinishedLine and
+    // placeInlineBoxesVertically, with replayedLine set.
+    // Lays the atomic inline boxes and floats of parent out again (their
+    // layouts may be kept in turn), aligns the fragments inside it again,
+    // takes the relative offsets off the boxes that carry them and gives
+    // absolutely positioned boxes their static position back, entering
+    // both kinds into the pass.
+    void realignLineChildren(InlineBoxLayoutParentBox&);
+    // Puts the in-flow children of parent at y 0 for vertical alignment to
+    // place them; relatively positioned floats are entered again.
+    void resetLineChildren(InlineBoxLayoutParentBox&, LayoutContext&);
+    // Registers the relatively positioned boxes of a finished line (inline
+    // fragments at any depth, floats, replaced boxes; atomic inline blocks
+    // register themselves when laid out).
+    static void registerRelativeChildren(InlineBoxLayoutParentBox&, LayoutContext&);
+    // The line a kept layout is aligning again; null while lines are filled.
+    LineBox* replayedLine { nullptr };
+    // Set while the last line of a kept layout is aligned again.
+    bool onLastLine { false };
 
     // ---- Placing items --------------------------------------------------------------------
     void layoutInlineChildren(Frame& container);
@@ -149,6 +178,8 @@ public:
     bool dropEmptyLastLine();
     LayoutUnit contentHeight() const;
     void layoutAtomicInline(FrameBox&);
+    // Lays an atomic inline box out on its line and records its baseline.
+    void layoutAtomicInlineBox(FrameBox&);
 
     // ---- Text -------------------------------------------------------------------------------
     void layoutText(Frame& textFrame);
