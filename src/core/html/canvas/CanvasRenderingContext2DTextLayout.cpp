@@ -69,15 +69,11 @@ bool CanvasRenderingContext2DMixIn::isPlainLeftToRight(const String& text)
 {
     if (BidiText::mayHoldRightToLeft(text))
         return false;
-    // The base direction: that of the first strongly directed character;
-    // text without one has none.
-    StringBufferAccessData data = text.bufferAccessData();
-    for (size_t i = 0; i < data.length; ++i) {
-        int direction = BidiText::strongDirectionOf(data.charAt(i));
-        if (direction != 2)
-            return direction == 1;
-    }
-    return false;
+    // ICU's base direction: that of the first strongly directed character;
+    // text without one is neutral.
+    int direction = BidiNeutral;
+    text.withUTF16CString(BidiText::baseDirectionCallback, &direction);
+    return direction == BidiLeftToRight;
 }
 
 void CanvasRenderingContext2DMixIn::drawTextNormal(String* text, float x, float y, float maxWidth, bool scale, bool stroke)
