@@ -116,6 +116,7 @@ void DocumentFontFaces::registerFontFace(const CSSStyleDeclaration& declaration,
         }
         key.source = chosen->text;
         m_entries.push_back(key);
+        fontsChanged();
         return;
     }
 
@@ -143,8 +144,10 @@ void DocumentFontFaces::registerFontFace(const CSSStyleDeclaration& declaration,
             break;
         }
     }
-    if (!present)
+    if (!present) {
         m_entries.push_back(key);
+        fontsChanged();
+    }
     BrowsingContext* context = m_document->browsingContext();
     WebView* view = context ? context->webView() : nullptr;
     if (view && view->needsDownloadWebFontsEarly())

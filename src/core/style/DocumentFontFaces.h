@@ -48,6 +48,10 @@ public:
     // Web fonts downloaded so far.
     uint64_t loadCount() const { return m_loadCount; }
     void didLoadWebFont() { ++m_loadCount; }
+    // Raised whenever what a family resolves to may have changed: a new
+    // entry, or a web font whose download ended (loaded or failed).
+    uint64_t version() const { return m_version; }
+    void fontsChanged() { ++m_version; }
 
     Match matchWebFont(const std::string& family, uint8_t style, uint8_t weight) override;
 
@@ -63,6 +67,7 @@ private:
     std::vector<FontFaceEntry, GCAllocator<FontFaceEntry>> m_entries;
     std::vector<FontResource*, GCAllocator<FontResource*>> m_resources;
     uint64_t m_loadCount { 0 };
+    uint64_t m_version { 0 };
 };
 
 } // namespace Quendril

@@ -27,6 +27,7 @@ void WebFontLoadChecker::invalidate(Resource* resource)
         context->setNeedsForcedStyleRecalc();
     if (FontSelector* selector = document->fontSelector())
         selector->purgeFamily(FontSelector::foldFamily(m_family));
+    document->fontFaces()->fontsChanged();
     document->setNeedsLayout();
 }
 

@@ -474,7 +474,7 @@ void CanvasCairo::applyPaintStyle(bool forStroke)
     if (!cairoPattern || !cairoPattern->image() || !cairoPattern->pattern())
         return;
     setFilter(cairoPattern->pattern(),
-        filterQualityForSmoothing(current.imageSmoothingEnabled,
+        toImageFilterQuality(current.imageSmoothingEnabled,
             static_cast<ImageSmoothingQuality>(current.imageSmoothingQuality)));
     cairo_set_source(m_context, cairoPattern->pattern());
     if (cairoPattern->repeatX() && cairoPattern->repeatY())

@@ -81,11 +81,18 @@ enum ImageSmoothingQuality : int32_t { SmoothingLow, SmoothingMedium, SmoothingH
 enum ImageFilterQuality : int32_t { FilterDefault = 0, FilterNearest = 1, FilterHigh = 2 };
 
 // The smoothing settings of the 2D API as an image filter quality.
-inline ImageFilterQuality filterQualityForSmoothing(bool enabled, ImageSmoothingQuality quality)
+inline ImageFilterQuality toImageFilterQuality(bool enabled, ImageSmoothingQuality quality)
 {
     if (!enabled)
         return FilterNearest;
-    return quality == SmoothingHigh ? FilterHigh : FilterDefault;
+    switch (quality) {
+    case SmoothingLow:
+    case SmoothingMedium:
+        return FilterDefault;
+    case SmoothingHigh:
+        return FilterHigh;
+    }
+    return FilterNearest;
 }
 
 // How an image piece fills its destination (border images): per axis

@@ -9,12 +9,39 @@
 #include "core/html/HTMLImageElement.h"
 #include "core/html/canvas/CanvasRenderingContext2D.h"
 #include "core/loader/ImageResource.h"
+#include "core/svg/SVGImageElement.h"
 #include "platform/canvas/CanvasAttachableNativeImageCairo.h"
 #include "platform/canvas/CanvasCairo.h"
 #include "platform/canvas/image/BufferedNativeImageDataImpl.h"
 #include "platform/logging/Logging.h"
 
 namespace Quendril {
+
+namespace {
+
+// An element's decoded image: the broken-image placeholder is an error, an
+// image without pixels (none yet, or a zero side) draws nothing.
+CanvasImageSourceUtils::Usability checkImage(
+    ExecutionContext* context, NativeImageData* image, Document* document, DOMException** error)
+{
+    if (!image)
+        return CanvasImageSourceUtils::NotUsable;
+    if (document && image == document->brokenImage()) {
+        *error = new DOMException(context, DOMException::InvalidStateError);
+        return CanvasImageSourceUtils::Error;
+    }
+    return image->width() && image->height() ? CanvasImageSourceUtils::Usable : CanvasImageSourceUtils::NotUsable;
+}
+
+// Whether an image of origin may be read back by the document's scripts.
+bool isSameOriginAs(ExecutionContext* context, Node* element, SecurityOrigin* origin)
+{
+    Document* document = context ? context->document() : element->document();
+    SecurityOrigin* documentOrigin = document ? document->securityOrigin() : nullptr;
+    return !documentOrigin || !origin || documentOrigin->isSameOrigin(origin);
+}
+
+} // namespace
 
 CanvasImageSourceUtils::Usability CanvasImageSourceUtils::checkUsability(
     ExecutionContext* context, const CanvasImageSource& source, DOMException** error)
@@ -23,19 +50,16 @@ CanvasImageSourceUtils::Usability CanvasImageSourceUtils::checkUsability(
     case CanvasImageSource::ImageElement: {
         auto* element = static_cast<HTMLImageElement*>(source.object);
         // No image yet: still loading or nothing arrived.
-        NativeImageData* image = element->imageData();
-        if (!image)
-            return NotUsable;
-        Document* document = element->document();
-        if (document && image == document->brokenImage()) {
-            *error = new DOMException(context, DOMException::InvalidStateError);
-            return Error;
-        }
-        return image->width() && image->height() ? Usable : NotUsable;
+        return checkImage(context, element->imageData(), element->document(), error);
     }
-    case CanvasImageSource::SVGImageElement:
-        // The SVG image element draws no raster image yet.
-        return NotUsable;
+    case CanvasImageSource::SVGImageElement: {
+        auto* element = static_cast<SVGImageElement*>(source.object);
+        // While a load is under way the element shows nothing yet; once it
+        // ended, the image it kept decides.
+        if (element->pendingResource())
+            return NotUsable;
+        return checkImage(context, element->image(), element->document(), error);
+    }
     case CanvasImageSource::CanvasElement: {
         auto* element = static_cast<HTMLCanvasElement*>(source.object);
         if (element->width() && element->height())
@@ -67,10 +91,15 @@ CanvasImageSourceUtils::Image CanvasImageSourceUtils::toNativeImageData(
         auto* element = static_cast<HTMLImageElement*>(source.object);
         result.image = element->imageData();
         ImageResource* resource = element->imageResource();
-        Document* document = context ? context->document() : element->document();
-        SecurityOrigin* documentOrigin = document ? document->securityOrigin() : nullptr;
-        if (resource && resource->url() && documentOrigin)
-            result.sameOrigin = documentOrigin->isSameOrigin(SecurityOrigin::create(resource->url()));
+        if (resource && resource->url())
+            result.sameOrigin = isSameOriginAs(context, element, SecurityOrigin::create(resource->url()));
+        return result;
+    }
+    case CanvasImageSource::SVGImageElement: {
+        auto* element = static_cast<SVGImageElement*>(source.object);
+        result.image = element->image();
+        if (result.image)
+            result.sameOrigin = isSameOriginAs(context, element, element->securityOrigin());
         return result;
     }
     case CanvasImageSource::CanvasElement: {

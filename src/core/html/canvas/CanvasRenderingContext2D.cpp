@@ -40,24 +40,24 @@ bool isEvenOdd(const String* fillRule) { return fillRule && fillRule->equals("ev
 
 } // namespace
 
-CanvasRenderingContext2D::CanvasRenderingContext2D(ExecutionContext* context, HTMLCanvasElement* element)
+CanvasRenderingContext2DMixIn::CanvasRenderingContext2DMixIn(ExecutionContext* context, HTMLCanvasElement* element)
     : CanvasRenderingContext(context, element)
     , CanvasPathInterfaceMixIn(nullptr)
 {
     initialize();
-    GC_register_finalizer_no_order(this, &CanvasRenderingContext2D::finalize, nullptr, nullptr, nullptr);
+    GC_register_finalizer_no_order(this, &CanvasRenderingContext2DMixIn::finalize, nullptr, nullptr, nullptr);
 }
 
 // The canvas owns cairo objects and is destroyed explicitly. Its surface
 // may be finalized in the same collection (before or after this), which
 // frees only the pixel buffer: destroying a software canvas then touches
 // neither the pixels nor a destroyed object.
-void CanvasRenderingContext2D::finalize(void* object, void*)
+void CanvasRenderingContext2DMixIn::finalize(void* object, void*)
 {
-    static_cast<CanvasRenderingContext2D*>(object)->releaseCanvas();
+    static_cast<CanvasRenderingContext2DMixIn*>(object)->releaseCanvas();
 }
 
-void CanvasRenderingContext2D::releaseCanvas()
+void CanvasRenderingContext2DMixIn::releaseCanvas()
 {
     Canvas::destroy(m_canvas);
     m_canvas = nullptr;
@@ -65,7 +65,7 @@ void CanvasRenderingContext2D::releaseCanvas()
     m_surface = nullptr;
 }
 
-void CanvasRenderingContext2D::initialize()
+void CanvasRenderingContext2DMixIn::initialize()
 {
     uint32_t elementWidth = m_element ? m_element->width() : 300;
     uint32_t elementHeight = m_element ? m_element->height() : 150;
@@ -103,13 +103,13 @@ void CanvasRenderingContext2D::initialize()
     m_canvas->setGlobalAlpha(1);
 }
 
-void CanvasRenderingContext2D::flush()
+void CanvasRenderingContext2DMixIn::flush()
 {
     if (m_canvas)
         m_canvas->flush();
 }
 
-uint8_t* CanvasRenderingContext2D::prepareForCompositing()
+uint8_t* CanvasRenderingContext2DMixIn::prepareForCompositing()
 {
     flush();
     if (m_compositingPixels || !m_canvas)
@@ -120,7 +120,7 @@ uint8_t* CanvasRenderingContext2D::prepareForCompositing()
     return m_compositingPixels;
 }
 
-void CanvasRenderingContext2D::onResize()
+void CanvasRenderingContext2DMixIn::onResize()
 {
     releaseCanvas();
     initialize();
@@ -128,7 +128,7 @@ void CanvasRenderingContext2D::onResize()
         m_element->scheduleBrowsingContextUpdate();
 }
 
-void CanvasRenderingContext2D::willCanvasSurfaceUpdate()
+void CanvasRenderingContext2DMixIn::willCanvasSurfaceUpdate()
 {
     if (m_compositingPixels && m_surface) {
         MappedBuffer mapped = m_surface->mapBuffer(0, 0, m_surface->pixelWidth(), m_surface->pixelHeight());
@@ -147,7 +147,7 @@ void CanvasRenderingContext2D::willCanvasSurfaceUpdate()
 
 // ---- State
 
-void CanvasRenderingContext2D::save()
+void CanvasRenderingContext2DMixIn::save()
 {
     if (!m_canvas)
         return;
@@ -155,7 +155,7 @@ void CanvasRenderingContext2D::save()
     m_canvas->save();
 }
 
-void CanvasRenderingContext2D::restore()
+void CanvasRenderingContext2DMixIn::restore()
 {
     if (!m_canvas)
         return;
@@ -164,15 +164,15 @@ void CanvasRenderingContext2D::restore()
     m_canvasPath->path()->setTransform(&transform);
 }
 
-double CanvasRenderingContext2D::globalAlpha() const { return m_canvas ? m_canvas->globalAlpha() : 1; }
+double CanvasRenderingContext2DMixIn::globalAlpha() const { return m_canvas ? m_canvas->globalAlpha() : 1; }
 
-void CanvasRenderingContext2D::setGlobalAlpha(double alpha)
+void CanvasRenderingContext2DMixIn::setGlobalAlpha(double alpha)
 {
     if (m_canvas && std::isfinite(alpha) && alpha >= 0 && alpha <= 1)
         m_canvas->setGlobalAlpha(static_cast<float>(alpha));
 }
 
-String* CanvasRenderingContext2D::globalCompositeOperation() const
+String* CanvasRenderingContext2DMixIn::globalCompositeOperation() const
 {
     if (!m_canvas)
         return String::fromASCII("source-over");
@@ -183,7 +183,7 @@ String* CanvasRenderingContext2D::globalCompositeOperation() const
     return String::fromASCII(op >= 0 && op < 14 ? kCompositeNames[op] : "source-over");
 }
 
-void CanvasRenderingContext2D::setGlobalCompositeOperation(String* text)
+void CanvasRenderingContext2DMixIn::setGlobalCompositeOperation(String* text)
 {
     if (!m_canvas)
         return;
@@ -197,18 +197,18 @@ void CanvasRenderingContext2D::setGlobalCompositeOperation(String* text)
         m_canvas->setCompositeOperation(CompositeSourceOver, static_cast<BlendMode>(blend));
 }
 
-bool CanvasRenderingContext2D::imageSmoothingEnabled() const
+bool CanvasRenderingContext2DMixIn::imageSmoothingEnabled() const
 {
     return m_canvas ? m_canvas->imageSmoothingEnabled() : true;
 }
 
-void CanvasRenderingContext2D::setImageSmoothingEnabled(bool enabled)
+void CanvasRenderingContext2DMixIn::setImageSmoothingEnabled(bool enabled)
 {
     if (m_canvas)
         m_canvas->setImageSmoothingEnabled(enabled);
 }
 
-String* CanvasRenderingContext2D::imageSmoothingQuality() const
+String* CanvasRenderingContext2DMixIn::imageSmoothingQuality() const
 {
     int quality = m_canvas ? m_canvas->imageSmoothingQuality() : SmoothingLow;
     if (quality < 0 || quality > 2) {
@@ -219,14 +219,14 @@ String* CanvasRenderingContext2D::imageSmoothingQuality() const
     return String::fromASCII(kSmoothingNames[quality]);
 }
 
-void CanvasRenderingContext2D::setImageSmoothingQuality(String* text)
+void CanvasRenderingContext2DMixIn::setImageSmoothingQuality(String* text)
 {
     int quality = canvasKeywordIndex(text, kSmoothingNames);
     if (m_canvas && quality >= 0)
         m_canvas->setImageSmoothingQuality(static_cast<ImageSmoothingQuality>(quality));
 }
 
-CanvasStyleValue CanvasRenderingContext2D::styleValueOf(CanvasPaintStyle* style) const
+CanvasStyleValue CanvasRenderingContext2DMixIn::styleValueOf(CanvasPaintStyle* style) const
 {
     if (!style || style->kind == CanvasPaintStyle::KindNone)
         return CanvasStyleValue::fromText(serializeCanvasColor(Color(0, 0, 0)));
@@ -242,7 +242,7 @@ CanvasStyleValue CanvasRenderingContext2D::styleValueOf(CanvasPaintStyle* style)
     return CanvasStyleValue();
 }
 
-CanvasPaintStyle* CanvasRenderingContext2D::paintStyleOf(const CanvasStyleValue& value) const
+CanvasPaintStyle* CanvasRenderingContext2DMixIn::paintStyleOf(const CanvasStyleValue& value) const
 {
     switch (value.kind) {
     case CanvasStyleValue::Text: {
@@ -262,106 +262,106 @@ CanvasPaintStyle* CanvasRenderingContext2D::paintStyleOf(const CanvasStyleValue&
     }
 }
 
-CanvasStyleValue CanvasRenderingContext2D::strokeStyle() const
+CanvasStyleValue CanvasRenderingContext2DMixIn::strokeStyle() const
 {
     return styleValueOf(m_canvas ? m_canvas->strokeStyle() : nullptr);
 }
 
-void CanvasRenderingContext2D::setStrokeStyle(const CanvasStyleValue& value)
+void CanvasRenderingContext2DMixIn::setStrokeStyle(const CanvasStyleValue& value)
 {
     // Text that is no colour (and "currentcolor") leaves the style as it was.
     if (CanvasPaintStyle* style = m_canvas ? paintStyleOf(value) : nullptr)
         m_canvas->setStrokeStyle(style);
 }
 
-CanvasStyleValue CanvasRenderingContext2D::fillStyle() const
+CanvasStyleValue CanvasRenderingContext2DMixIn::fillStyle() const
 {
     return styleValueOf(m_canvas ? m_canvas->fillStyle() : nullptr);
 }
 
-void CanvasRenderingContext2D::setFillStyle(const CanvasStyleValue& value)
+void CanvasRenderingContext2DMixIn::setFillStyle(const CanvasStyleValue& value)
 {
     if (CanvasPaintStyle* style = m_canvas ? paintStyleOf(value) : nullptr)
         m_canvas->setFillStyle(style);
 }
 
-double CanvasRenderingContext2D::shadowOffsetX() const { return m_canvas ? m_canvas->shadowOffsetX() : 0; }
-double CanvasRenderingContext2D::shadowOffsetY() const { return m_canvas ? m_canvas->shadowOffsetY() : 0; }
-double CanvasRenderingContext2D::shadowBlur() const { return m_canvas ? m_canvas->shadowBlur() : 0; }
+double CanvasRenderingContext2DMixIn::shadowOffsetX() const { return m_canvas ? m_canvas->shadowOffsetX() : 0; }
+double CanvasRenderingContext2DMixIn::shadowOffsetY() const { return m_canvas ? m_canvas->shadowOffsetY() : 0; }
+double CanvasRenderingContext2DMixIn::shadowBlur() const { return m_canvas ? m_canvas->shadowBlur() : 0; }
 
-void CanvasRenderingContext2D::setShadowOffsetX(double value)
+void CanvasRenderingContext2DMixIn::setShadowOffsetX(double value)
 {
     if (m_canvas && std::isfinite(value))
         m_canvas->setShadowOffsetX(static_cast<float>(value));
 }
 
-void CanvasRenderingContext2D::setShadowOffsetY(double value)
+void CanvasRenderingContext2DMixIn::setShadowOffsetY(double value)
 {
     if (m_canvas && std::isfinite(value))
         m_canvas->setShadowOffsetY(static_cast<float>(value));
 }
 
-void CanvasRenderingContext2D::setShadowBlur(double value)
+void CanvasRenderingContext2DMixIn::setShadowBlur(double value)
 {
     if (m_canvas && std::isfinite(value) && value >= 0)
         m_canvas->setShadowBlur(static_cast<float>(value));
 }
 
-String* CanvasRenderingContext2D::shadowColor() const
+String* CanvasRenderingContext2DMixIn::shadowColor() const
 {
     return serializeCanvasColor(m_canvas ? m_canvas->shadowColor() : Color::transparent());
 }
 
-void CanvasRenderingContext2D::setShadowColor(String* text)
+void CanvasRenderingContext2DMixIn::setShadowColor(String* text)
 {
     Color color;
     if (m_canvas && parseCanvasColor(text, color))
         m_canvas->setShadowColor(color);
 }
 
-double CanvasRenderingContext2D::lineWidth() const { return m_canvas ? m_canvas->lineWidth() : 1; }
+double CanvasRenderingContext2DMixIn::lineWidth() const { return m_canvas ? m_canvas->lineWidth() : 1; }
 
-void CanvasRenderingContext2D::setLineWidth(double value)
+void CanvasRenderingContext2DMixIn::setLineWidth(double value)
 {
     if (m_canvas && std::isfinite(value) && value > 0)
         m_canvas->setLineWidth(static_cast<float>(value));
 }
 
-String* CanvasRenderingContext2D::lineCap() const
+String* CanvasRenderingContext2DMixIn::lineCap() const
 {
     int cap = m_canvas ? m_canvas->lineCap() : LineCapButt;
     return String::fromASCII(kLineCapNames[cap >= 0 && cap < 3 ? cap : 0]);
 }
 
-void CanvasRenderingContext2D::setLineCap(String* text)
+void CanvasRenderingContext2DMixIn::setLineCap(String* text)
 {
     int cap = canvasKeywordIndex(text, kLineCapNames);
     if (m_canvas && cap >= 0)
         m_canvas->setLineCap(static_cast<LineCap>(cap));
 }
 
-String* CanvasRenderingContext2D::lineJoin() const
+String* CanvasRenderingContext2DMixIn::lineJoin() const
 {
     int join = m_canvas ? m_canvas->lineJoin() : LineJoinMiter;
     return String::fromASCII(kLineJoinNames[join >= 0 && join < 3 ? join : 2]);
 }
 
-void CanvasRenderingContext2D::setLineJoin(String* text)
+void CanvasRenderingContext2DMixIn::setLineJoin(String* text)
 {
     int join = canvasKeywordIndex(text, kLineJoinNames);
     if (m_canvas && join >= 0)
         m_canvas->setLineJoin(static_cast<LineJoin>(join));
 }
 
-double CanvasRenderingContext2D::miterLimit() const { return m_canvas ? m_canvas->miterLimit() : 10; }
+double CanvasRenderingContext2DMixIn::miterLimit() const { return m_canvas ? m_canvas->miterLimit() : 10; }
 
-void CanvasRenderingContext2D::setMiterLimit(double value)
+void CanvasRenderingContext2DMixIn::setMiterLimit(double value)
 {
     if (m_canvas && std::isfinite(value) && value > 0)
         m_canvas->setMiterLimit(static_cast<float>(value));
 }
 
-void CanvasRenderingContext2D::setLineDash(const std::vector<double>& segments)
+void CanvasRenderingContext2DMixIn::setLineDash(const std::vector<double>& segments)
 {
     if (!m_canvas)
         return;
@@ -375,14 +375,14 @@ void CanvasRenderingContext2D::setLineDash(const std::vector<double>& segments)
     m_canvas->setLineDash(dashes);
 }
 
-std::vector<double> CanvasRenderingContext2D::getLineDash() const
+std::vector<double> CanvasRenderingContext2DMixIn::getLineDash() const
 {
     return m_canvas ? m_canvas->lineDash() : std::vector<double>();
 }
 
-double CanvasRenderingContext2D::lineDashOffset() const { return m_canvas ? m_canvas->lineDashOffset() : 0; }
+double CanvasRenderingContext2DMixIn::lineDashOffset() const { return m_canvas ? m_canvas->lineDashOffset() : 0; }
 
-void CanvasRenderingContext2D::setLineDashOffset(double value)
+void CanvasRenderingContext2DMixIn::setLineDashOffset(double value)
 {
     if (m_canvas && std::isfinite(value))
         m_canvas->setLineDashOffset(value);
@@ -390,7 +390,7 @@ void CanvasRenderingContext2D::setLineDashOffset(double value)
 
 // ---- Transforms
 
-void CanvasRenderingContext2D::applyTransform(float a, float b, float c, float d, float e, float f, bool replace)
+void CanvasRenderingContext2DMixIn::applyTransform(float a, float b, float c, float d, float e, float f, bool replace)
 {
     if (!m_canvas)
         return;
@@ -419,13 +419,13 @@ void CanvasRenderingContext2D::applyTransform(float a, float b, float c, float d
     m_canvas->setTransformSingular(false);
 }
 
-void CanvasRenderingContext2D::scale(float x, float y)
+void CanvasRenderingContext2DMixIn::scale(float x, float y)
 {
     if (m_canvas && !m_canvas->isTransformSingular())
         applyTransform(x, 0, 0, y, 0, 0, false);
 }
 
-void CanvasRenderingContext2D::rotate(float angle)
+void CanvasRenderingContext2DMixIn::rotate(float angle)
 {
     if (m_canvas && !m_canvas->isTransformSingular()) {
         float cosine = std::cos(angle), sine = std::sin(angle);
@@ -433,23 +433,23 @@ void CanvasRenderingContext2D::rotate(float angle)
     }
 }
 
-void CanvasRenderingContext2D::translate(float x, float y)
+void CanvasRenderingContext2DMixIn::translate(float x, float y)
 {
     if (m_canvas && !m_canvas->isTransformSingular())
         applyTransform(1, 0, 0, 1, x, y, false);
 }
 
-void CanvasRenderingContext2D::transform(float a, float b, float c, float d, float e, float f)
+void CanvasRenderingContext2DMixIn::transform(float a, float b, float c, float d, float e, float f)
 {
     applyTransform(a, b, c, d, e, f, false);
 }
 
-void CanvasRenderingContext2D::setTransform(float a, float b, float c, float d, float e, float f)
+void CanvasRenderingContext2DMixIn::setTransform(float a, float b, float c, float d, float e, float f)
 {
     applyTransform(a, b, c, d, e, f, true);
 }
 
-void CanvasRenderingContext2D::resetTransform()
+void CanvasRenderingContext2DMixIn::resetTransform()
 {
     if (!m_canvas)
         return;
@@ -459,9 +459,9 @@ void CanvasRenderingContext2D::resetTransform()
     m_canvasPath->path()->resetTransform();
 }
 
-SkMatrix CanvasRenderingContext2D::currentTransform() const { return m_canvas ? m_canvas->matrix() : SkMatrix(); }
+SkMatrix CanvasRenderingContext2DMixIn::currentTransform() const { return m_canvas ? m_canvas->matrix() : SkMatrix(); }
 
-DOMMatrix* CanvasRenderingContext2D::getTransform() const
+DOMMatrix* CanvasRenderingContext2DMixIn::getTransform() const
 {
     SkMatrix matrix = currentTransform();
     double values[6] = { matrix.getScaleX(), matrix.getSkewY(), matrix.getSkewX(), matrix.getScaleY(),
@@ -471,7 +471,7 @@ DOMMatrix* CanvasRenderingContext2D::getTransform() const
 
 // ---- Rectangles
 
-bool CanvasRenderingContext2D::paintIsDrawable(CanvasPaintStyle* style) const
+bool CanvasRenderingContext2DMixIn::paintIsDrawable(CanvasPaintStyle* style) const
 {
     if (!style || style->kind != CanvasPaintStyle::KindObject)
         return true;
@@ -484,7 +484,7 @@ bool CanvasRenderingContext2D::paintIsDrawable(CanvasPaintStyle* style) const
     return true;
 }
 
-void CanvasRenderingContext2D::clearRect(float x, float y, float width, float height)
+void CanvasRenderingContext2DMixIn::clearRect(float x, float y, float width, float height)
 {
     if (!m_canvas || m_canvas->isTransformSingular())
         return;
@@ -499,7 +499,7 @@ void CanvasRenderingContext2D::clearRect(float x, float y, float width, float he
     m_canvas->restore();
 }
 
-void CanvasRenderingContext2D::fillRect(float x, float y, float width, float height)
+void CanvasRenderingContext2DMixIn::fillRect(float x, float y, float width, float height)
 {
     if (!m_canvas || m_canvas->isTransformSingular() || !width || !height)
         return;
@@ -515,7 +515,7 @@ void CanvasRenderingContext2D::fillRect(float x, float y, float width, float hei
     m_canvas->fillRect(FloatRect { x, y, width, height });
 }
 
-void CanvasRenderingContext2D::strokeRect(float x, float y, float width, float height)
+void CanvasRenderingContext2DMixIn::strokeRect(float x, float y, float width, float height)
 {
     if (!m_canvas || m_canvas->isTransformSingular() || (!width && !height))
         return;
@@ -531,9 +531,9 @@ void CanvasRenderingContext2D::strokeRect(float x, float y, float width, float h
 
 // ---- Paths
 
-void CanvasRenderingContext2D::beginPath() { m_canvasPath->path()->clear(); }
+void CanvasRenderingContext2DMixIn::beginPath() { m_canvasPath->path()->clear(); }
 
-void CanvasRenderingContext2D::fillPath(Path* path, String* fillRule)
+void CanvasRenderingContext2DMixIn::fillPath(Path* path, String* fillRule)
 {
     if (!m_canvas || m_canvas->isTransformSingular() || !paintIsDrawable(m_canvas->fillStyle()))
         return;
@@ -548,7 +548,7 @@ void CanvasRenderingContext2D::fillPath(Path* path, String* fillRule)
     m_canvas->restore();
 }
 
-void CanvasRenderingContext2D::strokePath(Path* path)
+void CanvasRenderingContext2DMixIn::strokePath(Path* path)
 {
     if (!m_canvas || m_canvas->isTransformSingular() || !paintIsDrawable(m_canvas->strokeStyle()))
         return;
@@ -562,7 +562,7 @@ void CanvasRenderingContext2D::strokePath(Path* path)
     m_canvas->restore();
 }
 
-void CanvasRenderingContext2D::clipPath(Path* path, String* fillRule)
+void CanvasRenderingContext2DMixIn::clipPath(Path* path, String* fillRule)
 {
     if (!m_canvas || m_canvas->isTransformSingular() || path->isEmpty())
         return;
@@ -570,31 +570,31 @@ void CanvasRenderingContext2D::clipPath(Path* path, String* fillRule)
     m_canvas->clipPath(path);
 }
 
-void CanvasRenderingContext2D::fill(String* fillRule) { fillPath(m_canvasPath->path(), fillRule); }
+void CanvasRenderingContext2DMixIn::fill(String* fillRule) { fillPath(m_canvasPath->path(), fillRule); }
 
-void CanvasRenderingContext2D::fill(Path2D* path, String* fillRule)
+void CanvasRenderingContext2DMixIn::fill(Path2D* path, String* fillRule)
 {
     if (path)
         fillPath(path->path(), fillRule);
 }
 
-void CanvasRenderingContext2D::stroke() { strokePath(m_canvasPath->path()); }
+void CanvasRenderingContext2DMixIn::stroke() { strokePath(m_canvasPath->path()); }
 
-void CanvasRenderingContext2D::stroke(Path2D* path)
+void CanvasRenderingContext2DMixIn::stroke(Path2D* path)
 {
     if (path)
         strokePath(path->path());
 }
 
-void CanvasRenderingContext2D::clip(String* fillRule) { clipPath(m_canvasPath->path(), fillRule); }
+void CanvasRenderingContext2DMixIn::clip(String* fillRule) { clipPath(m_canvasPath->path(), fillRule); }
 
-void CanvasRenderingContext2D::clip(Path2D* path, String* fillRule)
+void CanvasRenderingContext2DMixIn::clip(Path2D* path, String* fillRule)
 {
     if (path)
         clipPath(path->path(), fillRule);
 }
 
-bool CanvasRenderingContext2D::pointInUserSpace(float& x, float& y) const
+bool CanvasRenderingContext2DMixIn::getPointsUnaffectedByCurrentTransformation(float& x, float& y) const
 {
     SkMatrix matrix = currentTransform();
     if (matrix.isIdentity())
@@ -610,16 +610,16 @@ bool CanvasRenderingContext2D::pointInUserSpace(float& x, float& y) const
     return true;
 }
 
-bool CanvasRenderingContext2D::pointInPath(Path* path, float x, float y, String* fillRule)
+bool CanvasRenderingContext2DMixIn::pointInPath(Path* path, float x, float y, String* fillRule)
 {
-    if (!std::isfinite(x) || !std::isfinite(y) || !pointInUserSpace(x, y))
+    if (!std::isfinite(x) || !std::isfinite(y) || !getPointsUnaffectedByCurrentTransformation(x, y))
         return false;
     return path->isPointInPath(x, y, isEvenOdd(fillRule) ? 1 : 0);
 }
 
-bool CanvasRenderingContext2D::pointInStroke(Path* path, float x, float y)
+bool CanvasRenderingContext2DMixIn::pointInStroke(Path* path, float x, float y)
 {
-    if (!std::isfinite(x) || !std::isfinite(y) || !pointInUserSpace(x, y))
+    if (!std::isfinite(x) || !std::isfinite(y) || !getPointsUnaffectedByCurrentTransformation(x, y))
         return false;
     float width = m_canvas ? m_canvas->lineWidth() : 1;
     PathStrokeStyle style { width / 2, m_canvas ? m_canvas->miterLimit() : 10,
@@ -627,19 +627,19 @@ bool CanvasRenderingContext2D::pointInStroke(Path* path, float x, float y)
     return path->isPointInStroke(&style, x, y);
 }
 
-bool CanvasRenderingContext2D::isPointInPath(float x, float y, String* fillRule)
+bool CanvasRenderingContext2DMixIn::isPointInPath(float x, float y, String* fillRule)
 {
     return pointInPath(m_canvasPath->path(), x, y, fillRule);
 }
 
-bool CanvasRenderingContext2D::isPointInPath(Path2D* path, float x, float y, String* fillRule)
+bool CanvasRenderingContext2DMixIn::isPointInPath(Path2D* path, float x, float y, String* fillRule)
 {
     return path && pointInPath(path->path(), x, y, fillRule);
 }
 
-bool CanvasRenderingContext2D::isPointInStroke(float x, float y) { return pointInStroke(m_canvasPath->path(), x, y); }
+bool CanvasRenderingContext2DMixIn::isPointInStroke(float x, float y) { return pointInStroke(m_canvasPath->path(), x, y); }
 
-bool CanvasRenderingContext2D::isPointInStroke(Path2D* path, float x, float y)
+bool CanvasRenderingContext2DMixIn::isPointInStroke(Path2D* path, float x, float y)
 {
     return path && pointInStroke(path->path(), x, y);
 }

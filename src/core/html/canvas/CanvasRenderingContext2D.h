@@ -41,12 +41,10 @@ struct CanvasStyleValue {
     static CanvasStyleValue fromPattern(CanvasPattern* value) { return { Pattern, nullptr, nullptr, value }; }
 };
 
-class CanvasRenderingContext2D final : public CanvasRenderingContext, public CanvasPathInterfaceMixIn {
+// Every operation of the 2D context; CanvasRenderingContext2D below gives
+// it its binding identity.
+class CanvasRenderingContext2DMixIn : public CanvasRenderingContext, public CanvasPathInterfaceMixIn {
 public:
-    CanvasRenderingContext2D(ExecutionContext*, HTMLCanvasElement*);
-
-    QUENDRIL_WRAPPER_OF(CanvasRenderingContext2D)
-
     // The element's context operations.
     void initialize() override;
     CanvasSurface* surface() override { return m_surface; }
@@ -160,6 +158,9 @@ public:
     // compositor and tells the element that the canvas must be repainted.
     void willCanvasSurfaceUpdate();
 
+protected:
+    CanvasRenderingContext2DMixIn(ExecutionContext*, HTMLCanvasElement*);
+
 private:
     static void finalize(void* object, void*);
     void releaseCanvas();
@@ -175,19 +176,42 @@ private:
     bool pointInStroke(Path*, float x, float y);
     // The point mapped into user space; false when the transform cannot be
     // inverted.
-    bool pointInUserSpace(float& x, float& y) const;
+    bool getPointsUnaffectedByCurrentTransformation(float& x, float& y) const;
     CanvasStyleValue styleValueOf(CanvasPaintStyle*) const;
     CanvasPaintStyle* paintStyleOf(const CanvasStyleValue&) const;
     void drawImageRect(const CanvasImageSource&, float sx, float sy, float sw, float sh, float dx, float dy,
         float dw, float dh);
     void drawText(String* text, float x, float y, const float* maxWidth, bool stroke);
+    // Text that is not plain left-to-right text at the alphabetic baseline,
+    // start-aligned and unsqueezed: laid out as a block of its own, whose
+    // runs are drawn one by one (CanvasRenderingContext2DTextLayout.cpp).
+    void drawTextNormal(String* text, float x, float y, float maxWidth, bool scale, bool stroke);
+    // The text has a left-to-right base direction and no right-to-left
+    // characters.
+    static bool isPlainLeftToRight(const String& text);
+    // The move from the given baseline to the top of the font's ascent, in
+    // px, for the current text baseline.
+    float baselineShift() const;
     // Loads the font again when the document's fonts changed.
     void refreshFont();
+    // The counter the document's font table raises when its fonts change.
+    uint64_t documentFontVersion() const;
     bool resolvesRightToLeft() const;
 
     uint8_t* m_compositingPixels { nullptr };
     CanvasSurface* m_surface { nullptr };
     CanvasCairo* m_canvas { nullptr };
+};
+
+// The context a canvas element's getContext("2d") makes.
+class CanvasRenderingContext2D final : public CanvasRenderingContext2DMixIn {
+public:
+    CanvasRenderingContext2D(ExecutionContext* context, HTMLCanvasElement* element)
+        : CanvasRenderingContext2DMixIn(context, element)
+    {
+    }
+
+    QUENDRIL_WRAPPER_OF(CanvasRenderingContext2D)
 };
 
 } // namespace Quendril

@@ -16,12 +16,12 @@
 
 namespace Quendril {
 
-CanvasGradient* CanvasRenderingContext2D::createLinearGradient(double x0, double y0, double x1, double y1)
+CanvasGradient* CanvasRenderingContext2DMixIn::createLinearGradient(double x0, double y0, double x1, double y1)
 {
     return new CanvasGradient(m_context, NativeGradient::createLinear(x0, y0, x1, y1));
 }
 
-CanvasGradient* CanvasRenderingContext2D::createRadialGradient(
+CanvasGradient* CanvasRenderingContext2DMixIn::createRadialGradient(
     double x0, double y0, double r0, double x1, double y1, double r1)
 {
     if (r0 < 0 || r1 < 0)
@@ -29,12 +29,12 @@ CanvasGradient* CanvasRenderingContext2D::createRadialGradient(
     return new CanvasGradient(m_context, NativeGradient::createRadial(x0, y0, r0, x1, y1, r1));
 }
 
-CanvasGradient* CanvasRenderingContext2D::createConicGradient(double startAngle, double x, double y)
+CanvasGradient* CanvasRenderingContext2DMixIn::createConicGradient(double startAngle, double x, double y)
 {
     return new CanvasGradient(m_context, NativeGradient::createConic(startAngle, x, y));
 }
 
-CanvasPattern* CanvasRenderingContext2D::createPattern(const CanvasImageSource& source, String* repetition)
+CanvasPattern* CanvasRenderingContext2DMixIn::createPattern(const CanvasImageSource& source, String* repetition)
 {
     DOMException* error = nullptr;
     switch (CanvasImageSourceUtils::checkUsability(m_context, source, &error)) {
@@ -68,23 +68,23 @@ CanvasPattern* CanvasRenderingContext2D::createPattern(const CanvasImageSource& 
     return new CanvasPattern(m_context, NativePattern::create(image.image, repeatX, repeatY), image.image);
 }
 
-void CanvasRenderingContext2D::drawImage(const CanvasImageSource& source, float dx, float dy)
+void CanvasRenderingContext2DMixIn::drawImage(const CanvasImageSource& source, float dx, float dy)
 {
     drawImageRect(source, 0, 0, 0, 0, dx, dy, 0, 0);
 }
 
-void CanvasRenderingContext2D::drawImage(const CanvasImageSource& source, float dx, float dy, float dw, float dh)
+void CanvasRenderingContext2DMixIn::drawImage(const CanvasImageSource& source, float dx, float dy, float dw, float dh)
 {
     drawImageRect(source, 0, 0, 0, 0, dx, dy, dw, dh);
 }
 
-void CanvasRenderingContext2D::drawImage(
+void CanvasRenderingContext2DMixIn::drawImage(
     const CanvasImageSource& source, float sx, float sy, float sw, float sh, float dx, float dy, float dw, float dh)
 {
     drawImageRect(source, sx, sy, sw, sh, dx, dy, dw, dh);
 }
 
-void CanvasRenderingContext2D::drawImageRect(const CanvasImageSource& source, float sx, float sy, float sw,
+void CanvasRenderingContext2DMixIn::drawImageRect(const CanvasImageSource& source, float sx, float sy, float sw,
     float sh, float dx, float dy, float dw, float dh)
 {
     if (!m_canvas || m_canvas->isTransformSingular())
@@ -140,7 +140,7 @@ void CanvasRenderingContext2D::drawImageRect(const CanvasImageSource& source, fl
         sh = bottom - top;
     }
     ImageFilterQuality quality
-        = filterQualityForSmoothing(m_canvas->imageSmoothingEnabled(), m_canvas->imageSmoothingQuality());
+        = toImageFilterQuality(m_canvas->imageSmoothingEnabled(), m_canvas->imageSmoothingQuality());
     NativeImageData* drawn = image.image;
     willCanvasSurfaceUpdate();
     ImageDrawParams params;

@@ -28,7 +28,7 @@ uint32_t sideOf(double value)
 
 } // namespace
 
-ImageData* CanvasRenderingContext2D::createImageData(double width, double height)
+ImageData* CanvasRenderingContext2DMixIn::createImageData(double width, double height)
 {
     uint32_t w = sideOf(width), h = sideOf(height);
     if (!w || !h)
@@ -36,14 +36,14 @@ ImageData* CanvasRenderingContext2D::createImageData(double width, double height
     return ImageData::create(m_context, w, h);
 }
 
-ImageData* CanvasRenderingContext2D::createImageData(ImageData* other)
+ImageData* CanvasRenderingContext2DMixIn::createImageData(ImageData* other)
 {
     if (!other)
         throw new DOMException(m_context, DOMException::ScriptTypeErrorAlternate, "The image data is null.");
     return ImageData::create(m_context, other->width(), other->height());
 }
 
-ImageData* CanvasRenderingContext2D::getImageData(int32_t x, int32_t y, int32_t width, int32_t height)
+ImageData* CanvasRenderingContext2DMixIn::getImageData(int32_t x, int32_t y, int32_t width, int32_t height)
 {
     if (!width || !height)
         throw new DOMException(m_context, DOMException::IndexSizeError, "sw and sh are must not zero");
@@ -92,14 +92,14 @@ ImageData* CanvasRenderingContext2D::getImageData(int32_t x, int32_t y, int32_t 
     return image;
 }
 
-void CanvasRenderingContext2D::putImageData(ImageData* image, int32_t dx, int32_t dy)
+void CanvasRenderingContext2DMixIn::putImageData(ImageData* image, int32_t dx, int32_t dy)
 {
     if (!image)
         return;
     putImageData(image, dx, dy, 0, 0, static_cast<int32_t>(image->width()), static_cast<int32_t>(image->height()));
 }
 
-void CanvasRenderingContext2D::putImageData(ImageData* image, int32_t dx, int32_t dy, int32_t dirtyX,
+void CanvasRenderingContext2DMixIn::putImageData(ImageData* image, int32_t dx, int32_t dy, int32_t dirtyX,
     int32_t dirtyY, int32_t dirtyWidth, int32_t dirtyHeight)
 {
     if (!image)

@@ -1,8 +1,9 @@
 // The 2D context's text: the font from CSS font text, alignment, baseline
 // and direction, drawing with an optional maximum width, and measuring.
-// Text is drawn as one run through the canvas's glyph drawing; alignment
-// and baselines are offsets from the run's advance and the font's first
-// face's metrics.
+// Plain left-to-right text at the alphabetic baseline goes straight to the
+// canvas's glyph drawing; other text is laid out first (its runs reordered
+// by direction) in CanvasRenderingContext2DTextLayout.cpp. Baselines are
+// offsets from the metrics of the font's first face.
 #include "core/css/tokenizer/CSSValueTokenizer.h"
 #include "core/css/values/CSSLength.h"
 #include "core/css/values/CSSShorthandParsers.h"
@@ -14,6 +15,7 @@
 #include "core/html/canvas/CanvasRenderingContext2D.h"
 #include "core/html/canvas/TextMetrics.h"
 #include "core/style/ComputedStyle.h"
+#include "core/style/DocumentFontFaces.h"
 #include "platform/canvas/CanvasCairo.h"
 #include "platform/canvas/font/Font.h"
 #include "platform/canvas/font/FontImplCairo.h"
@@ -75,15 +77,24 @@ float sizeOf(const CSSStyleValuePair& size)
     }
 }
 
+// The keyword of a canvas value; a value outside the table reads as the
+// default.
+const char* canvasTextAlignToString(int align) { return kTextAlignNames[align >= 0 && align < 5 ? align : 0]; }
+
+const char* canvasTextBaselineToString(int baseline)
+{
+    return kTextBaselineNames[baseline >= 0 && baseline < 6 ? baseline : 3];
+}
+
 } // namespace
 
-String* CanvasRenderingContext2D::font() const
+String* CanvasRenderingContext2DMixIn::font() const
 {
     String* text = m_canvas ? m_canvas->fontString() : nullptr;
     return text ? text : String::fromASCII("10px sans-serif");
 }
 
-void CanvasRenderingContext2D::setFont(String* text)
+void CanvasRenderingContext2DMixIn::setFont(String* text)
 {
     if (!m_canvas || !text)
         return;
@@ -114,35 +125,35 @@ void CanvasRenderingContext2D::setFont(String* text)
         m_canvas->setFont(font);
     }
     m_canvas->setFontString(text);
+    // The font is as current as the document's fonts are now.
+    m_canvas->setFontVersion(documentFontVersion());
 }
 
-String* CanvasRenderingContext2D::textAlign() const
+String* CanvasRenderingContext2DMixIn::textAlign() const
 {
-    int align = m_canvas ? m_canvas->textAlign() : TextAlignStart;
-    return String::fromASCII(kTextAlignNames[align >= 0 && align < 5 ? align : 0]);
+    return String::fromASCII(canvasTextAlignToString(m_canvas ? m_canvas->textAlign() : TextAlignStart));
 }
 
-void CanvasRenderingContext2D::setTextAlign(String* text)
+void CanvasRenderingContext2DMixIn::setTextAlign(String* text)
 {
     int align = canvasKeywordIndex(text, kTextAlignNames);
     if (m_canvas && align >= 0)
         m_canvas->setTextAlign(static_cast<TextAlign>(align));
 }
 
-String* CanvasRenderingContext2D::textBaseline() const
+String* CanvasRenderingContext2DMixIn::textBaseline() const
 {
-    int baseline = m_canvas ? m_canvas->textBaseline() : TextBaselineAlphabetic;
-    return String::fromASCII(kTextBaselineNames[baseline >= 0 && baseline < 6 ? baseline : 3]);
+    return String::fromASCII(canvasTextBaselineToString(m_canvas ? m_canvas->textBaseline() : TextBaselineAlphabetic));
 }
 
-void CanvasRenderingContext2D::setTextBaseline(String* text)
+void CanvasRenderingContext2DMixIn::setTextBaseline(String* text)
 {
     int baseline = canvasKeywordIndex(text, kTextBaselineNames);
     if (m_canvas && baseline >= 0)
         m_canvas->setTextBaseline(static_cast<TextBaseline>(baseline));
 }
 
-bool CanvasRenderingContext2D::resolvesRightToLeft() const
+bool CanvasRenderingContext2DMixIn::resolvesRightToLeft() const
 {
     TextDirection direction = m_canvas ? m_canvas->direction() : TextDirectionInherit;
     if (direction != TextDirectionInherit)
@@ -153,40 +164,78 @@ bool CanvasRenderingContext2D::resolvesRightToLeft() const
     return style && style->direction() == 1;
 }
 
-String* CanvasRenderingContext2D::direction() const
+String* CanvasRenderingContext2DMixIn::direction() const
 {
     return String::fromASCII(resolvesRightToLeft() ? "rtl" : "ltr");
 }
 
-void CanvasRenderingContext2D::setDirection(String* text)
+void CanvasRenderingContext2DMixIn::setDirection(String* text)
 {
     int direction = canvasKeywordIndex(text, kDirectionNames);
     if (m_canvas && direction >= 0)
         m_canvas->setDirection(static_cast<TextDirection>(direction));
 }
 
-void CanvasRenderingContext2D::refreshFont()
+uint64_t CanvasRenderingContext2DMixIn::documentFontVersion() const
 {
-    // Fonts made before the document's web fonts arrived are made again.
-    if (m_canvas && !m_canvas->font())
-        setFont(m_canvas->fontString());
+    Document* document = m_element ? m_element->document() : nullptr;
+    return document ? document->fontFaces()->version() : 0;
 }
 
-void CanvasRenderingContext2D::fillText(String* text, float x, float y) { drawText(text, x, y, nullptr, false); }
+void CanvasRenderingContext2DMixIn::refreshFont()
+{
+    if (!m_canvas)
+        return;
+    // A font made before the document's fonts changed (a web font arrived,
+    // a new @font-face rule) is made again from its text; so is a missing
+    // one (the document had no fonts yet).
+    if (m_canvas->font() && m_canvas->fontVersion() == documentFontVersion())
+        return;
+    setFont(m_canvas->fontString());
+}
 
-void CanvasRenderingContext2D::fillText(String* text, float x, float y, float maxWidth)
+void CanvasRenderingContext2DMixIn::fillText(String* text, float x, float y) { drawText(text, x, y, nullptr, false); }
+
+void CanvasRenderingContext2DMixIn::fillText(String* text, float x, float y, float maxWidth)
 {
     drawText(text, x, y, &maxWidth, false);
 }
 
-void CanvasRenderingContext2D::strokeText(String* text, float x, float y) { drawText(text, x, y, nullptr, true); }
+void CanvasRenderingContext2DMixIn::strokeText(String* text, float x, float y) { drawText(text, x, y, nullptr, true); }
 
-void CanvasRenderingContext2D::strokeText(String* text, float x, float y, float maxWidth)
+void CanvasRenderingContext2DMixIn::strokeText(String* text, float x, float y, float maxWidth)
 {
     drawText(text, x, y, &maxWidth, true);
 }
 
-void CanvasRenderingContext2D::drawText(String* text, float x, float y, const float* maxWidth, bool stroke)
+float CanvasRenderingContext2DMixIn::baselineShift() const
+{
+    Font* font = m_canvas ? m_canvas->font() : nullptr;
+    float ascent = 0, height = 0;
+    if (font && font->faces && !font->faces->items.empty() && font->faces->items[0]) {
+        FontMetrics metrics = font->faces->items[0]->metrics(font->size);
+        ascent = metrics.ascent.toFloat();
+        height = metrics.height.toFloat();
+    }
+    switch (m_canvas ? m_canvas->textBaseline() : TextBaselineAlphabetic) {
+    case TextBaselineTop:
+        return 0;
+    case TextBaselineHanging:
+        return -0.2f * ascent;
+    case TextBaselineMiddle:
+        return -0.5f * height;
+    case TextBaselineAlphabetic:
+        return -ascent;
+    case TextBaselineIdeographic:
+    case TextBaselineBottom:
+        // The ideographic baseline is taken at the bottom of the font's
+        // height, where ideographs end.
+        return -height;
+    }
+    return -ascent;
+}
+
+void CanvasRenderingContext2DMixIn::drawText(String* text, float x, float y, const float* maxWidth, bool stroke)
 {
     if (!m_canvas || !text)
         return;
@@ -200,65 +249,26 @@ void CanvasRenderingContext2D::drawText(String* text, float x, float y, const fl
         return;
     willCanvasSurfaceUpdate();
     float width = font->textWidth(*text).toFloat();
-    // Squeezed text is aligned by its squeezed width.
-    float scale = maxWidth && *maxWidth < width ? *maxWidth / width : 1;
-    float drawnWidth = width * scale;
-
-    float ascent = 0, height = 0;
-    if (font->faces && !font->faces->items.empty() && font->faces->items[0]) {
-        FontMetrics metrics = font->faces->items[0]->metrics(font->size);
-        ascent = metrics.ascent.toFloat();
-        height = metrics.height.toFloat();
+    bool scale = maxWidth && *maxWidth < width;
+    TextAlign align = m_canvas->textAlign();
+    bool simple = !scale && m_canvas->textBaseline() == TextBaselineAlphabetic
+        && (align == TextAlignStart || align == TextAlignLeft) && !resolvesRightToLeft()
+        && isPlainLeftToRight(*text);
+    if (!simple) {
+        drawTextNormal(text, x, y, maxWidth ? *maxWidth : 0, scale, stroke);
+        return;
     }
-    // From the given baseline to the line's top.
-    float baselineShift = 0;
-    switch (m_canvas->textBaseline()) {
-    case TextBaselineTop:
-        break;
-    case TextBaselineHanging:
-        baselineShift = -0.2f * ascent;
-        break;
-    case TextBaselineMiddle:
-        baselineShift = -0.5f * height;
-        break;
-    case TextBaselineAlphabetic:
-        baselineShift = -ascent;
-        break;
-    case TextBaselineIdeographic:
-    case TextBaselineBottom:
-        baselineShift = -height;
-        break;
-    }
-    bool rightToLeft = resolvesRightToLeft();
-    float alignShift = 0;
-    switch (m_canvas->textAlign()) {
-    case TextAlignStart:
-        alignShift = rightToLeft ? -drawnWidth : 0;
-        break;
-    case TextAlignEnd:
-        alignShift = rightToLeft ? 0 : -drawnWidth;
-        break;
-    case TextAlignLeft:
-        break;
-    case TextAlignRight:
-        alignShift = -drawnWidth;
-        break;
-    case TextAlignCenter:
-        alignShift = -drawnWidth / 2;
-        break;
-    }
+    // The canvas draws text from the top of the font's ascent.
     m_canvas->save();
-    m_canvas->translate(static_cast<double>(x + alignShift), static_cast<double>(y + baselineShift));
-    if (scale != 1 && std::isfinite(scale))
-        m_canvas->scale(scale, 1);
+    m_canvas->translate(0, static_cast<double>(baselineShift()));
     if (stroke)
-        m_canvas->strokeText(text, 0, 0, width);
+        m_canvas->strokeText(text, x, y, width);
     else
-        m_canvas->fillText(text, 0, 0, width);
+        m_canvas->fillText(text, x, y, width);
     m_canvas->restore();
 }
 
-TextMetrics* CanvasRenderingContext2D::measureText(String* text)
+TextMetrics* CanvasRenderingContext2DMixIn::measureText(String* text)
 {
     refreshFont();
     Font* font = m_canvas ? m_canvas->font() : nullptr;

@@ -310,4 +310,29 @@ TEST_F(CanvasContextStateTest, UnusableSizesGiveTheDefaultsAndHugeSurfacesAreRef
     });
 }
 
+// The size attributes give the canvas's natural size and ratio, which a
+// width or height from style scales: they are no declarations of their own.
+TEST_F(CanvasContextStateTest, TheSizeAttributesAreTheNaturalSize)
+{
+    onEngineThread([&] {
+        document = showPage("<style>#b { width: 80px } #c { height: 60px }</style>"
+                            "<canvas id=a width=40 height=20></canvas><canvas id=b width=40 height=20></canvas>"
+                            "<canvas id=c width=40 height=20></canvas><canvas id=d></canvas>");
+        struct Case {
+            const char* id;
+            int32_t width, height;
+        };
+        const Case cases[] = { { "a", 40, 20 }, { "b", 80, 40 }, { "c", 120, 60 }, { "d", 300, 150 } };
+        for (const Case& test : cases) {
+            auto* canvas = static_cast<HTMLCanvasElement*>(byId(document, test.id));
+            EXPECT_EQ(canvas->offsetWidth(), test.width) << test.id;
+            EXPECT_EQ(canvas->offsetHeight(), test.height) << test.id;
+        }
+        // A new attribute value lays the canvas out again.
+        auto* scaled = static_cast<HTMLCanvasElement*>(byId(document, "b"));
+        scaled->setHeight(40);
+        EXPECT_EQ(scaled->offsetHeight(), 80);
+    });
+}
+
 } // namespace

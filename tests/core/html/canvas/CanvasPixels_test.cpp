@@ -10,6 +10,7 @@
 #include "core/html/canvas/CanvasGradient.h"
 #include "core/html/canvas/CanvasPattern.h"
 #include "core/html/canvas/ImageData.h"
+#include "core/svg/SVGImageElement.h"
 #include "platform/canvas/image/BufferedNativeImageDataImpl.h"
 #include "platform/canvas/image/ImageDecoder.h"
 #include "support/LogCapture.h"
@@ -357,6 +358,75 @@ TEST_F(CanvasPixelsTest, ImageSourcesDrawOnlyWhenTheyHavePixels)
             }
             EXPECT_EQ(code, DOMException::SecurityError);
         }
+    });
+}
+
+// An SVG image element draws once its image has loaded; before, and while
+// a new load is under way, it draws nothing; a broken image is an error.
+TEST_F(CanvasPixelsTest, SVGImageElementsDrawTheirLoadedImage)
+{
+    VexaTest::EngineRoots<SVGImageElement, 1> roots;
+    CanvasRenderingContext2D* context = nullptr;
+    auto drawOnce = [&](uint16_t& code, uint32_t& pixel, bool& madePattern) {
+        context->clearRect(0, 0, 10, 10);
+        code = 0;
+        try {
+            madePattern = context->createPattern({ CanvasImageSource::SVGImageElement, roots[0] }, str("repeat"));
+            context->drawImage({ CanvasImageSource::SVGImageElement, roots[0] }, 0, 0);
+        } catch (DOMException* exception) {
+            code = exception->code();
+        }
+        pixel = pixelAt(context, 1, 1);
+    };
+    uint16_t code = 0;
+    uint32_t pixel = 0;
+    bool madePattern = false;
+    onEngineThread([&] {
+        document = showPage("<canvas id=c width=10 height=10></canvas><canvas id=s width=4 height=4></canvas>"
+                            "<svg><image id=v width=4 height=4></image></svg>");
+        element = static_cast<HTMLCanvasElement*>(byId(document, "c"));
+        context = static_cast<CanvasRenderingContext2D*>(element->getContext(str("2d")));
+        roots[0] = static_cast<SVGImageElement*>(byId(document, "v"));
+        // Nothing to draw without an href.
+        drawOnce(code, pixel, madePattern);
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(pixel, 0u);
+        EXPECT_FALSE(madePattern);
+
+        auto* source = static_cast<HTMLCanvasElement*>(byId(document, "s"));
+        auto* sourceContext = static_cast<CanvasRenderingContext2D*>(source->getContext(str("2d")));
+        sourceContext->setFillStyle(CanvasStyleValue::fromText(str("#0000ff")));
+        sourceContext->fillRect(0, 0, 4, 4);
+        roots[0]->setAttribute(str("href"), source->toDataURL());
+        // Loading: nothing yet.
+        drawOnce(code, pixel, madePattern);
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(pixel, 0u);
+    });
+    bool loaded = VexaTest::waitUntil([&] {
+        bool done = false;
+        onEngineThread([&] { done = roots[0]->image() && !roots[0]->pendingResource(); });
+        return done;
+    });
+    ASSERT_TRUE(loaded);
+    onEngineThread([&] {
+        drawOnce(code, pixel, madePattern);
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(pixel, 0xff0000ffu);
+        EXPECT_TRUE(madePattern);
+        roots[0]->setAttribute(str("href"), str("data:image/png;base64,AAAA"));
+    });
+    bool failed = VexaTest::waitUntil([&] {
+        bool done = false;
+        onEngineThread([&] { done = !roots[0]->pendingResource(); });
+        return done;
+    });
+    ASSERT_TRUE(failed);
+    onEngineThread([&] {
+        // Data that does not decode leaves the broken-image placeholder.
+        ASSERT_EQ(roots[0]->image(), document->brokenImage());
+        drawOnce(code, pixel, madePattern);
+        EXPECT_EQ(code, DOMException::InvalidStateError);
     });
 }
 
