@@ -586,7 +586,7 @@ Element* Document::scrollingElement() const
     return nullptr;
 }
 
-Element* Document::mapForUseMap(String* useMap) const
+Element* Document::mapElementForUseMap(String* useMap) const
 {
     if (!useMap || !useMap->length())
         return nullptr;
@@ -714,7 +714,7 @@ void Document::markRootFrameForRepaint()
 void Document::childrenChanged()
 {
     ++m_domTreeVersion;
-    invalidateTabOrder();
+    invalidateFocusOrder();
     invalidateModalDialogs();
 }
 

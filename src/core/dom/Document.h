@@ -217,7 +217,7 @@ public:
     // computed overflow).
     Element* scrollingElement() const;
     // The first map element whose name is the text after '#' of useMap.
-    Element* mapForUseMap(String* useMap) const;
+    Element* mapElementForUseMap(String* useMap) const;
     HTMLCollection* images();
     HTMLCollection* links();
     HTMLCollection* forms();
@@ -237,7 +237,7 @@ public:
     ScriptWrappable* namedItem(String* name);
 
     // ---- Focus order, modal dialogs and clicks ----------------------------------
-    void invalidateTabOrder()
+    void invalidateFocusOrder()
     {
         m_documentFlags &= ~FocusOrderValid;
         m_focusOrder.clear();

@@ -125,7 +125,7 @@ void Element::setTabIndex(int32_t value)
     static_cast<RareElementMembers*>(ensureRareMembers())->tabIndex = value;
     setFlag(HasTabIndex);
     if (Document* owner = document())
-        owner->invalidateTabOrder();
+        owner->invalidateFocusOrder();
 }
 
 RareNodeMembers* Element::ensureRareMembers()
@@ -576,7 +576,7 @@ void Element::attributeChanged(
             clearFlag(HasTabIndex);
         }
         if (Document* owner = document()) {
-            owner->invalidateTabOrder();
+            owner->invalidateFocusOrder();
             owner->invalidateModalDialogs();
         }
     } else if (is("style", 5)) {

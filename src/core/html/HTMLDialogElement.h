@@ -54,7 +54,7 @@ private:
     {
         if (Document* owner = document()) {
             owner->invalidateModalDialogs();
-            owner->invalidateTabOrder();
+            owner->invalidateFocusOrder();
         }
     }
 

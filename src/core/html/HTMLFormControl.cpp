@@ -332,7 +332,7 @@ void HTMLFormControl::attributeChanged(
     HTMLElement::attributeChanged(name, oldValue, newValue, attributeAdded, attributeRemoved);
     if (isPlainAttribute(name, "disabled")) {
         if (Document* document = this->document())
-            document->invalidateTabOrder();
+            document->invalidateFocusOrder();
         shownStateChanged();
     }
 }

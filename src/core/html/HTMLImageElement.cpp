@@ -307,7 +307,7 @@ void HTMLImageElement::animationTimerFired(void* data)
 Element* HTMLImageElement::imageMapAreaAt(float boxWidth, float boxHeight, float x, float y) const
 {
     Document* owner = document();
-    Element* map = owner ? owner->mapForUseMap(getAttribute("usemap")) : nullptr;
+    Element* map = owner ? owner->mapElementForUseMap(getAttribute("usemap")) : nullptr;
     if (!map || !map->isHTMLMapElement())
         return nullptr;
     return static_cast<HTMLMapElement*>(map)->hitTest(boxWidth, boxHeight, x, y);

@@ -301,10 +301,10 @@ TEST_F(DocumentFactoriesTest, IdsAndNamedItems)
     fragment->appendChild(inFragment);
     EXPECT_EQ(fragment->getElementById(str("m")), inFragment);
     EXPECT_EQ(fragment->getElementById(str("")), nullptr);
-    EXPECT_EQ(document()->mapForUseMap(str("#m")), nullptr);
+    EXPECT_EQ(document()->mapElementForUseMap(str("#m")), nullptr);
     html->appendChild(fragment);
-    EXPECT_EQ(document()->mapForUseMap(str("#m")), inFragment);
-    EXPECT_EQ(document()->mapForUseMap(str("m")), nullptr);
+    EXPECT_EQ(document()->mapElementForUseMap(str("#m")), inFragment);
+    EXPECT_EQ(document()->mapElementForUseMap(str("m")), nullptr);
 }
 
 // Named items follow an element into the document it moves to, whether it

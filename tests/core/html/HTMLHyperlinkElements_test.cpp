@@ -206,7 +206,7 @@ TEST_F(HTMLHyperlinkTest, AnImageUsesTheMapItNames)
     EXPECT_EQ(map->usedImage(), nullptr);
     image->setAttribute("usemap", str("#m"));
     EXPECT_EQ(map->usedImage(), image);
-    EXPECT_EQ(document()->mapForUseMap(str("#m")), map);
+    EXPECT_EQ(document()->mapElementForUseMap(str("#m")), map);
     EXPECT_TRUE(linked->hasTabIndex());
 }
 
