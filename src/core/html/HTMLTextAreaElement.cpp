@@ -1,6 +1,7 @@
 #include "core/html/HTMLTextAreaElement.h"
 
 #include "core/html/FormControlAttributes.h"
+#include "core/html/PresentationalStyle.h"
 #include "platform/text/String.h"
 
 #include <cstdlib>
@@ -103,8 +104,21 @@ void HTMLTextAreaElement::attributeChanged(
     const QualifiedName& name, String* oldValue, String* newValue, bool attributeAdded, bool attributeRemoved)
 {
     HTMLTextEditable::attributeChanged(name, oldValue, newValue, attributeAdded, attributeRemoved);
-    if (!name.prefix() && !name.namespaceURI() && name.localName()->equals("placeholder"))
+    if (name.prefix() || name.namespaceURI())
+        return;
+    if (name.localName()->equals("placeholder"))
         shownStateChanged();
+    else if (name.localName()->equals("cols") || name.localName()->equals("rows"))
+        setNeedsStyleRecalc(0);
+}
+
+void HTMLTextAreaElement::collectPresentationalStyle(CSSStyleDeclaration& declaration)
+{
+    HTMLTextEditable::collectPresentationalStyle(declaration);
+    using KeyKind = CSSStyleValuePair::KeyKind;
+    PresentationalStyle::declare(declaration, KeyKind::Width, std::to_string(cols()) + "em");
+    // rows + 0.5 without overflow at the top of the range.
+    PresentationalStyle::declare(declaration, KeyKind::Height, std::to_string(static_cast<int64_t>(rows())) + ".5em");
 }
 
 // The value follows the element's own text while it is clean.

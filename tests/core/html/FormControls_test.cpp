@@ -420,4 +420,39 @@ TEST_F(FormControlsTest, PickerLabelsAreStringLiterals)
     }
 }
 
+TEST_F(FormControlsTest, TheArrowOfTheSelectedOptionIsHiddenFromScripts)
+{
+    markup("<form id=f><select id=s><option id=a>a<option id=b selected>b</select></form>");
+    auto* a = byId<HTMLOptionElement>("a");
+    auto* b = byId<HTMLOptionElement>("b");
+    ASSERT_TRUE(b->arrowShown());
+    ASSERT_TRUE(b->arrowElement());
+    EXPECT_EQ(b->arrowElement()->parentNode(), b->shadowRoot());
+    EXPECT_EQ(b->shadowRoot(true), nullptr);
+    EXPECT_EQ(b->childNodes()->length(), 1u);
+    EXPECT_EQ(utf8(b->text()), "b");
+    EXPECT_EQ(utf8(b->value()), "b");
+    EXPECT_FALSE(a->arrowElement());
+    // Markup shows neither the arrow nor an attribute the author did not
+    // write (a form has no name attribute of its own).
+    EXPECT_EQ(utf8(root->innerHTML()),
+        "<form id=\"f\"><select id=\"s\"><option id=\"a\">a</option><option id=\"b\" selected=\"\">b</option>"
+        "</select></form>");
+    EXPECT_FALSE(byId("f")->getAttribute("name"));
+    EXPECT_EQ(utf8(byId<HTMLFormElement>("f")->name()), "");
+
+    // The arrow moves with the selection; text added later stays in front.
+    Element* arrow = b->arrowElement();
+    byId<HTMLSelectElement>("s")->setSelectedIndex(0);
+    EXPECT_FALSE(b->arrowShown());
+    EXPECT_EQ(arrow->parentNode(), nullptr);
+    EXPECT_TRUE(a->arrowShown());
+    b->setSelected(true);
+    EXPECT_EQ(b->arrowElement(), arrow);
+    EXPECT_EQ(arrow->parentNode(), b->shadowRoot());
+    b->appendChild(document()->createTextNode(str("c")));
+    EXPECT_EQ(utf8(b->text()), "bc");
+    EXPECT_TRUE(b->lastChild()->isText());
+}
+
 } // namespace
