@@ -20,6 +20,7 @@
 namespace Kestrone {
 class ScriptRef;
 class Event;
+class MouseEvent;
 }
 
 namespace Quendril {
@@ -258,6 +259,10 @@ public:
     // document.createEvent: a new untyped event of the interface named
     // (ASCII case-insensitive); NotSupportedError for unknown names.
     Event* createEvent(String* interfaceName);
+    // The event of element.click(): a bubbling, cancelable "click"
+    // MouseEvent with view the window, detail 1, the primary button held
+    // and no coordinates or modifiers.
+    MouseEvent* createClickEvent();
     bool isClickInProgress(Element* element) const { return m_clickInProgress.find(element) >= 0; }
     void beginClick(Element* element) { m_clickInProgress.append(element); }
     void endClick(Element*);

@@ -1,6 +1,6 @@
 // The document's focus services: the sequential focus order that Tab walks,
-// the inertness of content outside an open modal dialog, and
-// document.createEvent.
+// the inertness of content outside an open modal dialog, document.createEvent
+// and the event of element.click().
 #include "core/dom/Document.h"
 
 #include "core/dom/CompositionEvent.h"
@@ -13,6 +13,7 @@
 #include "core/dom/MouseEvent.h"
 #include "core/dom/TouchEvent.h"
 #include "core/style/ComputedStyle.h"
+#include "core/util/AtomicString.h"
 #include "platform/logging/Logging.h"
 #include "platform/text/String.h"
 #include "platform/time/CurrentTime.h"
@@ -129,6 +130,17 @@ bool Document::isInertForModalDialog(Element* element)
             return false;
     }
     return true;
+}
+
+MouseEvent* Document::createClickEvent()
+{
+    MouseEventInit init;
+    init.bubbles = true;
+    init.cancelable = true;
+    init.view = window();
+    init.detail = 1;
+    init.buttons = 1;
+    return new MouseEvent(executionContext(), AtomicString::createAtomicString("click"), init);
 }
 
 Event* Document::createEvent(String* interfaceName)

@@ -213,9 +213,7 @@ void HTMLElement::click()
     if (disabled() || !owner || owner->isClickInProgress(this))
         return;
     owner->beginClick(this);
-    auto* event = new Event(
-        executionContext(), AtomicString::createAtomicString("click"), EventInit(true, true));
-    dispatchEventByUA(event);
+    dispatchEvent(owner->createClickEvent());
     owner->endClick(this);
 }
 

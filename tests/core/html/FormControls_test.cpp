@@ -187,6 +187,30 @@ TEST_F(FormControlsTest, ClicksCheckAndFireInputThenChangeUnlessCancelled)
     EXPECT_FALSE(input("d")->checked());
 }
 
+TEST_F(FormControlsTest, ScriptClicksRunTheActivationStepsOfTheUsers)
+{
+    MouseEvent* event = document()->createClickEvent();
+    EXPECT_EQ(utf8(event->type()), "click");
+    EXPECT_TRUE(event->bubbles());
+    EXPECT_TRUE(event->cancelable());
+    EXPECT_EQ(event->detail(), 1);
+    EXPECT_EQ(event->buttons(), 1);
+    EXPECT_EQ(event->button(), 0);
+    EXPECT_EQ(event->clientX(), 0);
+
+    markup("<input type=checkbox id=c><input type=checkbox id=d disabled>");
+    input("c")->click();
+    EXPECT_TRUE(input("c")->checked());
+    EXPECT_EQ(journal, (std::vector<std::string> { "click#c", "input#c", "change#c" }));
+    journal.clear();
+    input("d")->click();
+    EXPECT_FALSE(input("d")->checked());
+    EXPECT_TRUE(journal.empty());
+    cancelClicks = true;
+    input("c")->click();
+    EXPECT_TRUE(input("c")->checked());
+}
+
 TEST_F(FormControlsTest, FormOwnersAndDisabledFieldSets)
 {
     markup("<form id=f><input id=a><fieldset disabled><legend><input id=b></legend><legend><input id=c></legend>"
