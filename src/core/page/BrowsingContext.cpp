@@ -1,4 +1,6 @@
 #include "core/page/BrowsingContext.h"
+
+#include "core/page/DragScrollState.h"
 #include "core/layout/Frame.h"
 #include "core/style/BackgroundLayerList.h"
 #include "core/loader/ResourceLoader.h"
@@ -167,6 +169,19 @@ void BrowsingContext::reset()
         document->runUnload();
         document->setPendingStyleSheetCount(0);
         document->clearNativeGradientCache();
+    }
+    // The view drops every drag when the page navigates; an inline frame's
+    // navigation ends the drags of its own window and elements only.
+    if (m_parent && m_view) {
+        Document* document = this->document();
+        std::vector<DragScrollState*, GCAllocator<DragScrollState*>> states = m_view->activeDragStates();
+        for (DragScrollState* state : states) {
+            EventTarget* target = state->target();
+            bool ours = target && (target == m_window
+                || (target->isNode() && document && static_cast<Node*>(target)->document() == document));
+            if (ours)
+                state->endDrag();
+        }
     }
     m_repaintTracker.reset();
     m_needsRepaintTracking = false;
