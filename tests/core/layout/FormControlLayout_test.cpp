@@ -184,21 +184,21 @@ TEST_F(FormControlLayoutTest, TheCaretStaysInViewAndScrollsBackWithIt)
     Element* input = byId("c");
     // At offset 0 the caret stands at the content edge, centred on the
     // font's line.
-    LayoutPoint caret = FormControlAttributes::caretPosition(input);
+    LayoutPoint caret = FormControlAttributes::caretPoint(input);
     EXPECT_EQ(pixels(caret.x), 0);
     EXPECT_EQ(pixels(caret.y), 0);
     EXPECT_EQ(input->scrollLeft(false), 0);
 
     FormControlAttributes::setCaret(input, 26, true);
     relayout();
-    EXPECT_EQ(pixels(FormControlAttributes::caretPosition(input).x), 260);
+    EXPECT_EQ(pixels(FormControlAttributes::caretPoint(input).x), 260);
     double scrolled = input->scrollLeft(false);
     EXPECT_GE(scrolled, 200);
 
     // Back near the start: the control scrolls back so the caret shows.
     FormControlAttributes::setCaret(input, 1, true);
     relayout();
-    EXPECT_EQ(pixels(FormControlAttributes::caretPosition(input).x), 10);
+    EXPECT_EQ(pixels(FormControlAttributes::caretPoint(input).x), 10);
     EXPECT_EQ(input->scrollLeft(false), 10);
 
     // Cleared, with the caret at 0: back to 0.
@@ -214,7 +214,7 @@ TEST_F(FormControlLayoutTest, TheCaretStaysInViewAndScrollsBackWithIt)
     Element* area = byId("t");
     FormControlAttributes::setCaret(area, 7, true);
     relayout();
-    EXPECT_EQ(pixels(FormControlAttributes::caretPosition(area).y), 30);
+    EXPECT_EQ(pixels(FormControlAttributes::caretPoint(area).y), 30);
     EXPECT_EQ(area->scrollTop(false), 20);
     FormControlAttributes::setCaret(area, 1, true);
     relayout();
@@ -297,8 +297,8 @@ TEST_F(FormControlLayoutTest, FocusPutsTheCaretAtTheEndAndBlinksItUntilBlur)
     Element* input = byId("c");
     input->setPseudoClassState(Quendril::Node::FocusState, true);
     updateAsTheViewWould();
-    EXPECT_EQ(FormControlAttributes::caretOffset(input), 3u);
-    EXPECT_EQ(pixels(FormControlAttributes::caretPosition(input).x), 30);
+    EXPECT_EQ(FormControlAttributes::caretPositionOf(input), 3u);
+    EXPECT_EQ(pixels(FormControlAttributes::caretPoint(input).x), 30);
     // Each turn of the blink timer flips the caret.
     EXPECT_FALSE(FormControlAttributes::isCaretVisible(input));
     FormControlAttributes::blinkCaret(input);
@@ -317,7 +317,7 @@ TEST_F(FormControlLayoutTest, FocusPutsTheCaretAtTheEndAndBlinksItUntilBlur)
     for (const auto& other : others) {
         SCOPED_TRACE(other.first);
         byId(other.first)->setPseudoClassState(Quendril::Node::FocusState, true);
-        EXPECT_EQ(FormControlAttributes::caretOffset(byId(other.first)), other.second);
+        EXPECT_EQ(FormControlAttributes::caretPositionOf(byId(other.first)), other.second);
     }
 }
 
