@@ -31,7 +31,7 @@ String* HTMLTextAreaElement::type() const { return String::fromASCII("textarea")
 void HTMLTextAreaElement::setValue(String* value)
 {
     HTMLTextEditable::setValue(value);
-    m_dirtyValue = true;
+    m_textAreaDirtyValue = true;
     uint32_t length = textLength();
     if (caretPosition() > length)
         FormControlAttributes::setCaret(this, length, FormControlAttributes::isCaretVisible(this));
@@ -40,7 +40,7 @@ void HTMLTextAreaElement::setValue(String* value)
 void HTMLTextAreaElement::setValueFromEditing(String* value)
 {
     HTMLTextEditable::setValue(value);
-    m_dirtyValue = true;
+    m_textAreaDirtyValue = true;
 }
 
 String* HTMLTextAreaElement::defaultValue() const
@@ -73,7 +73,7 @@ void HTMLTextAreaElement::setRows(int32_t value)
 
 void HTMLTextAreaElement::reset()
 {
-    m_dirtyValue = false;
+    m_textAreaDirtyValue = false;
     HTMLTextEditable::setValue(defaultValue());
 }
 
@@ -88,14 +88,14 @@ uint32_t HTMLTextAreaElement::validityFlags() const
     uint32_t flags = HTMLTextEditable::validityFlags();
     if (required() && value()->isEmpty())
         flags |= ValueMissing;
-    if (m_dirtyValue)
+    if (m_textAreaDirtyValue)
         flags |= lengthValidity(value());
     return flags;
 }
 
 void HTMLTextAreaElement::takeValueFromText()
 {
-    if (m_dirtyValue)
+    if (m_textAreaDirtyValue)
         return;
     HTMLTextEditable::setValue(defaultValue());
 }

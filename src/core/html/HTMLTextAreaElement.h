@@ -62,7 +62,7 @@ private:
     // While clean, the value becomes the text content again.
     void takeValueFromText();
 
-    bool m_dirtyValue { false };
+    bool m_textAreaDirtyValue { false };
 };
 
 } // namespace Quendril
