@@ -20,6 +20,7 @@
 #include "core/layout/LayoutContext.h"
 #include "core/layout/ScrollableOverflow.h"
 #include "core/page/HistoryManager.h"
+#include "core/page/SpatialNavigationScript.h"
 #include "core/style/ComputedStyle.h"
 #include "core/page/WebView.h"
 #include "core/page/Window.h"
@@ -30,6 +31,7 @@
 #include "platform/canvas/Canvas.h"
 #include "platform/message_loop/MessageLoop.h"
 #include "platform/time/CurrentTime.h"
+#include "platform/text/String.h"
 #include "platform/url/ResourceURL.h"
 
 #include <limits>
@@ -149,6 +151,10 @@ void BrowsingContext::navigate(ResourceURL* url, ReferrerURL* referrer, HistoryM
 void BrowsingContext::loadURL(ResourceURL* url, HistoryManagerAction action, ReferrerURL* referrer)
 {
     Document* document = createDocument(url);
+    // The spatial-navigation script always runs in the main window: for an
+    // inline frame it finds navigate there and does nothing.
+    if (m_view && m_view->useSpatialNavigation())
+        m_view->evaluateJavaScript(String::fromASCII(spatialNavigationScript()));
     document->startLoading(referrer);
     if (HistoryManager* history = sessionHistory()) {
         if (action == HistoryPush)
