@@ -20,7 +20,6 @@
 namespace Kestrone {
 class ScriptRef;
 class Event;
-class MouseEvent;
 }
 
 namespace Quendril {
@@ -46,6 +45,7 @@ class DeferredScriptDownloadClient;
 class DocumentFragment;
 class Event;
 class ExecutionContext;
+class MouseEvent;
 class HTMLCollection;
 class NodeIterator;
 class NodeIteratorRegistry;
