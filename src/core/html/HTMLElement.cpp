@@ -4,6 +4,7 @@
 #include "core/dom/DOMException.h"
 #include "core/dom/Document.h"
 #include "core/dom/Event.h"
+#include "core/dom/MouseEvent.h"
 #include "core/dom/Namespaces.h"
 #include "core/dom/Text.h"
 #include "core/html/HTMLAreaElement.h"
