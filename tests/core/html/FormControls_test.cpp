@@ -8,6 +8,7 @@
 #include "core/dom/EventTarget.h"
 #include "core/dom/HTMLCollection.h"
 #include "core/dom/MouseEvent.h"
+#include "core/dom/NodeList.h"
 #include "core/html/HTMLFormControlElements.h"
 #include "core/html/HTMLFormElement.h"
 #include "core/html/HTMLInputElement.h"
@@ -456,7 +457,7 @@ TEST_F(FormControlsTest, TheArrowOfTheSelectedOptionIsHiddenFromScripts)
     EXPECT_EQ(b->childNodes()->length(), 1u);
     EXPECT_EQ(utf8(b->text()), "b");
     EXPECT_EQ(utf8(b->value()), "b");
-    EXPECT_FALSE(a->arrowElement());
+    EXPECT_FALSE(a->arrowShown());
     // Markup shows neither the arrow nor an attribute the author did not
     // write (a form has no name attribute of its own).
     EXPECT_EQ(utf8(root->innerHTML()),

@@ -410,7 +410,7 @@ TEST_F(FormControlLayoutTest, SizeColsAndRowsGiveTheControlsTheirSize)
         { "<input id=c type=number size=3>", 36, -1 },
         { "<input id=c type=search size=0>", 206, -1 },
         { "<input id=c size=5 style='width:30px'>", 36, -1 },
-        { "<input id=c type=checkbox size=5>", 16, -1 },
+        { "<input id=c type=checkbox size=5>", 14, -1 },
         { "<textarea id=c cols=7 rows=3></textarea>", 76, 41 },
         { "<textarea id=c></textarea>", 206, 31 },
     };

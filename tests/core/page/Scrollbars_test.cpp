@@ -239,7 +239,8 @@ TEST_F(ScrollbarsTest, AnIframesResetEndsOnlyItsOwnDrags)
     size_t targets = 0;
     onEngineThread([&] {
         giveTarget();
-        Document* document = showPage(std::string(kScrollBox) + "<iframe id=f></iframe>");
+        std::string page = std::string(kScrollBox) + "<iframe id=f></iframe>";
+        Document* document = showPage(page.c_str());
         Document* child = static_cast<HTMLIFrameElement*>(byId(document, "f"))->contentDocument();
         ASSERT_TRUE(child);
         Element* inner = child->createElement(String::fromASCII("div"));
