@@ -418,8 +418,9 @@ TEST_F(FormControlLayoutTest, SizeColsAndRowsGiveTheControlsTheirSize)
         SCOPED_TRACE(c.markup);
         loadPage(c.markup);
         EXPECT_EQ(box("c").width, c.width);
-        if (c.height >= 0)
+        if (c.height >= 0) {
             EXPECT_EQ(box("c").height, c.height);
+        }
     }
     // A changed attribute takes effect at the next style update.
     loadPage("<input id=c size=5>");

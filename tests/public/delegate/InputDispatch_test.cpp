@@ -8,7 +8,9 @@
 #include "core/dom/EventTarget.h"
 #include "core/dom/KeyboardEvent.h"
 #include "core/dom/MouseEvent.h"
+#include "core/html/HTMLIFrameElement.h"
 #include "core/page/BrowsingContext.h"
+#include "core/page/ScriptBindingWindowInstance.h"
 #include "core/page/WebView.h"
 #include "core/page/Window.h"
 #include "platform/text/String.h"
@@ -289,12 +291,29 @@ TEST_F(InputDispatchTest, WithSpatialNavigationTheArrowsFocusTheNearestElementIn
     EXPECT_EQ(container->EvaluateJavaScript("[typeof navigate, typeof __spatialNavigation__,"
                                             " typeof document.body.spatialNavigationSearch,"
                                             " typeof document.body.focusableAreas,"
-                                            " document.getElementById('b').getSpatialNavigationContainer().tagName,"
-                                            " typeof frames[0].navigate].join()"),
-        "function,object,function,function,HTML,undefined");
-    EXPECT_EQ(container->EvaluateJavaScript("document.getElementById('a').spatialNavigationSearch('right').id"), "c");
+                                            " document.getElementById('b').getSpatialNavigationContainer().tagName].join()"),
+        "function,object,function,function,HTML");
+    std::string inFrame;
+    onEngineThread([&] {
+        auto* frame = static_cast<Quendril::HTMLIFrameElement*>(
+            view()->mainContext()->document()->querySelector(Quendril::String::fromASCII("iframe")));
+        Quendril::Window* window = frame && frame->contentDocument() ? frame->contentDocument()->window() : nullptr;
+        Quendril::ScriptBindingWindowInstance* instance = window ? window->bindingInstance() : nullptr;
+        if (instance)
+            inFrame = instance->valueToString(instance->evaluateString(Quendril::String::fromASCII("typeof navigate"),
+                Quendril::String::fromASCII("")))->toUTF8String();
+    });
+    EXPECT_EQ(inFrame, "undefined");
+    EXPECT_EQ(container->EvaluateJavaScript("try { document.getElementById('a').spatialNavigationSearch('right').id }"
+                                            " catch (e) { String(e) }"),
+        "c");
     container->EvaluateJavaScript("document.getElementById('a').focus();"
                                   " document.addEventListener('navnotarget', function (e) { document.title = e.dir; })");
+    EXPECT_EQ(activeElementId(), "a");
+    EXPECT_EQ(container->EvaluateJavaScript("try { navigate('down') + ' ' + document.activeElement.id }"
+                                            " catch (e) { String(e) }"),
+        "true b");
+    container->EvaluateJavaScript("document.getElementById('a').focus()");
     struct {
         Vexa::KeyValue key;
         const char* focused;
