@@ -4,7 +4,6 @@
 #include "core/dom/Document.h"
 #include "core/html/HTMLCustomElement.h"
 #include "core/html/HTMLElement.h"
-#include "platform/logging/Logging.h"
 #include "wrappers/BindingSupport.h"
 
 namespace Quendril {
@@ -33,16 +32,16 @@ ScriptWrappable* htmlelementConstructorCustom(Kestrone::ExecutionStateRef* state
     return element;
 }
 
-// The element cannot take the focus yet: the operations log and return.
-Kestrone::ValueRef* focusHTMLElementCustom(Kestrone::ExecutionStateRef*, HTMLElement*)
+// element.focus() and element.blur(): the browsing context's focus steps.
+Kestrone::ValueRef* focusHTMLElementCustom(Kestrone::ExecutionStateRef*, HTMLElement* element)
 {
-    QUENDRIL_LOG_WARN("UNIMPLEMENTED! HTMLElement.focus");
+    element->focus();
     return Kestrone::ValueRef::createUndefined();
 }
 
-Kestrone::ValueRef* blurHTMLElementCustom(Kestrone::ExecutionStateRef*, HTMLElement*)
+Kestrone::ValueRef* blurHTMLElementCustom(Kestrone::ExecutionStateRef*, HTMLElement* element)
 {
-    QUENDRIL_LOG_WARN("UNIMPLEMENTED! HTMLElement.blur");
+    element->blur();
     return Kestrone::ValueRef::createUndefined();
 }
 

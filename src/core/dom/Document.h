@@ -45,6 +45,7 @@ class DeferredScriptDownloadClient;
 class DocumentFragment;
 class Event;
 class ExecutionContext;
+class MouseEvent;
 class HTMLCollection;
 class NodeIterator;
 class NodeIteratorRegistry;
@@ -258,6 +259,10 @@ public:
     // document.createEvent: a new untyped event of the interface named
     // (ASCII case-insensitive); NotSupportedError for unknown names.
     Event* createEvent(String* interfaceName);
+    // The event of element.click(): a bubbling, cancelable "click"
+    // MouseEvent with view the window, detail 1, the primary button held
+    // and no coordinates or modifiers.
+    MouseEvent* createClickEvent();
     bool isClickInProgress(Element* element) const { return m_clickInProgress.find(element) >= 0; }
     void beginClick(Element* element) { m_clickInProgress.append(element); }
     void endClick(Element*);

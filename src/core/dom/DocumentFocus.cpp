@@ -1,6 +1,6 @@
 // The document's focus services: the sequential focus order that Tab walks,
-// the inertness of content outside an open modal dialog, and
-// document.createEvent.
+// the inertness of content outside an open modal dialog, document.createEvent
+// and the event of element.click().
 #include "core/dom/Document.h"
 
 #include "core/dom/CompositionEvent.h"
@@ -13,6 +13,7 @@
 #include "core/dom/MouseEvent.h"
 #include "core/dom/TouchEvent.h"
 #include "core/style/ComputedStyle.h"
+#include "core/util/AtomicString.h"
 #include "platform/logging/Logging.h"
 #include "platform/text/String.h"
 #include "platform/time/CurrentTime.h"
@@ -61,23 +62,19 @@ struct FocusRecord {
     Element* element;
 };
 
-} // namespace
-
-const CollectedArray<Element*>& Document::sequentialFocusOrder()
+// Appends {counter, tab index, element} for every element below root, in
+// tree order, that sequential navigation can stop at: an HTML element with a
+// tab index of 0 or more that is neither a disabled form control nor one
+// that refuses focus (selects, options), has a frame and a visible computed
+// style, is not a link without href, and is not inert under a modal dialog.
+void collectTabbableElements(Node* root, std::vector<FocusRecord>& records, uint64_t& counter)
 {
-    layOutDocumentView(this);
-    if (m_documentFlags & FocusOrderValid)
-        return m_focusOrder;
-    std::vector<FocusRecord> records;
-    uint64_t sequence = 0;
-    for (Node* node = firstChild(); node; node = node->traverseNext(this)) {
+    Document* document = root->isDocument() ? static_cast<Document*>(root) : root->document();
+    for (Node* node = root->firstChild(); node; node = node->traverseNext(root)) {
         if (!node->isElement() || !node->isHTMLElement())
             continue;
         auto* element = static_cast<Element*>(node);
         int32_t tabIndex = element->tabIndex();
-        // Elements that refuse focus (form controls that cannot take it,
-        // such as selects and options) are left out, so Tab never stops
-        // on them.
         if (tabIndex < 0 || isDisabledFormControl(*element) || !element->frame() || !element->isFocusable())
             continue;
         ComputedStyle* style = element->computedStyle();
@@ -88,11 +85,33 @@ const CollectedArray<Element*>& Document::sequentialFocusOrder()
             if (!href || !href->length())
                 continue;
         }
-        if (isInertForModalDialog(element))
+        if (document && document->isInertForModalDialog(element))
             continue;
-        records.push_back({ sequence++, tabIndex, element });
+        records.push_back({ counter++, tabIndex, element });
     }
-    // The record vector lives on the stack, which the collector scans.
+}
+
+// Appends every dialog below root, in tree order, that is shown modally.
+void collectModalDialogs(Node* root, CollectedArray<Element*>& dialogs)
+{
+    for (Node* node = root->firstChild(); node; node = node->traverseNext(root)) {
+        if (node->isHTMLDialogElement() && static_cast<Element*>(node)->isModalDialog())
+            dialogs.append(static_cast<Element*>(node));
+    }
+}
+
+} // namespace
+
+const CollectedArray<Element*>& Document::sequentialFocusOrder()
+{
+    layOutDocumentView(this);
+    if (m_documentFlags & FocusOrderValid)
+        return m_focusOrder;
+    // The elements stay reachable from the tree while the records (in
+    // malloc'd memory) point at them.
+    std::vector<FocusRecord> records;
+    uint64_t counter = 0;
+    collectTabbableElements(this, records, counter);
     std::sort(records.begin(), records.end(), [](const FocusRecord& a, const FocusRecord& b) {
         uint32_t keyA = a.tabIndex ? static_cast<uint32_t>(a.tabIndex) : 0xffffffffu;
         uint32_t keyB = b.tabIndex ? static_cast<uint32_t>(b.tabIndex) : 0xffffffffu;
@@ -116,10 +135,8 @@ bool Document::isInertForModalDialog(Element* element)
                 html = static_cast<Element*>(child);
         }
         // Without an html element there is nowhere to look: no dialogs.
-        for (Node* node = html ? html->firstChild() : nullptr; node; node = node->traverseNext(html)) {
-            if (node->isHTMLDialogElement() && static_cast<Element*>(node)->isModalDialog())
-                m_modalDialogs.append(static_cast<Element*>(node));
-        }
+        if (html)
+            collectModalDialogs(html, m_modalDialogs);
         m_documentFlags |= ModalDialogsValid;
     }
     if (!m_modalDialogs.size())
@@ -129,6 +146,17 @@ bool Document::isInertForModalDialog(Element* element)
             return false;
     }
     return true;
+}
+
+MouseEvent* Document::createClickEvent()
+{
+    MouseEventInit init;
+    init.bubbles = true;
+    init.cancelable = true;
+    init.view = window();
+    init.detail = 1;
+    init.buttons = 1;
+    return new MouseEvent(executionContext(), AtomicString::createAtomicString("click"), init);
 }
 
 Event* Document::createEvent(String* interfaceName)

@@ -37,6 +37,9 @@ struct HostKeyEventData : KeyEventFields {
     // Every field from the tables for value.
     static HostKeyEventData fromKeyValue(int32_t value);
 };
+// The embedding layer's name for the record it hands to the renderer: its
+// pressKeyCode is keyCode, its secondPressKeyCode which.
+using KeyboardEventRecord = HostKeyEventData;
 
 // The key fields sit beside the inherited ones so that a script dictionary
 // fills them by name; its which (UIEventInit's) becomes the event's own.

@@ -154,7 +154,7 @@ bool centresTextVertically(const Element* element)
     return editable && editable->isSingleLine();
 }
 
-bool isPlaceholderShown(const Element* element)
+bool isPlaceholderShownForEditing(const Element* element)
 {
     return !isTextArea(element) && element && element->isHTMLInputElement()
         && static_cast<const HTMLInputElement*>(element)->isPlaceholderShown();
@@ -167,7 +167,7 @@ String* displayText(const Element* element)
     return attributeOrEmpty(element, "value");
 }
 
-uint32_t caretOffset(const Element* element)
+uint32_t caretPositionOf(const Element* element)
 {
     RareElementMembers* members = elementMembers(element);
     return members ? members->caretOffset : 0;
@@ -179,9 +179,9 @@ bool isCaretVisible(const Element* element)
     return members && members->caretVisible;
 }
 
-LayoutUnit caretWidth(const Element*) { return LayoutUnit::fromInt(2); }
+LayoutUnit caretWidthInLayoutUnits(const Element*) { return LayoutUnit::fromInt(2); }
 
-LayoutPoint caretPosition(const Element* element)
+LayoutPoint caretPoint(const Element* element)
 {
     RareElementMembers* members = elementMembers(element);
     if (!members)
@@ -266,7 +266,7 @@ void focusStateChanged(Element* element, uint32_t oldState, uint32_t newState)
         return;
     RareElementMembers* members = ensureElementMembers(element);
     stopBlinking(element, members);
-    if (!isPlaceholderShown(element)) {
+    if (!isPlaceholderShownForEditing(element)) {
         members->caretOffset = static_cast<uint32_t>(displayText(element)->toUTF16NonGCString().size());
         // The caret's place comes from the next layout.
         element->setNeedsLayout();

@@ -47,18 +47,18 @@ bool isTextField(const Element*);
 // number and checkbox inputs.
 bool centresTextVertically(const Element*);
 // An input text field with an empty value and a placeholder to show.
-bool isPlaceholderShown(const Element*);
+bool isPlaceholderShownForEditing(const Element*);
 // What the control shows: "submit" for a submit input without a value, one
 // U+25CF per code unit of a password, U+2714 for a checked checkbox (empty
 // unchecked), else the placeholder when it shows, else the value.
 String* displayText(const Element*);
 
 // ---- The caret ---------------------------------------------------------------------
-uint32_t caretOffset(const Element*);
+uint32_t caretPositionOf(const Element*);
 bool isCaretVisible(const Element*);
 // 2 px.
-LayoutUnit caretWidth(const Element*);
-LayoutPoint caretPosition(const Element*);
+LayoutUnit caretWidthInLayoutUnits(const Element*);
+LayoutPoint caretPoint(const Element*);
 void setCaretPosition(Element*, LayoutPoint);
 // Moves the caret (offset into the display text) and shows or hides it.
 void setCaret(Element*, uint32_t offset, bool visible);

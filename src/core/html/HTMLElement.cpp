@@ -4,6 +4,7 @@
 #include "core/dom/DOMException.h"
 #include "core/dom/Document.h"
 #include "core/dom/Event.h"
+#include "core/dom/MouseEvent.h"
 #include "core/dom/Namespaces.h"
 #include "core/dom/Text.h"
 #include "core/html/HTMLAreaElement.h"
@@ -213,9 +214,7 @@ void HTMLElement::click()
     if (disabled() || !owner || owner->isClickInProgress(this))
         return;
     owner->beginClick(this);
-    auto* event = new Event(
-        executionContext(), AtomicString::createAtomicString("click"), EventInit(true, true));
-    dispatchEventByUA(event);
+    dispatchEvent(owner->createClickEvent());
     owner->endClick(this);
 }
 

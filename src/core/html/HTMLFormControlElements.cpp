@@ -85,7 +85,7 @@ String* HTMLOutputElement::value() const
 
 void HTMLOutputElement::setValue(String* value)
 {
-    m_valueMode = true;
+    m_valueModeFlag = true;
     String* text = value ? value : String::emptyString;
     if (!text->equals(this->value()))
         setTextContent(text);
@@ -94,10 +94,10 @@ void HTMLOutputElement::setValue(String* value)
 void HTMLOutputElement::setDefaultValue(String* value)
 {
     String* text = value ? value : String::emptyString;
-    if (m_defaultValue && text->equals(m_defaultValue))
+    if (m_defaultValueOverride && text->equals(m_defaultValueOverride))
         return;
-    m_defaultValue = text;
-    if (!m_valueMode)
+    m_defaultValueOverride = text;
+    if (!m_valueModeFlag)
         setTextContent(text);
 }
 
@@ -112,10 +112,10 @@ DOMTokenList* HTMLOutputElement::htmlFor()
 
 void HTMLOutputElement::reset()
 {
-    m_valueMode = false;
-    if (!m_defaultValue || m_defaultValue->equals(value()))
+    m_valueModeFlag = false;
+    if (!m_defaultValueOverride || m_defaultValueOverride->equals(value()))
         return;
-    setTextContent(m_defaultValue);
+    setTextContent(m_defaultValueOverride);
 }
 
 // ---- Label -----------------------------------------------------------------------------

@@ -72,7 +72,7 @@ public:
     String* value() const override;
     void setValue(String*) override;
     // The stored default value, else the text content.
-    String* defaultValue() const { return m_defaultValue ? m_defaultValue : value(); }
+    String* defaultValue() const { return m_defaultValueOverride ? m_defaultValueOverride : value(); }
     // Stored; shown as the text while not in value mode.
     void setDefaultValue(String*);
     // Back to the default value text, leaving value mode.
@@ -84,9 +84,9 @@ public:
     bool isLabelable() const override { return true; }
 
 private:
-    String* m_defaultValue { nullptr };
+    String* m_defaultValueOverride { nullptr };
     DOMTokenList* m_htmlFor { nullptr };
-    bool m_valueMode { false };
+    bool m_valueModeFlag { false };
 };
 
 class HTMLLabelElement final : public HTMLElement {

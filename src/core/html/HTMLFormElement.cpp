@@ -271,6 +271,12 @@ void HTMLFormElement::submitData(
         QUENDRIL_LOG_WARN("Unsupported only GET or POST method are supported (%s)", __PRETTY_FUNCTION__);
         return;
     }
+    submitAsEntityBody(action, set, encoding, methodText, targetName);
+}
+
+void HTMLFormElement::submitAsEntityBody(
+    ResourceURL* action, FormDataSet* set, EncodeType encoding, String* methodText, String* targetName)
+{
     if (encoding == EncodeTypeMultipart) {
         QUENDRIL_LOG_WARN("Unsupported MultiPartFormData is not supported (%s)", __PRETTY_FUNCTION__);
         return;

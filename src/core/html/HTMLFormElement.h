@@ -77,6 +77,8 @@ public:
 
 private:
     void submitData(ResourceURL* action, FormDataSet*, EncodeType, String* method, String* targetName);
+    // The POST path: only the URL-encoded body is sent.
+    void submitAsEntityBody(ResourceURL* action, FormDataSet*, EncodeType, String* method, String* targetName);
     void scheduleNavigation(ResourceURL* url, String* targetName);
     void cancelPendingSubmission();
     static void runPendingSubmission(MessageLoopTask*, void* data);

@@ -5,6 +5,7 @@
 #include "core/dom/Event.h"
 #include "core/html/FormControlAttributes.h"
 #include "core/html/HTMLFormElement.h"
+#include "core/html/PresentationalStyle.h"
 #include "platform/text/String.h"
 #include "platform/url/ResourceURL.h"
 
@@ -575,6 +576,15 @@ void HTMLInputElement::attributeChanged(
     } else if (localName->equals("placeholder")) {
         shownStateChanged();
     }
+    if (localName->equals("type") || localName->equals("size"))
+        setNeedsStyleRecalc(0);
+}
+
+void HTMLInputElement::collectPresentationalStyle(CSSStyleDeclaration& declaration)
+{
+    HTMLTextEditable::collectPresentationalStyle(declaration);
+    if (isInputTypeOneOf(typeKeyword(), { "text", "email", "password", "url", "tel", "search", "number" }))
+        PresentationalStyle::declare(declaration, CSSStyleValuePair::KeyKind::Width, std::to_string(size()) + "em");
 }
 
 } // namespace Quendril

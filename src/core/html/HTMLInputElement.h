@@ -96,6 +96,9 @@ public:
 
     void attributeChanged(const QualifiedName&, String* oldValue, String* newValue, bool attributeAdded,
         bool attributeRemoved) override;
+    // Text-like inputs (text, email, password, url, tel, search, number)
+    // are size em wide.
+    void collectPresentationalStyle(CSSStyleDeclaration&) override;
 
     // Whether text is a valid floating-point number: an optional "-",
     // digits with an optional fraction (or a fraction alone), an optional

@@ -3,6 +3,8 @@
 #include "core/dom/Event.h"
 #include "core/dom/HTMLCollection.h"
 #include "core/dom/Namespaces.h"
+#include "core/dom/ShadowRoot.h"
+#include "core/dom/DocumentFragment.h"
 #include "core/dom/Text.h"
 #include "core/html/FormControlAttributes.h"
 #include "core/html/HTMLOptionsCollection.h"
@@ -11,6 +13,16 @@
 #include "platform/text/String.h"
 
 namespace Quendril {
+
+namespace {
+
+    // A down-pointing triangle, 1em square, floated to the right of the
+    // option's text.
+    const char kArrowMarkup[] = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1em\" height=\"1em\" "
+                                "viewBox=\"0 0 10 10\" style=\"float:right\"><polygon points=\"2,3 8,3 5,8\" "
+                                "stroke=\"black\" stroke-width=\"1\"/></svg>";
+
+} // namespace
 
 HTMLOptionElement* HTMLOptionElement::create(
     Document* document, String* text, String* value, bool defaultSelected, bool selected)
@@ -70,6 +82,7 @@ void HTMLOptionElement::setSelectedness(bool value)
     if (m_selectedness == value)
         return;
     m_selectedness = value;
+    updateArrow();
     shownStateChanged();
     setNeedsStyleRecalcForced();
     if (HTMLSelectElement* select = ownerSelect())
@@ -84,6 +97,27 @@ void HTMLOptionElement::setSelected(bool value)
     setSelectedness(value);
     if (HTMLSelectElement* select = ownerSelect())
         select->optionSelectednessChanged(this);
+}
+
+void HTMLOptionElement::updateArrow()
+{
+    if (!m_selectedness) {
+        if (m_arrowElement && m_arrowShown && m_arrowElement->parentNode())
+            m_arrowElement->parentNode()->removeChild(m_arrowElement);
+        m_arrowShown = false;
+        return;
+    }
+    m_arrowShown = true;
+    if (!m_arrowElement) {
+        DocumentFragment* fragment = parseFragmentInContext(String::fromASCII(kArrowMarkup));
+        Node* first = fragment ? fragment->firstChild() : nullptr;
+        if (!first || !first->isElement())
+            return;
+        m_arrowElement = static_cast<Element*>(first);
+    }
+    ShadowRoot* root = attachShadowRoot(true);
+    if (m_arrowElement->parentNode() != root)
+        root->appendChild(m_arrowElement);
 }
 
 int32_t HTMLOptionElement::index() const

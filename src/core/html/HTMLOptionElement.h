@@ -2,7 +2,9 @@
 // and selectedness. Selectedness is the option's own state: it follows the
 // selected attribute until a script or a click sets it; the owning select
 // keeps a single-choice list consistent. Option groups can disable the
-// options inside them.
+// options inside them. A selected option shows a small drop-down arrow after
+// its text: an inline SVG triangle in the option's closed shadow root, so
+// scripts and serialized markup never see it.
 #pragma once
 
 #include "core/html/HTMLFormControl.h"
@@ -51,7 +53,7 @@ public:
     // first.
     HTMLSelectElement* ownerSelect() const;
     // The select's own steps: selectedness without dirtiness or
-    // consistency, and the dirty flag.
+    // consistency (the arrow follows it), and the dirty flag.
     void setSelectedness(bool);
     void setSelectednessDirty(bool dirty) { m_selectednessDirty = dirty; }
 
@@ -66,9 +68,19 @@ public:
     void childInserted(Node* parent, Node* child) override;
     void childRemoved(Node* parent, Node* child) override;
 
+    // The arrow element (made on first need and kept), null before; it is
+    // in the option's shadow root while the option is selected.
+    Element* arrowElement() const { return m_arrowElement; }
+    bool arrowShown() const { return m_arrowShown; }
+
 private:
+    // Shows the arrow while selected, takes it out otherwise.
+    void updateArrow();
+
+    Element* m_arrowElement { nullptr };
     bool m_selectednessDirty { false };
     bool m_selectedness { false };
+    bool m_arrowShown { false };
 };
 
 } // namespace Quendril

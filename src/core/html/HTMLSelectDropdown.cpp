@@ -7,6 +7,7 @@
 #include "core/html/HTMLSelectElement.h"
 
 #include "binding/KestroneBindingInstance.h"
+#include "core/css/om/ComputedStyleCSSStyleDeclaration.h"
 #include "core/dom/DOMRect.h"
 #include "core/dom/Document.h"
 #include "core/dom/HTMLCollection.h"
@@ -14,6 +15,8 @@
 #include "core/html/HTMLOptionElement.h"
 #include "core/html/HTMLOptionsCollection.h"
 #include "core/page/ScriptBindingWindowInstance.h"
+#include "core/style/BackgroundLayerList.h"
+#include "core/style/ComputedStyle.h"
 #include "core/page/WebView.h"
 #include "core/page/Window.h"
 #include "core/render/DropdownMenuItems.h"
@@ -27,6 +30,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace Quendril {
@@ -60,6 +64,44 @@ std::string stringLiteral(String* text)
     return out + "'";
 }
 
+// "#rrggbb", alpha dropped.
+std::string hexColor(const Color& color)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", color.red, color.green, color.blue);
+    return text;
+}
+
+// The colour of the first background layer; all zero without one.
+Color backgroundColorOf(const ComputedStyle* style)
+{
+    BackgroundData* background = style ? style->backgroundData() : nullptr;
+    return background ? background->color : Color();
+}
+
+// "fontFamily: [" and a line feed, the names each as a literal separated
+// by ", ", "]" and a line feed; a comma after the bracket when more
+// properties follow.
+std::string fontFamilyLine(const ComputedStyle* style, bool comma = false)
+{
+    std::string line = "fontFamily: [\n";
+    FontFamilyList* families = style ? style->fontFamily() : nullptr;
+    for (uint64_t i = 0; families && i < families->count; ++i)
+        line += (i ? ", " : "") + stringLiteral(families->families[i]);
+    return line + (comma ? "],\n" : "]\n");
+}
+
+std::string stringProperty(const char* name, String* text) { return std::string(name) + ": " + stringLiteral(text) + ",\n"; }
+
+// The computed value of a property, as getComputedStyle reads it.
+String* computedText(ComputedStyleCSSStyleDeclaration* declaration, const char* property)
+{
+    String* text = declaration ? declaration->getPropertyValue(String::fromASCII(property)) : nullptr;
+    return text ? text : String::emptyString;
+}
+
+bool sameText(String* a, String* b) { return a->equals(b); }
+
 std::string pickerNumberText(double value)
 {
     char buffer[32];
@@ -88,6 +130,19 @@ const char kPickerPage[] = R"JS(
     if (window.picker && typeof window.picker.choose === 'function') window.picker.choose(index);
     close();
   }
+  // The select's look: colours, font and direction; each item's own
+  // differences on top.
+  var generic = { serif: 1, 'sans-serif': 1, monospace: 1, cursive: 1, fantasy: 1, 'system-ui': 1 };
+  function applyStyle(element, style) {
+    for (var name in style) {
+      var value = style[name];
+      if (name === 'fontFamily')
+        value = value.map(function (family) { return generic[family] ? family : '"' + family.replace(/["\\]/g, '') + '"'; }).join(', ');
+      element.style[name] = value;
+    }
+  }
+  applyStyle(list, args.baseStyle || {});
+  if (args.isRTL) list.dir = 'rtl';
   var items = args.children;
   for (var i = 0; i < items.length; ++i) {
     var entry = items[i];
@@ -95,7 +150,9 @@ const char kPickerPage[] = R"JS(
     item.textContent = entry.label;
     if (entry.title) item.title = entry.title;
     if (entry.disabled) item.setAttribute('disabled', '');
-    if (i === args.selectedIndex) item.setAttribute('style', 'background:#cce4ff');
+    applyStyle(item, entry.style || {});
+    if (args.paddingStart !== undefined) item.style[args.isRTL ? 'paddingRight' : 'paddingLeft'] = args.paddingStart + 'px';
+    if (i === args.selectedIndex) item.style.background = '#cce4ff';
     (function (entry, index) {
       item.addEventListener('mouseup', function () { if (!entry.disabled) choose(index); });
     })(entry, i);
@@ -121,6 +178,47 @@ Kestrone::ValueRef* choosePickerItem(
     return Kestrone::ValueRef::createUndefined();
 }
 
+// The style an item of the picker takes from the select: its visibility,
+// display, direction and bidi override, and each of its colours, font and
+// text transform that differs from the item's parent's.
+std::string itemStyleBlock(const ComputedStyle* style, ComputedStyleCSSStyleDeclaration* select, Element* parent)
+{
+    std::string block = "style: {\n";
+    if (!select || !style) 
+        return block + "},\n";
+    ComputedStyle* parentStyle = parent ? parent->computedStyle() : nullptr;
+    ComputedStyleCSSStyleDeclaration* own = parentStyle ? parent->createComputedStyleDeclaration() : nullptr;
+    if (!computedText(select, "visibility")->equals("visible"))
+        block += "visibility: 'hidden',\n";
+    if (computedText(select, "display")->equals("none"))
+        block += "display: 'none',\n";
+    String* direction = computedText(select, "direction");
+    if (own && sameText(direction, computedText(own, "direction")))
+        block += stringProperty("direction", direction);
+    if (computedText(select, "unicode-bidi")->equals("bidi-override"))
+        block += "unicodeBidi: 'bidi-override',\n";
+    if (!own)
+        return block + "},\n";
+    if (!sameText(computedText(select, "color"), computedText(own, "color")))
+        block += "color: '" + hexColor(style->color()) + "',\n";
+    Color background = backgroundColorOf(style);
+    if (background.alpha && !sameText(computedText(select, "background-color"), computedText(own, "background-color")))
+        block += "backgroundColor: '" + hexColor(background) + "',\n";
+    for (const char* property : { "font-size", "font-weight" }) {
+        String* text = computedText(select, property);
+        if (!sameText(text, computedText(own, property)))
+            block += stringProperty(property[5] == 's' ? "fontSize" : "fontWeight", text);
+    }
+    if (fontFamilyLine(style) != fontFamilyLine(parentStyle))
+        block += fontFamilyLine(style, true);
+    for (const char* property : { "font-style", "text-transform" }) {
+        String* text = computedText(select, property);
+        if (!sameText(text, computedText(own, property)))
+            block += stringProperty(property[0] == 'f' ? "fontStyle" : "textTransform", text);
+    }
+    return block + "},\n";
+}
+
 } // namespace
 
 std::string HTMLSelectElement::pickerScript()
@@ -131,7 +229,17 @@ std::string HTMLSelectElement::pickerScript()
     float scale = view ? view->devicePixelRatio() : 1;
     std::string script = "window.dialogArguments = {\n";
     script += "selectedIndex: " + std::to_string(selectedIndex()) + ",\n";
-    script += "baseStyle: {\nfontVariant: 'normal',\nfontFamily: [\n]\n},\n";
+    ComputedStyle* style = computedStyle();
+    ComputedStyleCSSStyleDeclaration* computed = style ? createComputedStyleDeclaration() : nullptr;
+    script += "baseStyle: {\n";
+    script += "backgroundColor: '" + hexColor(backgroundColorOf(style)) + "',\n";
+    script += "color: '" + hexColor(style ? style->color() : Color()) + "',\n";
+    script += stringProperty("textTransform", computedText(computed, "text-transform"));
+    script += stringProperty("fontSize", computedText(computed, "font-size"));
+    script += stringProperty("fontStyle", computedText(computed, "font-style"));
+    script += "fontVariant: 'normal',\n";
+    script += fontFamilyLine(style);
+    script += "},\n";
     script += "children: [\n";
     HTMLCollection* all = options();
     for (unsigned i = 0; i < all->length(); ++i) {
@@ -150,7 +258,7 @@ std::string HTMLSelectElement::pickerScript()
             script += "ariaLabel: " + stringLiteral(ariaLabel) + ",\n";
         if (option->getAttribute("disabled"))
             script += "disabled: true,\n";
-        script += "style: {\n},\n";
+        script += itemStyleBlock(style, computed, option->parentElement());
         script += "},";
     }
     script += "],\n";
@@ -158,7 +266,12 @@ std::string HTMLSelectElement::pickerScript()
     script += std::string("anchorRectInScreen: ") + (box ? "true" : "false") + ",\n";
     script += "zoomFactor: 1,\n";
     script += "scaleFactor: " + pickerNumberText(scale) + ",\n";
-    script += "isRTL: false,\n";
+    bool rightToLeft = computedText(computed, "direction")->equals("rtl");
+    script += std::string("isRTL: ") + (rightToLeft ? "true" : "false") + ",\n";
+    if (computed) {
+        String* padding = computedText(computed, rightToLeft ? "padding-right" : "padding-left");
+        script += "paddingStart: " + pickerNumberText(std::strtod(padding->toUTF8String().c_str(), nullptr)) + ",\n";
+    }
     script += "};\n";
     script += "var iframeId ='QUENDRIL_DROPDOWN_MENU';\n";
     double scrollX = window ? window->scrollX() : 0;

@@ -90,16 +90,16 @@ int32_t HTMLSelectElement::displaySize() const { return FormControlAttributes::s
 
 HTMLOptionsCollection* HTMLSelectElement::options()
 {
-    if (!m_options)
-        m_options = new HTMLOptionsCollection(this);
-    return m_options;
+    if (!m_optionsCollection)
+        m_optionsCollection = new HTMLOptionsCollection(this);
+    return m_optionsCollection;
 }
 
 HTMLCollection* HTMLSelectElement::selectedOptions()
 {
-    if (!m_selectedOptions)
-        m_selectedOptions = new HTMLCollection(this, CollectionKind::SelectedOptions, nullptr, false);
-    return m_selectedOptions;
+    if (!m_selectedOptionsCollection)
+        m_selectedOptionsCollection = new HTMLCollection(this, CollectionKind::SelectedOptions, nullptr, false);
+    return m_selectedOptionsCollection;
 }
 
 unsigned HTMLSelectElement::length() { return options()->length(); }

@@ -99,8 +99,8 @@ public:
 private:
     void optionsChanged();
 
-    HTMLOptionsCollection* m_options { nullptr };
-    HTMLCollection* m_selectedOptions { nullptr };
+    HTMLOptionsCollection* m_optionsCollection { nullptr };
+    HTMLCollection* m_selectedOptionsCollection { nullptr };
 };
 
 } // namespace Quendril

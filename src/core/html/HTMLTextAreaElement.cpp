@@ -1,6 +1,7 @@
 #include "core/html/HTMLTextAreaElement.h"
 
 #include "core/html/FormControlAttributes.h"
+#include "core/html/PresentationalStyle.h"
 #include "platform/text/String.h"
 
 #include <cstdlib>
@@ -30,7 +31,7 @@ String* HTMLTextAreaElement::type() const { return String::fromASCII("textarea")
 void HTMLTextAreaElement::setValue(String* value)
 {
     HTMLTextEditable::setValue(value);
-    m_dirtyValue = true;
+    m_textAreaDirtyValue = true;
     uint32_t length = textLength();
     if (caretPosition() > length)
         FormControlAttributes::setCaret(this, length, FormControlAttributes::isCaretVisible(this));
@@ -39,7 +40,7 @@ void HTMLTextAreaElement::setValue(String* value)
 void HTMLTextAreaElement::setValueFromEditing(String* value)
 {
     HTMLTextEditable::setValue(value);
-    m_dirtyValue = true;
+    m_textAreaDirtyValue = true;
 }
 
 String* HTMLTextAreaElement::defaultValue() const
@@ -72,7 +73,7 @@ void HTMLTextAreaElement::setRows(int32_t value)
 
 void HTMLTextAreaElement::reset()
 {
-    m_dirtyValue = false;
+    m_textAreaDirtyValue = false;
     HTMLTextEditable::setValue(defaultValue());
 }
 
@@ -87,14 +88,14 @@ uint32_t HTMLTextAreaElement::validityFlags() const
     uint32_t flags = HTMLTextEditable::validityFlags();
     if (required() && value()->isEmpty())
         flags |= ValueMissing;
-    if (m_dirtyValue)
+    if (m_textAreaDirtyValue)
         flags |= lengthValidity(value());
     return flags;
 }
 
 void HTMLTextAreaElement::takeValueFromText()
 {
-    if (m_dirtyValue)
+    if (m_textAreaDirtyValue)
         return;
     HTMLTextEditable::setValue(defaultValue());
 }
@@ -103,8 +104,21 @@ void HTMLTextAreaElement::attributeChanged(
     const QualifiedName& name, String* oldValue, String* newValue, bool attributeAdded, bool attributeRemoved)
 {
     HTMLTextEditable::attributeChanged(name, oldValue, newValue, attributeAdded, attributeRemoved);
-    if (!name.prefix() && !name.namespaceURI() && name.localName()->equals("placeholder"))
+    if (name.prefix() || name.namespaceURI())
+        return;
+    if (name.localName()->equals("placeholder"))
         shownStateChanged();
+    else if (name.localName()->equals("cols") || name.localName()->equals("rows"))
+        setNeedsStyleRecalc(0);
+}
+
+void HTMLTextAreaElement::collectPresentationalStyle(CSSStyleDeclaration& declaration)
+{
+    HTMLTextEditable::collectPresentationalStyle(declaration);
+    using KeyKind = CSSStyleValuePair::KeyKind;
+    PresentationalStyle::declare(declaration, KeyKind::Width, std::to_string(cols()) + "em");
+    // rows + 0.5 without overflow at the top of the range.
+    PresentationalStyle::declare(declaration, KeyKind::Height, std::to_string(static_cast<int64_t>(rows())) + ".5em");
 }
 
 // The value follows the element's own text while it is clean.

@@ -48,6 +48,8 @@ public:
 
     void attributeChanged(const QualifiedName&, String* oldValue, String* newValue, bool attributeAdded,
         bool attributeRemoved) override;
+    // cols em wide and rows + 0.5 em high.
+    void collectPresentationalStyle(CSSStyleDeclaration&) override;
     void childTextChanged(String* oldData, String* newData) override;
     void childInserted(Node* parent, Node* child) override;
     void childRemoved(Node* parent, Node* child) override;
@@ -60,7 +62,7 @@ private:
     // While clean, the value becomes the text content again.
     void takeValueFromText();
 
-    bool m_dirtyValue { false };
+    bool m_textAreaDirtyValue { false };
 };
 
 } // namespace Quendril

@@ -44,7 +44,7 @@ size_t characterAt(const std::u16string& text, size_t offset)
 
 } // namespace
 
-uint32_t HTMLTextEditable::caretPosition() const { return FormControlAttributes::caretOffset(this); }
+uint32_t HTMLTextEditable::caretPosition() const { return FormControlAttributes::caretPositionOf(this); }
 
 void HTMLTextEditable::setCaretPosition(uint32_t offset)
 {

@@ -1,4 +1,6 @@
 #include "core/page/BrowsingContext.h"
+
+#include "core/page/DragScrollState.h"
 #include "core/layout/Frame.h"
 #include "core/style/BackgroundLayerList.h"
 #include "core/loader/ResourceLoader.h"
@@ -18,6 +20,7 @@
 #include "core/layout/LayoutContext.h"
 #include "core/layout/ScrollableOverflow.h"
 #include "core/page/HistoryManager.h"
+#include "core/page/SpatialNavigationScript.h"
 #include "core/style/ComputedStyle.h"
 #include "core/page/WebView.h"
 #include "core/page/Window.h"
@@ -28,6 +31,7 @@
 #include "platform/canvas/Canvas.h"
 #include "platform/message_loop/MessageLoop.h"
 #include "platform/time/CurrentTime.h"
+#include "platform/text/String.h"
 #include "platform/url/ResourceURL.h"
 
 #include <limits>
@@ -153,6 +157,10 @@ void BrowsingContext::navigate(ResourceURL* url, ReferrerURL* referrer, HistoryM
 void BrowsingContext::loadURL(ResourceURL* url, HistoryManagerAction action, ReferrerURL* referrer)
 {
     Document* document = createDocument(url);
+    // The spatial-navigation script always runs in the main window: for an
+    // inline frame it finds navigate there and does nothing.
+    if (m_view && m_view->useSpatialNavigation())
+        m_view->evaluateJavaScript(String::fromASCII(spatialNavigationScript()));
     document->startLoading(referrer);
     if (HistoryManager* history = sessionHistory()) {
         if (action == HistoryPush)
@@ -173,6 +181,19 @@ void BrowsingContext::reset()
         document->runUnload();
         document->setPendingStyleSheetCount(0);
         document->clearNativeGradientCache();
+    }
+    // The view drops every drag when the page navigates; an inline frame's
+    // navigation ends the drags of its own window and elements only.
+    if (m_parent && m_view) {
+        Document* document = this->document();
+        std::vector<DragScrollState*, GCAllocator<DragScrollState*>> states = m_view->activeDragStates();
+        for (DragScrollState* state : states) {
+            EventTarget* target = state->target();
+            bool ours = target && (target == m_window
+                || (target->isNode() && document && static_cast<Node*>(target)->document() == document));
+            if (ours)
+                state->endDrag();
+        }
     }
     m_repaintTracker.reset();
     m_needsRepaintTracking = false;

@@ -268,6 +268,10 @@ public:
     size_t dragScrollTargetCount() const { return m_dragScrollTargets.size(); }
     void addActiveDragState(DragScrollState*);
     void removeActiveDragState(DragScrollState*);
+    const std::vector<DragScrollState*, GCAllocator<DragScrollState*>>& activeDragStates() const
+    {
+        return m_activeDragStates;
+    }
     // Blurs the focused element of the main context and forgets it.
     void blur();
 

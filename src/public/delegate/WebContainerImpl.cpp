@@ -744,7 +744,7 @@ void dispatchHostMouse(Quendril::WebView* view, int32_t type, int32_t button, in
 
 void dispatchHostKey(Quendril::WebView* view, int32_t type, int32_t value)
 {
-    Quendril::HostKeyEventData record = Quendril::HostKeyEventData::fromKeyValue(value);
+    Quendril::KeyboardEventRecord record = Quendril::KeyboardEventRecord::fromKeyValue(value);
     view->renderer()->dispatchKeyEvent(type, record);
 }
 

@@ -8,6 +8,7 @@
 #include "core/dom/EventTarget.h"
 #include "core/dom/HTMLCollection.h"
 #include "core/dom/MouseEvent.h"
+#include "core/dom/NodeList.h"
 #include "core/html/HTMLFormControlElements.h"
 #include "core/html/HTMLFormElement.h"
 #include "core/html/HTMLInputElement.h"
@@ -185,6 +186,30 @@ TEST_F(FormControlsTest, ClicksCheckAndFireInputThenChangeUnlessCancelled)
     EXPECT_FALSE(input("a")->checked());
     click(input("d"));
     EXPECT_FALSE(input("d")->checked());
+}
+
+TEST_F(FormControlsTest, ScriptClicksRunTheActivationStepsOfTheUsers)
+{
+    MouseEvent* event = document()->createClickEvent();
+    EXPECT_EQ(utf8(event->type()), "click");
+    EXPECT_TRUE(event->bubbles());
+    EXPECT_TRUE(event->cancelable());
+    EXPECT_EQ(event->detail(), 1);
+    EXPECT_EQ(event->buttons(), 1);
+    EXPECT_EQ(event->button(), 0);
+    EXPECT_EQ(event->clientX(), 0);
+
+    markup("<input type=checkbox id=c><input type=checkbox id=d disabled>");
+    input("c")->click();
+    EXPECT_TRUE(input("c")->checked());
+    EXPECT_EQ(journal, (std::vector<std::string> { "click#c", "input#c", "change#c" }));
+    journal.clear();
+    input("d")->click();
+    EXPECT_FALSE(input("d")->checked());
+    EXPECT_TRUE(journal.empty());
+    cancelClicks = true;
+    input("c")->click();
+    EXPECT_TRUE(input("c")->checked());
 }
 
 TEST_F(FormControlsTest, FormOwnersAndDisabledFieldSets)
@@ -418,6 +443,41 @@ TEST_F(FormControlsTest, PickerLabelsAreStringLiterals)
         EXPECT_EQ(script.compare(end, 2, ",\n"), 0) << label;
         at = end;
     }
+}
+
+TEST_F(FormControlsTest, TheArrowOfTheSelectedOptionIsHiddenFromScripts)
+{
+    markup("<form id=f><select id=s><option id=a>a<option id=b selected>b</select></form>");
+    auto* a = byId<HTMLOptionElement>("a");
+    auto* b = byId<HTMLOptionElement>("b");
+    ASSERT_TRUE(b->arrowShown());
+    ASSERT_TRUE(b->arrowElement());
+    EXPECT_EQ(b->arrowElement()->parentNode(), b->shadowRoot());
+    EXPECT_EQ(b->shadowRoot(true), nullptr);
+    EXPECT_EQ(b->childNodes()->length(), 1u);
+    EXPECT_EQ(utf8(b->text()), "b");
+    EXPECT_EQ(utf8(b->value()), "b");
+    EXPECT_FALSE(a->arrowShown());
+    // Markup shows neither the arrow nor an attribute the author did not
+    // write (a form has no name attribute of its own).
+    EXPECT_EQ(utf8(root->innerHTML()),
+        "<form id=\"f\"><select id=\"s\"><option id=\"a\">a</option><option id=\"b\" selected=\"\">b</option>"
+        "</select></form>");
+    EXPECT_FALSE(byId("f")->getAttribute("name"));
+    EXPECT_EQ(utf8(byId<HTMLFormElement>("f")->name()), "");
+
+    // The arrow moves with the selection; text added later stays in front.
+    Element* arrow = b->arrowElement();
+    byId<HTMLSelectElement>("s")->setSelectedIndex(0);
+    EXPECT_FALSE(b->arrowShown());
+    EXPECT_EQ(arrow->parentNode(), nullptr);
+    EXPECT_TRUE(a->arrowShown());
+    b->setSelected(true);
+    EXPECT_EQ(b->arrowElement(), arrow);
+    EXPECT_EQ(arrow->parentNode(), b->shadowRoot());
+    b->appendChild(document()->createTextNode(str("c")));
+    EXPECT_EQ(utf8(b->text()), "bc");
+    EXPECT_TRUE(b->lastChild()->isText());
 }
 
 } // namespace

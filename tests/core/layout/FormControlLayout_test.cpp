@@ -3,12 +3,15 @@
 // scrolling that keeps it in view; buttons centring their content; selects
 // laid out as list boxes, which options take room (the options'
 // selectedness, and the disabled, size and multiple attributes) and the
-// labels they show.
+// labels they show, the selected option's drop-down arrow, and the sizes
+// the size, cols and rows attributes give.
 // An option laid out takes at least its user-agent min-height; one left out
 // takes none.
 #include "LayoutTestSupport.h"
 
 #include "core/html/FormControlAttributes.h"
+#include "core/html/HTMLOptionElement.h"
+#include "core/html/HTMLSelectElement.h"
 #include "core/layout/inline/FrameText.h"
 #include "core/layout/inline/InlineLayoutBoxes.h"
 #include "core/layout/replaced/FormControlText.h"
@@ -181,21 +184,21 @@ TEST_F(FormControlLayoutTest, TheCaretStaysInViewAndScrollsBackWithIt)
     Element* input = byId("c");
     // At offset 0 the caret stands at the content edge, centred on the
     // font's line.
-    LayoutPoint caret = FormControlAttributes::caretPosition(input);
+    LayoutPoint caret = FormControlAttributes::caretPoint(input);
     EXPECT_EQ(pixels(caret.x), 0);
     EXPECT_EQ(pixels(caret.y), 0);
     EXPECT_EQ(input->scrollLeft(false), 0);
 
     FormControlAttributes::setCaret(input, 26, true);
     relayout();
-    EXPECT_EQ(pixels(FormControlAttributes::caretPosition(input).x), 260);
+    EXPECT_EQ(pixels(FormControlAttributes::caretPoint(input).x), 260);
     double scrolled = input->scrollLeft(false);
     EXPECT_GE(scrolled, 200);
 
     // Back near the start: the control scrolls back so the caret shows.
     FormControlAttributes::setCaret(input, 1, true);
     relayout();
-    EXPECT_EQ(pixels(FormControlAttributes::caretPosition(input).x), 10);
+    EXPECT_EQ(pixels(FormControlAttributes::caretPoint(input).x), 10);
     EXPECT_EQ(input->scrollLeft(false), 10);
 
     // Cleared, with the caret at 0: back to 0.
@@ -211,7 +214,7 @@ TEST_F(FormControlLayoutTest, TheCaretStaysInViewAndScrollsBackWithIt)
     Element* area = byId("t");
     FormControlAttributes::setCaret(area, 7, true);
     relayout();
-    EXPECT_EQ(pixels(FormControlAttributes::caretPosition(area).y), 30);
+    EXPECT_EQ(pixels(FormControlAttributes::caretPoint(area).y), 30);
     EXPECT_EQ(area->scrollTop(false), 20);
     FormControlAttributes::setCaret(area, 1, true);
     relayout();
@@ -294,8 +297,8 @@ TEST_F(FormControlLayoutTest, FocusPutsTheCaretAtTheEndAndBlinksItUntilBlur)
     Element* input = byId("c");
     input->setPseudoClassState(Quendril::Node::FocusState, true);
     updateAsTheViewWould();
-    EXPECT_EQ(FormControlAttributes::caretOffset(input), 3u);
-    EXPECT_EQ(pixels(FormControlAttributes::caretPosition(input).x), 30);
+    EXPECT_EQ(FormControlAttributes::caretPositionOf(input), 3u);
+    EXPECT_EQ(pixels(FormControlAttributes::caretPoint(input).x), 30);
     // Each turn of the blink timer flips the caret.
     EXPECT_FALSE(FormControlAttributes::isCaretVisible(input));
     FormControlAttributes::blinkCaret(input);
@@ -314,7 +317,7 @@ TEST_F(FormControlLayoutTest, FocusPutsTheCaretAtTheEndAndBlinksItUntilBlur)
     for (const auto& other : others) {
         SCOPED_TRACE(other.first);
         byId(other.first)->setPseudoClassState(Quendril::Node::FocusState, true);
-        EXPECT_EQ(FormControlAttributes::caretOffset(byId(other.first)), other.second);
+        EXPECT_EQ(FormControlAttributes::caretPositionOf(byId(other.first)), other.second);
     }
 }
 
@@ -366,6 +369,64 @@ TEST_F(FormControlLayoutTest, OptionsShowTheirLabels)
     byId("a")->firstChild()->setTextContent(str("apple"));
     relayout(true);
     EXPECT_EQ(shownText("a"), "apple");
+}
+
+TEST_F(FormControlLayoutTest, TheSelectedOptionFloatsItsArrowToTheRight)
+{
+    loadPage("<select id=s style='width:100px'><option id=a>a<option id=b selected>b</select>");
+    auto arrowOf = [&](const char* id) -> FrameBox* {
+        Element* arrow = static_cast<Quendril::HTMLOptionElement*>(byId(id))->arrowElement();
+        Frame* frame = arrow ? arrow->frame() : nullptr;
+        return frame && frame->isFrameBox() ? static_cast<FrameBox*>(frame) : nullptr;
+    };
+    FrameBox* arrow = arrowOf("b");
+    ASSERT_TRUE(arrow);
+    // 1em square, at the right end of the option's content box (its right
+    // padding is 2px), on the label's line.
+    Box option = box("b");
+    EXPECT_EQ(pixels(arrow->width()), 10);
+    EXPECT_EQ(pixels(arrow->height()), 10);
+    EXPECT_EQ(pixels(sumXUpTo(arrow, document()->frame())) + 10, option.x + option.width - 2);
+    EXPECT_EQ(shownText("b"), "b");
+
+    static_cast<Quendril::HTMLSelectElement*>(byId("s"))->setSelectedIndex(0);
+    relayout(true);
+    EXPECT_TRUE(arrowOf("a"));
+    EXPECT_FALSE(arrowOf("b"));
+}
+
+TEST_F(FormControlLayoutTest, SizeColsAndRowsGiveTheControlsTheirSize)
+{
+    // Inputs: 2px borders and 1px paddings around size em; text areas: 1px
+    // borders and 2px paddings around cols em by rows + 0.5 em.
+    struct Case {
+        const char* markup;
+        double width;
+        double height;
+    };
+    const Case cases[] = {
+        { "<input id=c size=5>", 56, -1 },
+        { "<input id=c>", 206, -1 },
+        { "<input id=c type=number size=3>", 36, -1 },
+        { "<input id=c type=search size=0>", 206, -1 },
+        { "<input id=c size=5 style='width:30px'>", 36, -1 },
+        { "<input id=c type=checkbox size=5>", 14, -1 },
+        { "<textarea id=c cols=7 rows=3></textarea>", 76, 41 },
+        { "<textarea id=c></textarea>", 206, 31 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.markup);
+        loadPage(c.markup);
+        EXPECT_EQ(box("c").width, c.width);
+        if (c.height >= 0) {
+            EXPECT_EQ(box("c").height, c.height);
+        }
+    }
+    // A changed attribute takes effect at the next style update.
+    loadPage("<input id=c size=5>");
+    byId("c")->setAttribute("size", str("10"));
+    relayout();
+    EXPECT_EQ(box("c").width, 106);
 }
 
 } // namespace

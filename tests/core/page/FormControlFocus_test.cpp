@@ -29,7 +29,7 @@ TEST_F(FormControlFocusTest, TheCaretBlinksWhileTheFieldHasFocus)
         input->setAttribute("value", String::fromASCII("abc"));
         document()->body()->appendChild(input);
         input->setPseudoClassState(Node::FocusState, true);
-        EXPECT_EQ(FormControlAttributes::caretOffset(input), 3u);
+        EXPECT_EQ(FormControlAttributes::caretPositionOf(input), 3u);
     });
     EXPECT_EQ(shown.load(), 1);
     EXPECT_EQ(hidden.load(), 0);

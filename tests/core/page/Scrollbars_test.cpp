@@ -1,7 +1,8 @@
 // The overlay scroll bars: a scrolled box's thumb and its fade over 500 ms
 // on the view's fixed clock, right-to-left and two-bar geometry, the bars
 // that never show, the viewport's bars and an iframe's, painted directly
-// and composited alike; the thumb of content far taller than its box.
+// and composited alike; the thumb of content far taller than its box; an
+// iframe's reset ending only its own drags.
 #include "BlankPageFixture.h"
 
 #include "core/dom/Document.h"
@@ -10,6 +11,9 @@
 #include "core/layout/FrameDocument.h"
 #include "core/layout/block/FrameBlockBox.h"
 #include "core/page/BrowsingContext.h"
+#include "core/page/DragScrollState.h"
+#include "core/page/WebView.h"
+#include "core/page/Window.h"
 #include "core/paint/ScrollbarPainting.h"
 
 #include <string>
@@ -227,6 +231,33 @@ TEST_F(ScrollbarsTest, AnIframeShowsItsViewportBarUnlessScrollingIsNo)
         // 100 of 400: a 25 px thumb half way down (37.5 to 62.5).
         EXPECT_EQ(column, *scrolling ? "" : "37-62");
     }
+}
+
+TEST_F(ScrollbarsTest, AnIframesResetEndsOnlyItsOwnDrags)
+{
+    size_t states = 0;
+    size_t targets = 0;
+    onEngineThread([&] {
+        giveTarget();
+        std::string page = std::string(kScrollBox) + "<iframe id=f></iframe>";
+        Document* document = showPage(page.c_str());
+        Document* child = static_cast<HTMLIFrameElement*>(byId(document, "f"))->contentDocument();
+        ASSERT_TRUE(child);
+        Element* inner = child->createElement(String::fromASCII("div"));
+        child->appendChild(inner);
+        for (EventTarget* target : { static_cast<EventTarget*>(byId(document, "box")),
+                 static_cast<EventTarget*>(inner), static_cast<EventTarget*>(child->window()) }) {
+            DragScrollState* state = target->isNode() ? static_cast<Element*>(target)->ensureDragScrollState()
+                                                      : child->window()->dragScrollState();
+            view->addActiveDragState(state);
+            view->addDragScrollTarget(target);
+        }
+        child->browsingContext()->reset();
+        states = view->activeDragStates().size();
+        targets = view->dragScrollTargetCount();
+    });
+    EXPECT_EQ(states, 1u);
+    EXPECT_EQ(targets, 1u);
 }
 
 TEST_F(ScrollbarsTest, ContentFarTallerThanItsBoxKeepsAOnePixelThumb)

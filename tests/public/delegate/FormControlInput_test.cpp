@@ -294,6 +294,26 @@ TEST_F(FormControlInputTest, TheInPagePickerHandsItsChoiceToTheSelect)
         "v true");
 }
 
+TEST_F(FormControlInputTest, ThePickerTakesTheLookOfTheSelect)
+{
+    load("<select id=s style='position:absolute;left:0;top:0;width:100px;height:24px;font-size:20px;"
+         "color:#ff0000;direction:rtl;padding-right:7px'><option>a<optgroup style='color:blue'><option>b"
+         "</optgroup></select>");
+    click(50, 10);
+    auto read = [&](const std::string& expression) {
+        return container->EvaluateJavaScript("(function () { var list = document.getElementById("
+                                             "'QUENDRIL_DROPDOWN_MENU'); if (!list) return 'none';"
+                                             " var items = list.querySelectorAll('option'); return "
+            + expression + "; })()");
+    };
+    ASSERT_TRUE(waitUntil([&] { return read("items.length") == "2"; }));
+    EXPECT_EQ(read("list.style.fontSize + ' ' + list.style.color + ' ' + list.dir"), "20px rgb(255, 0, 0) rtl");
+    EXPECT_EQ(read("items[0].style.paddingRight + ' ' + items[0].style.color"), "7px ");
+    // The second item's parent (the group) has another colour: the item
+    // takes the select's.
+    EXPECT_EQ(read("items[1].style.color"), "rgb(255, 0, 0)");
+}
+
 TEST_F(FormControlInputTest, CompositionTextStaysInTheValueUntilCommitted)
 {
     load("<input id=i value=xy style='position:absolute;left:0;top:0;width:150px;height:24px'>");

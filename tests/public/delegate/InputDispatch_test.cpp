@@ -8,7 +8,9 @@
 #include "core/dom/EventTarget.h"
 #include "core/dom/KeyboardEvent.h"
 #include "core/dom/MouseEvent.h"
+#include "core/html/HTMLIFrameElement.h"
 #include "core/page/BrowsingContext.h"
+#include "core/page/ScriptBindingWindowInstance.h"
 #include "core/page/WebView.h"
 #include "core/page/Window.h"
 #include "platform/text/String.h"
@@ -275,6 +277,58 @@ TEST_F(InputDispatchTest, KeysGoToTheFocusedElementAndTabMovesFocus)
     container->Blur();
     ASSERT_TRUE(waitUntil([&] { return journaled("focusout", "i"); }));
     EXPECT_EQ(activeElementId(), "body");
+}
+
+TEST_F(InputDispatchTest, WithSpatialNavigationTheArrowsFocusTheNearestElementInTheirDirection)
+{
+    onEngineThread([&] { view()->setUseSpatialNavigation(true); });
+    load("<div id=a tabindex=0 style='position:absolute;left:10px;top:10px;width:40px;height:20px'></div>"
+         "<div id=b tabindex=0 style='position:absolute;left:10px;top:100px;width:40px;height:20px'></div>"
+         "<div id=c tabindex=0 style='position:absolute;left:200px;top:15px;width:40px;height:20px'></div>"
+         "<div id=d tabindex=0 style='position:absolute;left:200px;top:180px;width:40px;height:20px'></div>"
+         "<iframe style='position:absolute;left:100px;top:200px;width:30px;height:30px;border:0'></iframe>");
+    // The main document has the script; the frame's document does not.
+    EXPECT_EQ(container->EvaluateJavaScript("[typeof navigate, typeof __spatialNavigation__,"
+                                            " typeof document.body.spatialNavigationSearch,"
+                                            " typeof document.body.focusableAreas,"
+                                            " document.getElementById('b').getSpatialNavigationContainer().tagName].join()"),
+        "function,object,function,function,HTML");
+    std::string inFrame;
+    onEngineThread([&] {
+        auto* frame = static_cast<Quendril::HTMLIFrameElement*>(
+            view()->mainContext()->document()->querySelector(Quendril::String::fromASCII("iframe")));
+        Quendril::Window* window = frame && frame->contentDocument() ? frame->contentDocument()->window() : nullptr;
+        Quendril::ScriptBindingWindowInstance* instance = window ? window->bindingInstance() : nullptr;
+        if (instance)
+            inFrame = instance->valueToString(instance->evaluateString(Quendril::String::fromASCII("typeof navigate"),
+                Quendril::String::fromASCII("")))->toUTF8String();
+    });
+    EXPECT_EQ(inFrame, "undefined");
+    EXPECT_EQ(container->EvaluateJavaScript("try { document.getElementById('a').spatialNavigationSearch('right').id }"
+                                            " catch (e) { String(e) }"),
+        "c");
+    container->EvaluateJavaScript("document.getElementById('a').focus();"
+                                  " document.addEventListener('navnotarget', function (e) { document.title = e.dir; })");
+    EXPECT_EQ(activeElementId(), "a");
+    EXPECT_EQ(container->EvaluateJavaScript("try { navigate('down') + ' ' + document.activeElement.id }"
+                                            " catch (e) { String(e) }"),
+        "true b");
+    container->EvaluateJavaScript("document.getElementById('a').focus()");
+    struct {
+        Vexa::KeyValue key;
+        const char* focused;
+    } steps[] = { { Vexa::KeyArrowDown, "b" }, { Vexa::KeyArrowUp, "a" }, { Vexa::KeyArrowRight, "c" },
+        { Vexa::KeyArrowDown, "d" } };
+    for (const auto& step : steps) {
+        container->DispatchKeyDownEvent(step.key);
+        container->DispatchKeyUpEvent(step.key);
+        EXPECT_TRUE(waitUntil([&] { return activeElementId() == step.focused; })) << step.focused;
+    }
+    // Nothing to the right of d and nothing to scroll: the document hears
+    // so and focus stays.
+    container->DispatchKeyDownEvent(Vexa::KeyArrowRight);
+    EXPECT_TRUE(waitUntil([&] { return container->EvaluateJavaScript("document.title") == "right"; }));
+    EXPECT_EQ(activeElementId(), "d");
 }
 
 TEST_F(InputDispatchTest, WheelStepsScrollTheBoxUnderThePointerElseTheWindow)

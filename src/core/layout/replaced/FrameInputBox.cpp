@@ -164,12 +164,12 @@ void FrameInputBox::placeCaret(Element* element)
     LayoutBoxExtent border = this->border();
     LayoutUnit contentLeft = padding.left + border.left;
     LayoutUnit contentTop = padding.top + border.top;
-    LayoutUnit caretWidth = FormControlAttributes::caretWidth(element);
+    LayoutUnit caretWidth = FormControlAttributes::caretWidthInLayoutUnits(element);
     bool rightToLeft = style() && style()->direction();
     bool centres = FormControlAttributes::centresTextVertically(element);
 
     CaretSearch search;
-    search.offset = FormControlAttributes::caretOffset(element);
+    search.offset = FormControlAttributes::caretPositionOf(element);
     search.rightToLeft = rightToLeft;
     if (!search.offset) {
         search.caret.y = LayoutUnit::fromRaw((contentHeight() - lineHeight).raw() / 2) + contentTop;
@@ -241,11 +241,11 @@ void FrameInputBox::paintLineBoxes(Canvas& canvas)
     if (!element || !FormControlAttributes::isCaretVisible(element))
         return;
     ComputedStyle* style = this->style();
-    LayoutPoint caret = FormControlAttributes::caretPosition(element);
+    LayoutPoint caret = FormControlAttributes::caretPoint(element);
     canvas.save();
     if (style)
         canvas.setFillColor(style->sharedData() ? style->caretColor() : style->color());
-    canvas.fillRect(LayoutRect { caret.x, caret.y, FormControlAttributes::caretWidth(element), fontLineHeight() });
+    canvas.fillRect(LayoutRect { caret.x, caret.y, FormControlAttributes::caretWidthInLayoutUnits(element), fontLineHeight() });
     canvas.restore();
 }
 
