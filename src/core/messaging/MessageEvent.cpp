@@ -9,6 +9,7 @@ MessageEvent::MessageEvent(ExecutionContext* context, String* type, const Messag
     , m_data(init.data)
     , m_origin(init.origin ? init.origin : String::emptyString)
     , m_lastEventId(init.lastEventId ? init.lastEventId : String::emptyString)
+    , m_source(init.source)
 {
     // The event keeps its own copy: the record's array may be reused.
     m_ports.reserve(init.ports.size());
@@ -23,7 +24,10 @@ MessageEvent* MessageEvent::createPosted(
     init.data = data;
     init.origin = origin;
     auto* event = new MessageEvent(context, String::fromASCII("message"), init);
-    event->m_source = source;
+    if (source) {
+        event->m_source.kind = 1;
+        event->m_source.window = source;
+    }
     return event;
 }
 
