@@ -209,8 +209,9 @@ protected:
         VexaDelegate::Vexa::Finalize();
     }
 
-    void open(bool enabled)
+    void open(bool enabled, const char* directory = VEXA_TEST_PLUGIN_DIR)
     {
+        ASSERT_TRUE(DeviceAPI::setPluginLibraryDirectory(directory));
         container = WebContainer::Create(64, 48, 1, "DejaVu Sans", "en-US", "UTC");
         if (enabled) {
             VexaDelegate::Settings* settings = container->GetSettings();
@@ -302,6 +303,27 @@ TEST_F(DevicePlugins, AMissingLibraryLeavesCorraUndefined)
     EXPECT_EQ(lines[0].priority, 5);
     EXPECT_EQ(run("const d = Object.getOwnPropertyDescriptor(globalThis, 'corra'); d.enumerable + ' ' + d.configurable"),
         "true false");
+}
+
+TEST_F(DevicePlugins, CorraAndItsLazySubAPIs)
+{
+    open(true, VEXA_TEST_CORRA_PLUGIN_DIR);
+    VexaTest::LogCapture log;
+    expectAll({
+        { "typeof corra + ' ' + (corra === corra) + ' ' + corra.kind", "object true named" },
+        { "const d = Object.getOwnPropertyDescriptor(corra, 'application');"
+          "[typeof d.get, d.get.name, d.set, d.enumerable, d.configurable].join()",
+            "function,application,,true,false" },
+        // Reading the control loads the application plug-in, whose script
+        // stores it.
+        { "corra.ApplicationControl", "control" },
+        { "corra.application.kind + ' ' + (corra.application === corra.application)", "named true" },
+        { "String(corra.ApplicationControlData)", "undefined" },
+        { "const d = Object.getOwnPropertyDescriptor(corra, 'ApplicationControl'); d.writable + ' ' + d.enumerable",
+            "true true" },
+        { "typeof corra.messageport + typeof corra.messageport", "undefinedundefined" },
+    });
+    EXPECT_EQ(log.linesContaining("Cannot load extension messageport").size(), 1u);
 }
 
 TEST_F(DevicePlugins, PostsWhileTheViewClosesAreDropped)

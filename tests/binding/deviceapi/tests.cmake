@@ -1,20 +1,23 @@
-# The test plug-ins, built into a corra-extensions-crosswalk folder of their
-# own: "utils" (the page's xwalk) and one whose handshake fails. No "corra"
-# plug-in is built, so the tests also see a missing library.
+# The test plug-ins. One folder holds "utils" (the page's xwalk) and one
+# whose handshake fails, but no "corra", so the tests see a missing library
+# there; a second folder holds "corra" and its "application" sub-API.
 set(VEXA_TEST_PLUGIN_DIR ${CMAKE_CURRENT_BINARY_DIR}/deviceapi-plugins)
-foreach(plugin utils failing)
-  if(plugin STREQUAL "utils")
-    set(source TestPlugin.cpp)
-  else()
-    set(source FailingPlugin.cpp)
-  endif()
-  add_library(vexa_test_plugin_${plugin} MODULE ${CMAKE_CURRENT_SOURCE_DIR}/binding/deviceapi/plugins/${source})
-  target_include_directories(vexa_test_plugin_${plugin} PRIVATE ${CMAKE_SOURCE_DIR}/src)
-  target_link_libraries(vexa_test_plugin_${plugin} PRIVATE vexa_options Threads::Threads)
-  set_target_properties(vexa_test_plugin_${plugin} PROPERTIES
-    OUTPUT_NAME corra_${plugin} PREFIX lib
-    LIBRARY_OUTPUT_DIRECTORY ${VEXA_TEST_PLUGIN_DIR}/corra-extensions-crosswalk
+set(VEXA_TEST_CORRA_PLUGIN_DIR ${CMAKE_CURRENT_BINARY_DIR}/deviceapi-corra-plugins)
+function(vexa_test_plugin target source library folder)
+  add_library(${target} MODULE ${CMAKE_CURRENT_SOURCE_DIR}/binding/deviceapi/plugins/${source})
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(${target} PRIVATE vexa_options Threads::Threads)
+  set_target_properties(${target} PROPERTIES
+    OUTPUT_NAME ${library} PREFIX lib
+    LIBRARY_OUTPUT_DIRECTORY ${folder}/corra-extensions-crosswalk
     CXX_VISIBILITY_PRESET hidden)
-  add_dependencies(${TEST_TARGET} vexa_test_plugin_${plugin})
-endforeach()
-target_compile_definitions(${TEST_TARGET} PRIVATE VEXA_TEST_PLUGIN_DIR="${VEXA_TEST_PLUGIN_DIR}")
+  add_dependencies(${TEST_TARGET} ${target})
+endfunction()
+vexa_test_plugin(vexa_test_plugin_utils TestPlugin.cpp corra_utils ${VEXA_TEST_PLUGIN_DIR})
+vexa_test_plugin(vexa_test_plugin_failing FailingPlugin.cpp corra_failing ${VEXA_TEST_PLUGIN_DIR})
+vexa_test_plugin(vexa_test_plugin_corra TestPlugin.cpp corra ${VEXA_TEST_CORRA_PLUGIN_DIR})
+target_compile_definitions(vexa_test_plugin_corra PRIVATE TEST_PLUGIN_NAME="corra")
+vexa_test_plugin(vexa_test_plugin_application TestPlugin.cpp corra_application ${VEXA_TEST_CORRA_PLUGIN_DIR})
+target_compile_definitions(vexa_test_plugin_application PRIVATE TEST_PLUGIN_NAME="application")
+target_compile_definitions(${TEST_TARGET} PRIVATE VEXA_TEST_PLUGIN_DIR="${VEXA_TEST_PLUGIN_DIR}"
+  VEXA_TEST_CORRA_PLUGIN_DIR="${VEXA_TEST_CORRA_PLUGIN_DIR}")

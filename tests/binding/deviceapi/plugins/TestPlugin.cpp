@@ -1,5 +1,7 @@
 // The device plug-in of the tests, built as the "utils" plug-in (the page's
-// `xwalk`). Its synchronous messages:
+// `xwalk`) and, with TEST_PLUGIN_NAME set, as "corra" or "application",
+// whose scripts only name themselves (and the application's sets
+// corra.ApplicationControl). Its synchronous messages:
 //   "echo:T"    replies T
 //   "later:T"   posts T back from a thread of its own, replies nothing
 //   "spam:N"    posts N messages from a thread of its own
@@ -28,7 +30,19 @@ std::vector<std::thread> threads;
 std::atomic<int> liveInstances { 0 };
 std::atomic<int> created { 0 };
 
-const char* const api = R"JS(
+#ifndef TEST_PLUGIN_NAME
+#define TEST_PLUGIN_NAME "utils"
+#endif
+
+const char* const pluginName = TEST_PLUGIN_NAME;
+
+const char* const namingApi = R"JS(
+exports.kind = extension.internal.sendSyncMessage('echo:' + 'named');
+if (typeof corra === 'object' && corra.kind === 'named')
+    corra.ApplicationControl = 'control';
+)JS";
+
+const char* const utilsApi = R"JS(
 exports.echo = function(text) { return extension.internal.sendSyncMessage('echo:' + text); };
 exports.later = function(text) { return extension.internal.sendSyncMessage('later:' + text); };
 exports.spam = function(count) { return extension.internal.sendSyncMessage('spam:' + count); };
@@ -98,8 +112,8 @@ extern "C" __attribute__((visibility("default"))) int32_t XW_Initialize(XW_Exten
     data = static_cast<const XW_InternalDataInterface_1*>(get(XW_INTERNAL_DATA_INTERFACE_1));
     if (!core || !messaging || !syncMessaging || !data)
         return 1;
-    core->SetExtensionName(extension, "utils");
-    core->SetJavaScriptAPI(extension, api);
+    core->SetExtensionName(extension, pluginName);
+    core->SetJavaScriptAPI(extension, std::string(pluginName) == "utils" ? utilsApi : namingApi);
     core->RegisterInstanceCallbacks(extension, instanceCreated, instanceDestroyed);
     syncMessaging->Register(extension, handleSyncMessage);
     data->RegisterSync(extension, handleSyncData);
