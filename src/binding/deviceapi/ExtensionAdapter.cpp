@@ -224,44 +224,45 @@ XW_Instance ExtensionAdapter::GetNextXWInstance()
     return m_nextXWInstance++;
 }
 
-void ExtensionAdapter::RegisterExtension(Extension* extension)
+namespace {
+
+// Enters (or removes) an object under its id in one of the maps, when the
+// id was issued by that map's counter; otherwise a warning.
+template<typename Object>
+void updateRegistration(std::mutex& mutex, std::map<int32_t, Object*>& registered, const int32_t& next, int32_t id,
+    Object* object, bool add, const char* kind)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (extension->xwExtension < 1 || extension->xwExtension >= m_nextXWExtension) {
-        DEVICEAPI_LOG(kWarn, kAdapterFile, "xw_extension (%d) is invalid.", extension->xwExtension);
+    std::lock_guard<std::mutex> lock(mutex);
+    if (id < 1 || id >= next) {
+        DEVICEAPI_LOG_IN(kWarn, kAdapterFile, add ? "Register" : "Unregister", "%s (%d) is invalid.", kind, id);
         return;
     }
-    m_extensions[extension->xwExtension] = extension;
+    if (add)
+        registered[id] = object;
+    else
+        registered.erase(id);
+}
+
+} // namespace
+
+void ExtensionAdapter::RegisterExtension(Extension* extension)
+{
+    updateRegistration(m_mutex, m_extensions, m_nextXWExtension, extension->xwExtension, extension, true, "xw_extension");
 }
 
 void ExtensionAdapter::UnregisterExtension(Extension* extension)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (extension->xwExtension < 1 || extension->xwExtension >= m_nextXWExtension) {
-        DEVICEAPI_LOG(kWarn, kAdapterFile, "xw_extension (%d) is invalid.", extension->xwExtension);
-        return;
-    }
-    m_extensions.erase(extension->xwExtension);
+    updateRegistration(m_mutex, m_extensions, m_nextXWExtension, extension->xwExtension, extension, false, "xw_extension");
 }
 
 void ExtensionAdapter::RegisterInstance(ExtensionInstance* instance)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (instance->xwInstance < 1 || instance->xwInstance >= m_nextXWInstance) {
-        DEVICEAPI_LOG(kWarn, kAdapterFile, "xw_instance (%d) is invalid.", instance->xwInstance);
-        return;
-    }
-    m_instances[instance->xwInstance] = instance;
+    updateRegistration(m_mutex, m_instances, m_nextXWInstance, instance->xwInstance, instance, true, "xw_instance");
 }
 
 void ExtensionAdapter::UnregisterInstance(ExtensionInstance* instance)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (instance->xwInstance < 1 || instance->xwInstance >= m_nextXWInstance) {
-        DEVICEAPI_LOG(kWarn, kAdapterFile, "xw_instance (%d) is invalid.", instance->xwInstance);
-        return;
-    }
-    m_instances.erase(instance->xwInstance);
+    updateRegistration(m_mutex, m_instances, m_nextXWInstance, instance->xwInstance, instance, false, "xw_instance");
 }
 
 Extension* ExtensionAdapter::GetExtension(XW_Extension id)
