@@ -331,8 +331,9 @@ TEST_F(DevicePlugins, PostsWhileTheViewClosesAreDropped)
     open(true);
     // The plug-in's posts after the end are warned about; keep them here.
     VexaTest::LogCapture quiet;
-    auto live = testPluginSymbol<int (*)()>("testPluginLiveInstances");
     EXPECT_EQ(run("window.count = 0; xwalk.listen(() => count++); xwalk.spam(1000)"), "started");
+    // The page loaded the plug-in.
+    auto live = testPluginSymbol<int (*)()>("testPluginLiveInstances");
     ASSERT_NE(live, nullptr);
     EXPECT_EQ(live(), 1);
     container->Destroy();
@@ -344,8 +345,8 @@ TEST_F(DevicePlugins, PostsWhileTheViewClosesAreDropped)
 TEST_F(DevicePlugins, ANewPageGetsANewInstance)
 {
     open(true);
-    auto created = testPluginSymbol<int (*)()>("testPluginCreatedInstances");
     EXPECT_EQ(run("xwalk.echo('one')"), "one");
+    auto created = testPluginSymbol<int (*)()>("testPluginCreatedInstances");
     ASSERT_NE(created, nullptr);
     int before = created();
     auto live = testPluginSymbol<int (*)()>("testPluginLiveInstances");
