@@ -126,7 +126,8 @@ Members and their modes:
   hooks read argc and argv themselves. Arguments marked [ConvertWith=f, NativeType=T] are
   converted by a hand-written function.
 - union types: each distinct union gets a unit named after it
-  (A, Or, B ...: (Node or DOMString) is NodeOrDOMString) with a record
+  (A, Or, B ...: (Node or DOMString) is NodeOrDOMString; WindowProxy is
+  the type Window, named as written) with a record
   {kind: 0 for none, then one number per member in declaration order; one
   field per member: node for an interface Node, string, number, boolean,
   sequence, object} and two converters that never reject a value:
@@ -318,6 +319,7 @@ class Type:
         self.nullable = nullable
         self.inner = inner
         self.members = members  # the member types of a union
+        self.spelling = None  # the name as written, when it differs (WindowProxy)
 
     def is_union(self):
         return self.members is not None
@@ -333,7 +335,7 @@ class Type:
 def union_part_name(type_):
     if type_.name == "sequence":
         return "SequenceOf" + union_part_name(type_.inner)
-    return type_.name.replace(" ", "")
+    return (type_.spelling or type_.name).replace(" ", "")
 
 
 class Argument:
@@ -423,6 +425,12 @@ def parse_type(tokens):
         inner = parse_type(tokens)
         tokens.expect(">")
     nullable = tokens.accept("?")
+    if words == ["WindowProxy"]:
+        # What scripts hold of a window: converted as the window itself, but
+        # a union names it as written.
+        type_ = Type("Window", nullable, inner)
+        type_.spelling = "WindowProxy"
+        return type_
     return Type(" ".join(words), nullable, inner)
 
 

@@ -4,6 +4,7 @@
 #include "binding/ScriptStringConversion.h"
 #include "binding/ScriptWrappable.h"
 #include "binding/VMInstanceHolder.h"
+#include "binding/deviceapi/ExtensionManagerInstance.h"
 #include "kestrone/ArrayBufferObjectRef.h"
 #include "kestrone/ErrorObjectRef.h"
 #include "kestrone/ScriptRef.h"
@@ -255,6 +256,7 @@ void KestroneBindingInstance::initialize()
 void KestroneBindingInstance::close()
 {
     m_context->dropQueuedJobs();
+    DeviceAPI::ExtensionManagerInstance::close(m_context);
 }
 
 void KestroneBindingInstance::installGlobals(ExecutionStateRef* state)

@@ -53,7 +53,8 @@ public:
     // Installs the globals (installGlobals) inside the evaluator; an
     // exception is dropped.
     void initialize();
-    // The end of the context: its queued jobs are dropped.
+    // The end of the context: its queued jobs are dropped and its device
+    // plug-ins released.
     virtual void close();
 
     virtual void reportError(const ScriptErrorReport&) = 0;

@@ -1,10 +1,14 @@
-// MessagePort's postMessage: the transfer list, read as an array-like of
-// objects (undefined: none; null: a wrong argument).
+// MessagePort's postMessage takes a transfer list or structured-clone
+// options as its second argument: an array, or an object without a
+// "transfer" member, is the list (read as an array-like of objects;
+// undefined: none; null: a wrong argument); another object is the options,
+// whose "transfer" member is the list.
 #include "core/messaging/MessagePort.h"
 #include "kestrone/ObjectRef.h"
 #include "kestrone/StringRef.h"
 #include "kestrone/VMInstanceRef.h"
 #include "wrappers/BindingSupport.h"
+#include "wrappers/StructuredSerializeOptions.h"
 
 #include <cmath>
 
@@ -14,6 +18,14 @@ Kestrone::ValueRef* postMessageMessagePortCustom(Kestrone::ExecutionStateRef* st
     Kestrone::ValueRef* message, Kestrone::ValueRef* transfer)
 {
     GCVector<Kestrone::ValueRef*> list;
+    if (transfer->isObject() && !transfer->isArrayObject()) {
+        Kestrone::ValueRef* member = transfer->asObject()->get(state, Bindings::asciiString("transfer"));
+        if (!member->isUndefined()) {
+            readTransferList(state, member, list);
+            port->postMessage(state->context(), message, list.begin(), list.size());
+            return Kestrone::ValueRef::createUndefined();
+        }
+    }
     if (!transfer->isUndefined()) {
         if (transfer->isNull())
             Bindings::throwIllegalInvocation(state);

@@ -23,31 +23,11 @@
 #include "wrappers/BindingSupport.h"
 #include "wrappers/CanvasImageSourceConversions.h"
 #include "wrappers/FetchPromises.h"
+#include "wrappers/StructuredSerializeOptions.h"
 
 #include <cmath>
 
 namespace Quendril {
-
-namespace {
-
-// The transfer list of postMessage and of the structured-serialize options:
-// an object read through its "length" and indexes, each element converted
-// to an object. A primitive other than undefined is refused before
-// anything is read.
-void readTransferList(Kestrone::ExecutionStateRef* state, Kestrone::ValueRef* transfer,
-    GCVector<Kestrone::ValueRef*>& list)
-{
-    if (transfer->isUndefined())
-        return;
-    if (!transfer->isObject())
-        Bindings::throwIllegalInvocation(state);
-    Kestrone::ObjectRef* object = transfer->asObject();
-    int32_t count = Bindings::sequenceLength(state, object);
-    for (int32_t i = 0; i < count; ++i)
-        list.append(Bindings::sequenceElement(state, object, i)->toObject(state));
-}
-
-} // namespace
 
 // alert() shows the empty message; alert(undefined) the text "undefined".
 Kestrone::ValueRef* alertWindowCustom(Kestrone::ExecutionStateRef* state, Window* window, size_t argc,
@@ -260,15 +240,8 @@ Kestrone::ValueRef* createImageBitmapWindowCustom(
 Kestrone::ValueRef* structuredCloneWindowCustom(Kestrone::ExecutionStateRef* state, Window* window,
     Kestrone::ValueRef* value, Kestrone::ValueRef* options)
 {
-    GCVector<Kestrone::ValueRef*> list;
-    if (!options->isUndefinedOrNull()) {
-        if (!options->isObject())
-            Bindings::throwTypeError(state, "Failed to generate StructuredSerializeOptions from non-object");
-        Kestrone::ValueRef* transfer = options->asObject()->get(state, Bindings::asciiString("transfer"));
-        if (transfer->isNull())
-            Bindings::throwIllegalInvocation(state);
-        readTransferList(state, transfer, list);
-    }
+    StructuredSerializeOptions serializeOptions = toStructuredSerializeOptionsFromValueRef(state, options);
+    GCVector<Kestrone::ValueRef*>& list = serializeOptions.transfer;
     return WindowOrWorkerGlobalScope::structuredClone(window->executionContext(), state->context(), value,
         list.size() ? &list[0] : nullptr, list.size());
 }

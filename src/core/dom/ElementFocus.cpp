@@ -3,6 +3,7 @@
 
 #include "core/dom/Document.h"
 #include "core/dom/DocumentLayout.h"
+#include "core/dom/Event.h"
 #include "core/dom/RareNodeMembers.h"
 #include "core/dom/ShadowRoot.h"
 #include "core/layout/ScrollableOverflow.h"

@@ -24,7 +24,10 @@ MessageEvent* MessageEvent::createPosted(
     init.data = data;
     init.origin = origin;
     auto* event = new MessageEvent(context, String::fromASCII("message"), init);
-    event->m_source = source;
+    if (source) {
+        event->m_source.kind = 1;
+        event->m_source.window = source;
+    }
     return event;
 }
 

@@ -7,10 +7,19 @@
 #include "kestrone/ValueRef.h"
 #include "platform/memory/GCVector.h"
 
+#include <cstdint>
+
 namespace Quendril {
 
 class MessagePort;
 class Window;
+
+// A message's source: kind 0 none, 1 a window, 2 a message port.
+struct WindowProxyOrMessagePort {
+    uint32_t kind { 0 };
+    Window* window { nullptr };
+    MessagePort* messagePort { nullptr };
+};
 
 struct MessageEventInit : EventInit {
     Kestrone::ValueRef* data { Kestrone::ValueRef::createNull() };
@@ -19,6 +28,7 @@ struct MessageEventInit : EventInit {
     // The window the message comes from, when there is one.
     Window* source { nullptr };
     GCVector<MessagePort*> ports;
+    WindowProxyOrMessagePort source;
 };
 
 class MessageEvent final : public Event {
@@ -32,7 +42,8 @@ public:
     Kestrone::ValueRef* data() const { return m_data; }
     String* origin() const { return m_origin; }
     String* lastEventId() const { return m_lastEventId; }
-    Window* source() const { return m_source; }
+    // The sending window or port (kind 0 without one).
+    const WindowProxyOrMessagePort& source() const { return m_source; }
     // The ports the message carries, in the order given.
     const GCVector<MessagePort*>& ports() const { return m_ports; }
 
@@ -40,7 +51,7 @@ private:
     Kestrone::ValueRef* m_data;
     String* m_origin;
     String* m_lastEventId;
-    Window* m_source { nullptr };
+    WindowProxyOrMessagePort m_source;
     GCVector<MessagePort*> m_ports;
 };
 

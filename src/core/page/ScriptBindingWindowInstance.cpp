@@ -8,6 +8,7 @@
 #include "core/page/WebView.h"
 #include "core/page/Window.h"
 #include "binding/ScriptStringConversion.h"
+#include "binding/deviceapi/ExtensionManagerInstance.h"
 #include "kestrone/ObjectRef.h"
 #include "kestrone/StringRef.h"
 #include "kestrone/VMInstanceRef.h"
@@ -98,6 +99,12 @@ void ScriptBindingWindowInstance::installGlobals(Kestrone::ExecutionStateRef* st
     m_window->initScriptWrappable(this, m_window);
     context()->setIdentifierHook(windowNamedPropertyHandler);
     context()->setDynamicCodeCheck(evalSecurityPolicyCheck);
+    // Device plug-ins reach only the top-level windows of a view whose host
+    // enabled them; close releases them.
+    BrowsingContext* browsingContext = m_window->browsingContext();
+    WebView* view = browsingContext ? browsingContext->webView() : nullptr;
+    if (view && view->devicePluginsEnabled() && view->mainContext() == browsingContext)
+        DeviceAPI::ExtensionManagerInstance::initialize(context(), view->messageLoop());
 }
 
 ExecutionContext* ScriptBindingWindowInstance::scriptExecutionContext() { return m_window->executionContext(); }

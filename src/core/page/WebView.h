@@ -105,6 +105,11 @@ public:
     // The frame-rate overlay (the container setting "--show-fps").
     void setShowFps(bool show) { m_showFps = show; }
     bool showFps() const { return m_showFps; }
+    // Whether the pages of this view may load device plug-ins (the `corra`
+    // and `xwalk` globals of its top-level windows); off unless the host
+    // turns it on. Windows made afterwards follow it.
+    void setDevicePluginsEnabled(bool enabled) { m_devicePluginsEnabled = enabled; }
+    bool devicePluginsEnabled() const { return m_devicePluginsEnabled; }
     FPSCounter* fpsCounter() const { return m_fpsCounter; }
     void ensureVMInstance();
     void releaseVMInstance();
@@ -415,6 +420,7 @@ private:
     float m_compositorScale { 1.0f };
     FPSCounter* m_fpsCounter { nullptr };
     bool m_showFps { false };
+    bool m_devicePluginsEnabled { false };
     bool m_destroyed { false };
     bool m_destroyRequested { false };
     uint32_t m_hostCallbackDepth { 0 };

@@ -472,6 +472,9 @@ void WebContainerImpl::SetSettings(const Settings* constSettings)
         // "--show-fps" = "true" turns the frame-rate overlay on; no other
         // text does.
         view->setShowFps(settings->GetValue("--show-fps") == "true");
+        // "--device-plugins" = "true" lets the container's pages load device
+        // plug-ins; no other text does.
+        view->setDevicePluginsEnabled(settings->GetValue("--device-plugins") == "true");
     });
 }
 

@@ -155,6 +155,13 @@ TEST_F(DOMBindings, EventTargetAndEvents)
         { "[{length: -1}, {length: NaN}, {}, undefined].map(ports => new MessageEvent('m', {ports}).ports.length)"
           ".join()",
             "0,0,0,0" },
+        // A source is a window (scripts get its proxy, also when the global
+        // object itself was given) or a port; anything else is none.
+        { "const c = new MessageChannel(); [window, globalThis, c.port1, undefined, null, 5, 's', {}, document]"
+          ".map(source => { const s = new MessageEvent('m', {source}).source;"
+          " return s === window ? 'w' : s === c.port1 ? 'p' : String(s); }).join()",
+            "w,w,p,null,null,null,null,null,null" },
+        { "new MessageEvent('m', {source: {get x() { throw 1; }}}).source", "null" },
         { "new MessageEvent('m', {ports: null})", "TypeError: Illegal invocation" },
         { "new MessageEvent('m', {ports: 'ab'})", "TypeError: Illegal invocation" },
         // The conversion stops at the first element that is not a port.

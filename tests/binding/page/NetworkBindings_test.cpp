@@ -249,6 +249,13 @@ TEST_F(NetworkBindings, MessageChannels)
         { "new MessageChannel().port1.postMessage('x', null)", "TypeError: Illegal invocation" },
         { "new MessageChannel().port1.postMessage('x', {length: -3})", "undefined" },
         { "new MessageChannel().port1.postMessage('x', {length: 1})", "TypeError: cannot convert undefined into object" },
+        // The options form: its "transfer" member is the list.
+        { "const c = new MessageChannel(); try { c.port1.postMessage(1, {transfer: [c.port1]}); } catch (e) { e.name }",
+            "DataCloneError" },
+        { "new MessageChannel().port1.postMessage('x', {transfer: 5})", "TypeError: Illegal invocation" },
+        { "new MessageChannel().port1.postMessage('x', {transfer: null})", "TypeError: Illegal invocation" },
+        { "new MessageChannel().port1.postMessage('x', {transfer: {length: 1}})",
+            "TypeError: cannot convert undefined into object" },
         { "const c = new MessageChannel(); try { c.port1.postMessage(1, [c.port1]); } catch (e) { e.name + ' ' + e.code }",
             "DataCloneError 25" },
         { "try { new MessageChannel().port1.postMessage(() => 1); } catch (e) { e.name }", "DataCloneError" },
@@ -274,6 +281,11 @@ TEST_F(NetworkBindings, MessageChannels)
                        "   result = got.join() + '|' + c.port1.onmessage.name; }, 20);"
                        " d.port1.postMessage(0);"),
         "a|");
+    // A port given in the options' transfer list travels with the message.
+    EXPECT_EQ(runAsync("const c = new MessageChannel(), d = new MessageChannel();"
+                       " d.port2.onmessage = e => { result = String(e.data instanceof MessagePort && e.data !== c.port1); };"
+                       " d.port1.postMessage(c.port1, {transfer: [c.port1]});"),
+        "true");
 }
 
 TEST_F(NetworkBindings, PortsTravelInTransferLists)
