@@ -193,8 +193,13 @@ private:
             CSSSelectorList* next = new CSSSelectorList();
             bool nextPseudoElement;
             parseCompoundSelector(*next, nextPseudoElement);
-            if (next->isEmpty())
+            if (next->isEmpty()) {
+                // A combinator other than white space needs a compound
+                // after it ("p >" is no selector).
+                if (relation != CSSSelectorListItem::kDescendant && relation != CSSSelectorListItem::kSubSelector)
+                    m_parser.setSelectorError(true);
                 break;
+            }
             if (pseudoElement) {
                 m_parser.setSelectorError(true);
                 break;
