@@ -193,13 +193,8 @@ private:
             CSSSelectorList* next = new CSSSelectorList();
             bool nextPseudoElement;
             parseCompoundSelector(*next, nextPseudoElement);
-            if (next->isEmpty()) {
-                // A combinator other than white space needs a compound
-                // after it ("p >" is no selector).
-                if (relation != CSSSelectorListItem::kDescendant && relation != CSSSelectorListItem::kSubSelector)
-                    m_parser.setSelectorError(true);
+            if (next->isEmpty())
                 break;
-            }
             if (pseudoElement) {
                 m_parser.setSelectorError(true);
                 break;
