@@ -9,6 +9,8 @@
 #include "platform/text/String.h"
 #include "wrappers/BindingSupport.h"
 
+#include <cmath>
+
 namespace Quendril {
 
 namespace {
@@ -33,11 +35,17 @@ void valueCSSKeywordValueSetterCustom(Kestrone::ExecutionStateRef* state, CSSKey
 
 ScriptWrappable* cssunitvalueConstructorCustom(Kestrone::ExecutionStateRef* state, double value, String* unit)
 {
+    if (!std::isfinite(value))
+        Bindings::throwTypeError(state, "Failed to construct 'CSSUnitValue': The provided double value is non-finite");
     return new CSSUnitValue(instanceOf(state), Bindings::executionContextOf(state), value, unit);
 }
 
 void valueCSSUnitValueSetterCustom(Kestrone::ExecutionStateRef* state, CSSUnitValue* unitValue, double value)
 {
+    if (!std::isfinite(value)) {
+        Bindings::throwTypeError(
+            state, "Failed to set the 'value' property on 'CSSUnitValue': The provided double value is non-finite");
+    }
     unitValue->setValue(Bindings::executionContextOf(state), value);
 }
 

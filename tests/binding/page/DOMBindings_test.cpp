@@ -1473,12 +1473,23 @@ TEST_F(DOMBindings, StyleSheetsAndRules)
         { "new CSSKeywordValue('auto').value = ''", "TypeError: TypeError" },
         { "const u = new CSSUnitValue(10, 'zz'); u.value = -1.5; [u.value, u.unit, u instanceof CSSNumericValue].join()",
             "-1.5,zz,true" },
-        { "new CSSUnitValue(NaN, 'px')", "TypeError: Failed to execute 'constructor' on 'CSSUnitValue': The provided"
-                                         " double value is non-finite" },
+        { "new CSSUnitValue(NaN, 'px')",
+            "TypeError: Failed to construct 'CSSUnitValue': The provided double value is non-finite" },
+        { "const u = new CSSUnitValue(1, 'px'); try { u.value = Infinity } catch (e) { u.e = e.message } u.value + u.e",
+            "1Failed to set the 'value' property on 'CSSUnitValue': The provided double value is non-finite" },
         { "[CSSStyleValue.parse('color', 'red'), CSSStyleValue.parseAll('color', 'red').length,"
           " CSSNumericValue.parse('1px')].join()",
             ",0," },
     });
+    // An import and the sheet it loads have no media of their own: each
+    // gets an empty list on first read.
+    run("const im = document.createElement('style'); im.textContent = '@import url(data:text/css,b{});';"
+        "document.head.appendChild(im); window.imported = im.sheet.cssRules[0];");
+    EXPECT_EQ(run("imported.media.mediaText + '|' + imported.media.length"), "|0");
+    ASSERT_TRUE(waitUntil([&] { return run("imported.styleSheet !== null") == "true"; }));
+    EXPECT_EQ(run("const t = imported.styleSheet; [t.media.mediaText, t.media.length, t.parentStyleSheet === "
+                  "imported.parentStyleSheet, t.ownerRule === imported, t.cssRules.length].join()"),
+        ",0,true,true,1");
     // A declaration changed through a rule restyles the elements it
     // matches.
     run("s.insertRule('#p1 { color: red }', 0)");
