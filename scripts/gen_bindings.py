@@ -1610,7 +1610,10 @@ class Generator:
             implemented = member.attributes.get("ImplementedAs", member.name)
             if member.type.name == "sequence" and member.type.inner.name in STRINGS:
                 names = names + ["result"]
-            code.extend(self.native_call("impl->%s(%s)" % (implemented, ", ".join(names)), member.type, used))
+            receiver = "%s::" % native if member.static else "impl->"
+            if member.static:
+                used.add(self.header(interface))
+            code.extend(self.native_call("%s%s(%s)" % (receiver, implemented, ", ".join(names)), member.type, used))
         code.append("}\n\n")
 
     def strict_test(self, argument, value, used, loose):

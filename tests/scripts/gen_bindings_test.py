@@ -89,6 +89,7 @@ class GenBindingsTest(unittest.TestCase):
     stringifier;
     [Default] object toJSON();
     [LegacyUnforgeable, CheckAccess] undefined stay();
+    static DOMString tidy(DOMString text);
 };
 """)
         code, output, _ = self.run_generator()
@@ -125,6 +126,8 @@ class GenBindingsTest(unittest.TestCase):
             "impl->names(result);\n        return Bindings::stringArrayResult(state, result.begin(), result.size());",
             # A constant beyond the int32 range; a variadic hook's strings.
             '{ "ALL", 4294967295 },',
+            # A static operation calls the native class's function.
+            "return Bindings::stringResult(HTMLDivElement::tidy(argument0));",
             "sayHTMLDivElementCustom(Kestrone::ExecutionStateRef*, HTMLDivElement*, String* const*, size_t);",
             "int argument1 = argument1Value->isUndefined() ? 0 : (argument1Value->toBoolean(state) ? 2 : 1);",
             # Named properties: the prototype's names win; no deleter, no

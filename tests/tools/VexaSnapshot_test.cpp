@@ -803,6 +803,48 @@ TEST(VexaSnapshot, URLsEncodingAndWindowMembersShapeTheDumpedTree)
         << printed << errors;
 }
 
+// Style sheets, their rules, CSS.supports and the canvas 2D context shape
+// the dumped tree.
+TEST(VexaSnapshot, StyleSheetsAndTheCanvasContextShapeTheDumpedTree)
+{
+    std::string page = temporaryPath("page.html");
+    std::ofstream(page) << "<style>p { color: red } @media screen { b { color: blue } }</style><p id=o></p>"
+                           "<canvas id=c width=4 height=4></canvas><script>const s = document.styleSheets[0];"
+                           " s.insertRule('i { color: green }', 0); const x = c.getContext('2d');"
+                           " x.fillStyle = '#ff0000'; x.fillRect(0, 0, 2, 2); const d = x.getImageData(0, 0, 4, 4).data;"
+                           " const p = new Path2D('M0 0 L4 0 L4 4 Z'); o.textContent = [s.cssRules.length,"
+                           " s.cssRules[0].selectorText, s.cssRules[2].media.mediaText, s.cssRules[1].style.color,"
+                           " CSS.supports('display', 'grid'), d[0], d[3], d[12], x.isPointInPath(p, 3, 1),"
+                           " x.measureText('abc').width > 0, x.fillStyle].join()</script>";
+    std::string printed, errors;
+    EXPECT_EQ(run("--dump-dom --timeout 20000 '" + page + "'", &printed, &errors), 0);
+    EXPECT_NE(printed.find("\"3,i,screen,red,true,255,255,0,true,true,#ff0000\"\n"), std::string::npos)
+        << printed << errors;
+}
+
+// A script's fillRect paints the canvas: black where it drew, the page's
+// white elsewhere.
+TEST(VexaSnapshot, CanvasFillRectPaintsThePage)
+{
+    std::string output = temporaryPath("canvas.png");
+    std::string errors;
+    ASSERT_EQ(run("--timeout 20000 --html \"<canvas id=c width=20 height=20></canvas><script>"
+                  "c.getContext('2d').fillRect(0, 0, 10, 10)</script>\" -o '" + output + "'",
+                  nullptr, &errors),
+        0)
+        << errors;
+    Image image;
+    ASSERT_TRUE(readPNG(output, image)) << errors;
+    auto pixel = [&](unsigned x, unsigned y) { return image.pixels[y * image.width + x]; };
+    std::array<unsigned char, 4> black = { 0, 0, 0, 255 }, white = { 255, 255, 255, 255 };
+    for (unsigned y = 0; y < 40; ++y) {
+        for (unsigned x = 0; x < 40; ++x) {
+            bool inside = x >= 8 && x < 18 && y >= 8 && y < 18;
+            EXPECT_EQ(pixel(x, y), inside ? black : white) << x << "," << y;
+        }
+    }
+}
+
 // Small pages of blocks, floats, positioned boxes, borders, images, text,
 // an opacity layer and SVG content, at ratio 1 and 2, against reviewed images.
 TEST(VexaSnapshot, SmallPagesMatchTheirReviewedImages)

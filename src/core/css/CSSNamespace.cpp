@@ -1,6 +1,7 @@
 #include "core/css/CSSNamespace.h"
 
 #include "core/css/parser/CSSParser.h"
+#include "core/css/values/StyleTextHelpers.h"
 #include "platform/text/String.h"
 #include "platform/text/StringBuilder.h"
 
@@ -25,6 +26,14 @@ bool CSSNamespace::supports(Document* document, String* property, String* value)
         builder.appendString(value);
     builder.appendChar(')');
     return supports(document, builder.finalize());
+}
+
+String* CSSNamespace::escape(String* ident)
+{
+    std::string out;
+    if (ident)
+        appendCSSIdentifier(out, ident->toUTF8String(), false);
+    return String::fromUTF8(out);
 }
 
 } // namespace Quendril

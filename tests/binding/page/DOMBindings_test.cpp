@@ -471,8 +471,8 @@ TEST_F(DOMBindings, HTMLElementInterfaces)
           "n.value = '-5'; [i.value, n.value].join()",
             "3,-5" },
         { "const c = document.createElement('canvas'); c.width = -1; const w = c.width;"
-          "c.setAttribute('height', '-5'); [w, c.getAttribute('width'), c.height, c.getContext('2d')].join()",
-            "300,300,150," },
+          "c.setAttribute('height', '-5'); [w, c.getAttribute('width'), c.height].join()",
+            "300,300,150" },
         // The options collection and the select: indexed assignment, add,
         // remove, the selection.
         { "const s = document.createElement('select'); s.innerHTML = '<option>a<option>b'; const o = s.options;"
@@ -559,8 +559,6 @@ TEST_F(DOMBindings, HTMLElementInterfaces)
           "const slot = root.appendChild(document.createElement('slot')); [slot.assignedNodes().length, slot.assignedElements().length,"
           " slot.assignedNodes({flatten: true}).length, slot.assignedElements()[0].tagName].join()",
             "2,1,2,I" },
-        // Members waiting for their natives answer their type's default.
-        { "[document.createElement('style').sheet, document.createElement('link').sheet].join()", "," },
     });
 }
 
@@ -621,7 +619,7 @@ TEST_F(DOMBindings, ShapeOfEachFullUnit)
             "0 Node constructor,implementation,URL,documentURI,origin,compatMode,characterSet,charset,inputEncoding,"
             "contentType,doctype,documentElement,domain,referrer,cookie,readyState,title,dir,body,head,images,links,"
             "forms,scripts,currentScript,defaultView,activeElement,designMode,onreadystatechange,hidden,"
-            "visibilityState,scrollingElement,fgColor,linkColor,vlinkColor,alinkColor,bgColor,anchors,onabort,"
+            "visibilityState,scrollingElement,styleSheets,fgColor,linkColor,vlinkColor,alinkColor,bgColor,anchors,onabort,"
             "onblur,onchange,onclick,onerror,onfocus,oninput,onkeydown,onkeypress,onkeyup,onload,onloadstart,"
             "onmousedown,onmouseenter,onmouseleave,onmousemove,onmouseout,onmouseover,onmouseup,onprogress,onresize,"
             "onscroll,onsubmit,onpointerdown,onpointermove,onpointerup,children,firstElementChild,lastElementChild,"
@@ -1436,6 +1434,140 @@ TEST_F(DOMBindings, EventsGeometryObserversAndCustomElements)
         << run("window.defined + ' ' + window.records");
 }
 
+// Style sheets and their rules as scripts walk and edit them.
+TEST_F(DOMBindings, StyleSheetsAndRules)
+{
+    run("const st = document.createElement('style'); st.textContent = 'p { color: red } @media screen { b { color: blue } }"
+        " @keyframes k { from { top: 0 } to { top: 1px } }'; document.head.appendChild(st); window.s = st.sheet;");
+    expectAll({
+        { "[document.styleSheets.length, document.styleSheets[0] === s, document.styleSheets.item(1), s.type, s.href,"
+          " s.ownerNode.localName, s.cssRules === s.rules, s.cssRules === s.cssRules, s.media.length].join()",
+            "1,true,,text/css,,style,true,true,0" },
+        { "[...document.styleSheets].length + ',' + document.styleSheets[1]", "1,undefined" },
+        { "const r = s.cssRules[1]; [r instanceof CSSMediaRule, r instanceof CSSConditionRule, r instanceof"
+          " CSSGroupingRule, r instanceof CSSRule, r.type, CSSRule.MEDIA_RULE, r.MARGIN_RULE, r.conditionText,"
+          " r.cssRules[0].parentRule === r, r.cssRules[0].parentStyleSheet === s, s.cssRules[0].parentRule].join()",
+            "true,true,true,true,4,4,9,screen,true,true," },
+        { "s.cssRules[0].style === s.cssRules[0].style && s.cssRules[0].style.color", "red" },
+        { "s.cssRules[0].cssText = 'x {}'; s.cssRules[0].selectorText", "p" },
+        { "s.cssRules[0].selectorText = 'div > p'; s.cssRules[0].selectorText", "div > p" },
+        { "s.cssRules[0].selectorText = 'p ~ ['; s.cssRules[0].selectorText", "div > p" },
+        { "[s.insertRule('i { color: green }'), s.cssRules.length, s.cssRules[0].selectorText].join()", "0,4,i" },
+        { "s.deleteRule(9)", "IndexSizeError: The index provided (9) is larger than the maximum index (3)." },
+        { "s.insertRule('nonsense', 0)", "SyntaxError: Failed to parse the rule 'nonsense'." },
+        { "s.cssRules[2].insertRule('u {}', 5)",
+            "IndexSizeError: the index 5 must be less than or equal to the length of the rule list." },
+        { "const k = s.cssRules[3]; k.appendRule('50% { top: 2px }'); [k.name, k.cssRules.length,"
+          " k.findRule('50%').keyText, k.findRule('70%')].join()",
+            "k,3,50%," },
+        { "s.cssRules[9] + ',' + s.cssRules.item(9) + ',' + (delete s.cssRules[0]) + ',' + s.cssRules.length",
+            "undefined,null,false,4" },
+        { "s.media = 'print'; [s.media.mediaText, s.media[0], s.media.item(3), String(s.media)].join()",
+            "print,print,,print" },
+        { "s.media.deleteMedium('tv')", "NotFoundError: Failed to delete 'tv'." },
+        { "s.media = null; s.media.mediaText + '|' + s.cssRules[2].media.mediaText", "|screen" },
+        { "[document.head.lastChild.sheet === s, document.createElement('style').sheet, document.createElement('link').sheet].join()",
+            "true,," },
+        { "new CSSRule()", "TypeError: Illegal constructor" },
+        { "[CSS.supports('display', 'grid'), CSS.supports('(display: grid)'), CSS.supports('display: grid'),"
+          " CSS.supports('display', 5), CSS.escape('1a'), CSS.escape('-'), CSS.escape('a b'), CSS.supports.length].join()",
+            "true,true,false,false,\\31 a,\\-,a\\ b,0" },
+        { "CSS.supports()", "TypeError: Failed to execute 'supports' on 'CSS': No function was found that matched the"
+                            " signature provided." },
+        { "const v = new CSSKeywordValue('auto'); [v.value, v instanceof CSSStyleValue, v instanceof CSSNumericValue]"
+          ".join()",
+            "auto,true,false" },
+        { "new CSSKeywordValue('auto').value = ''", "TypeError: TypeError" },
+        { "const u = new CSSUnitValue(10, 'zz'); u.value = -1.5; [u.value, u.unit, u instanceof CSSNumericValue].join()",
+            "-1.5,zz,true" },
+        { "new CSSUnitValue(NaN, 'px')",
+            "TypeError: Failed to construct 'CSSUnitValue': The provided double value is non-finite" },
+        { "const u = new CSSUnitValue(1, 'px'); try { u.value = Infinity } catch (e) { u.e = e.message } u.value + u.e",
+            "1Failed to set the 'value' property on 'CSSUnitValue': The provided double value is non-finite" },
+        { "[CSSStyleValue.parse('color', 'red'), CSSStyleValue.parseAll('color', 'red').length,"
+          " CSSNumericValue.parse('1px')].join()",
+            ",0," },
+    });
+    // An import and the sheet it loads have no media of their own: each
+    // gets an empty list on first read.
+    run("const im = document.createElement('style'); im.textContent = '@import url(data:text/css,b{});';"
+        "document.head.appendChild(im); window.imported = im.sheet.cssRules[0];");
+    EXPECT_EQ(run("imported.media.mediaText + '|' + imported.media.length"), "|0");
+    ASSERT_TRUE(waitUntil([&] { return run("imported.styleSheet !== null") == "true"; }));
+    EXPECT_EQ(run("const t = imported.styleSheet; [t.media.mediaText, t.media.length, t.parentStyleSheet === "
+                  "imported.parentStyleSheet, t.ownerRule === imported, t.cssRules.length].join()"),
+        ",0,true,true,1");
+    // A declaration changed through a rule restyles the elements it
+    // matches.
+    run("s.insertRule('#p1 { color: red }', 0)");
+    EXPECT_EQ(run("getComputedStyle(p1).color"), "rgb(255, 0, 0)");
+    run("s.cssRules[0].style.color = 'blue'");
+    EXPECT_EQ(run("getComputedStyle(p1).color"), "rgb(0, 0, 255)");
+    run("s.cssRules[0].style = 'color: lime'");
+    EXPECT_EQ(run("getComputedStyle(p1).color"), "rgb(0, 255, 0)");
+}
+
+// The canvas 2D context and its objects as scripts drive them.
+TEST_F(DOMBindings, CanvasContextPathsAndImageData)
+{
+    run("window.c = document.createElement('canvas'); c.width = 4; c.height = 4; window.x = c.getContext('2d');"
+        "x.fillStyle = '#ff0000';");
+    expectAll({
+        { "[x.canvas === c, c.getContext('2d') === x, c.getContext('bitmaprenderer'), c.getContext('webgl'),"
+          " x instanceof CanvasRenderingContext2D].join()",
+            "true,true,,,true" },
+        { "x.fillStyle = 'nonsense'; x.fillStyle = 5; x.fillStyle", "#ff0000" },
+        { "x.drawImage(c, 0, 0, 1)", "TypeError: Failed to execute 'drawImage' on 'CanvasRenderingContext2D': No"
+                                     " function was found that matched the signature provided." },
+        { "x.drawImage(c, 0, 0); x.drawImage(c, 0, 0, 1, 1); x.drawImage(c, 0, 0, 1, 1, 0, 0, 1, 1); 'drawn'", "drawn" },
+        { "x.drawImage({}, 0, 0)", "TypeError: The image is not of type '(CSSImageValue or HTMLImageElement or"
+                                   " SVGImageElement or HTMLVideoElement or HTMLCanvasElement or ImageBitmap or"
+                                   " OffscreenCanvas)" },
+        { "x.createImageData(1e5, 1e5)", "IndexSizeError: The requested image size exceeds the supported range." },
+        { "x.createImageData(-(2 ** 31), 1)", "IndexSizeError: The requested image size exceeds the supported range." },
+        { "[new ImageData(2, 2).data.length, x.createImageData(new ImageData(3, 1)).width, ImageData.length].join()",
+            "16,3,2" },
+        { "new ImageData(new Uint8ClampedArray(8), 1).height", "2" },
+        { "x.createImageData(10)", "TypeError: Failed to execute 'createImageData' on 'CanvasRenderingContext2D': No"
+                                   " function was found that matched the signature provided." },
+        { "x.getImageData(0, 0, 10)", "TypeError: Failed to execute 'getImageData' on 'CanvasRenderingContext2D': needs 4"
+                                      " parameter, but only 3 present." },
+        { "x.fillRect(0, 0, 2, 2); const d = x.getImageData(0, 0, 4, 4).data; [d[0], d[3], d[12]].join()", "255,255,0" },
+        { "const g = x.createLinearGradient(0, 0, 4, 0); g.addColorStop(0, 'red'); x.strokeStyle = g;"
+          " x.strokeStyle === g && x.strokeStyle instanceof CanvasGradient",
+            "true" },
+        { "x.createLinearGradient(0, 0, NaN, 0)", "TypeError: Failed to execute 'createLinearGradient' on"
+                                                  " 'CanvasRenderingContext2D': The provided double value is non-finite" },
+        { "x.createLinearGradient(0, 0, 1, 0).addColorStop(1.5, 'red')",
+            "IndexSizeError: The offset is less than 0 or greater than 1." },
+        { "x.createPattern(c, null) instanceof CanvasPattern", "true" },
+        { "x.createPattern(c, '').setTransform(5)", "TypeError: Failed to generate DOMMatrix2DInit from non-object" },
+        { "x.setTransform(1, 0, 0, 1, 5, 5); const m = x.getTransform(); x.setTransform({a: 2});"
+          " [m.e, x.getTransform().a, x.getTransform() !== x.getTransform()].join()",
+            "5,2,true" },
+        { "x.setTransform(1, 2, 3, 4, 5)", "TypeError: Failed to generate DOMMatrix2DInit from non-object" },
+        { "x.setLineDash([4, 2, 1]); const l = x.getLineDash(); [l.join(' '), l !== x.getLineDash()].join()",
+            "4 2 1 4 2 1,true" },
+        { "x.setLineDash(null)", "TypeError: Illegal invocation" },
+        { "x.setLineDash({length: 2 ** 30})", "RangeError: The sequence has more than 1048576 elements." },
+        { "x.fill('EvenOdd')", "TypeError: the provided value for CanvasFillRule is not valid" },
+        { "const p = new Path2D('M0 0 L4 0 L4 4 Z'); const q = new Path2D(p); q.rect(0, 0, 1, 1);"
+          " [x.isPointInPath(p, 3, 1), x.isPointInPath(p, 1, 3), x.isPointInPath(new Path2D(), 1, 1),"
+          " x.isPointInPath(q, 3, 1, 'evenodd'), new Path2D(5) instanceof Path2D].join()",
+            "true,false,false,true,true" },
+        { "x.isPointInPath(10)", "TypeError: Failed to execute 'isPointInPath' on 'CanvasRenderingContext2D': No"
+                                 " function was found that matched the signature provided." },
+        { "new Path2D().arc(0, 0, -1, 0, 1)", "IndexSizeError: Radius must not be negative." },
+        { "Path2D()", "TypeError: Constructor 'Path2D' requires 'new'" },
+        { "[x.measureText('abc').width > 0, x.measureText('abc') instanceof TextMetrics].join()", "true,true" },
+        { "x.lineWidth = 3; x.textAlign = 'middle'; x.lineCap = 5; [x.lineWidth, x.textAlign, x.lineCap].join()",
+            "3,start,butt" },
+        { "const r = document.createElement('canvas').getContext('bitmaprenderer'); r.canvas.localName + ','"
+          " + (r instanceof ImageBitmapRenderingContext)",
+            "canvas,true" },
+    });
+}
+
 // Every member of every full unit, from the generator's table: a receiver
 // of another kind, one argument short, a non-object dictionary, and the
 // order in which the arguments are converted (the last first).
@@ -1622,8 +1754,46 @@ TEST_F(DOMBindings, SweepOfGeneratedMembers)
         // prototype, so the sweep never evaluates these.
         { "IntersectionObserverEntry", "undefined" },
         { "ResizeObserverEntry", "undefined" },
+        // The rules of the sheet made below, by index.
+        { "StyleSheet", "sweepSheet" },
+        { "CSSStyleSheet", "sweepSheet" },
+        { "StyleSheetList", "document.styleSheets" },
+        { "MediaList", "sweepSheet.media" },
+        { "CSSRuleList", "sweepSheet.cssRules" },
+        { "CSSRule", "sweepSheet.cssRules[1]" },
+        { "CSSImportRule", "sweepSheet.cssRules[0]" },
+        { "CSSNamespaceRule", "sweepSheet.cssRules[1]" },
+        { "CSSStyleRule", "sweepSheet.cssRules[2]" },
+        { "CSSGroupingRule", "sweepSheet.cssRules[3]" },
+        { "CSSConditionRule", "sweepSheet.cssRules[3]" },
+        { "CSSMediaRule", "sweepSheet.cssRules[3]" },
+        { "CSSSupportsRule", "sweepSheet.cssRules[4]" },
+        { "CSSFontFaceRule", "sweepSheet.cssRules[5]" },
+        { "CSSKeyframesRule", "sweepSheet.cssRules[6]" },
+        { "CSSKeyframeRule", "sweepSheet.cssRules[6].cssRules[0]" },
+        // The sheet parser makes no counter-style rules; the interface has
+        // no members of its own.
+        { "CSSCounterStyleRule", "undefined" },
+        { "CSSStyleValue", "new CSSKeywordValue('a')" },
+        { "CSSKeywordValue", "new CSSKeywordValue('a')" },
+        { "CSSNumericValue", "new CSSUnitValue(1, 'px')" },
+        { "CSSUnitValue", "new CSSUnitValue(1, 'px')" },
+        { "CanvasRenderingContext2D", "document.createElement('canvas').getContext('2d')" },
+        { "ImageBitmapRenderingContext", "document.createElement('canvas').getContext('bitmaprenderer')" },
+        { "CanvasGradient", "document.createElement('canvas').getContext('2d').createLinearGradient(0, 0, 1, 1)" },
+        { "CanvasPattern", "(() => { const c = document.createElement('canvas'); return c.getContext('2d').createPattern(c, ''); })()" },
+        { "Path2D", "new Path2D()" },
+        { "ImageData", "new ImageData(1, 1)" },
+        { "TextMetrics", "document.createElement('canvas').getContext('2d').measureText('a')" },
+        // No script can make one yet: its members are all on the prototype.
+        { "ImageBitmap", "undefined" },
         { "ReadableStreamDefaultController", "(() => { let c; new ReadableStream({ start(x) { c = x; } }); return c; })()" },
     };
+    run("const sweepStyle = document.createElement('style'); sweepStyle.textContent = '@import url(data:text/css,);"
+        " @namespace x url(y); p {} @media all { b {} } @supports (display: grid) { i {} }"
+        " @font-face { font-family: f; src: url(x.woff) } @keyframes k { from {} }'; document.head.appendChild(sweepStyle);"
+        " window.sweepSheet = sweepStyle.sheet;");
+    ASSERT_EQ(run("Array.from(sweepSheet.cssRules, r => r.type).join()"), "3,10,1,4,12,5,7");
     // The controller's interface has no window global: the sweep names it
     // through one.
     run("window.ReadableStreamDefaultController = " + std::string(receivers[sizeof(receivers) / sizeof(receivers[0]) - 1].expression)
@@ -1685,8 +1855,14 @@ TEST_F(DOMBindings, SweepOfGeneratedMembers)
             // An overloaded operation: the chosen form checks the receiver;
             // too few arguments match no form.
             std::string function = operationOf(holder, interface, name);
+            // Every form of putImageData takes an ImageData first: strings
+            // match none, and the dispatcher answers before any form checks
+            // the receiver.
+            bool platformObjectFirst = context == "CanvasRenderingContext2D.putImageData";
             EXPECT_EQ(run(function + ".call(1, " + arguments(member.count, -1, "") + ")"),
-                "TypeError: Illegal invocation")
+                platformObjectFirst ? "TypeError: Failed to execute 'putImageData' on 'CanvasRenderingContext2D': No "
+                                      "function was found that matched the signature provided."
+                                    : "TypeError: Illegal invocation")
                 << context;
             // A form without required arguments takes every short call.
             if (member.required) {

@@ -1,6 +1,7 @@
 #include "core/css/media/MediaList.h"
 
 #include "core/css/media/MediaQuery.h"
+#include "core/dom/Document.h"
 #include "platform/text/String.h"
 
 #include <string>
@@ -11,6 +12,12 @@ MediaList::MediaList(ParsedMediaQueryList* list, MediaListClient* client)
     : m_list(list)
     , m_client(client)
 {
+}
+
+ScriptBindingInstance* MediaList::scriptBindingInstance()
+{
+    Document* owner = m_list ? m_list->owner() : nullptr;
+    return owner ? owner->scriptBindingInstance() : nullptr;
 }
 
 String* MediaList::mediaText() const

@@ -3,6 +3,7 @@
 // document's styles updated in full (the queries may now match differently).
 #pragma once
 
+#include "binding/ScriptWrappable.h"
 #include "platform/memory/Collected.h"
 
 #include <cstdint>
@@ -18,12 +19,16 @@ public:
     virtual void mediaListChanged() = 0;
 };
 
-class MediaList : public Collected {
+class MediaList final : public ScriptWrappable {
 public:
     // The DOMException code deleteMedium fails with.
     static constexpr uint16_t kNotFoundError = 8;
 
     explicit MediaList(ParsedMediaQueryList*, MediaListClient* = nullptr);
+
+    QUENDRIL_WRAPPER_OF(MediaList)
+    // The binding instance of the document whose parser reads the queries.
+    ScriptBindingInstance* scriptBindingInstance() override;
 
     ParsedMediaQueryList* parsedList() const { return m_list; }
     void setParsedList(ParsedMediaQueryList* list) { m_list = list; }

@@ -234,6 +234,23 @@ void CSSGroupingRule::deleteRule(uint32_t index)
     markSheetStyleDirty();
 }
 
+namespace {
+
+// A change of a rule's media may change which rules apply.
+class RuleMediaListClient final : public MediaListClient {
+public:
+    explicit RuleMediaListClient(CSSRule* rule)
+        : m_rule(rule)
+    {
+    }
+    void mediaListChanged() override { m_rule->markSheetStyleDirty(); }
+
+private:
+    CSSRule* m_rule;
+};
+
+} // namespace
+
 CSSMediaRule::CSSMediaRule(StyleRuleGroup* rule, CSSStyleSheet* sheet, CSSRule* parent)
     : CSSGroupingRule(rule, sheet, parent)
 {
@@ -245,7 +262,7 @@ MediaList* CSSMediaRule::media()
     if (!rule->mediaQueries())
         return nullptr;
     if (!m_media)
-        m_media = new MediaList(rule->mediaQueries());
+        m_media = new MediaList(rule->mediaQueries(), new RuleMediaListClient(this));
     return m_media;
 }
 
@@ -291,8 +308,13 @@ String* CSSImportRule::href() const { return static_cast<StyleRuleImport*>(inter
 
 MediaList* CSSImportRule::media()
 {
+    // An import without media gets an empty list on first read, which
+    // matches all media as no list does.
+    auto* rule = static_cast<StyleRuleImport*>(internalRule());
+    if (!rule->mediaQueries())
+        rule->setMediaQueries(ParsedMediaQueryList::create(document()));
     if (!m_media)
-        m_media = new MediaList(static_cast<StyleRuleImport*>(internalRule())->mediaQueries());
+        m_media = new MediaList(rule->mediaQueries(), new RuleMediaListClient(this));
     return m_media;
 }
 

@@ -99,6 +99,9 @@ private:
 // Media and supports rules: child rules edited by index.
 class CSSGroupingRule : public CSSRule {
 public:
+    // Both kinds are grouping and condition rules to scripts.
+    bool isCSSGroupingRule() const override { return true; }
+    bool isCSSConditionRule() const override { return true; }
     CSSRuleList* cssRules() override;
     uint32_t length() const;
     // The child's wrapper; null past the end.
@@ -146,6 +149,7 @@ public:
     QUENDRIL_WRAPPER_OF(CSSImportRule)
 
     String* href() const;
+    // An import without media gets an empty list on first read.
     MediaList* media();
     // The imported sheet, null while it is not loaded; the sheet learns
     // this wrapper as its owner rule.

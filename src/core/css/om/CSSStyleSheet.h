@@ -56,7 +56,8 @@ public:
     CSSStyleSheet* parentStyleSheet() const override;
     // The owner element's title attribute, else "".
     String* title() const override;
-    // Null without a media condition.
+    // The sheet's media; a sheet without a media condition gets an empty
+    // list (matching all media) on first read.
     MediaList* media() override;
     bool disabled() const override { return m_isDisabled; }
     // A change rebuilds the rule sets of the sheet's scope and restyles the

@@ -4,6 +4,7 @@
 #include "core/css/om/CSSStyleSheet.h"
 
 #include "core/css/media/MediaList.h"
+#include "core/css/media/MediaQuery.h"
 #include "core/css/om/CSSRule.h"
 #include "core/css/om/CSSRuleList.h"
 #include "core/css/parser/CSSParser.h"
@@ -18,6 +19,23 @@
 #include <string>
 
 namespace Quendril {
+
+namespace {
+
+// A change of the sheet's media may change which of its rules apply.
+class SheetMediaListClient final : public MediaListClient {
+public:
+    explicit SheetMediaListClient(CSSStyleSheet* sheet)
+        : m_sheet(sheet)
+    {
+    }
+    void mediaListChanged() override { m_sheet->markStyleDirty(); }
+
+private:
+    CSSStyleSheet* m_sheet;
+};
+
+} // namespace
 
 ScriptBindingInstance* CSSStyleSheet::scriptBindingInstance()
 {
@@ -50,10 +68,13 @@ String* CSSStyleSheet::title() const
 
 MediaList* CSSStyleSheet::media()
 {
+    // A sheet made without media (an imported sheet, one made by script)
+    // gets an empty list on first read, which matches all media as no list
+    // does.
     if (!m_mediaQueries)
-        return nullptr;
+        m_mediaQueries = ParsedMediaQueryList::create(m_ownerDocument);
     if (!m_mediaList)
-        m_mediaList = new MediaList(m_mediaQueries);
+        m_mediaList = new MediaList(m_mediaQueries, new SheetMediaListClient(this));
     return m_mediaList;
 }
 

@@ -204,6 +204,7 @@ public:
 
     String* href() const { return m_href; }
     ParsedMediaQueryList* mediaQueries() const { return m_mediaQueries; }
+    void setMediaQueries(ParsedMediaQueryList* queries) { m_mediaQueries = queries; }
     // The imported sheet, null until it is loaded.
     CSSStyleSheet* styleSheet() const { return m_styleSheet; }
     void setStyleSheet(CSSStyleSheet* sheet) { m_styleSheet = sheet; }

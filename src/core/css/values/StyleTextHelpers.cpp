@@ -184,7 +184,7 @@ void appendQuotedCSSString(std::string& out, const std::string& text)
     out += '"';
 }
 
-void appendCSSIdentifier(std::string& out, const std::string& text)
+void appendCSSIdentifier(std::string& out, const std::string& text, bool escapeLatin1Controls)
 {
     auto appendHex = [&out](unsigned char c) {
         static const char digits[] = "0123456789abcdef";
@@ -204,7 +204,8 @@ void appendCSSIdentifier(std::string& out, const std::string& text)
         bool digit = c >= '0' && c <= '9';
         if (!c) {
             out += "\xef\xbf\xbd";
-        } else if (c == 0xc2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0xa0) {
+        } else if (escapeLatin1Controls && c == 0xc2 && i + 1 < text.size()
+            && static_cast<unsigned char>(text[i + 1]) <= 0xa0) {
             // U+0080 to U+00A0 (C2 80 to C2 A0) are no name characters.
             appendHex(static_cast<unsigned char>(text[++i]));
         } else if (c < 0x20 || c == 0x7f || (digit && (i == 0 || (i == 1 && text[0] == '-')))) {

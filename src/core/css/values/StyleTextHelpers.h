@@ -56,7 +56,8 @@ void appendQuotedCSSString(std::string& out, const std::string& text);
 // identifier with the same text: a leading digit (or "-" and a digit), a lone
 // "-", control characters and U+0080 to U+00A0 are written as escapes, other
 // ASCII characters that cannot stand in a name are preceded by a backslash,
-// NUL becomes U+FFFD.
-void appendCSSIdentifier(std::string& out, const std::string& text);
+// NUL becomes U+FFFD. With escapeLatin1Controls false, U+0080 to U+00A0
+// stay as they are (the script-visible CSS.escape).
+void appendCSSIdentifier(std::string& out, const std::string& text, bool escapeLatin1Controls = true);
 
 } // namespace Quendril
