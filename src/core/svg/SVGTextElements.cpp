@@ -60,6 +60,14 @@ void SVGTextElement::attributeChanged(
     setNeedsFrameUpdate();
 }
 
+void SVGTextElement::synchronizeAttribute(const QualifiedName& name)
+{
+    if (isPlainAttribute(name, "x"))
+        xList()->baseVal()->reflectToAttribute();
+    else if (isPlainAttribute(name, "y"))
+        yList()->baseVal()->reflectToAttribute();
+}
+
 void SVGTextElement::collectPresentationAttributeStyle(
     CSSStyleDeclaration& declaration, const CustomPropertyScope& scope)
 {

@@ -22,6 +22,9 @@ public:
     // The base rows, then font-family (with the CSS syntax of the property)
     // and font-size (one SVG length).
     void collectPresentationAttributeStyle(CSSStyleDeclaration&, const CustomPropertyScope&) override;
+    // x and y: the base list writes its text after one of its lengths
+    // changed.
+    void synchronizeAttribute(const QualifiedName&) override;
     bool mapsPositionAttributes() const override { return true; }
     bool isGraphicsElement() const override { return true; }
 

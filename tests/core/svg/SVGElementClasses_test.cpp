@@ -70,7 +70,11 @@ TEST_F(SVGElementClassesTest, ShapeLengthsFollowTheirAttributes)
     EXPECT_EQ(circle->r()->baseVal()->value(), 7);
     circle->removeAttribute(str("r"));
     EXPECT_FALSE(circle->r()->baseVal()->isSpecified());
-    EXPECT_EQ(circle->r()->animVal(), circle->r()->baseVal());
+    // The animated value is one read-only view of the base length.
+    EXPECT_NE(circle->r()->animVal(), circle->r()->baseVal());
+    EXPECT_EQ(circle->r()->animVal(), circle->r()->animVal());
+    EXPECT_FALSE(circle->r()->animVal()->isSpecified());
+    EXPECT_TRUE(circle->r()->animVal()->isReadOnly());
     // A number the text would round is kept as set.
     circle->r()->baseVal()->setValue(1.23456789f);
     EXPECT_FLOAT_EQ(circle->r()->baseVal()->value(), 1.23456789f);
