@@ -33,8 +33,8 @@ public:
     // 1 for "middle", else 0.
     int32_t alignmentBaseline() const { return m_alignmentBaseline; }
     // The positions, made on first use and read from the attribute.
-    SVGAnimatedLengthList* xList();
-    SVGAnimatedLengthList* yList();
+    SVGAnimatedLengthList* x();
+    SVGAnimatedLengthList* y();
 
 private:
     int32_t m_textAnchor { AnchorStart };

@@ -229,7 +229,7 @@ TEST_F(SVGElementClassesTest, TextAnchorsAndPositionLists)
     auto* text = static_cast<SVGTextElement*>(made(Route::HTMLParser, "text", "x=\"1 2 3\" text-anchor=\"Middle\""));
     ASSERT_TRUE(text->isSVGTextElement());
     EXPECT_EQ(text->textAnchor(), 0);
-    EXPECT_EQ(text->xList()->baseVal()->numberOfItems(), 3u);
+    EXPECT_EQ(text->x()->baseVal()->numberOfItems(), 3u);
     EXPECT_EQ(presentation(text).find("x:"), std::string::npos);
     text->setAttribute(str("text-anchor"), str("end"));
     EXPECT_EQ(text->textAnchor(), 2);
@@ -243,7 +243,7 @@ TEST_F(SVGElementClassesTest, TextAnchorsAndPositionLists)
     EXPECT_EQ(text->alignmentBaseline(), 0);
     // A change of the attribute reaches the list made earlier.
     text->setAttribute(str("x"), str("5 6"));
-    EXPECT_EQ(text->xList()->baseVal()->numberOfItems(), 2u);
+    EXPECT_EQ(text->x()->baseVal()->numberOfItems(), 2u);
     text->setAttribute(str("font-family"), str("a, \"b c\""));
     EXPECT_NE(presentation(text).find("font-family: a, \"b c\""), std::string::npos) << presentation(text);
 }
