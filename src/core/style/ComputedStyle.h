@@ -534,6 +534,11 @@ public:
     // ---- Pseudo-element styles -----------------------------------------------------------
     ComputedStyle* cachedPseudoStyle(uint32_t kind) const;
     void addPseudoStyle(ComputedStyle*);
+    // The first-line style made from this style and the ::first-line rules
+    // of the block whose style is lineBlockStyle, or null. Kept with this
+    // style, so a recycled style never answers with another's.
+    ComputedStyle* cachedFirstLineStyleUnder(const ComputedStyle* lineBlockStyle) const;
+    void addFirstLineStyleUnder(ComputedStyle* lineBlockStyle, ComputedStyle*);
     // Drops the style from the cache (when it is there).
     void removePseudoStyle(ComputedStyle*);
     // The style of the element's pseudo element of the kind (1-5): null

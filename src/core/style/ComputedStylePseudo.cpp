@@ -22,6 +22,23 @@ void ComputedStyle::addPseudoStyle(ComputedStyle* style)
         ensureRecord<PseudoStyleList>(RareDataKind::PseudoStyles)->styles.append(style);
 }
 
+ComputedStyle* ComputedStyle::cachedFirstLineStyleUnder(const ComputedStyle* lineBlockStyle) const
+{
+    auto* list = rareRecord<PseudoStyleList>(RareDataKind::PseudoStyles);
+    for (size_t i = 0; list && i < list->lineBlockStyles.size(); ++i) {
+        if (list->lineBlockStyles[i] == lineBlockStyle)
+            return list->lineStyles[i];
+    }
+    return nullptr;
+}
+
+void ComputedStyle::addFirstLineStyleUnder(ComputedStyle* lineBlockStyle, ComputedStyle* style)
+{
+    auto* list = ensureRecord<PseudoStyleList>(RareDataKind::PseudoStyles);
+    list->lineBlockStyles.append(lineBlockStyle);
+    list->lineStyles.append(style);
+}
+
 void ComputedStyle::removePseudoStyle(ComputedStyle* style)
 {
     if (auto* list = rareRecord<PseudoStyleList>(RareDataKind::PseudoStyles))

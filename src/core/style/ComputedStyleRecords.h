@@ -238,6 +238,10 @@ struct ContentData : public Collected {
 // Kind 46: the cached pseudo-element styles of a style.
 struct PseudoStyleList : public Collected {
     GCVector<ComputedStyle*> styles;
+    // This style's first-line styles on the first line of other blocks,
+    // each beside the style of the block whose ::first-line rules made it.
+    GCVector<ComputedStyle*> lineBlockStyles;
+    GCVector<ComputedStyle*> lineStyles;
 };
 
 } // namespace Quendril

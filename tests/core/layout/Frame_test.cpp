@@ -188,4 +188,39 @@ TEST_F(FrameTest, FirstLineRulesReachTheFirstLineOnly)
     EXPECT_EQ(firstLineStyleFor(frame, frame, byId("t")), frame->style());
 }
 
+TEST_F(FrameTest, FirstLineColourReachesWhatOnlyInheritsIt)
+{
+    // The line wraps the first line's content: what only inherits its
+    // colour takes the line's, what sets its own keeps it.
+    const struct {
+        const char* what;
+        const char* markup;
+        const char* css;
+        uint8_t red, green, blue;
+    } cases[] = {
+        { "an inline element in a nested block", "<div id=b><p><strong id=t>x</strong></p></div>",
+            "#b::first-line { color: rgb(0, 128, 0) }", 0, 128, 0 },
+        { "an inline element with its own colour", "<p id=b><span id=t>x</span></p>",
+            "#b::first-line { color: rgb(0, 128, 0) } span { color: rgb(0, 0, 255) }", 0, 0, 255 },
+        { "a second inline element of another colour", "<p id=b><span id=s>x</span> <em id=t>y</em></p>",
+            "#b::first-line { color: rgb(0, 128, 0) } em { color: rgb(0, 0, 255) }", 0, 0, 255 },
+        { "a nested block's own colour under rules without one", "<div id=b><p id=t>x</p></div>",
+            "#b::first-line { font-weight: bold } p { color: rgb(0, 0, 255) }", 0, 0, 255 },
+        { "a nested block's colour under the line's", "<div id=b><p id=t>x</p></div>",
+            "#b::first-line { color: rgb(0, 128, 0) } p { color: rgb(0, 0, 255) }", 0, 128, 0 },
+    };
+    for (const auto& entry : cases) {
+        load(entry.markup, std::string("#b { color: rgb(200, 0, 0) } ") + entry.css);
+        // A sibling's line style made first must not answer for the target.
+        if (Element* sibling = byId("s"))
+            firstLineStyleForBlock(sibling->frame(), nullptr);
+        Frame* frame = byId("t")->frame();
+        ComputedStyle* style = firstLineStyleForBlock(frame, frame->isFrameBlockBox() ? byId("t") : nullptr);
+        ASSERT_NE(style, nullptr) << entry.what;
+        EXPECT_EQ(style->color().red, entry.red) << entry.what;
+        EXPECT_EQ(style->color().green, entry.green) << entry.what;
+        EXPECT_EQ(style->color().blue, entry.blue) << entry.what;
+    }
+}
+
 } // namespace

@@ -26,9 +26,13 @@ using namespace Quendril;
 
 namespace {
 
+// The box font is found only through the tests' font configuration, which
+// fontconfig reads once, on the first font lookup of the process: it is
+// set before any test of this program runs.
+[[maybe_unused]] const bool testFontConfigurationSet = setenv("FONTCONFIG_FILE", VEXA_TEST_FONTCONFIG_FILE, 1) == 0;
+
 class TextPaintingTest : public StyleTest::ResolverFixture {
 protected:
-    static void SetUpTestSuite() { setenv("FONTCONFIG_FILE", VEXA_TEST_FONTCONFIG_FILE, 1); }
     void SetUp() override
     {
         ResolverFixture::SetUp();

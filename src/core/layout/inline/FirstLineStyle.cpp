@@ -70,35 +70,70 @@ ComputedStyle* blockPseudoStyle(FrameBlockBox* block, unsigned kind, ComputedSty
         return nullptr;
     if (kind != ComputedStyle::FirstLine && kind != ComputedStyle::FirstLineInherited)
         return blockStyle->pseudoStyle(element, kind, parentStyle, nullptr, nullptr);
-    if (ComputedStyle* cached = blockStyle->cachedPseudoStyle(kind))
-        return cached;
     if (!blockStyle->hasPseudoStyleRules(kind))
         return nullptr;
-    ComputedStyle* parent = parentStyle ? parentStyle : blockStyle;
-    ComputedStyle* style
-        = element->computePseudoElementStyle(ComputedStyle::FirstLine, parent, nullptr, nullptr);
-    if (kind == ComputedStyle::FirstLineInherited) {
-        // The inline element's own inherited values stay; the line's
-        // non-inherited ones are taken.
-        style->setColor(parent->color());
-        style->setFontSize(parent->fontSize());
-        style->setFontFamily(parent->fontFamily());
-        style->setLineHeight(parent->lineHeight());
-        style->setFont(parent->font());
+    ComputedStyle* origin = parentStyle ? parentStyle : blockStyle;
+    if (origin == blockStyle) {
+        if (ComputedStyle* cached = blockStyle->cachedPseudoStyle(ComputedStyle::FirstLine))
+            return cached;
+    } else if (ComputedStyle* cached = origin->cachedFirstLineStyleUnder(blockStyle)) {
+        return cached;
     }
+    ComputedStyle* style = element->computePseudoElementStyle(ComputedStyle::FirstLine, origin, nullptr, nullptr);
     style->setPseudoKind(kind);
-    blockStyle->addPseudoStyle(style);
+    if (origin == blockStyle)
+        blockStyle->addPseudoStyle(style);
+    else
+        origin->addFirstLineStyleUnder(blockStyle, style);
     return style;
 }
+
+namespace {
+
+    bool sameColor(const Color& a, const Color& b)
+    {
+        return a.red == b.red && a.green == b.green && a.blue == b.blue && a.alpha == b.alpha;
+    }
+
+    // An inline element on the first line: the line's rules over the
+    // element's own style. What the element only inherits from its block
+    // (colour, font, line height) comes from the line, as the line wraps
+    // the element; what it sets itself stays.
+    ComputedStyle* inlineFirstLineStyle(FrameBlockBox* lineBlock, ComputedStyle* blockLine, ComputedStyle* around,
+        ComputedStyle* inlineStyle)
+    {
+        ComputedStyle* blockStyle = lineBlock->style();
+        if (ComputedStyle* cached = inlineStyle->cachedFirstLineStyleUnder(blockStyle))
+            return cached;
+        auto* element = static_cast<Element*>(lineBlock->node());
+        ComputedStyle* style
+            = element->computePseudoElementStyle(ComputedStyle::FirstLine, inlineStyle, nullptr, nullptr);
+        bool ownColor = !sameColor(inlineStyle->color(), around->color());
+        style->setColor(ownColor ? inlineStyle->color() : blockLine->color());
+        bool ownFont = !(inlineStyle->fontSize() == around->fontSize())
+            || inlineStyle->fontFamily() != around->fontFamily() || inlineStyle->font() != around->font();
+        ComputedStyle* fontSource = ownFont ? inlineStyle : blockLine;
+        style->setFontSize(fontSource->fontSize());
+        style->setFontFamily(fontSource->fontFamily());
+        style->setFont(fontSource->font());
+        bool ownLineHeight = !(inlineStyle->lineHeight() == around->lineHeight());
+        style->setLineHeight(ownLineHeight ? inlineStyle->lineHeight() : blockLine->lineHeight());
+        style->setPseudoKind(ComputedStyle::FirstLineInherited);
+        inlineStyle->addFirstLineStyleUnder(blockStyle, style);
+        return style;
+    }
+
+} // namespace
 
 ComputedStyle* firstLineStyleForBlock(Frame* frame, Element* element)
 {
     while (frame) {
         if (frame->isFrameBlockBox() && !endsFirstLineSearch(frame)) {
+            // The line's rules come from the block that owns the first
+            // line; they apply over this block's own style.
             FrameBlockBox* block = firstLineBlock(frame);
-            return block ? blockPseudoStyle(block, ComputedStyle::FirstLine,
-                       element ? element->computedStyle() : nullptr)
-                         : nullptr;
+            ComputedStyle* origin = element ? element->computedStyle() : frame->style();
+            return block ? blockPseudoStyle(block, ComputedStyle::FirstLine, origin) : nullptr;
         }
         if (frame->isAnonymous())
             return nullptr;
@@ -110,13 +145,17 @@ ComputedStyle* firstLineStyleForBlock(Frame* frame, Element* element)
             Element* inlineElement = elementOfFrame(frame);
             Frame* parent = frame->parent();
             ComputedStyle* inlineStyle = inlineElement ? inlineElement->computedStyle() : nullptr;
-            if (!inlineElement || (parent && parent->node() == inlineElement)
-                || (inlineStyle && inlineStyle->hasPseudoStyleRules(ComputedStyle::FirstLetter)))
+            if (!inlineElement || !inlineStyle || (parent && parent->node() == inlineElement)
+                || inlineStyle->hasPseudoStyleRules(ComputedStyle::FirstLetter))
                 return nullptr;
             for (Frame* up = parent; up; up = up->parent()) {
-                if (up->isFrameBlockBox() && up->node())
-                    return blockPseudoStyle(static_cast<FrameBlockBox*>(up),
-                        ComputedStyle::FirstLineInherited, inlineStyle);
+                if (!up->isFrameBlockBox() || !up->node())
+                    continue;
+                FrameBlockBox* lineBlock = endsFirstLineSearch(up) ? nullptr : firstLineBlock(up);
+                ComputedStyle* around = up->style();
+                ComputedStyle* blockLine
+                    = lineBlock && around ? blockPseudoStyle(lineBlock, ComputedStyle::FirstLine, around) : nullptr;
+                return blockLine ? inlineFirstLineStyle(lineBlock, blockLine, around, inlineStyle) : nullptr;
             }
             return nullptr;
         }
