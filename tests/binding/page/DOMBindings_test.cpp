@@ -1473,11 +1473,12 @@ TEST_F(DOMBindings, SVGElementsAndValues)
         { "nameOf(() => m.clipPathUnits)", "undefined" },
         // One object per attribute for the element's life; the lists' items
         // by index and their keys.
-        { "[r.x === r.x, r.x.baseVal === r.x.baseVal, r.x.animVal === r.x.animVal, r.x !== r.y,"
-          " r.transform === r.transform, Object.keys(r.transform.baseVal).join('+'), r.transform.baseVal[1],"
+        { "r.transform.baseVal.appendItem(s.createSVGTransform());"
+          "[r.x === r.x, r.x.baseVal === r.x.baseVal, r.x.animVal === r.x.animVal, r.x !== r.y,"
+          " r.transform === r.transform, Object.keys(r.transform.baseVal).join('+'), r.transform.baseVal[2],"
           " r.transform.baseVal[0] === r.transform.baseVal.getItem(0), t.x.baseVal.length, t.x.animVal.numberOfItems,"
           " r.x.animVal.value, (r.x.baseVal.value = 4, r.x.animVal.value)].join()",
-            "true,true,true,true,true,0,,true,2,2,1,4" },
+            "true,true,true,true,true,0+1,,true,2,2,1,4" },
         // A free-standing length joins a list itself; one of a list is
         // copied. Writing through the list rewrites the attribute.
         { "const l = s.createSVGLength(); l.value = 5; const a = t.x.baseVal.appendItem(l);"
