@@ -33,6 +33,13 @@ SVGAnimatedLength::SVGAnimatedLength(Document* document, SVGLength* baseVal)
 {
 }
 
+SVGLength* SVGAnimatedLength::animVal()
+{
+    if (!m_animValView)
+        m_animValView = SVGLength::createReadOnlyView(baseVal());
+    return m_animValView;
+}
+
 SVGAnimatedLengthList::SVGAnimatedLengthList(Document* document, SVGLengthList* baseVal, SVGLengthList* animVal)
     : SVGAnimatedObject(document, baseVal, animVal)
 {

@@ -48,10 +48,17 @@ public:
 };
 
 // One length bound to its attribute (shapes, gradients, image, mask, svg).
+// It has no animated length of its own: its animated value is a read-only
+// view of the base length, made on first use and kept.
 class SVGAnimatedLength final : public SVGAnimatedObject<SVGLength> {
 public:
     SVGAnimatedLength(Document*, SVGLength* baseVal);
     QUENDRIL_WRAPPER_OF(SVGAnimatedLength)
+
+    SVGLength* animVal();
+
+private:
+    SVGLength* m_animValView { nullptr };
 };
 
 // A length list bound to its attribute, and a second list for the same

@@ -195,8 +195,18 @@ float SVGLength::percentageValue() const
     return LayoutUnit::fromFloat(pixels.toFloat() * userUnitScale(viewport)).toFloat();
 }
 
+SVGLength* SVGLength::createReadOnlyView(SVGLength* viewed)
+{
+    auto* view = new SVGLength(viewed->m_owner, viewed->m_attributeName);
+    view->m_viewed = viewed;
+    view->m_readOnly = true;
+    return view;
+}
+
 float SVGLength::value()
 {
+    if (m_viewed)
+        return m_viewed->value();
     switch (m_unitType) {
     case SVG_LENGTHTYPE_PERCENTAGE:
         return percentageValue();
@@ -213,6 +223,8 @@ float SVGLength::value()
 
 void SVGLength::setValue(float userUnits)
 {
+    if (m_viewed)
+        fail(DOMException::NoModificationAllowedError);
     if (!isAbsoluteLengthUnit(m_unitType)) {
         warnUnsupportedUnit(__func__, __LINE__, m_unitType);
         return;
@@ -222,6 +234,8 @@ void SVGLength::setValue(float userUnits)
 
 float SVGLength::valueInSpecifiedUnits()
 {
+    if (m_viewed)
+        return m_viewed->valueInSpecifiedUnits();
     updateLayout();
     return m_valueInSpecifiedUnits;
 }
@@ -254,6 +268,8 @@ void SVGLength::readFromAttribute(String* text)
 
 String* SVGLength::valueAsString()
 {
+    if (m_viewed)
+        return m_viewed->valueAsString();
     if (!m_specified)
         return String::emptyString;
     updateLayout();

@@ -51,11 +51,16 @@ public:
     SVGLength(SVGElement* owner, const QualifiedName& attributeName);
     // A specified length.
     SVGLength(SVGElement* owner, const QualifiedName& attributeName, uint16_t unitType, float valueInSpecifiedUnits);
+    // A read-only view of another length: it reads that length's current
+    // unit and number and refuses every change with
+    // NoModificationAllowedError (the animated value of an animated length
+    // that has none of its own).
+    static SVGLength* createReadOnlyView(SVGLength* viewed);
 
     QUENDRIL_WRAPPER_OF(SVGLength)
     ScriptBindingInstance* scriptBindingInstance() override;
 
-    uint16_t unitType() const { return m_unitType; }
+    uint16_t unitType() const { return m_viewed ? m_viewed->unitType() : m_unitType; }
     // In user units. Absolute units bring layout up to date first; a
     // percentage resolves against the width of the owner frame's parent box.
     float value();
@@ -67,7 +72,7 @@ public:
     // Units without a conversion of their own (em, vw, rem...) are stored as
     // px with the same number. With throwing false every error leaves the
     // length as it was, unreported.
-    void setValueAsString(String*, bool throwing);
+    void setValueAsString(String*, bool throwing = true);
     // The owner's attribute text read into the length without writing it
     // back: a text that does not parse leaves the length as it was; an
     // empty or absent text makes it unspecified again (0, no text).
@@ -78,8 +83,11 @@ public:
     void setUnitType(uint16_t unitType);
 
     // The stored number, without layout (list copies, the frames).
-    float storedValueInSpecifiedUnits() const { return m_valueInSpecifiedUnits; }
-    bool isSpecified() const { return m_specified; }
+    float storedValueInSpecifiedUnits() const
+    {
+        return m_viewed ? m_viewed->storedValueInSpecifiedUnits() : m_valueInSpecifiedUnits;
+    }
+    bool isSpecified() const { return m_viewed ? m_viewed->isSpecified() : m_specified; }
     bool isReadOnly() const { return m_readOnly; }
     void setReadOnly() { m_readOnly = true; }
 
@@ -108,6 +116,8 @@ private:
     bool m_specified { false };
     // Set while readFromAttribute runs: the owner is not told.
     bool m_readingAttribute { false };
+    // The length a read-only view reads.
+    SVGLength* m_viewed { nullptr };
 };
 
 class SVGAngle final : public ScriptWrappable {
@@ -136,7 +146,7 @@ public:
     // A number with deg, rad or grad, or none (exact case). turn is refused
     // with "Not Supported error" from script; from attribute parsing
     // (throwing false) it stores the number in the current unit.
-    void setValueAsString(String*, bool throwing);
+    void setValueAsString(String*, bool throwing = true);
     void newValueSpecifiedUnits(uint16_t unitType, float valueInSpecifiedUnits);
     // Stores both without writing the attribute.
     void setValueAndUnitType(uint16_t unitType, float valueInSpecifiedUnits);

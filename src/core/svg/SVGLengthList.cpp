@@ -4,34 +4,9 @@
 #include "core/svg/SVGElement.h"
 #include "core/svg/SVGException.h"
 #include "core/svg/SVGLength.h"
-#include "platform/logging/Assertions.h"
 #include "platform/text/StringBuilder.h"
 
-#include <gc.h>
-
-#include <cstring>
-
 namespace Quendril {
-
-namespace {
-
-// The smallest power of two above count.
-uint64_t capacityAbove(uint64_t count)
-{
-    uint64_t capacity = 1;
-    while (capacity <= count)
-        capacity <<= 1;
-    return capacity;
-}
-
-SVGLength** allocateItems(uint64_t capacity)
-{
-    auto* items = static_cast<SVGLength**>(GC_MALLOC(capacity * sizeof(SVGLength*)));
-    RELEASE_ASSERT(items);
-    return items;
-}
-
-} // namespace
 
 SVGLengthList::SVGLengthList(SVGElement* owner, const QualifiedName& attributeName)
     : m_owner(owner)
@@ -57,7 +32,7 @@ void SVGLengthList::checkWritable() const
 
 void SVGLengthList::checkIndex(uint64_t index) const
 {
-    if (index >= m_count)
+    if (index >= m_items.count())
         throwSVGException(m_owner, DOMException::IndexSizeError);
 }
 
@@ -70,44 +45,23 @@ SVGLength* SVGLengthList::bind(SVGLength* newItem)
     return new SVGLength(m_owner, m_attributeName, newItem->unitType(), newItem->storedValueInSpecifiedUnits());
 }
 
-void SVGLengthList::insertAt(uint64_t index, SVGLength* item)
+void SVGLengthList::detachItems()
 {
-    if (m_capacity < m_count + 1) {
-        uint64_t capacity = capacityAbove(m_count + 1);
-        SVGLength** items = allocateItems(capacity);
-        if (m_items) {
-            std::memcpy(static_cast<void*>(items), m_items, m_count * sizeof(SVGLength*));
-            GC_FREE(m_items);
-        }
-        m_items = items;
-        m_capacity = capacity;
-    }
-    std::memmove(static_cast<void*>(m_items + index + 1), m_items + index, (m_count - index) * sizeof(SVGLength*));
-    m_items[index] = item;
-    ++m_count;
-}
-
-void SVGLengthList::releaseItems()
-{
-    if (m_items)
-        GC_FREE(m_items);
-    m_items = nullptr;
-    m_count = 0;
-    m_capacity = 0;
+    for (uint64_t i = 0; i < m_items.count(); ++i)
+        m_items.at(i)->detach();
+    m_items.release();
 }
 
 SVGLength* SVGLengthList::getItem(uint64_t index) const
 {
     checkIndex(index);
-    return m_items[index];
+    return m_items.at(index);
 }
 
 void SVGLengthList::clear()
 {
     checkWritable();
-    for (uint64_t i = 0; i < m_count; ++i)
-        m_items[i]->detach();
-    releaseItems();
+    detachItems();
     if (isBound())
         reflectToAttribute();
 }
@@ -115,11 +69,9 @@ void SVGLengthList::clear()
 SVGLength* SVGLengthList::initialize(SVGLength* newItem)
 {
     checkWritable();
-    for (uint64_t i = 0; i < m_count; ++i)
-        m_items[i]->detach();
-    releaseItems();
+    detachItems();
     SVGLength* stored = bind(newItem);
-    insertAt(0, stored);
+    m_items.insert(0, stored);
     if (isBound())
         reflectToAttribute();
     return stored;
@@ -129,7 +81,7 @@ SVGLength* SVGLengthList::insertItemBefore(SVGLength* newItem, uint64_t index)
 {
     checkWritable();
     SVGLength* stored = bind(newItem);
-    insertAt(index < m_count ? index : m_count, stored);
+    m_items.insert(index, stored);
     if (isBound())
         reflectToAttribute();
     return stored;
@@ -140,8 +92,8 @@ SVGLength* SVGLengthList::replaceItem(SVGLength* newItem, uint64_t index)
     checkWritable();
     checkIndex(index);
     SVGLength* stored = bind(newItem);
-    m_items[index]->detach();
-    m_items[index] = stored;
+    m_items.at(index)->detach();
+    m_items.set(index, stored);
     if (isBound())
         reflectToAttribute();
     return stored;
@@ -151,26 +103,9 @@ SVGLength* SVGLengthList::removeItem(uint64_t index)
 {
     checkWritable();
     checkIndex(index);
-    SVGLength* removed = m_items[index];
+    SVGLength* removed = m_items.at(index);
     removed->detach();
-    if (m_count == 1) {
-        releaseItems();
-    } else {
-        uint64_t remaining = m_count - 1;
-        if (remaining < m_capacity / 2) {
-            uint64_t capacity = capacityAbove(remaining);
-            SVGLength** items = allocateItems(capacity);
-            std::memcpy(static_cast<void*>(items), m_items, index * sizeof(SVGLength*));
-            std::memcpy(static_cast<void*>(items + index), m_items + index + 1, (remaining - index) * sizeof(SVGLength*));
-            GC_FREE(m_items);
-            m_items = items;
-            m_capacity = capacity;
-        } else {
-            std::memmove(static_cast<void*>(m_items + index), m_items + index + 1, (remaining - index) * sizeof(SVGLength*));
-            m_items[remaining] = nullptr;
-        }
-        m_count = remaining;
-    }
+    m_items.remove(index);
     // A list without an attribute has nothing to write to.
     if (isBound())
         reflectToAttribute();
@@ -181,7 +116,7 @@ SVGLength* SVGLengthList::appendItem(SVGLength* newItem)
 {
     checkWritable();
     SVGLength* stored = bind(newItem);
-    insertAt(m_count, stored);
+    m_items.insert(m_items.count(), stored);
     if (isBound())
         reflectToAttribute();
     return stored;
@@ -198,7 +133,7 @@ bool SVGLengthList::setItem(uint64_t index, SVGLength* item)
 void SVGLengthList::reparse()
 {
     // The old items keep their owner: only list operations detach.
-    releaseItems();
+    m_items.release();
     if (!m_owner)
         return;
     String* text = m_owner->getAttributeOrEmptyString(m_attributeName);
@@ -206,11 +141,12 @@ void SVGLengthList::reparse()
         return;
     StringVector pieces;
     text->splitBySpace(pieces);
-    QualifiedName noName(nullptr, nullptr, String::emptyString);
+    // The items belong to the attribute: a change of one writes the list
+    // back, and a list given one stores a copy.
     for (String* piece : pieces) {
-        auto* item = new SVGLength(m_owner, noName);
-        item->setValueAsString(piece, false);
-        insertAt(m_count, item);
+        auto* item = new SVGLength(m_owner, m_attributeName);
+        item->readFromAttribute(piece);
+        m_items.insert(m_items.count(), item);
     }
 }
 
@@ -218,10 +154,10 @@ void SVGLengthList::reflectToAttribute()
 {
     m_reflecting = true;
     StringBuilder builder;
-    for (uint64_t i = 0; i < m_count; ++i) {
+    for (uint64_t i = 0; i < m_items.count(); ++i) {
         if (i)
             builder.appendChar(' ');
-        builder.appendString(m_items[i]->valueAsString());
+        builder.appendString(m_items.at(i)->valueAsString());
     }
     m_owner->setAttribute(m_attributeName, builder.finalize());
 }

@@ -6,6 +6,7 @@
 
 #include "binding/ScriptWrappable.h"
 #include "core/dom/QualifiedName.h"
+#include "core/svg/SVGListStorage.h"
 
 #include <cstdint>
 
@@ -22,11 +23,12 @@ public:
     ScriptBindingInstance* scriptBindingInstance() override;
 
     // numberOfItems and length.
-    uint64_t numberOfItems() const { return m_count; }
+    uint64_t numberOfItems() const { return m_items.count(); }
+    uint64_t length() const { return m_items.count(); }
     // The item itself; IndexSizeError (1) past the end.
     SVGLength* getItem(uint64_t index) const;
     // The item, or null past the end (indexed reads give no property then).
-    SVGLength* itemOrNull(uint64_t index) const { return index < m_count ? m_items[index] : nullptr; }
+    SVGLength* itemOrNull(uint64_t index) const { return index < m_items.count() ? m_items.at(index) : nullptr; }
 
     // The changes throw NoModificationAllowedError (7) on a read-only list
     // and IndexSizeError (1) for an index at or past the end, before anything
@@ -56,7 +58,7 @@ public:
 
     SVGElement* owner() const { return m_owner; }
     const QualifiedName& attributeName() const { return m_attributeName; }
-    uint64_t capacity() const { return m_capacity; }
+    uint64_t capacity() const { return m_items.capacity(); }
 
 private:
     bool isBound() const;
@@ -64,17 +66,13 @@ private:
     void checkIndex(uint64_t index) const;
     // The item to store for newItem: newItem attached, or a copy.
     SVGLength* bind(SVGLength* newItem);
-    void insertAt(uint64_t index, SVGLength*);
-    void releaseItems();
+    void detachItems();
 
     SVGElement* m_owner;
     QualifiedName m_attributeName;
     bool m_reflecting { false };
     bool m_readOnly { false };
-    // A collected buffer of m_capacity pointers, m_count of them in use.
-    SVGLength** m_items { nullptr };
-    uint64_t m_count { 0 };
-    uint64_t m_capacity { 0 };
+    SVGListStorage<SVGLength> m_items;
 };
 
 } // namespace Quendril

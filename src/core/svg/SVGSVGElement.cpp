@@ -4,6 +4,8 @@
 #include "core/css/tokenizer/CSSValueScanner.h"
 #include "core/css/tokenizer/CSSValueTokenizer.h"
 #include "core/css/values/CSSTransformFunctionList.h"
+#include "core/dom/DOMMatrix.h"
+#include "core/dom/DOMPoint.h"
 #include "core/svg/SVGAnimatedValues.h"
 #include "core/svg/SVGLength.h"
 #include "core/svg/SVGNames.h"
@@ -61,6 +63,7 @@ CSSStyleValuePair percentagePair(CSSStyleValuePair::KeyKind key, float fraction)
 
 SVGSVGElement::SVGSVGElement(Document* document, const QualifiedName& name)
     : SVGElement(document, name)
+    , m_lengths(lengthNames)
 {
 }
 
@@ -100,6 +103,7 @@ void SVGSVGElement::attributeChanged(
     const QualifiedName& name, String* oldValue, String* newValue, bool added, bool removed)
 {
     SVGElement::attributeChanged(name, oldValue, newValue, added, removed);
+    m_lengths.attributeChanged(name, removed ? nullptr : newValue);
     if (!isSVGAttribute(name, SVGAttribute::ViewBox))
         return;
     m_hasViewBox = false;
@@ -131,13 +135,7 @@ void SVGSVGElement::collectPresentationAttributeStyle(
 
 void SVGSVGElement::synchronizeAttribute(const QualifiedName& name)
 {
-    for (size_t i = 0; i < 4; ++i) {
-        if (isPlainAttribute(name, lengthNames[i], std::char_traits<char>::length(lengthNames[i]))) {
-            SVGAnimatedLength* length = animatedLength(i);
-            setAttribute(name, length->baseVal()->valueAsString());
-            return;
-        }
-    }
+    m_lengths.synchronize(this, name);
 }
 
 int32_t SVGSVGElement::preserveAspectRatioAlign() const
@@ -147,19 +145,10 @@ int32_t SVGSVGElement::preserveAspectRatioAlign() const
     return SVGElement::preserveAspectRatioAlign();
 }
 
-SVGAnimatedLength* SVGSVGElement::animatedLength(size_t index)
-{
-    if (!m_lengths[index]) {
-        QualifiedName name(nullptr, nullptr, AtomicString::createAtomicString(lengthNames[index]));
-        m_lengths[index] = new SVGAnimatedLength(ownerDocument(), new SVGLength(this, name));
-    }
-    return m_lengths[index];
-}
-
-SVGAnimatedLength* SVGSVGElement::x() { return animatedLength(0); }
-SVGAnimatedLength* SVGSVGElement::y() { return animatedLength(1); }
-SVGAnimatedLength* SVGSVGElement::width() { return animatedLength(2); }
-SVGAnimatedLength* SVGSVGElement::height() { return animatedLength(3); }
+SVGAnimatedLength* SVGSVGElement::x() { return m_lengths.get(this, 0); }
+SVGAnimatedLength* SVGSVGElement::y() { return m_lengths.get(this, 1); }
+SVGAnimatedLength* SVGSVGElement::width() { return m_lengths.get(this, 2); }
+SVGAnimatedLength* SVGSVGElement::height() { return m_lengths.get(this, 3); }
 
 String* SVGSVGElement::viewBoxText() const
 {
@@ -193,6 +182,21 @@ SVGAngle* SVGSVGElement::createSVGAngle()
 SVGTransform* SVGSVGElement::createSVGTransform()
 {
     return new SVGTransform(this, nullName(), CSSTransformFunctionList::Matrix, nullptr, false);
+}
+
+DOMMatrix* SVGSVGElement::createSVGMatrix()
+{
+    return new DOMMatrix(executionContext());
+}
+
+DOMPoint* SVGSVGElement::createSVGPoint()
+{
+    return new DOMPoint(executionContext(), 0, 0, 0, 1);
+}
+
+Element* SVGSVGElement::getElementById(String* id) const
+{
+    return findElementById(this, id);
 }
 
 void SVGSVGElement::rebuildUseReferences()

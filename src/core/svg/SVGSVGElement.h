@@ -7,9 +7,12 @@
 
 #include "core/dom/CollectedArray.h"
 #include "core/svg/SVGElement.h"
+#include "core/svg/SVGLengthSlots.h"
 
 namespace Quendril {
 
+class DOMMatrix;
+class DOMPoint;
 class SVGAngle;
 class SVGAnimatedLength;
 class SVGLength;
@@ -85,17 +88,21 @@ public:
     SVGAngle* createSVGAngle();
     // A detached identity transform of kind matrix without arguments.
     SVGTransform* createSVGTransform();
+    // A new identity matrix and a new point at the origin (w 1), in the
+    // element's context.
+    DOMMatrix* createSVGMatrix();
+    DOMPoint* createSVGPoint();
+    // The first element below this one, in tree order, whose id is id.
+    Element* getElementById(String* id) const;
     // Log that they are not supported and do nothing else.
     void pauseAnimations();
     void unpauseAnimations();
 
 private:
-    // The length of x, y, width or height (index 0 to 3), made on first use.
-    SVGAnimatedLength* animatedLength(size_t index);
-
     bool m_hasViewBox { false };
     ViewBox m_viewBox;
-    SVGAnimatedLength* m_lengths[4] { nullptr, nullptr, nullptr, nullptr };
+    // x, y, width and height, each read from its attribute when made.
+    SVGLengthSlots<4> m_lengths;
     CollectedArray<UseReference> m_useReferences;
 };
 

@@ -43,6 +43,32 @@ void invalidateGeometry(SVGElement* element)
 
 } // namespace
 
+// ---- what the shapes share ---------------------------------------------------------
+
+SVGAnimatedTransformList* SVGShapeElement::transformList()
+{
+    if (!m_transform)
+        m_transform = SVGAnimatedTransformList::create(this, plainAttributeName("transform"));
+    return m_transform;
+}
+
+bool SVGShapeElement::transformAttributeChanged(const QualifiedName& name, String* newValue)
+{
+    if (!isPlainAttribute(name, "transform"))
+        return false;
+    if (m_transform)
+        m_transform->attributeChanged(newValue);
+    return true;
+}
+
+bool SVGShapeElement::synchronizeTransform(const QualifiedName& name)
+{
+    if (!isPlainAttribute(name, "transform"))
+        return false;
+    transformList()->baseVal()->synchronizeToAttribute();
+    return true;
+}
+
 // ---- circle ----------------------------------------------------------------------
 
 SVGCircleElement::SVGCircleElement(Document* document, const QualifiedName& name)
@@ -55,12 +81,9 @@ void SVGCircleElement::attributeChanged(
     const QualifiedName& name, String* oldValue, String* newValue, bool added, bool removed)
 {
     SVGShapeElement::attributeChanged(name, oldValue, newValue, added, removed);
-    if (m_lengths.attributeChanged(name, removed ? nullptr : newValue)) {
+    if (m_lengths.attributeChanged(name, removed ? nullptr : newValue)
+        || transformAttributeChanged(name, removed ? nullptr : newValue))
         invalidateGeometry(this);
-    } else if (isPlainAttribute(name, "transform")) {
-        transform()->attributeChanged(removed ? nullptr : newValue);
-        invalidateGeometry(this);
-    }
 }
 
 void SVGCircleElement::collectPresentationAttributeStyle(
@@ -74,17 +97,8 @@ void SVGCircleElement::collectPresentationAttributeStyle(
 
 void SVGCircleElement::synchronizeAttribute(const QualifiedName& name)
 {
-    if (isPlainAttribute(name, "transform"))
-        transform()->baseVal()->synchronizeToAttribute();
-    else
+    if (!synchronizeTransform(name))
         m_lengths.synchronize(this, name);
-}
-
-SVGAnimatedTransformList* SVGCircleElement::transform()
-{
-    if (!m_transform)
-        m_transform = SVGAnimatedTransformList::create(this, plainAttributeName("transform"));
-    return m_transform;
 }
 
 // ---- ellipse ---------------------------------------------------------------------
@@ -154,6 +168,8 @@ void SVGRectElement::attributeChanged(
     if (m_lengths.attributeChanged(name, removed ? nullptr : newValue)
         && (isPlainAttribute(name, "rx") || isPlainAttribute(name, "ry")))
         invalidateGeometry(this);
+    // The base invalidates transform too.
+    transformAttributeChanged(name, removed ? nullptr : newValue);
 }
 
 void SVGRectElement::collectPresentationAttributeStyle(
@@ -167,7 +183,8 @@ void SVGRectElement::collectPresentationAttributeStyle(
 
 void SVGRectElement::synchronizeAttribute(const QualifiedName& name)
 {
-    m_lengths.synchronize(this, name);
+    if (!synchronizeTransform(name))
+        m_lengths.synchronize(this, name);
 }
 
 // ---- polygon and polyline ----------------------------------------------------------

@@ -15,7 +15,8 @@ namespace Quendril {
 class SVGAnimatedLength;
 class SVGAnimatedTransformList;
 
-// What the six share: they are geometry elements.
+// What the six share: they are geometry elements. Circle and rect hand out
+// the transform list of their transform attribute.
 class SVGShapeElement : public SVGElement {
 public:
     bool isGraphicsElement() const override { return true; }
@@ -23,6 +24,18 @@ public:
 
 protected:
     using SVGElement::SVGElement;
+
+    // The transform list, made on first use from the attribute.
+    SVGAnimatedTransformList* transformList();
+    // For transform: the list, when made, reads the new text; false for
+    // other names.
+    bool transformAttributeChanged(const QualifiedName&, String* newValue);
+    // For transform: the base list writes the attribute; false for other
+    // names.
+    bool synchronizeTransform(const QualifiedName&);
+
+private:
+    SVGAnimatedTransformList* m_transform { nullptr };
 };
 
 class SVGCircleElement final : public SVGShapeElement {
@@ -38,12 +51,10 @@ public:
     SVGAnimatedLength* cx() { return m_lengths.get(this, 0); }
     SVGAnimatedLength* cy() { return m_lengths.get(this, 1); }
     SVGAnimatedLength* r() { return m_lengths.get(this, 2); }
-    // Its lists stay empty until transform lists are parsed.
-    SVGAnimatedTransformList* transform();
+    SVGAnimatedTransformList* transform() { return transformList(); }
 
 private:
     SVGLengthSlots<3> m_lengths;
-    SVGAnimatedTransformList* m_transform { nullptr };
 };
 
 class SVGEllipseElement final : public SVGShapeElement {
@@ -104,6 +115,7 @@ public:
     SVGAnimatedLength* height() { return m_lengths.get(this, 3); }
     SVGAnimatedLength* rx() { return m_lengths.get(this, 4); }
     SVGAnimatedLength* ry() { return m_lengths.get(this, 5); }
+    SVGAnimatedTransformList* transform() { return transformList(); }
 
 private:
     SVGLengthSlots<6> m_lengths;

@@ -16,14 +16,14 @@ SVGTextElement::SVGTextElement(Document* document, const QualifiedName& name)
 {
 }
 
-SVGAnimatedLengthList* SVGTextElement::xList()
+SVGAnimatedLengthList* SVGTextElement::x()
 {
     if (!m_x)
         m_x = SVGAnimatedLengthList::create(this, plainAttributeName("x"));
     return m_x;
 }
 
-SVGAnimatedLengthList* SVGTextElement::yList()
+SVGAnimatedLengthList* SVGTextElement::y()
 {
     if (!m_y)
         m_y = SVGAnimatedLengthList::create(this, plainAttributeName("y"));
@@ -47,9 +47,9 @@ void SVGTextElement::attributeChanged(
         if (!list) {
             // Made now, the lists read the new text already.
             if (isX)
-                xList();
+                x();
             else
-                yList();
+                y();
         } else {
             list->attributeChanged();
         }
@@ -58,6 +58,14 @@ void SVGTextElement::attributeChanged(
         return;
     }
     setNeedsFrameUpdate();
+}
+
+void SVGTextElement::synchronizeAttribute(const QualifiedName& name)
+{
+    if (isPlainAttribute(name, "x"))
+        x()->baseVal()->reflectToAttribute();
+    else if (isPlainAttribute(name, "y"))
+        y()->baseVal()->reflectToAttribute();
 }
 
 void SVGTextElement::collectPresentationAttributeStyle(

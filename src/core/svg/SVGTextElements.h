@@ -22,6 +22,9 @@ public:
     // The base rows, then font-family (with the CSS syntax of the property)
     // and font-size (one SVG length).
     void collectPresentationAttributeStyle(CSSStyleDeclaration&, const CustomPropertyScope&) override;
+    // x and y: the base list writes its text after one of its lengths
+    // changed.
+    void synchronizeAttribute(const QualifiedName&) override;
     bool mapsPositionAttributes() const override { return true; }
     bool isGraphicsElement() const override { return true; }
 
@@ -30,8 +33,8 @@ public:
     // 1 for "middle", else 0.
     int32_t alignmentBaseline() const { return m_alignmentBaseline; }
     // The positions, made on first use and read from the attribute.
-    SVGAnimatedLengthList* xList();
-    SVGAnimatedLengthList* yList();
+    SVGAnimatedLengthList* x();
+    SVGAnimatedLengthList* y();
 
 private:
     int32_t m_textAnchor { AnchorStart };

@@ -287,7 +287,7 @@ void SVGTransform::replaceFunction(uint32_t kind, CSSStyleValueList* arguments)
         m_owner->synchronizeAttribute(m_attributeName);
 }
 
-void SVGTransform::setMatrix(DOMMatrix* matrix)
+void SVGTransform::setMatrix(DOMMatrixReadOnly* matrix)
 {
     checkWritable();
     if (!matrix)

@@ -16,6 +16,7 @@ namespace Quendril {
 
 class CSSStyleValueList;
 class DOMMatrix;
+class DOMMatrixReadOnly;
 class SVGElement;
 class String;
 
@@ -49,7 +50,7 @@ public:
     // Replace the function; NoModificationAllowedError (7) on a read-only
     // transform, the TypeError "The provided float value is non-finite" for
     // a NaN or infinite argument (setMatrix checks nothing).
-    void setMatrix(DOMMatrix*);
+    void setMatrix(DOMMatrixReadOnly*);
     void setTranslate(float tx, float ty);
     void setScale(float sx, float sy);
     void setRotate(float angle, float cx, float cy);

@@ -9,32 +9,12 @@
 #include "core/svg/SVGElement.h"
 #include "core/svg/SVGException.h"
 #include "core/svg/SVGTransform.h"
-#include <gc.h>
 #include "platform/stubs/engine/skia/SkMatrix.h"
 #include "platform/text/String.h"
 
-#include <cstring>
 #include <string>
 
 namespace Quendril {
-
-namespace {
-
-// 2^(floor(log2 n) + 1): the capacity for n items.
-uint64_t capacityAbove(uint64_t count)
-{
-    uint64_t capacity = 1;
-    while (capacity <= count)
-        capacity <<= 1;
-    return capacity;
-}
-
-SVGTransform** allocateItems(uint64_t capacity)
-{
-    return static_cast<SVGTransform**>(GC_MALLOC(capacity * sizeof(SVGTransform*)));
-}
-
-} // namespace
 
 SVGTransformList::SVGTransformList(SVGElement* owner, const QualifiedName& attributeName, bool readOnly)
     : m_owner(owner)
@@ -57,7 +37,7 @@ void SVGTransformList::checkWritable() const
 
 void SVGTransformList::checkIndex(uint64_t index) const
 {
-    if (index >= m_count)
+    if (index >= m_items.count())
         throwSVGException(m_owner, DOMException::IndexSizeError);
 }
 
@@ -70,43 +50,11 @@ SVGTransform* SVGTransformList::takeIn(SVGTransform* item)
     return new SVGTransform(m_owner, m_attributeName, item->functionKind(), item->functionArguments(), false);
 }
 
-void SVGTransformList::insertAt(uint64_t index, SVGTransform* item)
+void SVGTransformList::detachItems()
 {
-    if (m_count + 1 > m_capacity) {
-        uint64_t capacity = capacityAbove(m_count + 1);
-        SVGTransform** items = allocateItems(capacity);
-        if (m_count)
-            std::memcpy(static_cast<void*>(items), m_items, m_count * sizeof(SVGTransform*));
-        m_items = items;
-        m_capacity = capacity;
-    }
-    if (index > m_count)
-        index = m_count;
-    std::memmove(static_cast<void*>(m_items + index + 1), m_items + index, (m_count - index) * sizeof(SVGTransform*));
-    m_items[index] = item;
-    ++m_count;
-}
-
-void SVGTransformList::removeAt(uint64_t index)
-{
-    std::memmove(static_cast<void*>(m_items + index), m_items + index + 1, (m_count - index - 1) * sizeof(SVGTransform*));
-    --m_count;
-    if (!m_count) {
-        dropBuffer();
-    } else if (m_count < m_capacity / 2) {
-        uint64_t capacity = capacityAbove(m_count);
-        SVGTransform** items = allocateItems(capacity);
-        std::memcpy(static_cast<void*>(items), m_items, m_count * sizeof(SVGTransform*));
-        m_items = items;
-        m_capacity = capacity;
-    }
-}
-
-void SVGTransformList::dropBuffer()
-{
-    m_items = nullptr;
-    m_count = 0;
-    m_capacity = 0;
+    for (uint64_t i = 0; i < m_items.count(); ++i)
+        m_items.at(i)->detach();
+    m_items.release();
 }
 
 void SVGTransformList::notify()
@@ -118,20 +66,16 @@ void SVGTransformList::notify()
 void SVGTransformList::clear()
 {
     checkWritable();
-    for (uint64_t i = 0; i < m_count; ++i)
-        m_items[i]->detach();
-    dropBuffer();
+    detachItems();
     notify();
 }
 
 SVGTransform* SVGTransformList::initialize(SVGTransform* newItem)
 {
     checkWritable();
-    for (uint64_t i = 0; i < m_count; ++i)
-        m_items[i]->detach();
-    dropBuffer();
+    detachItems();
     SVGTransform* stored = takeIn(newItem);
-    insertAt(m_count, stored);
+    m_items.insert(0, stored);
     notify();
     return stored;
 }
@@ -139,14 +83,14 @@ SVGTransform* SVGTransformList::initialize(SVGTransform* newItem)
 SVGTransform* SVGTransformList::getItem(uint64_t index) const
 {
     checkIndex(index);
-    return m_items[index];
+    return m_items.at(index);
 }
 
 SVGTransform* SVGTransformList::insertItemBefore(SVGTransform* newItem, uint64_t index)
 {
     checkWritable();
     SVGTransform* stored = takeIn(newItem);
-    insertAt(index, stored);
+    m_items.insert(index, stored);
     notify();
     return stored;
 }
@@ -156,8 +100,8 @@ SVGTransform* SVGTransformList::replaceItem(SVGTransform* newItem, uint64_t inde
     checkWritable();
     checkIndex(index);
     SVGTransform* stored = takeIn(newItem);
-    m_items[index]->detach();
-    m_items[index] = stored;
+    m_items.at(index)->detach();
+    m_items.set(index, stored);
     notify();
     return stored;
 }
@@ -166,9 +110,9 @@ SVGTransform* SVGTransformList::removeItem(uint64_t index)
 {
     checkWritable();
     checkIndex(index);
-    SVGTransform* removed = m_items[index];
+    SVGTransform* removed = m_items.at(index);
     removed->detach();
-    removeAt(index);
+    m_items.remove(index);
     notify();
     return removed;
 }
@@ -177,7 +121,7 @@ SVGTransform* SVGTransformList::appendItem(SVGTransform* newItem)
 {
     checkWritable();
     SVGTransform* stored = takeIn(newItem);
-    insertAt(m_count, stored);
+    m_items.insert(m_items.count(), stored);
     notify();
     return stored;
 }
@@ -192,10 +136,10 @@ bool SVGTransformList::setItem(uint64_t index, SVGTransform* newItem)
 String* SVGTransformList::toString() const
 {
     std::string text;
-    for (uint64_t i = 0; i < m_count; ++i) {
+    for (uint64_t i = 0; i < m_items.count(); ++i) {
         if (i)
             text += ' ';
-        text += m_items[i]->toString()->toUTF8String();
+        text += m_items.at(i)->toString()->toUTF8String();
     }
     return String::fromUTF8(text);
 }
@@ -208,7 +152,7 @@ void SVGTransformList::synchronizeToAttribute()
 
 void SVGTransformList::reloadFromAttribute()
 {
-    dropBuffer();
+    m_items.release();
     String* text = m_owner ? m_owner->getAttributeOrEmptyString(m_attributeName) : nullptr;
     if (!text || text->isEmpty())
         return;
@@ -223,16 +167,16 @@ void SVGTransformList::reloadFromAttribute()
     auto* functions = reinterpret_cast<CSSTransformFunctionList*>(pair.value);
     for (uint64_t i = 0; i < functions->size(); ++i) {
         const CSSTransformFunctionList::Entry& entry = functions->at(i);
-        insertAt(m_count, new SVGTransform(m_owner, m_attributeName, entry.kind, entry.arguments, m_readOnly));
+        m_items.insert(m_items.count(), new SVGTransform(m_owner, m_attributeName, entry.kind, entry.arguments, m_readOnly));
     }
 }
 
 void SVGTransformList::consolidate(SkMatrix& out) const
 {
     out.setIdentity();
-    for (uint64_t i = 0; i < m_count; ++i) {
+    for (uint64_t i = 0; i < m_items.count(); ++i) {
         SkMatrix item;
-        m_items[i]->toSkMatrix(item);
+        m_items.at(i)->toSkMatrix(item);
         out.preConcat(item);
     }
 }

@@ -7,6 +7,7 @@
 
 #include "binding/ScriptWrappable.h"
 #include "core/dom/QualifiedName.h"
+#include "core/svg/SVGListStorage.h"
 
 #include <cstdint>
 
@@ -24,8 +25,9 @@ public:
     QUENDRIL_WRAPPER_OF(SVGTransformList)
     ScriptBindingInstance* scriptBindingInstance() override;
 
-    // length and numberOfItems.
-    uint64_t numberOfItems() const { return m_count; }
+    // numberOfItems and length.
+    uint64_t numberOfItems() const { return m_items.count(); }
+    uint64_t length() const { return m_items.count(); }
     // The changes throw NoModificationAllowedError (7) on the read-only
     // list and IndexSizeError (1) for an index at or past the end, before
     // anything changes. A detached item is stored itself (attached to the
@@ -34,7 +36,7 @@ public:
     void clear();
     SVGTransform* initialize(SVGTransform* newItem);
     SVGTransform* getItem(uint64_t index) const;
-    SVGTransform* itemOrNull(uint64_t index) const { return index < m_count ? m_items[index] : nullptr; }
+    SVGTransform* itemOrNull(uint64_t index) const { return index < m_items.count() ? m_items.at(index) : nullptr; }
     // An index at or past the end appends.
     SVGTransform* insertItemBefore(SVGTransform* newItem, uint64_t index);
     SVGTransform* replaceItem(SVGTransform* newItem, uint64_t index);
@@ -55,24 +57,19 @@ public:
     void consolidate(SkMatrix&) const;
 
     bool isReadOnly() const { return m_readOnly; }
-    uint64_t capacity() const { return m_capacity; }
+    uint64_t capacity() const { return m_items.capacity(); }
 
 private:
     void checkWritable() const;
     void checkIndex(uint64_t index) const;
     SVGTransform* takeIn(SVGTransform*);
-    void insertAt(uint64_t index, SVGTransform*);
-    void removeAt(uint64_t index);
-    void dropBuffer();
+    void detachItems();
     void notify();
 
     SVGElement* m_owner;
     QualifiedName m_attributeName;
     bool m_readOnly;
-    // A collected buffer of m_capacity pointers, m_count of them in use.
-    SVGTransform** m_items { nullptr };
-    uint64_t m_count { 0 };
-    uint64_t m_capacity { 0 };
+    SVGListStorage<SVGTransform> m_items;
 };
 
 } // namespace Quendril

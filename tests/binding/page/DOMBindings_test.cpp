@@ -1571,6 +1571,112 @@ TEST_F(DOMBindings, CanvasContextPathsAndImageData)
 // Every member of every full unit, from the generator's table: a receiver
 // of another kind, one argument short, a non-object dictionary, and the
 // order in which the arguments are converted (the last first).
+// The SVG elements and their values: lengths, lists and transforms write
+// their attribute back; read-only values refuse changes.
+TEST_F(DOMBindings, SVGElementsAndValues)
+{
+    // A new svg with a rect, a circle, a text and a marker element in the
+    // page for each case; errors come back by name.
+    const std::string setup = "document.getElementById('s')?.remove();"
+                              "document.body.insertAdjacentHTML('beforeend', '<svg id=s width=100 height=50>"
+                              "<rect id=r x=1 y=2 width=30 height=40 transform=\"translate(5 6)\"/><circle id=k r=7 />"
+                              "<text id=t x=\"1 2\">a</text><marker id=m /></svg>');"
+                              "const s = document.getElementById('s'), r = document.getElementById('r'),"
+                              " k = document.getElementById('k'), t = document.getElementById('t'),"
+                              " m = document.getElementById('m');"
+                              "const nameOf = f => { try { return String(f()); } catch (e) { return e.name; } };";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        // The whole road: lengths converted and written, a transform
+        // appended, the animated value reading the base value.
+        { "const l = r.width.baseVal; l.convertToSpecifiedUnits(SVGLength.SVG_LENGTHTYPE_PX); r.x.baseVal.value = 9;"
+          "const t2 = s.createSVGTransform(); t2.setRotate(90, 0, 0); r.transform.baseVal.appendItem(t2);"
+          "[r instanceof SVGRectElement, s instanceof SVGSVGElement, l.value, r.getAttribute('x'),"
+          " r.transform.baseVal.numberOfItems, r.transform.baseVal.getItem(0).type, k.r.baseVal.value,"
+          " r.x.animVal.value, r.ownerSVGElement === s, r.getAttribute('transform')].join()",
+            "true,true,30,9,2,2,7,9,true,translate(5 6) rotate(90 0 0)" },
+        // The refusals.
+        { "nameOf(() => { r.x.animVal.value = 1; })", "NoModificationAllowedError" },
+        { "nameOf(() => r.width.baseVal.newValueSpecifiedUnits(11, 1))", "NotSupportedError" },
+        { "nameOf(() => r.transform.baseVal.getItem(9))", "IndexSizeError" },
+        { "nameOf(() => s.createSVGTransform().setRotate(NaN, 0, 0))", "TypeError" },
+        { "try { s.createSVGTransform().setRotate(NaN, 0, 0); } catch (e) { e.message }",
+            "The provided float value is non-finite" },
+        { "nameOf(() => t.x.animVal.appendItem(s.createSVGLength()))", "NoModificationAllowedError" },
+        { "nameOf(() => t.x.animVal.getItem(0).valueInSpecifiedUnits = 3)", "NoModificationAllowedError" },
+        { "nameOf(() => r.transform.baseVal.appendItem(s.createSVGLength()))", "TypeError" },
+        { "nameOf(() => { r.transform.baseVal[5] = s.createSVGTransform(); })", "IndexSizeError" },
+        { "nameOf(() => { r.transform.baseVal[0] = 1; })", "TypeError" },
+        { "nameOf(() => { r.x.animVal.valueAsString = '3px'; })", "NoModificationAllowedError" },
+        { "nameOf(() => r.width.baseVal.valueAsString = 'wide')", "SyntaxError" },
+        { "nameOf(() => new SVGLength())", "TypeError" },
+        { "nameOf(() => m.clipPathUnits)", "undefined" },
+        // One object per attribute for the element's life; the lists' items
+        // by index and their keys.
+        { "r.transform.baseVal.appendItem(s.createSVGTransform());"
+          "[r.x === r.x, r.x.baseVal === r.x.baseVal, r.x.animVal === r.x.animVal, r.x !== r.y,"
+          " r.transform === r.transform, Object.keys(r.transform.baseVal).join('+'), r.transform.baseVal[2],"
+          " r.transform.baseVal[0] === r.transform.baseVal.getItem(0), t.x.baseVal.length, t.x.animVal.numberOfItems,"
+          " r.x.animVal.value, (r.x.baseVal.value = 4, r.x.animVal.value)].join()",
+            "true,true,true,true,true,0+1,,true,2,2,1,4" },
+        // A free-standing length joins a list itself; one of a list is
+        // copied. Writing through the list rewrites the attribute.
+        { "const l = s.createSVGLength(); l.value = 5; const a = t.x.baseVal.appendItem(l);"
+          "const b = t.x.baseVal.appendItem(t.x.baseVal.getItem(0)); t.x.baseVal.getItem(1).value = 4;"
+          "[a === l, b === t.x.baseVal.getItem(0), t.getAttribute('x'), t.x.animVal.length].join()",
+            "true,false,1 4 5 1,4" },
+        { "const v = r.transform.baseVal; v.clear(); const n = s.createSVGTransform(); n.setTranslate(3, 4);"
+          "v.initialize(n); v.insertItemBefore(s.createSVGTransform(), 0); v.removeItem(0);"
+          "[v.length, r.getAttribute('transform'), n.matrix.e, n.angle, n.matrix === n.matrix].join()",
+            "1,translate(3 4),3,0,true" },
+        { "const n = s.createSVGTransform(); n.setMatrix(new DOMMatrix([1, 0, 0, 1, 7, 8]));"
+          "[n.type, n.matrix.f, nameOf(() => n.setMatrix({a: 1}))].join()",
+            "1,8,TypeError" },
+        // The SVG element members.
+        { "const c = document.createElementNS('http://www.w3.org/2000/svg', 'rect');"
+          "[c instanceof SVGElement, c.ownerSVGElement, s.ownerSVGElement, k.viewportElement === s,"
+          " c.tabIndex, (c.tabIndex = 7, c.tabIndex), c.getAttribute('tabindex'), c.xmlbase,"
+          " (c.style = 'fill: red', c.style.fill), c.getAttribute('style'), (c.dataset.a = 'b', c.getAttribute('data-a'))"
+          "].join()",
+            "true,,,true,-1,7,,,red,fill: red,b" },
+        { "[document instanceof SVGDocument, nameOf(() => Object.getOwnPropertyDescriptor(SVGDocument.prototype,"
+          " 'title').get.call(document)), nameOf(() => SVGElement()), typeof SVGElement.prototype.focus].join()",
+            "false,TypeError,TypeError,function" },
+        // The svg element's values and factories.
+        { "s.viewBox = '0 0 10 10'; const a = s.createSVGAngle(); const n = s.createSVGNumber(); n.value = '2.5';"
+          "[s.viewBox, s.getAttribute('viewBox'), s.width.baseVal.value, a.unitType, n.value,"
+          " s.createSVGMatrix().isIdentity, s.createSVGPoint().w, s.getElementById('k') === k, s.getElementById('no'),"
+          " s.createSVGLength() !== s.createSVGLength(), nameOf(() => { n.value = NaN; })].join()",
+            "0 0 10 10,0 0 10 10,100,1,2.5,true,1,true,,true,TypeError" },
+        { "const a = s.createSVGAngle(); a.newValueSpecifiedUnits(SVGAngle.SVG_ANGLETYPE_DEG, 180);"
+          "a.convertToSpecifiedUnits(SVGAngle.SVG_ANGLETYPE_RAD);"
+          "[a.valueAsString.startsWith('3.14'), Math.round(a.value), nameOf(() => a.newValueSpecifiedUnits(5, 1))].join()",
+            "true,180,NotSupportedError" },
+        // The marker's orientation and the enumerations.
+        { "const a = s.createSVGAngle(); a.newValueSpecifiedUnits(2, 45); m.setOrientToAngle(a);"
+          "const first = [m.orientType.baseVal, m.getAttribute('orient')]; m.setOrientToAuto();"
+          "[first, m.orientType.baseVal, m.getAttribute('orient'), m.markerUnits.baseVal,"
+          " nameOf(() => m.setOrientToAngle(s.createSVGLength())), m.orientAngle.animVal === m.orientAngle.baseVal,"
+          " SVGMarkerElement.SVG_MARKER_ORIENT_ANGLE, m.SVG_MARKERUNITS_STROKEWIDTH].join()",
+            "2,45deg,1,auto,2,TypeError,true,2,2" },
+        { "const g = document.createElementNS('http://www.w3.org/2000/svg', 'linearGradient');"
+          "g.spreadMethod.baseVal = 3; [g.spreadMethod.animVal, g.getAttribute('spreadMethod'),"
+          " nameOf(() => { g.spreadMethod.baseVal = 4; }), g.gradientUnits.baseVal, g.x1.baseVal.unitType,"
+          " g.gradientTransform === g.gradientTransform, SVGLinearGradientElement.SVG_SPREADMETHOD_REPEAT,"
+          " SVGUnitTypes.SVG_UNIT_TYPE_OBJECTBOUNDINGBOX].join()",
+            "3,repeat,TypeError,2,1,true,3,2" },
+        // Members stay on their own interfaces.
+        { "const n = 'http://www.w3.org/2000/svg'; const e = x => document.createElementNS(n, x);"
+          "[e('tspan').x, e('use').href, e('stop').offset, typeof e('animate').beginElement,"
+          " Object.getPrototypeOf(SVGAnimateElement.prototype) === SVGAnimationElement.prototype,"
+          " nameOf(() => Object.getOwnPropertyDescriptor(SVGCircleElement.prototype, 'cx').get.call(e('ellipse'))),"
+          " e('ellipse').rx.baseVal.unitType, e('line').x1.baseVal.value, e('image').width.baseVal.value,"
+          " e('radialGradient').fr.baseVal.value, e('clipPath').clipPathUnits.baseVal].join()",
+            ",,,function,true,TypeError,1,0,0,0,1" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(run(setup + c.first), c.second) << c.first;
+}
+
 TEST_F(DOMBindings, SweepOfGeneratedMembers)
 {
     struct Member {
@@ -1745,6 +1851,36 @@ TEST_F(DOMBindings, SweepOfGeneratedMembers)
         { "URLSearchParams", "new URLSearchParams()" },
         { "TextDecoder", "new TextDecoder()" },
         { "TextEncoder", "new TextEncoder()" },
+        // SVG elements through createElementNS, values through the svg
+        // element's factories and the elements' attributes.
+        { "SVGElement", "document.createElementNS('http://www.w3.org/2000/svg', 'g')" },
+        { "SVGSVGElement", "document.createElementNS('http://www.w3.org/2000/svg', 'svg')" },
+        { "SVGCircleElement", "document.createElementNS('http://www.w3.org/2000/svg', 'circle')" },
+        { "SVGEllipseElement", "document.createElementNS('http://www.w3.org/2000/svg', 'ellipse')" },
+        { "SVGLineElement", "document.createElementNS('http://www.w3.org/2000/svg', 'line')" },
+        { "SVGRectElement", "document.createElementNS('http://www.w3.org/2000/svg', 'rect')" },
+        { "SVGImageElement", "document.createElementNS('http://www.w3.org/2000/svg', 'image')" },
+        { "SVGClipPathElement", "document.createElementNS('http://www.w3.org/2000/svg', 'clipPath')" },
+        { "SVGMarkerElement", "document.createElementNS('http://www.w3.org/2000/svg', 'marker')" },
+        { "SVGGradientElement", "document.createElementNS('http://www.w3.org/2000/svg', 'linearGradient')" },
+        { "SVGLinearGradientElement", "document.createElementNS('http://www.w3.org/2000/svg', 'linearGradient')" },
+        { "SVGRadialGradientElement", "document.createElementNS('http://www.w3.org/2000/svg', 'radialGradient')" },
+        { "SVGAnimationElement", "document.createElementNS('http://www.w3.org/2000/svg', 'animate')" },
+        { "SVGTextElement", "document.createElementNS('http://www.w3.org/2000/svg', 'text')" },
+        { "SVGLength", "document.createElementNS('http://www.w3.org/2000/svg', 'svg').createSVGLength()" },
+        { "SVGAngle", "document.createElementNS('http://www.w3.org/2000/svg', 'svg').createSVGAngle()" },
+        { "SVGNumber", "document.createElementNS('http://www.w3.org/2000/svg', 'svg').createSVGNumber()" },
+        { "SVGTransform", "document.createElementNS('http://www.w3.org/2000/svg', 'svg').createSVGTransform()" },
+        { "SVGLengthList", "document.createElementNS('http://www.w3.org/2000/svg', 'text').x.baseVal" },
+        { "SVGTransformList", "document.createElementNS('http://www.w3.org/2000/svg', 'circle').transform.baseVal" },
+        { "SVGAnimatedLength", "document.createElementNS('http://www.w3.org/2000/svg', 'circle').r" },
+        { "SVGAnimatedLengthList", "document.createElementNS('http://www.w3.org/2000/svg', 'text').x" },
+        { "SVGAnimatedTransformList", "document.createElementNS('http://www.w3.org/2000/svg', 'circle').transform" },
+        { "SVGAnimatedAngle", "document.createElementNS('http://www.w3.org/2000/svg', 'marker').orientAngle" },
+        { "SVGAnimatedEnumeration",
+            "document.createElementNS('http://www.w3.org/2000/svg', 'clipPath').clipPathUnits" },
+        // No document is one: the sweep never evaluates it.
+        { "SVGDocument", "undefined" },
         // Their members are all on the prototype: the sweep never evaluates
         // these (a stream would connect; a position error comes only to a
         // callback).

@@ -70,7 +70,11 @@ TEST_F(SVGElementClassesTest, ShapeLengthsFollowTheirAttributes)
     EXPECT_EQ(circle->r()->baseVal()->value(), 7);
     circle->removeAttribute(str("r"));
     EXPECT_FALSE(circle->r()->baseVal()->isSpecified());
-    EXPECT_EQ(circle->r()->animVal(), circle->r()->baseVal());
+    // The animated value is one read-only view of the base length.
+    EXPECT_NE(circle->r()->animVal(), circle->r()->baseVal());
+    EXPECT_EQ(circle->r()->animVal(), circle->r()->animVal());
+    EXPECT_FALSE(circle->r()->animVal()->isSpecified());
+    EXPECT_TRUE(circle->r()->animVal()->isReadOnly());
     // A number the text would round is kept as set.
     circle->r()->baseVal()->setValue(1.23456789f);
     EXPECT_FLOAT_EQ(circle->r()->baseVal()->value(), 1.23456789f);
@@ -225,7 +229,7 @@ TEST_F(SVGElementClassesTest, TextAnchorsAndPositionLists)
     auto* text = static_cast<SVGTextElement*>(made(Route::HTMLParser, "text", "x=\"1 2 3\" text-anchor=\"Middle\""));
     ASSERT_TRUE(text->isSVGTextElement());
     EXPECT_EQ(text->textAnchor(), 0);
-    EXPECT_EQ(text->xList()->baseVal()->numberOfItems(), 3u);
+    EXPECT_EQ(text->x()->baseVal()->numberOfItems(), 3u);
     EXPECT_EQ(presentation(text).find("x:"), std::string::npos);
     text->setAttribute(str("text-anchor"), str("end"));
     EXPECT_EQ(text->textAnchor(), 2);
@@ -239,7 +243,7 @@ TEST_F(SVGElementClassesTest, TextAnchorsAndPositionLists)
     EXPECT_EQ(text->alignmentBaseline(), 0);
     // A change of the attribute reaches the list made earlier.
     text->setAttribute(str("x"), str("5 6"));
-    EXPECT_EQ(text->xList()->baseVal()->numberOfItems(), 2u);
+    EXPECT_EQ(text->x()->baseVal()->numberOfItems(), 2u);
     text->setAttribute(str("font-family"), str("a, \"b c\""));
     EXPECT_NE(presentation(text).find("font-family: a, \"b c\""), std::string::npos) << presentation(text);
 }

@@ -137,8 +137,17 @@ TEST_F(SVGValuesTest, BoundLengthsWriteTheirAttribute)
     SVGSVGElement* owner = svg();
     SVGAnimatedLength* width = owner->width();
     EXPECT_EQ(owner->width(), width);
-    EXPECT_EQ(width->animVal(), width->baseVal());
     width->baseVal()->setValueAsString(str("10PX"), true);
+    EXPECT_EQ(utf8(owner->getAttribute(str("width"))), "10px");
+    // The animated value reads the base length and refuses every change.
+    SVGLength* animated = width->animVal();
+    EXPECT_NE(animated, width->baseVal());
+    EXPECT_EQ(animated->unitType(), SVGLength::SVG_LENGTHTYPE_PX);
+    EXPECT_EQ(animated->value(), 10);
+    EXPECT_EQ(utf8(animated->valueAsString()), "10px");
+    EXPECT_EQ(thrownBy([&] { animated->setValue(1); }).code, DOMException::NoModificationAllowedError);
+    EXPECT_EQ(thrownBy([&] { animated->newValueSpecifiedUnits(1, 1); }).code, DOMException::NoModificationAllowedError);
+    EXPECT_EQ(thrownBy([&] { animated->convertToSpecifiedUnits(1); }).code, DOMException::NoModificationAllowedError);
     EXPECT_EQ(utf8(owner->getAttribute(str("width"))), "10px");
     width->baseVal()->newValueSpecifiedUnits(SVGLength::SVG_LENGTHTYPE_PERCENTAGE, 50);
     EXPECT_EQ(utf8(owner->getAttribute(str("width"))), "50%");
