@@ -25,8 +25,6 @@ struct MessageEventInit : EventInit {
     Kestrone::ValueRef* data { Kestrone::ValueRef::createNull() };
     String* origin { nullptr };
     String* lastEventId { nullptr };
-    // The window the message comes from, when there is one.
-    Window* source { nullptr };
     GCVector<MessagePort*> ports;
     WindowProxyOrMessagePort source;
 };

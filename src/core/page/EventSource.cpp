@@ -279,7 +279,10 @@ void EventSource::didReceiveMessage(String* type, String* data, String* lastEven
     init.data = instance ? instance->createScriptString(data) : Kestrone::ValueRef::createNull();
     init.origin = String::emptyString;
     init.lastEventId = lastEventId;
-    init.source = m_document ? m_document->window() : nullptr;
+    if (Window* window = m_document ? m_document->window() : nullptr) {
+        init.source.kind = 1;
+        init.source.window = window;
+    }
     auto* event = new MessageEvent(context, type, init);
     dispatchEventByUA(event);
 }

@@ -41,7 +41,7 @@ protected:
                             entry
                                 += " " + reinterpret_cast<String*>(message->data())->toUTF8String();
                             // Each message names the document's window as its source.
-                            if (message->source() != document()->window())
+                            if (message->source().window != document()->window())
                                 entry += " (not from the window)";
                         }
                         record(entry);
