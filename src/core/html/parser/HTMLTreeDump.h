@@ -92,8 +92,11 @@ template <typename Write> void writeTree(const Node* root, Write&& write)
             }
             for (const Node* child = node->lastChild(); child; child = child->previousSibling())
                 pending.push_back({ child, depth + 1 });
-            // The shadow root comes before the host's children.
-            if (const ShadowRoot* shadowRoot = element->shadowRoot())
+            // The shadow root comes before the host's children. An
+            // option's holds the engine's selection arrow, not page
+            // content, and is not printed.
+            const ShadowRoot* shadowRoot = element->shadowRoot();
+            if (shadowRoot && !element->isHTMLOptionElement())
                 pending.push_back({ shadowRoot, depth + 1 });
             break;
         }
