@@ -111,7 +111,8 @@ namespace {
         bool ownColor = !sameColor(inlineStyle->color(), around->color());
         style->setColor(ownColor ? inlineStyle->color() : blockLine->color());
         bool ownFont = !(inlineStyle->fontSize() == around->fontSize())
-            || inlineStyle->fontFamily() != around->fontFamily() || inlineStyle->font() != around->font();
+            || inlineStyle->fontFamily() != around->fontFamily() || inlineStyle->font() != around->font()
+            || inlineStyle->fontWeight() != around->fontWeight() || inlineStyle->fontStyle() != around->fontStyle();
         ComputedStyle* fontSource = ownFont ? inlineStyle : blockLine;
         style->setFontSize(fontSource->fontSize());
         style->setFontFamily(fontSource->fontFamily());

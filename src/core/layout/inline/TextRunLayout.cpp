@@ -41,8 +41,13 @@ namespace {
 
 ComputedStyle* LineFormattingContext::measuringStyle(Frame& frame, bool firstLine)
 {
-    if (firstLine && blockHasFirstLineStyle)
-        return firstLineStyleFor(&frame, block, nullptr);
+    if (firstLine && blockHasFirstLineStyle) {
+        // Text inside an inline element is measured in that element's
+        // first-line style, the one it is painted in.
+        Frame* parent = frame.parent();
+        bool inInline = frame.isFrameText() && parent && parent->isFrameInline();
+        return firstLineStyleFor(&frame, inInline ? &frame : block, nullptr);
+    }
     return frame.style();
 }
 
