@@ -10,7 +10,8 @@
 // Text with a template literal is never kept: each evaluation must make new
 // template objects, which live with the compiled code. The entries live in
 // an uncollectable block (scanned by the collector) and are dropped at the
-// start of every collection, so they never keep code alive on their own.
+// start of every collection and when a VM clears its caches (its teardown),
+// so they never keep code alive on their own.
 #pragma once
 
 #include <cstddef>

@@ -506,6 +506,8 @@ void VMInstance::removeJobsOfContext(Context* context)
 void VMInstance::clearCaches()
 {
     m_regExpPatternCache->clear();
+    // A VM going away leaves no compiled eval code of its own behind.
+    DirectEvalCache::clear();
     if (ThreadLocal::bigNumberContext())
         bf_context_release_caches(ThreadLocal::bigNumberContext());
     if (m_globalSymbolRegistry.entries)
