@@ -10,6 +10,11 @@ namespace Kestrone {
 namespace {
 
 // Only the engine thread evaluates code, so one set of entries serves it.
+// Uncollectable: never freed, and scanned, so the entries keep their text,
+// caller and script alive until they are dropped. Made at the first
+// insertion; the allocation may start a collection, whose clear() then
+// finds no table yet.
+DirectEvalCache::Entry* table = nullptr;
 size_t nextVictim = 0;
 
 bool hasTemplateLiteral(String* text)
@@ -29,17 +34,10 @@ bool hasTemplateLiteral(String* text)
 
 } // namespace
 
-DirectEvalCache::Entry* DirectEvalCache::entries()
-{
-    // Uncollectable: never freed, and scanned, so the entries keep their
-    // text, caller and script alive until they are dropped.
-    static Entry* table = static_cast<Entry*>(GC_MALLOC_UNCOLLECTABLE(sizeof(Entry) * capacity));
-    return table;
-}
-
 Script* DirectEvalCache::find(String* text, InterpretedCodeBlock* caller, uint8_t options)
 {
-    Entry* table = entries();
+    if (!table)
+        return nullptr;
     for (size_t index = 0; index < capacity; index++) {
         Entry& entry = table[index];
         if (entry.script && entry.caller == caller && entry.options == options
@@ -53,14 +51,21 @@ void DirectEvalCache::insert(String* text, InterpretedCodeBlock* caller, uint8_t
 {
     if (hasTemplateLiteral(text))
         return;
-    Entry& entry = entries()[nextVictim];
+    if (!table) {
+        auto* made = static_cast<Entry*>(GC_MALLOC_UNCOLLECTABLE(sizeof(Entry) * capacity));
+        if (!made)
+            return;
+        table = made;
+    }
+    Entry& entry = table[nextVictim];
     nextVictim = (nextVictim + 1) % capacity;
     entry = Entry { text, caller, script, options };
 }
 
 void DirectEvalCache::clear()
 {
-    Entry* table = entries();
+    if (!table)
+        return;
     for (size_t index = 0; index < capacity; index++)
         table[index] = Entry { nullptr, nullptr, nullptr, 0 };
     nextVictim = 0;

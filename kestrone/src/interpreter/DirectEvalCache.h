@@ -35,14 +35,12 @@ public:
 
     static constexpr size_t capacity = 8;
 
-private:
     struct Entry {
         String* text;
         InterpretedCodeBlock* caller;
         Script* script;
         uint8_t options;
     };
-    static Entry* entries();
 };
 
 } // namespace Kestrone
