@@ -22,7 +22,7 @@ bool hasTemplateLiteral(String* text)
     StringBufferAccess access = text->bufferAccess();
     bool found = false;
     if (access.has8BitContent) {
-        found = memchr(access.latin1(), '`', access.length);
+        found = memchr(access.latin1(), '`', access.length) != nullptr;
     } else {
         const char16_t* units = access.utf16();
         for (size_t index = 0; index < access.length && !found; index++)
