@@ -55,7 +55,7 @@ public:
     LayoutUnit scrollTopInLayoutUnits() const;
 
     uint64_t lineBoxCount() const { return m_lineBoxCount; }
-    LineBox* lineBoxAt(uint64_t index) const { return m_lineBoxes[index]; }
+    LineBox* lineBoxAt(uint64_t index) const { return lineBoxes()[index]; }
     void appendLineBox(LineBox*);
     // Forgets the line boxes and frees their array.
     void discardLineBoxes();
@@ -154,7 +154,15 @@ protected:
 private:
     void layoutAbsolutelyPositionedHorizontally(LayoutContext&, FrameBox* containingBlock, bool rightToLeft);
 
-    LineBox** m_lineBoxes { nullptr };
+    LineBox* const* lineBoxes() const { return m_lineBoxCapacity > 1 ? m_lineBoxes : &m_singleLineBox; }
+    LineBox** lineBoxes() { return m_lineBoxCapacity > 1 ? m_lineBoxes : &m_singleLineBox; }
+
+    // Most blocks with inline content have one line: it is kept in place
+    // of the array (capacity 1), which saves the array's block.
+    union {
+        LineBox** m_lineBoxes { nullptr };
+        LineBox* m_singleLineBox;
+    };
     uint32_t m_lineBoxCount { 0 };
     uint32_t m_lineBoxCapacity { 0 };
 };
