@@ -57,14 +57,14 @@ BoxModelData* FrameBlockBox::createBoxModelData()
     return record;
 }
 
-bool FrameBlockBox::childrenAreBlockLevel() const
+bool FrameBlockBox::computeChildrenAreBlockLevel() const
 {
     // The children of a flexible or grid box are its items and the blocks
     // holding its other content.
-    if (isFrameFlexibleBox() || isFrameGridBox())
+    if (isFrameFlexibleBox() || isFrameGridBox()) {
+        cacheChildLevel(ChildrenBlockLevel);
         return true;
-    if (ChildLevel level = cachedChildLevel())
-        return level == ChildrenBlockLevel;
+    }
     Frame* first = firstChild();
     if (!first)
         return false;

@@ -47,8 +47,13 @@ public:
 
     // Whether the children are block-level, judged by the first child: a
     // block-level display that is neither floating nor absolutely
-    // positioned.
-    bool childrenAreBlockLevel() const;
+    // positioned. Layout and painting ask on every step: the answer is kept
+    // on the frame until the children or the first child's style change.
+    bool childrenAreBlockLevel() const
+    {
+        ChildLevel level = cachedChildLevel();
+        return level ? level == ChildrenBlockLevel : computeChildrenAreBlockLevel();
+    }
     ChildFrameBoxIterator childFrameBoxIterator() const;
     // The element's scroll offsets in LayoutUnits; 0 for an anonymous box.
     LayoutUnit scrollLeftInLayoutUnits() const;
@@ -152,6 +157,7 @@ protected:
     void computeAbsolutelyPositionedHeight(LayoutContext&, FrameBox* containingBlock, LayoutUnit contentHeight);
 
 private:
+    bool computeChildrenAreBlockLevel() const;
     void layoutAbsolutelyPositionedHorizontally(LayoutContext&, FrameBox* containingBlock, bool rightToLeft);
 
     LineBox* const* lineBoxes() const { return m_lineBoxCapacity > 1 ? m_lineBoxes : &m_singleLineBox; }
