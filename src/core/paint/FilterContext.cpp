@@ -103,7 +103,8 @@ float FilterContext::blurReachOf(const StackingContext& context)
 {
     double boxes = 0;
     forEachBlurRadius(context, [&boxes](float radius) { boxes += ShadowBlur::reach(radius); });
-    double reach = std::max(boxes, static_cast<double>(Compositor::blurReach(Compositor::blurRadiusForVariance(blurVarianceOf(context)))));
+    float compositor = Compositor::blurReach(Compositor::blurRadiusForVariance(blurVarianceOf(context)));
+    double reach = std::max(boxes, static_cast<double>(compositor));
     return static_cast<float>(std::min(std::ceil(reach), static_cast<double>(kLargestBlurReach)));
 }
 

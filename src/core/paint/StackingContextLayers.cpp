@@ -387,6 +387,12 @@ void StackingContext::decideComposited(ComputeStackingContextContext& ctx, Layer
         return;
     }
     LayoutRect visible = computeVisibleRect();
+    // A blur spreads the painting beyond the owner: the tiles hold its
+    // halo, whether painting or the compositor blurs.
+    if ((m_flags & FilterAffected) && !visible.isEmpty()) {
+        LayoutUnit reach = LayoutUnit::fromFloat(FilterContext::blurReachOf(*this));
+        visible = { visible.x - reach, visible.y - reach, visible.width + reach + reach, visible.height + reach + reach };
+    }
     bool isRootBox = m_owner->isRootElementFrame();
     if (isRootBox) {
         // The root background reaches the whole document and the viewport.
@@ -407,12 +413,6 @@ void StackingContext::decideComposited(ComputeStackingContextContext& ctx, Layer
             visible.height = visible.height + visible.y;
             visible.y = LayoutUnit();
         }
-    }
-    // A blur spreads the painting beyond the owner: the tiles hold its
-    // halo, whether painting or the compositor blurs.
-    if ((m_flags & FilterAffected) && !visible.isEmpty()) {
-        LayoutUnit reach = LayoutUnit::fromFloat(FilterContext::blurReachOf(*this));
-        visible = { visible.x - reach, visible.y - reach, visible.width + reach + reach, visible.height + reach + reach };
     }
     // Tiles cover whole CSS pixels.
     if (!visible.isEmpty()) {
