@@ -385,4 +385,22 @@ TEST_F(FormControlInputTest, CompositionTextStaysInTheValueUntilCommitted)
     ASSERT_TRUE(waitUntil([&] { return valueOf("i") == "xy\xE3\x81\x8B" "a"; }));
 }
 
+// Without a maxlength attribute, keys and composed text stop at the
+// default maximum length (524288 characters).
+TEST_F(FormControlInputTest, EditingStopsAtTheDefaultMaximumLength)
+{
+    load("<input id=i style='position:absolute;left:0;top:0;width:150px;height:24px'>"
+         "<script>document.getElementById('i').value = 'x'.repeat(524286);</script>");
+    click(100, 10);
+    ASSERT_TRUE(waitUntil([&] { return isFocused("i"); }));
+    container->DispatchCompositionStartEvent("");
+    container->DispatchCompositionEndEvent("abc");
+    ASSERT_TRUE(waitUntil([&] { return valueOf("i").size() == 524288; }));
+    type(Vexa::KeyLowerA);
+    ASSERT_TRUE(keysDone(1));
+    std::string value = valueOf("i");
+    EXPECT_EQ(value.size(), 524288u);
+    EXPECT_EQ(value.substr(value.size() - 3), "xab");
+}
+
 } // namespace
