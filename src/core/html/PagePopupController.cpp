@@ -36,7 +36,8 @@ HTMLIFrameElement* callingPickerFrame(Kestrone::ExecutionStateRef* state)
     return frame;
 }
 
-Kestrone::ValueRef* controllerSetValue(Kestrone::ExecutionStateRef*, Kestrone::ValueRef*, size_t, Kestrone::ValueRef**, bool)
+Kestrone::ValueRef* controllerSetValue(
+    Kestrone::ExecutionStateRef*, Kestrone::ValueRef*, size_t, Kestrone::ValueRef**, bool)
 {
     return Kestrone::ValueRef::createUndefined();
 }
@@ -65,7 +66,8 @@ Kestrone::ValueRef* controllerSetValueAndClosePopup(
     return Kestrone::ValueRef::createUndefined();
 }
 
-Kestrone::ValueRef* controllerClosePopup(Kestrone::ExecutionStateRef* state, Kestrone::ValueRef*, size_t, Kestrone::ValueRef**, bool)
+Kestrone::ValueRef* controllerClosePopup(
+    Kestrone::ExecutionStateRef* state, Kestrone::ValueRef*, size_t, Kestrone::ValueRef**, bool)
 {
     if (HTMLIFrameElement* frame = callingPickerFrame(state))
         PagePopupController::closePopup(frame);
@@ -84,7 +86,8 @@ void PagePopupController::installInto(HTMLIFrameElement* frame, Window* window)
     instance->defineGlobalIfAbsent(String::fromASCII("picker"), picker);
     String* controller = String::fromASCII("pagePopupController");
     instance->addJavaScriptInterface(controller, String::fromASCII("setValue"), frame, controllerSetValue);
-    instance->addJavaScriptInterface(controller, String::fromASCII("setValueAndClosePopup"), frame, controllerSetValueAndClosePopup);
+    instance->addJavaScriptInterface(
+        controller, String::fromASCII("setValueAndClosePopup"), frame, controllerSetValueAndClosePopup);
     instance->addJavaScriptInterface(controller, String::fromASCII("closePopup"), frame, controllerClosePopup);
 }
 
