@@ -22,7 +22,7 @@ public:
     enum EditStatus : int32_t { EditIdle = 0, EditComposing = 1, EditComposingEmpty = 2, EditCommitting = 3 };
 
     HTMLTextEditable(Document* document, const QualifiedName& name)
-        : HTMLFormControl(document, name)
+        : HTMLFormControl(document, name, true)
     {
     }
 

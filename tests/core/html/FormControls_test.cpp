@@ -120,6 +120,24 @@ TEST_F(FormControlsTest, InputValuesAreSanitisedByType)
 // The stepping defaults come with the range type and stay through later
 // type changes; a type that never was a range has none (no minimum or
 // maximum, a step of 1 at scale 1).
+TEST_F(FormControlsTest, OnlyInteractiveControlsAreInTheTabOrderByDefault)
+{
+    markup("<input id=i><textarea id=t></textarea><select id=s><optgroup id=g><option id=o>x</option>"
+           "</optgroup></select><button id=b></button><form id=f></form><fieldset id=fs><legend id=l>"
+           "</legend></fieldset><output id=out></output><input id=ti tabindex=-1><output id=to tabindex=2>"
+           "</output>");
+    const struct {
+        const char* id;
+        int32_t tabIndex;
+    } cases[] = {
+        { "i", 0 }, { "t", 0 }, { "s", 0 }, { "b", 0 },
+        { "f", -1 }, { "fs", -1 }, { "l", -1 }, { "out", -1 }, { "g", -1 }, { "o", -1 },
+        { "ti", -1 }, { "to", 2 },
+    };
+    for (const auto& entry : cases)
+        EXPECT_EQ(byId(entry.id)->tabIndex(), entry.tabIndex) << entry.id;
+}
+
 TEST_F(FormControlsTest, TheRangeDefaultsStayAcrossTypeChanges)
 {
     struct {
