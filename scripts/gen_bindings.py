@@ -142,6 +142,29 @@ Members and their modes:
   string member, [StringFallback=None] nothing beyond undefined, null and
   strings; [NativeRecord=Type, Header=...] uses a native record with those
   field names instead of a generated one.
+  A BufferSource member takes an ArrayBuffer or a view (the value itself);
+  a double member takes a number as it is. A member may name a
+  [Handwritten, NativeRecord=Type, Header=...] typedef, whose name is the
+  type's own (typedef (A or B) Name): the header declares its record and
+  to<AOrB>FromValueRef/toValueRefFrom<AOrB>; such a member is tried with the
+  interfaces, by their brand checks, and the typedef gets no unit.
+- dictionaries: to<Name>FromValueRef gives the record: undefined and null
+  the defaults, another primitive "Failed to generate NAME from
+  non-object"; otherwise every member (a parent's after the child's) is read
+  in declaration order before any is converted, and an undefined member
+  keeps the record's value. Without [Header] or [NativeRecord] the unit
+  declares the record (a member without default with a has<Name> flag).
+  Over a native record the member fills the field of its name, and may say:
+  [Present=flag] sets that field too, and an undefined member with a
+  default then stores the default with the flag; [ConvertWith=f,
+  NativeType=T] converts through a hand-written f; [EnforceRange] (unsigned
+  long) throws "Value is not of type 'unsigned long'." or "Value is outside
+  the 'unsigned long' value range." for a non-finite or out-of-range
+  number. An enumeration member goes through ToString and must be one of
+  the values or the empty string, else "the provided value for ENUM is not
+  valid"; it stores the text, or with [AsNumber] the number of its value in
+  declaration order (the empty string leaves the field). A
+  [DictionaryOnly] enumeration has no unit of its own.
 - sequences read a "length" and the elements in order; more than 1048576
   elements throw a RangeError before anything is allocated.
 
@@ -239,8 +262,8 @@ EXTENDED_ATTRIBUTES = {
     "interface": {"Stub", "Incomplete", "Header", "Include", "NativeClass", "CustomConstructor", "ErrorPrototype",
                   "Global", "LegacyFactory", "LegacyUnenumerableNamedProperties", "Serializable", "Transferable"},
     "dictionary": {"Header", "NativeRecord"},
-    "enum": set(),
-    "typedef": {"Header", "NativeRecord", "StringFallback"},
+    "enum": {"DictionaryOnly"},
+    "typedef": {"Header", "NativeRecord", "StringFallback", "Handwritten"},
     "attribute": {"Custom", "CustomGetter", "CustomSetter", "ImplementedAs", "LegacyUnforgeable", "NativeAccessors",
                   "EventType", "Reflect", "ReflectDefault", "CEReactions", "PutForwards", "SameObject",
                   "LegacyNullToEmptyString", "Unscopable", "CheckAccess", "Unimplemented", "URL"},
@@ -251,7 +274,7 @@ EXTENDED_ATTRIBUTES = {
     "iterable": set(),
     "stringifier": set(),
     "argument": {"ConvertWith", "NativeType", "LegacyNullToEmptyString"},
-    "member": set(),
+    "member": {"Present", "AsNumber", "ConvertWith", "NativeType", "EnforceRange"},
 }
 
 
@@ -603,7 +626,7 @@ def parse_file(path):
         elif kind == "dictionary":
             while not tokens.accept("}"):
                 member_line = tokens.line()
-                parse_attributes(tokens, "member")
+                member_attributes = parse_attributes(tokens, "member")
                 required = tokens.accept("required")
                 type_ = parse_type(tokens)
                 member_name = tokens.name()
@@ -611,7 +634,7 @@ def parse_file(path):
                 if tokens.accept("="):
                     default = tokens.next()
                 tokens.expect(";")
-                member = Member("member", member_name, type_, line=member_line)
+                member = Member("member", member_name, type_, attributes=member_attributes, line=member_line)
                 member.required_member = required
                 member.default = default
                 definition.members.append(member)
@@ -643,7 +666,8 @@ def read_dialect(idl_dir, rows):
                 fail("%s:%d: interface %s has no row in the list" % (definition.path, definition.line, definition.name))
             definition.number = row.number
             definition.row = row
-        if definition.kind == "typedef" and definition.type.name != definition.name:
+        if definition.kind == "typedef" and definition.type.name != definition.name \
+                and not definition.attributes.get("Handwritten"):
             fail("%s:%d: the union %s is named %s" % (definition.path, definition.line, definition.type,
                                                      definition.type.name))
     for row in rows:
@@ -743,9 +767,21 @@ class Generator:
 
     # -------------------------------------------------------------- unions
 
+    def handwritten(self, name):
+        """The typedef of a union whose converters are hand-written (its
+        Header declares them), when `name` names one."""
+        definition = self.definition(name)
+        if definition is not None and definition.kind == "typedef" and definition.attributes.get("Handwritten"):
+            return definition
+        return None
+
     def collect_unions(self, definition):
         types = []
         if definition.kind == "typedef":
+            if definition.attributes.get("Handwritten"):
+                if "NativeRecord" not in definition.attributes or "Header" not in definition.attributes:
+                    fail("%s:%d: [Handwritten] needs [NativeRecord] and [Header]" % (definition.path, definition.line))
+                return
             types.append(definition.type)
         elif definition.kind == "dictionary":
             types.extend(member.type for member in definition.members)
@@ -778,13 +814,13 @@ class Generator:
             return "boolean"
         if name == "sequence":
             return "sequence"
-        if name in ("any", "object", "ArrayBuffer"):
+        if name in ("any", "object", "ArrayBuffer", "BufferSource"):
             return lower_first(name) if name != "any" else "object"
         return lower_first(name)
 
     def union_field_type(self, type_, used):
         name = type_.name
-        if name in ("any", "object", "ArrayBuffer"):
+        if name in ("any", "object", "ArrayBuffer", "BufferSource"):
             return "Kestrone::ValueRef*"
         if self.is_interface(name) and not self.has_native_class(self.definition(name)):
             return "ScriptWrappable*"
@@ -829,10 +865,14 @@ class Generator:
         numeric = member_of(lambda member: member.name in NUMBERS)
         boolean = member_of(lambda member: member.name == "boolean")
         sequence = member_of(lambda member: member.name == "sequence")
-        interfaces = [entry for entry in fields if self.is_interface(entry[2].name)]
+        # Interface members and hand-written unions of interfaces, tried in
+        # declaration order by their brand checks.
+        interfaces = [entry for entry in fields
+                      if self.is_interface(entry[2].name) or self.handwritten(entry[2].name)]
         dictionary = member_of(lambda member: (self.definition(member.name) is not None
                                                and self.definition(member.name).kind == "dictionary"))
         array_buffer = member_of(lambda member: member.name == "ArrayBuffer")
+        buffer_source = member_of(lambda member: member.name == "BufferSource")
         any_object = member_of(lambda member: member.name in ("object", "any"))
 
         def take(entry, expression, indent="    "):
@@ -870,8 +910,11 @@ class Generator:
                 body.append("        return record;\n")
             body.append("    }\n")
 
-        primitive("isNumber", numeric, numeric and self.convert(numeric[2], "value", ("", name), used),
-                  primitives_to_string)
+        # A number member takes the number as it is (a union has no place
+        # to name in a non-finite error).
+        number = numeric and ("value->toNumber(state)" if numeric[2].name == "double"
+                              else self.convert(numeric[2], "value", ("", name), used))
+        primitive("isNumber", numeric, number, primitives_to_string)
         primitive("isString", None, None, string)
         primitive("isBoolean", boolean, "value->toBoolean(state)", primitives_to_string)
         # Objects.
@@ -879,6 +922,13 @@ class Generator:
         if interfaces:
             body.append("        ScriptWrappable* native = nativeObjectFromValue(value);\n")
             for kind, field, member in interfaces:
+                nested = self.handwritten(member.name)
+                if nested:
+                    tests = " || ".join("native->is%s()" % inner.name for inner in nested.type.members)
+                    body.append("        if (native && (%s)) {\n" % tests
+                                + take((kind, field, member), self.convert(member, "value", ("", name), used),
+                                       "            ") + "        }\n")
+                    continue
                 definition = self.definition(member.name)
                 native_class = "ScriptWrappable"
                 if self.has_native_class(definition):
@@ -894,6 +944,9 @@ class Generator:
         if array_buffer:
             body.append("        if (value->isArrayBufferObject()) {\n"
                         + take(array_buffer, "value", "            ") + "        }\n")
+        if buffer_source:
+            body.append("        if (value->isArrayBufferObject() || value->isArrayBufferView()) {\n"
+                        + take(buffer_source, "value", "            ") + "        }\n")
         if dictionary:
             body.append(take(dictionary, self.convert(dictionary[2], "value", ("", name), used), "        "))
         elif any_object:
@@ -915,8 +968,11 @@ class Generator:
                     % (name, record))
         body.append("    (void)state;\n    switch (record.kind) {\n")
         for kind, field, member in fields:
-            if member.name in ("any", "object", "ArrayBuffer"):
+            if member.name in ("any", "object", "ArrayBuffer", "BufferSource"):
                 expression = "record.%s" % field
+            elif self.handwritten(member.name):
+                used.add(self.handwritten(member.name).attributes["Header"])
+                expression = "toValueRefFrom%s(state, record.%s)" % (self.handwritten(member.name).type.name, field)
             elif self.is_interface(member.name):
                 if self.has_native_class(self.definition(member.name)):
                     used.add(self.header(self.definition(member.name)))
@@ -1024,6 +1080,9 @@ class Generator:
             used.add("binding/generated/%sBinding.h" % name)
             return "to%sFromValueRef(state, %s)" % (name, value)
         if definition.kind == "typedef":
+            if definition.attributes.get("Handwritten"):
+                used.add(definition.attributes["Header"])
+                return "to%sFromValueRef(state, %s)" % (definition.type.name, value)
             return self.convert(definition.type, value, where, used, attributes)
         fail("cannot convert %s" % name)
 
@@ -1062,6 +1121,9 @@ class Generator:
         if definition.kind == "enum":
             return name
         if definition.kind == "typedef":
+            if definition.attributes.get("Handwritten"):
+                used.add(definition.attributes["Header"])
+                return definition.attributes["NativeRecord"]
             return self.native_type(definition.type, used)
         fail("no native type for %s" % name)
 
@@ -1148,8 +1210,13 @@ class Generator:
                          % (index, member.name))
         generated = not header and "NativeRecord" not in dictionary.attributes
         for index, member in enumerate(members):
-            expression = self.convert(member.type, "member%d" % index, ("member", member.name, dictionary.name),
-                                      used)
+            if not generated:
+                lines.append(self.native_member(dictionary, member, "member%d" % index, used))
+                continue
+            if set(member.attributes) - {"ConvertWith", "NativeType"} or self.enum_of(member):
+                fail("%s:%d: a member of a generated record takes no [Present], [AsNumber], [EnforceRange] "
+                     "nor enumeration" % (dictionary.path, member.line))
+            expression = self.member_conversion(dictionary, member, "member%d" % index, used)
             if generated and member.default is None:
                 lines.append("    if (!member%d->isUndefined()) {\n        record.%s = %s;\n        record.has%s%s = true;\n"
                              "    }\n" % (index, member.name, expression, member.name[:1].upper(), member.name[1:]))
@@ -1190,9 +1257,104 @@ class Generator:
         body.extend('#include "%s"\n' % include for include in sorted(used))
         body.append('#include "kestrone/ObjectRef.h"\n#include "kestrone/StringRef.h"\n'
                     '#include "platform/text/String.h"\n\nnamespace Quendril {\n\n')
+        declared = []
+        for member in members:
+            function = member.attributes.get("ConvertWith")
+            line = function and "%s %s(Kestrone::ExecutionStateRef*, Kestrone::ValueRef*);\n" % (
+                member.attributes["NativeType"], function)
+            if line and line not in declared:
+                declared.append(line)
+        if declared:
+            body.append("// Hand-written member conversions.\n")
+            body.extend(declared)
+            body.append("\n")
         body.extend(lines)
         body.append("\n} // namespace Quendril\n")
         return "".join(head), "".join(body)
+
+    def enum_of(self, member):
+        definition = self.definition(member.type.name)
+        return definition if definition is not None and definition.kind == "enum" else None
+
+    def member_conversion(self, dictionary, member, value, used):
+        attributes = member.attributes
+        if attributes.get("ConvertWith"):
+            if "NativeType" not in attributes:
+                fail("%s:%d: [ConvertWith] needs [NativeType]" % (dictionary.path, member.line))
+            return "%s(state, %s)" % (attributes["ConvertWith"], value)
+        if attributes.get("EnforceRange"):
+            if member.type.name != "unsigned long":
+                fail("%s:%d: [EnforceRange] takes an unsigned long" % (dictionary.path, member.line))
+            return "Bindings::toEnforcedUint32(state, %s)" % value
+        return self.convert(member.type, value, ("member", member.name, dictionary.name), used)
+
+    def member_default(self, dictionary, member):
+        """The C++ value of a member's default, for a native record that
+        stores it when the member is undefined."""
+        default = member.default
+        if default.startswith('"'):
+            text = default.strip('"')
+            return 'String::fromASCII("%s")' % text if text else "String::emptyString"
+        if default in ("true", "false") or re.match(r"^-?[0-9.]+$", default):
+            return default
+        fail("%s:%d: no native value for the default %s" % (dictionary.path, member.line, default))
+
+    def native_member(self, dictionary, member, value, used):
+        """A member of a dictionary over a native record: converted when it
+        is not undefined and stored in the field of its name; [Present=flag]
+        also sets the record's flag, and then an undefined member with a
+        default stores the default (with the flag). An enumeration is checked
+        (the empty string passes) and stored as its text, or with [AsNumber]
+        as the number of its value in declaration order, the empty string
+        leaving the field (and its flag) as it is."""
+        attributes = member.attributes
+        present = attributes.get("Present")
+        flag = "        record.%s = true;\n" % present if present else ""
+        enum = self.enum_of(member)
+        default_branch = ""
+        if enum is not None:
+            if "ConvertWith" in attributes or "EnforceRange" in attributes:
+                fail("%s:%d: an enumeration member is checked by the generator" % (dictionary.path, member.line))
+            number = attributes.get("AsNumber")
+
+            def store(index, indent):
+                return ("%srecord.%s = static_cast<decltype(record.%s)>(%d);\n" % (indent, member.name, member.name,
+                                                                                    index)
+                        + (indent + "record.%s = true;\n" % present if present else ""))
+            out = ["    if (!%s->isUndefined()) {\n        String* text = Bindings::toNativeString(state, %s);\n"
+                   % (value, value)]
+            error = 'Bindings::throwTypeError(state, "the provided value for %s is not valid");\n' % enum.name
+            if number:
+                for index, text in enumerate(enum.values):
+                    if text:
+                        out.append('        %sif (text->equals("%s")) {\n' % ("} else " if len(out) > 1 else "",
+                                                                            text))
+                        out.append(store(index, "            "))
+                out.append("        } else if (!text->isEmpty()) {\n            " + error + "        }\n")
+            else:
+                tests = "".join(' && !text->equals("%s")' % text for text in enum.values if text)
+                out.append("        if (!text->isEmpty()%s)\n            %s" % (tests, error))
+                out.append("        record.%s = text;\n" % member.name + flag)
+            out.append("    }")
+            if present and member.default is not None:
+                text = member.default.strip('"')
+                if number:
+                    if text not in enum.values:
+                        fail("%s:%d: %s is not a value of %s" % (dictionary.path, member.line, member.default,
+                                                                 enum.name))
+                    out.append(" else {\n" + store(enum.values.index(text), "        ") + "    }")
+                else:
+                    out.append(" else {\n        record.%s = %s;\n%s    }" % (
+                        member.name, self.member_default(dictionary, member), flag))
+            return "".join(out) + "\n"
+        if attributes.get("AsNumber"):
+            fail("%s:%d: [AsNumber] goes on an enumeration member" % (dictionary.path, member.line))
+        expression = self.member_conversion(dictionary, member, value, used)
+        if present and member.default is not None:
+            default_branch = " else {\n        record.%s = %s;\n%s    }" % (
+                member.name, self.member_default(dictionary, member), flag)
+        return "    if (!%s->isUndefined()) {\n        record.%s = %s;\n%s    }%s\n" % (
+            value, member.name, expression, flag, default_branch)
 
     def hook_name(self, member, interface, suffix=""):
         return "%s%s%sCustom" % (member.name, interface.name, suffix)
@@ -2222,7 +2384,7 @@ def units_of(definitions, generator=None):
     dictionaries, enumerations and unions."""
     full = sorted(name for name, definition in definitions.items()
                   if definition.kind in ("interface", "dictionary", "enum")
-                  and not definition.attributes.get("Stub"))
+                  and not definition.attributes.get("Stub") and not definition.attributes.get("DictionaryOnly"))
     if generator is not None:
         full = sorted(set(full) | set(generator.unions))
     return full

@@ -209,6 +209,17 @@ double toFiniteDictionaryDouble(ExecutionStateRef* state, ValueRef* value, const
     return number;
 }
 
+uint32_t toEnforcedUint32(ExecutionStateRef* state, ValueRef* value)
+{
+    double number = value->toNumber(state);
+    if (!std::isfinite(number))
+        throwTypeError(state, "Value is not of type 'unsigned long'.");
+    number = std::trunc(number);
+    if (number < 0 || number > 4294967295.0)
+        throwTypeError(state, "Value is outside the 'unsigned long' value range.");
+    return static_cast<uint32_t>(number);
+}
+
 uint64_t toUnsignedLongLong(ExecutionStateRef* state, ValueRef* value)
 {
     double number = std::trunc(value->toNumber(state));

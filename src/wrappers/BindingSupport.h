@@ -156,6 +156,11 @@ String* toNativeString(Kestrone::ExecutionStateRef*, Kestrone::ValueRef*);
 double toFiniteDouble(Kestrone::ExecutionStateRef*, Kestrone::ValueRef*, const char* operation, const char* interface);
 double toFiniteDictionaryDouble(
     Kestrone::ExecutionStateRef*, Kestrone::ValueRef*, const char* member, const char* dictionary);
+// ToNumber that must be a whole number of the unsigned 32-bit range once
+// truncated: NaN and infinities throw "Value is not of type 'unsigned
+// long'.", numbers outside the range "Value is outside the 'unsigned long'
+// value range." (TypeErrors).
+uint32_t toEnforcedUint32(Kestrone::ExecutionStateRef*, Kestrone::ValueRef*);
 // ToNumber truncated into 64 unsigned bits: NaN and negatives 0, too large
 // all ones.
 uint64_t toUnsignedLongLong(Kestrone::ExecutionStateRef*, Kestrone::ValueRef*);

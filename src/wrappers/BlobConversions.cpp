@@ -76,15 +76,5 @@ std::vector<BlobPart> toBlobParts(ExecutionStateRef* state, ValueRef* value, GCV
     return parts;
 }
 
-void readBlobPropertyBag(ExecutionStateRef* state, BlobPropertyBag& bag, ValueRef* type, ValueRef* endings)
-{
-    bag.type = type->isUndefined() ? String::emptyString : toNativeString(state, type);
-    bag.hasType = true;
-    String* text = endings->isUndefined() ? String::fromASCII("transparent") : toNativeString(state, endings);
-    if (!text->isEmpty() && !text->equals("transparent") && !text->equals("native"))
-        throwTypeError(state, "the provided value for EndingType is not valid");
-    bag.setEndings(text);
-}
-
 } // namespace Bindings
 } // namespace Quendril

@@ -1,5 +1,4 @@
-// The conversions that the Blob and File constructors share: the parts
-// argument and the type and endings members of their options.
+// The parts argument that the Blob and File constructors share.
 #pragma once
 
 #include "core/fileapi/Blob.h"
@@ -18,11 +17,6 @@ namespace Bindings {
 // "Illegal invocation". The parts point into the blobs and buffers they
 // name, which `keep` holds for the collector while the parts are used.
 std::vector<BlobPart> toBlobParts(Kestrone::ExecutionStateRef*, Kestrone::ValueRef*, GCVector<Kestrone::ValueRef*>& keep);
-
-// The type (the empty string when undefined) and endings ("transparent" when
-// undefined; "", "transparent" or "native", else a TypeError) members, read
-// before either is converted.
-void readBlobPropertyBag(Kestrone::ExecutionStateRef*, BlobPropertyBag&, Kestrone::ValueRef* type, Kestrone::ValueRef* endings);
 
 } // namespace Bindings
 } // namespace Quendril

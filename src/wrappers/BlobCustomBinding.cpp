@@ -18,20 +18,6 @@ namespace Quendril {
 using Kestrone::ExecutionStateRef;
 using Kestrone::ValueRef;
 
-BlobPropertyBag toBlobPropertyBag(ExecutionStateRef* state, ValueRef* value)
-{
-    BlobPropertyBag bag;
-    if (value->isUndefinedOrNull())
-        return bag;
-    if (!value->isObject())
-        Bindings::throwTypeError(state, "Failed to generate BlobPropertyBag from non-object");
-    Kestrone::ObjectRef* object = value->asObject();
-    ValueRef* type = object->get(state, Bindings::asciiString("type"));
-    ValueRef* endings = object->get(state, Bindings::asciiString("endings"));
-    Bindings::readBlobPropertyBag(state, bag, type, endings);
-    return bag;
-}
-
 // The options were converted first (the generated unit converts the last
 // argument first); the parts come after them.
 ScriptWrappable* blobConstructorCustom(ExecutionStateRef* state, ValueRef* blobParts, BlobPropertyBag options)

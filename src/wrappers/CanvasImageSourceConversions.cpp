@@ -1,5 +1,7 @@
 #include "wrappers/CanvasImageSourceConversions.h"
 
+#include "wrappers/BindingSupport.h"
+
 namespace Quendril {
 
 CanvasImageSource toHTMLImageElementOrSVGImageElementOrHTMLCanvasElementOrImageBitmapFromValueRef(
@@ -20,6 +22,14 @@ CanvasImageSource toHTMLImageElementOrSVGImageElementOrHTMLCanvasElementOrImageB
     if (source.kind != CanvasImageSource::None)
         source.object = native;
     return source;
+}
+
+Kestrone::ValueRef* toValueRefFromHTMLImageElementOrSVGImageElementOrHTMLCanvasElementOrImageBitmap(
+    Kestrone::ExecutionStateRef*, const CanvasImageSource& source)
+{
+    if (source.kind == CanvasImageSource::None || !source.object)
+        return Kestrone::ValueRef::createUndefined();
+    return Bindings::wrapperResult(source.object);
 }
 
 bool isHTMLImageElementOrSVGImageElementOrHTMLCanvasElementOrImageBitmap(

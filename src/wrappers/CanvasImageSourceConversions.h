@@ -13,6 +13,9 @@ namespace Quendril {
 // value. Never throws and runs no script.
 CanvasImageSource toHTMLImageElementOrSVGImageElementOrHTMLCanvasElementOrImageBitmapFromValueRef(
     Kestrone::ExecutionStateRef*, Kestrone::ValueRef*);
+// The object's wrapper, undefined for kind 0.
+Kestrone::ValueRef* toValueRefFromHTMLImageElementOrSVGImageElementOrHTMLCanvasElementOrImageBitmap(
+    Kestrone::ExecutionStateRef*, const CanvasImageSource&);
 // Whether the conversion above gives one of the four kinds.
 bool isHTMLImageElementOrSVGImageElementOrHTMLCanvasElementOrImageBitmap(
     Kestrone::ExecutionStateRef*, Kestrone::ValueRef*);

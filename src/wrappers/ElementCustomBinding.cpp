@@ -1,6 +1,6 @@
-// The scrolling members' arguments: the ScrollToOptions dictionary of
-// scroll, scrollTo and scrollBy, and scrollIntoView's boolean or
-// ScrollIntoViewOptions argument. The scroll happens at once whatever the
+// The scrolling members' arguments: the coordinates of the ScrollToOptions
+// dictionary of scroll, scrollTo and scrollBy, and scrollIntoView's boolean
+// or ScrollIntoViewOptions argument. The scroll happens at once whatever the
 // behavior member says; it is only checked.
 #include "core/dom/Element.h"
 #include "core/dom/ScrollOptions.h"
@@ -43,31 +43,12 @@ uint8_t scrollLogicalPosition(Kestrone::ExecutionStateRef* state, Kestrone::Valu
 
 } // namespace
 
-// left and top are read before behavior and all three before any is
-// converted; a NaN offset counts as 0.
-ScrollToOptions toScrollToOptions(Kestrone::ExecutionStateRef* state, Kestrone::ValueRef* value)
+// A coordinate of the ScrollToOptions dictionary: ToNumber, NaN counting
+// as 0.
+double toScrollOffset(Kestrone::ExecutionStateRef* state, Kestrone::ValueRef* value)
 {
-    ScrollToOptions options;
-    if (value->isUndefinedOrNull())
-        return options;
-    if (!value->isObject())
-        Bindings::throwTypeError(state, "Failed to generate ScrollToOptions from non-object");
-    Kestrone::ObjectRef* object = value->asObject();
-    Kestrone::ValueRef* left = object->get(state, Bindings::asciiString("left"));
-    Kestrone::ValueRef* top = object->get(state, Bindings::asciiString("top"));
-    Kestrone::ValueRef* behavior = object->get(state, Bindings::asciiString("behavior"));
-    if (!left->isUndefined()) {
-        double number = left->toNumber(state);
-        options.left = std::isnan(number) ? 0 : number;
-        options.hasLeft = true;
-    }
-    if (!top->isUndefined()) {
-        double number = top->toNumber(state);
-        options.top = std::isnan(number) ? 0 : number;
-        options.hasTop = true;
-    }
-    checkScrollBehavior(state, behavior);
-    return options;
+    double number = value->toNumber(state);
+    return std::isnan(number) ? 0 : number;
 }
 
 // No argument aligns as true; a boolean picks the start (true) or end

@@ -1,9 +1,10 @@
 #include "wrappers/FetchConversions.h"
 
+#include "binding/generated/BlobOrBufferSourceOrUSVStringOrReadableStreamBinding.h"
+
 #include "core/dom/DOMException.h"
 #include "core/fetch/FormData.h"
 #include "core/fetch/Headers.h"
-#include "core/fetch/ReadableStream.h"
 #include "core/fileapi/Blob.h"
 #include "kestrone/ArrayBufferObjectRef.h"
 #include "kestrone/ObjectRef.h"
@@ -29,26 +30,6 @@ uint32_t lengthOf(ExecutionStateRef* state, ObjectRef* object)
         return 0;
     return length >= 4294967295.0 ? 4294967295u : static_cast<uint32_t>(length);
 }
-
-// A string member that must be one of the texts (or empty).
-String* toEnumeration(ExecutionStateRef* state, ValueRef* value, const char* const* texts, const char* message)
-{
-    String* text = toNativeString(state, value);
-    if (text->isEmpty())
-        return text;
-    for (; *texts; ++texts) {
-        if (text->equals(*texts))
-            return text;
-    }
-    throwTypeError(state, message);
-}
-
-const char* const kReferrerPolicies[] = { "no-referrer", "no-referrer-when-downgrade", "same-origin", "origin",
-    "strict-origin", "origin-when-cross-origin", "strict-origin-when-cross-origin", "unsafe-url", nullptr };
-const char* const kModes[] = { "navigate", "same-origin", "no-cors", "cors", nullptr };
-const char* const kCredentials[] = { "omit", "same-origin", "include", nullptr };
-const char* const kCaches[] = { "default", "no-store", "reload", "no-cache", "force-cache", "only-if-cached", nullptr };
-const char* const kRedirects[] = { "follow", "error", "manual", nullptr };
 
 } // namespace
 
@@ -114,109 +95,44 @@ HeadersInit toHeadersInit(ExecutionStateRef* state, ValueRef* value, GCVector<St
     return init;
 }
 
-BodyInit toBodyInit(ExecutionStateRef* state, ValueRef* value)
+} // namespace Bindings
+
+BodyInit toBodyInit(Kestrone::ExecutionStateRef* state, Kestrone::ValueRef* value)
 {
-    if (value->isUndefined())
-        return BodyInit::fromText(String::fromASCII("undefined"));
-    if (value->isNull())
-        return BodyInit::fromText(String::fromASCII("null"));
-    if (value->isString())
-        return BodyInit::fromText(toNativeString(state, value));
-    if (!value->isObject())
+    if (value->isUndefinedOrNull())
         return BodyInit();
-    ScriptWrappable* native = nativeObjectFromValue(value);
-    if (native && native->isBlob())
-        return BodyInit::fromBlob(static_cast<Blob*>(native));
-    if (value->isArrayBufferView()) {
-        Kestrone::ArrayBufferViewRef* view = value->asArrayBufferView();
-        return BodyInit::fromBytes(reinterpret_cast<const char*>(view->rawBuffer()), view->byteLength());
+    BlobOrBufferSourceOrUSVStringOrReadableStream body
+        = toBlobOrBufferSourceOrUSVStringOrReadableStreamFromValueRef(state, value);
+    switch (body.kind) {
+    case 1:
+        return BodyInit::fromBlob(body.blob);
+    case 2:
+        if (body.bufferSource->isArrayBufferView()) {
+            Kestrone::ArrayBufferViewRef* view = body.bufferSource->asArrayBufferView();
+            return BodyInit::fromBytes(reinterpret_cast<const char*>(view->rawBuffer()), view->byteLength());
+        } else {
+            Kestrone::ArrayBufferObjectRef* buffer = body.bufferSource->asArrayBufferObject();
+            BodyInit init
+                = BodyInit::fromBytes(reinterpret_cast<const char*>(buffer->rawBuffer()), buffer->byteLength());
+            // arrayBuffer() gives back this very buffer.
+            init.buffer = body.bufferSource;
+            return init;
+        }
+    case 3:
+        return BodyInit::fromText(body.string);
+    case 4:
+        return BodyInit::fromStream(body.readableStream);
+    default:
+        break;
     }
-    if (value->isArrayBufferObject()) {
-        Kestrone::ArrayBufferObjectRef* buffer = value->asArrayBufferObject();
-        BodyInit init
-            = BodyInit::fromBytes(reinterpret_cast<const char*>(buffer->rawBuffer()), buffer->byteLength());
-        // arrayBuffer() gives back this very buffer.
-        init.buffer = value;
-        return init;
-    }
-    if (native && native->isReadableStream())
-        return BodyInit::fromStream(static_cast<ReadableStream*>(native));
+    ScriptWrappable* native = value->isObject() ? nativeObjectFromValue(value) : nullptr;
     if (native && native->isFormData()) {
         BodyInit init = BodyInit::fromFormData(static_cast<FormData*>(native));
         if (init.kind == BodyInit::None)
-            throw new DOMException(executionContextOf(state), DOMException::ScriptRangeError, "Out of memory");
+            throw new DOMException(Bindings::executionContextOf(state), DOMException::ScriptRangeError, "Out of memory");
         return init;
     }
     return BodyInit();
 }
 
-RequestInit toRequestInit(ExecutionStateRef* state, ValueRef* value, GCVector<String*>& keep)
-{
-    RequestInit init;
-    if (value->isUndefinedOrNull())
-        return init;
-    if (!value->isObject())
-        throwTypeError(state, "Failed to generate RequestInit from non-object");
-    ObjectRef* object = value->asObject();
-    static const char* const names[] = { "method", "headers", "body", "referrer", "referrerPolicy", "mode",
-        "credentials", "cache", "redirect", "integrity", "keepalive" };
-    ValueRef* members[11];
-    for (size_t i = 0; i < 11; ++i)
-        members[i] = object->get(state, asciiString(names[i]));
-    if (!members[0]->isUndefined())
-        init.method = toNativeString(state, members[0]);
-    if (!members[1]->isUndefined())
-        init.headers = toHeadersInit(state, members[1], keep);
-    if (!members[2]->isUndefinedOrNull())
-        init.body = toBodyInit(state, members[2]);
-    if (!members[3]->isUndefined())
-        init.referrer = toNativeString(state, members[3]);
-    if (!members[4]->isUndefined())
-        init.referrerPolicy
-            = toEnumeration(state, members[4], kReferrerPolicies, "the provided value for ReferrerPolicy is not valid");
-    if (!members[5]->isUndefined())
-        init.mode = toEnumeration(state, members[5], kModes, "the provided value for RequestMode is not valid");
-    if (!members[6]->isUndefined())
-        init.credentials
-            = toEnumeration(state, members[6], kCredentials, "the provided value for RequestCredentials is not valid");
-    if (!members[7]->isUndefined())
-        init.cache = toEnumeration(state, members[7], kCaches, "the provided value for RequestCache is not valid");
-    if (!members[8]->isUndefined())
-        init.redirect
-            = toEnumeration(state, members[8], kRedirects, "the provided value for RequestRedirect is not valid");
-    if (!members[9]->isUndefined())
-        init.integrity = toNativeString(state, members[9]);
-    if (!members[10]->isUndefined()) {
-        init.hasKeepalive = true;
-        init.keepalive = members[10]->toBoolean(state);
-    }
-    return init;
-}
-
-ResponseInit toResponseInit(ExecutionStateRef* state, ValueRef* value, GCVector<String*>& keep)
-{
-    ResponseInit init;
-    init.statusText = String::fromASCII("OK");
-    if (value->isUndefinedOrNull())
-        return init;
-    if (!value->isObject())
-        throwTypeError(state, "Failed to generate ResponseInit from non-object");
-    ObjectRef* object = value->asObject();
-    ValueRef* status = object->get(state, asciiString("status"));
-    ValueRef* statusText = object->get(state, asciiString("statusText"));
-    ValueRef* headers = object->get(state, asciiString("headers"));
-    if (!status->isUndefined()) {
-        // The whole 32-bit value counts: one beyond 16 bits is out of range
-        // rather than wrapped into it.
-        uint32_t number = status->toUint32(state);
-        init.status = number > 0xFFFF ? 0 : static_cast<uint16_t>(number);
-    }
-    if (!statusText->isUndefined())
-        init.statusText = toNativeString(state, statusText);
-    if (!headers->isUndefined())
-        init.headers = toHeadersInit(state, headers, keep);
-    return init;
-}
-
-} // namespace Bindings
 } // namespace Quendril

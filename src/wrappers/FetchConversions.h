@@ -1,6 +1,5 @@
 // The conversions that fetch(), Request and Response share: the request
-// input, the RequestInit and ResponseInit dictionaries, the body value and
-// the headers member.
+// input, the body value and the headers member of their init dictionaries.
 #pragma once
 
 #include "core/fetch/Request.h"
@@ -26,15 +25,12 @@ RequestInput toRequestInput(Kestrone::ExecutionStateRef*, Kestrone::ValueRef*);
 // native vectors point at them.
 HeadersInit toHeadersInit(Kestrone::ExecutionStateRef*, Kestrone::ValueRef*, GCVector<String*>& keep);
 
-// A body value: a Blob, an ArrayBuffer or view, a string, a ReadableStream,
-// or a FormData (its multipart/form-data bytes); undefined and null become the strings "undefined" and
-// "null" (the dictionaries pass neither); anything else is no body.
+} // namespace Bindings
+
+// A body value through its union: a Blob, an ArrayBuffer or view, a string
+// or a ReadableStream, and beyond the union a FormData (its
+// multipart/form-data bytes); undefined and null are no body, and so is
+// anything else.
 BodyInit toBodyInit(Kestrone::ExecutionStateRef*, Kestrone::ValueRef*);
 
-// The dictionaries. Every member is read before any is converted; the
-// enumerations of RequestInit throw their TypeErrors as they are converted.
-RequestInit toRequestInit(Kestrone::ExecutionStateRef*, Kestrone::ValueRef*, GCVector<String*>& keep);
-ResponseInit toResponseInit(Kestrone::ExecutionStateRef*, Kestrone::ValueRef*, GCVector<String*>& keep);
-
-} // namespace Bindings
 } // namespace Quendril

@@ -11,25 +11,6 @@ namespace Quendril {
 using Kestrone::ExecutionStateRef;
 using Kestrone::ValueRef;
 
-FilePropertyBag toFilePropertyBag(ExecutionStateRef* state, ValueRef* value)
-{
-    FilePropertyBag bag;
-    if (value->isUndefinedOrNull())
-        return bag;
-    if (!value->isObject())
-        Bindings::throwTypeError(state, "Failed to generate FilePropertyBag from non-object");
-    Kestrone::ObjectRef* object = value->asObject();
-    ValueRef* lastModified = object->get(state, Bindings::asciiString("lastModified"));
-    ValueRef* type = object->get(state, Bindings::asciiString("type"));
-    ValueRef* endings = object->get(state, Bindings::asciiString("endings"));
-    if (!lastModified->isUndefined()) {
-        bag.lastModified = Bindings::toLongLong(state, lastModified);
-        bag.hasLastModified = true;
-    }
-    Bindings::readBlobPropertyBag(state, bag, type, endings);
-    return bag;
-}
-
 // Options, then the name (the generated unit), then the parts.
 ScriptWrappable* fileConstructorCustom(ExecutionStateRef* state, ValueRef* fileBits, String* fileName, FilePropertyBag options)
 {

@@ -1,57 +1,43 @@
 // The IntersectionObserver constructor with its IntersectionObserverInit
 // dictionary, and the root and thresholds getters.
+#include "binding/generated/ElementOrDocumentBinding.h"
+#include "binding/generated/IntersectionObserverInitBinding.h"
+#include "binding/generated/doubleOrSequenceOfdoubleBinding.h"
 #include "core/dom/Document.h"
 #include "core/dom/Element.h"
 #include "core/dom/IntersectionObserver.h"
-#include "kestrone/ObjectRef.h"
-#include "kestrone/StringRef.h"
-#include "platform/text/String.h"
 #include "wrappers/BindingSupport.h"
 
 #include <vector>
 
 namespace Quendril {
 
-namespace {
-
-// root, rootMargin and threshold are read first, then converted in that
-// order. A root that is neither null, an Element nor a Document is a
-// TypeError; a missing rootMargin is "0px"; threshold is one number or a
-// sequence of numbers.
-IntersectionObserverInit toIntersectionObserverInit(Kestrone::ExecutionStateRef* state, Kestrone::ValueRef* value)
+// The root member: null gives none; an Element or a Document itself;
+// anything else is a TypeError.
+Node* toIntersectionObserverRoot(Kestrone::ExecutionStateRef* state, Kestrone::ValueRef* value)
 {
-    IntersectionObserverInit init;
-    if (value->isUndefinedOrNull())
-        return init;
-    if (!value->isObject())
-        Bindings::throwTypeError(state, "Failed to generate IntersectionObserverInit from non-object");
-    Kestrone::ObjectRef* object = value->asObject();
-    Kestrone::ValueRef* root = object->get(state, Bindings::asciiString("root"));
-    Kestrone::ValueRef* rootMargin = object->get(state, Bindings::asciiString("rootMargin"));
-    Kestrone::ValueRef* threshold = object->get(state, Bindings::asciiString("threshold"));
-    if (!root->isUndefinedOrNull()) {
-        ScriptWrappable* native = root->isObject() ? nativeObjectFromValue(root) : nullptr;
-        if (!native || !(native->isElement() || native->isDocument()))
-            Bindings::throwTypeError(state, "Failed to read the 'root' property from 'IntersectionObserverInit': "
-                                            "The provided value is not of type '(Document or Element)'.");
-        init.root = static_cast<Node*>(native);
-        init.hasRoot = true;
-    }
-    init.rootMargin = rootMargin->isUndefined() ? String::fromASCII("0px") : Bindings::toNativeString(state, rootMargin);
-    init.hasRootMargin = true;
-    if (!threshold->isUndefined()) {
-        if (threshold->isObject() && Bindings::isSequenceObject(state, threshold)) {
-            GCVector<double> numbers = Bindings::numberSequence<double>(state, threshold);
-            init.threshold.assign(numbers.begin(), numbers.end());
-        } else {
-            init.threshold.push_back(threshold->toNumber(state));
-        }
-        init.hasThreshold = true;
-    }
-    return init;
+    if (value->isNull())
+        return nullptr;
+    ElementOrDocument root = toElementOrDocumentFromValueRef(state, value);
+    if (root.kind == 1)
+        return root.element;
+    if (root.kind == 2)
+        return root.document;
+    Bindings::throwTypeError(state, "Failed to read the 'root' property from 'IntersectionObserverInit': "
+                                    "The provided value is not of type '(Document or Element)'.");
 }
 
-} // namespace
+// The threshold member through its union: one number or a sequence of them.
+// A value of neither kind keeps the default, a single 0.
+std::vector<double> toIntersectionObserverThreshold(Kestrone::ExecutionStateRef* state, Kestrone::ValueRef* value)
+{
+    doubleOrSequenceOfdouble threshold = todoubleOrSequenceOfdoubleFromValueRef(state, value);
+    if (threshold.kind == 1)
+        return { threshold.number };
+    if (threshold.kind == 2)
+        return std::vector<double>(threshold.sequence.begin(), threshold.sequence.end());
+    return { 0 };
+}
 
 // The options are converted before the callback is looked at; a callback
 // that cannot be called is a TypeError.
@@ -59,7 +45,7 @@ ScriptWrappable* intersectionobserverConstructorCustom(
     Kestrone::ExecutionStateRef* state, Kestrone::ValueRef* callback, Kestrone::ValueRef* options)
 {
     bool withOptions = !options->isUndefined();
-    IntersectionObserverInit init = withOptions ? toIntersectionObserverInit(state, options) : IntersectionObserverInit();
+    IntersectionObserverInit init = toIntersectionObserverInitFromValueRef(state, options);
     if (!callback->isCallable())
         Bindings::throwTypeError(state, "Failed to construct 'IntersectionObserver': The callback provided as "
                                         "parameter 1 is not a function.");

@@ -1,5 +1,6 @@
 // The Request constructor (init converted before input), its body stream and
 // the promises of its body operations.
+#include "binding/generated/RequestInitBinding.h"
 #include "core/fetch/Request.h"
 #include "wrappers/BindingSupport.h"
 #include "wrappers/FetchConversions.h"
@@ -20,7 +21,10 @@ ScriptWrappable* requestConstructorCustom(ExecutionStateRef* state, ValueRef* in
             return new Request(context, from.request);
         return new Request(context, from.url);
     }
-    RequestInit record = Bindings::toRequestInit(state, init, keep);
+    // The headers member is read once the dictionary is converted.
+    RequestInit record = toRequestInitFromValueRef(state, init);
+    if (record.headers)
+        record.headerList = Bindings::toHeadersInit(state, record.headers, keep);
     Bindings::RequestInput from = Bindings::toRequestInput(state, input);
     if (from.request)
         return new Request(context, from.request, &record);

@@ -1,5 +1,6 @@
 // The Response constructor (init converted before body), the statics error
 // and redirect, its body stream and the promises of its body operations.
+#include "binding/generated/ResponseInitBinding.h"
 #include "core/fetch/Response.h"
 #include "wrappers/BindingSupport.h"
 #include "wrappers/FetchConversions.h"
@@ -15,11 +16,14 @@ ScriptWrappable* responseConstructorCustom(ExecutionStateRef* state, ValueRef* b
     ExecutionContext* context = Bindings::executionContextOf(state);
     GCVector<String*> keep;
     if (init->isUndefined()) {
-        BodyInit content = body->isUndefinedOrNull() ? BodyInit() : Bindings::toBodyInit(state, body);
+        BodyInit content = toBodyInit(state, body);
         return new Response(context, content);
     }
-    ResponseInit record = Bindings::toResponseInit(state, init, keep);
-    BodyInit content = body->isUndefinedOrNull() ? BodyInit() : Bindings::toBodyInit(state, body);
+    // The headers member is read once the dictionary is converted.
+    ResponseInit record = toResponseInitFromValueRef(state, init);
+    if (record.headers)
+        record.headerList = Bindings::toHeadersInit(state, record.headers, keep);
+    BodyInit content = toBodyInit(state, body);
     return new Response(context, content, record);
 }
 

@@ -1,5 +1,7 @@
 // TextDecoder and TextEncoder: options before labels and inputs, "utf-8"
 // for a missing label, the bytes of an ArrayBuffer or a view.
+#include "binding/generated/TextDecodeOptionsBinding.h"
+#include "binding/generated/TextDecoderOptionsBinding.h"
 #include "core/fetch/TextDecoder.h"
 #include "kestrone/ArrayBufferObjectRef.h"
 #include "kestrone/ObjectRef.h"
@@ -19,39 +21,20 @@ String* labelOf(Kestrone::ExecutionStateRef* state, Kestrone::ValueRef* label)
     return label->isUndefined() ? String::fromASCII("utf-8") : Bindings::toNativeString(state, label);
 }
 
-// A member of an options dictionary: undefined gives false.
-bool flagOf(Kestrone::ExecutionStateRef* state, Kestrone::ValueRef* value)
-{
-    return !value->isUndefined() && value->toBoolean(state);
-}
-
 } // namespace
 
 ScriptWrappable* textdecoderConstructorCustom(Kestrone::ExecutionStateRef* state, Kestrone::ValueRef* label,
     Kestrone::ValueRef* options)
 {
-    bool fatal = false;
-    bool ignoreBOM = false;
-    if (!options->isUndefinedOrNull()) {
-        if (!options->isObject())
-            Bindings::throwTypeError(state, "Failed to generate TextDecoderOptions from non-object");
-        Kestrone::ValueRef* fatalValue = options->asObject()->get(state, Bindings::asciiString("fatal"));
-        Kestrone::ValueRef* ignoreBOMValue = options->asObject()->get(state, Bindings::asciiString("ignoreBOM"));
-        fatal = flagOf(state, fatalValue);
-        ignoreBOM = flagOf(state, ignoreBOMValue);
-    }
-    return new TextDecoder(Bindings::executionContextOf(state), labelOf(state, label), fatal, ignoreBOM);
+    TextDecoderOptions decoderOptions = toTextDecoderOptionsFromValueRef(state, options);
+    return new TextDecoder(
+        Bindings::executionContextOf(state), labelOf(state, label), decoderOptions.fatal, decoderOptions.ignoreBOM);
 }
 
 Kestrone::ValueRef* decodeTextDecoderCustom(Kestrone::ExecutionStateRef* state, TextDecoder* decoder,
     Kestrone::ValueRef* input, Kestrone::ValueRef* options)
 {
-    bool stream = false;
-    if (!options->isUndefinedOrNull()) {
-        if (!options->isObject())
-            Bindings::throwTypeError(state, "Failed to generate TextDecodeOptions from non-object");
-        stream = flagOf(state, options->asObject()->get(state, Bindings::asciiString("stream")));
-    }
+    bool stream = toTextDecodeOptionsFromValueRef(state, options).stream;
     if (input->isUndefined())
         return Bindings::stringResult(decoder->decode(nullptr, 0, stream));
     if (input->isObject() && input->isArrayBufferView()) {

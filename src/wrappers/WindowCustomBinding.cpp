@@ -2,6 +2,9 @@
 // two forms, Base64 in Latin-1, structuredClone with its options,
 // createImageBitmap's two forms and postMessage's transfer list.
 #include "binding/Promise.h"
+#include "binding/generated/CanvasImageSourceOrBlobOrImageDataBinding.h"
+#include "binding/generated/ImageBitmapOptionsBinding.h"
+#include "binding/generated/ScrollToOptionsBinding.h"
 #include "core/dom/DOMException.h"
 #include "core/dom/Document.h"
 #include "core/dom/ExecutionContext.h"
@@ -14,10 +17,12 @@
 #include "core/page/WebView.h"
 #include "core/page/Window.h"
 #include "core/page/WindowOrWorkerGlobalScope.h"
+#include "kestrone/Evaluator.h"
 #include "kestrone/ObjectRef.h"
 #include "kestrone/StringRef.h"
 #include "kestrone/VMInstanceRef.h"
 #include "platform/logging/Logging.h"
+#include "platform/memory/Collected.h"
 #include "platform/memory/GCVector.h"
 #include "platform/message_loop/MessageLoop.h"
 #include "wrappers/BindingSupport.h"
@@ -50,7 +55,6 @@ Kestrone::ValueRef* atobWindowCustom(Kestrone::ExecutionStateRef*, Window* windo
 // scroll, scrollTo and scrollBy: with at most one argument the options
 // record (absent or undefined: no movement; scrollBy adds its members), with
 // two or more the coordinates, the second converted first, NaN giving 0.
-ScrollToOptions toScrollToOptions(Kestrone::ExecutionStateRef*, Kestrone::ValueRef*);
 
 namespace {
 
@@ -75,7 +79,7 @@ Kestrone::ValueRef* scrollWindow(Kestrone::ExecutionStateRef* state, Window* win
         window->scrollTo(ScrollToOptions());
         return Kestrone::ValueRef::createUndefined();
     }
-    ScrollToOptions options = toScrollToOptions(state, argv[0]);
+    ScrollToOptions options = toScrollToOptionsFromValueRef(state, argv[0]);
     if (by)
         window->scrollBy(options);
     else
@@ -110,78 +114,27 @@ const char* const imageBitmapSourceMismatch
       "HTMLCanvasElement or HTMLImageElement or HTMLVideoElement or ImageBitmap or ImageData or "
       "OffscreenCanvas or SVGImageElement or VideoFrame)'.";
 
-// The image argument; false when it is none of the kinds.
-bool toImageBitmapSource(
-    Kestrone::ExecutionStateRef* state, Kestrone::ValueRef* value, ImageBitmapSource& source)
-{
-    source.drawable
-        = toHTMLImageElementOrSVGImageElementOrHTMLCanvasElementOrImageBitmapFromValueRef(
-            state, value);
-    if (source.drawable.kind != CanvasImageSource::None)
-        return true;
-    ScriptWrappable* native = value->isObject() ? nativeObjectFromValue(value) : nullptr;
-    if (native && native->isImageData())
-        source.imageData = static_cast<ImageData*>(native);
-    else if (native && native->isBlob())
-        source.blob = static_cast<Blob*>(native);
-    return source.imageData || source.blob;
-}
+// The arguments of createImageBitmap, converted in the order that the call
+// takes them: the options, then sh, sw, sy and sx when they are given, then
+// the image.
+struct ImageBitmapArguments {
+    size_t argc;
+    Kestrone::ValueRef** argv;
+    bool cropped;
+    ImageBitmapOptions options;
+    int32_t crop[4];
+    CanvasImageSourceOrBlobOrImageData image;
+};
 
-// A resize member: a whole number of the unsigned 32-bit range, else the
-// message of the TypeError (null when the value fits).
-const char* toResizeExtent(
-    Kestrone::ExecutionStateRef* state, Kestrone::ValueRef* value, uint32_t& extent)
+Kestrone::ValueRef* convertImageBitmapArguments(Kestrone::ExecutionStateRef* state, ImageBitmapArguments* arguments)
 {
-    double number = value->toNumber(state);
-    if (!std::isfinite(number))
-        return "Value is not of type 'unsigned long'.";
-    number = std::trunc(number);
-    if (number < 0 || number > 4294967295.0)
-        return "Value is outside the 'unsigned long' value range.";
-    extent = static_cast<uint32_t>(number);
-    return nullptr;
-}
-
-// The options dictionary, its members read in name order; the message of
-// the TypeError when it is no dictionary or a size is out of range.
-const char* toImageBitmapOptions(
-    Kestrone::ExecutionStateRef* state, Kestrone::ValueRef* value, ImageBitmapOptions& options)
-{
-    if (value->isUndefinedOrNull())
-        return nullptr;
-    if (!value->isObject())
-        return "Failed to execute 'createImageBitmap' on 'Window': The provided value is not of type "
-               "'ImageBitmapOptions'.";
-    Kestrone::ObjectRef* object = value->asObject();
-    // The members in name order: each string through its setter (an
-    // unknown text is ignored), each size checked.
-    using Setter = void (ImageBitmapOptions::*)(const String*);
-    const struct {
-        const char* name;
-        Setter setter;
-        uint32_t* extent;
-        bool* given;
-    } members[] = {
-        { "colorSpaceConversion", &ImageBitmapOptions::setColorSpaceConversion, nullptr, nullptr },
-        { "imageOrientation", &ImageBitmapOptions::setImageOrientation, nullptr, nullptr },
-        { "premultiplyAlpha", &ImageBitmapOptions::setPremultiplyAlpha, nullptr, nullptr },
-        { "resizeHeight", nullptr, &options.resizeHeight, &options.hasResizeHeight },
-        { "resizeQuality", &ImageBitmapOptions::setResizeQuality, nullptr, nullptr },
-        { "resizeWidth", nullptr, &options.resizeWidth, &options.hasResizeWidth },
-    };
-    for (const auto& entry : members) {
-        Kestrone::ValueRef* member = object->get(state, Bindings::asciiString(entry.name));
-        if (member->isUndefined())
-            continue;
-        if (entry.setter) {
-            (options.*entry.setter)(Bindings::toNativeString(state, member));
-            continue;
-        }
-        if (const char* error = toResizeExtent(state, member, *entry.extent))
-            return error;
-        *entry.given = true;
-    }
-    return nullptr;
+    size_t optionsIndex = arguments->cropped ? 5 : 1;
+    if (arguments->argc > optionsIndex)
+        arguments->options = toImageBitmapOptionsFromValueRef(state, arguments->argv[optionsIndex]);
+    for (size_t i = 4; arguments->cropped && i >= 1; --i)
+        arguments->crop[i - 1] = arguments->argv[i]->toInt32(state);
+    arguments->image = toCanvasImageSourceOrBlobOrImageDataFromValueRef(state, arguments->argv[0]);
+    return Kestrone::ValueRef::createUndefined();
 }
 
 void resolveWithBitmap(MessageLoopTask*, void* promise, void* bitmap)
@@ -203,22 +156,33 @@ Kestrone::ValueRef* createImageBitmapWindowCustom(
         Bindings::throwNoMatchingOverload(state, "", "Window");
     Promise* promise = Bindings::newPromise(state);
     bool cropped = argc >= 5;
+    // A conversion that throws rejects the promise with its exception.
+    ImageBitmapArguments arguments { argc, argv, cropped, ImageBitmapOptions(), { 0, 0, 0, 0 }, {} };
+    Kestrone::Evaluator::EvaluatorResult converted
+        = Kestrone::Evaluator::execute(state->context(), convertImageBitmapArguments, &arguments);
+    if (converted.stackTraceData.data)
+        GC_FREE(converted.stackTraceData.data);
+    if (!converted.isSuccessful()) {
+        promise->reject(converted.error);
+        return Bindings::anyResult(promise->promise());
+    }
     ImageBitmapSource source;
-    if (!toImageBitmapSource(state, argv[0], source)) {
+    switch (arguments.image.kind) {
+    case 1:
+        source.drawable = arguments.image.canvasImageSource;
+        break;
+    case 2:
+        source.blob = arguments.image.blob;
+        break;
+    case 3:
+        source.imageData = arguments.image.imageData;
+        break;
+    default:
         Bindings::rejectPromise(promise, Kestrone::TypeError, imageBitmapSourceMismatch);
         return Bindings::anyResult(promise->promise());
     }
-    int32_t crop[4] = { 0, 0, 0, 0 };
-    for (size_t i = 0; cropped && i < 4; ++i)
-        crop[i] = argv[i + 1]->toInt32(state);
-    ImageBitmapOptions options;
-    size_t optionsIndex = cropped ? 5 : 1;
-    if (argc > optionsIndex) {
-        if (const char* error = toImageBitmapOptions(state, argv[optionsIndex], options)) {
-            Bindings::rejectPromise(promise, Kestrone::TypeError, error);
-            return Bindings::anyResult(promise->promise());
-        }
-    }
+    const ImageBitmapOptions& options = arguments.options;
+    const int32_t* crop = arguments.crop;
     ExecutionContext* context = window->executionContext();
     ImageBitmapFactory::Outcome outcome = cropped
         ? ImageBitmapFactory::createImageBitmap(

@@ -1,5 +1,6 @@
 // fetch() on the window: the promise of one fetch operation.
 #include "binding/Promise.h"
+#include "binding/generated/RequestInitBinding.h"
 #include "core/fetch/FetchOperation.h"
 #include "core/page/Window.h"
 #include "wrappers/BindingSupport.h"
@@ -48,7 +49,10 @@ ValueRef* fetchWindowCustom(ExecutionStateRef* state, Window*, ValueRef* input, 
             FetchOperation::fetch(context, from.url, nullptr, callback);
         return Bindings::anyResult(promise->promise());
     }
-    RequestInit record = Bindings::toRequestInit(state, init, keep);
+    // The headers member is read once the dictionary is converted.
+    RequestInit record = toRequestInitFromValueRef(state, init);
+    if (record.headers)
+        record.headerList = Bindings::toHeadersInit(state, record.headers, keep);
     Bindings::RequestInput from = Bindings::toRequestInput(state, input);
     if (from.request)
         FetchOperation::fetch(context, from.request, callback);

@@ -213,6 +213,61 @@ interface HTMLSpanElement : HTMLElement {
                 self.assertEqual("toNativeString" in numbers_part, primitives)
         os.remove(os.path.join(self.idl, "DOMStringOrNode.idl"))
 
+    def test_dictionary_over_a_native_record_and_nested_unions(self):
+        self.plant("Tone.idl", '[DictionaryOnly] enum Tone { "soft", "loud" };\n')
+        self.plant("SoundInit.idl",
+                   '[Header="core/dom/Sound.h"] dictionary SoundInit {\n'
+                   '    [Present=hasName] DOMString name = "x";\n'
+                   '    [AsNumber, Present=hasTone] Tone tone = "loud";\n'
+                   '    Tone label;\n'
+                   '    [Present=hasSize, EnforceRange] unsigned long size;\n'
+                   '    [ConvertWith=toVolume, NativeType="std::vector<double>"] (double or sequence<double>) volume;\n'
+                   '};\n')
+        self.plant("Picture.idl", '[Handwritten, NativeRecord=PictureSource, Header="wrappers/Picture.h"]\n'
+                   'typedef (HTMLImageElement or HTMLCanvasElement) Picture;\n')
+        self.plant("PictureOrBlobOrBufferSource.idl",
+                   "[StringFallback=None] typedef (Picture or Blob or BufferSource) PictureOrBlobOrBufferSource;\n")
+        code, output, _ = self.run_generator()
+        self.assertEqual(code, 0, output)
+        body = self.generated("SoundInitBinding.cpp")
+        # Every member is read before any is converted, in declaration order.
+        reads = [body.index('asciiString("%s")' % name) for name in ("name", "tone", "label", "size", "volume")]
+        self.assertEqual(reads, sorted(reads))
+        self.assertLess(reads[-1], body.index("toNativeString"))
+        # A default with a flag is stored when the member is undefined.
+        self.assertIn('} else {\n        record.name = String::fromASCII("x");\n        record.hasName = true;', body)
+        # An enumeration as a number (the empty string keeps the field), or
+        # as its checked text.
+        self.assertIn('if (text->equals("loud")) {\n            record.tone = static_cast<decltype(record.tone)>(1);'
+                      '\n            record.hasTone = true;', body)
+        self.assertIn('} else {\n        record.tone = static_cast<decltype(record.tone)>(1);', body)
+        self.assertIn('if (!text->isEmpty() && !text->equals("soft") && !text->equals("loud"))\n'
+                      '            Bindings::throwTypeError(state, "the provided value for Tone is not valid");\n'
+                      '        record.label = text;', body)
+        self.assertIn("record.size = Bindings::toEnforcedUint32(state, member3);\n        record.hasSize = true;", body)
+        self.assertIn("std::vector<double> toVolume(Kestrone::ExecutionStateRef*, Kestrone::ValueRef*);", body)
+        self.assertIn("record.volume = toVolume(state, member4);", body)
+        # The enumeration has no unit; the union of the member has one.
+        self.assertFalse(os.path.exists(os.path.join(self.folder, "out", "binding", "generated", "ToneBinding.cpp")))
+        union = self.generated("doubleOrSequenceOfdoubleBinding.cpp")
+        self.assertIn("record.number = value->toNumber(state);", union)
+        # A hand-written union nests by its brand checks and its own
+        # converters; a buffer source takes an ArrayBuffer or a view.
+        body = self.generated("PictureOrBlobOrBufferSourceBinding.cpp")
+        self.assertIn("if (native && (native->isHTMLImageElement() || native->isHTMLCanvasElement())) {\n"
+                      "            record.kind = 1;\n"
+                      "            record.picture = toHTMLImageElementOrHTMLCanvasElementFromValueRef(state, value);",
+                      body)
+        self.assertLess(body.index("record.kind = 1;"), body.index("record.kind = 2;"))
+        self.assertIn("if (value->isArrayBufferObject() || value->isArrayBufferView()) {\n"
+                      "            record.kind = 3;\n            record.bufferSource = value;", body)
+        self.assertIn("return toValueRefFromHTMLImageElementOrHTMLCanvasElement(state, record.picture);", body)
+        header = self.generated("PictureOrBlobOrBufferSourceBinding.h")
+        self.assertIn('#include "wrappers/Picture.h"', header)
+        self.assertIn("    PictureSource picture;\n", header)
+        self.assertFalse(os.path.exists(os.path.join(
+            self.folder, "out", "binding", "generated", "HTMLImageElementOrHTMLCanvasElementBinding.cpp")))
+
     def test_faults_of_the_list_name_their_line(self):
         index = self.row_index(12)
         duplicate = list(self.rows)
@@ -257,6 +312,10 @@ interface HTMLSpanElement : HTMLElement {
              "HTMLDivElement.idl:2: [PutForwards] goes on a readonly attribute"),
             ("HTMLDivElement.idl", "interface HTMLDivElement : HTMLElement {\n    const long BIG = 4294967296;\n};\n",
              "HTMLDivElement.idl:2: constant BIG is outside the 32-bit range"),
+            ("Odd.idl", '[Header="core/dom/Odd.h"] dictionary Odd {\n    [AsNumber] boolean a;\n};\n',
+             "Odd.idl:2: [AsNumber] goes on an enumeration member"),
+            ("Odd.idl", "dictionary Odd {\n    [Present=hasA] boolean a;\n};\n",
+             "Odd.idl:2: a member of a generated record takes no [Present]"),
         ]
         for name, text, message in cases:
             with self.subTest(message=message):

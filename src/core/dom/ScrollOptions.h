@@ -1,5 +1,5 @@
 // The option records of the scrolling operations of elements and windows.
-// behavior is not kept: every scroll is instant.
+// behavior is read and checked but not used: every scroll is instant.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,8 @@ struct ScrollToOptions {
     double top { 0 };
     bool hasLeft { false };
     bool hasTop { false };
+    // "auto" 0, "instant" 1, "smooth" 2.
+    uint8_t behavior { 0 };
 };
 
 // The alignments of scrollIntoView on the block and inline axes.

@@ -73,7 +73,7 @@ Request::Request(ExecutionContext* context, Request* input, const RequestInit* i
     m_requestData->keepalive = from->keepalive;
     m_requestData->url = from->url;
     m_requestData->unsafeRequest = true;
-    if (!init || init->headers.kind == HeadersInit::None) {
+    if (!init || init->headerList.kind == HeadersInit::None) {
         m_headers->fill(*input->m_headers);
         m_headers->table()->setGuard(input->m_headers->table()->guard());
     }
@@ -120,16 +120,16 @@ void Request::applyInit(const RequestInit* init, String* defaultMode)
             throwTypeError(m_context);
         data->method = FetchUtils::normalizeMethod(init->method);
     }
-    switch (init->headers.kind) {
+    switch (init->headerList.kind) {
     case HeadersInit::HeadersKind:
-        if (init->headers.headers)
-            m_headers->fill(*init->headers.headers);
+        if (init->headerList.headers)
+            m_headers->fill(*init->headerList.headers);
         break;
     case HeadersInit::PairsKind:
-        m_headers->fill(init->headers.pairs);
+        m_headers->fill(init->headerList.pairs);
         break;
     case HeadersInit::RecordKind:
-        m_headers->fill(init->headers.record);
+        m_headers->fill(init->headerList.record);
         break;
     case HeadersInit::None:
         break;

@@ -45,7 +45,10 @@ struct RequestInit {
     String* integrity { nullptr };
     bool hasKeepalive { false };
     bool keepalive { false };
-    HeadersInit headers;
+    // The headers member as the script gave it, and the list the binding
+    // reads from it after the dictionary.
+    Kestrone::ValueRef* headers { nullptr };
+    HeadersInit headerList;
     // A body member that is null counts as absent.
     BodyInit body;
 };

@@ -81,7 +81,7 @@ Response::Response(ExecutionContext* context, const BodyInit& body, const Respon
     if (!isValidStatusText(statusText))
         throwError(context, DOMException::ScriptTypeErrorAlternate);
     m_data->statusText = statusText;
-    fillHeaders(m_headers, init.headers);
+    fillHeaders(m_headers, init.headerList);
     setBody(body);
     m_data->mimeType = m_headers->table()->contentType();
 }

@@ -17,10 +17,14 @@ class Headers;
 class ResponseData;
 class String;
 
+// The init dictionary as the binding delivers it: the whole 32-bit status,
+// the status text (null for "OK"), the headers member as the script gave it
+// and the list the binding reads from it after the dictionary.
 struct ResponseInit {
-    uint16_t status { 200 };
+    uint32_t status { 200 };
     String* statusText { nullptr };
-    HeadersInit headers;
+    Kestrone::ValueRef* headers { nullptr };
+    HeadersInit headerList;
 };
 
 class Response final : public ScriptWrappable {

@@ -43,10 +43,15 @@ TEST_F(CreateImageBitmap, RefusalsRejectThePromise)
         { "createImageBitmap(canvas, { resizeHeight: 0 })", "InvalidStateError" },
         { "createImageBitmap(canvas, { resizeWidth: -1 })",
             "TypeError: Value is outside the 'unsigned long' value range." },
-        { "createImageBitmap(canvas, 7)",
-            "TypeError: Failed to execute 'createImageBitmap' on 'Window': The provided value is "
-            "not of type "
-            "'ImageBitmapOptions'." },
+        { "createImageBitmap(canvas, 7)", "TypeError: Failed to generate ImageBitmapOptions from non-object" },
+        // Every member is read before any is checked; an enumeration takes
+        // its values and the empty string.
+        { "createImageBitmap(canvas, { imageOrientation: 'sideways',"
+          " get premultiplyAlpha() { throw new TypeError('read first') } })",
+            "TypeError: read first" },
+        { "createImageBitmap(canvas, { resizeQuality: 'best' })",
+            "TypeError: the provided value for ResizeQuality is not valid" },
+        { "createImageBitmap(canvas, { resizeQuality: '', imageOrientation: 'flipY' })", "InvalidStateError" },
         { "createImageBitmap({})",
             "TypeError: Failed to execute 'createImageBitmap' on 'Window': The provided value is "
             "not of type "

@@ -101,8 +101,8 @@ TEST_F(RequestTest, BodiesHeadersAndCopies)
     EXPECT_EQ(text(request->headers()->get(s("content-type"))), "text/plain;charset=UTF-8");
 
     RequestInit typed = init;
-    typed.headers.kind = HeadersInit::RecordKind;
-    typed.headers.record.emplace_back(s("Content-Type"), s("application/json"));
+    typed.headerList.kind = HeadersInit::RecordKind;
+    typed.headerList.record.emplace_back(s("Content-Type"), s("application/json"));
     auto* json = new Request(nullptr, s("http://a.test/"), &typed);
     EXPECT_EQ(text(json->headers()->get(s("content-type"))), "application/json");
 

@@ -392,8 +392,8 @@ TEST_F(FetchTest, CrossOriginRulesApply)
     Outcome outcome;
     run(crossOrigin("/allow"), outcome, [](RequestInit& put) {
         put.method = s("PUT");
-        put.headers.kind = HeadersInit::RecordKind;
-        put.headers.record.emplace_back(s("X-A"), s("1"));
+        put.headerList.kind = HeadersInit::RecordKind;
+        put.headerList.record.emplace_back(s("X-A"), s("1"));
         put.body = BodyInit::fromText(s("text"));
     });
     ASSERT_TRUE(outcome.response) << outcome.rejection;
