@@ -130,7 +130,9 @@ void FrameReplacedIFrame::paintReplaced(Canvas& canvas)
     Frame* documentFrame = document ? document->frame() : nullptr;
     Frame* root = documentFrame ? documentFrame->firstChild() : nullptr;
     StackingContext* rootContext = root && root->isFrameBox() ? static_cast<FrameBox*>(root)->stackingContext() : nullptr;
-    if (!rootContext)
+    // A document whose root is a layer paints its background and content
+    // into tiles of its own.
+    if (!rootContext || rootContext->isComposited())
         return;
     LayoutBoxExtent padding = this->padding();
     LayoutBoxExtent border = this->border();
