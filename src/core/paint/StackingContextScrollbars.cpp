@@ -10,6 +10,7 @@
 #include "core/html/HTMLIFrameElement.h"
 #include "core/layout/FrameBox.h"
 #include "core/layout/FrameDocument.h"
+#include "core/layout/ScrollableOverflow.h"
 #include "core/layout/block/FrameBlockBox.h"
 #include "core/page/BrowsingContext.h"
 #include "core/page/Window.h"
@@ -73,11 +74,12 @@ void StackingContext::paintScrollbars(Canvas& canvas)
         Frame* frame = document ? document->frame() : nullptr;
         if (!frame || !frame->isFrameDocument())
             return;
-        // The canvas stands at the root box; the bars belong to the
-        // iframe's viewport.
+        // The canvas stands at the root box of the scrolled document; the
+        // bars belong to the iframe's viewport, which does not scroll.
         LayoutPoint origin = documentOffsetOf(*m_owner);
+        LayoutPoint scroll = scrollOffsetOf(*frame);
         canvas.save();
-        canvas.translate(-origin.x, -origin.y);
+        canvas.translate(scroll.x - origin.x, scroll.y - origin.y);
         ::Quendril::paintScrollbars(window->dragScrollState(), &canvas, static_cast<FrameDocument*>(frame),
             ComputedStyle::OverflowScroll, ComputedStyle::OverflowScroll);
         canvas.restore();

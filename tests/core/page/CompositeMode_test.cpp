@@ -522,7 +522,9 @@ TEST_F(IFrameLayersTest, AnIframesCompositedChildPaintsOnlyTilesMeetingTheIframe
 TEST_F(IFrameLayersTest, AnIframesLayersShowWhatPaintingDirectlyShows)
 {
     // A bordered, rounded iframe below text, its document's composited box
-    // taller than it, a translucent box after it.
+    // taller than it, a translucent box after it; not scrolled, and
+    // scrolled by script once its bar has faded (the bars of both modes
+    // are compared in the scroll bar tests).
     const std::string page = "<p style='margin:0;height:20px'>Text above the frame</p>"
                              "<iframe id=f style='display:block;margin:10px;border:6px solid green;border-radius:14px;"
                              "padding:3px;width:200px;height:120px' srcdoc=\"<body style='margin:0;background:#fed'>"
@@ -530,7 +532,7 @@ TEST_F(IFrameLayersTest, AnIframesLayersShowWhatPaintingDirectlyShows)
                              "<div id=big style='will-change:transform;margin-left:30px;width:170px;height:920px;"
                              "background:linear-gradient(teal,navy)'></div></body>\"></iframe>"
                              "<div style='opacity:0.5;width:100px;height:30px;background:red'></div>";
-    for (int scroll : { 0 }) {
+    for (int scroll : { 0, 128 }) {
         SCOPED_TRACE(scroll ? "scrolled" : "not scrolled");
         std::vector<uint32_t> direct, composited;
         size_t layers = 0;
