@@ -45,6 +45,24 @@ protected:
         }
         return names;
     }
+    // The rows of the layer's tile grid that hold painted tiles; every
+    // painted row holds all its columns.
+    std::vector<uint32_t> paintedTileRows(StackingContext* layer)
+    {
+        std::vector<uint32_t> rows;
+        LayerTiles* tiles = layer ? layer->tiles() : nullptr;
+        if (!tiles)
+            return rows;
+        for (uint32_t row = 0; row < tiles->rows(); ++row) {
+            size_t painted = 0;
+            for (uint32_t column = 0; column < tiles->columns(); ++column)
+                painted += tiles->surface(row * tiles->columns() + column) != nullptr;
+            EXPECT_TRUE(painted == 0 || painted == tiles->columns()) << "row " << row;
+            if (painted)
+                rows.push_back(row);
+        }
+        return rows;
+    }
 };
 
 const char* const kDecorated = "<div id=abs style='position:absolute;left:200px;top:10px;width:50px;height:40px;background:red'></div>"
@@ -297,19 +315,7 @@ TEST_F(CompositeModeTest, ARenderingWithNothingToPaintPaintsTilesAheadOfTheScrol
         { 200, { 1, 2, 3 }, { 1, 2, 3, 4 } },
         { 150, { 1, 2, 3 }, { 0, 1, 2, 3 } },
     };
-    auto paintedRows = [this] {
-        std::vector<uint32_t> rows;
-        LayerTiles* tiles = view->layers().front()->tiles();
-        for (uint32_t row = 0; row < tiles->rows(); ++row) {
-            size_t painted = 0;
-            for (uint32_t column = 0; column < tiles->columns(); ++column)
-                painted += tiles->surface(row * tiles->columns() + column) != nullptr;
-            EXPECT_TRUE(painted == 0 || painted == tiles->columns()) << "row " << row;
-            if (painted)
-                rows.push_back(row);
-        }
-        return rows;
-    };
+    auto paintedRows = [this] { return paintedTileRows(view->layers().front()); };
     onEngineThread([&] {
         giveTarget();
         Document* document = showPage("<div style='height:20000px;background:teal'></div>");
@@ -438,24 +444,6 @@ protected:
         auto* frame = static_cast<HTMLIFrameElement*>(byId(document, "f"));
         return frame ? frame->contentDocument() : nullptr;
     }
-    // The rows of the layer's tile grid that hold painted tiles; every
-    // painted row holds all its columns.
-    std::vector<uint32_t> paintedRows(StackingContext* layer)
-    {
-        std::vector<uint32_t> rows;
-        LayerTiles* tiles = layer ? layer->tiles() : nullptr;
-        if (!tiles)
-            return rows;
-        for (uint32_t row = 0; row < tiles->rows(); ++row) {
-            size_t painted = 0;
-            for (uint32_t column = 0; column < tiles->columns(); ++column)
-                painted += tiles->surface(row * tiles->columns() + column) != nullptr;
-            EXPECT_TRUE(painted == 0 || painted == tiles->columns()) << "row " << row;
-            if (painted)
-                rows.push_back(row);
-        }
-        return rows;
-    }
 };
 
 TEST_F(IFrameLayersTest, AnIframesCompositedChildPaintsOnlyTilesMeetingTheIframe)
@@ -501,9 +489,9 @@ TEST_F(IFrameLayersTest, AnIframesCompositedChildPaintsOnlyTilesMeetingTheIframe
             layers = layerNames();
             for (StackingContext* layer : view->layers()) {
                 if (layer->isSubDocumentRoot())
-                    rootRows = paintedRows(layer);
+                    rootRows = paintedTileRows(layer);
                 if (layer->owner()->node() == byId(child, "big")) {
-                    childRows = paintedRows(layer);
+                    childRows = paintedTileRows(layer);
                     rows = layer->tiles() ? layer->tiles()->rows() : 0;
                     columns = layer->tiles() ? layer->tiles()->columns() : 0;
                 }
