@@ -443,8 +443,7 @@ void WebView::compositeLayers(RenderOutcome& outcome, const LayoutRect& damage, 
     compositor->clear(m_backgroundColor);
     if (document && document->transparentBackgroundRequestCount())
         compositor->clear(Color::transparent());
-    for (StackingContext* layer : m_layers)
-        layer->composite(*compositor);
+    StackingContext::compositeLayers(m_layers, *compositor);
     FrameDocument* frame = m_scrollbarVisible ? viewportFrame(document) : nullptr;
     if (frame)
         paintScrollbars(m_mainContext->window()->dragScrollState(), compositor, frame, ComputedStyle::OverflowScroll,
@@ -484,16 +483,20 @@ void WebView::fillVisibleTiles()
 {
     float ratio = devicePixelRatio() > 0 ? devicePixelRatio() : 1.0f;
     LayoutRect viewport = viewportRect();
-    Document* document = m_mainContext ? m_mainContext->document() : nullptr;
-    Frame* documentFrame = document ? document->frame() : nullptr;
-    uint8_t directions = documentFrame && documentFrame->isFrameDocument()
-        ? static_cast<FrameDocument*>(documentFrame)->scrollDirections()
-        : 0;
     bool beyondBudget = m_delayedRendering
         && currentTimeInMicroseconds() - m_lastRenderingTime > kMarginTileBudgetInMilliseconds * 1000;
-    // Only the root layer scrolls with the document.
-    for (StackingContext* layer : m_layers)
-        layer->fillVisibleTiles(viewport, ratio, layer->parent() ? 0 : directions, beyondBudget);
+    // Only a document's root layer scrolls with its document (the view's,
+    // or one an iframe shows).
+    for (StackingContext* layer : m_layers) {
+        uint8_t directions = 0;
+        if (!layer->parent()) {
+            Document* document = layer->owner()->document();
+            Frame* documentFrame = document ? document->frame() : nullptr;
+            if (documentFrame && documentFrame->isFrameDocument())
+                directions = static_cast<FrameDocument*>(documentFrame)->scrollDirections();
+        }
+        layer->fillVisibleTiles(viewport, ratio, directions, beyondBudget);
+    }
 }
 
 RenderOutcome WebView::rendering(bool force)

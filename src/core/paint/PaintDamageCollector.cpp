@@ -80,7 +80,8 @@ void PaintDamageCollector::recordLayers(StackingContext* root, LayerTable& table
     FrameBox* owner = root->owner();
     LayerRecord& record = table[damageKey(owner->node())];
     record = LayerRecord();
-    record.ownerRect = transformLayoutRect(visualOverflowRect(*owner), computeAccumulatedTransform(*owner, 0));
+    record.inSubDocument = StackingContext::hostIFrameBoxOf(*owner);
+    record.ownerRect = transformLayoutRect(visualOverflowRect(*owner), root->transformToView());
     record.transform = root->cachedTransform();
     record.opacity = damageStyleOpacity(*owner);
     record.composited = root->isComposited();
@@ -88,6 +89,8 @@ void PaintDamageCollector::recordLayers(StackingContext* root, LayerTable& table
         for (StackingContext* child : list.contexts)
             recordLayers(child, table);
     }
+    if (StackingContext* document = root->subDocumentRoot())
+        recordLayers(document, table);
 }
 
 bool PaintDamageCollector::groupsChangedSince(StackingContext* root, const LayerTable& table)
@@ -137,6 +140,8 @@ PaintDamageCollector::PaintDamageCollector(const OverflowMap& previousOverflow, 
     }
     for (const auto& entry : m_layers) {
         const LayerRecord& record = entry.second;
+        if (record.inSubDocument)
+            continue;
         if (!(record.visited && record.unchanged)) {
             addDamage(m_damage, 0, record.ownerRect);
             if (m_scrolled != LayoutPoint())

@@ -26,6 +26,10 @@ struct LayerRecord {
     bool visited { false };
     bool composited { false };
     bool painted { false };
+    // The owner lies in a document shown in an iframe: the walk over the
+    // view's document does not meet it, and what changes in it reaches the
+    // view as the iframe's damage.
+    bool inSubDocument { false };
     // The owner's visual overflow in view coordinates.
     LayoutRect ownerRect;
     SkMatrix transform;
@@ -50,7 +54,8 @@ public:
 
     const DamageMap& damageMap() const { return m_damage; }
 
-    // The table of the stacking contexts below root as painted now.
+    // The table of the stacking contexts below root as painted now, with
+    // those of the documents its iframes show.
     static void recordLayers(StackingContext* root, LayerTable&);
     // Whether a stacking context below root has another opacity or
     // transform than the table recorded (or a transform and no record).

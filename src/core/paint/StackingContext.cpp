@@ -1,7 +1,11 @@
 #include "core/paint/StackingContext.h"
 
+#include "core/dom/Document.h"
+#include "core/html/HTMLIFrameElement.h"
 #include "core/layout/FrameBox.h"
 #include "core/layout/LayoutStyle.h"
+#include "core/page/BrowsingContext.h"
+#include "core/paint/BoxPainting.h"
 #include "core/style/ComputedStyle.h"
 #include "core/style/ComputedStyleRecords.h"
 
@@ -105,6 +109,77 @@ bool StackingContext::hasSingularTransform() const
         return false;
     SkMatrix inverse;
     return !m_transform.invert(&inverse);
+}
+
+// Documents shown in iframes: each document keeps a tree of stacking
+// contexts of its own; in composite mode the layer pass goes on from an
+// iframe's context into the root context of the document it shows, whose
+// layers are then placed, clipped and scrolled by the iframe. Below, the
+// links between the two trees and the mapping from a shown document's
+// coordinates to the view's.
+FrameBox* StackingContext::hostIFrameBoxOf(const Frame& frame)
+{
+    Document* document = frame.document();
+    BrowsingContext* context = document ? document->browsingContext() : nullptr;
+    if (!context || !context->parent() || !context->owner())
+        return nullptr;
+    Frame* host = context->owner()->frame();
+    return host && host->isFrameBox() ? static_cast<FrameBox*>(host) : nullptr;
+}
+
+bool StackingContext::ownerIsIFrame() const
+{
+    Node* node = m_owner ? m_owner->node() : nullptr;
+    return node && node->isHTMLIFrameElement();
+}
+
+StackingContext* StackingContext::subDocumentRoot() const
+{
+    if (!ownerIsIFrame())
+        return nullptr;
+    BrowsingContext* child = static_cast<HTMLIFrameElement*>(m_owner->node())->childContext();
+    Document* document = child && child->window() ? child->document() : nullptr;
+    Frame* documentFrame = document ? document->frame() : nullptr;
+    Frame* root = documentFrame ? documentFrame->firstChild() : nullptr;
+    StackingContext* context = root && root->isFrameBox() ? static_cast<FrameBox*>(root)->stackingContext() : nullptr;
+    // Only the document's root context hangs under the iframe.
+    return context && !context->m_parent && context != this ? context : nullptr;
+}
+
+StackingContext* StackingContext::paintParent() const
+{
+    if (m_parent || !m_owner)
+        return m_parent;
+    FrameBox* iframe = hostIFrameBoxOf(*m_owner);
+    StackingContext* context = iframe ? iframe->stackingContext() : nullptr;
+    return context && context->subDocumentRoot() == this ? context : nullptr;
+}
+
+SkMatrix StackingContext::documentToView(const Frame& frame)
+{
+    // The walk follows the iframes outward (nesting is bounded) and places
+    // each document in its iframe's content box.
+    SkMatrix matrix;
+    const Frame* inner = &frame;
+    for (unsigned depth = 0; depth <= HTMLIFrameElement::kMaxNestingDepth; ++depth) {
+        FrameBox* iframe = hostIFrameBoxOf(*inner);
+        if (!iframe)
+            break;
+        LayoutBoxExtent border = iframe->border();
+        LayoutBoxExtent padding = iframe->padding();
+        SkMatrix placed = computeAccumulatedTransform(*iframe, 0);
+        placed.preTranslate((border.left + padding.left).toFloat(), (border.top + padding.top).toFloat());
+        matrix.postConcat(placed);
+        inner = iframe;
+    }
+    return matrix;
+}
+
+SkMatrix StackingContext::transformToView() const
+{
+    SkMatrix matrix = documentToView(*m_owner);
+    matrix.preConcat(computeAccumulatedTransform(*m_owner, 0));
+    return matrix;
 }
 
 } // namespace Quendril

@@ -173,6 +173,10 @@ public:
     // Draws the tiles onto the compositor under the context's accumulated
     // transform, ancestor clips and opacity.
     void composite(Compositor&);
+    // Composites the view's layers in order (the compositor at the view
+    // origin). The bars of a document shown in an iframe, whose root is a
+    // layer, go over the last layer of that document.
+    static void compositeLayers(const std::vector<StackingContext*, GCAllocator<StackingContext*>>&, Compositor&);
     // Paints the owner's content and its non-composited descendants in the
     // owner's coordinates (its own opacity and transform are the
     // compositor's).
@@ -190,6 +194,25 @@ public:
     void compositeScrollbars(Compositor&);
     // The root context of a document shown in an iframe.
     bool isSubDocumentRoot() const;
+    // Whether the owner is an iframe's box.
+    bool ownerIsIFrame() const;
+    // For an iframe's context, the root context of the document it shows
+    // (null without one).
+    StackingContext* subDocumentRoot() const;
+    // The context this one paints inside: its parent, or, for the root of a
+    // document shown in an iframe, the iframe's context.
+    StackingContext* paintParent() const;
+    // The box of the iframe that shows the frame's document, or null in the
+    // view's own document (or when the iframe has no box).
+    static FrameBox* hostIFrameBoxOf(const Frame&);
+    // Maps the owner's coordinates to the view's: its accumulated transform
+    // in its own document, then the placement of that document in each
+    // iframe that shows it.
+    SkMatrix transformToView() const;
+    // Maps the viewport coordinates of the frame's document to the view's:
+    // the identity in the view's own document; for a document shown in an
+    // iframe, the iframe's content box under the iframe's own mapping.
+    static SkMatrix documentToView(const Frame&);
     // The pixel count of the largest mask image made so far (for the
     // memory tests).
     static uint64_t largestMaskImagePixels();
@@ -200,24 +223,35 @@ private:
     void paintChild(StackingContext* child, Canvas&, PaintRecord&);
     void paintBody(Canvas&, PaintRecord&);
     static void computeProperties(StackingContext*, ComputeStackingContextContext&);
-    static void clearLayerFlags(StackingContext*);
+    // Takes the context and those inside it (through the documents of
+    // iframes) out of composite mode; with a result, the view damage of
+    // each one that was composited.
+    static void clearLayerFlags(StackingContext*, LayerPassResult*);
     // Sets FilterAffected when the owner or an ancestor context's owner has
     // a filter that does something; answers it.
     bool computeFilterAffected();
     void decideComposited(ComputeStackingContextContext&, LayerPassResult&);
     void collectLayers(float runningScale, LayerPassResult&);
     LayoutRect computeVisibleRect();
-    // The tile set for the layer's current size and scale, and the
-    // matrices between the owner's and the view's coordinates; false when
-    // the layer paints no tiles.
-    bool prepareTiles(const LayoutRect& viewport, float deviceScale, SkMatrix& toView, SkMatrix& fromView);
+    // The tile set for the layer's current size and scale, the matrices
+    // between the owner's and the view's coordinates, and the one from the
+    // owner's document to the owner; false when the layer paints no tiles.
+    bool prepareTiles(const LayoutRect& viewport, float deviceScale, SkMatrix& toView, SkMatrix& fromView,
+        SkMatrix& fromDocument);
     LayoutRect tileInOwner(uint32_t row, uint32_t column) const;
     // Whether the compositor filters this layer, drawn from tiles of
     // width x height CSS pixels at scale tile pixels a CSS pixel.
     bool filtersOnCompositor(uint32_t width, uint32_t height, float scale) const;
+    // Sets the compositor, standing at the view origin, to the owner's
+    // coordinates: the clips that apply to the owner, its mapping to the
+    // view, and a group for the opacity of the contexts it is painted
+    // inside (bounds in the owner's coordinates); false, with nothing
+    // changed, when it shows nothing.
+    bool beginCompositeScope(Compositor&, const LayoutRect& bounds, bool& layer) const;
+    static void endCompositeScope(Compositor&, bool layer);
     // Paints the clip part (tile coordinates) of a tile, making its surface
     // when it has none.
-    void paintTile(size_t index, const LayoutRect& tile, const LayoutRect& clip, const SkMatrix& fromView, float deviceScale);
+    void paintTile(size_t index, const LayoutRect& tile, const LayoutRect& clip, const SkMatrix& fromDocument, float deviceScale);
 
     FrameBox* m_owner;
     StackingContext* m_parent;

@@ -43,16 +43,50 @@ LayoutRect tileMovedBy(const LayoutRect& rect, LayoutUnit dx, LayoutUnit dy)
     return { rect.x + dx, rect.y + dy, rect.width, rect.height };
 }
 
-// The box of the iframe that shows the box's document, or null in a
-// top-level document.
-FrameBox* enclosingIFrameBox(const FrameBox& box)
+// Clips the compositor, standing at the view origin, to what clips the box:
+// the overflow clips of its ancestors in its document and, for a document
+// shown in an iframe, the iframe's content box inside its rounded border
+// and what clips the iframe, outward to the view's document.
+void clipCompositorToAncestorsOf(Compositor& compositor, FrameBox& start)
 {
-    Document* document = box.document();
-    BrowsingContext* context = document ? document->browsingContext() : nullptr;
-    if (!context || !context->parent() || !context->owner())
-        return nullptr;
-    Frame* frame = context->owner()->frame();
-    return frame && frame->isFrameBox() ? static_cast<FrameBox*>(frame) : nullptr;
+    FrameBox* box = &start;
+    for (unsigned depth = 0; box && depth <= HTMLIFrameElement::kMaxNestingDepth; ++depth) {
+        SkMatrix documentMatrix = StackingContext::documentToView(*box);
+        ClippingAncestorChain chain;
+        chain.compute(box);
+        for (const ClippingAncestor& entry : chain.entries()) {
+            if (!entry.clips || !entry.frame->isFrameBox() || entry.frame->isFrameDocument())
+                continue;
+            auto* clipper = static_cast<FrameBox*>(entry.frame);
+            SkMatrix clipMatrix = documentMatrix;
+            clipMatrix.preConcat(computeAccumulatedTransform(*clipper, 0));
+            SkMatrix back;
+            if (!clipMatrix.invert(&back))
+                continue;
+            compositor.transform(clipMatrix);
+            compositor.clipRect(clipper->makeRect(1));
+            // A rounded box clips its layers to its rounded shape, as
+            // painting clips its content.
+            clipper->clipCompositorToBorderRadius(
+                compositor, { LayoutUnit(), LayoutUnit(), clipper->width(), clipper->height() }, false, 0);
+            compositor.transform(back);
+        }
+        FrameBox* iframe = StackingContext::hostIFrameBoxOf(*box);
+        if (!iframe)
+            return;
+        // The document shows only inside the iframe's content box.
+        SkMatrix iframeMatrix = StackingContext::documentToView(*iframe);
+        iframeMatrix.preConcat(computeAccumulatedTransform(*iframe, 0));
+        SkMatrix back;
+        if (iframeMatrix.invert(&back)) {
+            compositor.transform(iframeMatrix);
+            iframe->clipCompositorToBorderRadius(
+                compositor, { LayoutUnit(), LayoutUnit(), iframe->width(), iframe->height() }, false, 0);
+            compositor.clipRect(iframe->makeRect(2));
+            compositor.transform(back);
+        }
+        box = iframe;
+    }
 }
 
 // Whether a tile (view coordinates) is in sight: inside both the viewport
@@ -66,9 +100,11 @@ bool tileInSight(const LayoutRect& mapped, const LayoutRect& viewport, const Lay
 
 LayoutRect StackingContext::viewportRect(const LayoutRect& viewViewport) const
 {
-    if (FrameBox* iframe = m_owner ? enclosingIFrameBox(*m_owner) : nullptr)
-        return iframe->absoluteOverflowRect();
-    return viewViewport;
+    FrameBox* iframe = m_owner ? hostIFrameBoxOf(*m_owner) : nullptr;
+    if (!iframe)
+        return viewViewport;
+    // The iframe's rectangle in its own document, placed in the view.
+    return transformLayoutRect(iframe->absoluteOverflowRect(), documentToView(*iframe));
 }
 
 LayoutRect StackingContext::tileCullRect(const LayoutRect& viewViewport) const { return viewportRect(viewViewport); }
@@ -103,14 +139,17 @@ void StackingContext::paintLayerContent(Canvas& canvas, PaintRecord& record)
     canvas.restore();
 }
 
-bool StackingContext::prepareTiles(const LayoutRect& viewport, float deviceScale, SkMatrix& toView, SkMatrix& fromView)
+bool StackingContext::prepareTiles(const LayoutRect& viewport, float deviceScale, SkMatrix& toView, SkMatrix& fromView,
+    SkMatrix& fromDocument)
 {
     if (!isComposited())
         return false;
     const LayoutRect& visible = m_visibleRect;
-    toView = computeAccumulatedTransform(*m_owner, 0);
+    SkMatrix toDocument = computeAccumulatedTransform(*m_owner, 0);
+    toView = documentToView(*m_owner);
+    toView.preConcat(toDocument);
     bool transparent = !(compositedOpacityOf(*m_owner) > 0);
-    if (visible.isEmpty() || transparent || !toView.invert(&fromView)) {
+    if (visible.isEmpty() || transparent || !toView.invert(&fromView) || !toDocument.invert(&fromDocument)) {
         if (m_tiles)
             m_tiles->releaseSurfaces();
         return false;
@@ -154,7 +193,7 @@ LayoutRect StackingContext::tileInOwner(uint32_t row, uint32_t column) const
     return tileMovedBy(m_tiles->tileRect(row, column), m_visibleRect.x, m_visibleRect.y);
 }
 
-void StackingContext::paintTile(size_t index, const LayoutRect& tile, const LayoutRect& clip, const SkMatrix& fromView,
+void StackingContext::paintTile(size_t index, const LayoutRect& tile, const LayoutRect& clip, const SkMatrix& fromDocument,
     float deviceScale)
 {
     CanvasSurface* surface = m_tiles->surface(index);
@@ -176,9 +215,9 @@ void StackingContext::paintTile(size_t index, const LayoutRect& tile, const Layo
     record.damageClip = clipRect;
     record.hasDamageClip = true;
     canvas->translate(-tile.x, -tile.y);
-    // Children placed from the view origin start from this matrix.
+    // Children placed from their document's origin start from this matrix.
     record.rootMatrix = canvas->matrix();
-    record.rootMatrix.preConcat(fromView);
+    record.rootMatrix.preConcat(fromDocument);
     paintLayerContent(*canvas, record);
     canvas->restore();
     Canvas::destroy(canvas);
@@ -187,8 +226,8 @@ void StackingContext::paintTile(size_t index, const LayoutRect& tile, const Layo
 
 bool StackingContext::updateTiles(const LayoutRect& viewDamage, const LayoutRect& viewport, float deviceScale)
 {
-    SkMatrix toView, fromView;
-    if (!prepareTiles(viewport, deviceScale, toView, fromView))
+    SkMatrix toView, fromView, fromDocument;
+    if (!prepareTiles(viewport, deviceScale, toView, fromView, fromDocument))
         return false;
     LayoutRect damage = viewDamage.isEmpty() ? LayoutRect() : transformLayoutRect(viewDamage, fromView);
     LayoutRect inView = viewportRect(viewport), cull = tileCullRect(viewport);
@@ -211,7 +250,7 @@ bool StackingContext::updateTiles(const LayoutRect& viewDamage, const LayoutRect
                     continue;
                 clip = tileMovedBy(clip, -tile.x, -tile.y);
             }
-            paintTile(index, tile, clip, fromView, deviceScale);
+            paintTile(index, tile, clip, fromDocument, deviceScale);
             painted = true;
         }
     }
@@ -221,8 +260,8 @@ bool StackingContext::updateTiles(const LayoutRect& viewDamage, const LayoutRect
 bool StackingContext::fillVisibleTiles(const LayoutRect& viewport, float deviceScale, uint8_t scrollDirections,
     bool beyondBudget)
 {
-    SkMatrix toView, fromView;
-    if (!prepareTiles(viewport, deviceScale, toView, fromView))
+    SkMatrix toView, fromView, fromDocument;
+    if (!prepareTiles(viewport, deviceScale, toView, fromView, fromDocument))
         return false;
     LayoutRect inView = viewportRect(viewport), cull = tileCullRect(viewport);
     // The smallest range of rows and columns holding every tile in sight.
@@ -267,7 +306,7 @@ bool StackingContext::fillVisibleTiles(const LayoutRect& viewport, float deviceS
             LayoutRect tile = tileInOwner(row, column);
             if (tile.isEmpty())
                 continue;
-            paintTile(index, tile, { LayoutUnit(), LayoutUnit(), tile.width, tile.height }, fromView, deviceScale);
+            paintTile(index, tile, { LayoutUnit(), LayoutUnit(), tile.width, tile.height }, fromDocument, deviceScale);
         }
     }
     return false;
@@ -275,44 +314,44 @@ bool StackingContext::fillVisibleTiles(const LayoutRect& viewport, float deviceS
 
 uint64_t StackingContext::paintedTileCount() { return s_paintedTiles; }
 
+bool StackingContext::beginCompositeScope(Compositor& compositor, const LayoutRect& bounds, bool& layer) const
+{
+    SkMatrix toView = transformToView();
+    SkMatrix inverse;
+    if (!toView.invert(&inverse))
+        return false;
+    // The opacities of the contexts it is painted inside, through the
+    // iframes that show its document.
+    float opacity = 1.0f;
+    for (const StackingContext* up = this; up; up = up->paintParent())
+        opacity *= compositedOpacityOf(*up->m_owner);
+    if (!(opacity > 0))
+        return false;
+    // The compositor stands at the view origin, clipped to the damage.
+    compositor.save();
+    clipCompositorToAncestorsOf(compositor, *m_owner);
+    compositor.transform(toView);
+    layer = opacity < 1.0f;
+    if (layer)
+        compositor.beginLayer(toFloatRect(bounds), opacity);
+    return true;
+}
+
+void StackingContext::endCompositeScope(Compositor& compositor, bool layer)
+{
+    if (layer)
+        compositor.endLayer();
+    compositor.restore();
+}
+
 void StackingContext::composite(Compositor& compositor)
 {
     if (!isComposited() || !m_tiles)
         return;
-    SkMatrix toView = computeAccumulatedTransform(*m_owner, 0);
-    SkMatrix inverse;
-    if (!toView.invert(&inverse))
-        return;
-    float opacity = 1.0f;
-    for (StackingContext* up = this; up; up = up->m_parent)
-        opacity *= compositedOpacityOf(*up->m_owner);
-    if (!(opacity > 0))
-        return;
-    // The compositor stands at the view origin, clipped to the damage.
-    compositor.save();
-    // The overflow clips of the boxes that clip the owner.
-    ClippingAncestorChain chain;
-    chain.compute(m_owner);
-    for (const ClippingAncestor& entry : chain.entries()) {
-        if (!entry.clips || !entry.frame->isFrameBox() || entry.frame->isFrameDocument())
-            continue;
-        auto* box = static_cast<FrameBox*>(entry.frame);
-        SkMatrix clipMatrix = computeAccumulatedTransform(*box, 0);
-        SkMatrix back;
-        if (!clipMatrix.invert(&back))
-            continue;
-        compositor.transform(clipMatrix);
-        compositor.clipRect(box->makeRect(1));
-        // A rounded box clips its layers to its rounded shape, as painting
-        // clips its content.
-        box->clipCompositorToBorderRadius(compositor, { LayoutUnit(), LayoutUnit(), box->width(), box->height() }, false, 0);
-        compositor.transform(back);
-    }
-    compositor.transform(toView);
     const LayoutRect& visible = m_visibleRect;
-    bool layer = opacity < 1.0f;
-    if (layer)
-        compositor.beginLayer(toFloatRect(visible), opacity);
+    bool layer = false;
+    if (!beginCompositeScope(compositor, visible, layer))
+        return;
     // A filtered layer's tiles are painted without the filter: the
     // compositor blurs them (with room for the halo in the tiles).
     float blur = m_tiles->compositorBlur();
@@ -331,10 +370,60 @@ void StackingContext::composite(Compositor& compositor)
     compositor.translate(-visible.x, -visible.y);
     if (blur > 0)
         compositor.restore();
-    compositeScrollbars(compositor);
-    if (layer)
-        compositor.endLayer();
-    compositor.restore();
+    // An iframe's bars go over the layers of the document it shows: the
+    // layer list draws them after the last of those.
+    if (!ownerIsIFrame())
+        compositeScrollbars(compositor);
+    endCompositeScope(compositor, layer);
+}
+
+namespace {
+
+// Whether the frame lies in the document or in one shown inside it.
+bool liesInDocument(const Frame& frame, const Document* document)
+{
+    const Frame* inner = &frame;
+    for (unsigned depth = 0; inner && depth <= HTMLIFrameElement::kMaxNestingDepth; ++depth) {
+        if (inner->document() == document)
+            return true;
+        inner = StackingContext::hostIFrameBoxOf(*inner);
+    }
+    return false;
+}
+
+} // namespace
+
+void StackingContext::compositeLayers(const std::vector<StackingContext*, GCAllocator<StackingContext*>>& layers,
+    Compositor& compositor)
+{
+    // The roots of the shown documents whose layers are being drawn, the
+    // innermost last. A document's layers follow its root in the list.
+    std::vector<StackingContext*> open;
+    auto closeDocumentsLeftBy = [&](const StackingContext* next) {
+        while (!open.empty() && !(next && liesInDocument(*next->m_owner, open.back()->m_owner->document()))) {
+            StackingContext* iframe = open.back()->paintParent();
+            open.pop_back();
+            if (!iframe)
+                continue;
+            FrameBox* box = iframe->m_owner;
+            LayoutBoxExtent border = box->border();
+            LayoutBoxExtent padding = box->padding();
+            LayoutRect content { border.left + padding.left, border.top + padding.top, box->contentWidth(),
+                box->contentHeight() };
+            bool layer = false;
+            if (!iframe->beginCompositeScope(compositor, content, layer))
+                continue;
+            iframe->compositeScrollbars(compositor);
+            endCompositeScope(compositor, layer);
+        }
+    };
+    for (StackingContext* layer : layers) {
+        closeDocumentsLeftBy(layer);
+        layer->composite(compositor);
+        if (layer->isSubDocumentRoot() && layer->isComposited())
+            open.push_back(layer);
+    }
+    closeDocumentsLeftBy(nullptr);
 }
 
 } // namespace Quendril

@@ -6,6 +6,7 @@
 // layer list in painting order with each layer's raster scale.
 #include "core/paint/StackingContext.h"
 
+#include "core/dom/Document.h"
 #include "core/dom/Element.h"
 #include "core/layout/FrameBox.h"
 #include "core/layout/LayoutStyle.h"
@@ -15,6 +16,7 @@
 #include "core/paint/FilterContext.h"
 #include "core/paint/LayerTiles.h"
 #include "core/page/WebView.h"
+#include "core/page/Window.h"
 #include "core/paint/VisibleRectContext.h"
 #include "core/style/ComputedStyle.h"
 #include "platform/canvas/Compositor.h"
@@ -42,10 +44,14 @@ struct ComputeStackingContextContext {
     std::unordered_map<StackingContext*, bool> hasOwnReason;
     std::vector<StackingContext*> layers;
     std::vector<StackingContext*> rootContexts;
+    // The root contexts of documents shown in iframes that the pass went
+    // on into.
+    std::unordered_set<StackingContext*> enteredDocuments;
 
     void reset()
     {
         fixedSeen = false;
+        enteredDocuments.clear();
         clippedRects.clear();
         isLayer.clear();
         hasOwnReason.clear();
@@ -82,10 +88,27 @@ bool layerContains(const LayoutRect& outer, const LayoutRect& inner)
     return inner.x >= outer.x && inner.y >= outer.y && inner.maxX() <= outer.maxX() && inner.maxY() <= outer.maxY();
 }
 
-// The owner's visual overflow in view coordinates.
+// The owner's visual overflow in view coordinates (for a box in a document
+// shown in an iframe, placed where the iframe shows it).
 LayoutRect layerAbsoluteOverflowRect(const FrameBox& box)
 {
-    return box.absoluteOverflowRect();
+    LayoutRect rect = box.absoluteOverflowRect();
+    SkMatrix placement = StackingContext::documentToView(box);
+    return placement.isIdentity() ? rect : transformLayoutRect(rect, placement);
+}
+
+// (0, 0, inner width, inner height) of the window of the box's document,
+// in layout units.
+LayoutRect layerWindowViewport(const FrameBox& box)
+{
+    Document* document = box.document();
+    Window* window = document ? document->window() : nullptr;
+    if (!window)
+        return {};
+    auto units = [](int32_t pixels) {
+        return LayoutUnit::fromRaw(pixels > 33554431 ? 2147483647 : std::max(pixels, 0) * 64);
+    };
+    return { LayoutUnit(), LayoutUnit(), units(window->innerWidth()), units(window->innerHeight()) };
 }
 
 // The frame of the document the box belongs to.
@@ -104,6 +127,19 @@ bool layerHasScrollableOverflow(FrameBlockBox& block)
     updateScrollableOverflowIfNeeded(block);
     LayoutPoint limit = scrollLimit(block);
     return limit.x.raw() > 0 || limit.y.raw() > 0;
+}
+
+// Whether what a document's root context shows scrolls: for a root context
+// without a parent its document, else its own box.
+bool layerRootScrolls(const StackingContext& root)
+{
+    FrameBox* owner = root.owner();
+    FrameBlockBox* scroller = nullptr;
+    if (!root.parent())
+        scroller = layerDocumentFrameOf(*owner);
+    else if (owner->isFrameBlockBox())
+        scroller = static_cast<FrameBlockBox*>(owner);
+    return scroller && layerHasScrollableOverflow(*scroller);
 }
 
 // Whether the owner (or, for a hidden owner, something visible in it)
@@ -152,6 +188,9 @@ LayoutRect ComputeStackingContextContext::clippedRect(StackingContext* context)
                 break;
         }
     }
+    // A document shown in an iframe shows only inside the iframe.
+    if (FrameBox* iframe = StackingContext::hostIFrameBoxOf(*owner); iframe && !rect.isEmpty())
+        rect = LayoutRect::intersect(rect, layerAbsoluteOverflowRect(*iframe));
     clippedRects.emplace(context, rect);
     return rect;
 }
@@ -180,17 +219,25 @@ bool StackingContext::computeFilterAffected()
     return filtered;
 }
 
-void StackingContext::clearLayerFlags(StackingContext* root)
+void StackingContext::clearLayerFlags(StackingContext* root, LayerPassResult* result)
 {
     root->computeTransform();
     root->computeFilterAffected();
+    if (result && root->isComposited() && root->m_owner) {
+        // The tiles of the layer it paints into take over what it showed.
+        LayoutRect area = LayoutRect::unite(visualOverflowRect(*root->m_owner), root->m_visibleRect);
+        result->damage = LayoutRect::unite(result->damage, transformLayoutRect(area, root->transformToView()));
+        result->needsPainting = true;
+    }
     root->setLayerReason(0);
     root->setComposited(false);
     root->m_flags &= ~VisibleRectValid;
     for (ZOrderList& list : root->m_lists) {
         for (StackingContext* child : list.contexts)
-            clearLayerFlags(child);
+            clearLayerFlags(child, result);
     }
+    if (StackingContext* document = root->subDocumentRoot())
+        clearLayerFlags(document, result);
 }
 
 void StackingContext::updateLayers(StackingContext* root, const LayerPassInput& input, LayerPassResult& result)
@@ -199,7 +246,7 @@ void StackingContext::updateLayers(StackingContext* root, const LayerPassInput& 
     if (!root)
         return;
     if (input.noLayers) {
-        clearLayerFlags(root);
+        clearLayerFlags(root, nullptr);
         return;
     }
     ComputeStackingContextContext context(input, root);
@@ -252,12 +299,7 @@ void StackingContext::computeProperties(StackingContext* s, ComputeStackingConte
 
     if (isRootBox) {
         // A document that scrolls is painted in composite mode.
-        FrameBlockBox* scroller = nullptr;
-        if (!s->m_parent)
-            scroller = layerDocumentFrameOf(*owner);
-        else if (owner->isFrameBlockBox())
-            scroller = static_cast<FrameBlockBox*>(owner);
-        if (scroller && layerHasScrollableOverflow(*scroller))
+        if (layerRootScrolls(*s))
             candidate = true;
         if (s == ctx.root && ctx.input.forceRootLayer)
             candidate = true;
@@ -283,16 +325,23 @@ void StackingContext::computeProperties(StackingContext* s, ComputeStackingConte
         ctx.hasOwnReason[s] = false;
         if (!ctx.layers.empty()) {
             // The nearest ancestor that is a layer: s paints into it.
-            StackingContext* layer = s->m_parent;
+            StackingContext* layer = s->paintParent();
             while (layer && !ctx.inLayers(layer))
-                layer = layer->m_parent;
+                layer = layer->paintParent();
             if (layer) {
                 size_t index = std::find(ctx.layers.begin(), ctx.layers.end(), layer) - ctx.layers.begin();
                 bool clipped = false;
-                for (Frame* up = owner; up; up = up->parent()) {
+                for (Frame* up = owner; up;) {
                     clipped = clipped || layerClips(*up);
                     if (up == layer->m_owner)
                         break;
+                    if (up->parent()) {
+                        up = up->parent();
+                        continue;
+                    }
+                    // Out of a document shown in an iframe, which clips it.
+                    up = hostIFrameBoxOf(*up);
+                    clipped = clipped || up;
                 }
                 if (!layer->m_owner->isRootElementFrame() && !layerContains(layer->m_rect, s->m_rect) && !clipped)
                     reason = 2;
@@ -311,9 +360,10 @@ void StackingContext::computeProperties(StackingContext* s, ComputeStackingConte
                 throw RecomputeStackContextReason::FixedAmongLayers;
             ctx.layers.push_back(context);
         };
+        // The view's root context, and the root of every other document
+        // met so far whose content scrolls.
         for (StackingContext* rootContext : ctx.rootContexts) {
-            if (rootContext->m_parent && !(rootContext->m_owner->isFrameBlockBox()
-                    && layerHasScrollableOverflow(*static_cast<FrameBlockBox*>(rootContext->m_owner))))
+            if (rootContext != ctx.root && !layerRootScrolls(*rootContext))
                 continue;
             append(rootContext);
         }
@@ -333,6 +383,13 @@ void StackingContext::computeProperties(StackingContext* s, ComputeStackingConte
             continue;
         for (StackingContext* child : list.contexts)
             computeProperties(child, ctx);
+    }
+    // The document an iframe shows contributes layers of its own once the
+    // view composites (some layer exists when the pass reaches the
+    // iframe); otherwise it is painted with the iframe.
+    if (StackingContext* document = s->subDocumentRoot(); document && !ctx.layers.empty()) {
+        ctx.enteredDocuments.insert(document);
+        computeProperties(document, ctx);
     }
     if (isRootBox && ctx.inLayers(s)) {
         s->setLayerReason(3);
@@ -364,6 +421,12 @@ void StackingContext::decideComposited(ComputeStackingContextContext& ctx, Layer
     for (ZOrderList& list : m_lists) {
         for (auto child = list.contexts.rbegin(); child != list.contexts.rend(); ++child)
             (*child)->decideComposited(ctx, result);
+    }
+    if (StackingContext* document = subDocumentRoot()) {
+        if (ctx.enteredDocuments.count(document))
+            document->decideComposited(ctx, result);
+        else
+            clearLayerFlags(document, &result);
     }
     const LayerRecord* record = nullptr;
     if (ctx.input.previous) {
@@ -402,7 +465,7 @@ void StackingContext::decideComposited(ComputeStackingContextContext& ctx, Layer
             LayoutPoint limit = scrollLimit(*document);
             LayoutRect scrolled { LayoutUnit(), LayoutUnit(), document->width() + limit.x, document->height() + limit.y };
             visible = LayoutRect::unite(visible, scrolled);
-            visible = LayoutRect::unite(visible, ctx.input.viewport);
+            visible = LayoutRect::unite(visible, this == ctx.root ? ctx.input.viewport : layerWindowViewport(*m_owner));
         }
         // Into the non-negative quadrant.
         if (visible.x.raw() < 0) {
@@ -426,17 +489,17 @@ void StackingContext::decideComposited(ComputeStackingContextContext& ctx, Layer
     bool wanted = !visible.isEmpty() || isRootBox || layerReason() == 5 || animating;
     if (wasComposited != wanted) {
         result.needsPainting = true;
-        if (!m_parent) {
+        if (this == ctx.root) {
             // Leaving composite mode: the view paints itself anew.
             if (!wanted)
                 result.needsFullRepaint = true;
         } else {
             // The parent's tiles gain or lose what this context paints.
             LayoutRect area = LayoutRect::unite(visualOverflowRect(*m_owner), visible);
-            area = transformLayoutRect(area, computeAccumulatedTransform(*m_owner, 0));
+            area = transformLayoutRect(area, transformToView());
             result.damage = LayoutRect::unite(result.damage, area);
         }
-    } else if (wanted && !m_parent) {
+    } else if (wanted && this == ctx.root) {
         result.needsPainting = true;
     }
     setComposited(wanted);
@@ -458,6 +521,9 @@ void StackingContext::collectLayers(float runningScale, LayerPassResult& result)
         for (StackingContext* child : list.contexts)
             child->collectLayers(below, result);
     }
+    // The layers of the document an iframe shows follow the iframe's.
+    if (StackingContext* document = subDocumentRoot())
+        document->collectLayers(below, result);
 }
 
 } // namespace Quendril

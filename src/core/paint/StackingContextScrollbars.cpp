@@ -10,6 +10,7 @@
 #include "core/html/HTMLIFrameElement.h"
 #include "core/layout/FrameBox.h"
 #include "core/layout/FrameDocument.h"
+#include "core/layout/ScrollableOverflow.h"
 #include "core/layout/block/FrameBlockBox.h"
 #include "core/page/BrowsingContext.h"
 #include "core/page/Window.h"
@@ -65,18 +66,20 @@ bool StackingContext::isSubDocumentRoot() const
 void StackingContext::paintScrollbars(Canvas& canvas)
 {
     if (!m_parent) {
-        if (!isSubDocumentRoot())
+        // A composited root draws its document's bars on the compositor.
+        if (!isSubDocumentRoot() || isComposited())
             return;
         Window* window = scrollbarWindowOfSubDocument(*m_owner);
         Document* document = window ? window->document() : nullptr;
         Frame* frame = document ? document->frame() : nullptr;
         if (!frame || !frame->isFrameDocument())
             return;
-        // The canvas stands at the root box; the bars belong to the
-        // iframe's viewport.
+        // The canvas stands at the root box of the scrolled document; the
+        // bars belong to the iframe's viewport, which does not scroll.
         LayoutPoint origin = documentOffsetOf(*m_owner);
+        LayoutPoint scroll = scrollOffsetOf(*frame);
         canvas.save();
-        canvas.translate(-origin.x, -origin.y);
+        canvas.translate(scroll.x - origin.x, scroll.y - origin.y);
         ::Quendril::paintScrollbars(window->dragScrollState(), &canvas, static_cast<FrameDocument*>(frame),
             ComputedStyle::OverflowScroll, ComputedStyle::OverflowScroll);
         canvas.restore();
@@ -91,6 +94,25 @@ void StackingContext::paintScrollbars(Canvas& canvas)
 
 void StackingContext::compositeScrollbars(Compositor& compositor)
 {
+    if (ownerIsIFrame()) {
+        // The bars of the document the iframe shows, when that document's
+        // root is a layer: along the iframe's content box, fading with the
+        // scrolling of the document's own window.
+        StackingContext* root = subDocumentRoot();
+        Window* window = root && root->isComposited() ? scrollbarWindowOfSubDocument(*root->m_owner) : nullptr;
+        Document* document = window ? window->document() : nullptr;
+        Frame* frame = document ? document->frame() : nullptr;
+        if (!frame || !frame->isFrameDocument())
+            return;
+        LayoutBoxExtent border = m_owner->border();
+        LayoutBoxExtent padding = m_owner->padding();
+        LayoutUnit x = border.left + padding.left, y = border.top + padding.top;
+        compositor.translate(x, y);
+        ::Quendril::paintScrollbars(window->dragScrollState(), &compositor, static_cast<FrameDocument*>(frame),
+            ComputedStyle::OverflowScroll, ComputedStyle::OverflowScroll);
+        compositor.translate(-x, -y);
+        return;
+    }
     if (!m_parent)
         return;
     Element* element;

@@ -9,21 +9,25 @@
 
 #include "core/dom/Document.h"
 #include "core/dom/Element.h"
+#include "core/html/HTMLIFrameElement.h"
 #include "core/layout/FrameBox.h"
 #include "core/layout/FrameDocument.h"
 #include "core/page/BrowsingContext.h"
+#include "core/page/Window.h"
 #include "core/paint/FilterContext.h"
 #include "core/paint/LayerTiles.h"
 #include "core/paint/StackingContext.h"
 #include "platform/canvas/CanvasSurface.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
 using namespace Quendril;
 using VexaTest::onEngineThread;
+using VexaTest::waitUntil;
 
 namespace {
 
@@ -40,6 +44,24 @@ protected:
             names.push_back(id && id->length() ? id->toUTF8String() : "html");
         }
         return names;
+    }
+    // The rows of the layer's tile grid that hold painted tiles; every
+    // painted row holds all its columns.
+    std::vector<uint32_t> paintedTileRows(StackingContext* layer)
+    {
+        std::vector<uint32_t> rows;
+        LayerTiles* tiles = layer ? layer->tiles() : nullptr;
+        if (!tiles)
+            return rows;
+        for (uint32_t row = 0; row < tiles->rows(); ++row) {
+            size_t painted = 0;
+            for (uint32_t column = 0; column < tiles->columns(); ++column)
+                painted += tiles->surface(row * tiles->columns() + column) != nullptr;
+            EXPECT_TRUE(painted == 0 || painted == tiles->columns()) << "row " << row;
+            if (painted)
+                rows.push_back(row);
+        }
+        return rows;
     }
 };
 
@@ -299,19 +321,7 @@ TEST_F(CompositeModeTest, ARenderingWithNothingToPaintPaintsTilesAheadOfTheScrol
         { 200, { 1, 2, 3 }, { 1, 2, 3, 4 } },
         { 150, { 1, 2, 3 }, { 0, 1, 2, 3 } },
     };
-    auto paintedRows = [this] {
-        std::vector<uint32_t> rows;
-        LayerTiles* tiles = view->layers().front()->tiles();
-        for (uint32_t row = 0; row < tiles->rows(); ++row) {
-            size_t painted = 0;
-            for (uint32_t column = 0; column < tiles->columns(); ++column)
-                painted += tiles->surface(row * tiles->columns() + column) != nullptr;
-            EXPECT_TRUE(painted == 0 || painted == tiles->columns()) << "row " << row;
-            if (painted)
-                rows.push_back(row);
-        }
-        return rows;
-    };
+    auto paintedRows = [this] { return paintedTileRows(view->layers().front()); };
     onEngineThread([&] {
         giveTarget();
         Document* document = showPage("<div style='height:20000px;background:teal'></div>");
@@ -426,6 +436,161 @@ TEST_F(CompositeModeTest, AFilterOnAVeryTallElementCostsOnlyWhatShows)
         EXPECT_NEAR(int((middle >> 8) & 0xFF), 0x80, 2);
         EXPECT_NEAR(int(middle & 0xFF), 0x80, 2);
         pixels.assign(pixels.size(), kUntouched);
+    }
+}
+
+// An iframe (given its size by style) whose srcdoc holds a composited box
+// 2000 px tall, larger than the iframe.
+std::string iframeWithTallLayer(const char* iframeStyle)
+{
+    return std::string("<iframe id=f style='display:block;") + iframeStyle
+        + "' srcdoc=\"<body style='margin:0'><div id=big style='will-change:transform;width:300px;height:2000px;"
+          "background:linear-gradient(teal,navy)'></div></body>\"></iframe>";
+}
+
+class IFrameLayersTest : public CompositeModeTest {
+protected:
+    // Shows the page and waits for its iframe's srcdoc to load (off the
+    // engine thread, so that the load can go on).
+    Document* showPageWithIFrame(const std::string& markup)
+    {
+        Document* document = nullptr;
+        onEngineThread([&] { document = showPage(markup.c_str()); });
+        bool loaded = waitUntil([&] {
+            bool done = false;
+            onEngineThread([&] {
+                Document* child = contentDocument(document);
+                done = child && child->readyState() == Document::ReadyStateComplete && byId(child, "big");
+            });
+            return done;
+        });
+        EXPECT_TRUE(loaded);
+        return document;
+    }
+    Document* contentDocument(Document* document)
+    {
+        auto* frame = static_cast<HTMLIFrameElement*>(byId(document, "f"));
+        return frame ? frame->contentDocument() : nullptr;
+    }
+};
+
+TEST_F(IFrameLayersTest, AnIframesCompositedChildPaintsOnlyTilesMeetingTheIframe)
+{
+    // Tiles of 128 px (3 columns, 16 rows for 300 x 2000). The view is 240
+    // tall: rows 0 and 1 meet it, whatever the iframe.
+    struct Case {
+        const char* name;
+        const char* iframeStyle;
+        int scroll;
+        std::vector<uint32_t> rows;
+    };
+    const std::vector<Case> cases = {
+        { "300 x 150", "border:0;width:300px;height:150px", 0, { 0, 1 } },
+        { "100 tall", "border:0;width:300px;height:100px", 0, { 0 } },
+        // Rows 1 (-72 to 56) and 2 (56 to 184) meet the iframe; row 3 (184
+        // to 312) meets only the view.
+        { "scrolled by 200", "border:0;width:300px;height:150px", 200, { 1, 2 } },
+        // The iframe's content box starts 20 px down: row 1 ends at 276.
+        { "below a border", "border:20px solid blue;width:300px;height:100px", 0, { 0 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> layers;
+        std::vector<uint32_t> rootRows, childRows;
+        uint32_t rows = 0, columns = 0;
+        onEngineThread([&] {
+            giveTarget();
+            view->setCompositeModeSwitch(WebView::CompositeModeSwitch::Always);
+        });
+        Document* document = showPageWithIFrame(iframeWithTallLayer(c.iframeStyle));
+        onEngineThread([&] {
+            renderNow();
+            Document* child = contentDocument(document);
+            ASSERT_TRUE(child);
+            if (c.scroll) {
+                child->browsingContext()->layoutIfNeeded();
+                static_cast<FrameDocument*>(child->frame())->setScrollPosition(LayoutUnit(), LayoutUnit::fromInt(c.scroll));
+                // Painted through the tiles, not only composited again.
+                view->setNeedsFullRepainting();
+                renderNow();
+            }
+            layers = layerNames();
+            for (StackingContext* layer : view->layers()) {
+                if (layer->isSubDocumentRoot())
+                    rootRows = paintedTileRows(layer);
+                if (layer->owner()->node() == byId(child, "big")) {
+                    childRows = paintedTileRows(layer);
+                    rows = layer->tiles() ? layer->tiles()->rows() : 0;
+                    columns = layer->tiles() ? layer->tiles()->columns() : 0;
+                }
+            }
+        });
+        // The view's root, the iframe document's root (it scrolls) and the
+        // composited box.
+        EXPECT_EQ(layers, (std::vector<std::string> { "html", "html", "big" }));
+        EXPECT_EQ(rows, 16u);
+        EXPECT_EQ(columns, 3u);
+        EXPECT_EQ(childRows, c.rows);
+        EXPECT_EQ(rootRows, c.rows);
+    }
+}
+
+TEST_F(IFrameLayersTest, AnIframesLayersShowWhatPaintingDirectlyShows)
+{
+    // A bordered, rounded iframe below text, its document's composited box
+    // taller than it, a translucent box after it; not scrolled, and
+    // scrolled by script once its bar has faded (the bars of both modes
+    // are compared in the scroll bar tests).
+    const std::string page = "<p style='margin:0;height:20px'>Text above the frame</p>"
+                             "<iframe id=f style='display:block;margin:10px;border:6px solid green;border-radius:14px;"
+                             "padding:3px;width:200px;height:120px' srcdoc=\"<body style='margin:0;background:#fed'>"
+                             "<p style='margin:0;padding:4px;height:32px'>Inside</p>"
+                             "<div id=big style='will-change:transform;margin-left:30px;width:170px;height:920px;"
+                             "background:linear-gradient(teal,navy)'></div></body>\"></iframe>"
+                             "<div style='opacity:0.5;width:100px;height:30px;background:red'></div>";
+    for (int scroll : { 0, 128 }) {
+        SCOPED_TRACE(scroll ? "scrolled" : "not scrolled");
+        std::vector<uint32_t> direct, composited;
+        size_t layers = 0;
+        for (bool force : { false, true }) {
+            SCOPED_TRACE(force ? "composite" : "direct");
+            onEngineThread([&] {
+                giveTarget();
+                view->setAnimationTime(10000);
+                view->setCompositeModeSwitch(force ? WebView::CompositeModeSwitch::Always : WebView::CompositeModeSwitch::Never);
+            });
+            Document* document = showPageWithIFrame(page);
+            onEngineThread([&] {
+                renderNow();
+                if (scroll) {
+                    contentDocument(document)->window()->scrollTo(0, scroll);
+                    renderNow();
+                    view->setAnimationTime(10600);
+                    renderNow();
+                }
+                if (force)
+                    layers = view->layers().size();
+                EXPECT_EQ(view->compositeMode(), force);
+                (force ? composited : direct) = pixels;
+                pixels.assign(pixels.size(), kUntouched);
+            });
+        }
+        // The view's root, the iframe document's root and its box.
+        EXPECT_EQ(layers, 3u);
+        ASSERT_EQ(direct.size(), composited.size());
+        size_t differing = 0, untouched = 0;
+        for (size_t i = 0; i < direct.size(); ++i) {
+            untouched += composited[i] == kUntouched;
+            for (int shift : { 0, 8, 16, 24 }) {
+                int a = (direct[i] >> shift) & 255, b = (composited[i] >> shift) & 255;
+                if (std::abs(a - b) > 1) {
+                    ++differing;
+                    break;
+                }
+            }
+        }
+        EXPECT_EQ(untouched, 0u);
+        EXPECT_EQ(differing, 0u);
     }
 }
 

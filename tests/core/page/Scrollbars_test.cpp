@@ -15,6 +15,7 @@
 #include "core/page/WebView.h"
 #include "core/page/Window.h"
 #include "core/paint/ScrollbarPainting.h"
+#include "core/paint/StackingContext.h"
 
 #include <string>
 
@@ -198,38 +199,69 @@ TEST_F(ScrollbarsTest, TheViewportShowsItsBarWhenTheDocumentScrolls)
 
 TEST_F(ScrollbarsTest, AnIframeShowsItsViewportBarUnlessScrollingIsNo)
 {
-    for (const char* scrolling : { "", "no" }) {
-        SCOPED_TRACE(scrolling);
-        std::string column;
-        onEngineThread([&] {
-            giveTarget();
-            view->setAnimationTime(kStart);
-            Document* document = showPage("<iframe id=f style='display:block;border:0;width:200px;height:100px'></iframe>");
-            auto* frame = static_cast<HTMLIFrameElement*>(byId(document, "f"));
-            if (*scrolling)
-                frame->setAttribute("scrolling", String::fromASCII(scrolling));
-            Document* child = frame->contentDocument();
-            ASSERT_TRUE(child);
-            Element* html = child->documentElement();
-            if (!html) {
-                html = child->createElement(String::fromASCII("html"));
-                child->appendChild(html);
+    // Scrolled by script: painted with the iframe directly; in composite
+    // mode the iframe's document is a layer and its bar is drawn over it,
+    // fading as the view's own bar does.
+    struct Sample {
+        uint64_t after;
+        uint32_t low, high;
+    };
+    const Sample samples[] = { { 0, 110, 112 }, { 250, 182, 184 }, { 500, 255, 255 } };
+    for (bool composite : { false, true }) {
+        for (const char* scrolling : { "", "no" }) {
+            for (const Sample& sample : samples) {
+                SCOPED_TRACE(std::string(composite ? "composite " : "direct ") + scrolling + " " + std::to_string(sample.after));
+                std::string column, row;
+                uint32_t shade = 0;
+                bool layer = false;
+                onEngineThread([&] {
+                    giveTarget();
+                    view->setAnimationTime(kStart);
+                    usePaintMode(composite);
+                    Document* document = showPage("<div style='height:20px'></div>"
+                                                  "<iframe id=f style='display:block;border:0;width:200px;height:100px'></iframe>");
+                    auto* frame = static_cast<HTMLIFrameElement*>(byId(document, "f"));
+                    if (*scrolling)
+                        frame->setAttribute("scrolling", String::fromASCII(scrolling));
+                    Document* child = frame->contentDocument();
+                    ASSERT_TRUE(child);
+                    Element* html = child->documentElement();
+                    if (!html) {
+                        html = child->createElement(String::fromASCII("html"));
+                        child->appendChild(html);
+                    }
+                    Element* body = child->body();
+                    if (!body) {
+                        body = child->createElement(String::fromASCII("body"));
+                        html->appendChild(body);
+                    }
+                    body->setAttribute("style", String::fromASCII("margin:0"));
+                    body->setInnerHTML(String::fromASCII("<div style='height:400px'></div>"));
+                    renderNow();
+                    child->window()->scrollTo(0, 150);
+                    renderNow();
+                    if (sample.after) {
+                        view->setAnimationTime(kStart + sample.after);
+                        renderNow();
+                    }
+                    for (StackingContext* context : view->layers())
+                        layer = layer || (context->isSubDocumentRoot() && context->isComposited());
+                    column = darkRuns(198, 0, 130);
+                    row = darkColumns(70, 0, 210);
+                    shade = red(198, 70);
+                });
+                // 100 of 400: a 25 px thumb half way down the iframe at 20
+                // (57.5 to 82.5), along its right edge.
+                bool shows = !*scrolling && sample.after < 500;
+                EXPECT_EQ(column, shows ? "57-82" : "");
+                EXPECT_EQ(row, shows ? "196-199" : "");
+                if (shows) {
+                    EXPECT_GE(shade, sample.low);
+                    EXPECT_LE(shade, sample.high);
+                }
+                EXPECT_EQ(layer, composite);
             }
-            Element* body = child->body();
-            if (!body) {
-                body = child->createElement(String::fromASCII("body"));
-                html->appendChild(body);
-            }
-            body->setAttribute("style", String::fromASCII("margin:0"));
-            body->setInnerHTML(String::fromASCII("<div style='height:400px'></div>"));
-            renderNow();
-            child->browsingContext()->layoutIfNeeded();
-            static_cast<FrameDocument*>(child->frame())->setScrollPosition(LayoutUnit(), LayoutUnit::fromInt(150));
-            renderNow();
-            column = darkRuns(198, 0, 110);
-        });
-        // 100 of 400: a 25 px thumb half way down (37.5 to 62.5).
-        EXPECT_EQ(column, *scrolling ? "" : "37-62");
+        }
     }
 }
 

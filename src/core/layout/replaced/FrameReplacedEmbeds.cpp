@@ -6,6 +6,7 @@
 #include "core/html/HTMLIFrameElement.h"
 #include "core/html/canvas/CanvasRenderingContext2D.h"
 #include "core/layout/LayoutContext.h"
+#include "core/layout/ScrollableOverflow.h"
 #include "core/page/BrowsingContext.h"
 #include "core/page/Window.h"
 #include "core/paint/BoxPainting.h"
@@ -130,7 +131,9 @@ void FrameReplacedIFrame::paintReplaced(Canvas& canvas)
     Frame* documentFrame = document ? document->frame() : nullptr;
     Frame* root = documentFrame ? documentFrame->firstChild() : nullptr;
     StackingContext* rootContext = root && root->isFrameBox() ? static_cast<FrameBox*>(root)->stackingContext() : nullptr;
-    if (!rootContext)
+    // A document whose root is a layer paints its background and content
+    // into tiles of its own.
+    if (!rootContext || rootContext->isComposited())
         return;
     LayoutBoxExtent padding = this->padding();
     LayoutBoxExtent border = this->border();
@@ -139,9 +142,16 @@ void FrameReplacedIFrame::paintReplaced(Canvas& canvas)
     canvas.save();
     canvas.clipRect(content);
     canvas.translate(content.x, content.y);
-    child->paintRootBackground(&canvas);
+    // Contexts placed from the document's origin start at its viewport,
+    // and apply its scrolling themselves.
     PaintRecord record;
     record.rootMatrix = canvas.matrix();
+    // The document moves under the iframe's viewport by its scroll position
+    // (its root background is painted over the viewport, in document
+    // coordinates).
+    LayoutPoint scroll = scrollOffsetOf(*documentFrame);
+    canvas.translate(-scroll.x, -scroll.y);
+    child->paintRootBackground(&canvas);
     auto* rootBox = static_cast<FrameBox*>(root);
     auto* documentBox = static_cast<FrameBox*>(documentFrame);
     canvas.translate(documentBox->x() + rootBox->x(), documentBox->y() + rootBox->y());
