@@ -88,14 +88,19 @@ void Window::initScriptWrappable(ScriptBindingInstance*, ScriptWrappable*)
 
 void Window::postInitScriptWrappable(ScriptBindingInstance*)
 {
-    // A frame's new document keeps the proxy its element hands out.
+    // A frame's new document keeps the proxy its element's record holds;
+    // the frame's first window makes it.
     HTMLIFrameElement* owner = m_context ? m_context->owner() : nullptr;
-    if (!m_proxy && owner && owner->contentWindowProxy()) {
-        m_proxy = owner->contentWindowProxy();
+    WindowProxyRecord* record = owner ? owner->windowProxyRecord() : nullptr;
+    if (!m_proxy && record && record->proxy) {
+        m_proxy = record->proxy;
         m_proxy->setWindow(this);
     }
-    if (!m_proxy)
+    if (!m_proxy) {
         m_proxy = new WindowProxy(this);
+        if (record)
+            record->proxy = m_proxy;
+    }
     if (Kestrone::ObjectRef* object = m_proxy->scriptObject())
         setScriptObject(object);
 }
