@@ -25,20 +25,16 @@ using Kestrone::StringRef;
 using Kestrone::ValueRef;
 using ViewKind = SerializedArrayBufferViewData::ViewKind;
 
-namespace {
-
 // A DOMException the walk ends with, thrown by the caller once the sandbox
 // is left (native exceptions never cross the engine).
-struct PendingException {
+struct PendingSerializerException {
     uint16_t code { 0 };
     const char* message { nullptr };
 };
 
-const char detachedBufferMessage[] = "ArrayBuffer is already detached.";
-
-struct SerializeWalk {
+struct Serializer::SerializeWalk {
     SerializingMap map;
-    PendingException pending;
+    PendingSerializerException pending;
     ValueRef* root { nullptr };
     ValueRef** transfer { nullptr };
     size_t transferCount { 0 };
@@ -54,7 +50,7 @@ struct SerializeWalk {
     GCVector<Kestrone::ArrayBufferObjectRef*> transferredBuffers;
 };
 
-struct DeserializeWalk {
+struct Serializer::DeserializeWalk {
     DeserializingMap map;
     ExecutionContext* context { nullptr };
     SerializedTypedData* root { nullptr };
@@ -62,6 +58,13 @@ struct DeserializeWalk {
     SerializeWithTransferResult* transfer { nullptr };
     DeserializeWithTransferResult* transferred { nullptr };
 };
+
+using SerializeWalk = Serializer::SerializeWalk;
+using DeserializeWalk = Serializer::DeserializeWalk;
+
+namespace {
+
+const char detachedBufferMessage[] = "ArrayBuffer is already detached.";
 
 // The platform object behind a value, or null.
 ScriptWrappable* platformObjectOf(ValueRef* value)
@@ -80,7 +83,7 @@ bool isTransferableNow(ScriptWrappable* native)
 StringRef* propertyKey(const char* text) { return StringRef::createFromASCII(text, strlen(text)); }
 
 // A copy of an ArrayBuffer's bytes; a detached buffer fails the walk.
-SerializedArrayBufferData* copyBuffer(Kestrone::ArrayBufferObjectRef* buffer, PendingException& pending)
+SerializedArrayBufferData* copyBuffer(Kestrone::ArrayBufferObjectRef* buffer, PendingSerializerException& pending)
 {
     if (buffer->isDetachedBuffer()) {
         pending = { DOMException::DataCloneError, detachedBufferMessage };
@@ -146,64 +149,6 @@ bool serializeProperties(ExecutionStateRef* state, ObjectRef* object, SerializeW
         add(key, index, child);
     }
     return true;
-}
-
-// The payloads of the kinds that hold other values, filled once the node is
-// in the map (so that cycles find it).
-bool serializeChildren(ExecutionStateRef* state, ObjectRef* object, SerializedTypedData* node, SerializeWalk& walk)
-{
-    switch (node->kind) {
-    case SerializedTypedData::Map: {
-        auto* data = static_cast<SerializedMapData*>(node->data);
-        GCVector<ValueRef*> entries = KestroneBindingInstance::collectIteratorValues(state, object);
-        for (ValueRef* entry : entries) {
-            ObjectRef* pair = entry->toObject(state);
-            ValueRef* zero = ValueRef::createInt32(0);
-            ValueRef* one = ValueRef::createInt32(1);
-            if (!pair->hasOwnProperty(state, zero) || !pair->hasOwnProperty(state, one))
-                return false;
-            SerializedTypedData* key = serializeInternal(state, pair->get(state, zero), walk);
-            SerializedTypedData* value = key ? serializeInternal(state, pair->get(state, one), walk) : nullptr;
-            if (!value)
-                return false;
-            data->entries.append({ key, value });
-        }
-        return true;
-    }
-    case SerializedTypedData::Set: {
-        auto* data = static_cast<SerializedSetData*>(node->data);
-        GCVector<ValueRef*> members = KestroneBindingInstance::collectIteratorValues(state, object);
-        for (ValueRef* member : members) {
-            SerializedTypedData* child = serializeInternal(state, member, walk);
-            if (!child)
-                return false;
-            data->members.append(child);
-        }
-        return true;
-    }
-    case SerializedTypedData::Array: {
-        // Only the indexes the array has: holes stay holes.
-        auto* data = static_cast<SerializedArrayData*>(node->data);
-        return serializeProperties(state, object, walk, true,
-            [&](ValueRef*, uint32_t index, SerializedTypedData* child) { data->elements.append({ index, child }); });
-    }
-    case SerializedTypedData::Object: {
-        auto* data = static_cast<SerializedObjectData*>(node->data);
-        return serializeProperties(state, object, walk, false, [&](ValueRef* key, uint32_t, SerializedTypedData* child) {
-            data->properties.append({ key->toString(state), child });
-        });
-    }
-    case SerializedTypedData::PlatformObject: {
-        // A platform object that copies itself; one that gives no record
-        // arrives as undefined.
-        node->data = nativeObjectFromObject(object)->asSerializable()->serialize(walk.map);
-        if (!node->data)
-            node->kind = SerializedTypedData::Undefined;
-        return true;
-    }
-    default:
-        return true;
-    }
 }
 
 bool viewKindOf(ValueRef* value, ViewKind& kind)
@@ -329,7 +274,7 @@ SerializedTypedData* serializeInternal(ExecutionStateRef* state, ValueRef* value
         node = new SerializedTypedData(SerializedTypedData::Object, new SerializedObjectData());
     }
     walk.map.emplace(value, node);
-    if (!serializeChildren(state, object, node, walk))
+    if (!Serializer::serializeChildren(state, object, node, walk))
         return nullptr;
     return node;
 }
@@ -491,48 +436,6 @@ double primitiveNumber(SerializedTypedData* node) { return static_cast<Serialize
 bool primitiveBoolean(SerializedTypedData* node) { return static_cast<SerializedPrimitiveValueData*>(node->data)->boolean(); }
 StringRef* storedString(SerializedTypedData* node) { return static_cast<SerializedStringData*>(node->data)->string; }
 
-// The members of a rebuilt Map, Set, Array or plain object.
-bool deserializeChildren(ExecutionStateRef* state, SerializedTypedData* node, ValueRef* value, DeserializeWalk& walk)
-{
-    switch (node->kind) {
-    case SerializedTypedData::Map:
-        for (const SerializedMapData::Entry& entry : static_cast<SerializedMapData*>(node->data)->entries) {
-            ValueRef* key = deserializeInternal(state, entry.key, walk);
-            ValueRef* mapped = key ? deserializeInternal(state, entry.value, walk) : nullptr;
-            if (!mapped)
-                return false;
-            value->asMapObject()->set(state, key, mapped);
-        }
-        return true;
-    case SerializedTypedData::Set:
-        for (SerializedTypedData* child : static_cast<SerializedSetData*>(node->data)->members) {
-            ValueRef* member = deserializeInternal(state, child, walk);
-            if (!member)
-                return false;
-            value->asSetObject()->add(state, member);
-        }
-        return true;
-    case SerializedTypedData::Array:
-        for (const SerializedArrayData::Element& element : static_cast<SerializedArrayData*>(node->data)->elements) {
-            ValueRef* child = deserializeInternal(state, element.node, walk);
-            if (!child)
-                return false;
-            value->asObject()->defineDataProperty(state, ValueRef::createUint32(element.index), child, true, true, true);
-        }
-        return true;
-    case SerializedTypedData::Object:
-        for (const SerializedObjectData::Property& property : static_cast<SerializedObjectData*>(node->data)->properties) {
-            ValueRef* child = deserializeInternal(state, property.node, walk);
-            if (!child)
-                return false;
-            value->asObject()->defineDataProperty(state, property.name, child, true, true, true);
-        }
-        return true;
-    default:
-        return true;
-    }
-}
-
 ValueRef* deserializeInternal(ExecutionStateRef* state, SerializedTypedData* node, DeserializeWalk& walk)
 {
     if (!node)
@@ -615,7 +518,7 @@ ValueRef* deserializeInternal(ExecutionStateRef* state, SerializedTypedData* nod
     if (!value)
         return nullptr;
     walk.map.emplace(node, value);
-    if (!deserializeChildren(state, node, value, walk))
+    if (!Serializer::deserializeChildren(state, node, value, walk))
         return nullptr;
     return value;
 }
@@ -654,6 +557,103 @@ bool runDeserializeWalk(Kestrone::ContextRef* context, DeserializeWalk& walk, st
 }
 
 } // namespace
+
+bool Serializer::serializeChildren(ExecutionStateRef* state, ObjectRef* object, SerializedTypedData* node, SerializeWalk& walk)
+{
+    switch (node->kind) {
+    case SerializedTypedData::Map: {
+        auto* data = static_cast<SerializedMapData*>(node->data);
+        GCVector<ValueRef*> entries = KestroneBindingInstance::collectIteratorValues(state, object);
+        for (ValueRef* entry : entries) {
+            ObjectRef* pair = entry->toObject(state);
+            ValueRef* zero = ValueRef::createInt32(0);
+            ValueRef* one = ValueRef::createInt32(1);
+            if (!pair->hasOwnProperty(state, zero) || !pair->hasOwnProperty(state, one))
+                return false;
+            SerializedTypedData* key = serializeInternal(state, pair->get(state, zero), walk);
+            SerializedTypedData* value = key ? serializeInternal(state, pair->get(state, one), walk) : nullptr;
+            if (!value)
+                return false;
+            data->entries.append({ key, value });
+        }
+        return true;
+    }
+    case SerializedTypedData::Set: {
+        auto* data = static_cast<SerializedSetData*>(node->data);
+        GCVector<ValueRef*> members = KestroneBindingInstance::collectIteratorValues(state, object);
+        for (ValueRef* member : members) {
+            SerializedTypedData* child = serializeInternal(state, member, walk);
+            if (!child)
+                return false;
+            data->members.append(child);
+        }
+        return true;
+    }
+    case SerializedTypedData::Array: {
+        // Only the indexes the array has: holes stay holes.
+        auto* data = static_cast<SerializedArrayData*>(node->data);
+        return serializeProperties(state, object, walk, true,
+            [&](ValueRef*, uint32_t index, SerializedTypedData* child) { data->elements.append({ index, child }); });
+    }
+    case SerializedTypedData::Object: {
+        auto* data = static_cast<SerializedObjectData*>(node->data);
+        return serializeProperties(state, object, walk, false, [&](ValueRef* key, uint32_t, SerializedTypedData* child) {
+            data->properties.append({ key->toString(state), child });
+        });
+    }
+    case SerializedTypedData::PlatformObject: {
+        // A platform object that copies itself; one that gives no record
+        // arrives as undefined.
+        node->data = nativeObjectFromObject(object)->asSerializable()->serialize(walk.map);
+        if (!node->data)
+            node->kind = SerializedTypedData::Undefined;
+        return true;
+    }
+    default:
+        return true;
+    }
+}
+
+bool Serializer::deserializeChildren(ExecutionStateRef* state, SerializedTypedData* node, ValueRef* value, DeserializeWalk& walk)
+{
+    switch (node->kind) {
+    case SerializedTypedData::Map:
+        for (const SerializedMapData::Entry& entry : static_cast<SerializedMapData*>(node->data)->entries) {
+            ValueRef* key = deserializeInternal(state, entry.key, walk);
+            ValueRef* mapped = key ? deserializeInternal(state, entry.value, walk) : nullptr;
+            if (!mapped)
+                return false;
+            value->asMapObject()->set(state, key, mapped);
+        }
+        return true;
+    case SerializedTypedData::Set:
+        for (SerializedTypedData* child : static_cast<SerializedSetData*>(node->data)->members) {
+            ValueRef* member = deserializeInternal(state, child, walk);
+            if (!member)
+                return false;
+            value->asSetObject()->add(state, member);
+        }
+        return true;
+    case SerializedTypedData::Array:
+        for (const SerializedArrayData::Element& element : static_cast<SerializedArrayData*>(node->data)->elements) {
+            ValueRef* child = deserializeInternal(state, element.node, walk);
+            if (!child)
+                return false;
+            value->asObject()->defineDataProperty(state, ValueRef::createUint32(element.index), child, true, true, true);
+        }
+        return true;
+    case SerializedTypedData::Object:
+        for (const SerializedObjectData::Property& property : static_cast<SerializedObjectData*>(node->data)->properties) {
+            ValueRef* child = deserializeInternal(state, property.node, walk);
+            if (!child)
+                return false;
+            value->asObject()->defineDataProperty(state, property.name, child, true, true, true);
+        }
+        return true;
+    default:
+        return true;
+    }
+}
 
 SerializedTypedData* Serializer::serialize(ExecutionContext* executionContext, Kestrone::ContextRef* context, ValueRef* value)
 {

@@ -13,6 +13,8 @@
 
 namespace Kestrone {
 class ContextRef;
+class ExecutionStateRef;
+class ObjectRef;
 class ValueRef;
 }
 
@@ -72,6 +74,17 @@ public:
     // built.
     static void deserializeWithTransfer(ExecutionContext*, SerializeWithTransferResult*, Kestrone::ValueRef** value,
         DeserializeWithTransferResult* transferred);
+
+    // The state of one walk (defined with the walks).
+    struct SerializeWalk;
+    struct DeserializeWalk;
+    // Steps of the walks: the payload of a Map, Set, Array, plain object or
+    // platform object node filled from its object once the node is in the
+    // walk's map (so that cycles find it), and the members of such a value
+    // rebuilt from its node. False when a member cannot be copied or built.
+    static bool serializeChildren(Kestrone::ExecutionStateRef*, Kestrone::ObjectRef*, SerializedTypedData*, SerializeWalk&);
+    static bool deserializeChildren(
+        Kestrone::ExecutionStateRef*, SerializedTypedData*, Kestrone::ValueRef*, DeserializeWalk&);
 };
 
 } // namespace Quendril
