@@ -478,8 +478,8 @@ void printPeakBreakdown(String* text)
 
 // The peak memory of one parse, measured in a fresh process of this program
 // (VEXA_HTML_BENCH_PEAK=engine:N or gumbo:N, N a page number, or "empty"):
-// the resident set's high-water mark reset after the page is built, less the
-// resident set at that point. The child prints the bytes and exits before
+// the resident set's high-water mark reset after the page is built and a
+// small parse by the same parser, less the resident set at that point. The child prints the bytes and exits before
 // the benchmarks start.
 // The child's side: registered only in a child, which runs it alone.
 void measurePeak(benchmark::State& state)
@@ -499,6 +499,20 @@ void measurePeak(benchmark::State& state)
         printPeakBreakdown(text);
         std::fflush(stdout);
         _exit(0);
+    }
+    // A parse of the page's first 16 KB comes first, so that the peak is
+    // the parse's data and not the first touch of the parser's code pages
+    // and its one-time tables (2.3 MB of the engine's library on a page of
+    // text; gumbo's code is smaller).
+    if (!page.empty()) {
+        std::string warmUp = page.substr(0, 16 * 1024);
+        if (engine)
+            parseWithEngine(String::fromUTF8(warmUp));
+#if VEXA_HAVE_GUMBO
+        else
+            parseWithGumbo(warmUp);
+#endif
+        clearStack();
     }
     long before = VexaBench::readStatusKiB("VmRSS:");
     if (FILE* reset = std::fopen("/proc/self/clear_refs", "w")) {

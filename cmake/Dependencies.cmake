@@ -28,14 +28,27 @@ add_library(vexa_gc INTERFACE)
 # static archive instead of the shared library (the JavaScript shell does, to
 # keep its memory small).
 find_library(VEXA_GC_STATIC libgc.a)
+set(vexa_gc_static "$<BOOL:$<TARGET_PROPERTY:VEXA_STATIC_COLLECTOR>>")
 if(VEXA_GC_STATIC)
-  set(vexa_gc_static "$<BOOL:$<TARGET_PROPERTY:VEXA_STATIC_COLLECTOR>>")
   target_link_libraries(vexa_gc INTERFACE "$<$<NOT:${vexa_gc_static}>:PkgConfig::BDWGC>"
     "$<${vexa_gc_static}:${VEXA_GC_STATIC}>")
 else()
   target_link_libraries(vexa_gc INTERFACE PkgConfig::BDWGC)
 endif()
 target_compile_definitions(vexa_gc INTERFACE GC_THREADS GC_NO_THREAD_REDIRECTS)
+
+# The compression library, linked from its static archive by the same
+# programs: the shell then maps no shared library of its own beyond the C
+# library (the archive adds only the few functions the engine calls).
+add_library(vexa_lz4 INTERFACE)
+find_library(VEXA_LZ4_STATIC liblz4.a)
+if(VEXA_LZ4_STATIC)
+  target_link_libraries(vexa_lz4 INTERFACE "$<$<NOT:${vexa_gc_static}>:PkgConfig::LZ4>"
+    "$<${vexa_gc_static}:${VEXA_LZ4_STATIC}>")
+  target_include_directories(vexa_lz4 INTERFACE ${LZ4_INCLUDE_DIRS})
+else()
+  target_link_libraries(vexa_lz4 INTERFACE PkgConfig::LZ4)
+endif()
 
 # Compiler flags shared by every target of the project.
 add_library(vexa_options INTERFACE)

@@ -11,6 +11,14 @@ text in paragraphs of 80 words, one run each, and prints for each the wall
 time, the peak RSS and the peak RSS per byte of page, whole and less the
 empty page's.
 
+With --unit-sizes (megabytes, e.g. 1,5) it loads pages of one repeated unit
+of three elements and three text nodes (a div holding a paragraph with a
+link, then a newline) at 800x600, one run each, and prints the wall time,
+the peak RSS per input byte (whole and less the empty page's) and the live
+collected data per unit: the largest heap in use the collector reports
+after a collection (GC_PRINT_STATS), which comes after the load, less the
+empty page's.
+
 With --corpus DIR it loads every .html/.htm page under DIR (a documentation
 set, e.g. a Debian package's HTML manual under /usr/share/doc) to a PNG
 at 800x600, --runs times each, and prints per page the median wall time,
@@ -31,13 +39,14 @@ two are the same. (Proportional set sizes would split shared pages fairly
 between a browser's processes, but they also split them with every other
 program on the machine, so they change with the machine's load.)
 
-    bench/page/run-snapshot-load.py [--snapshot build/tools/vexa-snapshot] [--runs 5] [--text-sizes 1,10,50]
+    bench/page/run-snapshot-load.py [--snapshot build/tools/vexa-snapshot] [--runs 5] [--text-sizes 1,10,50] [--unit-sizes 1,5]
     bench/page/run-snapshot-load.py --corpus /usr/share/doc/valgrind/html [--limit 40] [--runs 3] [--peer COMMAND]
 """
 import argparse
 import math
 import os
 import pathlib
+import re
 import shlex
 import statistics
 import subprocess
@@ -85,6 +94,43 @@ def text_page(size):
         i += 1
     parts.append("</body></html>")
     return "".join(parts)
+
+
+def unit_page(size):
+    """A div holding a paragraph with a link, then a newline, repeated to
+    about size bytes; returns the page and its number of units."""
+    parts = ["<!DOCTYPE html><html><head><title>Units</title></head><body>\n"]
+    total = len(parts[0])
+    units = 0
+    while total < size:
+        part = f'<div class="item"><p>Item {units} <a href="/x/{units}">link</a></p></div>\n'
+        parts.append(part)
+        total += len(part)
+        units += 1
+    parts.append("</body></html>\n")
+    return "".join(parts), units
+
+
+IN_USE = re.compile(r"In-use heap: \d+% \((\d+) KiB pointers \+ (\d+) KiB other\)")
+
+
+def run_with_heap_stats(snapshot, page, output, width, height, timeout_ms=600000):
+    """One load at width x height with the collector's statistics on:
+    (wall s, peak RSS MB, largest heap in use after a collection in bytes)."""
+    command = [snapshot, "--timeout", str(timeout_ms), "--width", str(width), "--height", str(height),
+               page, "-o", output]
+    start = time.monotonic()
+    with tempfile.TemporaryFile() as errors:
+        process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=errors,
+                                   env=dict(os.environ, GC_PRINT_STATS="1"))
+        _, status, usage = os.wait4(process.pid, 0)
+        wall = time.monotonic() - start
+        if status != 0:
+            sys.exit(f"{snapshot} {page} failed with status {status}")
+        errors.seek(0)
+        text = errors.read().decode("utf-8", "replace")
+    in_use = max((int(a) + int(b) for a, b in IN_USE.findall(text)), default=0) * 1024
+    return wall, usage.ru_maxrss / 1024.0, in_use
 
 
 def run_once(snapshot, page, output, timeout_ms=60000):
@@ -297,6 +343,8 @@ def main():
     parser.add_argument("--snapshot", default="build/tools/vexa-snapshot")
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--text-sizes", default="", help="sizes in MB of the text pages, e.g. 1,10,50")
+    parser.add_argument("--unit-sizes", default="",
+                        help="sizes in MB of the div/p/link pages whose live data per unit is reported, e.g. 1,5")
     parser.add_argument("--corpus", help="a directory of .html/.htm pages to load instead of the generated page")
     parser.add_argument("--limit", type=int, default=0, help="at most this many corpus pages (0: all)")
     parser.add_argument("--peer", help="a second program's command line for the corpus, with {page} {url} {png} {width} {height}")
@@ -333,6 +381,20 @@ def main():
             wall, peak = run_once(options.snapshot, text, output, timeout_ms=600000)
             print(f"{f'{megabytes:g} MB of text':<24}{wall:>10.1f}{peak:>14.1f}"
                   f"{peak * 1048576 / length:>12.1f}{(peak - base_peak) * 1048576 / length:>11.1f}")
+        sizes = [float(text) for text in options.unit_sizes.split(",") if text.strip()]
+        if sizes:
+            _, unit_base_peak, base_in_use = run_with_heap_stats(options.snapshot, empty, output, options.width, options.height)
+            print(f"{'div/p/link page':<24}{'wall s':>10}{'peak RSS MB':>14}{'bytes/byte':>12}{'less empty':>11}"
+                  f"{'units':>9}{'live B/unit':>13}")
+        for megabytes in sizes:
+            units_path = os.path.join(directory, "units.html")
+            markup, units = unit_page(int(megabytes * 1024 * 1024))
+            with open(units_path, "w") as out:
+                out.write(markup)
+            length = os.path.getsize(units_path)
+            wall, peak, in_use = run_with_heap_stats(options.snapshot, units_path, output, options.width, options.height)
+            print(f"{f'{megabytes:g} MB':<24}{wall:>10.1f}{peak:>14.1f}{peak * 1048576 / length:>12.1f}"
+                  f"{(peak - unit_base_peak) * 1048576 / length:>11.1f}{units:>9}{(in_use - base_in_use) / units:>13.0f}")
 
 
 if __name__ == "__main__":

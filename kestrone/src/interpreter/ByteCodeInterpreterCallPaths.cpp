@@ -4,6 +4,7 @@
 
 #include "interpreter/ByteCodeInterpreter.h"
 #include "interpreter/ByteCodeInterpreterLiterals.h"
+#include "interpreter/DirectEvalCache.h"
 
 #include "bytecode/ByteCodeBlock.h"
 #include "codegen/ByteCodeGenerator.h"
@@ -268,8 +269,17 @@ Value ByteCodeInterpreter::directEval(ExecutionState& state, ByteCodeBlock* call
     options.strict = state.inStrictMode() || caller->isStrict();
     options.allowNewTarget = insideNonArrowFunction(callerEnvironment) || codeIsInsideFunction(callerInfo);
     options.parent = callerInfo;
-    CompileRequest request = CompileRequest::directEval(argument.asString(), options);
-    Script* script = Compiler::compileOrThrow(state, request).script;
+    // The same text evaluated again from the same code with the same options
+    // runs the code compiled the first time.
+    uint8_t cacheOptions = (options.isEvalCodeInFunction ? 1 : 0) | (options.inWithStatement ? 2 : 0)
+        | (options.strict ? 4 : 0) | (options.allowNewTarget ? 8 : 0);
+    String* text = argument.asString();
+    Script* script = DirectEvalCache::find(text, caller, cacheOptions);
+    if (!script) {
+        CompileRequest request = CompileRequest::directEval(text, options);
+        script = Compiler::compileOrThrow(state, request).script;
+        DirectEvalCache::insert(text, caller, cacheOptions, script);
+    }
     InterpretedCodeBlock* code = script->topCodeBlock();
 
     const Value& callerSlot = callerRegisters[callerBlock->requiredOperandRegisters() + 1];

@@ -3,6 +3,7 @@
 #include "api/HandleConversion.h"
 
 #include "bytecode/ByteCodeBlock.h"
+#include "interpreter/DirectEvalCache.h"
 #include "runtime/CompressibleString.h"
 #include "runtime/Context.h"
 #include "runtime/DateObject.h"
@@ -505,6 +506,8 @@ void VMInstance::removeJobsOfContext(Context* context)
 void VMInstance::clearCaches()
 {
     m_regExpPatternCache->clear();
+    // A VM going away leaves no compiled eval code of its own behind.
+    DirectEvalCache::clear();
     if (ThreadLocal::bigNumberContext())
         bf_context_release_caches(ThreadLocal::bigNumberContext());
     if (m_globalSymbolRegistry.entries)
@@ -542,6 +545,8 @@ void VMInstance::onMarkStart(void* data)
     RegExpPatternCache* cache = vm->m_regExpPatternCache;
     if (cache && (cache->size() > 64 || vm->m_isReleasingMemory))
         cache->clear();
+    // Recent direct eval compilations go unless something else holds them.
+    DirectEvalCache::clear();
     // Byte code above the limit goes with this collection: the blocks of
     // functions that are not running lose their only reference. Blocks the
     // stack or a suspended generator still use stay alive through those.

@@ -75,6 +75,8 @@ public:
     // The Attr nodes attached to the element.
     CollectedArray<Attr*> attrNodes;
     DOMStringMap* dataset { nullptr };
+    // The rel attribute's tokens of a hyperlink (a, area).
+    DOMTokenList* relList { nullptr };
     // Slot kind - 1 for the pseudo kinds 1-4 (only before and after are
     // kept); a block of four, made when the style hook first needs it.
     PseudoElement** pseudoElements { nullptr };

@@ -1,5 +1,7 @@
 #include "core/html/HTMLElement.h"
 
+#include "core/html/HTMLFormControl.h"
+
 #include "core/css/om/CSSStyleDeclaration.h"
 #include "core/dom/DOMException.h"
 #include "core/dom/Document.h"
@@ -102,8 +104,9 @@ void HTMLElement::collectPresentationalStyle(CSSStyleDeclaration& declaration)
 // a tabindex attribute.
 bool HTMLElement::isFocusableByDefault() const
 {
-    if (isHTMLInputElement() || isHTMLTextAreaElement() || isHTMLSelectElement() || isHTMLButtonElement()
-        || isHTMLIFrameElement())
+    if (isFormRelatedElement())
+        return static_cast<const HTMLFormControl*>(this)->focusableByDefault();
+    if (isHTMLIFrameElement())
         return true;
     if (isHTMLAreaElement())
         return static_cast<const HTMLAreaElement*>(this)->isFocusableArea();

@@ -114,9 +114,10 @@ HTMLFormControl* toSubmitterControl(Element* element)
     return nullptr;
 }
 
-HTMLFormControl::HTMLFormControl(Document* document, const QualifiedName& name)
+HTMLFormControl::HTMLFormControl(Document* document, const QualifiedName& name, bool focusableByDefault)
     : HTMLElement(document, name)
     , m_value(String::emptyString)
+    , m_focusableByDefault(focusableByDefault)
     , m_customValidity(String::emptyString)
 {
 }

@@ -33,7 +33,11 @@ public:
         CustomError = 1u << 9,
     };
 
-    HTMLFormControl(Document*, const QualifiedName&);
+    // focusableByDefault: the control is in the tab order (tab index 0)
+    // without a tabindex attribute.
+    HTMLFormControl(Document*, const QualifiedName&, bool focusableByDefault);
+
+    bool focusableByDefault() const { return m_focusableByDefault; }
 
     bool isFormRelatedElement() const override { return true; }
     bool isListedFormElement() const override { return isListedInElements(); }
@@ -150,6 +154,7 @@ protected:
 
 private:
     String* m_value;
+    bool m_focusableByDefault;
     HTMLCollection* m_labels { nullptr };
     String* m_customValidity;
 };

@@ -12,7 +12,7 @@ class DOMTokenList;
 class HTMLButtonElement final : public HTMLFormControl {
 public:
     HTMLButtonElement(Document* document, const QualifiedName& name)
-        : HTMLFormControl(document, name)
+        : HTMLFormControl(document, name, true)
     {
     }
 
@@ -37,7 +37,7 @@ public:
 class HTMLFieldSetElement final : public HTMLFormControl {
 public:
     HTMLFieldSetElement(Document* document, const QualifiedName& name)
-        : HTMLFormControl(document, name)
+        : HTMLFormControl(document, name, false)
     {
     }
 
@@ -52,7 +52,7 @@ public:
 class HTMLLegendElement final : public HTMLFormControl {
 public:
     HTMLLegendElement(Document* document, const QualifiedName& name)
-        : HTMLFormControl(document, name)
+        : HTMLFormControl(document, name, false)
     {
     }
 
@@ -62,7 +62,7 @@ public:
 class HTMLOutputElement final : public HTMLFormControl {
 public:
     HTMLOutputElement(Document* document, const QualifiedName& name)
-        : HTMLFormControl(document, name)
+        : HTMLFormControl(document, name, false)
     {
     }
 

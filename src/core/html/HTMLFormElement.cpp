@@ -57,7 +57,7 @@ Node* treeRoot(const Node* node)
 } // namespace
 
 HTMLFormElement::HTMLFormElement(Document* document, const QualifiedName& name)
-    : HTMLFormControl(document, name)
+    : HTMLFormControl(document, name, false)
 {
 }
 

@@ -6,6 +6,7 @@
 #include "core/dom/Document.h"
 #include "core/dom/Event.h"
 #include "core/dom/ExecutionContext.h"
+#include "core/dom/RareNodeMembers.h"
 #include "core/page/Location.h"
 #include "core/page/ScriptBindingWindowInstance.h"
 #include "core/page/Window.h"
@@ -117,9 +118,10 @@ void HTMLHyperlinkElement::setTarget(String* value) { setAttribute(plainName("ta
 
 DOMTokenList* HTMLHyperlinkElement::relList()
 {
-    if (!m_relList)
-        m_relList = new DOMTokenList(this, plainName("rel"));
-    return m_relList;
+    auto* rare = static_cast<RareElementMembers*>(ensureRareMembers());
+    if (!rare->relList)
+        rare->relList = new DOMTokenList(this, plainName("rel"));
+    return rare->relList;
 }
 
 String* HTMLHyperlinkElement::referrerPolicy() const

@@ -59,7 +59,9 @@ public:
 
     String* target() const;
     void setTarget(String*);
-    // The rel attribute's tokens; the same list on every read.
+    // The rel attribute's tokens; the same list on every read (kept with the
+    // rare members: few links have it read, and every link would otherwise
+    // carry the word).
     DOMTokenList* relList();
     // The attribute as stored; the setter writes only a policy keyword (any
     // case).
@@ -84,8 +86,6 @@ private:
     String* part(String* (ResourceURL::*)() const, bool withHostOnly = false) const;
     void replacePart(ResourceURL* (ResourceURL::*)(String*) const, String*, bool directoryBase);
     void runJavaScriptURL(String* script);
-
-    DOMTokenList* m_relList { nullptr };
 };
 
 } // namespace Quendril

@@ -6,6 +6,7 @@
 #include "core/dom/Event.h"
 #include "core/dom/ExecutionContext.h"
 #include "core/dom/SecurityPolicyViolationEvent.h"
+#include "core/html/PagePopupController.h"
 #include "core/loader/FileURLAccess.h"
 #include "core/page/BrowsingContext.h"
 #include "core/page/HistoryManager.h"
@@ -77,6 +78,7 @@ void HTMLIFrameElement::didConnect()
 void HTMLIFrameElement::willBeRemovedFromDocument()
 {
     HTMLElement::willBeRemovedFromDocument();
+    m_popupOwner = nullptr;
     detachChild();
 }
 
@@ -109,6 +111,8 @@ void HTMLIFrameElement::attributeChanged(
     bool src = isFrameAttribute(name, "src");
     if (!src && !isFrameAttribute(name, "srcdoc"))
         return;
+    // Another document is not the picker's.
+    m_popupOwner = nullptr;
     // The parser sets the attributes before it inserts the element.
     if (hasFlag(CreatedByParser))
         return;
@@ -219,6 +223,19 @@ void HTMLIFrameElement::collectPresentationalStyle(CSSStyleDeclaration& declarat
         return;
     for (const char* side : { "border-top-width", "border-right-width", "border-bottom-width", "border-left-width" })
         declaration.setPropertyInternal(CSSStyleDeclaration::lookupKeyKind(side, std::strlen(side)), "0px", 3, false);
+}
+
+void HTMLIFrameElement::setPopupOwner(HTMLSelectElement* select)
+{
+    m_popupOwner = select;
+    if (select && m_childContext)
+        PagePopupController::installInto(this, m_childContext->window());
+}
+
+void HTMLIFrameElement::didCreateChildWindow(Window* window)
+{
+    if (m_popupOwner)
+        PagePopupController::installInto(this, window);
 }
 
 void HTMLIFrameElement::dispatchLoadEvent()

@@ -16,8 +16,10 @@ namespace Quendril {
 class BrowsingContext;
 class CSSStyleDeclaration;
 class HistoryManager;
+class HTMLSelectElement;
 class ReferrerURL;
 class ResourceURL;
+class Window;
 class WindowProxy;
 struct WindowProxyRecord;
 
@@ -65,6 +67,15 @@ public:
     // The child's load sequence ended: "load" at the element, at once.
     void dispatchLoadEvent();
 
+    // The select whose in-page list picker this frame shows, or null. The
+    // frame's current window, and each window a later load of the frame
+    // makes, gets the picker's globals; a new src or srcdoc, or taking the
+    // frame out of its document, ends the role.
+    HTMLSelectElement* popupOwner() const { return m_popupOwner; }
+    void setPopupOwner(HTMLSelectElement*);
+    // The child context made a new window, before its document loads.
+    void didCreateChildWindow(Window*);
+
     // Whether a frame's response with the X-Frame-Options value may not be
     // shown in child, whose owner's document is the framing page; a refusal
     // blocks the owner's access to the child and logs a warning.
@@ -83,6 +94,7 @@ private:
     WindowProxy* m_contentWindowObject { nullptr };
     WindowProxyRecord* m_windowProxyRecord { nullptr };
     HistoryManager* m_sessionHistory { nullptr };
+    HTMLSelectElement* m_popupOwner { nullptr };
     bool m_accessBlocked { false };
 };
 

@@ -209,7 +209,7 @@ double HTMLInputElement::minimum() const
     double value = parseInputNumber(getAttribute("min"));
     if (!std::isnan(value))
         return value;
-    return isType("range") ? 0 : std::numeric_limits<double>::quiet_NaN();
+    return hasDefaultRange() ? m_defaultMinimum : std::numeric_limits<double>::quiet_NaN();
 }
 
 double HTMLInputElement::maximum() const
@@ -217,17 +217,30 @@ double HTMLInputElement::maximum() const
     double value = parseInputNumber(getAttribute("max"));
     if (!std::isnan(value))
         return value;
-    return isType("range") ? 100 : std::numeric_limits<double>::quiet_NaN();
+    return hasDefaultRange() ? m_defaultMaximum : std::numeric_limits<double>::quiet_NaN();
 }
 
 double HTMLInputElement::step() const
 {
-    constexpr double kDefaultStep = 1;
+    // An input that never was a range has no scale factor and no default
+    // step: it steps by 1 at scale 1.
+    double scale = m_stepScaleFactor ? m_stepScaleFactor : 1;
+    double defaultStep = m_defaultStep ? m_defaultStep * scale : 1;
     String* text = getAttribute("step");
     if (text && text->equalsWithoutCase("any"))
         return std::numeric_limits<double>::quiet_NaN();
-    double value = parseInputNumber(text);
-    return std::isnan(value) || value <= 0 ? kDefaultStep : value;
+    double value = parseInputNumber(text) * scale;
+    // A zero, negative or unreadable step would divide by zero on the grid
+    // or turn it over: the default step stands in.
+    return std::isnan(value) || !std::isfinite(value) || value <= 0 ? defaultStep : value;
+}
+
+void HTMLInputElement::installRangeDefaults()
+{
+    m_defaultMinimum = 0;
+    m_defaultMaximum = 100;
+    m_defaultStep = 1;
+    m_stepScaleFactor = 1;
 }
 
 double HTMLInputElement::stepBase() const
@@ -551,6 +564,9 @@ void HTMLInputElement::attributeChanged(
         return;
     String* localName = name.localName();
     if (localName->equals("type")) {
+        // Other types keep the defaults a range left.
+        if (isType("range"))
+            installRangeDefaults();
         if (m_dirtyValue)
             sanitizeValue();
         else

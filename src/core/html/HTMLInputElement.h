@@ -67,6 +67,14 @@ public:
     // The value of a range whose value is not a number: from the value
     // attribute, else the middle of minimum and maximum.
     double defaultRangeValue() const;
+    // The stepping defaults: 0, 100, 1 and 1 once the type became range
+    // (kept when the type changes away), 0 before. A default range of 0
+    // to 0 means no default minimum or maximum; a scale factor of 0 counts
+    // as 1 and a default step of 0 as a step of 1.
+    int32_t defaultMinimum() const { return m_defaultMinimum; }
+    int32_t defaultMaximum() const { return m_defaultMaximum; }
+    int32_t defaultStep() const { return m_defaultStep; }
+    int32_t stepScaleFactor() const { return m_stepScaleFactor; }
 
     // The radios of this one's group in tree order (itself included):
     // same name (not empty), same form owner, same tree.
@@ -112,6 +120,9 @@ protected:
     void setValueFromEditing(String*) override;
 
 private:
+    // A type change to range sets the stepping defaults to 0, 100, 1, 1.
+    void installRangeDefaults();
+    bool hasDefaultRange() const { return m_defaultMinimum || m_defaultMaximum; }
     // Rewrites the stored value by type.
     void sanitizeValue();
     void uncheckRestOfGroup();
@@ -120,6 +131,10 @@ private:
 
     HTMLInputElement* m_previouslyCheckedRadio { nullptr };
     int32_t m_defaultSize { 20 };
+    int32_t m_defaultMinimum { 0 };
+    int32_t m_defaultMaximum { 0 };
+    int32_t m_defaultStep { 0 };
+    int32_t m_stepScaleFactor { 0 };
     bool m_dirtyValue { false };
     bool m_checkedness { false };
     bool m_dirtyCheckedness { false };

@@ -10,7 +10,7 @@ namespace Quendril {
 class HTMLOptGroupElement final : public HTMLFormControl {
 public:
     HTMLOptGroupElement(Document* document, const QualifiedName& name)
-        : HTMLFormControl(document, name)
+        : HTMLFormControl(document, name, false)
     {
     }
 

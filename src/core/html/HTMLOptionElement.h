@@ -16,7 +16,7 @@ class HTMLSelectElement;
 class HTMLOptionElement final : public HTMLFormControl {
 public:
     HTMLOptionElement(Document* document, const QualifiedName& name)
-        : HTMLFormControl(document, name)
+        : HTMLFormControl(document, name, false)
     {
         setFlag(ListensToInsertions);
     }

@@ -1,9 +1,11 @@
 // The dropdown menu of a closed select: the host's menu when the view's
 // useExternalPopup setting is on (the labels and the selected index go to
 // the host, its choice comes back as an index), else an in-page list picker
-// built by a script that runs in the page. Every text of the page reaches
-// that script as an escaped string literal, so no label can end the literal
-// and run as script.
+// built by a script that runs in the page: an inline frame whose srcdoc
+// document shows the list and hands the choice back through the frame's
+// pagePopupController. Every text of the page reaches that script as an
+// escaped string literal, so no label can end the literal and run as
+// script; inside the frame the texts arrive as a JSON message.
 #include "core/html/HTMLSelectElement.h"
 
 #include "binding/KestroneBindingInstance.h"
@@ -12,6 +14,7 @@
 #include "core/dom/Document.h"
 #include "core/dom/HTMLCollection.h"
 #include "core/dom/ExecutionContext.h"
+#include "core/html/HTMLIFrameElement.h"
 #include "core/html/HTMLOptionElement.h"
 #include "core/html/HTMLOptionsCollection.h"
 #include "core/page/ScriptBindingWindowInstance.h"
@@ -21,8 +24,6 @@
 #include "core/page/Window.h"
 #include "core/render/DropdownMenuItems.h"
 #include "core/render/Renderer.h"
-#include "kestrone/ObjectRef.h"
-#include "kestrone/VMInstanceRef.h"
 #include "platform/text/String.h"
 
 #include <gc.h>
@@ -36,6 +37,9 @@
 namespace Quendril {
 
 namespace {
+
+// The element id of the picker's frame.
+const char kPickerFrameId[] = "QUENDRIL_DROPDOWN_MENU";
 
 // text as a single-quoted script string literal: quotes, backslashes, line
 // breaks, other control characters and angle brackets (so that no
@@ -109,74 +113,118 @@ std::string pickerNumberText(double value)
     return buffer;
 }
 
-// The list picker: an absolutely placed list under the select; a click on
-// an enabled item, or Enter, hands the item's index back to the select
-// through window.picker.choose (a user's choice: "input" and "change") and
-// closes the list; Escape closes it.
+// The list picker: an inline frame under the select, as wide as the select
+// and one select height per item (twenty at most, the rest scrolls). Its
+// srcdoc document holds the picker's style and script; once the frame has
+// loaded, the dialog arguments reach it 100 ms later as a JSON message. An
+// element of the page that already has the frame's id is reused when it is
+// an iframe.
 const char kPickerPage[] = R"JS(
 (function () {
   var args = window.dialogArguments;
-  var list = document.getElementById(iframeId);
-  if (list) list.parentNode.removeChild(list);
-  list = document.createElement('div');
-  list.id = iframeId;
-  list.setAttribute('style', 'position:absolute;z-index:2147483647;background:#fff;border:1px solid #767676;overflow:auto;max-height:20em;'
-    + 'left:' + rect.x + 'px;top:' + (rect.y + rect.height) + 'px;min-width:' + rect.width + 'px;');
-  var style = document.createElement('style');
-  style.textContent = optionStyle;
-  list.appendChild(style);
-  function close() { if (list.parentNode) list.parentNode.removeChild(list); }
-  function choose(index) {
-    if (window.picker && typeof window.picker.choose === 'function') window.picker.choose(index);
-    close();
+  var frame = document.getElementById(iframeId);
+  if (!frame || frame.tagName !== 'IFRAME') {
+    frame = document.createElement('iframe');
+    frame.id = iframeId;
   }
-  // The select's look: colours, font and direction; each item's own
-  // differences on top.
-  var generic = { serif: 1, 'sans-serif': 1, monospace: 1, cursive: 1, fantasy: 1, 'system-ui': 1 };
-  function applyStyle(element, style) {
-    for (var name in style) {
-      var value = style[name];
-      if (name === 'fontFamily')
-        value = value.map(function (family) { return generic[family] ? family : '"' + family.replace(/["\\]/g, '') + '"'; }).join(', ');
-      element.style[name] = value;
-    }
-  }
-  applyStyle(list, args.baseStyle || {});
-  if (args.isRTL) list.dir = 'rtl';
-  var items = args.children;
-  for (var i = 0; i < items.length; ++i) {
-    var entry = items[i];
-    var item = document.createElement('option');
-    item.textContent = entry.label;
-    if (entry.title) item.title = entry.title;
-    if (entry.disabled) item.setAttribute('disabled', '');
-    applyStyle(item, entry.style || {});
-    if (args.paddingStart !== undefined) item.style[args.isRTL ? 'paddingRight' : 'paddingLeft'] = args.paddingStart + 'px';
-    if (i === args.selectedIndex) item.style.background = '#cce4ff';
-    (function (entry, index) {
-      item.addEventListener('mouseup', function () { if (!entry.disabled) choose(index); });
-    })(entry, i);
-    list.appendChild(item);
-  }
-  list.addEventListener('keydown', function (event) {
-    if (event.key === 'Escape') close();
-    else if ((event.key === 'Enter' || event.key === 'Tab') && items[args.selectedIndex]) choose(args.selectedIndex);
-  });
-  document.body.appendChild(list);
+  var rows = Math.min(Math.max(args.children.length, 1), 20);
+  frame.setAttribute('style', 'position:absolute;z-index:2147483647;border:0;background:#fff;'
+    + 'left:' + rect.x + 'px;top:' + (rect.y + rect.height) + 'px;width:' + rect.width + 'px;'
+    + 'height:' + rows * Math.max(rect.height, 1) + 'px;');
+  frame.onload = function () {
+    setTimeout(function () {
+      if (frame.contentWindow) frame.contentWindow.postMessage(JSON.stringify(args), '*');
+    }, 100);
+  };
+  frame.srcdoc = '<!DOCTYPE html><html><head><style>' + pickerStyle + optionStyle + '</style></head>'
+    + '<body><div id="main"></div><script>' + pickerFrameScript + '</' + 'script></body></html>';
+  if (!frame.parentNode) document.body.appendChild(frame);
 })();
 )JS";
 
-// window.picker.choose(index): the choice of the select whose picker is
-// open (the function's handler), as a user's choice.
-Kestrone::ValueRef* choosePickerItem(
-    Kestrone::ExecutionStateRef* state, Kestrone::ValueRef*, size_t argc, Kestrone::ValueRef** argv, bool)
-{
-    Kestrone::FunctionObjectRef* callee = state->resolveCallee();
-    auto* handler = callee ? static_cast<ScriptWrappable*>(callee->extraData()) : nullptr;
-    if (handler && handler->isHTMLSelectElement() && argc && argv[0]->isNumber())
-        static_cast<HTMLSelectElement*>(handler)->applyDropdownChoice(argv[0]->toInt32(state));
-    return Kestrone::ValueRef::createUndefined();
-}
+// The style of the picker's own document.
+const char kPickerStyle[] = "html, body { margin: 0; padding: 0; overflow: auto; background: #fff; }"
+                            " #main { border: 1px solid #767676; min-height: 100%; box-sizing: border-box; }"
+                            " option.selected { background: #cce4ff; }"
+                            " option[disabled] { color: #a0a0a0; } ";
+
+// The picker's script, inside its frame. The items come from the dialog
+// arguments the page posts (an empty list when none arrive within 1000 ms);
+// a mouse up on an enabled item, a touch end on one, Enter or Tab hands its
+// value to pagePopupController.setValueAndClosePopup; Escape closes the
+// picker; the up and down arrows move the marked item over enabled ones.
+const char kPickerFrameScript[] = R"JS(
+(function () {
+  var main = document.getElementById('main');
+  var items = [];
+  var current = -1;
+  var started = false;
+  var generic = { serif: 1, 'sans-serif': 1, monospace: 1, cursive: 1, fantasy: 1, 'system-ui': 1 };
+  function controller() { return window.pagePopupController; }
+  function choose(index) {
+    var item = items[index];
+    if (item && !item.disabled && controller()) controller().setValueAndClosePopup(0, item.value);
+  }
+  function mark(index) {
+    if (items[current]) items[current].element.className = '';
+    current = index;
+    if (items[current]) items[current].element.className = 'selected';
+  }
+  function applyStyle(element, style) {
+    for (var name in style) {
+      var value = style[name];
+      if (name === 'fontFamily') {
+        if (!Array.isArray(value)) continue;
+        value = value.map(function (family) {
+          return generic[family] ? family : '"' + String(family).replace(/["\\]/g, '') + '"';
+        }).join(', ');
+      }
+      element.style[name] = value;
+    }
+  }
+  function build(args) {
+    if (started) return;
+    started = true;
+    applyStyle(main, args.baseStyle || {});
+    if (args.isRTL) main.dir = 'rtl';
+    var children = Array.isArray(args.children) ? args.children : [];
+    children.forEach(function (entry, index) {
+      var element = document.createElement('option');
+      element.textContent = String(entry.label);
+      if (entry.title) element.title = String(entry.title);
+      if (entry.ariaLabel) element.setAttribute('aria-label', String(entry.ariaLabel));
+      if (entry.disabled) element.setAttribute('disabled', '');
+      applyStyle(element, entry.style || {});
+      if (typeof args.paddingStart === 'number')
+        element.style[args.isRTL ? 'paddingRight' : 'paddingLeft'] = args.paddingStart + 'px';
+      element.addEventListener('mouseup', function () { choose(index); });
+      element.addEventListener('touchend', function () { choose(index); });
+      items.push({ element: element, value: String(entry.value), disabled: !!entry.disabled });
+      main.appendChild(element);
+    });
+    mark(args.selectedIndex);
+  }
+  window.addEventListener('message', function (event) {
+    if (event.source && event.source !== window.parent) return;
+    var args = null;
+    try { args = JSON.parse(event.data); } catch (error) {}
+    build(args && typeof args === 'object' ? args : {});
+  });
+  setTimeout(function () { build({}); }, 1000);
+  document.addEventListener('keydown', function (event) {
+    if (event.key === 'Escape') {
+      if (controller()) controller().closePopup();
+    } else if (event.key === 'Enter' || event.key === 'Tab') {
+      choose(current);
+    } else if (event.key === 'ArrowDown' || event.key === 'ArrowUp') {
+      var step = event.key === 'ArrowDown' ? 1 : -1;
+      for (var next = current + step; next >= 0 && next < items.length; next += step) {
+        if (!items[next].disabled) { mark(next); break; }
+      }
+    }
+  });
+})();
+)JS";
 
 // The style an item of the picker takes from the select: its visibility,
 // display, direction and bidi override, and each of its colours, font and
@@ -273,7 +321,7 @@ std::string HTMLSelectElement::pickerScript()
         script += "paddingStart: " + pickerNumberText(std::strtod(padding->toUTF8String().c_str(), nullptr)) + ",\n";
     }
     script += "};\n";
-    script += "var iframeId ='QUENDRIL_DROPDOWN_MENU';\n";
+    script += std::string("var iframeId ='") + kPickerFrameId + "';\n";
     double scrollX = window ? window->scrollX() : 0;
     double scrollY = window ? window->scrollY() : 0;
     script += "var rect= {\n";
@@ -287,6 +335,8 @@ std::string HTMLSelectElement::pickerScript()
     script += "var optionStyle = 'option, optgroup {padding-top:" + std::to_string(padding)
         + "px;} option {padding-bottom: " + std::to_string(padding) + "px;min-height: "
         + std::to_string(minimumHeight) + "px;display: flex;align-items: center;}';\n";
+    script += "var pickerStyle = " + stringLiteral(String::fromASCII(kPickerStyle)) + ";\n";
+    script += "var pickerFrameScript = " + stringLiteral(String::fromASCII(kPickerFrameScript)) + ";\n";
     script += kPickerPage;
     return script;
 }
@@ -329,8 +379,12 @@ void HTMLSelectElement::showDropdownMenu()
     ScriptBindingWindowInstance* instance = window ? window->bindingInstance() : nullptr;
     if (!instance)
         return;
-    instance->addJavaScriptInterface(String::fromASCII("picker"), String::fromASCII("choose"), this, choosePickerItem);
     instance->evaluateString(String::fromUTF8(pickerScript()), String::fromASCII("dropdown"));
+    // The picker's frame (made or reused by the script) gets the picker's
+    // globals in its window now and in the window its srcdoc loads into.
+    Element* frame = document->getElementById(String::fromASCII(kPickerFrameId));
+    if (frame && frame->isHTMLIFrameElement())
+        static_cast<HTMLIFrameElement*>(frame)->setPopupOwner(this);
 }
 
 } // namespace Quendril

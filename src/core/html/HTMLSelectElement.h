@@ -20,7 +20,7 @@ class HTMLOptionElement;
 class HTMLSelectElement final : public HTMLFormControl {
 public:
     HTMLSelectElement(Document* document, const QualifiedName& name)
-        : HTMLFormControl(document, name)
+        : HTMLFormControl(document, name, true)
     {
         setFlag(ListensToInsertions);
     }

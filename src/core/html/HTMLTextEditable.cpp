@@ -128,6 +128,12 @@ bool HTMLTextEditable::handleDefaultEvent(Event* event)
     return false;
 }
 
+int32_t HTMLTextEditable::editingMaxLength() const
+{
+    int32_t maximum = maxLength();
+    return maximum >= 0 ? maximum : m_defaultMaxLength;
+}
+
 bool HTMLTextEditable::handleKeyDown(int32_t key)
 {
     std::u16string text = editedText()->toUTF16NonGCString();
@@ -135,7 +141,7 @@ bool HTMLTextEditable::handleKeyDown(int32_t key)
     uint32_t caret = caretPosition();
     if (caret > length)
         caret = static_cast<uint32_t>(length);
-    int32_t maximum = maxLength();
+    int32_t maximum = editingMaxLength();
     int32_t minimum = minLength();
     bool roomForOne = maximum < 0 || length < static_cast<size_t>(maximum);
 
@@ -235,7 +241,7 @@ void HTMLTextEditable::handleComposition(String* type, String* data)
             caret = static_cast<uint32_t>(value.size());
         // The inserted text keeps within the maximum length.
         std::u16string inserted = text->toUTF16NonGCString();
-        int32_t maximum = maxLength();
+        int32_t maximum = editingMaxLength();
         if (maximum >= 0) {
             size_t room = value.size() < static_cast<size_t>(maximum) ? maximum - value.size() : 0;
             if (inserted.size() > room)

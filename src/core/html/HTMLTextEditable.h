@@ -22,7 +22,7 @@ public:
     enum EditStatus : int32_t { EditIdle = 0, EditComposing = 1, EditComposingEmpty = 2, EditCommitting = 3 };
 
     HTMLTextEditable(Document* document, const QualifiedName& name)
-        : HTMLFormControl(document, name)
+        : HTMLFormControl(document, name, true)
     {
     }
 
@@ -49,6 +49,12 @@ public:
     void setSelectionRange(uint32_t start, uint32_t end);
     void select();
 
+    // The most characters editing makes of a control without a maxlength
+    // attribute, so that typed and composed text stays bounded.
+    int32_t defaultMaxLength() const { return m_defaultMaxLength; }
+    // The maxlength attribute when there is one, else defaultMaxLength.
+    int32_t editingMaxLength() const;
+
     bool handleDefaultEvent(Event*) override;
     void pseudoClassStateChanged(uint32_t oldState, uint32_t newState) override;
 
@@ -68,6 +74,7 @@ private:
 
     String* m_compositionText { nullptr };
     String* m_valueAtFocus { nullptr };
+    int32_t m_defaultMaxLength { 524288 };
     EditStatus m_editStatus { EditIdle };
     uint32_t m_preeditStart { 0 };
     uint32_t m_preeditEnd { 0 };

@@ -20,12 +20,13 @@ namespace {
         Frame* parent;
     };
     constexpr uint64_t kBoxModelDataKind = 3;
+    constexpr uint64_t kMarginRecordKind = 4;
     constexpr uint64_t kGeneratedTextRecordKind = 1;
 
     ParentRecordHead* parentRecordOf(void* slot)
     {
         auto* head = static_cast<ParentRecordHead*>(slot);
-        return head && head->kind == kBoxModelDataKind ? head : nullptr;
+        return head && (head->kind == kBoxModelDataKind || head->kind == kMarginRecordKind) ? head : nullptr;
     }
 
     Element* frameElementOf(Node* node)
@@ -95,8 +96,18 @@ ComputedStyle* Frame::style() const
 
 void Frame::setAnonymousStyle(ComputedStyle* style)
 {
-    if (hasFlag(IsAnonymous))
+    if (hasFlag(IsAnonymous)) {
         m_node = style;
+        if (Frame* container = parent())
+            container->forgetChildLevel();
+    }
+}
+
+void Frame::setNodeSlot(void* slot)
+{
+    m_node = slot;
+    if (Frame* container = parent())
+        container->forgetChildLevel();
 }
 
 Document* Frame::document() const
@@ -133,6 +144,7 @@ void Frame::appendChild(Frame* child) { insertChildBefore(child, nullptr); }
 
 void Frame::insertChildBefore(Frame* child, Frame* next)
 {
+    forgetChildLevel();
     child->setParent(this);
     Frame* previous = next ? next->m_previousSibling : m_lastChild;
     child->m_previousSibling = previous;
@@ -149,6 +161,7 @@ void Frame::insertChildBefore(Frame* child, Frame* next)
 
 void Frame::removeChild(Frame* child)
 {
+    forgetChildLevel();
     if (child->m_previousSibling)
         child->m_previousSibling->m_nextSibling = child->m_nextSibling;
     else
@@ -271,6 +284,9 @@ void Frame::updateClipsOverflow()
 
 void Frame::updateFlagsFromStyle()
 {
+    // The parent's answer for its children may read this frame's style.
+    if (Frame* container = parent())
+        container->forgetChildLevel();
     Node* owner = node();
     bool root = isDocumentRootElement(owner);
     setFlag(EstablishesBlockFormattingContext, root);

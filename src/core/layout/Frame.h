@@ -206,13 +206,26 @@ public:
 protected:
     // The raw slots, for the classes that tag them.
     void* nodeSlot() const { return m_node; }
-    void setNodeSlot(void* slot) { m_node = slot; }
+    void setNodeSlot(void* slot);
     void* parentSlot() const { return m_parent; }
     void setParentSlot(void* slot) { m_parent = slot; }
+
+    // What a block container's layout and painting ask on every step:
+    // whether its children are block-level (judged by the first child's
+    // style). Kept here once answered, in a byte the class leaves free:
+    // 0 while unknown, else ChildrenInline or ChildrenBlockLevel. A child
+    // linked or unlinked, or a child's style or node slot replaced, makes
+    // it unknown again (a change of display, float or position rebuilds
+    // the child's frame, which relinks it).
+    enum ChildLevel : uint8_t { ChildLevelUnknown = 0, ChildrenInline = 1, ChildrenBlockLevel = 2 };
+    ChildLevel cachedChildLevel() const { return static_cast<ChildLevel>(m_childLevel); }
+    void cacheChildLevel(ChildLevel level) const { m_childLevel = level; }
+    void forgetChildLevel() const { m_childLevel = ChildLevelUnknown; }
 
 private:
     uint32_t m_flags { 0 };
     FrameClass m_class;
+    mutable uint8_t m_childLevel { ChildLevelUnknown };
     void* m_node;
     void* m_parent { nullptr };
     Frame* m_previousSibling { nullptr };

@@ -59,11 +59,22 @@ BoxModelData* FrameBox::boxModelData() const
     return record && record->kind == 3 ? record : nullptr;
 }
 
+MarginRecord* FrameBox::marginRecord() const
+{
+    auto* record = static_cast<MarginRecord*>(parentSlot());
+    return record && record->kind == 4 ? record : nullptr;
+}
+
 BoxModelData* FrameBox::ensureBoxModelData()
 {
     if (BoxModelData* record = boxModelData())
         return record;
+    MarginRecord* margins = marginRecord();
     BoxModelData* record = createBoxModelData();
+    if (margins) {
+        record->margin = margins->margin;
+        GC_FREE(margins);
+    }
     setParentSlot(record);
     return record;
 }
@@ -82,8 +93,10 @@ LayoutBoxExtent FrameBox::border() const
 
 LayoutBoxExtent FrameBox::margin() const
 {
-    BoxModelData* record = boxModelData();
-    return record ? record->margin : LayoutBoxExtent();
+    if (BoxModelData* record = boxModelData())
+        return record->margin;
+    MarginRecord* margins = marginRecord();
+    return margins ? margins->margin : LayoutBoxExtent();
 }
 
 void FrameBox::setPadding(const LayoutBoxExtent& sides)
@@ -102,9 +115,29 @@ void FrameBox::setBorder(const LayoutBoxExtent& sides)
 
 void FrameBox::setMargin(const LayoutBoxExtent& sides)
 {
-    if (!boxModelData() && isZero(sides))
+    if (BoxModelData* record = boxModelData()) {
+        record->margin = sides;
         return;
-    ensureBoxModelData()->margin = sides;
+    }
+    if (MarginRecord* margins = marginRecord()) {
+        margins->margin = sides;
+        return;
+    }
+    if (isZero(sides))
+        return;
+    // Only a plain block box takes the margin record: the other kinds read
+    // their record's presence as "some side is set". A box that clips its
+    // overflow keeps its scroll extent in the full record.
+    if (frameClass() != FrameClass::FrameBlockBox || hasFlag(ClipsOverflow)) {
+        ensureBoxModelData()->margin = sides;
+        return;
+    }
+    auto* margins = static_cast<MarginRecord*>(GC_MALLOC(sizeof(MarginRecord)));
+    RELEASE_ASSERT(margins);
+    margins->kind = 4;
+    margins->parent = parent();
+    margins->margin = sides;
+    setParentSlot(margins);
 }
 
 LayoutUnit FrameBox::contentWidth() const
@@ -135,15 +168,18 @@ LayoutUnit FrameBox::paddingBoxHeight() const
 
 LayoutUnit FrameBox::marginBorderPaddingLeft() const
 {
-    BoxModelData* record = boxModelData();
-    return record ? record->margin.left + record->border.left + record->padding.left : LayoutUnit();
+    if (BoxModelData* record = boxModelData())
+        return record->margin.left + record->border.left + record->padding.left;
+    MarginRecord* margins = marginRecord();
+    return margins ? margins->margin.left : LayoutUnit();
 }
 
 LayoutUnit FrameBox::marginBorderPaddingRight() const
 {
-    BoxModelData* record = boxModelData();
-    return record ? record->margin.right + record->border.right + record->padding.right
-                  : LayoutUnit();
+    if (BoxModelData* record = boxModelData())
+        return record->margin.right + record->border.right + record->padding.right;
+    MarginRecord* margins = marginRecord();
+    return margins ? margins->margin.right : LayoutUnit();
 }
 
 LayoutPoint FrameBox::offsetFromAncestor(const Frame* ancestor, bool includeAncestorScroll) const

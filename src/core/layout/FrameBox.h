@@ -37,13 +37,25 @@ struct AbsoluteAxisGeometry {
 void fitBorderRadii(const LayoutRect&, float radii[8]);
 
 struct BoxModelData {
-    // Always 3: the parent slot tells a record from a parent by it.
+    // Always 3: the parent slot tells a record from a parent by it (a
+    // MarginRecord's is 4).
     uint64_t kind;
     Frame* parent;
     LayoutBoxExtent padding;
     LayoutBoxExtent border;
     LayoutBoxExtent margin;
     void* stackingContext;
+};
+
+// The smaller record of a plain block box whose only sides are margins
+// (a paragraph, a heading, a list): no padding, borders, stacking context
+// or kept scroll extent. Padding, a border or a stacking context replace it
+// with the full record, margins carried over.
+struct MarginRecord {
+    // Always 4.
+    uint64_t kind;
+    Frame* parent;
+    LayoutBoxExtent margin;
 };
 
 class FrameBox : public Frame {
@@ -57,8 +69,11 @@ public:
     void setWidth(LayoutUnit value) { m_width = value; }
     void setHeight(LayoutUnit value) { m_height = value; }
 
-    // The record, or null while every side is 0.
+    // The record, or null while every side is 0 (or only margins are set
+    // and a margin record holds them).
     BoxModelData* boxModelData() const;
+    // A record of either form: some side was set to a value other than 0.
+    bool hasBoxModelRecord() const { return boxModelData() || marginRecord(); }
     LayoutBoxExtent padding() const;
     LayoutBoxExtent border() const;
     LayoutBoxExtent margin() const;
@@ -246,6 +261,9 @@ protected:
     virtual BoxModelData* createBoxModelData();
     BoxModelData* ensureBoxModelData();
     static void initializeRecord(BoxModelData*, Frame* parent);
+
+private:
+    MarginRecord* marginRecord() const;
 
 private:
     LayoutUnit m_x;

@@ -118,6 +118,8 @@ Document* BrowsingContext::createDocument(ResourceURL* url)
         m_frameLimitWarned = false;
     // The window's document is the one shown in the view.
     document->setRenderedInView(true);
+    if (m_owner)
+        m_owner->didCreateChildWindow(m_window);
     return document;
 }
 

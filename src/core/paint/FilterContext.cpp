@@ -8,6 +8,8 @@
 #include "core/style/FilterFunction.h"
 #include "platform/canvas/Canvas.h"
 #include "platform/canvas/CanvasCairo.h"
+#include "platform/canvas/Compositor.h"
+#include "platform/canvas/ShadowBlur.h"
 #include "platform/canvas/image/BufferedNativeImageDataImpl.h"
 #include "platform/logging/Logging.h"
 
@@ -68,6 +70,42 @@ float FilterContext::marginOf(const StackingContext& context)
             margin = std::max(margin, 2 * 1.8f * radius.value());
     });
     return std::min(margin, 500.0f);
+}
+
+namespace {
+
+// Each blur function's radius (pixels) of the lists that apply.
+template<typename Visit> void forEachBlurRadius(const StackingContext& context, Visit visit)
+{
+    forEachFilterList(context, [&visit](const FilterFunctionList& list) {
+        for (const FilterFunction* function : list) {
+            if (function->kind() != FilterBlur)
+                continue;
+            float radius = static_cast<const BlurFilterFunction*>(function)->radius().value();
+            if (radius > 0 && std::isfinite(radius))
+                visit(radius);
+        }
+    });
+}
+
+constexpr float kLargestBlurReach = 500;
+
+} // namespace
+
+double FilterContext::blurVarianceOf(const StackingContext& context)
+{
+    double variance = 0;
+    forEachBlurRadius(context, [&variance](float radius) { variance += ShadowBlur::variance(radius); });
+    return variance;
+}
+
+float FilterContext::blurReachOf(const StackingContext& context)
+{
+    double boxes = 0;
+    forEachBlurRadius(context, [&boxes](float radius) { boxes += ShadowBlur::reach(radius); });
+    float compositor = Compositor::blurReach(Compositor::blurRadiusForVariance(blurVarianceOf(context)));
+    double reach = std::max(boxes, static_cast<double>(compositor));
+    return static_cast<float>(std::min(std::ceil(reach), static_cast<double>(kLargestBlurReach)));
 }
 
 uint64_t FilterContext::largestImagePixels() { return s_largestImagePixels; }
@@ -131,7 +169,7 @@ FilterContext::~FilterContext()
     uint8_t* pixels = image->data();
     size_t stride = image->stride();
     auto width = static_cast<int32_t>(image->width()), height = static_cast<int32_t>(image->height());
-    // Rows above the first painted pixel (less half the margin) stay as
+    // Rows above the first painted pixel (less the blur's reach) stay as
     // they are: nothing there to filter.
     int32_t first = -1;
     for (int32_t row = 0; row < height && first < 0; ++row) {
@@ -144,7 +182,9 @@ FilterContext::~FilterContext()
         }
     }
     if (first >= 0) {
-        int32_t start = std::max(0, first - static_cast<int32_t>(std::ceil(marginOf(m_context) * 0.5f)));
+        // As far up as the blurs spread the first painted row (half the
+        // margin falls short of the three box passes' reach).
+        int32_t start = std::max(0, first - static_cast<int32_t>(blurReachOf(m_context)));
         forEachFilterList(m_context, [&](const FilterFunctionList& list) {
             for (const FilterFunction* function : list)
                 function->apply(pixels + start * stride, stride, width, height - start);

@@ -32,6 +32,14 @@ public:
 
     // 2 x 1.8 x the largest blur radius of the filter lists, at most 500.
     static float marginOf(const StackingContext&);
+    // How far (pixels squared) the blurs of the filter lists spread the
+    // painting together, for a compositor that blurs a layer in one go:
+    // blurs in a row add their variances.
+    static double blurVarianceOf(const StackingContext&);
+    // How far (CSS pixels) the blurs of the filter lists spread the
+    // context's painting beyond its own bounds, with painting's box passes
+    // or with the compositor's blur, whichever reaches further; at most 500.
+    static float blurReachOf(const StackingContext&);
     // The pixel count of the largest offscreen image made so far (for the
     // memory tests).
     static uint64_t largestImagePixels();

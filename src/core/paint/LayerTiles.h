@@ -37,6 +37,16 @@ public:
 
     // Whether the set was made for this size and scale.
     bool fits(uint32_t width, uint32_t height, float rasterScale) const;
+    // Whether the compositor filters the tiles (they are painted without
+    // their filters), and the blur radius in tile pixels it draws them
+    // with. Tiles painted one way are never composited the other.
+    bool filtersOnCompositor() const { return m_filtersOnCompositor; }
+    float compositorBlur() const { return m_compositorBlur; }
+    void setCompositorFilters(bool on, float blurRadius)
+    {
+        m_filtersOnCompositor = on;
+        m_compositorBlur = on ? blurRadius : 0;
+    }
     // The tile's rectangle in CSS pixels from the layer's origin (the last
     // row and column are cut at the layer's edge).
     LayoutRect tileRect(uint32_t row, uint32_t column) const;
@@ -58,6 +68,8 @@ private:
     uint32_t m_columns { 1 };
     uint32_t m_rows { 1 };
     float m_rasterScale { 1.0f };
+    float m_compositorBlur { 0 };
+    bool m_filtersOnCompositor { false };
 };
 
 } // namespace Quendril

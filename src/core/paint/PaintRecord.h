@@ -15,6 +15,9 @@ struct PaintRecord {
     // The view's damage clip in view pixels (before the root transform).
     FloatRect damageClip { 0, 0, 0, 0 };
     bool hasDamageClip { false };
+    // The tile's layer is filtered by the compositor: what is painted into
+    // it is painted without filters.
+    bool filtersOnCompositor { false };
     // The canvas matrix at the view origin (device scale; the document's
     // scrolling is applied by whoever it moves).
     SkMatrix rootMatrix;

@@ -201,6 +201,9 @@ private:
     void paintBody(Canvas&, PaintRecord&);
     static void computeProperties(StackingContext*, ComputeStackingContextContext&);
     static void clearLayerFlags(StackingContext*);
+    // Sets FilterAffected when the owner or an ancestor context's owner has
+    // a filter that does something; answers it.
+    bool computeFilterAffected();
     void decideComposited(ComputeStackingContextContext&, LayerPassResult&);
     void collectLayers(float runningScale, LayerPassResult&);
     LayoutRect computeVisibleRect();
@@ -209,6 +212,9 @@ private:
     // the layer paints no tiles.
     bool prepareTiles(const LayoutRect& viewport, float deviceScale, SkMatrix& toView, SkMatrix& fromView);
     LayoutRect tileInOwner(uint32_t row, uint32_t column) const;
+    // Whether the compositor filters this layer, drawn from tiles of
+    // width x height CSS pixels at scale tile pixels a CSS pixel.
+    bool filtersOnCompositor(uint32_t width, uint32_t height, float scale) const;
     // Paints the clip part (tile coordinates) of a tile, making its surface
     // when it has none.
     void paintTile(size_t index, const LayoutRect& tile, const LayoutRect& clip, const SkMatrix& fromView, float deviceScale);
@@ -217,6 +223,9 @@ private:
     StackingContext* m_parent;
     int32_t m_zIndex { 0 };
     uint8_t m_flags { 0 };
+    // The renderer mode of the last properties pass (whose compositor may
+    // filter the layer).
+    int8_t m_rendererMode { 1 };
     SkMatrix m_transform;
     LayoutRect m_rect;
     LayoutRect m_visibleRect;

@@ -13,6 +13,7 @@
 #include "core/page/BrowsingContext.h"
 #include "core/paint/BoxPainting.h"
 #include "core/paint/ClippingAncestorChain.h"
+#include "core/paint/FilterContext.h"
 #include "core/paint/LayerTiles.h"
 #include "core/paint/PaintRecord.h"
 #include "core/style/ComputedStyle.h"
@@ -22,6 +23,7 @@
 #include "platform/canvas/Compositor.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace Quendril {
@@ -115,16 +117,36 @@ bool StackingContext::prepareTiles(const LayoutRect& viewport, float deviceScale
     }
     uint32_t width = static_cast<uint32_t>(visible.width.raw() >> 6);
     uint32_t height = static_cast<uint32_t>(visible.height.raw() >> 6);
-    if (!m_tiles || !m_tiles->fits(width, height, m_rasterScale)) {
+    float scale = deviceScale * m_rasterScale;
+    bool onCompositor = filtersOnCompositor(width, height, scale);
+    if (!m_tiles || !m_tiles->fits(width, height, m_rasterScale) || m_tiles->filtersOnCompositor() != onCompositor) {
         if (m_tiles)
             m_tiles->releaseSurfaces();
-        const ComputedStyle* style = m_owner->style();
         bool inViewport = m_rect.x.raw() >= 0 && m_rect.y.raw() >= 0 && m_rect.maxX() <= viewport.maxX()
             && m_rect.maxY() <= viewport.maxY() && viewport.width >= visible.width && viewport.height >= visible.height;
-        bool single = inViewport || (style && style->hasEffectiveFilter());
+        // The compositor blurs a layer as one tile (a blur reads across
+        // tile edges), which its texture size bounds. Painting's filters
+        // read beyond the tile being painted: those layers keep the grid.
+        bool single = inViewport || onCompositor;
         m_tiles = LayerTiles::create(width, height, m_rasterScale, deviceScale, single);
     }
+    // In tile pixels (the compositor blurs the texture), spread as far as
+    // painting's blur would spread the layer.
+    m_tiles->setCompositorFilters(onCompositor,
+        onCompositor ? Compositor::blurRadiusForVariance(FilterContext::blurVarianceOf(*this) * scale * scale) : 0);
     return true;
+}
+
+bool StackingContext::filtersOnCompositor(uint32_t width, uint32_t height, float scale) const
+{
+    if (!(m_flags & FilterAffected))
+        return false;
+    double pixelWidth = std::ceil(width * static_cast<double>(scale));
+    double pixelHeight = std::ceil(height * static_cast<double>(scale));
+    if (!(pixelWidth <= UINT32_MAX && pixelHeight <= UINT32_MAX))
+        return false;
+    return Compositor::supportsFilterEffect(
+        m_rendererMode, static_cast<uint32_t>(pixelWidth), static_cast<uint32_t>(pixelHeight));
 }
 
 LayoutRect StackingContext::tileInOwner(uint32_t row, uint32_t column) const
@@ -150,6 +172,7 @@ void StackingContext::paintTile(size_t index, const LayoutRect& tile, const Layo
     canvas->clear(Color::transparent());
     PaintRecord record;
     record.composited = true;
+    record.filtersOnCompositor = m_tiles->filtersOnCompositor();
     record.damageClip = clipRect;
     record.hasDamageClip = true;
     canvas->translate(-tile.x, -tile.y);
@@ -290,6 +313,13 @@ void StackingContext::composite(Compositor& compositor)
     bool layer = opacity < 1.0f;
     if (layer)
         compositor.beginLayer(toFloatRect(visible), opacity);
+    // A filtered layer's tiles are painted without the filter: the
+    // compositor blurs them (with room for the halo in the tiles).
+    float blur = m_tiles->compositorBlur();
+    if (blur > 0) {
+        compositor.save();
+        compositor.setBlurRadius(blur);
+    }
     compositor.translate(visible.x, visible.y);
     for (uint32_t row = 0; row < m_tiles->rows(); ++row) {
         for (uint32_t column = 0; column < m_tiles->columns(); ++column) {
@@ -299,6 +329,8 @@ void StackingContext::composite(Compositor& compositor)
         }
     }
     compositor.translate(-visible.x, -visible.y);
+    if (blur > 0)
+        compositor.restore();
     compositeScrollbars(compositor);
     if (layer)
         compositor.endLayer();

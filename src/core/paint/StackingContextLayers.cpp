@@ -12,6 +12,7 @@
 #include "core/layout/ScrollableOverflow.h"
 #include "core/layout/block/FrameBlockBox.h"
 #include "core/paint/BoxPainting.h"
+#include "core/paint/FilterContext.h"
 #include "core/paint/LayerTiles.h"
 #include "core/page/WebView.h"
 #include "core/paint/VisibleRectContext.h"
@@ -160,15 +161,29 @@ void StackingContext::updateLayers(StackingContext* root)
     if (!root)
         return;
     root->computeTransform();
+    root->computeFilterAffected();
     for (ZOrderList& list : root->m_lists) {
         for (StackingContext* child : list.contexts)
             updateLayers(child);
     }
 }
 
+bool StackingContext::computeFilterAffected()
+{
+    const ComputedStyle* style = m_owner->style();
+    bool filtered = style && style->hasEffectiveFilter();
+    for (StackingContext* up = m_parent; up && !filtered; up = up->m_parent) {
+        const ComputedStyle* upStyle = up->m_owner ? up->m_owner->style() : nullptr;
+        filtered = upStyle && upStyle->hasEffectiveFilter();
+    }
+    m_flags = static_cast<uint8_t>(filtered ? m_flags | FilterAffected : m_flags & ~FilterAffected);
+    return filtered;
+}
+
 void StackingContext::clearLayerFlags(StackingContext* root)
 {
     root->computeTransform();
+    root->computeFilterAffected();
     root->setLayerReason(0);
     root->setComposited(false);
     root->m_flags &= ~VisibleRectValid;
@@ -205,14 +220,9 @@ void StackingContext::updateLayers(StackingContext* root, const LayerPassInput& 
 void StackingContext::computeProperties(StackingContext* s, ComputeStackingContextContext& ctx)
 {
     FrameBox* owner = s->m_owner;
-    const ComputedStyle* style = owner->style();
     s->computeTransform();
-    bool filtered = style && style->hasEffectiveFilter();
-    for (StackingContext* up = s->m_parent; up && !filtered; up = up->m_parent) {
-        const ComputedStyle* upStyle = up->m_owner ? up->m_owner->style() : nullptr;
-        filtered = upStyle && upStyle->hasEffectiveFilter();
-    }
-    s->m_flags = static_cast<uint8_t>(filtered ? s->m_flags | FilterAffected : s->m_flags & ~FilterAffected);
+    bool filtered = s->computeFilterAffected();
+    s->m_rendererMode = static_cast<int8_t>(ctx.input.rendererMode);
 
     bool isRootBox = owner->isRootElementFrame();
     if (isRootBox)
@@ -377,6 +387,12 @@ void StackingContext::decideComposited(ComputeStackingContextContext& ctx, Layer
         return;
     }
     LayoutRect visible = computeVisibleRect();
+    // A blur spreads the painting beyond the owner: the tiles hold its
+    // halo, whether painting or the compositor blurs.
+    if ((m_flags & FilterAffected) && !visible.isEmpty()) {
+        LayoutUnit reach = LayoutUnit::fromFloat(FilterContext::blurReachOf(*this));
+        visible = { visible.x - reach, visible.y - reach, visible.width + reach + reach, visible.height + reach + reach };
+    }
     bool isRootBox = m_owner->isRootElementFrame();
     if (isRootBox) {
         // The root background reaches the whole document and the viewport.

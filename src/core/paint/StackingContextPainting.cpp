@@ -148,7 +148,8 @@ void StackingContext::paintBody(Canvas& canvas, PaintRecord& record)
     canvas.save();
     paintMask(canvas);
 
-    bool filtered = m_flags & FilterAffected;
+    // Filters the compositor applies to the tile are not painted.
+    bool filtered = (m_flags & FilterAffected) && !record.filtersOnCompositor;
     {
         Canvas* target = &canvas;
         FilterContext filter(target, *this, filtered);

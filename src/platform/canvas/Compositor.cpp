@@ -9,6 +9,7 @@
 #include "platform/logging/Assertions.h"
 #include "platform/logging/Logging.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -89,13 +90,18 @@ bool Compositor::supportsFilterEffect(int32_t rendererMode, uint32_t width, uint
 {
     switch (rendererMode) {
     case RendererModeGL:
-        // The GL compositor blurs (drawSurface with a blur radius, where the
-        // shaders need no red and blue exchange), but layer painting does not
-        // hand it a layer's filter yet: a filtered layer is painted with its
-        // filter, in the layer that holds it, as in software.
+#if VEXA_HAVE_GL
+    {
+        // The blur shaders never exchange red and blue, and the layer is
+        // blurred from one texture.
+        const GLCapabilities& capabilities = GLCapabilities::shared();
+        return !capabilities.swapRedBlue && std::max(width, height) <= capabilities.maximumTextureSize;
+    }
+#else
         (void)width;
         (void)height;
         return false;
+#endif
     case RendererModeSoftware:
     case RendererModeHeadless:
         return false;
@@ -104,6 +110,37 @@ bool Compositor::supportsFilterEffect(int32_t rendererMode, uint32_t width, uint
             LogPriorityError, "Compositor.cpp", "supportsFilterEffect", __LINE__, "RELEASE_ASSERT_NOT_REACHED");
         abort();
     }
+}
+
+float Compositor::blurReach(float radius)
+{
+    if (!(radius > 0))
+        return 0;
+    float side = radius / 5;
+    return 2 * std::sqrt(radius * radius + side * side) + 1;
+}
+
+float Compositor::blurRadiusForVariance(double variance)
+{
+    // The deviation of one pass of the blur shader for a radius of 1: its
+    // 21 taps at -2 ... 2 in steps of 0.2 weighted by exp(-t^2 / 2) (cut at
+    // two radii, so less than 1), along a direction of length |(1, 1/5)|.
+    static const double passDeviation = [] {
+        double total = 1, second = 0;
+        for (int i = 1; i <= 10; ++i) {
+            double t = static_cast<double>(0.2f * static_cast<float>(i));
+            double weight = std::exp(-t * t / 2);
+            total += 2 * weight;
+            second += 2 * weight * t * t;
+        }
+        return std::sqrt(second / total) * std::sqrt(1 + 1 / 25.0);
+    }();
+    // Sampling between texels spreads each of the two passes by about a
+    // sixth of a texel squared more.
+    double spread = variance - 1.0 / 3;
+    if (!(spread > 0))
+        return 0;
+    return static_cast<float>(std::min(std::sqrt(spread) / passDeviation, 1e6));
 }
 
 LayoutUnit Compositor::deviceLayoutUnit(double pixels)

@@ -66,6 +66,15 @@ public:
     static uint32_t maximumTextureSize(int32_t rendererMode);
     // Whether the compositor of the mode can filter a layer of the size.
     static bool supportsFilterEffect(int32_t rendererMode, uint32_t width, uint32_t height);
+    // How far (in the radius's units) a setBlurRadius blur spreads a pixel
+    // to each side: its two passes sample along perpendicular directions of
+    // length |(radius, radius / 5)| up to twice that far, plus one unit for
+    // the filtered sampling between texels. 0 for no blur.
+    static float blurReach(float radius);
+    // The setBlurRadius value whose blur spreads a pixel with the variance
+    // (in the radius's units squared), as painting's blur of that variance
+    // does; 0 for none.
+    static float blurRadiusForVariance(double variance);
 
     // A GL compositor for the view on the renderer's context; fatal in
     // software mode.

@@ -112,6 +112,10 @@ private:
     void setScissor(float x, float y, float width, float height);
     void drawTexture(const DrawTile&, const SkPoint quad[4], bool flipY);
     void drawFilteredTexture(const DrawTile&, const SkPoint quad[4], uint32_t width, uint32_t height, bool flipY);
+    // The tiles of a surface of width x height pixels drawn side by side
+    // into one texture (its first row the surface's top one), for a blur
+    // that reads across tile edges; 0 when it cannot be made.
+    GLuint assembleTiles(const std::vector<DrawTile>&, uint32_t width, uint32_t height, bool flipY);
     void beginOffscreen(int32_t width, int32_t height, bool stencil);
     GLuint endOffscreen();
     float targetWidth() const;

@@ -203,6 +203,33 @@ void CompositorImplGL::drawFilteredTexture(
     m_context->poolTexture(width, height, intermediate);
 }
 
+GLuint CompositorImplGL::assembleTiles(const std::vector<DrawTile>& tiles, uint32_t width, uint32_t height, bool flipY)
+{
+    uint32_t maximum = GLCapabilities::shared().maximumTextureSize;
+    if (!width || !height || width > maximum || height > maximum)
+        return 0;
+    beginOffscreen(static_cast<int32_t>(width), static_cast<int32_t>(height), false);
+    m_gl->glClearColor(0, 0, 0, 0);
+    m_gl->glClear(GL_COLOR_BUFFER_BIT);
+    m_context->useTextureProgram();
+    const CompositorContextGL::TextureProgram* program = m_context->currentTextureProgram();
+    m_gl->glUniform1f(m_gl->glGetUniformLocation(m_context->currentProgram(), "uFlipY"), flipY ? 1.0f : 0.0f);
+    for (const DrawTile& tile : tiles) {
+        // The surface's top edge at -1: the texture's first row is the top.
+        float left = -1 + 2 * tile.x, top = -1 + 2 * tile.y;
+        float right = left + 2 * tile.width, bottom = top + 2 * tile.height;
+        SkPoint quad[4] = { { left, top }, { left, bottom }, { right, top }, { right, bottom } };
+        m_gl->glBindTexture(GL_TEXTURE_2D, tile.texture);
+        uploadQuad(quad);
+        m_gl->glVertexAttribPointer(static_cast<GLuint>(program->position), 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+        m_gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
+        m_gl->glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    }
+    GLuint texture = endOffscreen();
+    m_context->checkError();
+    return texture;
+}
+
 void CompositorImplGL::drawSurface(CanvasSurface* surface, const FloatRect& destination)
 {
     if (!surface)
@@ -258,7 +285,6 @@ void CompositorImplGL::drawSurface(CanvasSurface* surface, const FloatRect& dest
     }
     if (tiles.empty())
         return;
-
     SkMatrix transform = state().transform;
     SkMatrix screen = m_screenMatrix;
     VisibleBox viewport { 0, 0, static_cast<float>(m_viewportWidth), static_cast<float>(m_viewportHeight) };
@@ -290,6 +316,20 @@ void CompositorImplGL::drawSurface(CanvasSurface* surface, const FloatRect& dest
             scissor = true;
         else
             stencil = true;
+    }
+    // A blur reads across the edges of the surface's texture tiles: it
+    // runs over the whole surface put together in one texture, so that the
+    // tiles show no seams and each tile's halo reaches into its neighbours.
+    GLuint assembled = 0;
+    uint32_t assembledWidth = 0, assembledHeight = 0;
+    if (state().blurRadius > 0 && tiles.size() > 1) {
+        assembledWidth = static_cast<uint32_t>(surface->pixelWidth());
+        assembledHeight = static_cast<uint32_t>(surface->pixelHeight());
+        assembled = assembleTiles(tiles, assembledWidth, assembledHeight, flipY);
+        if (assembled) {
+            tiles.assign(1, { assembled, GL_TEXTURE_2D, assembledWidth, assembledHeight, 0, 0, 1, 1 });
+            flipY = false;
+        }
     }
     if (scissor) {
         m_gl->glEnable(GL_SCISSOR_TEST);
@@ -367,6 +407,8 @@ void CompositorImplGL::drawSurface(CanvasSurface* surface, const FloatRect& dest
         m_gl->glDisable(GL_SCISSOR_TEST);
     if (uploaded)
         m_context->poolTexture(uploadedWidth, uploadedHeight, uploaded);
+    if (assembled)
+        m_context->poolTexture(assembledWidth, assembledHeight, assembled);
 }
 
 } // namespace Quendril

@@ -96,6 +96,53 @@ int32_t ShadowBlur::kernelSize(float radius)
     return size > 500 ? 500 : static_cast<int32_t>(size);
 }
 
+namespace {
+
+// The pixels each of the three box passes reads left and right of a pixel:
+// an odd box is centred; an even one leans one pixel to a side in two of
+// its passes, one to each side.
+void boxSpans(float radius, int32_t spans[3][2])
+{
+    int32_t size = ShadowBlur::kernelSize(radius);
+    if (size % 2) {
+        int32_t half = (size - 1) / 2;
+        for (int i = 0; i < 3; ++i) {
+            spans[i][0] = half;
+            spans[i][1] = half;
+        }
+        return;
+    }
+    int32_t half = size / 2;
+    spans[0][0] = half - 1;
+    spans[0][1] = half;
+    spans[1][0] = half;
+    spans[1][1] = half - 1;
+    spans[2][0] = half;
+    spans[2][1] = half;
+}
+
+} // namespace
+
+int32_t ShadowBlur::reach(float radius)
+{
+    int32_t spans[3][2];
+    boxSpans(radius, spans);
+    return std::max(spans[0][0] + spans[1][0] + spans[2][0], spans[0][1] + spans[1][1] + spans[2][1]);
+}
+
+double ShadowBlur::variance(float radius)
+{
+    // A box of n pixels spreads by (n^2 - 1) / 12; the passes add up.
+    int32_t spans[3][2];
+    boxSpans(radius, spans);
+    double sum = 0;
+    for (const auto& span : spans) {
+        double size = span[0] + span[1] + 1;
+        sum += (size * size - 1) / 12;
+    }
+    return sum;
+}
+
 void ShadowBlur::process(float radius)
 {
     if (!(radius > 0) || !m_pixels || !m_width || !m_height)
@@ -105,23 +152,8 @@ void ShadowBlur::process(float radius)
         if (!m_scratch)
             return;
     }
-    int32_t size = kernelSize(radius);
     int32_t spans[3][2];
-    if (size % 2) {
-        int32_t half = (size - 1) / 2;
-        for (auto& span : spans) {
-            span[0] = half;
-            span[1] = half;
-        }
-    } else {
-        int32_t half = size / 2;
-        spans[0][0] = half - 1;
-        spans[0][1] = half;
-        spans[1][0] = half;
-        spans[1][1] = half - 1;
-        spans[2][0] = half;
-        spans[2][1] = half;
-    }
+    boxSpans(radius, spans);
     uint8_t* scratch = m_scratch.get();
     for (const auto& span : spans) {
         for (int32_t y = 0; y < m_height; ++y) {

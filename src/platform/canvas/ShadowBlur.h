@@ -25,6 +25,12 @@ public:
     // clamped in floating point to 2 ... 500.
     static int32_t kernelSize(float radius);
     static float kernelSizeAsFloat(float radius) { return static_cast<float>(kernelSize(radius)); }
+    // How far (pixels) process spreads a pixel to each side: the three box
+    // spans of the kernel added up.
+    static int32_t reach(float radius);
+    // The variance (pixels squared) of the blur process applies: that of
+    // its three boxes added up.
+    static double variance(float radius);
 
 private:
     uint8_t* m_pixels;

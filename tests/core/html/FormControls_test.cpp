@@ -117,6 +117,79 @@ TEST_F(FormControlsTest, InputValuesAreSanitisedByType)
     EXPECT_EQ(utf8(input("d")->type()), "text");
 }
 
+// The stepping defaults come with the range type and stay through later
+// type changes; a type that never was a range has none (no minimum or
+// maximum, a step of 1 at scale 1).
+TEST_F(FormControlsTest, OnlyInteractiveControlsAreInTheTabOrderByDefault)
+{
+    markup("<input id=i><textarea id=t></textarea><select id=s><optgroup id=g><option id=o>x</option>"
+           "</optgroup></select><button id=b></button><form id=f></form><fieldset id=fs><legend id=l>"
+           "</legend></fieldset><output id=out></output><input id=ti tabindex=-1><output id=to tabindex=2>"
+           "</output>");
+    const struct {
+        const char* id;
+        int32_t tabIndex;
+    } cases[] = {
+        { "i", 0 }, { "t", 0 }, { "s", 0 }, { "b", 0 },
+        { "f", -1 }, { "fs", -1 }, { "l", -1 }, { "out", -1 }, { "g", -1 }, { "o", -1 },
+        { "ti", -1 }, { "to", 2 },
+    };
+    for (const auto& entry : cases)
+        EXPECT_EQ(byId(entry.id)->tabIndex(), entry.tabIndex) << entry.id;
+}
+
+TEST_F(FormControlsTest, TheRangeDefaultsStayAcrossTypeChanges)
+{
+    struct {
+        const char* markup;
+        int32_t fields[4];
+        const char* limits;
+    } cases[] = {
+        { "<input id=c type=range>", { 0, 100, 1, 1 }, "0 100 1" },
+        { "<input id=c type=range min=-4 max=4 step=2>", { 0, 100, 1, 1 }, "-4 4 2" },
+        { "<input id=c type=number>", { 0, 0, 0, 0 }, "nan nan 1" },
+        { "<input id=c type=number min=1 step=0.5>", { 0, 0, 0, 0 }, "1 nan 0.5" },
+        { "<input id=c type=date>", { 0, 0, 0, 0 }, "nan nan 1" },
+        { "<input id=c>", { 0, 0, 0, 0 }, "nan nan 1" },
+    };
+    auto limits = [&](HTMLInputElement* field) {
+        return utf8(HTMLInputElement::formatNumber(field->minimum())) + " "
+            + utf8(HTMLInputElement::formatNumber(field->maximum())) + " "
+            + utf8(HTMLInputElement::formatNumber(field->step()));
+    };
+    for (const auto& entry : cases) {
+        markup(entry.markup);
+        HTMLInputElement* field = input("c");
+        EXPECT_EQ(field->defaultMinimum(), entry.fields[0]) << entry.markup;
+        EXPECT_EQ(field->defaultMaximum(), entry.fields[1]) << entry.markup;
+        EXPECT_EQ(field->defaultStep(), entry.fields[2]) << entry.markup;
+        EXPECT_EQ(field->stepScaleFactor(), entry.fields[3]) << entry.markup;
+        EXPECT_EQ(limits(field), entry.limits) << entry.markup;
+    }
+
+    // A range that becomes text and a range again keeps its defaults and
+    // its value's grid; as a number it still steps within 0 to 100.
+    markup("<input id=c type=range min=0 step=10 value=37>");
+    HTMLInputElement* field = input("c");
+    EXPECT_EQ(utf8(field->value()), "40");
+    field->setAttribute("type", str("text"));
+    EXPECT_EQ(field->defaultMaximum(), 100);
+    EXPECT_EQ(utf8(field->value()), "37");
+    field->setAttribute("type", str("range"));
+    EXPECT_EQ(utf8(field->value()), "40");
+    field->setAttribute("type", str("number"));
+    EXPECT_EQ(limits(field), "0 100 10");
+    field->setValue(str("95"));
+    field->stepUp(1);
+    EXPECT_EQ(utf8(field->value()), "100");
+
+    auto* area = static_cast<HTMLTextAreaElement*>(element("textarea"));
+    EXPECT_EQ(area->defaultMaxLength(), 524288);
+    EXPECT_EQ(area->editingMaxLength(), 524288);
+    area->setAttribute("maxlength", str("3"));
+    EXPECT_EQ(area->editingMaxLength(), 3);
+}
+
 TEST_F(FormControlsTest, TheValueLeavesTheAttributeOnceSetAndReturnsOnReset)
 {
     markup("<form id=f><input id=i value=ab><input id=n type=number></form>");

@@ -5,9 +5,12 @@
 #include "core/layout/LayoutTestSupport.h"
 
 #include "core/dom/Document.h"
+#include "core/layout/FrameTreeDump.h"
 #include "core/layout/block/FrameBlockBox.h"
 #include "core/layout/inline/InlineItemQueries.h"
 #include "core/layout/inline/InlineLayoutBoxes.h"
+
+#include <functional>
 
 using namespace LayoutTest;
 
@@ -151,6 +154,90 @@ TEST_F(BlockLayoutTest, BoxesOfTheBlockCorpus)
         Box box = this->box(c.id);
         double actual = c.field == 'x' ? box.x : c.field == 'y' ? box.y : c.field == 'w' ? box.width : box.height;
         EXPECT_EQ(actual, c.expected);
+    }
+}
+
+// A block keeps its answer to whether its children are block-level: every
+// change that moves the first child between block-level and inline-level
+// (its display, float or position, a child inserted before it, its
+// removal) gives the answer a fresh load of the changed page gives, and the
+// same layout.
+TEST_F(BlockLayoutTest, TheKeptChildLevelFollowsEveryChangeOfTheFirstChild)
+{
+    using Change = std::function<void(Document*, Element* first)>;
+    auto style = [](const char* value) -> Change {
+        return [=](Document*, Element* first) { first->setAttribute("style", Quendril::String::fromUTF8(value)); };
+    };
+    Change blockBefore = [](Document* document, Element* first) {
+        first->parentNode()->insertBefore(document->createElement(str("div")), first);
+    };
+    Change removeFirst = [](Document*, Element* first) { first->parentNode()->removeChild(first); };
+    const struct {
+        const char* style;
+        Change change;
+        const char* changed;
+        bool blockLevel;
+    } cases[] = {
+        { "", style("display: block"), "<span id=f style='display: block'>a</span>b", true },
+        { "display: block", style(""), "<span id=f>a</span>b", false },
+        { "display: block", style("display: block; float: left"), "<span id=f style='display: block; float: left'>a</span>b", false },
+        { "display: block", style("display: block; position: absolute"), "<span id=f style='display: block; position: absolute'>a</span>b", false },
+        { "display: block", style("display: none"), "<span id=f style='display: none'>a</span>b", false },
+        { "float: left", style("display: table"), "<span id=f style='display: table'>a</span>b", true },
+        { "", blockBefore, "<div></div><span id=f>a</span>b", true },
+        { "display: block", removeFirst, "b", false },
+    };
+    for (const auto& c : cases) {
+        std::string before = std::string("<!DOCTYPE html><body><div id=c><span id=f style='") + c.style + "'>a</span>b</div>";
+        load(before);
+        auto* container = static_cast<FrameBlockBox*>(boxOf("c"));
+        ASSERT_TRUE(container) << before;
+        container->childrenAreBlockLevel();
+        c.change(document(), byId("f"));
+        relayout(true);
+        // The change rebuilds the children's frames, not the block's.
+        ASSERT_EQ(boxOf("c"), container) << before << " -> " << c.changed;
+        ASSERT_TRUE(container) << before;
+        EXPECT_EQ(container->childrenAreBlockLevel(), c.blockLevel) << before << " -> " << c.changed;
+        std::string changed = dumpLayoutTree(documentFrame());
+        std::string after = std::string("<!DOCTYPE html><body><div id=c>") + c.changed + "</div>";
+        load(after);
+        EXPECT_EQ(static_cast<FrameBlockBox*>(boxOf("c"))->childrenAreBlockLevel(), c.blockLevel) << after;
+        EXPECT_EQ(changed, dumpLayoutTree(documentFrame())) << before << " -> " << c.changed;
+    }
+}
+
+// A block whose only sides are margins keeps them in the small record; a
+// padding, a border or a stacking context added later takes the
+// full record with the margins carried over, and the page lays out as a
+// fresh load of the changed page does.
+TEST_F(BlockLayoutTest, MarginsSurviveTheChangeToTheFullRecord)
+{
+    const char* const changes[] = {
+        "margin: 10px 20px; padding: 3px",
+        "margin: 10px 20px; border: 2px solid",
+        "margin: 10px 20px; opacity: 0.5",
+        "margin: 10px 20px; position: relative; z-index: 1",
+        "margin: 0",
+        "margin: 5px 7px",
+    };
+    for (const char* change : changes) {
+        load("<!DOCTYPE html><body style='margin: 0'><p id=p style='margin: 10px 20px'>a</p><div id=n>b</div>");
+        EXPECT_EQ(box("p").x, 20);
+        EXPECT_EQ(pixels(boxOf("p")->margin().left), 20);
+        byId("p")->setAttribute("style", Quendril::String::fromUTF8(change));
+        relayout(true);
+        std::string changed = dumpLayoutTree(documentFrame());
+        Box p = box("p");
+        Box n = box("n");
+        LayoutBoxExtent margin = boxOf("p")->margin();
+        load(std::string("<!DOCTYPE html><body style='margin: 0'><p id=p style='") + change + "'>a</p><div id=n>b</div>");
+        EXPECT_EQ(changed, dumpLayoutTree(documentFrame())) << change;
+        EXPECT_EQ(p.x, box("p").x) << change;
+        EXPECT_EQ(p.width, box("p").width) << change;
+        EXPECT_EQ(n.y, box("n").y) << change;
+        EXPECT_EQ(margin.left, boxOf("p")->margin().left) << change;
+        EXPECT_EQ(margin.bottom, boxOf("p")->margin().bottom) << change;
     }
 }
 

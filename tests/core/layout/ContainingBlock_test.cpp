@@ -111,7 +111,7 @@ TEST_F(ContainingBlockTest, TheBoxModelFromTheStyle)
         ASSERT_TRUE(box);
         LayoutContext context(nullptr, documentFrame());
         box->resolveBoxModel(context, LayoutUnit::fromInt(200));
-        EXPECT_EQ(box->boxModelData() != nullptr, c.hasRecord);
+        EXPECT_EQ(box->hasBoxModelRecord(), c.hasRecord);
         LayoutBoxExtent groups[3] = { box->padding(), box->border(), box->margin() };
         for (int group = 0; group < 3; ++group) {
             const LayoutBoxExtent& e = groups[group];

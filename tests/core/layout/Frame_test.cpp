@@ -223,4 +223,23 @@ TEST_F(FrameTest, FirstLineColourReachesWhatOnlyInheritsIt)
     }
 }
 
+TEST_F(FrameTest, FirstLineRulesWithoutFontsMoveNoBox)
+{
+    // Text inside an inline element on the first line is measured in the
+    // font it is painted in: a line rule that sets only a colour leaves
+    // every box where it is without the rule, also when the element's own
+    // font differs from its block's.
+    const char* cases[] = {
+        "<p id=t>plain <strong>bold words</strong> after</p>",
+        "<p id=t>plain <em>slanted <b>and bold</b></em> after</p>",
+        "<p id=t>plain <span style='font-size: 24px'>large</span> after</p>",
+    };
+    for (const char* markup : cases) {
+        load(markup, "p { width: 400px }");
+        std::string without = dump();
+        load(markup, "p { width: 400px } #t::first-line { color: rgb(0, 128, 0) }");
+        EXPECT_EQ(dump(), without) << markup;
+    }
+}
+
 } // namespace

@@ -65,6 +65,11 @@ const std::string kTallWithMovingContext = std::string("<div id=moving style='po
                                                        "width:40px;height:40px;background:orange'></div>")
     + kTallWithFixed;
 
+// A blurred box with a layer of its own: the layer's tiles hold the whole
+// halo, as far as the blur spreads.
+const char* const kBlurredLayer = "<div style='margin:30px;width:60px;height:40px;background:navy;filter:blur(3px);"
+                                  "will-change:opacity'></div>";
+
 // A rounded box that clips a composited child, on a page that scrolls.
 const char* const kRoundedClip = "<div id=round style='margin:20px;width:100px;height:100px;border-radius:50px;overflow:hidden'>"
                                  "<div id=child style='opacity:0.5;will-change:opacity;width:100px;height:100px;background:blue'></div></div>"
@@ -97,6 +102,7 @@ TEST_F(CompositeModeTest, CompositedPixelsEqualDirectPixels)
                 byId(document, "moving")->setAttribute("style", String::fromASCII("position:relative;z-index:1;left:90px;top:130px;"
                                                                                   "width:40px;height:40px;background:orange"));
             } },
+        { "a blurred layer", kBlurredLayer, nullptr },
         { "page scrolled twice, then a colour change", kTallWithFixed,
             [this](Document* document) {
                 auto* frame = static_cast<FrameDocument*>(document->frame());
@@ -368,6 +374,28 @@ TEST_F(CompositeModeTest, RasterScaleFollowsTheLargestTransformScale)
     // The root, the scale(8) box, its child (at least its parent's scale),
     // and the scale(0.5) box.
     EXPECT_EQ(scales, (std::vector<float> { 1.0f, 4.0f, 4.0f, 1.0f }));
+}
+
+TEST_F(CompositeModeTest, ABlurSpreadsAsFarAboveABoxAsBelowIt)
+{
+    // A navy box at (30, 30), 60 x 40: blur(3px) runs boxes of 6, 6 and 7
+    // pixels, 8 pixels to each side, above the first painted row as well.
+    for (bool force : { false, true }) {
+        SCOPED_TRACE(force ? "composite" : "direct");
+        std::vector<uint32_t> shown;
+        onEngineThread([&] {
+            giveTarget();
+            view->setCompositeModeSwitch(force ? WebView::CompositeModeSwitch::Always : WebView::CompositeModeSwitch::Never);
+            showPage("<div style='margin:30px;width:60px;height:40px;background:navy;filter:blur(3px)'></div>");
+            renderNow();
+            shown = pixels;
+        });
+        auto blue = [&](uint32_t y) { return int(shown[y * kWidth + 60] & 0xff); };
+        for (uint32_t d = 1; d <= 8; ++d)
+            EXPECT_NEAR(blue(30 - d), blue(69 + d), 1) << d;
+        EXPECT_LT(blue(23), 255);
+        EXPECT_EQ(blue(20), 255);
+    }
 }
 
 TEST_F(CompositeModeTest, AFilterOnAVeryTallElementCostsOnlyWhatShows)

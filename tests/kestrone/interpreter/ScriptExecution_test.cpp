@@ -172,6 +172,36 @@ TEST_F(ScriptExecution, FunctionsOfIndirectEvalFindEveryNameWhereItLives)
         EXPECT_EQ(runAll(c.sources), c.expected) << c.sources.front();
 }
 
+// Direct eval of the same text from the same code runs the code compiled
+// the first time: each run still declares its own vars, functions and
+// lexical names, a changed context (a with statement, strictness) compiles
+// anew, errors are thrown every time, and template literals make new
+// template objects per evaluation.
+TEST_F(ScriptExecution, RepeatedDirectEvalRunsItsCodeAfresh)
+{
+    const Case cases[] = {
+        { "function de1(n) { eval('var v = n * 2; function g() { return v; }'); return [v, g]; }"
+          "var de1a = de1(1), de1b = de1(2); [de1a[0], de1b[0], de1a[1](), de1b[1](), de1a[1] !== de1b[1]].join()",
+            "2,4,2,4,true" },
+        { "function de2() { var r = []; for (var i = 0; i < 3; i++) r.push(eval('let t = i; (function () { return t; })'));"
+          "return r.map(function (f) { return f(); }).join(); } de2()",
+            "0,1,2" },
+        { "function de3() { var r = []; for (var i = 0; i < 2; i++) r.push(eval('(s => s)`x`')); return r[0] === r[1]; } de3()",
+            "false" },
+        { "function de4(i) { try { eval(i ? '1 +' : '2 + 2'); return 'ok'; } catch (e) { return e.name; } }"
+          "[de4(0), de4(1), de4(0), de4(1)].join()",
+            "ok,SyntaxError,ok,SyntaxError" },
+        { "var de5o = { k: 5 }; function de5() { var k = 1, r = ''; for (var i = 0; i < 2; i++) { r += eval('k');"
+          "with (de5o) { r += eval('k'); } } return r; } de5()",
+            "1515" },
+        { "function de6() { 'use strict'; eval('var z = 1'); return typeof z; } de6() + de6()", "undefinedundefined" },
+        { "function de7(s) { return eval(s); } [de7('1 + 1'), de7('2 + 2'), de7('1 + ' + '1')].join()", "2,4,2" },
+        { "var de8 = 0; for (var i = 0; i < 50; i++) de8 += eval('i & 1'); de8", "25" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(run(c.source), c.expected) << c.source;
+}
+
 TEST_F(ScriptExecution, GlobalFunctions)
 {
     const Case cases[] = {

@@ -14,6 +14,7 @@ TEST(CompositorGL, NeedsTheGLPath) { GTEST_SKIP() << "this build has no GL path 
 #include "platform/canvas/CompositorContextGL.h"
 #include "platform/canvas/CompositorImplGL.h"
 #include "platform/canvas/GLRendererHost.h"
+#include "platform/canvas/RendererMode.h"
 #include "platform/gl/GenericGL.h"
 #include "platform/stubs/hostlibs/brix/brix_surface.h"
 #include "support/EGLTestTarget.h"
@@ -208,6 +209,63 @@ TEST_F(CompositorGL, ABlurRadiusSpreadsTheSurface)
     EXPECT_NE(edge, kWhite);
     EXPECT_NE(edge, kGLRed);
     CanvasSurface::release(surface);
+}
+
+TEST_F(CompositorGL, ABlurReadsAcrossTheTexturesOfASurface)
+{
+    // 200 x 100 pixels in textures of 128 and 72 columns: red up to the
+    // texture edge at x = 128, transparent after it. Drawn 100 pixels to
+    // the left, that edge is at x = 28 on screen.
+    CanvasSurfaceGL* surface = CanvasSurfaceGL::create(m_host.get(), 1.0f, 200, kSize, 0, 1.0f);
+    ASSERT_EQ(surface->tiles().size(), 2u);
+    CanvasCairo* canvas = CanvasCairo::createForSurface(1.0f, surface, 0);
+    canvas->clear(Color::transparent());
+    canvas->setFillColor(Color(255, 0, 0));
+    canvas->fillRect(FloatRect { 0, 0, 128, kSize });
+    Canvas::destroy(canvas);
+    CompositorImplGL* compositor = CompositorImplGL::create(m_host.get());
+    compositor->clear(Color(255, 255, 255));
+    compositor->setBlurRadius(3);
+    compositor->drawSurface(surface, FloatRect { -100, 0, 200, kSize });
+    Compositor::destroy(compositor);
+    std::vector<uint32_t> frame = m_target->readFrame();
+    // Blurred as one picture, the edge fades on both sides of the seam:
+    // neither full red left of it nor white right of it, green rising.
+    auto green = [&](unsigned x) { return int((pixel(frame, x, 50) >> 8) & 0xff); };
+    EXPECT_EQ(pixel(frame, 10, 50), kGLRed);
+    EXPECT_EQ(pixel(frame, 45, 50), kWhite);
+    for (unsigned x = 24; x < 32; ++x)
+        EXPECT_LT(green(x), green(x + 1)) << x;
+    EXPECT_GT(green(27), 40);
+    EXPECT_LT(green(28), 215);
+    CanvasSurface::release(surface);
+}
+
+TEST_F(CompositorGL, TheCompositorFiltersLayersItsTexturesHold)
+{
+    // Probed by the test's context: the blur shaders need no red and blue
+    // exchange, and a layer is blurred from one texture.
+    const GLCapabilities& capabilities = GLCapabilities::shared();
+    uint32_t largest = capabilities.maximumTextureSize;
+    struct Case {
+        int32_t mode;
+        uint32_t width;
+        uint32_t height;
+        bool supported;
+    };
+    const Case cases[] = {
+        { RendererModeGL, 1, 1, !capabilities.swapRedBlue },
+        { RendererModeGL, largest, 10, !capabilities.swapRedBlue },
+        { RendererModeGL, 10, largest + 1, false },
+        { RendererModeSoftware, 1, 1, false },
+        { RendererModeHeadless, 1, 1, false },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Compositor::supportsFilterEffect(c.mode, c.width, c.height), c.supported)
+            << c.mode << " " << c.width << "x" << c.height;
+    // Taps twice |(r, r / 5)| away, and one texel of filtered sampling.
+    EXPECT_NEAR(Compositor::blurReach(10), 2 * std::sqrt(104.0) + 1, 1e-4);
+    EXPECT_EQ(Compositor::blurReach(0), 0);
 }
 
 TEST_F(CompositorGL, SoftwareSurfacesAreTiledAndUploadedWhereChanged)

@@ -8,9 +8,12 @@
 #include "core/dom/Event.h"
 #include "core/dom/EventTarget.h"
 #include "core/html/HTMLFormControl.h"
+#include "core/html/HTMLIFrameElement.h"
 #include "core/html/HTMLInputElement.h"
 #include "core/html/HTMLTextAreaElement.h"
 #include "core/page/BrowsingContext.h"
+#include "core/page/ScriptBindingWindowInstance.h"
+#include "core/page/Window.h"
 #include "core/page/WebView.h"
 #include "platform/text/String.h"
 #include "public/delegate/InputValues.h"
@@ -70,6 +73,26 @@ protected:
         std::string type = event->type() ? event->type()->toUTF8String() : std::string();
         std::lock_guard<std::mutex> guard(lock);
         journal.push_back(type + "#" + (id ? id->toUTF8String() : std::string()));
+    }
+    // The text of a script's result in the window of the select's picker
+    // frame; "none" without the frame.
+    std::string inPicker(const std::string& expression)
+    {
+        std::string text = "none";
+        onEngineThread([&] {
+            Quendril::Element* frame = element("QUENDRIL_DROPDOWN_MENU");
+            Quendril::BrowsingContext* child = frame && frame->isHTMLIFrameElement()
+                ? static_cast<Quendril::HTMLIFrameElement*>(frame)->childContext()
+                : nullptr;
+            Quendril::Window* window = child ? child->window() : nullptr;
+            Quendril::ScriptBindingWindowInstance* instance = window ? window->bindingInstance() : nullptr;
+            if (!instance)
+                return;
+            Kestrone::ValueRef* result = instance->evaluateString(
+                Quendril::String::fromUTF8(expression), Quendril::String::fromASCII("picker-test"));
+            text = result ? instance->valueToString(result)->toUTF8String() : "error";
+        });
+        return text;
     }
     std::vector<std::string> entries(const std::string& type)
     {
@@ -266,32 +289,57 @@ TEST_F(FormControlInputTest, AClosedSelectOpensTheHostMenuAndTakesItsChoice)
     EXPECT_EQ(menu->shownIndex, 2);
 }
 
-// Without the host's menu, the in-page list picker opens; releasing the
-// mouse on an item hands its index back to the select as a user's choice,
-// and a disabled item hands nothing back.
-TEST_F(FormControlInputTest, TheInPagePickerHandsItsChoiceToTheSelect)
+// Without the host's menu, the in-page list picker opens in a frame; the
+// frame's own script takes its items from the page's message and hands a
+// choice back through the frame's pagePopupController.
+TEST_F(FormControlInputTest, TheInPagePickerFrameHandsItsChoiceToTheSelect)
 {
     load("<select id=s style='position:absolute;left:0;top:0;width:100px;height:24px'><option>a"
-         "<option disabled>b<option value=v>c</select>");
+         "<option disabled>b<option value=v>c<option value=v>d</select>");
     click(20, 10);
-    auto pickerItems = [&] {
-        return container->EvaluateJavaScript(
-            "(document.getElementById('QUENDRIL_DROPDOWN_MENU') || {querySelectorAll() { return []; }})"
-            ".querySelectorAll('option').length");
-    };
-    ASSERT_TRUE(waitUntil([&] { return pickerItems() == "3"; }));
-    auto release = [&](int index) {
-        container->EvaluateJavaScript("document.getElementById('QUENDRIL_DROPDOWN_MENU').querySelectorAll('option')["
-            + std::to_string(index) + "].dispatchEvent(new MouseEvent('mouseup'))");
-    };
-    release(1);
-    EXPECT_EQ(container->EvaluateJavaScript("document.getElementById('s').selectedIndex"), "0");
-    release(2);
+    ASSERT_TRUE(waitUntil([&] { return inPicker("document.querySelectorAll('option').length") == "4"; }));
+    EXPECT_EQ(container->EvaluateJavaScript(
+                  "document.getElementById('QUENDRIL_DROPDOWN_MENU').tagName + ' ' + typeof pagePopupController"
+                  " + ' ' + typeof picker"),
+        "IFRAME undefined undefined");
+    EXPECT_EQ(inPicker("[typeof pagePopupController.setValue, typeof pagePopupController.closePopup, picker.id,"
+                       " document.querySelector('option.selected').textContent].join()"),
+        "function,function,s,a");
+    // The page reaches the controller through the frame's window, but it
+    // makes no choice and closes nothing with it.
+    EXPECT_EQ(container->EvaluateJavaScript(
+                  "var c = document.getElementById('QUENDRIL_DROPDOWN_MENU').contentWindow.pagePopupController;"
+                  " c.setValueAndClosePopup(0, 'v'); c.closePopup();"
+                  " document.getElementById('s').selectedIndex + ' '"
+                  " + !!document.getElementById('QUENDRIL_DROPDOWN_MENU')"),
+        "0 true");
+    // A disabled item hands nothing back and keeps the picker open.
+    inPicker("document.querySelectorAll('option')[1].dispatchEvent(new MouseEvent('mouseup'))");
+    EXPECT_EQ(inPicker("picker.selectedIndex"), "0");
+    // The last item shares its value with the one before: the first option
+    // of that value is chosen, as the user's choice, and the frame goes.
+    inPicker("document.querySelectorAll('option')[3].dispatchEvent(new MouseEvent('mouseup'))");
     ASSERT_TRUE(waitUntil([&] { return entries("change").size() == 1; }));
     EXPECT_EQ(entries("input"), (std::vector<std::string> { "input#s" }));
-    EXPECT_EQ(container->EvaluateJavaScript("document.getElementById('s').value + ' ' +"
-                                            " !document.getElementById('QUENDRIL_DROPDOWN_MENU')"),
-        "v true");
+    EXPECT_EQ(container->EvaluateJavaScript("document.getElementById('s').selectedIndex + ' '"
+                                            " + !document.getElementById('QUENDRIL_DROPDOWN_MENU')"),
+        "2 true");
+
+    // Opened again: closePopup takes the frame away and changes nothing.
+    click(20, 10);
+    ASSERT_TRUE(waitUntil([&] { return inPicker("document.querySelectorAll('option').length") == "4"; }));
+    EXPECT_EQ(inPicker("document.querySelector('option.selected').textContent"), "c");
+    inPicker("pagePopupController.closePopup()");
+    EXPECT_EQ(container->EvaluateJavaScript("document.getElementById('s').selectedIndex + ' '"
+                                            " + !document.getElementById('QUENDRIL_DROPDOWN_MENU')"),
+        "2 true");
+    // setValueAndClosePopup with the current value closes without events.
+    click(20, 10);
+    ASSERT_TRUE(waitUntil([&] { return inPicker("document.querySelectorAll('option').length") == "4"; }));
+    inPicker("pagePopupController.setValue('a'); pagePopupController.setValueAndClosePopup(0, 'v')");
+    EXPECT_EQ(container->EvaluateJavaScript("!document.getElementById('QUENDRIL_DROPDOWN_MENU')"), "true");
+    EXPECT_EQ(entries("change").size(), 1u);
+    EXPECT_EQ(entries("input").size(), 1u);
 }
 
 TEST_F(FormControlInputTest, ThePickerTakesTheLookOfTheSelect)
@@ -301,9 +349,8 @@ TEST_F(FormControlInputTest, ThePickerTakesTheLookOfTheSelect)
          "</optgroup></select>");
     click(50, 10);
     auto read = [&](const std::string& expression) {
-        return container->EvaluateJavaScript("(function () { var list = document.getElementById("
-                                             "'QUENDRIL_DROPDOWN_MENU'); if (!list) return 'none';"
-                                             " var items = list.querySelectorAll('option'); return "
+        return inPicker("(function () { var list = document.getElementById('main');"
+                        " var items = list.querySelectorAll('option'); return "
             + expression + "; })()");
     };
     ASSERT_TRUE(waitUntil([&] { return read("items.length") == "2"; }));
@@ -312,6 +359,11 @@ TEST_F(FormControlInputTest, ThePickerTakesTheLookOfTheSelect)
     // The second item's parent (the group) has another colour: the item
     // takes the select's.
     EXPECT_EQ(read("items[1].style.color"), "rgb(255, 0, 0)");
+    // The frame lies under the select, as wide as it.
+    EXPECT_EQ(container->EvaluateJavaScript("(function () { var r = document.getElementById("
+                                            "'QUENDRIL_DROPDOWN_MENU').getBoundingClientRect();"
+                                            " return [r.left, r.top, r.width].join(); })()"),
+        "0,24,100");
 }
 
 TEST_F(FormControlInputTest, CompositionTextStaysInTheValueUntilCommitted)
@@ -331,6 +383,24 @@ TEST_F(FormControlInputTest, CompositionTextStaysInTheValueUntilCommitted)
     ASSERT_TRUE(waitUntil([&] { return valueOf("i") == "xy\xE3\x81\x8B"; }));
     type(Vexa::KeyLowerA);
     ASSERT_TRUE(waitUntil([&] { return valueOf("i") == "xy\xE3\x81\x8B" "a"; }));
+}
+
+// Without a maxlength attribute, keys and composed text stop at the
+// default maximum length (524288 characters).
+TEST_F(FormControlInputTest, EditingStopsAtTheDefaultMaximumLength)
+{
+    load("<input id=i style='position:absolute;left:0;top:0;width:150px;height:24px'>"
+         "<script>document.getElementById('i').value = 'x'.repeat(524286);</script>");
+    click(100, 10);
+    ASSERT_TRUE(waitUntil([&] { return isFocused("i"); }));
+    container->DispatchCompositionStartEvent("");
+    container->DispatchCompositionEndEvent("abc");
+    ASSERT_TRUE(waitUntil([&] { return valueOf("i").size() == 524288; }));
+    type(Vexa::KeyLowerA);
+    ASSERT_TRUE(keysDone(1));
+    std::string value = valueOf("i");
+    EXPECT_EQ(value.size(), 524288u);
+    EXPECT_EQ(value.substr(value.size() - 3), "xab");
 }
 
 } // namespace

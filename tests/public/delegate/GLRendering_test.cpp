@@ -12,6 +12,8 @@ TEST(GLRendering, NeedsTheGLPath) { GTEST_SKIP() << "this build has no GL path (
 
 #include "Quendril.h"
 #include "core/page/WebView.h"
+#include "core/paint/LayerTiles.h"
+#include "core/paint/StackingContext.h"
 #include "core/render/RendererGL.h"
 #include "public/delegate/Settings.h"
 #include "public/delegate/Vexa.h"
@@ -117,8 +119,16 @@ protected:
         return m_target->frame();
     }
 
-    // How many pixels differ by more than the tolerance.
-    size_t differingPixels(const std::vector<uint32_t>& frame, int* largest = nullptr)
+    // A part of the view (pixels) counted on its own.
+    struct Area {
+        unsigned left, top, right, bottom;
+        bool holds(unsigned x, unsigned y) const { return x >= left && x < right && y >= top && y < bottom; }
+    };
+
+    // How many pixels differ by more than the tolerance (outside the area
+    // when one is given; inside it, its own count and largest difference).
+    size_t differingPixels(const std::vector<uint32_t>& frame, int* largest = nullptr, const Area* area = nullptr,
+        size_t* differingInArea = nullptr, int* largestInArea = nullptr)
     {
         size_t differing = 0;
         int worst = 0;
@@ -137,6 +147,13 @@ protected:
         }
         for (size_t i = 0; i < frame.size(); ++i) {
             int difference = VexaTest::channelDifference(frame[i], software[i]);
+            if (area && area->holds(i % kGLViewWidth, i / kGLViewWidth)) {
+                if (largestInArea)
+                    *largestInArea = std::max(*largestInArea, difference);
+                if (differingInArea && difference > kTolerance)
+                    ++*differingInArea;
+                continue;
+            }
             worst = std::max(worst, difference);
             if (difference > kTolerance)
                 ++differing;
@@ -200,16 +217,37 @@ TEST_F(GLRendering, ACompositedScrolledPageMatchesTheSoftwareRenderer)
     m_software->ScrollTo(0, 100);
     m_gl->ScrollTo(0, 100);
     std::vector<uint32_t> frame = repaint();
-    VexaTest::onEngineThread([this] { EXPECT_TRUE(viewOf(m_gl)->compositeMode()); });
-    int largest = 0;
-    size_t differing = differingPixels(frame, &largest);
-    // The scrollbar thumb ends inside pixels: cairo's rasterizer and the GL
-    // compositor's exact coverage may round those few pixels one step apart.
-    RecordProperty("differingPixels", static_cast<int>(differing));
-    std::printf("composited page: %zu pixels differ by more than %d (largest difference %d)\n", differing,
-        kTolerance, largest);
-    EXPECT_LE(largest, kTolerance + 1);
-    EXPECT_LE(differing, 16u);
+    // The blurred box has a layer of its own, blurred by the GL compositor
+    // (its tiles are painted without the filter); in software it is
+    // painted blurred.
+    VexaTest::onEngineThread([this] {
+        EXPECT_TRUE(viewOf(m_gl)->compositeMode());
+        auto compositorFiltered = [](Quendril::WebView* view) {
+            size_t count = 0;
+            for (Quendril::StackingContext* layer : view->layers())
+                count += layer->tiles() && layer->tiles()->filtersOnCompositor() && layer->tiles()->compositorBlur() > 0;
+            return count;
+        };
+        EXPECT_EQ(compositorFiltered(viewOf(m_gl)), 1u);
+        EXPECT_EQ(compositorFiltered(viewOf(m_software)), 0u);
+    });
+    // The blurred box (40, 130, 90 x 50 after the scroll) with its halo.
+    const Area blurred { 40 - 10, 130 - 10, 130 + 10, 180 + 10 };
+    int largest = 0, largestBlurred = 0;
+    size_t differingBlurred = 0;
+    size_t differing = differingPixels(frame, &largest, &blurred, &differingBlurred, &largestBlurred);
+    RecordProperty("differingPixels", static_cast<int>(differing + differingBlurred));
+    std::printf("composited page: %zu pixels differ by more than %d (largest difference %d); in the blurred box's "
+                "halo %zu (largest difference %d)\n",
+        differing, kTolerance, largest, differingBlurred, largestBlurred);
+    // The scroll bar thumb's ends, the opacity and the transformed layer:
+    // within the tolerance everywhere.
+    EXPECT_EQ(differing, 0u) << "largest difference " << largest;
+    // The blur: painting's six truncating box passes against the
+    // compositor's filtered taps (spread to the same variance) leave a few
+    // pixels of the halo up to 4 apart, scattered, none more.
+    EXPECT_LE(largestBlurred, kTolerance + 2);
+    EXPECT_LE(differingBlurred, 90u);
 }
 
 TEST_F(GLRendering, RotatedLayerInsideARotatedClippingParentMatchesTheSoftwareRenderer)

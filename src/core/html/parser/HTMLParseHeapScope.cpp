@@ -104,7 +104,7 @@ HTMLParseHeapScope::HTMLParseHeapScope(size_t textLength, size_t tagOpenings)
     Kestrone::Heap::requestBytesBetweenCollections(bytes);
     if (free >= bytes)
         return;
-    if (!longText) {
+    if (!longText || bytes - free < hugePageGrowth) {
         GC_expand_hp(bytes - free);
         return;
     }

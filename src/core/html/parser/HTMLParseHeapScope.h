@@ -12,8 +12,9 @@
 // (1/collectAfterFraction) has been allocated since the last collection:
 // the parse then reuses the pages it frees (the garbage of an earlier
 // document, say) instead of growing the heap further, and the collection
-// marks before the new tree exists. Pages added for a long text are advised as huge pages, so the
-// kernel maps them in 2 MiB steps.
+// marks before the new tree exists. Pages added for a long text are advised
+// as huge pages when the growth is large (hugePageGrowth), so the kernel
+// maps them in 2 MiB steps.
 //
 // The tree's size follows its nodes more than its characters: a page of
 // plain text makes a few bytes per character, one dense with tags up to
@@ -43,6 +44,12 @@ public:
     // Texts from this length on may collect first and take huge pages:
     // below it a collection costs more than the heap growth it saves.
     static constexpr size_t longTextLength = size_t(1) << 20;
+    // The heap growth from which its pages are advised as huge pages: on a
+    // large growth the 2 MiB steps save thousands of faults, while on a
+    // smaller one (a long page of text, whose tree is a few bytes per
+    // character) the huge pages the tree only partly fills cost more memory
+    // (1.5 MB on 5 MB of paragraphs) than the faults cost time.
+    static constexpr size_t hugePageGrowth = size_t(64) << 20;
     // A long text collects first once this fraction of its budget was
     // allocated since the last collection (and the free blocks fall short).
     static constexpr size_t collectAfterFraction = 4;

@@ -43,7 +43,7 @@ FrameBox* ChildFrameBoxIterator::next()
 FrameBlockBox::~FrameBlockBox()
 {
     // Only the array: the boxes on the lines may be gone already.
-    if (m_lineBoxes)
+    if (m_lineBoxCapacity > 1)
         GC_FREE(m_lineBoxes);
 }
 
@@ -57,12 +57,14 @@ BoxModelData* FrameBlockBox::createBoxModelData()
     return record;
 }
 
-bool FrameBlockBox::childrenAreBlockLevel() const
+bool FrameBlockBox::computeChildrenAreBlockLevel() const
 {
     // The children of a flexible or grid box are its items and the blocks
     // holding its other content.
-    if (isFrameFlexibleBox() || isFrameGridBox())
+    if (isFrameFlexibleBox() || isFrameGridBox()) {
+        cacheChildLevel(ChildrenBlockLevel);
         return true;
+    }
     Frame* first = firstChild();
     if (!first)
         return false;
@@ -71,29 +73,36 @@ bool FrameBlockBox::childrenAreBlockLevel() const
     if (!style)
         return false;
     // Inline-level tables, flexible boxes and grids sit on lines.
-    bool blockLevel = LayoutStyle::isBlockLevelDisplay(style->display());
-    return blockLevel && style->floating() == ComputedStyle::FloatNone
-        && style->position() != ComputedStyle::Absolute
+    bool blockLevel = LayoutStyle::isBlockLevelDisplay(style->display())
+        && style->floating() == ComputedStyle::FloatNone && style->position() != ComputedStyle::Absolute
         && style->position() != ComputedStyle::Fixed;
+    cacheChildLevel(blockLevel ? ChildrenBlockLevel : ChildrenInline);
+    return blockLevel;
 }
 
 ChildFrameBoxIterator FrameBlockBox::childFrameBoxIterator() const
 {
     if (!childrenAreBlockLevel())
         return ChildFrameBoxIterator::items(
-            reinterpret_cast<FrameBox* const*>(m_lineBoxes), m_lineBoxCount);
+            reinterpret_cast<FrameBox* const*>(lineBoxes()), m_lineBoxCount);
     return ChildFrameBoxIterator::siblings(firstChild());
 }
 
 void FrameBlockBox::appendLineBox(LineBox* line)
 {
+    if (!m_lineBoxCapacity) {
+        m_singleLineBox = line;
+        m_lineBoxCapacity = 1;
+        m_lineBoxCount = 1;
+        return;
+    }
     if (m_lineBoxCount == m_lineBoxCapacity) {
-        uint32_t capacity = m_lineBoxCapacity ? m_lineBoxCapacity * 2 : 4;
+        uint32_t capacity = m_lineBoxCapacity > 1 ? m_lineBoxCapacity * 2 : 4;
         auto** grown = static_cast<LineBox**>(GC_MALLOC(capacity * sizeof(LineBox*)));
         RELEASE_ASSERT(grown);
         if (m_lineBoxCount)
-            std::memcpy(grown, m_lineBoxes, m_lineBoxCount * sizeof(LineBox*));
-        if (m_lineBoxes)
+            std::memcpy(grown, lineBoxes(), m_lineBoxCount * sizeof(LineBox*));
+        if (m_lineBoxCapacity > 1)
             GC_FREE(m_lineBoxes);
         m_lineBoxes = grown;
         m_lineBoxCapacity = capacity;
@@ -127,8 +136,8 @@ namespace {
 void FrameBlockBox::discardLineBoxes()
 {
     for (uint32_t i = 0; i < m_lineBoxCount; ++i)
-        returnLineItemsToTree(*m_lineBoxes[i]);
-    if (m_lineBoxes)
+        returnLineItemsToTree(*lineBoxes()[i]);
+    if (m_lineBoxCapacity > 1)
         GC_FREE(m_lineBoxes);
     m_lineBoxes = nullptr;
     m_lineBoxCount = 0;

@@ -47,15 +47,20 @@ public:
 
     // Whether the children are block-level, judged by the first child: a
     // block-level display that is neither floating nor absolutely
-    // positioned.
-    bool childrenAreBlockLevel() const;
+    // positioned. Layout and painting ask on every step: the answer is kept
+    // on the frame until the children or the first child's style change.
+    bool childrenAreBlockLevel() const
+    {
+        ChildLevel level = cachedChildLevel();
+        return level ? level == ChildrenBlockLevel : computeChildrenAreBlockLevel();
+    }
     ChildFrameBoxIterator childFrameBoxIterator() const;
     // The element's scroll offsets in LayoutUnits; 0 for an anonymous box.
     LayoutUnit scrollLeftInLayoutUnits() const;
     LayoutUnit scrollTopInLayoutUnits() const;
 
     uint64_t lineBoxCount() const { return m_lineBoxCount; }
-    LineBox* lineBoxAt(uint64_t index) const { return m_lineBoxes[index]; }
+    LineBox* lineBoxAt(uint64_t index) const { return lineBoxes()[index]; }
     void appendLineBox(LineBox*);
     // Forgets the line boxes and frees their array.
     void discardLineBoxes();
@@ -152,9 +157,18 @@ protected:
     void computeAbsolutelyPositionedHeight(LayoutContext&, FrameBox* containingBlock, LayoutUnit contentHeight);
 
 private:
+    bool computeChildrenAreBlockLevel() const;
     void layoutAbsolutelyPositionedHorizontally(LayoutContext&, FrameBox* containingBlock, bool rightToLeft);
 
-    LineBox** m_lineBoxes { nullptr };
+    LineBox* const* lineBoxes() const { return m_lineBoxCapacity > 1 ? m_lineBoxes : &m_singleLineBox; }
+    LineBox** lineBoxes() { return m_lineBoxCapacity > 1 ? m_lineBoxes : &m_singleLineBox; }
+
+    // Most blocks with inline content have one line: it is kept in place
+    // of the array (capacity 1), which saves the array's block.
+    union {
+        LineBox** m_lineBoxes { nullptr };
+        LineBox* m_singleLineBox;
+    };
     uint32_t m_lineBoxCount { 0 };
     uint32_t m_lineBoxCapacity { 0 };
 };

@@ -119,11 +119,12 @@ LayoutUnit FrameBlockBox::layoutInline(LayoutContext& context)
 void FrameBlockBox::finishLineBoxes(LayoutContext& context)
 {
     uint32_t kept = 0;
+    LineBox** lines = lineBoxes();
     for (uint32_t i = 0; i < m_lineBoxCount; ++i) {
-        LineBox* line = m_lineBoxes[i];
+        LineBox* line = lines[i];
         if (!line->itemCount() && !line->height().raw())
             continue;
-        m_lineBoxes[kept++] = line;
+        lines[kept++] = line;
         LineFormattingContext::registerRelativeChildren(*line, context);
     }
     m_lineBoxCount = kept;
