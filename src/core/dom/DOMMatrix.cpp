@@ -382,14 +382,14 @@ String* DOMMatrixReadOnly::toString() const
     return String::fromASCII(text);
 }
 
-SerializedPlatformObjectData* DOMMatrixReadOnly::serialize()
+SerializedPlatformObjectData* DOMMatrixReadOnly::serialize(SerializingMap&)
 {
     QUENDRIL_LOG_WARN(
         "Unsupported %s property: serialize", isDOMMatrix() ? "DOMMatrix" : "DOMMatrixReadOnly");
     return nullptr;
 }
 
-void DOMMatrixReadOnly::deserialize(SerializedPlatformObjectData*) const
+void DOMMatrixReadOnly::deserialize(SerializedPlatformObjectData*, DeserializingMap&) const
 {
     QUENDRIL_LOG_WARN(
         "Unsupported %s property: deserialize", isDOMMatrix() ? "DOMMatrix" : "DOMMatrixReadOnly");

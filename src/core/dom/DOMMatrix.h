@@ -128,8 +128,8 @@ public:
 
     // Not supported: each logs a warning; serialize gives null, so a
     // structured clone carries no matrix.
-    SerializedPlatformObjectData* serialize() override;
-    void deserialize(SerializedPlatformObjectData*) const override;
+    SerializedPlatformObjectData* serialize(SerializingMap&) override;
+    void deserialize(SerializedPlatformObjectData*, DeserializingMap&) const override;
 
     // Stores the six 2D values (m11, m12, m21, m22, m41, m42) and sets the
     // 2D flag; the other values stay.

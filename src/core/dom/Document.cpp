@@ -28,6 +28,7 @@
 #include "core/style/StyleResolver.h"
 #include "core/svg/SVGElement.h"
 #include "core/util/AtomicString.h"
+#include "platform/file/PlatformFile.h"
 #include "platform/logging/Logging.h"
 #include "platform/text/String.h"
 #include "platform/text/StringUtilities.h"
@@ -35,6 +36,7 @@
 #include "platform/url/ResourceURL.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace Quendril {
@@ -129,18 +131,18 @@ void Document::loadBuiltinPolyfill()
     if (!path || path->isEmpty() || !instance)
         return;
     QUENDRIL_LOG_INFO("Load built-in javascript polyfill");
-    FILE* file = fopen(path->toUTF8String().c_str(), "rb");
+    std::unique_ptr<PlatformFile> file(PlatformFile::open(path->toUTF8String(), PlatformFile::ReadExisting));
     if (!file) {
         QUENDRIL_LOG_INFO("Invalid built-in polyfill path.");
         return;
     }
     std::string content;
-    char chunk[16384];
-    size_t count;
-    while ((count = fread(chunk, 1, sizeof(chunk), file)) > 0)
-        content.append(chunk, count);
-    bool failed = ferror(file);
-    fclose(file);
+    long size = file->size();
+    if (size > 0)
+        content.reserve(static_cast<size_t>(size));
+    file->seek(0, SEEK_SET);
+    bool failed = !file->readAll(&content);
+    file.reset();
     if (failed) {
         QUENDRIL_LOG_INFO("Invalid built-in polyfill content.");
         return;

@@ -110,29 +110,34 @@ void ImageBitmap::close()
     m_image = nullptr;
 }
 
-SerializedPlatformObjectData* ImageBitmap::serialize()
+SerializedPlatformObjectData* ImageBitmap::serialize(SerializingMap&)
 {
     logUnsupported("virtual Quendril::SerializedData* "
                    "Quendril::ImageBitmap::serialize(Quendril::SerializingMap&)");
     return new SerializedImageBitmap();
 }
 
-void ImageBitmap::deserialize(SerializedPlatformObjectData*) const
+void ImageBitmap::deserialize(SerializedPlatformObjectData*, DeserializingMap&) const
 {
     logUnsupported("virtual void Quendril::ImageBitmap::deserialize(Quendril::SerializedData*, "
                    "Quendril::DeserializingMap&) const");
 }
 
-TransferedPlatformObjectData* ImageBitmap::transfer()
+TransferedData* ImageBitmap::transfer()
 {
-    logUnsupported("virtual Quendril::TransferedData* Quendril::ImageBitmap::transfer()");
-    return new TransferedImageBitmap();
+    auto* data = new TransferedImageBitmap(image(), m_originClean);
+    close();
+    return data;
 }
 
-void ImageBitmap::transferReceive(TransferedPlatformObjectData*)
+void ImageBitmap::transferReceive(TransferedData* data)
 {
-    logUnsupported(
-        "virtual void Quendril::ImageBitmap::transferReceive(Quendril::TransferedData*)");
+    auto* transferred = static_cast<TransferedImageBitmap*>(data);
+    m_image = transferred->m_image;
+    m_originClean = transferred->m_originClean;
+    m_closed = false;
+    // The buffer has one owner again.
+    transferred->m_image = nullptr;
 }
 
 ScriptWrappable* SerializedImageBitmap::createDeserializingInstance(ExecutionContext* context) const
@@ -143,13 +148,8 @@ ScriptWrappable* SerializedImageBitmap::createDeserializingInstance(ExecutionCon
     return new ImageBitmap(context, nullptr);
 }
 
-ScriptWrappable* TransferedImageBitmap::createTransferReceivingInstance(
-    ExecutionContext* context) const
+ScriptWrappable* TransferedImageBitmap::createTransferReceivingInstance(ExecutionContext* context) const
 {
-    logUnsupported("virtual Quendril::ScriptWrappable* "
-                   "Quendril::TransferedImageBitmap::createTransferReceivingInstance(Quendril::"
-                   "ExecutionContext*) "
-                   "const");
     return new ImageBitmap(context, nullptr);
 }
 

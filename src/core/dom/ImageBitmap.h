@@ -1,8 +1,9 @@
 // A decoded image buffer that scripts draw with (canvas drawImage, the
 // bitmap rendering context), made by createImageBitmap. A closed bitmap
-// has dropped its buffer and measures 0 by 0. A bitmap can be posted and
-// transferred, but its pixels do not travel: the receiving side gets a
-// bitmap without a buffer, which also measures 0 by 0 and draws nothing.
+// has dropped its buffer and measures 0 by 0. A bitmap in a transfer list
+// moves: the receiving side gets its buffer and the sender is closed. A
+// bitmap copied (posted without being transferred) arrives without a
+// buffer, which also measures 0 by 0 and draws nothing.
 #pragma once
 
 #include "binding/ScriptWrappable.h"
@@ -73,12 +74,15 @@ public:
     bool originClean() const { return m_originClean; }
     void setOriginClean(bool clean) { m_originClean = clean; }
 
-    // Not supported: each logs a warning; the records are empty and carry
-    // no pixels.
-    SerializedPlatformObjectData* serialize() override;
-    void deserialize(SerializedPlatformObjectData*) const override;
-    TransferedPlatformObjectData* transfer() override;
-    void transferReceive(TransferedPlatformObjectData*) override;
+    // Copying is not supported: each logs a warning; the record is empty
+    // and carries no pixels.
+    SerializedPlatformObjectData* serialize(SerializingMap&) override;
+    void deserialize(SerializedPlatformObjectData*, DeserializingMap&) const override;
+    // Hands the buffer and the origin-clean flag over and closes this
+    // bitmap.
+    TransferedData* transfer() override;
+    // Takes over what transfer handed over.
+    void transferReceive(TransferedData*) override;
 
 private:
     bool m_closed { false };
@@ -95,7 +99,19 @@ public:
 
 class TransferedImageBitmap final : public TransferedPlatformObjectData {
 public:
+    TransferedImageBitmap(BufferedNativeImageDataImpl* image, bool originClean)
+        : m_image(image)
+        , m_originClean(originClean)
+    {
+    }
+    // A new bitmap without an image, which transferReceive then fills.
     ScriptWrappable* createTransferReceivingInstance(ExecutionContext*) const override;
+
+private:
+    BufferedNativeImageDataImpl* m_image;
+    bool m_originClean;
+
+    friend class ImageBitmap;
 };
 
 } // namespace Quendril

@@ -177,9 +177,9 @@ File* File::create(ExecutionContext* context, const std::vector<BlobPart>& parts
         options.hasLastModified ? options.lastModified : 0);
 }
 
-SerializedPlatformObjectData* Blob::serialize() { return new SerializedBlob(this); }
+SerializedPlatformObjectData* Blob::serialize(SerializingMap&) { return new SerializedBlobData(this); }
 
-SerializedBlob::SerializedBlob(const Blob* blob)
+SerializedBlobData::SerializedBlobData(const Blob* blob)
     : m_storage(blob->m_storage)
     , m_offset(blob->m_offset)
     , m_size(blob->m_size)
@@ -193,7 +193,7 @@ SerializedBlob::SerializedBlob(const Blob* blob)
     }
 }
 
-ScriptWrappable* SerializedBlob::createDeserializingInstance(ExecutionContext* context) const
+ScriptWrappable* SerializedBlobData::createDeserializingInstance(ExecutionContext* context) const
 {
     if (m_isFile)
         return new File(context, m_storage, m_size, m_type, m_name, m_lastModified); // a File starts its block

@@ -87,8 +87,8 @@ public:
     // the type, and for a File its name and time.
     bool isSerializable() const override { return true; }
     Serializable* asSerializable() override { return this; }
-    SerializedPlatformObjectData* serialize() override;
-    void deserialize(SerializedPlatformObjectData*) const override { }
+    SerializedPlatformObjectData* serialize(SerializingMap&) override;
+    void deserialize(SerializedPlatformObjectData*, DeserializingMap&) const override { }
 
 protected:
     Blob(ExecutionContext*, const char* storage, uint64_t offset, uint64_t size, String* type);
@@ -106,7 +106,7 @@ private:
     String* m_type;
 
     friend class File;
-    friend class SerializedBlob;
+    friend class SerializedBlobData;
 };
 
 class File final : public Blob {
@@ -125,13 +125,13 @@ private:
     String* m_name;
     int64_t m_lastModified;
 
-    friend class SerializedBlob;
+    friend class SerializedBlobData;
 };
 
 // The record of a cloned Blob or File.
-class SerializedBlob final : public SerializedPlatformObjectData {
+class SerializedBlobData final : public SerializedPlatformObjectData {
 public:
-    explicit SerializedBlob(const Blob*);
+    explicit SerializedBlobData(const Blob*);
     ScriptWrappable* createDeserializingInstance(ExecutionContext*) const override;
 
 private:

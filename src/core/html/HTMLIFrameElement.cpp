@@ -11,6 +11,7 @@
 #include "core/page/BrowsingContext.h"
 #include "core/page/HistoryManager.h"
 #include "core/page/Window.h"
+#include "core/page/WindowProxy.h"
 #include "core/util/Base64.h"
 #include "platform/logging/Logging.h"
 #include "platform/text/String.h"
@@ -183,6 +184,8 @@ void HTMLIFrameElement::navigate(ResourceURL* url, HistoryManagerAction action, 
     // The frame's first document is the first entry of its history.
     if (action == HistoryTraverse && !m_sessionHistory->length())
         action = HistoryPush;
+    if (!m_windowProxyRecord)
+        m_windowProxyRecord = new WindowProxyRecord(this);
     m_childContext = BrowsingContext::createChild(parent, this);
     m_childContext->setName(getAttribute("name"));
     top->setFrameCount(top->frameCount() + 1);
@@ -194,8 +197,8 @@ void HTMLIFrameElement::navigate(ResourceURL* url, HistoryManagerAction action, 
         referrer = new ReferrerURL(*document->url(), static_cast<ReferrerPolicy>(policy));
     }
     m_childContext->loadURL(url, action, referrer);
-    if (!m_contentWindow && m_childContext && m_childContext->window())
-        m_contentWindow = m_childContext->window()->proxy();
+    if (!m_contentWindowObject && m_childContext && m_childContext->window())
+        m_contentWindowObject = m_childContext->window()->proxy();
 }
 
 void HTMLIFrameElement::detachChild()

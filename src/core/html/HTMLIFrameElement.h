@@ -21,6 +21,7 @@ class ReferrerURL;
 class ResourceURL;
 class Window;
 class WindowProxy;
+struct WindowProxyRecord;
 
 class HTMLIFrameElement final : public HTMLElement {
 public:
@@ -39,8 +40,11 @@ public:
     // The child's window as scripts see it: the proxy cached at the first
     // navigation, pointed at each later document of the frame; null
     // without a child context.
-    WindowProxy* contentWindow() const { return m_childContext ? m_contentWindow : nullptr; }
-    WindowProxy* contentWindowProxy() const { return m_contentWindow; }
+    WindowProxy* contentWindow() const { return m_childContext ? m_contentWindowObject : nullptr; }
+    WindowProxy* contentWindowObject() const { return m_contentWindowObject; }
+    // Made at the first navigation; the frame's windows take their proxy
+    // from it.
+    WindowProxyRecord* windowProxyRecord() const { return m_windowProxyRecord; }
     // The frame's own session history, made at its first navigation
     // (whose document becomes its first entry); null before.
     HistoryManager* sessionHistory() const { return m_sessionHistory; }
@@ -87,7 +91,8 @@ private:
     void detachChild();
 
     BrowsingContext* m_childContext { nullptr };
-    WindowProxy* m_contentWindow { nullptr };
+    WindowProxy* m_contentWindowObject { nullptr };
+    WindowProxyRecord* m_windowProxyRecord { nullptr };
     HistoryManager* m_sessionHistory { nullptr };
     HTMLSelectElement* m_popupOwner { nullptr };
     bool m_accessBlocked { false };

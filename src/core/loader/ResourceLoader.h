@@ -62,7 +62,13 @@ public:
     void increasePendingResourceCount();
     void decreasePendingResourceCount();
     void checkLoad();
+    // Ignored before progress is reported; otherwise stores the state and,
+    // for ProgressDone, ends progress reporting.
     void setProgressState(int32_t);
+    // What the document's loading calls at its phases: ProgressParsed when
+    // the parser finished (the progress steps double), ProgressDone at
+    // DOMContentLoaded (progress reporting ends).
+    void setProgressPhase(int32_t phase) { setProgressState(phase); }
     void advanceProgress();
     void cancelAllResources();
     // The host's stop: cancels every load the load event waits for and

@@ -22,7 +22,7 @@ namespace {
 // A message on its way to a port.
 struct PortMessage : Collected {
     MessagePort* port;
-    SerializedTypedData* message;
+    SerializeWithTransferResult* message;
 };
 
 void deliverPortMessage(MessageLoopTask*, void* data)
@@ -36,7 +36,7 @@ void deliverPortMessage(MessageLoopTask*, void* data)
     MessageEventInit init;
     String* type = AtomicString::createAtomicString("message");
     try {
-        init.data = Serializer::deserialize(context, window->bindingInstance()->context(), posted->message);
+        posted->message->deserialize(context, posted->message, &init.data, nullptr);
     } catch (DOMException*) {
         type = AtomicString::createAtomicString("messageerror");
     }
@@ -70,18 +70,27 @@ void MessagePort::postMessage(Kestrone::ContextRef* senderContext, Kestrone::Val
         if (native && native == m_entangledPort)
             doomed = true;
     }
-    SerializedTypedData* tree = Serializer::serializeWithTransfer(m_context, senderContext, message, transfer, transferCount);
+    auto* tree = new SerializeWithTransferResult();
+    Serializer::serializeWithTransfer(m_context, senderContext, message, transfer, transferCount, *tree);
     if (m_entangledPort && !doomed)
         m_entangledPort->enqueue(tree);
 }
 
-void MessagePort::transferReceive(MessagePort* transferred)
+TransferedData* MessagePort::transfer() { return new TransferedMessagePort(this); }
+
+void MessagePort::transferReceive(TransferedData* data)
 {
-    std::swap(m_pendingMessages, transferred->m_pendingMessages);
-    entangle(transferred->m_entangledPort);
+    auto* transferred = static_cast<TransferedMessagePort*>(data);
+    std::swap(m_pendingMessages, transferred->pendingMessages());
+    entangle(transferred->entangledPort());
 }
 
-void MessagePort::enqueue(SerializedTypedData* message)
+ScriptWrappable* TransferedMessagePort::createTransferReceivingInstance(ExecutionContext* context) const
+{
+    return new MessagePort(context);
+}
+
+void MessagePort::enqueue(SerializeWithTransferResult* message)
 {
     if (m_started)
         dispatchLater(message);
@@ -89,7 +98,7 @@ void MessagePort::enqueue(SerializedTypedData* message)
         m_pendingMessages.append(message);
 }
 
-void MessagePort::dispatchLater(SerializedTypedData* message)
+void MessagePort::dispatchLater(SerializeWithTransferResult* message)
 {
     WebView* view = m_context ? m_context->webView() : nullptr;
     MessageLoop* loop = view ? view->messageLoop() : nullptr;
@@ -106,7 +115,7 @@ void MessagePort::start()
     if (m_started)
         return;
     m_started = true;
-    for (SerializedTypedData* message : m_pendingMessages)
+    for (SerializeWithTransferResult* message : m_pendingMessages)
         dispatchLater(message);
     m_pendingMessages.clear();
 }

@@ -8,6 +8,7 @@
 // message. Engine thread only.
 #pragma once
 
+#include "binding/Serializable.h"
 #include "core/dom/EventTarget.h"
 #include "platform/memory/GCVector.h"
 
@@ -20,9 +21,9 @@ class ValueRef;
 
 namespace Quendril {
 
-class SerializedTypedData;
+struct SerializeWithTransferResult;
 
-class MessagePort final : public EventTargetWithListenerMap {
+class MessagePort final : public EventTargetWithListenerMap, public Transferable {
 public:
     explicit MessagePort(ExecutionContext* context)
         : m_context(context)
@@ -31,6 +32,8 @@ public:
 
     QUENDRIL_WRAPPER_OF(MessagePort)
     ExecutionContext* executionContext() const override { return m_context; }
+    bool isTransferable() const override { return true; }
+    Transferable* asTransferable() override { return this; }
 
     MessagePort* entangledPort() const { return m_entangledPort; }
     // Links the two ports to each other, first unlinking each from its
@@ -47,14 +50,12 @@ public:
     void close();
     bool isStarted() const { return m_started; }
 
-    // Set once the port was sent in a transfer list.
-    bool isDetached() const { return m_detached; }
-    // The sending side of a transfer: the port is detached and keeps its
-    // partner until its copy takes it over.
-    void transfer() { m_detached = true; }
+    // The sending side of a transfer (the port is then detached): the port
+    // keeps its partner until its copy takes it over.
+    TransferedData* transfer() override;
     // The copy of a transferred port: takes over that port's queued
     // messages (unstarted) and its partner.
-    void transferReceive(MessagePort* transferred);
+    void transferReceive(TransferedData*) override;
 
     // The "message" handler; setting it (also to null) starts the port.
     EventListener* onmessage() const;
@@ -63,14 +64,31 @@ public:
     void setOnmessageerror(EventListener*);
 
 private:
-    void enqueue(SerializedTypedData*);
-    void dispatchLater(SerializedTypedData*);
+    void enqueue(SerializeWithTransferResult*);
+    void dispatchLater(SerializeWithTransferResult*);
 
     ExecutionContext* m_context;
     MessagePort* m_entangledPort { nullptr };
     bool m_started { false };
-    bool m_detached { false };
-    GCVector<SerializedTypedData*> m_pendingMessages;
+    GCVector<SerializeWithTransferResult*> m_pendingMessages;
+
+    friend class TransferedMessagePort;
+};
+
+// What a transferred port hands over: the port itself, whose partner and
+// queued messages the new port takes.
+class TransferedMessagePort final : public TransferedPlatformObjectData {
+public:
+    explicit TransferedMessagePort(MessagePort* port)
+        : m_port(port)
+    {
+    }
+    ScriptWrappable* createTransferReceivingInstance(ExecutionContext*) const override;
+    MessagePort* entangledPort() const { return m_port->entangledPort(); }
+    GCVector<SerializeWithTransferResult*>& pendingMessages() const { return m_port->m_pendingMessages; }
+
+private:
+    MessagePort* m_port;
 };
 
 } // namespace Quendril

@@ -161,7 +161,7 @@ HistoryEntry* HistoryManager::makeStateEntry(
     Window* window = document->window();
     ScriptBindingWindowInstance* instance = window ? window->bindingInstance() : nullptr;
     if (data && instance)
-        entry->state = Serializer::serializeWithTransfer(document->executionContext(), instance->context(), data, nullptr, 0);
+        entry->state = Serializer::serialize(document->executionContext(), instance->context(), data);
     entry->title = title ? title : String::fromUTF8("");
     entry->url = url;
     return entry;

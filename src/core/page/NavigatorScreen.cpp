@@ -8,8 +8,6 @@
 #include "core/page/WebView.h"
 #include "platform/text/String.h"
 
-#include <sys/utsname.h>
-
 namespace Quendril {
 
 namespace {
@@ -29,32 +27,9 @@ WebView* viewOf(Document* document)
 
 ScriptBindingInstance* Navigator::scriptBindingInstance() { return instanceOf(m_document); }
 
-String* Navigator::appCodeName() { return String::fromASCII("Mozilla"); }
-String* Navigator::appName() { return String::fromASCII("Netscape"); }
-String* Navigator::product() { return String::fromASCII("Gecko"); }
-String* Navigator::vendor() { return String::fromASCII("Orvell Electronics Co., Ltd."); }
-String* Navigator::vendorSub() { return String::emptyString; }
+String* Navigator::userAgent() const { return userAgentOf(viewOf(m_document)); }
 
-String* Navigator::userAgent() const
-{
-    WebView* view = viewOf(m_document);
-    String* agent = view ? view->userAgent() : nullptr;
-    return agent ? agent : String::emptyString;
-}
-
-String* Navigator::platform()
-{
-    struct utsname names;
-    if (uname(&names) != 0)
-        return String::emptyString;
-    return String::fromUTF8(std::string(names.sysname) + " " + names.machine);
-}
-
-String* Navigator::language() const
-{
-    WebView* view = viewOf(m_document);
-    return view ? String::fromUTF8(view->locale()) : String::emptyString;
-}
+String* Navigator::language() const { return languageOf(viewOf(m_document)); }
 
 Geolocation* Navigator::geolocation()
 {

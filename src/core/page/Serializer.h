@@ -1,124 +1,90 @@
 // Structured clone: a script value copied into a tree of collected nodes
-// that holds nothing of the page's objects but immutable strings, and a
-// fresh value rebuilt from that tree later, possibly in another window.
-// Shared references and cycles keep their shape; prototypes, functions,
-// symbols and accessors do not travel. The walks run on the engine thread
-// inside a sandbox of the context that is given.
+// (SerializedTypedData.h) that holds nothing of the page's objects but
+// immutable strings, and a fresh value rebuilt from that tree later,
+// possibly in another window. Shared references and cycles keep their
+// shape; prototypes, functions, symbols and accessors do not travel. The
+// walks run on the engine thread inside a sandbox of the script context.
 #pragma once
 
-#include "platform/memory/Collected.h"
+#include "core/page/SerializedTypedData.h"
 #include "platform/memory/GCVector.h"
 
 #include <cstddef>
-#include <cstdint>
 
 namespace Kestrone {
 class ContextRef;
-class StringRef;
+class ExecutionStateRef;
+class ObjectRef;
 class ValueRef;
 }
 
 namespace Quendril {
 
 class ExecutionContext;
-class MessagePort;
-class ScriptWrappable;
-class SerializedPlatformObjectData;
+struct DeserializeWithTransferResult;
 
-// One node of the tree.
-class SerializedTypedData : public Collected {
-public:
-    enum Kind : uint8_t {
-        Undefined = 0, // also RegExp objects, symbols and BigInt values
-        Null = 1,
-        Boolean = 2,
-        Int32 = 3,
-        Double = 5,
-        StringValue = 6,
-        BooleanObject = 7,
-        NumberObject = 8,
-        StringObject = 9,
-        DateObject = 10,
-        ArrayBuffer = 13,
-        TypedArray = 14,
-        Map = 15,
-        Set = 16,
-        Array = 17,
-        PlatformObject = 18,
-        Object = 19,
-    };
-    // The kind of view a TypedArray node rebuilds: every typed array and
-    // DataView.
-    enum ViewKind : uint8_t {
-        Int8View = 1,
-        Uint8View = 2,
-        Int16View = 3,
-        Uint16View = 4,
-        Int32View = 5,
-        Uint32View = 6,
-        Uint8ClampedView = 7,
-        Float32View = 8,
-        Float64View = 9,
-        BigInt64View = 10,
-        BigUint64View = 11,
-        DataView = 12,
-    };
+// A tree with what its transfer list moved.
+struct SerializeWithTransferResult : Collected {
+    using Deserialize = void (*)(ExecutionContext*, SerializeWithTransferResult*, Kestrone::ValueRef** value,
+        DeserializeWithTransferResult* transferred);
 
-    explicit SerializedTypedData(Kind kind)
-        : kind(kind)
-    {
-    }
+    SerializedTypedData* root { nullptr };
+    // One entry per transferred platform object or ArrayBuffer, in
+    // transfer-list order; an ArrayBuffer's entry is null (its bytes
+    // travel in the tree's node of it).
+    GCVector<TransferedTypedData*> transferred;
+    // Rebuilds the value where it is received: Serializer::
+    // deserializeWithTransfer.
+    Deserialize deserialize { nullptr };
+};
 
-    Kind kind;
-    ViewKind viewKind { Int8View };
-    bool boolean { false };
-    double number { 0 };
-    Kestrone::StringRef* string { nullptr };
-    // The values of an array's own indexes or of an object's properties,
-    // Set members, or Map keys and values alternating.
-    GCVector<SerializedTypedData*> children;
-    // For arrays and objects, the property name of each child.
-    GCVector<Kestrone::StringRef*> names;
-    uint32_t arrayLength { 0 };
-    // An ArrayBuffer's bytes (a copy), or the whole buffer under a view.
-    // A buffer of the transfer list is detached once the value is copied.
-    uint8_t* bytes { nullptr };
-    size_t byteLength { 0 };
-    size_t viewByteOffset { 0 };
-    size_t viewByteLength { 0 };
-    size_t viewLength { 0 };
-    // A platform object of the transfer list: the port whose partnership
-    // and queued messages a new port takes over where the tree is rebuilt
-    // (null once taken).
-    MessagePort* transferredPort { nullptr };
-    // A serializable platform object's record: a new object is made from
-    // it where the tree is rebuilt.
-    SerializedPlatformObjectData* platformData { nullptr };
-    // On the root: the nodes of the transferred platform objects, in the
-    // order of the transfer list.
-    GCVector<SerializedTypedData*> transferred;
+// The values rebuilt for the transferred platform objects, in transfer-list
+// order.
+struct DeserializeWithTransferResult {
+    GCVector<Kestrone::ValueRef*> values;
 };
 
 class Serializer {
 public:
-    // The tree of value, with the ArrayBuffers and message ports of the
-    // transfer list transferred: once the whole value is copied, each such
-    // buffer is detached (its bytes travel in its node) and each such port is
-    // detached and its node names it, wherever the value refers to it. Other
-    // transfer entries (detached ports included) are ignored. Throws a
-    // DOMException DataCloneError for a value that cannot be cloned (a
-    // function, an error, a promise, a platform object not transferred, a
-    // detached buffer) or when page code run by the walk throws; the buffers
-    // and ports are then left as they were.
-    static SerializedTypedData* serializeWithTransfer(ExecutionContext*, Kestrone::ContextRef*,
-        Kestrone::ValueRef* value, Kestrone::ValueRef** transfer, size_t transferCount);
+    // The tree of value, walked in context. Throws a DOMException
+    // DataCloneError for a value that cannot be cloned (a function, an
+    // error, a promise, a platform object that cannot be copied, a detached
+    // buffer) or when page code run by the walk throws.
+    static SerializedTypedData* serialize(ExecutionContext*, Kestrone::ContextRef*, Kestrone::ValueRef* value);
     // A fresh value from the tree, in the given context; a DOMException
-    // DataCloneError when it cannot be built. A transferred port becomes a
-    // new port of the context that takes over the old one's partner and
-    // queued messages (once: a second rebuild fails). With transferred, the
-    // new objects are appended there in transfer-list order.
-    static Kestrone::ValueRef* deserialize(ExecutionContext*, Kestrone::ContextRef*, SerializedTypedData*,
-        GCVector<ScriptWrappable*>* transferred = nullptr);
+    // DataCloneError when it cannot be built.
+    static Kestrone::ValueRef* deserialize(ExecutionContext*, Kestrone::ContextRef*, SerializedTypedData*);
+
+    // The tree of value with the transfer list's platform objects (message
+    // ports, image bitmaps) and ArrayBuffers moved into result. Each entry
+    // gets its own node, which the value's references to it share. Only once
+    // the whole value is copied is anything moved: each buffer is detached
+    // (its bytes travel in its node) and each platform object hands over its
+    // state and is detached. Entries that are detached platform objects or
+    // of any other kind are ignored. Throws as serialize does, and a
+    // DataCloneError for a detached buffer or an object listed twice; the
+    // entries are left as they were then.
+    static void serializeWithTransfer(ExecutionContext*, Kestrone::ContextRef*, Kestrone::ValueRef* value,
+        Kestrone::ValueRef** transfer, size_t transferCount, SerializeWithTransferResult& result);
+    // Reached through result->deserialize: the rebuilt value in the script
+    // context of the execution context's window, and (when transferred is
+    // given) the new objects of the transferred entries appended there. A
+    // transferred object is received once: rebuilding the result again
+    // fails. Throws a DOMException DataCloneError when the value cannot be
+    // built.
+    static void deserializeWithTransfer(ExecutionContext*, SerializeWithTransferResult*, Kestrone::ValueRef** value,
+        DeserializeWithTransferResult* transferred);
+
+    // The state of one walk (defined with the walks).
+    struct SerializeWalk;
+    struct DeserializeWalk;
+    // Steps of the walks: the payload of a Map, Set, Array, plain object or
+    // platform object node filled from its object once the node is in the
+    // walk's map (so that cycles find it), and the members of such a value
+    // rebuilt from its node. False when a member cannot be copied or built.
+    static bool serializeChildren(Kestrone::ExecutionStateRef*, Kestrone::ObjectRef*, SerializedTypedData*, SerializeWalk&);
+    static bool deserializeChildren(
+        Kestrone::ExecutionStateRef*, SerializedTypedData*, Kestrone::ValueRef*, DeserializeWalk&);
 };
 
 } // namespace Quendril

@@ -6,21 +6,21 @@
 #include "binding/ScriptWrappable.h"
 #include "core/dom/CollectedArray.h"
 #include "core/page/StorageArea.h"
+#include "core/page/WindowHoldable.h"
 
 namespace Quendril {
 
-class Window;
-
-class Storage final : public ScriptWrappable {
+class Storage final : public ScriptWrappable, public WindowHoldable {
 public:
     Storage(Window* window, StorageInternal* area)
-        : m_window(window)
+        : WindowHoldable(window)
         , m_area(area)
     {
     }
 
     QUENDRIL_WRAPPER_OF(Storage)
-    ScriptBindingInstance* scriptBindingInstance() override;
+    // The window's.
+    ScriptBindingInstance* scriptBindingInstance() override { return WindowHoldable::scriptBindingInstance(); }
 
     StorageInternal* area() const { return m_area; }
     uint64_t length() const { return m_area->length(); }
@@ -37,7 +37,6 @@ public:
     }
 
 private:
-    Window* m_window;
     StorageInternal* m_area;
 };
 

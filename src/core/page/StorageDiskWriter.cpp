@@ -1,5 +1,6 @@
 #include "core/page/StorageDiskWriter.h"
 
+#include "platform/file/PlatformFile.h"
 #include "platform/logging/Logging.h"
 
 #include <rapidjson/document.h>
@@ -8,6 +9,7 @@
 
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <unistd.h>
 
 namespace Quendril {
@@ -35,22 +37,6 @@ Value* findMember(Value& object, const std::string& name)
 const Value* findMember(const Value& object, const std::string& name)
 {
     return findMember(const_cast<Value&>(object), name);
-}
-
-bool readWholeFile(const std::string& path, std::string* bytes, bool* exists)
-{
-    *exists = false;
-    FILE* file = fopen(path.c_str(), "rb");
-    if (!file)
-        return false;
-    char buffer[65536];
-    size_t count;
-    while ((count = fread(buffer, 1, sizeof(buffer), file)) > 0)
-        bytes->append(buffer, count);
-    bool ok = !ferror(file);
-    fclose(file);
-    *exists = ok;
-    return ok;
 }
 
 } // namespace
@@ -81,9 +67,16 @@ void StorageDiskWriter::load()
 {
     if (m_unsaved)
         return;
+    // A missing, unreadable or short-read file leaves the document as it is.
+    std::unique_ptr<PlatformFile> file(PlatformFile::open(m_path, PlatformFile::ReadExisting));
+    if (!file)
+        return;
     std::string bytes;
-    bool exists;
-    if (!readWholeFile(m_path, &bytes, &exists) || !exists)
+    long size = file->size();
+    if (size > 0)
+        bytes.reserve(static_cast<size_t>(size));
+    file->seek(0, SEEK_SET);
+    if (!file->readAll(&bytes))
         return;
     rapidjson::Document parsed;
     parsed.Parse(bytes.c_str(), bytes.size());

@@ -88,14 +88,19 @@ void Window::initScriptWrappable(ScriptBindingInstance*, ScriptWrappable*)
 
 void Window::postInitScriptWrappable(ScriptBindingInstance*)
 {
-    // A frame's new document keeps the proxy its element hands out.
+    // A frame's new document keeps the proxy its element's record holds;
+    // the frame's first window makes it.
     HTMLIFrameElement* owner = m_context ? m_context->owner() : nullptr;
-    if (!m_proxy && owner && owner->contentWindowProxy()) {
-        m_proxy = owner->contentWindowProxy();
+    WindowProxyRecord* record = owner ? owner->windowProxyRecord() : nullptr;
+    if (!m_proxy && record && record->proxy) {
+        m_proxy = record->proxy;
         m_proxy->setWindow(this);
     }
-    if (!m_proxy)
+    if (!m_proxy) {
         m_proxy = new WindowProxy(this);
+        if (record)
+            record->proxy = m_proxy;
+    }
     if (Kestrone::ObjectRef* object = m_proxy->scriptObject())
         setScriptObject(object);
 }
@@ -134,7 +139,7 @@ const char postMessageFailure[] = "Failed to execute 'postMessage' on 'Window': 
 struct PostedMessage : Collected {
     Window* target;
     Window* source;
-    SerializedTypedData* message;
+    SerializeWithTransferResult* message;
     String* origin;
 };
 
@@ -146,10 +151,9 @@ void deliverPostedMessage(MessageLoopTask*, void* data)
     // A window that its context has replaced or dropped gets nothing.
     if (!context || context->window() != target || !target->bindingInstance() || !target->executionContext())
         return;
-    Kestrone::ValueRef* value;
+    Kestrone::ValueRef* value = nullptr;
     try {
-        value = Serializer::deserialize(
-            target->executionContext(), target->bindingInstance()->context(), posted->message);
+        posted->message->deserialize(target->executionContext(), posted->message, &value, nullptr);
     } catch (DOMException*) {
         return;
     }
@@ -168,9 +172,9 @@ void Window::postMessage(Window* source, Kestrone::ContextRef* senderContext, Ke
             + "' in a call to 'postMessage'";
         throw new DOMException(errorContext, DOMException::SyntaxError, text.c_str());
     }
-    SerializedTypedData* tree;
+    auto* tree = new SerializeWithTransferResult();
     try {
-        tree = Serializer::serializeWithTransfer(errorContext, senderContext, message, transfer, transferCount);
+        Serializer::serializeWithTransfer(errorContext, senderContext, message, transfer, transferCount, *tree);
     } catch (DOMException* exception) {
         std::string text = std::string(postMessageFailure) + exception->message()->toUTF8String();
         throw new DOMException(errorContext, exception->code(), text.c_str());

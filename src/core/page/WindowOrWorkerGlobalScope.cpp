@@ -79,9 +79,12 @@ Kestrone::ValueRef* WindowOrWorkerGlobalScope::structuredClone(ExecutionContext*
     GCVector<Kestrone::ValueRef*> list;
     for (size_t i = 0; i < transferCount; ++i)
         list.append(transfer[i]);
-    SerializedTypedData* tree = Serializer::serializeWithTransfer(
-        context, scriptContext, value, list.size() ? &list[0] : nullptr, list.size());
-    return Serializer::deserialize(context, scriptContext, tree);
+    auto* result = new SerializeWithTransferResult();
+    Serializer::serializeWithTransfer(
+        context, scriptContext, value, list.size() ? &list[0] : nullptr, list.size(), *result);
+    Kestrone::ValueRef* copy = nullptr;
+    result->deserialize(context, result, &copy, nullptr);
+    return copy;
 }
 
 } // namespace Quendril

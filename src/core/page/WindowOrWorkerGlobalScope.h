@@ -26,8 +26,8 @@ public:
     // character (U+0000 to U+00FF) per decoded byte.
     static String* atob(ExecutionContext*, String* data);
     // A copy of value made through a structured clone in the same context
-    // (the transfer list's message ports are transferred). The serializer's
-    // DOMException propagates.
+    // (the transfer list's message ports, image bitmaps and ArrayBuffers are
+    // transferred). The serializer's DOMException propagates.
     static Kestrone::ValueRef* structuredClone(ExecutionContext*, Kestrone::ContextRef*, Kestrone::ValueRef* value,
         Kestrone::ValueRef** transfer = nullptr, size_t transferCount = 0);
 };

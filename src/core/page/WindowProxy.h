@@ -11,6 +11,7 @@
 
 namespace Quendril {
 
+class HTMLIFrameElement;
 class Window;
 
 class WindowProxy final : public ScriptWrappable {
@@ -28,6 +29,20 @@ public:
 
 private:
     Window* m_window;
+};
+
+// What ties an iframe to the proxy of the windows its frame shows: made at
+// the frame's first navigation, it keeps the proxy the frame's first window
+// made and hands it to each later window of the frame, so the page's
+// references to the frame's window stay one object.
+struct WindowProxyRecord : Collected {
+    explicit WindowProxyRecord(HTMLIFrameElement* element)
+        : element(element)
+    {
+    }
+
+    HTMLIFrameElement* element;
+    WindowProxy* proxy { nullptr };
 };
 
 } // namespace Quendril

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdlib>
 #include <sys/stat.h>
+#include <vector>
 
 namespace Quendril {
 
@@ -39,6 +40,21 @@ std::pair<bool, std::string> PlatformFile::resolveFilePath(const std::string& pa
 std::string PlatformFile::joinPath(const std::string& directory, const std::string& name)
 {
     return directory + "/" + name;
+}
+
+bool PlatformFile::readAll(std::string* text)
+{
+    static constexpr size_t chunkSize = 262143;
+    std::vector<char> chunk(chunkSize);
+    while (!isEOF()) {
+        size_t count = read(chunk.data(), 1, chunkSize);
+        if (count < chunkSize && !isEOF())
+            return false;
+        if (!count)
+            break;
+        text->append(chunk.data(), count);
+    }
+    return true;
 }
 
 PlatformFilePosix::PlatformFilePosix(const std::string& path, FILE* file)

@@ -43,6 +43,10 @@ public:
     virtual int64_t accessTime() = 0;
     virtual int64_t modificationTime() = 0;
     virtual int64_t changeTime() = 0;
+
+    // Appends the rest of the file to text, in chunks of 262,143 bytes;
+    // false when a read comes short before the end of the file.
+    bool readAll(std::string* text);
 };
 
 class PlatformFilePosix final : public PlatformFile {

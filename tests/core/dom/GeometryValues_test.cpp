@@ -277,7 +277,8 @@ TEST_F(GeometryValuesTest, MatricesDoNotCopyThemselvesIntoStructuredClones)
 {
     VexaTest::LogCapture log;
     auto* matrix = new DOMMatrix(context());
-    EXPECT_EQ(matrix->serialize(), nullptr);
+    SerializingMap map;
+    EXPECT_EQ(matrix->serialize(map), nullptr);
     EXPECT_EQ(log.linesContaining("Unsupported DOMMatrix property: serialize").size(), 1u);
 }
 

@@ -1,5 +1,5 @@
 // Image bitmaps: their size until closed, the option strings, and the
-// structured-clone records that carry no pixels.
+// structured-clone records: a copy carries no pixels, a transfer moves them.
 #include "core/dom/DOMTestSupport.h"
 
 #include "core/dom/ImageBitmap.h"
@@ -26,32 +26,41 @@ TEST_F(ImageBitmapTest, ABitmapMeasuresItsImageUntilClosed)
     EXPECT_EQ(bitmap->image(), nullptr);
 }
 
-TEST_F(ImageBitmapTest, ClonedOrTransferredBitmapsArriveWithoutPixels)
+TEST_F(ImageBitmapTest, CopiedBitmapsArriveWithoutPixelsAndTransferredOnesMoveThem)
 {
     VexaTest::LogCapture log;
-    auto* bitmap = new ImageBitmap(
-        document()->executionContext(), BufferedNativeImageDataImpl::create(4, 4));
-    SerializedPlatformObjectData* serialized = bitmap->serialize();
+    BufferedNativeImageDataImpl* pixels = BufferedNativeImageDataImpl::create(4, 2);
+    auto* bitmap = new ImageBitmap(document()->executionContext(), pixels);
+    bitmap->setOriginClean(false);
+    SerializingMap serializing;
+    SerializedPlatformObjectData* serialized = bitmap->serialize(serializing);
     ASSERT_NE(serialized, nullptr);
     auto* copy = static_cast<ImageBitmap*>(
         serialized->createDeserializingInstance(document()->executionContext()));
-    TransferedPlatformObjectData* transferred = bitmap->transfer();
-    auto* moved = static_cast<ImageBitmap*>(
-        transferred->createTransferReceivingInstance(document()->executionContext()));
     // Not closed, yet nothing to measure or draw: like a closed bitmap.
-    for (ImageBitmap* made : { copy, moved }) {
-        EXPECT_FALSE(made->isClosed());
-        EXPECT_EQ(made->width(), 0u);
-        EXPECT_EQ(made->height(), 0u);
-        EXPECT_EQ(made->image(), nullptr);
-    }
+    EXPECT_FALSE(copy->isClosed());
+    EXPECT_EQ(copy->width(), 0u);
+    EXPECT_EQ(copy->image(), nullptr);
     std::vector<VexaTest::LogLine> lines = log.linesContaining("Unsupported Unsupported method ");
-    ASSERT_EQ(lines.size(), 4u);
+    ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].priority, 5);
     EXPECT_NE(lines[0].message.find("Quendril::ImageBitmap::serialize(Quendril::SerializingMap&)"),
         std::string::npos);
     EXPECT_NE(lines[1].message.find("SerializedImageBitmap::createDeserializingInstance"),
         std::string::npos);
+
+    // A transfer hands the buffer and its origin over and closes the sender.
+    TransferedData* transferred = bitmap->transfer();
+    EXPECT_TRUE(bitmap->isClosed());
+    EXPECT_EQ(bitmap->width(), 0u);
+    auto* moved = static_cast<ImageBitmap*>(
+        transferred->createTransferReceivingInstance(document()->executionContext()));
+    moved->transferReceive(transferred);
+    EXPECT_EQ(moved->image(), pixels);
+    EXPECT_EQ(moved->width(), 4u);
+    EXPECT_EQ(moved->height(), 2u);
+    EXPECT_FALSE(moved->originClean());
+    EXPECT_EQ(log.linesContaining("Unsupported Unsupported method ").size(), 2u);
 }
 
 TEST_F(ImageBitmapTest, OptionStringsAreMatchedExactly)

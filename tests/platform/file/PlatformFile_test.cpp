@@ -174,3 +174,48 @@ TEST_F(PlatformFileTest, MissingDirectoryIsLogged)
     EXPECT_TRUE(directory->make());
     EXPECT_TRUE(exists("missing"));
 }
+
+namespace {
+
+// A file whose reads come short (half of what is asked) before its end.
+class ShortReadingFile final : public PlatformFile {
+public:
+    long size() override { return 1000000; }
+    size_t read(void*, size_t, size_t count) override { return count / 2; }
+    size_t write(const void*, size_t, size_t) override { return 0; }
+    ssize_t readLine(char**, size_t*) override { return -1; }
+    int seek(long, int) override { return 0; }
+    int flush() override { return 0; }
+    bool isEOF() override { return false; }
+    int64_t accessTime() override { return 0; }
+    int64_t modificationTime() override { return 0; }
+    int64_t changeTime() override { return 0; }
+};
+
+} // namespace
+
+TEST_F(PlatformFileTest, ReadAllAppendsTheRestOfTheFileAndFailsOnAShortRead)
+{
+    // Sizes around the chunk of 262,143 bytes, read from the start and from
+    // an offset.
+    for (size_t size : { size_t(0), size_t(1), size_t(262143), size_t(262144), size_t(524286), size_t(600001) }) {
+        std::string content(size, '\0');
+        for (size_t i = 0; i < size; ++i)
+            content[i] = static_cast<char>(i * 7 + i / 251);
+        write("whole", content);
+        for (long offset : { 0L, 3L }) {
+            if (static_cast<size_t>(offset) > size)
+                continue;
+            std::unique_ptr<PlatformFile> file(PlatformFile::open(path("whole"), PlatformFile::ReadExisting));
+            ASSERT_NE(file, nullptr);
+            file->seek(offset, SEEK_SET);
+            std::string text = "kept";
+            EXPECT_TRUE(file->readAll(&text)) << size;
+            EXPECT_TRUE(text == "kept" + content.substr(static_cast<size_t>(offset))) << size << " from " << offset;
+        }
+    }
+    ShortReadingFile shortFile;
+    std::string text;
+    EXPECT_FALSE(shortFile.readAll(&text));
+    EXPECT_TRUE(text.empty());
+}

@@ -95,7 +95,7 @@ size_t ImageData::byteLength() const
     return length < wanted ? length : wanted;
 }
 
-SerializedPlatformObjectData* ImageData::serialize()
+SerializedPlatformObjectData* ImageData::serialize(SerializingMap&)
 {
     uint8_t* source = pixels();
     if (source && byteLength() < size_t(m_width) * m_height * 4)

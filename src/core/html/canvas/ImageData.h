@@ -49,8 +49,8 @@ public:
     size_t byteLength() const;
     bool isDetached() const;
 
-    SerializedPlatformObjectData* serialize() override;
-    void deserialize(SerializedPlatformObjectData*) const override { }
+    SerializedPlatformObjectData* serialize(SerializingMap&) override;
+    void deserialize(SerializedPlatformObjectData*, DeserializingMap&) const override { }
 
 private:
     ImageData(ExecutionContext*, Kestrone::Uint8ClampedArrayObjectRef*, uint32_t width, uint32_t height);

@@ -52,7 +52,7 @@ void Document::startLoading(ResourceURL* referrer)
 void Document::finishParsing()
 {
     if (isTopLevel(this))
-        m_resourceLoader->setProgressState(ResourceLoader::ProgressParsed);
+        m_resourceLoader->setProgressPhase(ResourceLoader::ProgressParsed);
     if (m_resumeParserIdler) {
         if (WebView* view = m_executionContext->webView())
             view->messageLoop()->removeIdler(m_resumeParserIdler);
@@ -112,7 +112,7 @@ void Document::notifyDomContentLoaded()
             window->scrollToFragment(hash->substring(1, hash->length() - 1));
     }
     if (isTopLevel(this)) {
-        m_resourceLoader->setProgressState(ResourceLoader::ProgressDone);
+        m_resourceLoader->setProgressPhase(ResourceLoader::ProgressDone);
         if (WebView* view = browsingContext()->webView())
             view->notifyPageEvent(OnPageParsed, URL());
     }

@@ -231,7 +231,8 @@ TEST_F(CanvasPixelsTest, APostedImageDataArrivesWhole)
         ImageData* data = context->createImageData(2, 3);
         for (size_t i = 0; i < 24; ++i)
             data->pixels()[i] = static_cast<uint8_t>(i * 10);
-        SerializedPlatformObjectData* record = data->serialize();
+        SerializingMap map;
+        SerializedPlatformObjectData* record = data->serialize(map);
         ASSERT_NE(record, nullptr);
         auto* copy = static_cast<ImageData*>(record->createDeserializingInstance(document->executionContext()));
         ASSERT_NE(copy, nullptr);

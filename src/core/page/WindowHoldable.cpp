@@ -1,0 +1,12 @@
+#include "core/page/WindowHoldable.h"
+
+#include "core/page/Window.h"
+
+namespace Quendril {
+
+ScriptBindingInstance* WindowHoldable::scriptBindingInstance() const
+{
+    return m_window ? m_window->scriptBindingInstance() : nullptr;
+}
+
+} // namespace Quendril
