@@ -5,6 +5,7 @@
 
 #include "binding/ScriptWrappable.h"
 #include "core/dom/CollectedArray.h"
+#include "core/util/IterationSource.h"
 
 #include <utility>
 #include <vector>
@@ -67,14 +68,14 @@ private:
 // What entries(), keys(), values() and forEach walk: the live list from
 // its first pair, so pairs appended during the walk are visited and a
 // removal may skip one.
-class URLSearchParamsIterationSource final : public Collected {
+class URLSearchParamsIterationSource final : public IterationSource<String*, String*> {
 public:
     explicit URLSearchParamsIterationSource(URLSearchParams* params)
         : m_params(params)
     {
     }
     // The next pair, or false once the index reaches the list's count.
-    bool next(String** name, String** value)
+    bool next(String** name, String** value) override
     {
         if (!m_params || m_index >= m_params->size())
             return false;
