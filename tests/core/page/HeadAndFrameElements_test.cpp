@@ -536,7 +536,10 @@ TEST_F(HeadAndFrameElementsTest, APageThatFramesItselfStopsAtTheBoundAndLoads)
     HostCallbacksScope callbacks(this);
     LogCapture log;
     writeFile("chain.html", "<!DOCTYPE html><iframe src=chain.html></iframe>");
-    ASSERT_TRUE(load(fileURL("chain.html")));
+    // Every level loads before the page does: more time than one page's
+    // load under a sanitizer build.
+    startLoad(fileURL("chain.html"));
+    ASSERT_TRUE(waitUntil([&] { return loaded.load(); }, std::chrono::seconds(60)));
     // Below the last level that may nest, the frame gets about:blank.
     ASSERT_TRUE(waitUntil([&] {
         unsigned count = 0;

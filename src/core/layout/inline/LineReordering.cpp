@@ -84,7 +84,11 @@ void LineFormattingContext::flattenInlineBoxes(InlineBoxLayoutParentBox& parent)
         }
         children.assign(box->items(), box->items() + box->itemCount());
         uint32_t* sharedState = &edgeState(*box);
-        auto metrics = verticalMetrics.find(box);
+        // A copy: giving the wrappers their metrics inserts into the same
+        // table, which may move its entries.
+        auto found = verticalMetrics.find(box);
+        bool hasMetrics = found != verticalMetrics.end();
+        BoxVerticalMetrics metrics = hasMetrics ? found->second : BoxVerticalMetrics();
         parent.removeItemAt(i);
         for (FrameBox* child : children) {
             // Each wrapper is a fragment of the same element, sharing its
@@ -93,8 +97,8 @@ void LineFormattingContext::flattenInlineBoxes(InlineBoxLayoutParentBox& parent)
             wrapper->setFlag(Frame::UsesFirstLineStyle, onFirstLine());
             wrapper->updateFlagsFromStyle();
             inlineEdgeState[wrapper] = sharedState;
-            if (metrics != verticalMetrics.end())
-                setBoxVerticalMetrics(*wrapper, metrics->second.ascent, metrics->second.descent);
+            if (hasMetrics)
+                setBoxVerticalMetrics(*wrapper, metrics.ascent, metrics.descent);
             wrapper->setY(box->y());
             wrapper->appendChild(child);
             if (InlineItem::isOutOfFlow(*child)) {

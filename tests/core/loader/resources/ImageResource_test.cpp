@@ -135,17 +135,18 @@ TEST_F(ImageResourceTest, LoadsEndAsTheirBytesDecode)
         ImageResource* resource = load(c.url, c.syncMode, end);
         onEngineThread([&] {
             EXPECT_EQ(end, c.end);
-            CompressedNativeImageDataImpl* image = compressed(resource);
             if (!c.width) {
-                EXPECT_EQ(image, nullptr);
+                EXPECT_EQ(resource->nativeImage(), nullptr);
                 return;
             }
-            ASSERT_NE(image, nullptr);
+            ASSERT_NE(resource->nativeImage(), nullptr);
+            // An SVG image is not a compressed bitmap: no downcast for it.
             if (resource->nativeImage()->drawsItself()) {
                 EXPECT_EQ(resource->nativeImage()->width(), c.width);
                 EXPECT_EQ(resource->nativeImage()->height(), 150u);
                 return;
             }
+            CompressedNativeImageDataImpl* image = compressed(resource);
             EXPECT_EQ(image->width(), c.width);
             EXPECT_EQ(image->isDecoded(), c.decodedAtEnd);
         });
