@@ -6,6 +6,7 @@
 #include "platform/canvas/CompositorImplGL.h"
 #endif
 #include "platform/canvas/RendererMode.h"
+#include "platform/canvas/ShadowBlur.h"
 #include "platform/logging/Assertions.h"
 #include "platform/logging/Logging.h"
 
@@ -116,31 +117,12 @@ float Compositor::blurReach(float radius)
 {
     if (!(radius > 0))
         return 0;
-    float side = radius / 5;
-    return 2 * std::sqrt(radius * radius + side * side) + 1;
+    return static_cast<float>(ShadowBlur::reach(radius));
 }
 
 float Compositor::blurRadiusForVariance(double variance)
 {
-    // The deviation of one pass of the blur shader for a radius of 1: its
-    // 21 taps at -2 ... 2 in steps of 0.2 weighted by exp(-t^2 / 2) (cut at
-    // two radii, so less than 1), along a direction of length |(1, 1/5)|.
-    static const double passDeviation = [] {
-        double total = 1, second = 0;
-        for (int i = 1; i <= 10; ++i) {
-            double t = static_cast<double>(0.2f * static_cast<float>(i));
-            double weight = std::exp(-t * t / 2);
-            total += 2 * weight;
-            second += 2 * weight * t * t;
-        }
-        return std::sqrt(second / total) * std::sqrt(1 + 1 / 25.0);
-    }();
-    // Sampling between texels spreads each of the two passes by about a
-    // sixth of a texel squared more.
-    double spread = variance - 1.0 / 3;
-    if (!(spread > 0))
-        return 0;
-    return static_cast<float>(std::min(std::sqrt(spread) / passDeviation, 1e6));
+    return ShadowBlur::radiusForVariance(variance);
 }
 
 LayoutUnit Compositor::deviceLayoutUnit(double pixels)

@@ -59,7 +59,9 @@ public:
     // A counter-clockwise arc (radians, the angle decreasing).
     virtual void arc(double cx, double cy, double radius, double startAngle, double endAngle) = 0;
     virtual void clipPath() = 0;
-    // Blur of later surface draws (0: none).
+    // Blur of later surface draws (0: none): the radius (a standard
+    // deviation) of painting's three box passes in each direction, which a
+    // compositor that blurs reproduces pixel for pixel.
     virtual void setBlurRadius(float radius) = 0;
 
     // The largest surface edge the compositor of the mode draws.
@@ -67,13 +69,11 @@ public:
     // Whether the compositor of the mode can filter a layer of the size.
     static bool supportsFilterEffect(int32_t rendererMode, uint32_t width, uint32_t height);
     // How far (in the radius's units) a setBlurRadius blur spreads a pixel
-    // to each side: its two passes sample along perpendicular directions of
-    // length |(radius, radius / 5)| up to twice that far, plus one unit for
-    // the filtered sampling between texels. 0 for no blur.
+    // to each side: the reach of its three box passes. 0 for no blur.
     static float blurReach(float radius);
-    // The setBlurRadius value whose blur spreads a pixel with the variance
-    // (in the radius's units squared), as painting's blur of that variance
-    // does; 0 for none.
+    // The setBlurRadius value whose box passes spread a pixel with the
+    // variance nearest to the given one (in the radius's units squared);
+    // 0 for none. For one painting blur's variance, that blur's boxes.
     static float blurRadiusForVariance(double variance);
 
     // A GL compositor for the view on the renderer's context; fatal in

@@ -166,7 +166,7 @@ void CompositorContextGL::deleteProgramsAndShaders()
     m_colorPosition = m_colorUniform = -1;
     deleteShader(m_textureVertexShader);
     for (TextureProgram* program :
-        { &m_textureProgram, &m_externalProgram, &m_blurProgram, &m_externalBlurProgram, &m_blurAlphaProgram }) {
+        { &m_textureProgram, &m_externalProgram, &m_blurProgram, &m_externalBlurProgram }) {
         deleteShader(program->fragmentShader);
         deleteProgram(program->program);
         *program = TextureProgram();
@@ -269,9 +269,8 @@ GLuint CompositorContextGL::buildTextureProgram(TextureProgram& program, const s
     program.position = m_gl->glGetAttribLocation(program.program, "aPosition");
     program.texture = m_gl->glGetUniformLocation(program.program, "uTexture");
     program.alpha = m_gl->glGetUniformLocation(program.program, "uAlpha");
-    program.blurRadius = m_gl->glGetUniformLocation(program.program, "uBlurRadius");
-    program.textureWidth = m_gl->glGetUniformLocation(program.program, "uTextureWidth");
-    program.textureHeight = m_gl->glGetUniformLocation(program.program, "uTextureHeight");
+    program.blurStep = m_gl->glGetUniformLocation(program.program, "uStep");
+    program.blurBox = m_gl->glGetUniformLocation(program.program, "uBox");
     m_gl->glUniform1i(program.texture, 0);
     m_gl->glEnableVertexAttribArray(static_cast<GLuint>(program.position));
     m_gl->glEnableVertexAttribArray(static_cast<GLuint>(program.texPosition));
@@ -304,57 +303,49 @@ GLuint CompositorContextGL::useTexture(TextureProgram& program, bool external)
     return buildTextureProgram(program, source);
 }
 
-GLuint CompositorContextGL::useBlur(TextureProgram& program, bool external, bool alpha)
+GLuint CompositorContextGL::useBlur(TextureProgram& program, bool external)
 {
     if (makeProgramCurrent(program))
         return program.program;
-    return buildTextureProgram(program, blurFragmentShaderSource(external, alpha));
+    return buildTextureProgram(program, blurFragmentShaderSource(external));
 }
 
-std::string CompositorContextGL::blurFragmentShaderSource(bool external, bool alpha)
+std::string CompositorContextGL::blurFragmentShaderSource(bool external)
 {
-    float weights[11];
-    weights[0] = 1;
-    double sum = 0;
-    for (int i = 1; i <= 10; ++i) {
-        float distance = 0.2f * static_cast<float>(i);
-        weights[i] = std::exp(-(distance * distance) / 2);
-        sum += weights[i];
-    }
-    float total = static_cast<float>(1 + 2 * sum);
-    for (float& weight : weights)
-        weight /= total;
+    // With high precision the sums of whole bytes are exact (at most 501 x
+    // 255) and the truncated mean is the one painting's box pass computes.
+    // Without it (mediump's range ends at 2^14) the mean is taken of the
+    // samples as they come: close, not exact.
     std::ostringstream out;
     if (external)
         out << "#extension GL_OES_EGL_image_external : require\n";
-    out << "#ifdef GL_ES\n"
+    out << "#ifdef GL_FRAGMENT_PRECISION_HIGH\n"
+        << "  precision highp float;\n"
+        << "#else\n"
         << "  precision mediump float;\n"
         << "#endif\n";
     out << (external ? "uniform samplerExternalOES uTexture;\n" : "uniform sampler2D uTexture;\n");
-    out << "uniform float uTextureWidth;\n"
-        << "uniform float uTextureHeight;\n";
-    if (alpha)
-        out << "uniform float uAlpha;\n";
-    out << "uniform vec2 uBlurRadius;\n"
-        << "varying vec2 vTexPos;\n";
-    out << "vec4 sampleColorAtRadius(float radius, vec2 texCoord, float sx, float sy) {\n"
-        << "  vec2 coord = texCoord + vec2(radius * sx, radius * sy) * uBlurRadius;\n"
-        << "  return texture2D(uTexture, coord);\n"
+    out << "uniform vec2 uStep;\n"
+        << "uniform vec2 uBox;\n"
+        << "varying vec2 vTexPos;\n"
+        << "void main(void) {\n"
+        << "  vec4 sum = vec4(0.0);\n"
+        << "  for (int i = 0; i < " << kLargestBlurBox << "; ++i) {\n"
+        << "    if (float(i) >= uBox.y)\n"
+        << "      break;\n"
+        << "    vec4 texel = texture2D(uTexture, vTexPos + (uBox.x + float(i)) * uStep);\n"
+        << "#ifdef GL_FRAGMENT_PRECISION_HIGH\n"
+        << "    sum += floor(texel * 255.0 + 0.5);\n"
+        << "#else\n"
+        << "    sum += texel;\n"
+        << "#endif\n"
+        << "  }\n"
+        << "#ifdef GL_FRAGMENT_PRECISION_HIGH\n"
+        << "  gl_FragColor = floor((sum + 0.5) / uBox.y) / 255.0;\n"
+        << "#else\n"
+        << "  gl_FragColor = sum / uBox.y;\n"
+        << "#endif\n"
         << "}\n";
-    out << "void main(void) {\n"
-        << "  float sy = 1.0;\n"
-        << "  sy /= uTextureHeight;\n"
-        << "  float sx = 1.0;\n"
-        << "  sx /= uTextureWidth;\n";
-    out << "  vec4 total = sampleColorAtRadius(0., vTexPos, sx, sy) * " << weights[0] << ";\n";
-    for (int i = 1; i <= 10; ++i) {
-        float distance = 0.2f * static_cast<float>(i);
-        out << "  total += sampleColorAtRadius(float(" << distance << "), vTexPos, sx, sy) * " << weights[i] << ";\n";
-        out << "  total += sampleColorAtRadius(float(" << -distance << "), vTexPos, sx, sy) * " << weights[i]
-            << ";\n";
-    }
-    out << (alpha ? "  gl_FragColor = total * uAlpha;\n" : "  gl_FragColor = total;\n");
-    out << "}\n";
     return out.str();
 }
 

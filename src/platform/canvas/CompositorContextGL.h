@@ -57,17 +57,19 @@ public:
         GLint position { -1 };
         GLint texture { -1 };
         GLint alpha { -1 };
-        GLint blurRadius { -1 };
-        GLint textureWidth { -1 };
-        GLint textureHeight { -1 };
+        // The box pass's uniforms: one texel along the pass, and the
+        // first tap's offset (texels) with the number of taps.
+        GLint blurStep { -1 };
+        GLint blurBox { -1 };
     };
 
     GLuint useColorProgram();
     GLuint useTextureProgram() { return useTexture(m_textureProgram, false); }
     GLuint useExternalTextureProgram() { return useTexture(m_externalProgram, true); }
-    GLuint useBlurProgram() { return useBlur(m_blurProgram, false, false); }
-    GLuint useExternalBlurProgram() { return useBlur(m_externalBlurProgram, true, false); }
-    GLuint useBlurWithAlphaProgram() { return useBlur(m_blurAlphaProgram, false, true); }
+    // One box pass of the blur: each channel byte becomes the truncated
+    // mean of the taps, sampled at texel centres (nearest filtering).
+    GLuint useBlurProgram() { return useBlur(m_blurProgram, false); }
+    GLuint useExternalBlurProgram() { return useBlur(m_externalBlurProgram, true); }
     GLint colorPosition() const { return m_colorPosition; }
     GLint colorUniform() const { return m_colorUniform; }
     // The program last made current through the use operations.
@@ -82,7 +84,9 @@ public:
     GLuint textureVertexShader();
     GLuint loadShader(GLenum type, const std::string& source);
     void checkError();
-    static std::string blurFragmentShaderSource(bool external, bool alpha);
+    static std::string blurFragmentShaderSource(bool external);
+    // The most taps a box pass takes.
+    static constexpr int32_t kLargestBlurBox = 501;
 
     GLuint dynamicBuffer() const { return m_dynamicBuffer; }
     GLuint framebuffer() const { return m_framebuffer; }
@@ -107,7 +111,7 @@ private:
     // Makes an existing program current; false when it is not made yet.
     bool makeProgramCurrent(TextureProgram&);
     GLuint useTexture(TextureProgram&, bool external);
-    GLuint useBlur(TextureProgram&, bool external, bool alpha);
+    GLuint useBlur(TextureProgram&, bool external);
     GLuint buildTextureProgram(TextureProgram&, const std::string& fragmentSource);
     void pointTexPositionAtUnitQuad(GLint location);
     void deleteProgramsAndShaders();
@@ -124,7 +128,6 @@ private:
     TextureProgram m_externalProgram;
     TextureProgram m_blurProgram;
     TextureProgram m_externalBlurProgram;
-    TextureProgram m_blurAlphaProgram;
     GLuint m_unitQuadBuffer { 0 };
     GLuint m_dynamicBuffer { 0 };
     GLuint m_currentProgram { 0 };

@@ -111,6 +111,10 @@ private:
     void fillTriangles(const ClipperLib::PolyTree&, const SkMatrix& screen, const SkPoint& shift);
     void setScissor(float x, float y, float width, float height);
     void drawTexture(const DrawTile&, const SkPoint quad[4], bool flipY);
+    // The texture into the quad under the state's opacity, unblurred.
+    void drawPlainTexture(GLenum target, GLuint texture, const SkPoint quad[4], bool flipY);
+    // The texture (width x height texels) blurred as painting blurs, then
+    // drawn into the quad.
     void drawFilteredTexture(const DrawTile&, const SkPoint quad[4], uint32_t width, uint32_t height, bool flipY);
     // The tiles of a surface of width x height pixels drawn side by side
     // into one texture (its first row the surface's top one), for a blur

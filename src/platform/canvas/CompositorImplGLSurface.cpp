@@ -1,8 +1,9 @@
 // The GL compositor's surface drawing: scissor, stencil (on screen or in an
-// offscreen target) and the two-pass blur.
+// offscreen target) and the blur.
 #include "platform/canvas/CanvasSurfaceGL.h"
 #include "platform/canvas/CompositorContextGL.h"
 #include "platform/canvas/CompositorImplGL.h"
+#include "platform/canvas/ShadowBlur.h"
 #include "platform/gl/GL.h"
 #include "platform/gl/GLConstants.h"
 #include "platform/logging/Logging.h"
@@ -122,7 +123,12 @@ void CompositorImplGL::drawTexture(const DrawTile& tile, const SkPoint quad[4], 
         drawFilteredTexture(tile, quad, tile.pixelWidth, tile.pixelHeight, flipY);
         return;
     }
-    if (tile.target == kTextureExternal) {
+    drawPlainTexture(tile.target, tile.texture, quad, flipY);
+}
+
+void CompositorImplGL::drawPlainTexture(GLenum target, GLuint texture, const SkPoint quad[4], bool flipY)
+{
+    if (target == kTextureExternal) {
         if (GLRendererHost* host = m_link->host)
             host->noteExternalImage();
         m_context->useExternalTextureProgram();
@@ -130,7 +136,7 @@ void CompositorImplGL::drawTexture(const DrawTile& tile, const SkPoint quad[4], 
         m_context->useTextureProgram();
     }
     const CompositorContextGL::TextureProgram* program = m_context->currentTextureProgram();
-    m_gl->glBindTexture(tile.target, tile.texture);
+    m_gl->glBindTexture(target, texture);
     uploadQuad(quad);
     m_gl->glVertexAttribPointer(static_cast<GLuint>(program->position), 2, GL_FLOAT, GL_FALSE, 0, nullptr);
     m_gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -145,62 +151,87 @@ void CompositorImplGL::drawTexture(const DrawTile& tile, const SkPoint quad[4], 
         m_gl->glUniform1f(program->alpha, 1.0f);
 }
 
+namespace {
+
+void setTextureFilter(GL& gl, GLenum target, GLint filter)
+{
+    gl.glTexParameteri(target, GL_TEXTURE_MIN_FILTER, filter);
+    gl.glTexParameteri(target, GL_TEXTURE_MAG_FILTER, filter);
+}
+
+} // namespace
+
 void CompositorImplGL::drawFilteredTexture(
     const DrawTile& tile, const SkPoint quad[4], uint32_t width, uint32_t height, bool flipY)
 {
-    beginOffscreen(static_cast<int32_t>(width), static_cast<int32_t>(height), false);
+    // Painting's blur, pass for pass: three boxes, each across the rows and
+    // then down the columns, every pass truncated to bytes in a texture of
+    // its own (the two offscreen targets of a pass pair take turns through
+    // the texture pool). The picture is then drawn as any texture is.
     bool stencil = m_gl->glIsEnabled(GL_STENCIL_TEST);
     bool scissor = m_gl->glIsEnabled(GL_SCISSOR_TEST);
+    bool blend = m_gl->glIsEnabled(GL_BLEND);
+    bool dither = m_gl->glIsEnabled(GL_DITHER);
     m_gl->glDisable(GL_STENCIL_TEST);
     m_gl->glDisable(GL_SCISSOR_TEST);
-    m_gl->glClearColor(0, 0, 0, 0);
-    m_gl->glClear(GL_COLOR_BUFFER_BIT);
-    float radius = state().blurRadius;
-    float side = radius / 5;
-    if (tile.target == kTextureExternal) {
-        if (GLRendererHost* host = m_link->host)
-            host->noteExternalImage();
-        m_context->useExternalBlurProgram();
-    } else {
-        m_context->useBlurProgram();
-    }
-    const CompositorContextGL::TextureProgram* program = m_context->currentTextureProgram();
+    // Every pass replaces its whole target.
+    m_gl->glDisable(GL_BLEND);
+    m_gl->glDisable(GL_DITHER);
+    int32_t spans[3][2];
+    ShadowBlur::boxSpans(state().blurRadius, spans);
     const SkPoint whole[4] = { { -1, -1 }, { -1, 1 }, { 1, -1 }, { 1, 1 } };
-    uploadQuad(whole);
-    m_gl->glVertexAttribPointer(static_cast<GLuint>(program->position), 2, GL_FLOAT, GL_FALSE, 0, nullptr);
-    m_gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
-    m_gl->glUniform1f(program->textureWidth, static_cast<float>(width));
-    m_gl->glUniform1f(program->textureHeight, static_cast<float>(height));
-    m_gl->glUniform2f(program->blurRadius, radius, side);
-    m_gl->glUniform1f(m_gl->glGetUniformLocation(m_context->currentProgram(), "uFlipY"), flipY ? 1.0f : 0.0f);
-    m_gl->glBindTexture(tile.target, tile.texture);
-    m_gl->glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    GLuint intermediate = endOffscreen();
-    m_context->checkError();
+    GLenum sourceTarget = tile.target;
+    GLuint source = tile.texture;
+    m_gl->glBindTexture(sourceTarget, source);
+    setTextureFilter(*m_gl, sourceTarget, GL_NEAREST);
+    for (int pass = 0; pass < 6; ++pass) {
+        const int32_t* span = spans[pass / 2];
+        bool across = pass % 2 == 0;
+        beginOffscreen(static_cast<int32_t>(width), static_cast<int32_t>(height), false);
+        if (sourceTarget == kTextureExternal) {
+            if (GLRendererHost* host = m_link->host)
+                host->noteExternalImage();
+            m_context->useExternalBlurProgram();
+        } else {
+            m_context->useBlurProgram();
+        }
+        const CompositorContextGL::TextureProgram* program = m_context->currentTextureProgram();
+        uploadQuad(whole);
+        m_gl->glVertexAttribPointer(static_cast<GLuint>(program->position), 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+        m_gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
+        m_gl->glUniform2f(program->blurStep, across ? 1.0f / static_cast<float>(width) : 0.0f,
+            across ? 0.0f : 1.0f / static_cast<float>(height));
+        m_gl->glUniform2f(program->blurBox, static_cast<float>(-span[0]), static_cast<float>(span[0] + span[1] + 1));
+        // The first pass turns a flipped surface upright.
+        m_gl->glUniform1f(
+            m_gl->glGetUniformLocation(m_context->currentProgram(), "uFlipY"), !pass && flipY ? 1.0f : 0.0f);
+        m_gl->glBindTexture(sourceTarget, source);
+        m_gl->glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        if (m_gl->glGetError() == kInvalidFramebufferOperation)
+            QUENDRIL_LOG_ERROR("drawFilteredTexture got error 1286");
+        GLuint result = endOffscreen();
+        m_context->checkError();
+        if (pass) {
+            setTextureFilter(*m_gl, GL_TEXTURE_2D, GL_LINEAR);
+            m_context->poolTexture(width, height, source);
+        } else {
+            setTextureFilter(*m_gl, sourceTarget, GL_LINEAR);
+        }
+        sourceTarget = GL_TEXTURE_2D;
+        source = result;
+        m_gl->glBindTexture(GL_TEXTURE_2D, source);
+        setTextureFilter(*m_gl, GL_TEXTURE_2D, pass < 5 ? GL_NEAREST : GL_LINEAR);
+    }
     if (stencil)
         m_gl->glEnable(GL_STENCIL_TEST);
     if (scissor)
         m_gl->glEnable(GL_SCISSOR_TEST);
-    m_context->useBlurWithAlphaProgram();
-    program = m_context->currentTextureProgram();
-    uploadQuad(quad);
-    m_gl->glVertexAttribPointer(static_cast<GLuint>(program->position), 2, GL_FLOAT, GL_FALSE, 0, nullptr);
-    m_gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
-    m_gl->glBindTexture(GL_TEXTURE_2D, intermediate);
-    m_gl->glUniform1f(program->textureWidth, static_cast<float>(width));
-    m_gl->glUniform1f(program->textureHeight, static_cast<float>(height));
-    m_gl->glUniform2f(program->blurRadius, -side, radius);
-    m_gl->glUniform1f(m_gl->glGetUniformLocation(m_context->currentProgram(), "uFlipY"), 0.0f);
-    float opacity = state().opacity;
-    if (opacity != 1.0f)
-        m_gl->glUniform1f(program->alpha, opacity);
-    m_gl->glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    if (m_gl->glGetError() == kInvalidFramebufferOperation)
-        QUENDRIL_LOG_ERROR("drawFilteredTexture got error 1286");
-    if (opacity != 1.0f)
-        m_gl->glUniform1f(program->alpha, 1.0f);
-    m_context->checkError();
-    m_context->poolTexture(width, height, intermediate);
+    if (blend)
+        m_gl->glEnable(GL_BLEND);
+    if (dither)
+        m_gl->glEnable(GL_DITHER);
+    drawPlainTexture(GL_TEXTURE_2D, source, quad, false);
+    m_context->poolTexture(width, height, source);
 }
 
 GLuint CompositorImplGL::assembleTiles(const std::vector<DrawTile>& tiles, uint32_t width, uint32_t height, bool flipY)

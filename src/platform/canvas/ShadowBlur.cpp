@@ -96,14 +96,11 @@ int32_t ShadowBlur::kernelSize(float radius)
     return size > 500 ? 500 : static_cast<int32_t>(size);
 }
 
-namespace {
-
-// The pixels each of the three box passes reads left and right of a pixel:
-// an odd box is centred; an even one leans one pixel to a side in two of
-// its passes, one to each side.
-void boxSpans(float radius, int32_t spans[3][2])
+// An odd box is centred; an even one leans one pixel to a side in two of
+// its passes, one to each side, and is one pixel wider in the third.
+void ShadowBlur::boxSpans(float radius, int32_t spans[3][2])
 {
-    int32_t size = ShadowBlur::kernelSize(radius);
+    int32_t size = kernelSize(radius);
     if (size % 2) {
         int32_t half = (size - 1) / 2;
         for (int i = 0; i < 3; ++i) {
@@ -120,8 +117,6 @@ void boxSpans(float radius, int32_t spans[3][2])
     spans[2][0] = half;
     spans[2][1] = half;
 }
-
-} // namespace
 
 int32_t ShadowBlur::reach(float radius)
 {
@@ -141,6 +136,25 @@ double ShadowBlur::variance(float radius)
         sum += (size * size - 1) / 12;
     }
     return sum;
+}
+
+float ShadowBlur::radiusForVariance(double variance)
+{
+    if (!(variance > 0))
+        return 0;
+    // The variance grows with the kernel size: the size whose boxes come
+    // nearest, then the radius in the middle of that size's range.
+    const float factor = 0.75f * std::sqrt(6.2831855f);
+    int32_t best = 2;
+    double bestDistance = std::fabs(ShadowBlur::variance(2 / factor) - variance);
+    for (int32_t size = 3; size <= 500; ++size) {
+        double distance = std::fabs(ShadowBlur::variance(static_cast<float>(size) / factor) - variance);
+        if (distance >= bestDistance)
+            break;
+        best = size;
+        bestDistance = distance;
+    }
+    return static_cast<float>(best) / factor;
 }
 
 void ShadowBlur::process(float radius)

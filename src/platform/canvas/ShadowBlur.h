@@ -31,6 +31,14 @@ public:
     // The variance (pixels squared) of the blur process applies: that of
     // its three boxes added up.
     static double variance(float radius);
+    // The pixels each of the three box passes reads before and after a
+    // pixel ([pass][0] before, [pass][1] after), the same across a row and
+    // down a column. A GL compositor reproduces process with them.
+    static void boxSpans(float radius, int32_t spans[3][2]);
+    // A radius whose box passes spread a pixel with the variance nearest to
+    // the given one (pixels squared); 0 for none. For the variance of one
+    // radius it gives a radius with the same boxes.
+    static float radiusForVariance(double variance);
 
 private:
     uint8_t* m_pixels;

@@ -15,11 +15,14 @@ TEST(CompositorGL, NeedsTheGLPath) { GTEST_SKIP() << "this build has no GL path 
 #include "platform/canvas/CompositorImplGL.h"
 #include "platform/canvas/GLRendererHost.h"
 #include "platform/canvas/RendererMode.h"
+#include "platform/canvas/ShadowBlur.h"
 #include "platform/gl/GenericGL.h"
 #include "platform/stubs/hostlibs/brix/brix_surface.h"
 #include "support/EGLTestTarget.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -200,9 +203,10 @@ TEST_F(CompositorGL, ABlurRadiusSpreadsTheSurface)
     compositor->drawSurface(surface, FloatRect { 0, 0, kSize, kSize });
     Compositor::destroy(compositor);
     std::vector<uint32_t> frame = m_target->readFrame();
-    // The taps reach 20 texels along (10, 2) and then (-2, 10): the centre
-    // keeps nearly all of its red, the far corner none.
-    EXPECT_LE(VexaTest::channelDifference(pixel(frame, 50, 50), kGLRed), 16);
+    // Boxes of 19 texels, three each way, reach 27 texels: the centre, 20
+    // inside the edges, keeps 239 of its 255 (over white), the far corner
+    // has none.
+    EXPECT_EQ(pixel(frame, 50, 50), 0xffff1010u);
     EXPECT_EQ(pixel(frame, 2, 2), kWhite);
     // Just outside the square's edge: partly red.
     uint32_t edge = pixel(frame, 50, 27);
@@ -241,6 +245,62 @@ TEST_F(CompositorGL, ABlurReadsAcrossTheTexturesOfASurface)
     CanvasSurface::release(surface);
 }
 
+TEST_F(CompositorGL, TheBlurIsPaintingsBlurPixelForPixel)
+{
+    // Translucent noise (premultiplied) blurred by the compositor onto
+    // transparent black reads back as painting's box blur of the same
+    // pixels, byte for byte: with boxes of odd and even sizes, from one
+    // texture and from two (drawn 100 pixels to the left: the texture
+    // edge at x = 28), and at the surface's edges.
+    struct Case {
+        float radius;
+        size_t width;
+        float left;
+    };
+    const Case cases[] = { { 0.5f, 100, 0 }, { 1.5f, 100, 0 }, { 3, 100, 0 }, { 4, 200, -100 }, { 10, 200, -100 } };
+    for (const Case& c : cases) {
+        CanvasSurfaceGL* surface = CanvasSurfaceGL::create(m_host.get(), 1.0f, c.width, kSize, 0, 1.0f);
+        MappedBuffer mapped = surface->mapBuffer(0, 0, c.width, kSize);
+        ASSERT_NE(mapped.pixels, nullptr);
+        std::vector<uint8_t> expected(c.width * kSize * 4);
+        uint32_t seed = 12345;
+        for (size_t y = 0; y < kSize; ++y) {
+            auto* row = static_cast<uint8_t*>(mapped.pixels) + y * mapped.stride;
+            for (size_t x = 0; x < c.width; ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                // Clear patches among the noise keep sharp edges in it.
+                uint32_t alpha = (x / 16 + y / 16) % 3 ? (seed >> 24) : 0;
+                for (int channel = 0; channel < 3; ++channel)
+                    row[x * 4 + channel] = static_cast<uint8_t>((seed >> (channel * 8)) % (alpha + 1));
+                row[x * 4 + 3] = static_cast<uint8_t>(alpha);
+            }
+            std::copy(row, row + c.width * 4, expected.begin() + static_cast<ptrdiff_t>(y * c.width * 4));
+        }
+        surface->unmapBufferAndNotifyUpdatedRegion(0, 0, c.width, kSize);
+        ShadowBlur blur(expected.data(), c.width * 4, static_cast<int32_t>(c.width), kSize);
+        blur.process(c.radius);
+        CompositorImplGL* compositor = CompositorImplGL::create(m_host.get());
+        compositor->clear(Color::transparent());
+        compositor->setBlurRadius(c.radius);
+        compositor->drawSurface(surface, FloatRect { c.left, 0, static_cast<float>(c.width), kSize });
+        Compositor::destroy(compositor);
+        std::vector<uint32_t> frame = m_target->readFrame();
+        size_t differing = 0;
+        int largest = 0;
+        for (unsigned y = 0; y < kSize; ++y) {
+            for (unsigned x = 0; x < kSize; ++x) {
+                uint32_t word;
+                std::memcpy(&word, &expected[(y * c.width + x - static_cast<size_t>(c.left)) * 4], 4);
+                int difference = VexaTest::channelDifference(pixel(frame, x, y), word);
+                differing += difference > 0;
+                largest = std::max(largest, difference);
+            }
+        }
+        EXPECT_EQ(differing, 0u) << "radius " << c.radius << ": largest difference " << largest;
+        CanvasSurface::release(surface);
+    }
+}
+
 TEST_F(CompositorGL, TheCompositorFiltersLayersItsTexturesHold)
 {
     // Probed by the test's context: the blur shaders need no red and blue
@@ -263,9 +323,12 @@ TEST_F(CompositorGL, TheCompositorFiltersLayersItsTexturesHold)
     for (const Case& c : cases)
         EXPECT_EQ(Compositor::supportsFilterEffect(c.mode, c.width, c.height), c.supported)
             << c.mode << " " << c.width << "x" << c.height;
-    // Taps twice |(r, r / 5)| away, and one texel of filtered sampling.
-    EXPECT_NEAR(Compositor::blurReach(10), 2 * std::sqrt(104.0) + 1, 1e-4);
+    // Painting's box passes: three boxes of 19 reach 27 pixels. The radius
+    // for a blur's variance has that blur's boxes.
+    EXPECT_EQ(Compositor::blurReach(10), 27);
     EXPECT_EQ(Compositor::blurReach(0), 0);
+    EXPECT_EQ(ShadowBlur::kernelSize(Compositor::blurRadiusForVariance(ShadowBlur::variance(3))), 6);
+    EXPECT_EQ(Compositor::blurRadiusForVariance(0), 0);
 }
 
 TEST_F(CompositorGL, SoftwareSurfacesAreTiledAndUploadedWhereChanged)

@@ -34,6 +34,46 @@ TEST(ShadowBlurTest, KernelSizeIsClampedAsAFloat)
     }
 }
 
+TEST(ShadowBlurTest, ARadiusForTheVarianceOfABlurHasItsBoxes)
+{
+    // Box spans, their reach, and the radius that the variance of a
+    // blur's boxes leads back to: one with the same boxes.
+    struct Case {
+        float radius;
+        int32_t spans[3][2];
+        int32_t reach;
+    };
+    const Case cases[] = {
+        { 0.1f, { { 0, 1 }, { 1, 0 }, { 1, 1 } }, 2 },
+        { 1.5f, { { 1, 1 }, { 1, 1 }, { 1, 1 } }, 3 },
+        { 3, { { 2, 3 }, { 3, 2 }, { 3, 3 } }, 8 },
+        { 10, { { 9, 9 }, { 9, 9 }, { 9, 9 } }, 27 },
+        { 1e30f, { { 249, 250 }, { 250, 249 }, { 250, 250 } }, 749 },
+    };
+    for (const Case& c : cases) {
+        int32_t spans[3][2];
+        ShadowBlur::boxSpans(c.radius, spans);
+        for (int pass = 0; pass < 3; ++pass) {
+            EXPECT_EQ(spans[pass][0], c.spans[pass][0]) << c.radius << " pass " << pass;
+            EXPECT_EQ(spans[pass][1], c.spans[pass][1]) << c.radius << " pass " << pass;
+        }
+        EXPECT_EQ(ShadowBlur::reach(c.radius), c.reach) << c.radius;
+        float back = ShadowBlur::radiusForVariance(ShadowBlur::variance(c.radius));
+        EXPECT_EQ(ShadowBlur::kernelSize(back), ShadowBlur::kernelSize(c.radius)) << c.radius;
+    }
+    for (float radius = 0.25f; radius < 300; radius *= 1.1f)
+        EXPECT_EQ(ShadowBlur::kernelSize(ShadowBlur::radiusForVariance(ShadowBlur::variance(radius))),
+            ShadowBlur::kernelSize(radius))
+            << radius;
+    // Between the boxes of 7 (7, 7, 7: variance 12) and 8 (8, 8, 9: 17.17),
+    // the nearer; beyond the largest, the largest; none for none.
+    EXPECT_EQ(ShadowBlur::kernelSize(ShadowBlur::radiusForVariance(14)), 7);
+    EXPECT_EQ(ShadowBlur::kernelSize(ShadowBlur::radiusForVariance(15)), 8);
+    EXPECT_EQ(ShadowBlur::kernelSize(ShadowBlur::radiusForVariance(1e9)), 500);
+    for (double variance : { 0.0, -2.0, std::numeric_limits<double>::quiet_NaN() })
+        EXPECT_EQ(ShadowBlur::radiusForVariance(variance), 0) << variance;
+}
+
 std::vector<uint8_t> blurred(
     std::vector<uint8_t> pixels, int32_t width, int32_t height, float radius)
 {

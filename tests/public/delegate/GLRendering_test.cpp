@@ -240,14 +240,11 @@ TEST_F(GLRendering, ACompositedScrolledPageMatchesTheSoftwareRenderer)
     std::printf("composited page: %zu pixels differ by more than %d (largest difference %d); in the blurred box's "
                 "halo %zu (largest difference %d)\n",
         differing, kTolerance, largest, differingBlurred, largestBlurred);
-    // The scroll bar thumb's ends, the opacity and the transformed layer:
-    // within the tolerance everywhere.
+    // The scroll bar thumb's ends, the opacity and the transformed layer,
+    // and the blurred box's halo (the compositor runs painting's box
+    // passes): within the tolerance everywhere.
     EXPECT_EQ(differing, 0u) << "largest difference " << largest;
-    // The blur: painting's six truncating box passes against the
-    // compositor's filtered taps (spread to the same variance) leave a few
-    // pixels of the halo up to 4 apart, scattered, none more.
-    EXPECT_LE(largestBlurred, kTolerance + 2);
-    EXPECT_LE(differingBlurred, 90u);
+    EXPECT_EQ(differingBlurred, 0u) << "largest difference in the halo " << largestBlurred;
 }
 
 TEST_F(GLRendering, RotatedLayerInsideARotatedClippingParentMatchesTheSoftwareRenderer)
