@@ -1,6 +1,7 @@
 // The GL compositor on the system's software GL (EGL surfaceless): fills,
-// stencil clipping on screen and in an offscreen target, the two-pass blur
-// and GL canvas surfaces. Skipped where no EGL device answers.
+// stencil clipping on screen and in an offscreen target, the blur (the box
+// passes painting runs) and GL canvas surfaces. Skipped where no EGL device
+// answers.
 #include <gtest/gtest.h>
 
 #if !VEXA_HAVE_GL
@@ -251,13 +252,16 @@ TEST_F(CompositorGL, TheBlurIsPaintingsBlurPixelForPixel)
     // transparent black reads back as painting's box blur of the same
     // pixels, byte for byte: with boxes of odd and even sizes, from one
     // texture and from two (drawn 100 pixels to the left: the texture
-    // edge at x = 28), and at the surface's edges.
+    // edge at x = 28), at the surface's edges, and from a surface stored
+    // bottom row first (shown upright, blurred upright).
     struct Case {
         float radius;
         size_t width;
         float left;
+        bool flip;
     };
-    const Case cases[] = { { 0.5f, 100, 0 }, { 1.5f, 100, 0 }, { 3, 100, 0 }, { 4, 200, -100 }, { 10, 200, -100 } };
+    const Case cases[] = { { 0.5f, 100, 0, false }, { 1.5f, 100, 0, false }, { 3, 100, 0, false },
+        { 4, 200, -100, false }, { 10, 200, -100, false }, { 4, 100, 0, true }, { 3, 200, -100, true } };
     for (const Case& c : cases) {
         CanvasSurfaceGL* surface = CanvasSurfaceGL::create(m_host.get(), 1.0f, c.width, kSize, 0, 1.0f);
         MappedBuffer mapped = surface->mapBuffer(0, 0, c.width, kSize);
@@ -274,9 +278,11 @@ TEST_F(CompositorGL, TheBlurIsPaintingsBlurPixelForPixel)
                     row[x * 4 + channel] = static_cast<uint8_t>((seed >> (channel * 8)) % (alpha + 1));
                 row[x * 4 + 3] = static_cast<uint8_t>(alpha);
             }
-            std::copy(row, row + c.width * 4, expected.begin() + static_cast<ptrdiff_t>(y * c.width * 4));
+            size_t shown = c.flip ? kSize - 1 - y : y;
+            std::copy(row, row + c.width * 4, expected.begin() + static_cast<ptrdiff_t>(shown * c.width * 4));
         }
         surface->unmapBufferAndNotifyUpdatedRegion(0, 0, c.width, kSize);
+        surface->setFlipY(c.flip);
         ShadowBlur blur(expected.data(), c.width * 4, static_cast<int32_t>(c.width), kSize);
         blur.process(c.radius);
         CompositorImplGL* compositor = CompositorImplGL::create(m_host.get());
@@ -296,7 +302,8 @@ TEST_F(CompositorGL, TheBlurIsPaintingsBlurPixelForPixel)
                 largest = std::max(largest, difference);
             }
         }
-        EXPECT_EQ(differing, 0u) << "radius " << c.radius << ": largest difference " << largest;
+        EXPECT_EQ(differing, 0u) << "radius " << c.radius << (c.flip ? " flipped" : "") << ": largest difference "
+                                 << largest;
         CanvasSurface::release(surface);
     }
 }
