@@ -1014,6 +1014,20 @@ void emitAssignment(AssignmentExpressionNode* node, ByteCodeGenerateContext& con
         releaseReferenceBase(context, depth);
         return;
     }
+    // x op= y with x a variable slot that y does not assign: the operation
+    // reads the slot and writes it in place, without copies of the old value
+    // and of the result.
+    uint16_t slot = writableSlotOf(node->left, context);
+    if (slot != ByteCodeGenerator::noRegister && !writesName(node->right, node->left)) {
+        DirectRegisterScope direct(context, NodeCodeGeneration::canUseDirectRegister(context, node->left, node->right));
+        uint16_t right = NodeCodeGeneration::resultRegister(node->right, context);
+        NodeCodeGeneration::emitExpression(node->right, context, right);
+        appendCompoundOperation(type, context, node, slot, right, slot);
+        context.releaseRegister();
+        if (dst != slot)
+            append(context, Record::Move(slot, dst), node);
+        return;
+    }
     // x op= y: the old value in a fresh register, so that y may change x.
     uint16_t left = context.takeRegister();
     uint16_t right = context.takeRegister();
@@ -1624,6 +1638,10 @@ bool emitDiscardedValue(Node* expression, ByteCodeGenerateContext& context)
         slot = writableSlotOf(static_cast<UnaryExpressionNode*>(expression)->argument, context);
     else if (type == NodeType::AssignmentExpressionPlain
         && writesDestinationLast(static_cast<AssignmentExpressionNode*>(expression)->right,
+            static_cast<AssignmentExpressionNode*>(expression)->left))
+        slot = writableSlotOf(static_cast<AssignmentExpressionNode*>(expression)->left, context);
+    else if (isAssignmentNodeType(type) && type != NodeType::AssignmentExpressionPlain && !isLogicalAssignment(type)
+        && !writesName(static_cast<AssignmentExpressionNode*>(expression)->right,
             static_cast<AssignmentExpressionNode*>(expression)->left))
         slot = writableSlotOf(static_cast<AssignmentExpressionNode*>(expression)->left, context);
     if (slot == ByteCodeGenerator::noRegister)

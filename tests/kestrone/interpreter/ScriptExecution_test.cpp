@@ -202,6 +202,29 @@ TEST_F(ScriptExecution, RepeatedDirectEvalRunsItsCodeAfresh)
         EXPECT_EQ(run(c.source), c.expected) << c.source;
 }
 
+// `x op= y` of a local variable computes in the variable's own slot: the old
+// value is read before the right side runs, a throw leaves it unchanged, and
+// the expression's value is the new one.
+TEST_F(ScriptExecution, CompoundAssignmentOfALocal)
+{
+    const Case cases[] = {
+        { "function ca1() { var x = 1, y = 2; x += y; x *= x; x -= 1; x <<= 2; x %= 7; x **= 2; return x; } ca1()", "16" },
+        { "function ca2() { var x = 1; var y = (x += 2) * 10; return [x, y].join(); } ca2()", "3,30" },
+        { "function ca3() { var x = 1; x += (x = 10, 5); return x; } ca3()", "6" },
+        { "function ca4() { var x = 2; x *= x + 1; x += x; return x; } ca4()", "12" },
+        { "function ca5() { var x = 1n; try { x += 1; } catch (e) { return typeof x + ':' + x; } } ca5()", "bigint:1" },
+        { "function ca6() { var log = [], x = { valueOf() { log.push('x'); return 1; } },"
+          " y = { valueOf() { log.push('y'); return 2; } }; x += y; return log.join() + ':' + x; } ca6()",
+            "x,y:3" },
+        { "function ca7() { var s = 'a', x = 0.5; for (var i = 0; i < 4; i++) { s += i; x += 0.25; } return s + x; } ca7()",
+            "a01231.5" },
+        { "function ca8() { var x = 1; var f = function () { x = 100; return 1; }; x += f(); return x; } ca8()", "2" },
+        { "function ca9() { var x = 6; x /= 4; x |= 8; x >>>= 1; x ^= 1; x &= 7; x >>= 1; return x; } ca9()", "2" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(run(c.source), c.expected) << c.source;
+}
+
 TEST_F(ScriptExecution, GlobalFunctions)
 {
     const Case cases[] = {
