@@ -1136,7 +1136,46 @@ constexpr uint8_t callSpecialSpread = 0x10;
 constexpr uint8_t callSpecialInWith = 0x08;
 // A possible direct eval inside a parameter initializer.
 constexpr uint8_t callSpecialInParameters = 0x40;
-enum CallSpecialKind : uint8_t { SpreadCall = 0, PossibleDirectEval = 2, CallThroughName = 3, DynamicImport = 5 };
+enum CallSpecialKind : uint8_t {
+    SpreadCall = 0,
+    PossibleDirectEval = 2,
+    CallThroughName = 3,
+    DynamicImport = 5,
+    ForwardingApply = 6
+};
+
+// The variable slot of the call's own arguments object when `node` is
+// `callee.apply(thisArgument, arguments)` with that object: two arguments,
+// no spread, a plain `.apply` member, in function code whose names are all
+// resolved when it is generated and that declares no `arguments` of its own.
+// noRegister otherwise.
+uint16_t forwardedArgumentsSlot(CallExpressionNode* node, ByteCodeGenerateContext& context)
+{
+    if (node->optional || node->callee->nodeType() != NodeType::MemberExpression)
+        return ByteCodeGenerator::noRegister;
+    auto* member = static_cast<MemberExpressionNode*>(node->callee);
+    if (!member->nonComputed || member->optional || member->optionalChainEnd || member->isPrivate
+        || member->object->nodeType() == NodeType::Super
+        || static_cast<IdentifierNode*>(member->property)->name.string() != context.realm->staticStrings().apply.string())
+        return ByteCodeGenerator::noRegister;
+    NodeListEntry* first = node->arguments.begin();
+    NodeListEntry* second = first ? first->next : nullptr;
+    if (!second || second->next || first->node->nodeType() == NodeType::SpreadElement
+        || second->node->nodeType() != NodeType::Identifier)
+        return ByteCodeGenerator::noRegister;
+    AtomicString arguments = context.realm->staticStrings().arguments;
+    if (static_cast<IdentifierNode*>(second->node)->name != arguments)
+        return ByteCodeGenerator::noRegister;
+    const CodeBlockInfo* info = context.codeBlock->info();
+    if (!context.codeBlock->isFunctionCode() || !info || info->isArrowFunctionExpression || !info->usesArgumentsObject
+        || !context.codeBlock->bindingsResolvedStatically() || context.codeBlock->namesByName() || context.inWithBody
+        || info->inWith)
+        return ByteCodeGenerator::noRegister;
+    NameLookupResult result = lookup(context, arguments);
+    if (!result.found || !result.inStackSlot || result.inBlockEnvironment || result.lexical)
+        return ByteCodeGenerator::noRegister;
+    return variableRegister(result.index);
+}
 
 bool isInsideWith(ByteCodeGenerateContext& context)
 {
@@ -1187,6 +1226,28 @@ void emitCall(CallExpressionNode* node, ByteCodeGenerateContext& context, uint16
     // A member callee is called with its object as the receiver. A callee
     // that is a whole optional chain of its own (`(a?.b)()`) keeps the
     // receiver too; when the chain ends early the callee is undefined.
+    // `callee.apply(thisArgument, arguments)`: the apply method is read as
+    // usual; the call record names the arguments slot, and when the method
+    // is the built-in one and the object was never made, the callee gets the
+    // call's own arguments (see ByteCodeInterpreter::callSlow).
+    uint16_t argumentsSlot = forwardedArgumentsSlot(node, context);
+    if (argumentsSlot != ByteCodeGenerator::noRegister) {
+        MemberOperands target = emitMemberOperands(static_cast<MemberExpressionNode*>(node->callee), context);
+        uint16_t apply = context.takeRegister();
+        emitMemberRead(target, context, apply, node->callee);
+        uint16_t first = context.takeRegister();
+        context.takeRegister(); // the list, which the call fills
+        NodeCodeGeneration::emitExpression(node->arguments.begin()->node, context, first);
+        context.releaseRegister();
+        context.releaseRegister();
+        context.releaseRegister();
+        size_t position = append(context,
+            Record::CallSpecialForwardingArguments(ForwardingApply, 2, target.object, apply, argumentsSlot, first, dst), node);
+        if (context.forwardingApplyCalls)
+            context.forwardingApplyCalls->push_back(position);
+        releaseMemberOperands(target, context);
+        return;
+    }
     MemberOperands member { ByteCodeGenerator::noRegister, ByteCodeGenerator::noRegister, nullptr };
     bool calleeIsChain = calleeType == NodeType::MemberExpression
         && static_cast<MemberExpressionNode*>(node->callee)->optionalChainEnd;

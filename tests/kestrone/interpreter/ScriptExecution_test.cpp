@@ -225,6 +225,45 @@ TEST_F(ScriptExecution, CompoundAssignmentOfALocal)
         EXPECT_EQ(run(c.source), c.expected) << c.source;
 }
 
+// `f.apply(thisArgument, arguments)` with the caller's own arguments passes
+// them on; whatever the apply method is, it gets one arguments object per
+// call, the same at every site, and one the code changed keeps the change.
+TEST_F(ScriptExecution, ApplyOfTheCallersOwnArguments)
+{
+    const char* helpers = "function ap0() { return Array.prototype.slice.call(arguments).join(); }";
+    const Case cases[] = {
+        { "function ap1() { return ap0.apply(this, arguments); } ap1(1, 2, 3) + ':' + ap1()", "1,2,3:" },
+        { "var ap2o = { k: 'k', f: function () { return this.k + arguments.length; } };"
+          "function ap2() { return ap2o.f.apply(ap2o, arguments); } ap2(1, 2)",
+            "k2" },
+        { "var AP3 = function () { this.initialize.apply(this, arguments); };"
+          "AP3.prototype.initialize = function (a, b) { this.s = a + b; }; new AP3(2, 3).s",
+            "5" },
+        { "function ap4() { return ap0.apply(null, arguments); } var ap4s = Function.prototype.apply;"
+          "Function.prototype.apply = function (t, a) { return Object.prototype.toString.call(a) + a.length + (a.callee === ap4); };"
+          "var ap4r = ap4(1, 2); Function.prototype.apply = ap4s; ap4r + ':' + ap4(5)",
+            "[object Arguments]2true:5" },
+        { "var ap5g = { apply: function (t, l) { return l; } };"
+          "function ap5() { var a = ap5g.apply(null, arguments), b = ap5g.apply(null, arguments); return (a === b) + ':' + a[0]; }"
+          "ap5(7)",
+            "true:7" },
+        { "var ap6o = { f: {} }; ap6o.f.apply = Function.prototype.apply;"
+          "function ap6() { try { return ap6o.f.apply(null, arguments); } catch (e) { return e.name; } } ap6(1)",
+            "TypeError" },
+        { "function ap7() { arguments[0] = 9; return ap0.apply(null, arguments); } ap7(1, 2)", "9,2" },
+        { "function ap8() { 'use strict'; return (function () { return arguments.length + ':' + (this === undefined); })"
+          ".apply(this, arguments); } ap8(1, 2, 3)",
+            "3:true" },
+        { "function ap9() { try { return ap0.apply(null, arguments); } finally { } } ap9(4, 5)", "4,5" },
+        { "function ap10(a) { a = 5; return ap0.apply(null, arguments); } ap10(1, 2)", "5,2" },
+        { "function ap11() { var f = () => arguments.length; return ap0.apply(null, arguments) + ':' + f(); } ap11(1, 2)",
+            "1,2:2" },
+        { "function ap12() { return ap0.apply(null, arguments) + typeof arguments; } ap12(3)", "3object" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(run(std::string(helpers) + c.source), c.expected) << c.source;
+}
+
 TEST_F(ScriptExecution, GlobalFunctions)
 {
     const Case cases[] = {
