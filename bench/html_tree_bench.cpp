@@ -42,6 +42,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <string>
@@ -297,8 +298,21 @@ void parseWithEngine(String* text)
     benchmark::DoNotOptimize(document);
 }
 
+// The processor time of the whole process (every thread, user and
+// system: the collector's marker threads and the kernel's page faults
+// count), in seconds. Unlike the wall time it does not count the time the
+// process waited for a processor, which on a loaded machine is most of the
+// wall time's swing.
+double processorSeconds()
+{
+    timespec time {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &time);
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) * 1e-9;
+}
+
 struct EngineParse {
     double seconds { 0 };
+    double processorSeconds { 0 };
     size_t collections { 0 };
 };
 
@@ -312,26 +326,31 @@ __attribute__((noinline)) EngineParse timedEngineParse(const std::string& page)
 {
     Document* document = newDocument();
     size_t before = GC_get_gc_no();
+    double processorStart = processorSeconds();
     auto start = std::chrono::steady_clock::now();
     parseHTMLDocument(document, String::fromUTF8(page));
     EngineParse result;
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    result.processorSeconds = processorSeconds() - processorStart;
     result.collections = GC_get_gc_no() - before;
     benchmark::DoNotOptimize(document);
     return result;
 }
 
 #if VEXA_HAVE_GUMBO
-// Parses the page with gumbo and returns the seconds the parse took; the
-// tree is freed afterwards, outside the time.
-double parseWithGumbo(const std::string& page)
+// Parses the page with gumbo and returns the seconds the parse took (wall
+// and processor time); the tree is freed afterwards, outside the time.
+EngineParse parseWithGumbo(const std::string& page)
 {
+    EngineParse result;
+    double processorStart = processorSeconds();
     auto start = std::chrono::steady_clock::now();
     GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, page.data(), page.size());
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    result.processorSeconds = processorSeconds() - processorStart;
     benchmark::DoNotOptimize(output);
     gumbo_destroy_output(&kGumboDefaultOptions, output);
-    return seconds;
+    return result;
 }
 #endif
 
@@ -507,11 +526,14 @@ void measurePeak(benchmark::State& state)
     // time is added to the parse's, since gumbo decodes as it parses.
     String* text = nullptr;
     double decodeSeconds = 0;
+    double decodeProcessorSeconds = 0;
     if (engine) {
         VexaBench::startCollector();
+        double processorStart = processorSeconds();
         auto start = std::chrono::steady_clock::now();
         text = String::fromUTF8(page);
         decodeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        decodeProcessorSeconds = processorSeconds() - processorStart;
     }
     if (engine && std::getenv("VEXA_HTML_BENCH_BREAKDOWN")) {
         printPeakBreakdown(text);
@@ -538,28 +560,34 @@ void measurePeak(benchmark::State& state)
         std::fclose(reset);
     }
     double seconds = 0;
+    double cpuSeconds = 0;
     for (auto _ : state) {
         if (engine) {
+            double processorStart = processorSeconds();
             auto start = std::chrono::steady_clock::now();
             parseWithEngine(text);
             seconds = decodeSeconds
                 + std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            cpuSeconds = decodeProcessorSeconds + processorSeconds() - processorStart;
         }
 #if VEXA_HAVE_GUMBO
         else {
-            seconds = parseWithGumbo(page);
+            EngineParse parse = parseWithGumbo(page);
+            seconds = parse.seconds;
+            cpuSeconds = parse.processorSeconds;
         }
 #endif
     }
     long peak = VexaBench::readStatusKiB("VmHWM:");
-    std::printf("peak_bytes=%ld seconds=%f\n", (peak - before) * 1024, seconds);
+    std::printf("peak_bytes=%ld seconds=%f cpu_seconds=%f\n", (peak - before) * 1024, seconds, cpuSeconds);
     if (const char* repeat = std::getenv("VEXA_HTML_BENCH_REPEAT")) {
         clearStack();
         double best = 1e9;
+        double bestProcessor = 1e9;
         for (int i = std::atoi(repeat); i > 0; --i) {
-            double repeated = 1e9;
+            EngineParse repeated;
             if (engine) {
-                repeated = timedEngineParse(page).seconds;
+                repeated = timedEngineParse(page);
                 clearStack();
             }
 #if VEXA_HAVE_GUMBO
@@ -567,9 +595,12 @@ void measurePeak(benchmark::State& state)
                 repeated = parseWithGumbo(page);
             }
 #endif
-            best = std::min(best, repeated);
+            best = std::min(best, repeated.seconds);
+            bestProcessor = std::min(bestProcessor, repeated.processorSeconds);
         }
-        std::printf("repeat_best_seconds=%f MBps=%.1f\n", best, static_cast<double>(page.size()) / (1 << 20) / best);
+        double megabytes = static_cast<double>(page.size()) / (1 << 20);
+        std::printf("repeat_best_seconds=%f MBps=%.1f cpu_MBps=%.1f\n", best, megabytes / best,
+            megabytes / bestProcessor);
     }
     std::fflush(stdout);
     _exit(0);
@@ -580,14 +611,18 @@ const bool peakRegistered = std::getenv("VEXA_HTML_BENCH_PEAK")
 struct ChildMeasurement {
     double peakBytes { -1 };
     double seconds { -1 };
+    double processorSeconds { -1 };
 
-    // Keeps the lower peak and the shorter time of this and other.
+    // Keeps the lower peak and the shorter times of this and other.
     void keepBest(const ChildMeasurement& other)
     {
-        if (other.peakBytes >= 0 && (peakBytes < 0 || other.peakBytes < peakBytes))
-            peakBytes = other.peakBytes;
-        if (other.seconds >= 0 && (seconds < 0 || other.seconds < seconds))
-            seconds = other.seconds;
+        auto lower = [](double& mine, double theirs) {
+            if (theirs >= 0 && (mine < 0 || theirs < mine))
+                mine = theirs;
+        };
+        lower(peakBytes, other.peakBytes);
+        lower(seconds, other.seconds);
+        lower(processorSeconds, other.processorSeconds);
     }
 };
 
@@ -607,11 +642,13 @@ ChildMeasurement measureInChild(const char* parser, const std::string& page)
         return result;
     long bytes = -1;
     double seconds = -1;
+    double processor = -1;
     char line[256];
     while (std::fgets(line, sizeof(line), child)) {
-        if (std::sscanf(line, "peak_bytes=%ld seconds=%lf", &bytes, &seconds) == 2) {
+        if (std::sscanf(line, "peak_bytes=%ld seconds=%lf cpu_seconds=%lf", &bytes, &seconds, &processor) == 3) {
             result.peakBytes = static_cast<double>(bytes);
             result.seconds = seconds;
+            result.processorSeconds = processor;
         }
     }
     pclose(child);
@@ -631,9 +668,12 @@ int freshRuns()
 // Arg 0: the article page; 1: the page of real-world shape; 2-4: the
 // repeated-unit pages (paragraphs, div-p-a, table rows). Reports the
 // MB/s of each parser (best of the iterations, run alternately in this
-// process) with engine_vs_gumbo, the ratio of the rates; the same for a
+// process) with engine_vs_gumbo, the ratio of the rates, and
+// cpu_engine_vs_gumbo, the ratio by processor time (steadier on a loaded
+// machine: see processorSeconds); the same for a
 // parse in a fresh process, best of freshRuns() each (fresh_*: the heap
-// grows from nothing, as for a page load); the peak memory of those fresh
+// grows from nothing, as for a page load; fresh_cpu_engine_vs_gumbo by
+// processor time); the peak memory of those fresh
 // parses in MB (the lowest of the runs) with
 // peak_vs_gumbo; the engine's peak bytes per input byte over an empty
 // page's (rss_per_byte); its collections during a parse; and the
@@ -649,6 +689,7 @@ void BM_EngineVsGumbo(benchmark::State& state)
     const std::string& page = benchPage(which);
     state.SetLabel(benchPageName(which));
     double engineSeconds = 1e9, gumboSeconds = 1e9;
+    double engineProcessor = 1e9, gumboProcessor = 1e9;
     size_t collections = 0;
     for (auto _ : state) {
         EngineParse parse = timedEngineParse(page);
@@ -657,12 +698,16 @@ void BM_EngineVsGumbo(benchmark::State& state)
         clearStack();
         collections = parse.collections;
         engineSeconds = std::min(engineSeconds, parse.seconds);
-        gumboSeconds = std::min(gumboSeconds, parseWithGumbo(page));
+        engineProcessor = std::min(engineProcessor, parse.processorSeconds);
+        EngineParse gumbo = parseWithGumbo(page);
+        gumboSeconds = std::min(gumboSeconds, gumbo.seconds);
+        gumboProcessor = std::min(gumboProcessor, gumbo.processorSeconds);
     }
     double megabytes = static_cast<double>(page.size()) / (1024 * 1024);
     state.counters["engine_MBps"] = megabytes / engineSeconds;
     state.counters["gumbo_MBps"] = megabytes / gumboSeconds;
     state.counters["engine_vs_gumbo"] = gumboSeconds / engineSeconds;
+    state.counters["cpu_engine_vs_gumbo"] = gumboProcessor / engineProcessor;
     state.counters["collections"] = static_cast<double>(collections);
     state.counters["heap_MB"] = static_cast<double>(GC_get_heap_size()) / (1024 * 1024);
     std::string pageArg = std::to_string(which);
@@ -678,6 +723,7 @@ void BM_EngineVsGumbo(benchmark::State& state)
     state.counters["fresh_engine_MBps"] = megabytes / engineChild.seconds;
     state.counters["fresh_gumbo_MBps"] = megabytes / gumboChild.seconds;
     state.counters["fresh_engine_vs_gumbo"] = gumboChild.seconds / engineChild.seconds;
+    state.counters["fresh_cpu_engine_vs_gumbo"] = gumboChild.processorSeconds / engineChild.processorSeconds;
     state.counters["engine_peak_MB"] = enginePeak / (1024 * 1024);
     state.counters["gumbo_peak_MB"] = gumboPeak / (1024 * 1024);
     state.counters["peak_vs_gumbo"] = enginePeak / gumboPeak;
