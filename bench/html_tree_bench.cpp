@@ -4,9 +4,12 @@
 // repaired by the adoption agency, and writing the parsed page back as markup.
 //
 // Side by side with gumbo (Debian's libgumbo-dev, found by CMake; the case
-// is skipped where it is missing): the article page and a page of real-world
-// shape parsed by both in one run, MB/s and the peak memory of the parse
-// (each measured in a fresh process of this program), with the ratios.
+// is skipped where it is missing): five page shapes parsed by both in one
+// run, MB/s and the peak memory of the parse (each measured in fresh
+// processes of this program), with the ratios. Both sides are timed from
+// the page's UTF-8 bytes to a finished tree: the engine's time includes
+// decoding the bytes into its string, and gumbo's leaves out freeing its
+// tree afterwards, as the engine's leaves out its tree's reclamation.
 //
 // Bounded cost: nested and flat pages of 1, 4 and 16 MB and one element with
 // 10k to 160k attributes report the time per byte (per attribute), which
@@ -39,6 +42,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <string>
@@ -294,35 +298,59 @@ void parseWithEngine(String* text)
     benchmark::DoNotOptimize(document);
 }
 
+// The processor time of the whole process (every thread, user and
+// system: the collector's marker threads and the kernel's page faults
+// count), in seconds. Unlike the wall time it does not count the time the
+// process waited for a processor, which on a loaded machine is most of the
+// wall time's swing.
+double processorSeconds()
+{
+    timespec time {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &time);
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) * 1e-9;
+}
+
 struct EngineParse {
     double seconds { 0 };
+    double processorSeconds { 0 };
     size_t collections { 0 };
 };
 
-// One timed parse into a new document, in a frame of its own: the document
-// is reachable only from this frame, so once it returns and the caller
-// clears the stack (clearStack), the next parse can reuse its pages as the
-// engine's steady state does, rather than growing the heap past a document
-// that stale stack words keep alive.
-__attribute__((noinline)) EngineParse timedEngineParse(String* text)
+// One timed parse of the page's bytes into a new document (decoding
+// included), in a frame of its own: the document is reachable only from
+// this frame, so once it returns and the caller clears the stack
+// (clearStack), the next parse can reuse its pages as the engine's steady
+// state does, rather than growing the heap past a document that stale stack
+// words keep alive.
+__attribute__((noinline)) EngineParse timedEngineParse(const std::string& page)
 {
     Document* document = newDocument();
     size_t before = GC_get_gc_no();
+    double processorStart = processorSeconds();
     auto start = std::chrono::steady_clock::now();
-    parseHTMLDocument(document, text);
+    parseHTMLDocument(document, String::fromUTF8(page));
     EngineParse result;
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    result.processorSeconds = processorSeconds() - processorStart;
     result.collections = GC_get_gc_no() - before;
     benchmark::DoNotOptimize(document);
     return result;
 }
 
 #if VEXA_HAVE_GUMBO
-void parseWithGumbo(const std::string& page)
+// Parses the page with gumbo and returns the seconds the parse took (wall
+// and processor time); the tree is freed afterwards, outside the time.
+EngineParse parseWithGumbo(const std::string& page)
 {
+    EngineParse result;
+    double processorStart = processorSeconds();
+    auto start = std::chrono::steady_clock::now();
     GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, page.data(), page.size());
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    result.processorSeconds = processorSeconds() - processorStart;
     benchmark::DoNotOptimize(output);
     gumbo_destroy_output(&kGumboDefaultOptions, output);
+    return result;
 }
 #endif
 
@@ -479,8 +507,12 @@ void printPeakBreakdown(String* text)
 // The peak memory of one parse, measured in a fresh process of this program
 // (VEXA_HTML_BENCH_PEAK=engine:N or gumbo:N, N a page number, or "empty"):
 // the resident set's high-water mark reset after the page is built and a
-// small parse by the same parser, less the resident set at that point. The child prints the bytes and exits before
-// the benchmarks start.
+// small parse by the same parser, less the resident set at that point. The
+// child prints the bytes and the parse's seconds and exits before the
+// benchmarks start. With VEXA_HTML_BENCH_REPEAT=K it then parses the page
+// K more times in the same process and prints the best of those seconds
+// too (for profiling the warm parse: `perf record` on such a child sees
+// one parser alone).
 // The child's side: registered only in a child, which runs it alone.
 void measurePeak(benchmark::State& state)
 {
@@ -488,12 +520,20 @@ void measurePeak(benchmark::State& state)
     bool engine = !what.compare(0, 7, "engine:");
     std::string pageName = what.substr(what.find(':') + 1);
     std::string page = pageName == "empty" ? std::string() : benchPage(std::atoi(pageName.c_str()));
-    // The engine reads its input as a string: it is made before the
-    // baseline, as gumbo's input buffer is.
+    // The engine reads its input as a string decoded from the bytes. It is
+    // made before the baseline, as gumbo's input bytes are (the string takes
+    // the bytes' place: a loader need not keep both), and the decoding's
+    // time is added to the parse's, since gumbo decodes as it parses.
     String* text = nullptr;
+    double decodeSeconds = 0;
+    double decodeProcessorSeconds = 0;
     if (engine) {
         VexaBench::startCollector();
+        double processorStart = processorSeconds();
+        auto start = std::chrono::steady_clock::now();
         text = String::fromUTF8(page);
+        decodeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        decodeProcessorSeconds = processorSeconds() - processorStart;
     }
     if (engine && std::getenv("VEXA_HTML_BENCH_BREAKDOWN")) {
         printPeakBreakdown(text);
@@ -520,18 +560,48 @@ void measurePeak(benchmark::State& state)
         std::fclose(reset);
     }
     double seconds = 0;
+    double cpuSeconds = 0;
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        if (engine)
+        if (engine) {
+            double processorStart = processorSeconds();
+            auto start = std::chrono::steady_clock::now();
             parseWithEngine(text);
+            seconds = decodeSeconds
+                + std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            cpuSeconds = decodeProcessorSeconds + processorSeconds() - processorStart;
+        }
 #if VEXA_HAVE_GUMBO
-        else
-            parseWithGumbo(page);
+        else {
+            EngineParse parse = parseWithGumbo(page);
+            seconds = parse.seconds;
+            cpuSeconds = parse.processorSeconds;
+        }
 #endif
-        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     long peak = VexaBench::readStatusKiB("VmHWM:");
-    std::printf("peak_bytes=%ld seconds=%f\n", (peak - before) * 1024, seconds);
+    std::printf("peak_bytes=%ld seconds=%f cpu_seconds=%f\n", (peak - before) * 1024, seconds, cpuSeconds);
+    if (const char* repeat = std::getenv("VEXA_HTML_BENCH_REPEAT")) {
+        clearStack();
+        double best = 1e9;
+        double bestProcessor = 1e9;
+        for (int i = std::atoi(repeat); i > 0; --i) {
+            EngineParse repeated;
+            if (engine) {
+                repeated = timedEngineParse(page);
+                clearStack();
+            }
+#if VEXA_HAVE_GUMBO
+            else {
+                repeated = parseWithGumbo(page);
+            }
+#endif
+            best = std::min(best, repeated.seconds);
+            bestProcessor = std::min(bestProcessor, repeated.processorSeconds);
+        }
+        double megabytes = static_cast<double>(page.size()) / (1 << 20);
+        std::printf("repeat_best_seconds=%f MBps=%.1f cpu_MBps=%.1f\n", best, megabytes / best,
+            megabytes / bestProcessor);
+    }
     std::fflush(stdout);
     _exit(0);
 }
@@ -541,6 +611,19 @@ const bool peakRegistered = std::getenv("VEXA_HTML_BENCH_PEAK")
 struct ChildMeasurement {
     double peakBytes { -1 };
     double seconds { -1 };
+    double processorSeconds { -1 };
+
+    // Keeps the lower peak and the shorter times of this and other.
+    void keepBest(const ChildMeasurement& other)
+    {
+        auto lower = [](double& mine, double theirs) {
+            if (theirs >= 0 && (mine < 0 || theirs < mine))
+                mine = theirs;
+        };
+        lower(peakBytes, other.peakBytes);
+        lower(seconds, other.seconds);
+        lower(processorSeconds, other.processorSeconds);
+    }
 };
 
 // The peak bytes and the time of one parse in a fresh process.
@@ -559,23 +642,39 @@ ChildMeasurement measureInChild(const char* parser, const std::string& page)
         return result;
     long bytes = -1;
     double seconds = -1;
+    double processor = -1;
     char line[256];
     while (std::fgets(line, sizeof(line), child)) {
-        if (std::sscanf(line, "peak_bytes=%ld seconds=%lf", &bytes, &seconds) == 2) {
+        if (std::sscanf(line, "peak_bytes=%ld seconds=%lf cpu_seconds=%lf", &bytes, &seconds, &processor) == 3) {
             result.peakBytes = static_cast<double>(bytes);
             result.seconds = seconds;
+            result.processorSeconds = processor;
         }
     }
     pclose(child);
     return result;
 }
 
+// How many fresh processes each side gets per page: one parse in a fresh
+// process swings by half or more on a loaded machine (its page faults
+// above all), so the best of several is taken, the two sides alternating.
+// VEXA_HTML_BENCH_FRESH_RUNS overrides it.
+int freshRuns()
+{
+    const char* runs = std::getenv("VEXA_HTML_BENCH_FRESH_RUNS");
+    return runs && std::atoi(runs) > 0 ? std::atoi(runs) : 3;
+}
+
 // Arg 0: the article page; 1: the page of real-world shape; 2-4: the
 // repeated-unit pages (paragraphs, div-p-a, table rows). Reports the
 // MB/s of each parser (best of the iterations, run alternately in this
-// process) with engine_vs_gumbo, the ratio of the rates; the same for one
-// parse in a fresh process (fresh_*: the heap grows from nothing, as for a
-// page load); the peak memory of those fresh parses in MB with
+// process) with engine_vs_gumbo, the ratio of the rates, and
+// cpu_engine_vs_gumbo, the ratio by processor time (steadier on a loaded
+// machine: see processorSeconds); the same for a
+// parse in a fresh process, best of freshRuns() each (fresh_*: the heap
+// grows from nothing, as for a page load; fresh_cpu_engine_vs_gumbo by
+// processor time); the peak memory of those fresh
+// parses in MB (the lowest of the runs) with
 // peak_vs_gumbo; the engine's peak bytes per input byte over an empty
 // page's (rss_per_byte); its collections during a parse; and the
 // collector's heap after the iterations (heap_MB), which stays flat when each
@@ -589,36 +688,42 @@ void BM_EngineVsGumbo(benchmark::State& state)
     int which = static_cast<int>(state.range(0));
     const std::string& page = benchPage(which);
     state.SetLabel(benchPageName(which));
-    String* text = String::fromUTF8(page);
     double engineSeconds = 1e9, gumboSeconds = 1e9;
+    double engineProcessor = 1e9, gumboProcessor = 1e9;
     size_t collections = 0;
     for (auto _ : state) {
-        EngineParse parse = timedEngineParse(text);
+        EngineParse parse = timedEngineParse(page);
         // The parse's frame is gone; its stale words below this frame would
         // otherwise keep the document alive into the next iteration.
         clearStack();
         collections = parse.collections;
-        auto middle = std::chrono::steady_clock::now();
-        parseWithGumbo(page);
-        auto end = std::chrono::steady_clock::now();
         engineSeconds = std::min(engineSeconds, parse.seconds);
-        gumboSeconds = std::min(gumboSeconds, std::chrono::duration<double>(end - middle).count());
+        engineProcessor = std::min(engineProcessor, parse.processorSeconds);
+        EngineParse gumbo = parseWithGumbo(page);
+        gumboSeconds = std::min(gumboSeconds, gumbo.seconds);
+        gumboProcessor = std::min(gumboProcessor, gumbo.processorSeconds);
     }
     double megabytes = static_cast<double>(page.size()) / (1024 * 1024);
     state.counters["engine_MBps"] = megabytes / engineSeconds;
     state.counters["gumbo_MBps"] = megabytes / gumboSeconds;
     state.counters["engine_vs_gumbo"] = gumboSeconds / engineSeconds;
+    state.counters["cpu_engine_vs_gumbo"] = gumboProcessor / engineProcessor;
     state.counters["collections"] = static_cast<double>(collections);
     state.counters["heap_MB"] = static_cast<double>(GC_get_heap_size()) / (1024 * 1024);
     std::string pageArg = std::to_string(which);
-    ChildMeasurement engineChild = measureInChild("engine", pageArg);
-    ChildMeasurement gumboChild = measureInChild("gumbo", pageArg);
+    ChildMeasurement engineChild;
+    ChildMeasurement gumboChild;
+    for (int run = freshRuns(); run > 0; --run) {
+        engineChild.keepBest(measureInChild("engine", pageArg));
+        gumboChild.keepBest(measureInChild("gumbo", pageArg));
+    }
     double enginePeak = engineChild.peakBytes;
     double gumboPeak = gumboChild.peakBytes;
     double emptyPeak = measureInChild("engine", "empty").peakBytes;
     state.counters["fresh_engine_MBps"] = megabytes / engineChild.seconds;
     state.counters["fresh_gumbo_MBps"] = megabytes / gumboChild.seconds;
     state.counters["fresh_engine_vs_gumbo"] = gumboChild.seconds / engineChild.seconds;
+    state.counters["fresh_cpu_engine_vs_gumbo"] = gumboChild.processorSeconds / engineChild.processorSeconds;
     state.counters["engine_peak_MB"] = enginePeak / (1024 * 1024);
     state.counters["gumbo_peak_MB"] = gumboPeak / (1024 * 1024);
     state.counters["peak_vs_gumbo"] = enginePeak / gumboPeak;

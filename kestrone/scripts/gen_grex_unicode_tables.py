@@ -164,10 +164,10 @@ def code_point_lists(out, class_id, runs):
             continue
         array = "class%d_%d" % (class_id, index)
         if index % 2 == 0:
-            out.append("const uint32_t %s[] = {" % array)
+            out.append("PROPERTY_LIST const uint32_t %s[] = {" % array)
             out.append(format_list(values, 10, lambda v: "0x%X" % v))
         else:
-            out.append("const ClassRange %s[] = {" % array)
+            out.append("PROPERTY_LIST const ClassRange %s[] = {" % array)
             out.append(format_list(values, 5, lambda r: "{ 0x%X, 0x%X }" % r))
         out.append("};")
         arguments.append((array, len(values)))
@@ -181,6 +181,12 @@ def class_creators(classes, string_classes):
            "",
            '#include "grex/UnicodeClassBuilders.h"',
            "",
+           "// The lists (about 215 KiB) are read only when a pattern names their",
+           "// property: they go in a section of their own, away from the read-only data",
+           "// that every run reads, whose pages would otherwise bring the lists' pages",
+           "// in with them (the kernel maps a program's files in runs of pages).",
+           '#define PROPERTY_LIST __attribute__((section("grex_property_lists")))',
+           "",
            "namespace RUZ {",
            "namespace Grex {",
            "",
@@ -191,10 +197,10 @@ def class_creators(classes, string_classes):
             name, runs, strings = string_classes[class_id]
             lists = code_point_lists(out, class_id, runs)
             flat = [code_point for string in strings for code_point in string]
-            out.append("const uint32_t class%dStrings[] = {" % class_id)
+            out.append("PROPERTY_LIST const uint32_t class%dStrings[] = {" % class_id)
             out.append(format_list(flat, 10, lambda v: "0x%X" % v))
             out.append("};")
-            out.append("const uint8_t class%dStringLengths[] = {" % class_id)
+            out.append("PROPERTY_LIST const uint8_t class%dStringLengths[] = {" % class_id)
             out.append(format_list([len(string) for string in strings], 20, str))
             out.append("};")
             out.append("// %s: %d strings" % (name, len(strings)))

@@ -4,6 +4,8 @@
 #include "bytecode/ByteCodeRecordAccess.h"
 #include "runtime/KestroneAssert.h"
 
+#include <algorithm>
+
 namespace Kestrone {
 
 using RecordField::read;
@@ -47,6 +49,41 @@ void ByteCodeGenerator::relocate(ByteCodeBlock* block, size_t variableSlotCount,
         }
         record += opcodeRecordSizes[opcode] + tail;
     }
+}
+
+bool ByteCodeGenerator::registerNamedOnlyAt(const ByteCodeBlock* block, uint16_t reg, const std::vector<size_t>& fields)
+{
+    // The same walk over the records as relocate(), before it: every
+    // register field is compared instead of renumbered.
+    const uint8_t* base = block->code();
+    const uint8_t* end = base + block->codeSize();
+    const uint8_t* record = base;
+    bool elsewhere = false;
+    auto relocateRegister = [&](const uint8_t* field) {
+        if (read<uint16_t>(field) == reg
+            && std::find(fields.begin(), fields.end(), static_cast<size_t>(field - base)) == fields.end())
+            elsewhere = true;
+    };
+    auto relocateRegisterList = [&](const uint8_t* field, size_t count) {
+        for (size_t index = 0; index < count; index++)
+            relocateRegister(field + 2 * index);
+    };
+    auto makeAbsolute = [](const uint8_t*) {};
+    size_t tail = 0;
+    auto skipTail = [&](uint64_t length) { tail = length; };
+
+    while (record < end && !elsewhere) {
+        uint64_t opcode = read<uint64_t>(record);
+        KESTRONE_RELEASE_ASSERT(opcode < opcodeCount);
+        tail = 0;
+        switch (opcode) {
+#include "bytecode/ByteCodeRelocationCases.inc"
+        default:
+            break;
+        }
+        record += opcodeRecordSizes[opcode] + tail;
+    }
+    return !elsewhere;
 }
 
 } // namespace Kestrone

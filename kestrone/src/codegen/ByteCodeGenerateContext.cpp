@@ -37,6 +37,7 @@ ByteCodeGenerateContext::ByteCodeGenerateContext(const ByteCodeGenerateContext& 
     , numeralLiterals(parent.numeralLiterals)
     , numeralLiteralSlots(parent.numeralLiteralSlots)
     , optionalChainJumps(parent.optionalChainJumps)
+    , forwardingApplyCalls(parent.forwardingApplyCalls)
 {
     inWithBody = parent.inWithBody;
     inParameterInitializers = parent.inParameterInitializers;

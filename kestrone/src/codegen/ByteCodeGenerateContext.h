@@ -125,6 +125,10 @@ struct ByteCodeGenerateContext {
     // While an optional chain is generated: the jumps of its `?.` links to
     // where the chain gives undefined; shared with child contexts.
     std::vector<size_t>* optionalChainJumps = nullptr;
+    // The positions of the `f.apply(thisArgument, arguments)` calls that may
+    // pass the call's own arguments on (CallSpecial kind 6); shared with
+    // child contexts.
+    std::vector<size_t>* forwardingApplyCalls = nullptr;
 };
 
 } // namespace Kestrone

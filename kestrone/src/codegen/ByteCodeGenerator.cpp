@@ -4,11 +4,44 @@
 #include "codegen/ByteCodeGenerateContext.h"
 #include "codegen/CompileError.h"
 #include "codegen/NodeCodeGeneration.h"
+#include "parser/CodeBlockTree.h"
 #include "parser/InterpretedCodeBlock.h"
 #include "parser/ast/Node.h"
 #include "runtime/Context.h"
 
+#include <cstddef>
+
 namespace Kestrone {
+
+namespace {
+
+// A function without parameters (nothing maps onto its arguments object)
+// that names `arguments` only as the list of `f.apply(thisArgument,
+// arguments)` calls makes the object on demand: its calls bind none, and
+// those apply calls, marked, pass the call's own arguments on while the
+// object does not exist. Any other record that names the object's slot
+// (a read, a write, a typeof) keeps the object made at every call.
+void makeArgumentsOnDemand(InterpretedCodeBlock* codeBlock, ByteCodeBlock* block, const std::vector<size_t>& calls)
+{
+    const CodeBlockInfo* info = codeBlock->info();
+    if (!codeBlock->isFunctionCode() || !info->parameterNames.empty() || info->isGenerator || info->isAsync
+        || info->hasEval || !info->children.empty() || info->isArrowFunctionExpression)
+        return;
+    uint16_t slot = block->recordAt<Record::CallSpecialForwardingArguments>(calls.front())->argumentsSlot;
+    std::vector<size_t> fields;
+    for (size_t position : calls) {
+        if (block->recordAt<Record::CallSpecialForwardingArguments>(position)->argumentsSlot != slot)
+            return;
+        fields.push_back(position + offsetof(Record::CallSpecialForwardingArguments, argumentsSlot));
+    }
+    if (!ByteCodeGenerator::registerNamedOnlyAt(block, slot, fields))
+        return;
+    for (size_t position : calls)
+        block->recordAt<Record::CallSpecialForwardingArguments>(position)->kind |= ByteCodeGenerator::callSpecialArgumentsOnDemand;
+    codeBlock->setArgumentsMadeOnDemand();
+}
+
+} // namespace
 
 ByteCodeBlock* ByteCodeGenerator::generate(
     Context* context, InterpretedCodeBlock* codeBlock, Node* root, bool insideWith, void* const* headerTable)
@@ -22,8 +55,12 @@ ByteCodeBlock* ByteCodeGenerator::generate(
     generateContext.numeralLiterals = &numeralLiterals;
     generateContext.numeralLiteralSlots = &numeralLiteralSlots;
     generateContext.setFlag(ByteCodeGenerateContext::NumeralLiteralsInRegisters, true);
+    std::vector<size_t> forwardingApplyCalls;
+    generateContext.forwardingApplyCalls = &forwardingApplyCalls;
     NodeCodeGeneration::emitStatement(root, generateContext);
     block->numeralLiteralValues() = numeralLiterals;
+    if (!forwardingApplyCalls.empty())
+        makeArgumentsOnDemand(codeBlock, block, forwardingApplyCalls);
 
     block->shrinkCodeToFit();
     block->setFlag(ByteCodeBlock::NeedsExtendedExecutionState,

@@ -23,6 +23,9 @@ public:
     static constexpr uint16_t firstVariableSlot = 0x7FFF;
     static constexpr uint16_t firstLiteralSlot = 0xBFFE;
     static constexpr uint16_t noRegister = 0xFFFF;
+    // The flag of a CallSpecial record's kind that marks a forwarding apply
+    // call in code that makes its arguments object on demand.
+    static constexpr uint8_t callSpecialArgumentsOnDemand = 0x80;
 
     // Generates the byte code of `root` (the code block's program node).
     // Throws a CompileError at a limit ("register limit exceed while generate
@@ -46,6 +49,10 @@ public:
     // [operand registers | `variableSlotCount` variable slots | literal
     // slots], and jump targets become addresses.
     static void relocate(ByteCodeBlock* block, size_t variableSlotCount, void* const* headerTable = nullptr);
+
+    // Whether no register field of the block's records (before relocation)
+    // names `reg` but those at the given byte positions.
+    static bool registerNamedOnlyAt(const ByteCodeBlock* block, uint16_t reg, const std::vector<size_t>& fields);
 
     // The final number of a generator register number.
     static uint16_t finalRegister(uint16_t reg, uint16_t operandRegisters, size_t variableSlotCount)

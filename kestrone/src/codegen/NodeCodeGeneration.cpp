@@ -1014,6 +1014,20 @@ void emitAssignment(AssignmentExpressionNode* node, ByteCodeGenerateContext& con
         releaseReferenceBase(context, depth);
         return;
     }
+    // x op= y with x a variable slot that y does not assign: the operation
+    // reads the slot and writes it in place, without copies of the old value
+    // and of the result.
+    uint16_t slot = writableSlotOf(node->left, context);
+    if (slot != ByteCodeGenerator::noRegister && !writesName(node->right, node->left)) {
+        DirectRegisterScope direct(context, NodeCodeGeneration::canUseDirectRegister(context, node->left, node->right));
+        uint16_t right = NodeCodeGeneration::resultRegister(node->right, context);
+        NodeCodeGeneration::emitExpression(node->right, context, right);
+        appendCompoundOperation(type, context, node, slot, right, slot);
+        context.releaseRegister();
+        if (dst != slot)
+            append(context, Record::Move(slot, dst), node);
+        return;
+    }
     // x op= y: the old value in a fresh register, so that y may change x.
     uint16_t left = context.takeRegister();
     uint16_t right = context.takeRegister();
@@ -1122,7 +1136,46 @@ constexpr uint8_t callSpecialSpread = 0x10;
 constexpr uint8_t callSpecialInWith = 0x08;
 // A possible direct eval inside a parameter initializer.
 constexpr uint8_t callSpecialInParameters = 0x40;
-enum CallSpecialKind : uint8_t { SpreadCall = 0, PossibleDirectEval = 2, CallThroughName = 3, DynamicImport = 5 };
+enum CallSpecialKind : uint8_t {
+    SpreadCall = 0,
+    PossibleDirectEval = 2,
+    CallThroughName = 3,
+    DynamicImport = 5,
+    ForwardingApply = 6
+};
+
+// The variable slot of the call's own arguments object when `node` is
+// `callee.apply(thisArgument, arguments)` with that object: two arguments,
+// no spread, a plain `.apply` member, in function code whose names are all
+// resolved when it is generated and that declares no `arguments` of its own.
+// noRegister otherwise.
+uint16_t forwardedArgumentsSlot(CallExpressionNode* node, ByteCodeGenerateContext& context)
+{
+    if (node->optional || node->callee->nodeType() != NodeType::MemberExpression)
+        return ByteCodeGenerator::noRegister;
+    auto* member = static_cast<MemberExpressionNode*>(node->callee);
+    if (!member->nonComputed || member->optional || member->optionalChainEnd || member->isPrivate
+        || member->object->nodeType() == NodeType::Super
+        || static_cast<IdentifierNode*>(member->property)->name.string() != context.realm->staticStrings().apply.string())
+        return ByteCodeGenerator::noRegister;
+    NodeListEntry* first = node->arguments.begin();
+    NodeListEntry* second = first ? first->next : nullptr;
+    if (!second || second->next || first->node->nodeType() == NodeType::SpreadElement
+        || second->node->nodeType() != NodeType::Identifier)
+        return ByteCodeGenerator::noRegister;
+    AtomicString arguments = context.realm->staticStrings().arguments;
+    if (static_cast<IdentifierNode*>(second->node)->name != arguments)
+        return ByteCodeGenerator::noRegister;
+    const CodeBlockInfo* info = context.codeBlock->info();
+    if (!context.codeBlock->isFunctionCode() || !info || info->isArrowFunctionExpression || !info->usesArgumentsObject
+        || !context.codeBlock->bindingsResolvedStatically() || context.codeBlock->namesByName() || context.inWithBody
+        || info->inWith)
+        return ByteCodeGenerator::noRegister;
+    NameLookupResult result = lookup(context, arguments);
+    if (!result.found || !result.inStackSlot || result.inBlockEnvironment || result.lexical)
+        return ByteCodeGenerator::noRegister;
+    return variableRegister(result.index);
+}
 
 bool isInsideWith(ByteCodeGenerateContext& context)
 {
@@ -1173,6 +1226,28 @@ void emitCall(CallExpressionNode* node, ByteCodeGenerateContext& context, uint16
     // A member callee is called with its object as the receiver. A callee
     // that is a whole optional chain of its own (`(a?.b)()`) keeps the
     // receiver too; when the chain ends early the callee is undefined.
+    // `callee.apply(thisArgument, arguments)`: the apply method is read as
+    // usual; the call record names the arguments slot, and when the method
+    // is the built-in one and the object was never made, the callee gets the
+    // call's own arguments (see ByteCodeInterpreter::callSlow).
+    uint16_t argumentsSlot = forwardedArgumentsSlot(node, context);
+    if (argumentsSlot != ByteCodeGenerator::noRegister) {
+        MemberOperands target = emitMemberOperands(static_cast<MemberExpressionNode*>(node->callee), context);
+        uint16_t apply = context.takeRegister();
+        emitMemberRead(target, context, apply, node->callee);
+        uint16_t first = context.takeRegister();
+        context.takeRegister(); // the list, which the call fills
+        NodeCodeGeneration::emitExpression(node->arguments.begin()->node, context, first);
+        context.releaseRegister();
+        context.releaseRegister();
+        context.releaseRegister();
+        size_t position = append(context,
+            Record::CallSpecialForwardingArguments(ForwardingApply, 2, target.object, apply, argumentsSlot, first, dst), node);
+        if (context.forwardingApplyCalls)
+            context.forwardingApplyCalls->push_back(position);
+        releaseMemberOperands(target, context);
+        return;
+    }
     MemberOperands member { ByteCodeGenerator::noRegister, ByteCodeGenerator::noRegister, nullptr };
     bool calleeIsChain = calleeType == NodeType::MemberExpression
         && static_cast<MemberExpressionNode*>(node->callee)->optionalChainEnd;
@@ -1624,6 +1699,10 @@ bool emitDiscardedValue(Node* expression, ByteCodeGenerateContext& context)
         slot = writableSlotOf(static_cast<UnaryExpressionNode*>(expression)->argument, context);
     else if (type == NodeType::AssignmentExpressionPlain
         && writesDestinationLast(static_cast<AssignmentExpressionNode*>(expression)->right,
+            static_cast<AssignmentExpressionNode*>(expression)->left))
+        slot = writableSlotOf(static_cast<AssignmentExpressionNode*>(expression)->left, context);
+    else if (isAssignmentNodeType(type) && type != NodeType::AssignmentExpressionPlain && !isLogicalAssignment(type)
+        && !writesName(static_cast<AssignmentExpressionNode*>(expression)->right,
             static_cast<AssignmentExpressionNode*>(expression)->left))
         slot = writableSlotOf(static_cast<AssignmentExpressionNode*>(expression)->left, context);
     if (slot == ByteCodeGenerator::noRegister)

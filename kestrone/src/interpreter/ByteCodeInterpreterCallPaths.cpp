@@ -28,6 +28,7 @@
 #include "runtime/ScriptFunctionObject.h"
 #include "runtime/StaticStrings.h"
 #include "runtime/String.h"
+#include "runtime/builtins/BuiltinFunction.h"
 #include "runtime/builtins/BuiltinGlobalFunctions.h"
 
 namespace Kestrone {
@@ -39,7 +40,40 @@ constexpr uint8_t kindMask = 0x07;
 constexpr uint8_t insideWithFlag = 0x08;
 constexpr uint8_t spreadFlag = 0x10;
 constexpr uint8_t inParametersFlag = 0x40;
-enum CallSpecialKind : uint8_t { SpreadCall = 0, PossibleDirectEval = 2, CallThroughName = 3, SuperCall = 4, DynamicImportCall = 5 };
+enum CallSpecialKind : uint8_t {
+    SpreadCall = 0,
+    PossibleDirectEval = 2,
+    CallThroughName = 3,
+    SuperCall = 4,
+    DynamicImportCall = 5,
+    ForwardingApply = 6
+};
+
+// `target.apply(thisArgument, arguments)` (argv[0] the this argument, argv[1]
+// filled here). In code that makes its arguments object on demand, while the
+// object does not exist and the apply method is the built-in one, the target
+// gets the call's own arguments, as the built-in would pass them from the
+// object; otherwise the object is made (once) and the method called with it.
+Value forwardingApply(ExecutionState& state, ByteCodeBlock* block, uint8_t* recordBytes, Value* registerFile, Value* argv)
+{
+    auto* record = reinterpret_cast<Record::CallSpecialForwardingArguments*>(recordBytes);
+    Value& slot = registerFile[record->argumentsSlot];
+    const Value& target = registerFile[record->receiver];
+    const Value& apply = registerFile[record->callee];
+    if ((record->kind & ByteCodeGenerator::callSpecialArgumentsOnDemand) && slot.isUndefined()) {
+        if (isBuiltinFunctionApply(apply) && target.isObject() && target.asPointerValue()->isCallable()
+            && state.argc() <= maximumApplyArguments)
+            return target.asPointerValue()->call(state, argv[0], state.argc(), state.argv());
+        // The function's own object sits in the slot after the receiver's.
+        auto* function = static_cast<ScriptFunctionObject*>(
+            registerFile[block->requiredOperandRegisters() + 1].asPointerValue());
+        slot = function->createArgumentsObject(state, state.argc(), state.argv());
+    }
+    argv[1] = slot;
+    if (!apply.isPointerValue())
+        ByteCodeInterpreter::throwCalleeIsNotAFunction(state);
+    return apply.asPointerValue()->call(state, target, 2, argv);
+}
 
 LexicalEnvironment* runningEnvironmentOf(ExecutionState& state)
 {
@@ -146,6 +180,8 @@ Value ByteCodeInterpreter::callSlow(ExecutionState& state, ByteCodeBlock* block,
         argv = expanded.data();
     }
     switch (kind) {
+    case ForwardingApply:
+        return forwardingApply(state, block, recordBytes, registerFile, argv);
     case DynamicImportCall:
         return DynamicImport::call(state, block, argc, argv);
     case SuperCall:

@@ -65,12 +65,7 @@ InterpretedCodeBlock::InterpretedCodeBlock(ScopeRecord* scope, CodeBlockInfo* in
             && !info->parameterNames.empty();
         m_environmentStaysInFrame = info->children.empty() && !info->hasEval && !argumentsKeepRecord
             && !info->isGenerator && !info->isAsync;
-        m_callBindsOnlySlots = info->children.empty() && !info->hasEval && !info->usesArgumentsObject
-            && m_varNames.empty() && m_topLexicalNames.empty();
-        for (int64_t slot : m_parameterSlots)
-            m_callBindsOnlySlots = m_callBindsOnlySlots && slot >= 0;
-        m_isPlainCall = m_environmentStaysInFrame && m_callBindsOnlySlots && !info->isArrowFunctionExpression
-            && !info->isDerivedClassConstructor;
+        computeCallShape(info->usesArgumentsObject);
         return;
     }
     for (size_t position = 0; position < scope->blockCount(); position++) {
@@ -89,6 +84,23 @@ InterpretedCodeBlock::InterpretedCodeBlock(ScopeRecord* scope, CodeBlockInfo* in
         if (declared.flags & DeclaredName::IsVarDeclaration)
             m_varNames.append(declared.name);
     }
+}
+
+void InterpretedCodeBlock::computeCallShape(bool bindsArgumentsObject)
+{
+    CodeBlockInfo* info = m_info;
+    m_callBindsOnlySlots = info->children.empty() && !info->hasEval && !bindsArgumentsObject && m_varNames.empty()
+        && m_topLexicalNames.empty();
+    for (int64_t slot : m_parameterSlots)
+        m_callBindsOnlySlots = m_callBindsOnlySlots && slot >= 0;
+    m_isPlainCall = m_environmentStaysInFrame && m_callBindsOnlySlots && !info->isArrowFunctionExpression
+        && !info->isDerivedClassConstructor;
+}
+
+void InterpretedCodeBlock::setArgumentsMadeOnDemand()
+{
+    m_argumentsMadeOnDemand = true;
+    computeCallShape(false);
 }
 
 // A function's names come from its code block: the var and function names

@@ -98,6 +98,12 @@ public:
     // unbound): a call then only sets up its frame, with the receiver as
     // this, and runs the code.
     bool isPlainCall() const { return m_isPlainCall; }
+    // Whether the arguments object is made only when first needed: the code
+    // names it only as the list of `f.apply(thisArgument, arguments)` calls,
+    // which pass the call's own arguments on while it does not exist. A call
+    // then binds no arguments object (and may be a plain call).
+    bool argumentsMadeOnDemand() const { return m_argumentsMadeOnDemand; }
+    void setArgumentsMadeOnDemand();
     // Function code keeps uncaptured names in variable slots unless this is
     // switched off (the benchmark compares both; every name is then found by
     // name in the call's record).
@@ -127,6 +133,9 @@ public:
 private:
     uint16_t parentOf(uint16_t blockIndex) const;
     void initializeFunctionNames(CodeBlockInfo* info);
+    // callBindsOnlySlots and isPlainCall, for a call that does or does not
+    // bind an arguments object.
+    void computeCallShape(bool bindsArgumentsObject);
 
     CodeBlockInfo* m_info;
     bool m_isFunctionCode;
@@ -137,6 +146,7 @@ private:
     bool m_environmentStaysInFrame = false;
     bool m_callBindsOnlySlots = false;
     bool m_isPlainCall = false;
+    bool m_argumentsMadeOnDemand = false;
     uint16_t m_topBlockIndex;
     // Every block the parser kept: index and parent, and the names it declares.
     GCVector<BlockLexicalSlot, true> m_blocks;

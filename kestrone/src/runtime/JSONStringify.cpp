@@ -11,7 +11,9 @@
 #include "runtime/ErrorObject.h"
 #include "runtime/ExecutionBudget.h"
 #include "runtime/ExecutionState.h"
+#include "runtime/Global.h"
 #include "runtime/NumberObject.h"
+#include "runtime/ObjectStructure.h"
 #include "runtime/ObjectPropertyDescriptor.h"
 #include "runtime/RuntimeHelpers.h"
 #include "runtime/StaticStrings.h"
@@ -293,12 +295,9 @@ void Serializer::appendNumber(const Value& value)
         append("null");
         return;
     }
-    StringBufferAccess access = value.toString(m_state)->bufferAccess();
-    if (access.has8BitContent)
-        m_output.appendLatin1(access.latin1(), access.length);
-    else
-        m_output.appendUTF16(access.utf16(), access.length);
-    access.release();
+    // The text ToString gives, without a string made for it.
+    std::string text = doubleToECMAScriptString(value.asNumber());
+    m_output.appendASCII(text.data(), text.size());
 }
 
 void Serializer::enter(Object* object, const char* cycleError)
@@ -423,7 +422,30 @@ void Serializer::serializeObject(Object* object)
     std::u16string stepback = m_indent;
     m_indent += gap;
     ValueVector keys;
-    if (hasPropertyList) {
+    // A plain object with a shared (immutable) structure and no index-like
+    // key lists its enumerable string keys in its structure, in the order
+    // the general walk gives them; the value of a data property is read from
+    // its slot while the object keeps that structure (a toJSON or replacer
+    // run between members may change it: then the general read).
+    ObjectStructure* plainStructure = nullptr;
+    std::vector<size_t> slots;
+    if (!hasPropertyList && *reinterpret_cast<const void* const*>(object) == Global::classTags().object
+        && object->structure()->isTransitionStructure() && !object->structure()->hasIndexLikeKey()) {
+        plainStructure = object->structure();
+        size_t count = plainStructure->propertyCount();
+        keys.reserve(count);
+        slots.reserve(count);
+        constexpr uintptr_t accessorBits
+            = StructureAttributes::hasGetter | StructureAttributes::hasSetter | StructureAttributes::accessorPair;
+        for (size_t index = 0; index < count; index++) {
+            const StructureEntry& entry = plainStructure->propertyAt(index);
+            if (entry.key.isSymbol() || !entry.attributes.isEnumerable())
+                continue;
+            keys.push_back(Value(entry.key.string()));
+            bool plainData = entry.attributes.isInlineWord() && !(entry.attributes.word() & accessorBits);
+            slots.push_back(plainData ? index : SIZE_MAX);
+        }
+    } else if (hasPropertyList) {
         keys = propertyList;
     } else {
         ValueVector ownKeys = object->ownPropertyKeys(m_state);
@@ -438,7 +460,8 @@ void Serializer::serializeObject(Object* object)
     append('{');
     bool first = true;
     std::u16string separator(1, u',');
-    for (const Value& key : keys) {
+    for (size_t member = 0; member < keys.size(); member++) {
+        const Value& key = keys[member];
         ExecutionBudget::spend();
         // The member is written after its key; a member that writes nothing
         // takes its key back out.
@@ -455,7 +478,10 @@ void Serializer::serializeObject(Object* object)
         append(':');
         if (!gap.empty())
             append(' ');
-        if (!serializeProperty(key, object)) {
+        bool written = plainStructure && slots[member] != SIZE_MAX && object->structure() == plainStructure
+            ? serializeValue(key, object, object->valueAt(slots[member]))
+            : serializeProperty(key, object);
+        if (!written) {
             m_output.truncate(mark);
             continue;
         }

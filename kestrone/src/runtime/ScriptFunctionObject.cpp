@@ -196,6 +196,14 @@ void ScriptFunctionObject::bindArgumentsObject(ExecutionState& state, Interprete
         record->defineValue(name, object);
 }
 
+Value ScriptFunctionObject::createArgumentsObject(ExecutionState& state, size_t argc, Value* argv)
+{
+    CodeBlockInfo* info = m_codeBlock;
+    bool mapped = !info->isStrict && !info->hasNonSimpleParameterList;
+    return Value(new ArgumentsObject(state, state.context()->objectPrototype(state), this,
+        info->parameterNames.data(), info->parameterNames.size(), argc, argv, nullptr, mapped));
+}
+
 Value ScriptFunctionObject::call(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv)
 {
     return run(state, thisValue, argc, argv, nullptr);
@@ -237,7 +245,7 @@ void ScriptFunctionObject::bindCall(ExecutionState& calleeState, InterpretedCode
             record->createBinding(calleeState, name, false, true, true, code);
         // Direct eval in the body (or in an arrow inside it) may name arguments too.
         if ((info->usesArgumentsObject || info->hasEval || arrowInsideUsesEval(info))
-            && !info->isArrowFunctionExpression)
+            && !info->isArrowFunctionExpression && !code->argumentsMadeOnDemand())
             bindArgumentsObject(calleeState, code, record, slots, argc, argv);
         for (const BlockLexicalSlot& lexical : code->topLexicalNames())
             record->createBinding(calleeState, lexical.name, false, !lexical.isConst, false, code);

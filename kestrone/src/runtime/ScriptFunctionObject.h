@@ -64,6 +64,10 @@ public:
     // structure still has it there, by the generic lookup otherwise (every
     // `new` and `instanceof` reads it).
     Value prototypeProperty(ExecutionState& state);
+    // The arguments object of a call of this function made after the call
+    // began, for code that makes it on demand (no parameters, so nothing
+    // maps onto it): the same object the call would have bound.
+    Value createArgumentsObject(ExecutionState& state, size_t argc, Value* argv);
 
 private:
     // Function.prototype, or the prototype of the generator or async kind.

@@ -177,6 +177,43 @@ void SegmentedTextInput::pushBack(char32_t character)
     }
 }
 
+void SegmentedTextInput::advance8BitRun(size_t count)
+{
+    const LChar* start = m_current.access.bytes() + m_current.position;
+    if (m_fastPath == FastPath8BitCountingLines) {
+        int32_t consumed = consumedCount();
+        const LChar* end = start + count;
+        // Runs between tags are mostly a few characters: those are looked
+        // through here, longer ones with memchr.
+        constexpr size_t shortRun = 32;
+        if (count < shortRun) {
+            for (const LChar* p = start; p < end; ++p) {
+                if (*p == '\n') {
+                    ++m_currentLine;
+                    m_lineStart = consumed + static_cast<int32_t>(p - start) + 1;
+                }
+            }
+        }
+        for (const LChar* p = count < shortRun ? end : start; p < end;) {
+            const void* found = std::memchr(p, '\n', static_cast<size_t>(end - p));
+            if (!found)
+                break;
+            p = static_cast<const LChar*>(found);
+            ++m_currentLine;
+            m_lineStart = consumed + static_cast<int32_t>(p - start) + 1;
+            ++p;
+        }
+    }
+    m_current.remaining -= static_cast<int32_t>(count);
+    m_current.position += count;
+    if (m_current.remaining == 1) {
+        m_fastPath = FastPathNone;
+        m_advanceHandler = &SegmentedTextInput::advanceSlowCase;
+        m_advanceCountingLinesHandler = &SegmentedTextInput::advanceSlowCaseCountingLines;
+    }
+    m_currentChar = m_current.access.bytes()[m_current.position];
+}
+
 void SegmentedTextInput::advance8Bit()
 {
     advance8BitStep();

@@ -109,6 +109,25 @@ public:
         }
     }
 
+    // While the inline 8-bit step is on: the characters from the current one
+    // on that it may consume in a row (the rest of the segment but its last
+    // character), with their number in count; else null and 0. A caller
+    // that scans text a run at a time reads them here and consumes the part
+    // it took with advance8BitRun.
+    const LChar* eightBitRun(size_t& count) const
+    {
+        if (!(m_fastPath & FastPath8Bit)) {
+            count = 0;
+            return nullptr;
+        }
+        count = static_cast<size_t>(m_current.remaining) - 1;
+        return m_current.access.bytes() + m_current.position;
+    }
+    // Consumes the first count characters (1 to what eightBitRun gave) of
+    // the run, counting the line feeds among them as advanceCountingLines
+    // would.
+    void advance8BitRun(size_t count);
+
     // Stores the next count characters (0 past the end) and consumes them.
     void read(size_t count, int32_t* output);
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 using namespace Quendril;
@@ -155,6 +156,48 @@ TEST_F(SegmentedTextInputTest, CountsLinesAndColumns)
     plain.advance();
     plain.advance();
     EXPECT_EQ(plain.currentLine(), 0);
+}
+
+// Consuming 8-bit runs a stretch at a time leaves the input as consuming
+// them a character at a time does: the same current character, line and
+// column, short runs and long ones (looked through another way), line
+// feeds first, last and in a row, and the switch off the inline step one
+// character before the segment's end.
+TEST_F(SegmentedTextInputTest, RunsCountLinesAsSingleSteps)
+{
+    std::string longLine(70, 'x');
+    const std::string texts[] = { "ab\ncd\n\nef", "\nabc", "abc\n", "a" + longLine + "\n" + longLine + "\nz",
+        longLine + longLine, "\n\n\n\n" };
+    for (const std::string& text : texts) {
+        for (size_t step : { 1, 2, 5, 40, 1000 }) {
+            SegmentedTextInput byRuns(ascii(text.c_str()));
+            SegmentedTextInput bySteps(ascii(text.c_str()));
+            size_t available = 0;
+            while (const LChar* run = byRuns.eightBitRun(available)) {
+                ASSERT_EQ(static_cast<char32_t>(*run), byRuns.currentChar());
+                size_t count = std::min(step, available);
+                byRuns.advance8BitRun(count);
+                for (size_t i = 0; i < count; ++i)
+                    bySteps.advanceCountingLines();
+                ASSERT_EQ(byRuns.currentChar(), bySteps.currentChar()) << text << " step " << step;
+                ASSERT_EQ(byRuns.currentLine(), bySteps.currentLine()) << text << " step " << step;
+                ASSERT_EQ(byRuns.currentColumn(), bySteps.currentColumn()) << text << " step " << step;
+                ASSERT_EQ(byRuns.fastPath(), bySteps.fastPath()) << text << " step " << step;
+            }
+            // The last character is left to the ordinary step.
+            EXPECT_EQ(byRuns.length(), 1u) << text;
+            EXPECT_EQ(readAll(byRuns), readAll(bySteps));
+            EXPECT_EQ(byRuns.currentLine(), bySteps.currentLine()) << text;
+        }
+    }
+    // Wide text, and 8-bit text with a character pushed back, have no run.
+    size_t available = 7;
+    SegmentedTextInput wide(String::fromUTF32StdStringAsBMP(U"\u00E9ab"));
+    EXPECT_EQ(wide.eightBitRun(available), nullptr);
+    EXPECT_EQ(available, 0u);
+    SegmentedTextInput pushed(ascii("abc"));
+    pushed.pushBack('x');
+    EXPECT_EQ(pushed.eightBitRun(available), nullptr);
 }
 
 // A look-ahead across a segment end gives its characters back; a line feed

@@ -115,6 +115,30 @@ TEST_F(BuiltinJSON, StringifyValues)
     expectAll(cases, std::size(cases));
 }
 
+// Members of a plain object are listed when its walk starts and each is
+// read when its turn comes: a toJSON or getter that changes the object
+// between members is seen by the members after it.
+TEST_F(BuiltinJSON, StringifyReadsEachMemberInItsTurn)
+{
+    static const Case cases[] = {
+        { "var o = { a: { toJSON() { o.b = 'changed'; delete o.c; o.d = 4; return 1 } }, b: 2, c: 3 };"
+          "JSON.stringify(o)",
+            "{\"a\":1,\"b\":\"changed\"}" },
+        { "var o = { a: 1, get b() { o.c = 30; return 2 }, c: 3 }; JSON.stringify(o)", "{\"a\":1,\"b\":2,\"c\":30}" },
+        { "var o = { a: 1, b: 2 }; Object.defineProperty(o, 'h', { value: 5, enumerable: false }); o.c = 0.1 + 0.2;"
+          "JSON.stringify(o)",
+            "{\"a\":1,\"b\":2,\"c\":0.30000000000000004}" },
+        { "function P() { this.z = 1; this[3] = 'i'; this.y = -0; this[1] = 1.5e300 } JSON.stringify(new P())",
+          "{\"1\":1.5e+300,\"3\":\"i\",\"z\":1,\"y\":0}" },
+        { "var p = { toJSON() { return 'p' } }; var o = Object.create(p); o.a = 1; JSON.stringify([o, Object.create(null)])",
+          "[\"p\",{}]" },
+        { "var o = { a: { toJSON() { Object.prototype.toJSON = () => 'late'; return 1 } }, b: {}, c: 2 };"
+          "var t = JSON.stringify(o); delete Object.prototype.toJSON; t",
+            "{\"a\":1,\"b\":\"late\",\"c\":2}" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
 TEST_F(BuiltinJSON, StringifyReplacerAndSpace)
 {
     static const Case cases[] = {

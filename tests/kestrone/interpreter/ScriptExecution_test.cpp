@@ -202,6 +202,68 @@ TEST_F(ScriptExecution, RepeatedDirectEvalRunsItsCodeAfresh)
         EXPECT_EQ(run(c.source), c.expected) << c.source;
 }
 
+// `x op= y` of a local variable computes in the variable's own slot: the old
+// value is read before the right side runs, a throw leaves it unchanged, and
+// the expression's value is the new one.
+TEST_F(ScriptExecution, CompoundAssignmentOfALocal)
+{
+    const Case cases[] = {
+        { "function ca1() { var x = 1, y = 2; x += y; x *= x; x -= 1; x <<= 2; x %= 7; x **= 2; return x; } ca1()", "16" },
+        { "function ca2() { var x = 1; var y = (x += 2) * 10; return [x, y].join(); } ca2()", "3,30" },
+        { "function ca3() { var x = 1; x += (x = 10, 5); return x; } ca3()", "6" },
+        { "function ca4() { var x = 2; x *= x + 1; x += x; return x; } ca4()", "12" },
+        { "function ca5() { var x = 1n; try { x += 1; } catch (e) { return typeof x + ':' + x; } } ca5()", "bigint:1" },
+        { "function ca6() { var log = [], x = { valueOf() { log.push('x'); return 1; } },"
+          " y = { valueOf() { log.push('y'); return 2; } }; x += y; return log.join() + ':' + x; } ca6()",
+            "x,y:3" },
+        { "function ca7() { var s = 'a', x = 0.5; for (var i = 0; i < 4; i++) { s += i; x += 0.25; } return s + x; } ca7()",
+            "a01231.5" },
+        { "function ca8() { var x = 1; var f = function () { x = 100; return 1; }; x += f(); return x; } ca8()", "2" },
+        { "function ca9() { var x = 6; x /= 4; x |= 8; x >>>= 1; x ^= 1; x &= 7; x >>= 1; return x; } ca9()", "2" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(run(c.source), c.expected) << c.source;
+}
+
+// `f.apply(thisArgument, arguments)` with the caller's own arguments passes
+// them on; whatever the apply method is, it gets one arguments object per
+// call, the same at every site, and one the code changed keeps the change.
+TEST_F(ScriptExecution, ApplyOfTheCallersOwnArguments)
+{
+    const char* helpers = "function ap0() { return Array.prototype.slice.call(arguments).join(); }";
+    const Case cases[] = {
+        { "function ap1() { return ap0.apply(this, arguments); } ap1(1, 2, 3) + ':' + ap1()", "1,2,3:" },
+        { "var ap2o = { k: 'k', f: function () { return this.k + arguments.length; } };"
+          "function ap2() { return ap2o.f.apply(ap2o, arguments); } ap2(1, 2)",
+            "k2" },
+        { "var AP3 = function () { this.initialize.apply(this, arguments); };"
+          "AP3.prototype.initialize = function (a, b) { this.s = a + b; }; new AP3(2, 3).s",
+            "5" },
+        { "function ap4() { return ap0.apply(null, arguments); } var ap4s = Function.prototype.apply;"
+          "Function.prototype.apply = function (t, a) { return Object.prototype.toString.call(a) + a.length + (a.callee === ap4); };"
+          "var ap4r = ap4(1, 2); Function.prototype.apply = ap4s; ap4r + ':' + ap4(5)",
+            "[object Arguments]2true:5" },
+        { "var ap5g = { apply: function (t, l) { return l; } };"
+          "function ap5() { var a = ap5g.apply(null, arguments), b = ap5g.apply(null, arguments); return (a === b) + ':' + a[0]; }"
+          "ap5(7)",
+            "true:7" },
+        { "var ap6o = { f: {} }; ap6o.f.apply = Function.prototype.apply;"
+          "function ap6() { try { return ap6o.f.apply(null, arguments); } catch (e) { return e.name; } } ap6(1)",
+            "TypeError" },
+        { "function ap7() { arguments[0] = 9; return ap0.apply(null, arguments); } ap7(1, 2)", "9,2" },
+        { "function ap8() { 'use strict'; return (function () { return arguments.length + ':' + (this === undefined); })"
+          ".apply(this, arguments); } ap8(1, 2, 3)",
+            "3:true" },
+        { "function ap9() { try { return ap0.apply(null, arguments); } finally { } } ap9(4, 5)", "4,5" },
+        { "function ap10(a) { a = 5; return ap0.apply(null, arguments); } ap10(1, 2)", "5,2" },
+        { "function ap11() { var f = () => arguments.length; return ap0.apply(null, arguments) + ':' + f(); } ap11(1, 2)",
+            "1,2:2" },
+        { "function ap12() { return ap0.apply(null, arguments) + typeof arguments; } ap12(3)", "3object" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(run(std::string(helpers) + c.source), c.expected) << c.source;
+}
+
 TEST_F(ScriptExecution, GlobalFunctions)
 {
     const Case cases[] = {

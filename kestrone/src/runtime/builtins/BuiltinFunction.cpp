@@ -12,6 +12,7 @@
 #include "runtime/ErrorObject.h"
 #include "runtime/ExecutionState.h"
 #include "runtime/GlobalObject.h"
+#include "runtime/NativeFunctionObject.h"
 #include "runtime/RopeString.h"
 #include "runtime/ScriptFunctionObject.h"
 #include "runtime/StaticStrings.h"
@@ -126,7 +127,7 @@ Value builtinFunctionApply(ExecutionState& state, const Value& thisValue, size_t
     }
     // ToLength, then a bound that keeps the copy within reason.
     double count = std::isnan(length) || length <= 0 ? 0 : std::floor(length);
-    constexpr double maximumArguments = 65535;
+    constexpr double maximumArguments = maximumApplyArguments;
     if (count > maximumArguments)
         ErrorObject::throwBuiltinError(state, ErrorCode::RangeError, strings.Function.string(), true,
             strings.apply.string(), "%s: too many arguments");
@@ -252,6 +253,13 @@ void GlobalObject::installFunction(ExecutionState& state)
         state, prototype, ObjectPropertyName(strings.arguments), m_functionCallerAccessor, m_functionCallerAccessor);
 
     Builtins::defineGlobal(state, this, strings.Function, Value(constructor));
+}
+
+bool isBuiltinFunctionApply(const Value& value)
+{
+    if (!value.isObject() || !value.asPointerValue()->isNativeFunctionObject())
+        return false;
+    return static_cast<NativeFunctionObject*>(value.asPointerValue())->info().callback == builtinFunctionApply;
 }
 
 } // namespace Kestrone

@@ -15,4 +15,9 @@ class Object;
 // OrdinaryHasInstance(this value, argument 0); false for a non-object this.
 Value builtinFunctionHasInstance(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv, Object*);
 
+// Whether the value is Function.prototype.apply of some realm.
+bool isBuiltinFunctionApply(const Value& value);
+// The most arguments Function.prototype.apply passes on.
+constexpr size_t maximumApplyArguments = 65535;
+
 } // namespace Kestrone

@@ -1,18 +1,44 @@
-// The hash the parser keys short names and texts by (FNV-1a over bytes):
-// the tag table and the per-parse atom cache use it.
+// The hash the parser keys short names and texts by: the tag table and the
+// per-parse atom cache use it. It reads the bytes eight at a time (then
+// four, and the last up to three together), multiplying after each piece,
+// and mixes the result so that its low bits, which pick the slots, depend
+// on every byte.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace Quendril {
 
 inline uint32_t hashHTMLNameBytes(const char* bytes, size_t length)
 {
-    uint32_t hash = 2166136261u;
-    for (size_t i = 0; i < length; ++i)
-        hash = (hash ^ static_cast<unsigned char>(bytes[i])) * 16777619u;
-    return hash;
+    constexpr uint64_t multiplier = 0x9E3779B97F4A7C15ull;
+    uint64_t hash = length * multiplier;
+    size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        hash = (hash ^ word) * multiplier;
+        hash ^= hash >> 29;
+    }
+    if (length - i >= 4) {
+        uint32_t word;
+        std::memcpy(&word, bytes + i, 4);
+        hash = (hash ^ word) * multiplier;
+        hash ^= hash >> 29;
+        i += 4;
+    }
+    if (i < length) {
+        uint64_t word = 0;
+        for (size_t shift = 0; i < length; ++i, shift += 8)
+            word |= static_cast<uint64_t>(static_cast<unsigned char>(bytes[i])) << shift;
+        hash = (hash ^ word) * multiplier;
+    }
+    hash ^= hash >> 32;
+    hash *= 0xD6E8FEB86659FD93ull;
+    hash ^= hash >> 32;
+    return static_cast<uint32_t>(hash);
 }
 
 } // namespace Quendril

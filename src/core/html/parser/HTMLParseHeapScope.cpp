@@ -98,7 +98,14 @@ HTMLParseHeapScope::HTMLParseHeapScope(size_t textLength, size_t tagOpenings)
     bool longText = textLength >= longTextLength;
     size_t free = GC_get_free_bytes();
     if (longText && free < bytes && GC_get_bytes_since_gc() >= bytes / collectAfterFraction) {
+        // The freed pages stay mapped: the parse takes them again at once,
+        // and unmapping them would only have the kernel fault them in and
+        // clear them once more, while the heap grows past the pages it gave
+        // back.
+        int unmaps = GC_get_force_unmap_on_gcollect();
+        GC_set_force_unmap_on_gcollect(0);
         GC_gcollect();
+        GC_set_force_unmap_on_gcollect(unmaps);
         free = GC_get_free_bytes();
     }
     Kestrone::Heap::requestBytesBetweenCollections(bytes);

@@ -31,6 +31,18 @@ void TokenCharacterBuffer::appendToOverflow(char32_t c)
     m_overflow->append(c);
 }
 
+void TokenCharacterBuffer::appendASCIIToOverflow(const unsigned char* bytes, size_t count)
+{
+    if (!m_overflow)
+        m_overflow = newCodePointBuffer();
+    size_t length = m_overflow->length();
+    m_overflow->resize(length + count);
+    char32_t* units = m_overflow->data() + length;
+    for (size_t i = 0; i < count; ++i)
+        units[i] = bytes[i];
+    m_length += count;
+}
+
 void TokenCharacterBuffer::releaseOverflow()
 {
     if (m_overflow) {
@@ -39,11 +51,8 @@ void TokenCharacterBuffer::releaseOverflow()
     }
 }
 
-void TokenCharacterBuffer::clear()
+void TokenCharacterBuffer::clearOverflow()
 {
-    m_allASCII = true;
-    m_allBMP = true;
-    m_length = 0;
     // A moderate overflow block is kept for the next long run of text; a
     // large one goes back to the collector.
     if (m_overflow && m_overflow->capacity() <= keptOverflowCapacity) {

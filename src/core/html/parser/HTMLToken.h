@@ -40,6 +40,18 @@ public:
             appendToOverflow(c);
         ++m_length;
     }
+    // Appends count characters below 0x80 (the flags stay as they are).
+    void appendASCII(const unsigned char* bytes, size_t count)
+    {
+        size_t inlineCount = m_length < inlineCapacity ? inlineCapacity - m_length : 0;
+        if (inlineCount > count)
+            inlineCount = count;
+        for (size_t i = 0; i < inlineCount; ++i)
+            m_inline[m_length + i] = bytes[i];
+        m_length += inlineCount;
+        if (inlineCount < count)
+            appendASCIIToOverflow(bytes + inlineCount, count - inlineCount);
+    }
     // Deep copy of other's flags and characters. A name that fits the
     // inline part, into a buffer without an overflow block (the tokenizer's
     // copy of every start tag's name), is copied here without a call.
@@ -55,7 +67,14 @@ public:
         std::memcpy(m_inline, other.m_inline, m_length * sizeof(char32_t));
     }
     // Back to the empty state.
-    void clear();
+    void clear()
+    {
+        m_allASCII = true;
+        m_allBMP = true;
+        m_length = 0;
+        if (m_overflow)
+            clearOverflow();
+    }
 
     size_t length() const { return m_length; }
     bool isEmpty() const { return !m_length; }
@@ -75,8 +94,11 @@ public:
 
 private:
     void appendToOverflow(char32_t);
+    void appendASCIIToOverflow(const unsigned char* bytes, size_t count);
     void assignWithOverflow(const TokenCharacterBuffer& other);
     void releaseOverflow();
+    // clear's part for a buffer with an overflow block.
+    void clearOverflow();
 
     bool m_allASCII { true };
     bool m_allBMP { true };

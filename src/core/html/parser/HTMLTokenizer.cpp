@@ -209,6 +209,92 @@ static constexpr char32_t endOfFile = 0;
 static constexpr char32_t quote = 0x22;
 static constexpr char32_t apostrophe = 0x27;
 
+namespace {
+
+    // The bytes of 8-bit text that a state takes as they are, one class bit
+    // per kind of run: every state stops at bytes from 0x80 on, U+0000 and
+    // carriage returns (the input filter's business), and at its own
+    // delimiters. Line feeds go into runs of text (the run's step counts
+    // them) but end names.
+    enum RunClass : uint8_t {
+        DataRun = 1, // data and RCDATA: up to '&' or '<'
+        RawTextRun = 2, // RAWTEXT and script data: up to '<'
+        TagNameRun = 4, // up to white space, '/' or '>'
+        AttributeNameRun = 8, // up to white space, '/', '=' or '>'
+        DoubleQuotedRun = 16, // up to '"' or '&'
+        SingleQuotedRun = 32, // up to '\'' or '&'
+        CommentRun = 64, // up to '-'
+    };
+
+    struct RunClassTable {
+        uint8_t classes[256] {};
+
+        constexpr RunClassTable()
+        {
+            for (unsigned byte = 1; byte < 0x80; ++byte) {
+                if (byte == '\r')
+                    continue;
+                bool space = byte == '\t' || byte == '\n' || byte == '\f' || byte == ' ';
+                uint8_t bits = 0;
+                if (byte != '&' && byte != '<')
+                    bits |= DataRun;
+                if (byte != '<')
+                    bits |= RawTextRun;
+                if (!space && byte != '/' && byte != '>')
+                    bits |= TagNameRun;
+                if (!space && byte != '/' && byte != '>' && byte != '=')
+                    bits |= AttributeNameRun;
+                if (byte != '"' && byte != '&')
+                    bits |= DoubleQuotedRun;
+                if (byte != '\'' && byte != '&')
+                    bits |= SingleQuotedRun;
+                if (byte != '-')
+                    bits |= CommentRun;
+                classes[byte] = bits;
+            }
+        }
+    };
+
+    constexpr RunClassTable runClassTable;
+
+    // The number of characters from c, the input's current character, on
+    // that are bytes of the run class, in run; 0 when the input is not on
+    // its 8-bit step (or c is not what it holds there: a line feed made of
+    // a carriage return).
+    inline size_t runOf(const SegmentedTextInput& input, const HTMLInputFilter& filter, char32_t c,
+        RunClass runClass, const LChar*& run)
+    {
+        size_t available;
+        run = input.eightBitRun(available);
+        if (!run || *run != c || filter.skipNextNewline())
+            return 0;
+        size_t length = 0;
+        while (length < available && (runClassTable.classes[run[length]] & runClass))
+            ++length;
+        return length;
+    }
+
+    void appendLowerCaseASCII(TokenCharacterBuffer& buffer, const LChar* bytes, size_t count)
+    {
+        for (size_t i = 0; i < count; ++i) {
+            LChar byte = bytes[i];
+            buffer.append(byte >= 'A' && byte <= 'Z' ? byte + 0x20 : byte);
+        }
+    }
+
+    void appendBytes(UTF32String& buffer, const LChar* bytes, size_t count, bool lowerCase)
+    {
+        size_t length = buffer.length();
+        buffer.resize(length + count);
+        char32_t* units = buffer.data() + length;
+        for (size_t i = 0; i < count; ++i) {
+            LChar byte = bytes[i];
+            units[i] = lowerCase && byte >= 'A' && byte <= 'Z' ? byte + 0x20 : byte;
+        }
+    }
+
+} // namespace
+
 // The state machine. Each state looks at c, the delivered character, and
 // either returns or moves on with one of the steps below.
 bool HTMLTokenizer::run(SegmentedTextInput& input)
@@ -298,11 +384,27 @@ bool HTMLTokenizer::run(SegmentedTextInput& input)
         }                                                                    \
     } while (0)
 
+// Takes the run of the class at c into the buffer expression (appendASCII
+// on the token's data, or appendBytes on an attribute's name or value) and
+// continues in the same state with the character after it.
+#define TAKE_RUN(runClass, take)                                             \
+    do {                                                                     \
+        const LChar* run;                                                    \
+        size_t runLength = runOf(input, m_filter, c, runClass, run);         \
+        if (runLength) {                                                     \
+            take;                                                            \
+            input.advance8BitRun(runLength);                                 \
+            CONTINUE_WITH_CURRENT(state);                                    \
+        }                                                                    \
+    } while (0)
+
 dispatch:
     switch (state) {
     case DataState:
-        // The common case first: ordinary text goes straight into the run.
+        // The common case first: ordinary text goes straight into the run,
+        // a stretch of 8-bit text at a time where it can.
         while (c != '&' && c != '<' && c != endOfFile) {
+            TAKE_RUN(DataRun, (token.type = HTMLToken::Character, token.data.appendASCII(run, runLength)));
             emitCharacter(c);
             input.advanceCountingLines();
             if (input.isEmpty() || !m_filter.readNextCharacter(input))
@@ -354,6 +456,7 @@ dispatch:
             GO(RCDATALessThanSignState);
         if (c == endOfFile)
             END_OF_FILE();
+        TAKE_RUN(DataRun, (token.type = HTMLToken::Character, token.data.appendASCII(run, runLength)));
         emitCharacter(c);
         GO(RCDATAState);
 
@@ -362,6 +465,7 @@ dispatch:
             GO(RAWTEXTLessThanSignState);
         if (c == endOfFile)
             END_OF_FILE();
+        TAKE_RUN(RawTextRun, (token.type = HTMLToken::Character, token.data.appendASCII(run, runLength)));
         emitCharacter(c);
         GO(RAWTEXTState);
 
@@ -370,6 +474,7 @@ dispatch:
             GO(ScriptDataLessThanSignState);
         if (c == endOfFile)
             END_OF_FILE();
+        TAKE_RUN(RawTextRun, (token.type = HTMLToken::Character, token.data.appendASCII(run, runLength)));
         emitCharacter(c);
         GO(ScriptDataState);
 
@@ -422,6 +527,7 @@ dispatch:
             state = DataState;
             END_OF_FILE();
         }
+        TAKE_RUN(TagNameRun, (appendLowerCaseASCII(token.data, run, runLength)));
         token.data.append(isUpper(c) ? toLower(c) : c);
         GO(TagNameState);
 
@@ -611,6 +717,7 @@ dispatch:
             state = DataState;
             END_OF_FILE();
         }
+        TAKE_RUN(AttributeNameRun, appendBytes(token.currentAttribute->name, run, runLength, true));
         token.currentAttribute->name.append(isUpper(c) ? toLower(c) : c);
         GO(AttributeNameState);
 
@@ -664,6 +771,8 @@ dispatch:
             state = DataState;
             END_OF_FILE();
         }
+        TAKE_RUN(delimiter == quote ? DoubleQuotedRun : SingleQuotedRun,
+            appendBytes(token.currentAttribute->value, run, runLength, false));
         token.currentAttribute->value.append(c);
         GO(state);
     }
@@ -756,6 +865,7 @@ dispatch:
             GO(CommentEndDashState);
         if (c == endOfFile)
             EMIT_NOW();
+        TAKE_RUN(CommentRun, token.data.appendASCII(run, runLength));
         token.data.append(c);
         GO(CommentState);
 
@@ -980,6 +1090,7 @@ dispatch:
 #undef FORCE_QUIRKS
 #undef FINISH_END_TAG
 #undef LOOK_AHEAD
+#undef TAKE_RUN
 }
 
 } // namespace Quendril

@@ -202,8 +202,19 @@ private:
 
     // The open-element stack.
     HTMLParserItem* current() const { return m_stack.isEmpty() ? nullptr : m_stack.last(); }
-    HTMLParserItem* adjustedCurrent() const;
-    bool inForeignContent() const;
+    HTMLParserItem* adjustedCurrent() const
+    {
+        if (m_contextItem && m_stack.size() == 1)
+            return m_contextItem;
+        return current();
+    }
+    bool inForeignContent() const
+    {
+        if (m_stack.isEmpty())
+            return false;
+        HTMLParserItem* item = adjustedCurrent();
+        return !item->isHTML && !item->isRoot;
+    }
     void push(HTMLParserItem* item)
     {
         m_stack.append(item);

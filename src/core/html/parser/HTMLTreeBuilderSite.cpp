@@ -24,21 +24,6 @@ namespace Quendril {
 
 using namespace TreeBuilderRules;
 
-HTMLParserItem* HTMLTreeBuilder::adjustedCurrent() const
-{
-    if (m_contextItem && m_stack.size() == 1)
-        return m_contextItem;
-    return current();
-}
-
-bool HTMLTreeBuilder::inForeignContent() const
-{
-    if (m_stack.isEmpty())
-        return false;
-    HTMLParserItem* item = adjustedCurrent();
-    return !item->isHTML && !item->isRoot;
-}
-
 void HTMLTreeBuilder::pop()
 {
     if (m_stack.isEmpty())
