@@ -111,6 +111,9 @@ private:
     void fillTriangles(const ClipperLib::PolyTree&, const SkMatrix& screen, const SkPoint& shift);
     void setScissor(float x, float y, float width, float height);
     void drawTexture(const DrawTile&, const SkPoint quad[4], bool flipY);
+    // The texture or blur program for a texture target made current (an
+    // external image told to the renderer first).
+    void useProgramFor(GLenum target, bool blur);
     // The texture into the quad under the state's opacity, unblurred.
     void drawPlainTexture(GLenum target, GLuint texture, const SkPoint quad[4], bool flipY);
     // The texture (width x height texels) blurred as painting blurs, then

@@ -126,15 +126,20 @@ void CompositorImplGL::drawTexture(const DrawTile& tile, const SkPoint quad[4], 
     drawPlainTexture(tile.target, tile.texture, quad, flipY);
 }
 
-void CompositorImplGL::drawPlainTexture(GLenum target, GLuint texture, const SkPoint quad[4], bool flipY)
+void CompositorImplGL::useProgramFor(GLenum target, bool blur)
 {
     if (target == kTextureExternal) {
         if (GLRendererHost* host = m_link->host)
             host->noteExternalImage();
-        m_context->useExternalTextureProgram();
+        blur ? m_context->useExternalBlurProgram() : m_context->useExternalTextureProgram();
     } else {
-        m_context->useTextureProgram();
+        blur ? m_context->useBlurProgram() : m_context->useTextureProgram();
     }
+}
+
+void CompositorImplGL::drawPlainTexture(GLenum target, GLuint texture, const SkPoint quad[4], bool flipY)
+{
+    useProgramFor(target, false);
     const CompositorContextGL::TextureProgram* program = m_context->currentTextureProgram();
     m_gl->glBindTexture(target, texture);
     uploadQuad(quad);
@@ -188,13 +193,7 @@ void CompositorImplGL::drawFilteredTexture(
         const int32_t* span = spans[pass / 2];
         bool across = pass % 2 == 0;
         beginOffscreen(static_cast<int32_t>(width), static_cast<int32_t>(height), false);
-        if (sourceTarget == kTextureExternal) {
-            if (GLRendererHost* host = m_link->host)
-                host->noteExternalImage();
-            m_context->useExternalBlurProgram();
-        } else {
-            m_context->useBlurProgram();
-        }
+        useProgramFor(sourceTarget, true);
         const CompositorContextGL::TextureProgram* program = m_context->currentTextureProgram();
         uploadQuad(whole);
         m_gl->glVertexAttribPointer(static_cast<GLuint>(program->position), 2, GL_FLOAT, GL_FALSE, 0, nullptr);
