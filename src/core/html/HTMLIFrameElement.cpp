@@ -147,7 +147,9 @@ void HTMLIFrameElement::loadSrcdoc()
         return;
     }
     std::string text = "data:text/html;charset=utf-8;base64," + encodeBase64(srcdoc->toUTF8String());
+    m_navigatingToSrcdoc = true;
     navigate(new ResourceURL(String::fromUTF8(text), frameDocumentBase(ownerDocument())));
+    m_navigatingToSrcdoc = false;
 }
 
 void HTMLIFrameElement::navigate(ResourceURL* url, HistoryManagerAction action, ReferrerURL* givenReferrer)
@@ -187,6 +189,8 @@ void HTMLIFrameElement::navigate(ResourceURL* url, HistoryManagerAction action, 
     if (!m_windowProxyRecord)
         m_windowProxyRecord = new WindowProxyRecord(this);
     m_childContext = BrowsingContext::createChild(parent, this);
+    if (m_navigatingToSrcdoc && url->kind() == ResourceURL::Data)
+        m_childContext->setShowsSrcdoc();
     m_childContext->setName(getAttribute("name"));
     top->setFrameCount(top->frameCount() + 1);
     ReferrerURL* referrer = givenReferrer;

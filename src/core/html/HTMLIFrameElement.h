@@ -96,6 +96,9 @@ private:
     HistoryManager* m_sessionHistory { nullptr };
     HTMLSelectElement* m_popupOwner { nullptr };
     bool m_accessBlocked { false };
+    // Set while loadSrcdoc navigates: the child context it makes shows
+    // the srcdoc text.
+    bool m_navigatingToSrcdoc { false };
 };
 
 } // namespace Quendril

@@ -111,8 +111,15 @@ Document* BrowsingContext::createDocument(ResourceURL* url)
     Document* document = m_window->document();
     // A frame's document is bound by the policies of the document that
     // holds the frame.
-    if (Document* holder = m_parent ? m_parent->document() : nullptr)
+    if (Document* holder = m_parent ? m_parent->document() : nullptr) {
         document->executionContext()->copyContentSecurityPolicyFrom(*holder->executionContext());
+        // A frame's "about:blank" document (exactly that text) and the
+        // document of its srcdoc text belong to the page that holds the
+        // frame: they share its origin, so the page can script them.
+        bool blank = url && url->urlString()->equals("about:blank");
+        if (blank || (m_showsSrcdoc && url && url->kind() == ResourceURL::Data))
+            document->setSecurityOrigin(holder->securityOrigin());
+    }
     // A new page may be warned again about its frames.
     if (!m_parent)
         m_frameLimitWarned = false;

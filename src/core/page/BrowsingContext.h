@@ -57,6 +57,9 @@ public:
     void setFrameCount(unsigned count) { m_frameCount = count; }
     bool frameLimitWarned() const { return m_frameLimitWarned; }
     void setFrameLimitWarned() { m_frameLimitWarned = true; }
+    // Set on a frame's context made to show its srcdoc text: that
+    // document is the holding page's own and takes its origin.
+    void setShowsSrcdoc() { m_showsSrcdoc = true; }
     // A context that shows an image's document runs no script and no
     // event-handler attribute.
     bool scriptingDisabled() const { return m_scriptingDisabled; }
@@ -255,6 +258,7 @@ private:
     uint64_t m_lastStyleResolutionTime { 0 };
     unsigned m_frameCount { 0 };
     bool m_frameLimitWarned { false };
+    bool m_showsSrcdoc { false };
     bool m_scriptingDisabled { false };
     // Laid out since the view last tracked repaints.
     bool m_needsRepaintTracking { false };

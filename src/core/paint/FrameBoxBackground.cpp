@@ -162,9 +162,12 @@ void paintImageLayer(Canvas& canvas, FrameBox* box, const BackgroundLayerList& l
 
 namespace {
 
+// The root background's areas: it is painted over `painting` (the viewport
+// and whatever else the canvas is clipped to); gradients take the size of
+// the viewport and fixed layers are placed in it.
 struct BackgroundLayerAreas {
     FloatRect painting;
-    FloatRect positioning;
+    FloatRect viewport;
 };
 
 void paintBackgroundImageLayers(Canvas& canvas, FrameBox* box, Element* element, const ComputedStyle* style,
@@ -203,8 +206,8 @@ void paintBackgroundImageLayers(Canvas& canvas, FrameBox* box, Element* element,
             if (!gradient)
                 continue;
             if (rootAreas) {
-                intrinsicWidth = rootAreas->painting.width;
-                intrinsicHeight = rootAreas->painting.height;
+                intrinsicWidth = rootAreas->viewport.width;
+                intrinsicHeight = rootAreas->viewport.height;
             } else {
                 FloatRect padding = box->makeRect(1);
                 intrinsicWidth = padding.width;
@@ -220,7 +223,7 @@ void paintBackgroundImageLayers(Canvas& canvas, FrameBox* box, Element* element,
             positioning = { own.x + box->x().toFloat(), own.y + box->y().toFloat(), own.width, own.height };
             // A fixed root layer is placed in the viewport, as it is painted.
             if (attachment == 1)
-                positioning = rootAreas->painting;
+                positioning = rootAreas->viewport;
         } else {
             area = box->makeRect(static_cast<int>(clip));
             positioning = box->makeRect(static_cast<int>(origin));
@@ -283,7 +286,7 @@ void paintBackground(Canvas& canvas, FrameBox* box, Element* element)
     if (root) {
         // The root background: a stand-in box with the element's style and
         // the geometry of the html element's frame, painted over the
-        // visible viewport.
+        // viewport and the rest of the canvas's clip.
         Document* document = element ? element->document() : nullptr;
         Element* html = element && element->isHTMLHtmlElement() ? element : (document ? document->htmlElement() : nullptr);
         Frame* rootFrame = html ? html->frame() : nullptr;
@@ -303,7 +306,21 @@ void paintBackground(Canvas& canvas, FrameBox* box, Element* element)
         FrameDocument* documentFrame = document->frameDocument();
         float sx = documentFrame ? documentFrame->scrollPositionX().toFloat() : 0;
         float sy = documentFrame ? documentFrame->scrollPositionY().toFloat() : 0;
-        rootAreas.painting = { sx, sy, static_cast<float>(window->innerWidth()), static_cast<float>(window->innerHeight()) };
+        FloatRect area { sx, sy, static_cast<float>(window->innerWidth()), static_cast<float>(window->innerHeight()) };
+        // Layer tiles are painted ahead of the scrolling and kept: the root
+        // background covers whatever the canvas is clipped to, not only
+        // the viewport of the moment.
+        FloatRect clip;
+        if (canvas.userClipBounds(clip) && clip.width > 0 && clip.height > 0) {
+            float right = std::max(area.x + area.width, clip.x + clip.width);
+            float bottom = std::max(area.y + area.height, clip.y + clip.height);
+            area.x = std::min(area.x, clip.x);
+            area.y = std::min(area.y, clip.y);
+            area.width = right - area.x;
+            area.height = bottom - area.y;
+        }
+        rootAreas.painting = area;
+        rootAreas.viewport = { sx, sy, static_cast<float>(window->innerWidth()), static_cast<float>(window->innerHeight()) };
     }
     const ComputedStyle* style = box->style();
     if (!style)

@@ -125,6 +125,21 @@ TEST_F(CompositeModeTest, CompositedPixelsEqualDirectPixels)
                                                                                   "width:40px;height:40px;background:orange"));
             } },
         { "a blurred layer", kBlurredLayer, nullptr },
+        // The canvas background comes from the root or the body element.
+        { "page with a root background scrolled", "<style>html { background: #fc8 }</style><div style='height:2000px'></div>",
+            [this](Document* document) {
+                static_cast<FrameDocument*>(document->frame())->setScrollPosition(LayoutUnit(), LayoutUnit::fromInt(150));
+            } },
+        { "page with a root gradient scrolled",
+            "<style>html { background: linear-gradient(#fc8, #08c) }</style><div style='height:2000px'></div>",
+            [this](Document* document) {
+                static_cast<FrameDocument*>(document->frame())->setScrollPosition(LayoutUnit(), LayoutUnit::fromInt(150));
+            } },
+        { "page with a body background scrolled",
+            "<style>body { background: #8cf }</style><div style='height:2000px;width:50px;background:navy'></div>",
+            [this](Document* document) {
+                static_cast<FrameDocument*>(document->frame())->setScrollPosition(LayoutUnit(), LayoutUnit::fromInt(150));
+            } },
         { "page scrolled twice, then a colour change", kTallWithFixed,
             [this](Document* document) {
                 auto* frame = static_cast<FrameDocument*>(document->frame());

@@ -192,6 +192,36 @@ TEST_F(InputDispatchTest, MouseButtonsReachTheElementUnderThePointerInCSSPixels)
     EXPECT_EQ(first("mousedown").clientX, 20);
 }
 
+// A press over an iframe reaches the element under the pointer in the
+// frame's document, whichever of the two documents is scrolled.
+TEST_F(InputDispatchTest, PressesInAScrolledFrameOfAScrolledPageReachTheElementUnderThePointer)
+{
+    load("<div style='height:300px'></div>"
+         "<iframe id=f style='display:block;margin:0;width:200px;height:100px;border:0' srcdoc=\""
+         "<body style='margin:0'><div style='height:1000px'></div>"
+         "<div style='position:absolute;left:0;top:60px;width:200px;height:20px'"
+         " onmousedown='parent.document.title=&quot;upper&quot;'></div>"
+         "<div id=lower style='position:absolute;left:0;top:160px;width:200px;height:20px'"
+         " onmousedown='parent.document.title=&quot;lower&quot;'></div>\"></iframe>"
+         "<div style='height:3000px'></div>");
+    ASSERT_TRUE(waitUntil([&] {
+        return container->EvaluateJavaScript("var d = document.getElementById('f').contentDocument;"
+                                             " String(!!(d && d.getElementById('lower')))")
+            == "true";
+    }));
+    // The frame's top edge is at 300 in its page, 50 in the viewport; its
+    // content is scrolled by 100, so viewport y 120 is y 170 of the frame's
+    // document.
+    container->EvaluateJavaScript("scrollTo(0, 250); document.getElementById('f').contentWindow.scrollTo(0, 100);"
+                                  " document.title = ''");
+    ASSERT_EQ(container->EvaluateJavaScript("scrollY + ' ' + document.getElementById('f').contentWindow.scrollY"),
+        "250 100");
+    container->DispatchMouseDownEvent(Vexa::MouseButtonPrimary, Vexa::MouseButtonsPrimary, 50, 120);
+    container->DispatchMouseUpEvent(Vexa::MouseButtonPrimary, Vexa::MouseButtonsNone, 50, 120);
+    EXPECT_TRUE(waitUntil([&] { return container->EvaluateJavaScript("document.title") != ""; }));
+    EXPECT_EQ(container->EvaluateJavaScript("document.title"), "lower");
+}
+
 TEST_F(InputDispatchTest, MovingBetweenElementsLeavesOneAndEntersTheOther)
 {
     load(kTwoBoxes);
