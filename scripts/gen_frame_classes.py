@@ -45,6 +45,10 @@ def main():
         for query in entry.get("queries", []):
             if query not in queries:
                 fail("class %s: unknown query %s" % (name, query))
+        links = entry.get("links")
+        if links is not None and (links not in ("siblings", "children")
+                                  or entry.get("linksAfter") not in ("Frame", "FrameBox")):
+            fail("class %s: links must be siblings or children after Frame or FrameBox" % name)
         known.add(name)
 
     out_dir = os.path.join(sys.argv[2], "core", "layout")
@@ -66,6 +70,10 @@ def main():
     header.append("    // Null: the class has no name of its own.")
     header.append("    const char* name;")
     header.append("    uint64_t queries;")
+    header.append("    // Where the class keeps its frame-tree links (0: it has none) and")
+    header.append("    // whether they include the child links.")
+    header.append("    uint8_t linksOffset;")
+    header.append("    bool childLinks;")
     header.append("};\n")
     header.append("extern const FrameClassInfo kFrameClasses[kFrameClassCount];\n")
     header.append("// X(query, bit) for every type query, in order.")
@@ -76,12 +84,25 @@ def main():
     header.append("\n} // namespace Quendril")
     write_if_changed(os.path.join(out_dir, "FrameClassTable.h"), "\n".join(header) + "\n")
 
-    source = [banner, '#include "core/layout/FrameClassTable.h"\n', "namespace Quendril {\n"]
+    source = [banner, '#include "core/layout/FrameClassTable.h"\n', '#include "core/layout/FrameBox.h"\n',
+              "namespace Quendril {\n"]
+    by_name = {entry["class"]: entry for entry in classes}
+
+    def links_of(entry):
+        while entry is not None:
+            if entry.get("links"):
+                return entry
+            entry = by_name.get(entry.get("base"))
+        return None
+
     source.append("const FrameClassInfo kFrameClasses[kFrameClassCount] = {")
     for entry in classes:
         bits = " | ".join(query_constant(q) for q in entry.get("queries", [])) or "0"
         name = '"%s"' % entry["name"] if entry.get("name") else "nullptr"
-        source.append('    { "%s", %s, %s },' % (entry["class"], name, bits))
+        holder = links_of(entry)
+        offset = "sizeof(%s)" % holder["linksAfter"] if holder else "0"
+        children = "true" if holder and holder["links"] == "children" else "false"
+        source.append('    { "%s", %s, %s, %s, %s },' % (entry["class"], name, bits, offset, children))
     source.append("};\n")
     source.append("} // namespace Quendril")
     write_if_changed(os.path.join(out_dir, "FrameClassTable.cpp"), "\n".join(source) + "\n")

@@ -17,7 +17,10 @@ link, then a newline) at 800x600, one run each, and prints the wall time,
 the peak RSS per input byte (whole and less the empty page's) and the live
 collected data per unit: the largest heap in use the collector reports
 after a collection (GC_PRINT_STATS), which comes after the load, less the
-empty page's.
+empty page's. With --census it then prints, for the first of those pages,
+the collected blocks still reachable after the load by kind and block size
+(vexa-snapshot --heap-census: C++ classes by their virtual tables, other
+blocks as scanned or pointer-free), per unit beside the totals.
 
 With --corpus DIR it loads every .html/.htm page under DIR (a documentation
 set, e.g. a Debian package's HTML manual under /usr/share/doc) to a PNG
@@ -39,7 +42,7 @@ two are the same. (Proportional set sizes would split shared pages fairly
 between a browser's processes, but they also split them with every other
 program on the machine, so they change with the machine's load.)
 
-    bench/page/run-snapshot-load.py [--snapshot build/tools/vexa-snapshot] [--runs 5] [--text-sizes 1,10,50] [--unit-sizes 1,5]
+    bench/page/run-snapshot-load.py [--snapshot build/tools/vexa-snapshot] [--runs 5] [--text-sizes 1,10,50] [--unit-sizes 1,5] [--census]
     bench/page/run-snapshot-load.py --corpus /usr/share/doc/valgrind/html [--limit 40] [--runs 3] [--peer COMMAND]
 """
 import argparse
@@ -345,6 +348,8 @@ def main():
     parser.add_argument("--text-sizes", default="", help="sizes in MB of the text pages, e.g. 1,10,50")
     parser.add_argument("--unit-sizes", default="",
                         help="sizes in MB of the div/p/link pages whose live data per unit is reported, e.g. 1,5")
+    parser.add_argument("--census", action="store_true",
+                        help="with --unit-sizes: the reachable collected blocks by kind on the first unit page")
     parser.add_argument("--corpus", help="a directory of .html/.htm pages to load instead of the generated page")
     parser.add_argument("--limit", type=int, default=0, help="at most this many corpus pages (0: all)")
     parser.add_argument("--peer", help="a second program's command line for the corpus, with {page} {url} {png} {width} {height}")
@@ -395,6 +400,54 @@ def main():
             wall, peak, in_use = run_with_heap_stats(options.snapshot, units_path, output, options.width, options.height)
             print(f"{f'{megabytes:g} MB':<24}{wall:>10.1f}{peak:>14.1f}{peak * 1048576 / length:>12.1f}"
                   f"{(peak - unit_base_peak) * 1048576 / length:>11.1f}{units:>9}{(in_use - base_in_use) / units:>13.0f}")
+        if sizes and options.census:
+            print_census(options, directory, sizes[0], output)
+
+
+def class_of_address(kind, names):
+    """A census kind given as file+0xoffset (a first word into a loaded
+    object whose symbol dladdr cannot see): the class whose virtual table
+    that is, from the file's symbol table (nm), else the kind as given."""
+    match = re.fullmatch(r"(/\S+)\+0x([0-9a-f]+)", kind)
+    if not match:
+        return kind
+    path, offset = match.group(1), int(match.group(2), 16)
+    if path not in names:
+        names[path] = {}
+        try:
+            listing = subprocess.run(["nm", "-C", "--defined-only", path], check=True,
+                                     capture_output=True, text=True).stdout
+        except (OSError, subprocess.CalledProcessError):
+            listing = ""
+        for line in listing.splitlines():
+            parts = line.split(" ", 2)
+            if len(parts) == 3 and parts[2].startswith("vtable for "):
+                # A virtual table's address point is two words into it.
+                names[path][int(parts[0], 16) + 16] = parts[2][len("vtable for "):]
+    return names[path].get(offset, f"{kind} (scanned)")
+
+
+def print_census(options, directory, megabytes, output):
+    """The reachable collected blocks by kind after loading the unit page
+    of megabytes, with bytes per unit (the empty page's blocks included)."""
+    units_path = os.path.join(directory, "units.html")
+    markup, units = unit_page(int(megabytes * 1024 * 1024))
+    with open(units_path, "w") as out:
+        out.write(markup)
+    command = [options.snapshot, "--timeout", "600000", "--width", str(options.width), "--height",
+               str(options.height), "--heap-census", units_path, "-o", output]
+    text = subprocess.run(command, check=True, capture_output=True, text=True).stdout
+    names = {}
+    print(f"reachable collected blocks after loading the {megabytes:g} MB div/p/link page ({units} units)")
+    print(f"{'bytes':>12}{'per unit':>10}{'blocks':>10}{'per unit':>10}{'size':>7}  kind")
+    for line in text.splitlines():
+        fields = line.split(None, 3)
+        if len(fields) < 3 or not fields[0].isdigit():
+            continue
+        total, count = int(fields[0]), int(fields[1])
+        size, kind = (fields[2], fields[3]) if len(fields) == 4 and fields[2].isdigit() else ("", " ".join(fields[2:]))
+        kind = class_of_address(kind, names)
+        print(f"{total:>12}{total / units:>10.1f}{count:>10}{count / units:>10.2f}{size:>7}  {kind}")
 
 
 if __name__ == "__main__":

@@ -62,6 +62,7 @@ struct Options {
     bool dumpDOM = false;
     bool dumpFrames = false;
     bool dumpLayout = false;
+    bool heapCensus = false;
     bool verbose = false;
     bool outputGiven = false;
     bool haveHTML = false;
@@ -101,6 +102,8 @@ void printHelp(FILE* out)
         "                          \"x y width height\" in CSS pixels from the viewport\n"
         "                          origin, instead of writing a PNG (unless --output is\n"
         "                          given too)\n"
+        "  --heap-census           after painting, print the collected blocks still\n"
+        "                          reachable after a full collection, by kind and size\n"
         "  --animation-times T1,T2,...\n"
         "                          fix the animation clock at a start S before the page\n"
         "                          loads and write one PNG at each S + Ti milliseconds,\n"
@@ -270,6 +273,8 @@ int parseArguments(int argc, char** argv, Options& options)
             options.dumpFrames = true;
         } else if (option == "--dump-layout") {
             options.dumpLayout = true;
+        } else if (option == "--heap-census") {
+            options.heapCensus = true;
         } else if (option == "--verbose") {
             options.verbose = true;
         } else if (!option.empty() && option[0] == '-') {
@@ -642,6 +647,12 @@ int run(Options& options)
         container->SetNeedsFullRepainting();
         if (!waitFor([&] { return painted > before; }, untilDeadline(showDeadline)))
             abandonRun("the page was not painted" + late);
+    }
+    if (options.heapCensus) {
+        container->CallHandler("writeHeapCensus", stdout);
+        if (!flushPosted(container, untilDeadline(showDeadline)))
+            abandonRun("the heap census was not written" + late);
+        fflush(stdout);
     }
     // The engine has answered and painted: it shuts down promptly.
     watchdog.disarm();

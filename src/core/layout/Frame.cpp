@@ -144,44 +144,50 @@ void Frame::appendChild(Frame* child) { insertChildBefore(child, nullptr); }
 
 void Frame::insertChildBefore(Frame* child, Frame* next)
 {
+    ChildLinks* children = childLinks();
+    SiblingLinks* links = child->siblingLinks();
+    RELEASE_ASSERT(children && links);
     forgetChildLevel();
     child->setParent(this);
-    Frame* previous = next ? next->m_previousSibling : m_lastChild;
-    child->m_previousSibling = previous;
-    child->m_nextSibling = next;
+    Frame* previous = next ? next->siblingLinks()->previous : children->last;
+    links->previous = previous;
+    links->next = next;
     if (previous)
-        previous->m_nextSibling = child;
+        previous->siblingLinks()->next = child;
     else
-        m_firstChild = child;
+        children->first = child;
     if (next)
-        next->m_previousSibling = child;
+        next->siblingLinks()->previous = child;
     else
-        m_lastChild = child;
+        children->last = child;
 }
 
 void Frame::removeChild(Frame* child)
 {
+    ChildLinks* children = childLinks();
+    SiblingLinks* links = child->siblingLinks();
+    RELEASE_ASSERT(children && links);
     forgetChildLevel();
-    if (child->m_previousSibling)
-        child->m_previousSibling->m_nextSibling = child->m_nextSibling;
+    if (links->previous)
+        links->previous->siblingLinks()->next = links->next;
     else
-        m_firstChild = child->m_nextSibling;
-    if (child->m_nextSibling)
-        child->m_nextSibling->m_previousSibling = child->m_previousSibling;
+        children->first = links->next;
+    if (links->next)
+        links->next->siblingLinks()->previous = links->previous;
     else
-        m_lastChild = child->m_previousSibling;
-    child->m_previousSibling = nullptr;
-    child->m_nextSibling = nullptr;
+        children->last = links->previous;
+    links->previous = nullptr;
+    links->next = nullptr;
     child->setParent(nullptr);
 }
 
 Frame* Frame::traverseNext(const Frame* stayWithin) const
 {
-    if (m_firstChild)
-        return m_firstChild;
+    if (Frame* child = firstChild())
+        return child;
     for (const Frame* frame = this; frame && frame != stayWithin; frame = frame->treeParent()) {
-        if (frame->m_nextSibling)
-            return frame->m_nextSibling;
+        if (Frame* next = frame->nextSibling())
+            return next;
     }
     return nullptr;
 }

@@ -4,8 +4,10 @@
 // and inline fragments.
 //
 // A frame holds a flag word, its class (which answers the type queries and
-// `name` from one generated table), a node slot and a parent slot, and the
-// sibling and child links of the frame tree. The node slot holds the DOM
+// `name` from one generated table), a node slot and a parent slot. The
+// classes of the frame tree add its sibling links (and, on frames that can
+// hold children, the child links) as their first member of their own; the
+// class table says where, and the boxes of inline layout carry none. The node slot holds the DOM
 // node; for an anonymous frame it holds the frame's own style instead; for
 // a text frame it may hold a generated-text record (first word 1) that
 // replaces the node's text. The parent slot of a box may hold the box's
@@ -15,6 +17,7 @@
 #include "core/layout/FrameClassTable.h"
 #include "platform/memory/Collected.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace Quendril {
@@ -121,11 +124,15 @@ public:
     // ---- Tree links ------------------------------------------------------------
     Frame* parent() const;
     void setParent(Frame*);
-    Frame* previousSibling() const { return m_previousSibling; }
-    Frame* nextSibling() const { return m_nextSibling; }
-    Frame* firstChild() const { return m_firstChild; }
-    Frame* lastChild() const { return m_lastChild; }
-    // Links child as the last child.
+    // Null on the boxes inline layout makes, which hold no tree links, and
+    // the child links on frames that never hold children (text, line
+    // breaks).
+    Frame* previousSibling() const { return siblingLinks() ? siblingLinks()->previous : nullptr; }
+    Frame* nextSibling() const { return siblingLinks() ? siblingLinks()->next : nullptr; }
+    Frame* firstChild() const { return childLinks() ? childLinks()->first : nullptr; }
+    Frame* lastChild() const { return childLinks() ? childLinks()->last : nullptr; }
+    // Links child as the last child (fatal on a frame that holds no
+    // children, or for a child without sibling links).
     void appendChild(Frame* child);
     // Links child before next (the end when next is null).
     void insertChildBefore(Frame* child, Frame* next);
@@ -222,16 +229,60 @@ protected:
     void cacheChildLevel(ChildLevel level) const { m_childLevel = level; }
     void forgetChildLevel() const { m_childLevel = ChildLevelUnknown; }
 
+    // The frame-tree links, kept by the classes of the frame tree as their
+    // first member of their own (where the class table says): the boxes of
+    // inline layout have none and text only the sibling half, so neither
+    // carries words it never uses.
+    struct SiblingLinks {
+        Frame* previous { nullptr };
+        Frame* next { nullptr };
+    };
+    struct ChildLinks {
+        Frame* first { nullptr };
+        Frame* last { nullptr };
+    };
+    struct LeafLinks {
+        SiblingLinks siblings;
+    };
+    struct ContainerLinks {
+        SiblingLinks siblings;
+        ChildLinks children;
+    };
+
 private:
+    const FrameClassInfo& classInfo() const { return kFrameClasses[static_cast<unsigned>(m_class)]; }
+    void* linksAt(unsigned offset) const
+    {
+        return reinterpret_cast<char*>(const_cast<Frame*>(this)) + offset;
+    }
+    SiblingLinks* siblingLinks() const
+    {
+        unsigned offset = classInfo().linksOffset;
+        return offset ? static_cast<SiblingLinks*>(linksAt(offset)) : nullptr;
+    }
+    ChildLinks* childLinks() const
+    {
+        const FrameClassInfo& info = classInfo();
+        return info.childLinks ? &static_cast<ContainerLinks*>(linksAt(info.linksOffset))->children : nullptr;
+    }
+
     uint32_t m_flags { 0 };
     FrameClass m_class;
     mutable uint8_t m_childLevel { ChildLevelUnknown };
     void* m_node;
     void* m_parent { nullptr };
-    Frame* m_previousSibling { nullptr };
-    Frame* m_nextSibling { nullptr };
-    Frame* m_firstChild { nullptr };
-    Frame* m_lastChild { nullptr };
 };
+
+// Declares a frame class's links (Kind: LeafLinks or ContainerLinks) as its
+// first member of its own, and checks that they sit where the class table
+// says: right after Base.
+#define QUENDRIL_FRAME_LINKS(Class, Kind, Base)                                                    \
+    Kind m_links;                                                                                  \
+    static constexpr bool linksFollowBase()                                                        \
+    {                                                                                              \
+        _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Winvalid-offsetof\"")   \
+            static_assert(offsetof(Class, m_links) == sizeof(Base), #Class "'s links follow " #Base); \
+        _Pragma("GCC diagnostic pop") return true;                                                 \
+    }
 
 } // namespace Quendril

@@ -152,7 +152,13 @@ Frame* FrameTreeBuilder::buildFrames(Node* node, bool force)
             }
             return nullptr;
         }
-        node->setFrame(frame);
+        // A text node's frame is given to it once inserted: white space the
+        // insertion drops (between blocks, in tables) keeps no frame, nor
+        // the larger side record a frame needs. Such a node answers as one
+        // without a frame: a later change rebuilds it through its parent.
+        bool textFrame = frame->isFrameText() && node->isCharacterData();
+        if (!textFrame)
+            node->setFrame(frame);
         node->clearFlag(Node::NeedsFrameRebuild);
         if (frame->isInFlow() && LayoutStyle::isBlockLevelDisplay(frame->display())
             && !frame->isTablePart() && m_inInline)
@@ -164,6 +170,8 @@ Frame* FrameTreeBuilder::buildFrames(Node* node, bool force)
                 static_cast<FrameText*>(frame)->applyTextTransform(
                     static_cast<CharacterData*>(node)->data());
         }
+        if (textFrame && frame->parent())
+            node->setFrame(frame);
     }
     if (!frame->parent())
         return nullptr;

@@ -27,13 +27,23 @@
 #include "public/delegate/ThreadedCallHelper.h"
 
 #include <gc.h>
+#include <gc/gc_inline.h>
+#include <gc/gc_mark.h>
+
+#include <cxxabi.h>
+#include <dlfcn.h>
 
 #include <cstdio>
 
 #include <cerrno>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
 
 using Quendril::String;
 
@@ -100,6 +110,116 @@ namespace {
         errno = 0;
         long long value = strtoll(start, &end, 10);
         return end != start && errno != ERANGE && value >= 0 && value <= 0xffffffffLL;
+    }
+
+    // The heap census's counts, keyed by the first word (when it may point to a
+    // virtual table, else 0), the collector kind and the block size; the names
+    // are found after the walk, outside the collector's lock.
+    struct Census {
+        struct Key {
+            uintptr_t firstWord;
+            int kind;
+            size_t size;
+            bool operator<(const Key& other) const
+            {
+                return std::tie(firstWord, kind, size)
+                    < std::tie(other.firstWord, other.kind, other.size);
+            }
+        };
+        std::map<Key, std::pair<size_t, size_t>> blocks;
+    };
+
+    // The name of what word points to when it points into a loaded object
+    // file: the class of a virtual table whose symbol is exported, else the
+    // file and the offset in it ("libvexa.so.1+0x1234"), which a tool turns
+    // into a name with the file's symbol table (the engine's classes are
+    // hidden from dladdr). Empty for other words.
+    std::string virtualTableClass(uintptr_t word)
+    {
+        Dl_info info;
+        if (!word || !dladdr(reinterpret_cast<void*>(word), &info) || !info.dli_fname)
+            return std::string();
+        if (info.dli_sname && !std::strncmp(info.dli_sname, "_ZTV", 4)
+            && word - reinterpret_cast<uintptr_t>(info.dli_saddr) == 2 * sizeof(void*)) {
+            int status = 0;
+            char* demangled = abi::__cxa_demangle(info.dli_sname + 4, nullptr, nullptr, &status);
+            std::string name = status == 0 && demangled ? demangled : info.dli_sname;
+            std::free(demangled);
+            return name;
+        }
+        char offset[32];
+        std::snprintf(offset, sizeof offset, "+0x%zx", static_cast<size_t>(word - reinterpret_cast<uintptr_t>(info.dli_fbase)));
+        return std::string(info.dli_fname) + offset;
+    }
+
+    void GC_CALLBACK countBlock(void* block, size_t bytes, void* data)
+    {
+        auto* census = static_cast<Census*>(data);
+        uintptr_t first = 0;
+        if (bytes >= sizeof(first))
+            std::memcpy(&first, block, sizeof(first));
+        // Only aligned words that point outside the collected heap can be
+        // virtual tables.
+        if (!first || GC_base(reinterpret_cast<void*>(first)) || (first & 7))
+            first = 0;
+        auto& entry = census->blocks[{ first, GC_get_kind_and_size(block, nullptr), bytes }];
+        entry.first += 1;
+        entry.second += bytes;
+    }
+
+    // A memory-work aid: after a full collection, the collected blocks still
+    // reachable, counted by kind and block size, one line per kind, largest
+    // total first (kinds under minimumBytes in total are summed into one line).
+    // A block whose first word points into a C++ virtual table is named after
+    // that class; any other by its collector kind (scanned or pointer-free).
+    void writeHeapCensus(FILE* file, size_t minimumBytes = 64 * 1024)
+    {
+        GC_gcollect();
+        Census census;
+        GC_alloc_lock();
+        GC_enumerate_reachable_objects_inner(countBlock, &census);
+        GC_alloc_unlock();
+
+        struct Line {
+            std::string name;
+            size_t size;
+            size_t count;
+            size_t total;
+        };
+        std::map<std::pair<std::string, size_t>, Line> named;
+        for (const auto& [key, counts] : census.blocks) {
+            std::string name = virtualTableClass(key.firstWord);
+            if (name.empty()) {
+                name = key.kind == GC_I_PTRFREE ? "(pointer-free)"
+                    : key.kind == GC_I_NORMAL   ? "(scanned)"
+                                                : "(kind " + std::to_string(key.kind) + ")";
+            }
+            Line& line = named[{ name, key.size }];
+            line.name = name;
+            line.size = key.size;
+            line.count += counts.first;
+            line.total += counts.second;
+        }
+        std::vector<Line> lines;
+        size_t sum = 0, count = 0, restTotal = 0, restCount = 0;
+        for (auto& [key, line] : named) {
+            sum += line.total;
+            count += line.count;
+            if (line.total >= minimumBytes) {
+                lines.push_back(line);
+            } else {
+                restTotal += line.total;
+                restCount += line.count;
+            }
+        }
+        std::sort(lines.begin(), lines.end(),
+            [](const Line& a, const Line& b) { return a.total > b.total; });
+        std::fprintf(file, "%12s %10s %6s  %s\n", "bytes", "blocks", "size", "kind");
+        for (const Line& line : lines)
+            std::fprintf(file, "%12zu %10zu %6zu  %s\n", line.total, line.count, line.size,
+                line.name.c_str());
+        std::fprintf(file, "%12zu %10zu %6s  (the rest)\n", restTotal, restCount, "");
+        std::fprintf(file, "%12zu %10zu %6s  (all reachable blocks)\n", sum, count, "");
     }
 
 } // namespace
@@ -666,6 +786,12 @@ void WebContainerImpl::CallHandler(const std::string& name, void* data)
                     ::Quendril::writeFrameTree(root,
                         [file](const char* text, size_t length) { fwrite(text, 1, length, file); });
             }
+        }
+        // A memory-work aid: after a full collection, the reachable
+        // collected blocks by kind and size, written to the host's FILE*
+        // (data).
+        else if (name == "writeHeapCensus" && data) {
+            writeHeapCensus(static_cast<FILE*>(data));
         }
         // The number of the page's images still loading or decoding, into
         // the host's int (data): hosts that take a picture of the page wait

@@ -1,5 +1,6 @@
 #include "FrameTreeTestSupport.h"
 
+#include "core/dom/CharacterData.h"
 #include "core/dom/ShadowRoot.h"
 #include "core/layout/FrameDocument.h"
 #include "core/layout/block/FrameBlockBox.h"
@@ -270,6 +271,44 @@ TEST_F(FrameTreeBuilderTest, IncrementalBuildsMatchAFreshBuild)
         FrameTreeBuilder::rebuildChildFrames(document()->frame());
         FrameTreeBuilder::buildTree(document());
         ASSERT_EQ(incremental, dumpDocument()) << "round " << round;
+    }
+}
+
+TEST_F(FrameTreeBuilderTest, WhiteSpaceTheBuilderDropsKeepsNoFrame)
+{
+    // White space between blocks, at the start of a block and between
+    // table parts is dropped with its frame; white space on a line keeps
+    // one. A dropped text that gains a letter is built through its parent,
+    // and the tree then reads as a fresh build of the whole document.
+    const char* pages[] = {
+        "<div id=t><p>a</p>\n<p>b</p></div>",
+        "<div id=t>\n<p>b</p></div>",
+        "<table id=t><tbody><tr><td>a</td>\n<td>b</td></tr></tbody></table>",
+    };
+    for (const char* page : pages) {
+        load(page);
+        Node* space = nullptr;
+        for (Node* node = byId("t"); node; node = node->traverseNext(byId("t"))) {
+            if (node->isText() && static_cast<CharacterData*>(node)->data()->isAllSpaceOrNewline())
+                space = node;
+        }
+        ASSERT_NE(space, nullptr) << page;
+        EXPECT_EQ(space->frame(), nullptr) << page;
+        static_cast<CharacterData*>(space)->setData(str("x"));
+        rebuild();
+        EXPECT_NE(space->frame(), nullptr) << page;
+        std::string incremental = dumpDocument();
+        FrameTreeBuilder::rebuildChildFrames(document()->frame());
+        FrameTreeBuilder::buildTree(document());
+        EXPECT_EQ(incremental, dumpDocument()) << page;
+        static_cast<CharacterData*>(space)->setData(str(" "));
+        rebuild();
+        EXPECT_EQ(space->frame(), nullptr) << page;
+    }
+    load("<p id=t>a <b>b</b> c</p>");
+    for (Node* node = byId("t"); node; node = node->traverseNext(byId("t"))) {
+        if (node->isText())
+            EXPECT_NE(node->frame(), nullptr) << "text on a line keeps its frame";
     }
 }
 

@@ -3,6 +3,7 @@
 #include "core/layout/block/FrameBlockBox.h"
 #include "core/layout/inline/FirstLineStyle.h"
 #include "core/layout/inline/FrameInline.h"
+#include "core/layout/inline/FrameText.h"
 #include "core/layout/inline/InlineLayoutBoxes.h"
 #include "core/layout/replaced/FrameReplacedImage.h"
 #include "core/layout/svg/FrameSVGSVGBox.h"
@@ -117,6 +118,61 @@ TEST_F(FrameTest, ChildBoxesAreVisitedBelowTheStart)
     ChildFrameBoxIterator children = root->childFrameBoxIterator();
     EXPECT_FALSE(children.hasNext())
         << "anonymous children without a style are not block-level: no lines yet";
+}
+
+TEST_F(FrameTest, TreeLinksJoinEveryKindOfFrameOfTheTree)
+{
+    // Each class keeps its links where the class table says: the children
+    // of a block of every kind link up both ways, and a removal from the
+    // middle relinks its neighbours.
+    auto* root = new FrameBlockBox(nullptr, nullptr);
+    auto* inlineFrame = new FrameInline(nullptr, nullptr);
+    std::vector<Frame*> children { new FrameBlockBox(nullptr, nullptr), inlineFrame, new FrameText(nullptr, nullptr),
+        new FrameLineBreak(nullptr, nullptr), new FrameReplacedImage(nullptr, nullptr),
+        new FrameSVGSVGBox(nullptr, nullptr), new FrameTableBox(nullptr, nullptr) };
+    for (Frame* child : children)
+        root->appendChild(child);
+    auto* inner = new FrameText(nullptr, nullptr);
+    inlineFrame->appendChild(inner);
+    EXPECT_EQ(root->firstChild(), children.front());
+    EXPECT_EQ(root->lastChild(), children.back());
+    for (size_t i = 0; i < children.size(); ++i) {
+        EXPECT_EQ(children[i]->parent(), root) << i;
+        EXPECT_EQ(children[i]->previousSibling(), i ? children[i - 1] : nullptr) << i;
+        EXPECT_EQ(children[i]->nextSibling(), i + 1 < children.size() ? children[i + 1] : nullptr) << i;
+    }
+    std::vector<Frame*> order;
+    for (Frame* frame = root->traverseNext(root); frame; frame = frame->traverseNext(root))
+        order.push_back(frame);
+    std::vector<Frame*> expected { children[0], children[1], inner };
+    expected.insert(expected.end(), children.begin() + 2, children.end());
+    EXPECT_EQ(order, expected);
+
+    root->removeChild(children[2]);
+    EXPECT_EQ(children[1]->nextSibling(), children[3]);
+    EXPECT_EQ(children[3]->previousSibling(), children[1]);
+    EXPECT_EQ(children[2]->parent(), nullptr);
+    EXPECT_EQ(children[2]->previousSibling(), nullptr);
+    EXPECT_EQ(children[2]->nextSibling(), nullptr);
+    root->insertChildBefore(children[2], children.front());
+    EXPECT_EQ(root->firstChild(), children[2]);
+    EXPECT_EQ(children[2]->nextSibling(), children.front());
+    EXPECT_EQ(children.front()->previousSibling(), children[2]);
+    EXPECT_EQ(inner->firstChild(), nullptr) << "text holds no children";
+
+    // The boxes of inline layout stand outside the tree: no links.
+    load("<p id=t>x</p>");
+    Frame* block = byId("t")->frame();
+    auto* line = new LineBox(*block);
+    Frame* text = block->firstChild();
+    auto* box = new InlineTextBox(*text, static_cast<FrameText*>(text)->text(), 0, 1, false);
+    line->appendChild(box);
+    for (Frame* layoutBox : { static_cast<Frame*>(line), static_cast<Frame*>(box) }) {
+        EXPECT_EQ(layoutBox->firstChild(), nullptr);
+        EXPECT_EQ(layoutBox->nextSibling(), nullptr);
+        EXPECT_EQ(layoutBox->previousSibling(), nullptr);
+    }
+    EXPECT_EQ(box->treeParent(), block);
 }
 
 TEST_F(FrameTest, LayoutBoxesKeepTheirRuns)

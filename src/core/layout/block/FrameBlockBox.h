@@ -163,6 +163,7 @@ private:
     LineBox* const* lineBoxes() const { return m_lineBoxCapacity > 1 ? m_lineBoxes : &m_singleLineBox; }
     LineBox** lineBoxes() { return m_lineBoxCapacity > 1 ? m_lineBoxes : &m_singleLineBox; }
 
+    QUENDRIL_FRAME_LINKS(FrameBlockBox, ContainerLinks, FrameBox)
     // Most blocks with inline content have one line: it is kept in place
     // of the array (capacity 1), which saves the array's block.
     union {

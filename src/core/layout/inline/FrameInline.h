@@ -21,6 +21,9 @@ public:
 
     // Start edges, children, end edges.
     void computePreferredWidth(ComputePreferredWidthContext&) override;
+
+private:
+    QUENDRIL_FRAME_LINKS(FrameInline, ContainerLinks, Frame)
 };
 
 class FrameLineBreak final : public Frame {
@@ -31,6 +34,10 @@ public:
     }
 
     void computePreferredWidth(ComputePreferredWidthContext&) override;
+
+private:
+    // A line break styled as a list item hosts its marker.
+    QUENDRIL_FRAME_LINKS(FrameLineBreak, ContainerLinks, Frame)
 };
 
 } // namespace Quendril

@@ -38,6 +38,10 @@ protected:
     }
     // Puts an empty generated-text record for the node into the node slot.
     void makeGeneratedText();
+
+private:
+    // Text holds no children.
+    QUENDRIL_FRAME_LINKS(FrameText, LeafLinks, Frame)
 };
 
 // Title-cases the first letter of every word of text; previous is the

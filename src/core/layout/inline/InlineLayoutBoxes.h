@@ -70,7 +70,7 @@ public:
 private:
     // A box per line of text: the run takes 16 bytes, and the rare cut
     // moves the run into its record (both offsets then read kCutMark), so
-    // the box stays at 96 bytes.
+    // the box stays at 64 bytes.
     static constexpr uint32_t kCutMark = 0xffffffffu;
     bool isCut() const { return m_start == kCutMark && m_end == kCutMark; }
     // Moves the run into a new cut record (once).
@@ -112,7 +112,7 @@ private:
 
     // Most lines hold one item: up to one is kept in place of the array
     // (capacity 1), which saves the array's block and keeps a line box at
-    // 96 bytes.
+    // 64 bytes.
     union {
         FrameBox** m_items { nullptr };
         FrameBox* m_single;

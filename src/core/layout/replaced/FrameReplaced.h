@@ -91,6 +91,9 @@ protected:
 
 private:
     void placeAbsolutelyHorizontally(LayoutContext&, FrameBox* containingBlock, bool rightToLeft);
+
+    // An svg root holds the frames of its content.
+    QUENDRIL_FRAME_LINKS(FrameReplaced, ContainerLinks, FrameBox)
 };
 
 } // namespace Quendril

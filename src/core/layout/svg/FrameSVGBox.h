@@ -124,6 +124,7 @@ protected:
     FrameSVGBox(FrameClass, Node*);
 
 private:
+    QUENDRIL_FRAME_LINKS(FrameSVGBox, ContainerLinks, FrameBox)
     bool m_hasClipPath { false };
     bool m_hasMask { false };
     bool m_hasLayoutMatrix { false };
