@@ -307,8 +307,9 @@ TEST_F(FrameTreeBuilderTest, WhiteSpaceTheBuilderDropsKeepsNoFrame)
     }
     load("<p id=t>a <b>b</b> c</p>");
     for (Node* node = byId("t"); node; node = node->traverseNext(byId("t"))) {
-        if (node->isText())
+        if (node->isText()) {
             EXPECT_NE(node->frame(), nullptr) << "text on a line keeps its frame";
+        }
     }
 }
 
