@@ -36,9 +36,12 @@ public:
     static constexpr size_t bytesPerInputByte = 32;
     // The budget of a text whose tags are counted: per character, and per
     // '<' (an element's start and end tag, the text node between them and
-    // the element's attributes and strings, twice over for the garbage).
+    // the element's attributes and strings, about twice over for the
+    // garbage). More would let the heap hold a page's garbage until its
+    // first layout: 256 per opening kept 15 MB more at the peak of a 5 MB
+    // page of divs, paragraphs and links for 3% less time.
     static constexpr size_t bytesPerTextByte = 4;
-    static constexpr size_t bytesPerTagOpening = 256;
+    static constexpr size_t bytesPerTagOpening = 160;
     // The most the scope lets pass between collections.
     static constexpr size_t maximumBytesBetweenCollections = size_t(512) << 20;
     // Texts from this length on may collect first and take huge pages:
