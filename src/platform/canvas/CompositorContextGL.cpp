@@ -269,7 +269,9 @@ GLuint CompositorContextGL::buildTextureProgram(TextureProgram& program, const s
     program.position = m_gl->glGetAttribLocation(program.program, "aPosition");
     program.texture = m_gl->glGetUniformLocation(program.program, "uTexture");
     program.alpha = m_gl->glGetUniformLocation(program.program, "uAlpha");
-    program.blurStep = m_gl->glGetUniformLocation(program.program, "uStep");
+    program.blurDirection = m_gl->glGetUniformLocation(program.program, "uBlurRadius");
+    program.textureWidth = m_gl->glGetUniformLocation(program.program, "uTextureWidth");
+    program.textureHeight = m_gl->glGetUniformLocation(program.program, "uTextureHeight");
     program.blurBox = m_gl->glGetUniformLocation(program.program, "uBox");
     m_gl->glUniform1i(program.texture, 0);
     m_gl->glEnableVertexAttribArray(static_cast<GLuint>(program.position));
@@ -325,15 +327,18 @@ std::string CompositorContextGL::blurFragmentShaderSource(bool external)
         << "  precision mediump float;\n"
         << "#endif\n";
     out << (external ? "uniform samplerExternalOES uTexture;\n" : "uniform sampler2D uTexture;\n");
-    out << "uniform vec2 uStep;\n"
+    out << "uniform vec2 uBlurRadius;\n"
+        << "uniform float uTextureWidth;\n"
+        << "uniform float uTextureHeight;\n"
         << "uniform vec2 uBox;\n"
         << "varying vec2 vTexPos;\n"
         << "void main(void) {\n"
+        << "  vec2 step = uBlurRadius / vec2(uTextureWidth, uTextureHeight);\n"
         << "  vec4 sum = vec4(0.0);\n"
         << "  for (int i = 0; i < " << kLargestBlurBox << "; ++i) {\n"
         << "    if (float(i) >= uBox.y)\n"
         << "      break;\n"
-        << "    vec4 texel = texture2D(uTexture, vTexPos + (uBox.x + float(i)) * uStep);\n"
+        << "    vec4 texel = texture2D(uTexture, vTexPos + (uBox.x + float(i)) * step);\n"
         << "#ifdef GL_FRAGMENT_PRECISION_HIGH\n"
         << "    sum += floor(texel * 255.0 + 0.5);\n"
         << "#else\n"

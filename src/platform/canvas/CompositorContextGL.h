@@ -57,9 +57,12 @@ public:
         GLint position { -1 };
         GLint texture { -1 };
         GLint alpha { -1 };
-        // The box pass's uniforms: one texel along the pass, and the
-        // first tap's offset (texels) with the number of taps.
-        GLint blurStep { -1 };
+        // The box pass's uniforms: the pass's direction, (1, 0) across
+        // the rows or (0, 1) down the columns; the texture's size in
+        // texels; the first tap's offset (texels) with the number of taps.
+        GLint blurDirection { -1 };
+        GLint textureWidth { -1 };
+        GLint textureHeight { -1 };
         GLint blurBox { -1 };
     };
 

@@ -198,8 +198,9 @@ void CompositorImplGL::drawFilteredTexture(
         uploadQuad(whole);
         m_gl->glVertexAttribPointer(static_cast<GLuint>(program->position), 2, GL_FLOAT, GL_FALSE, 0, nullptr);
         m_gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
-        m_gl->glUniform2f(program->blurStep, across ? 1.0f / static_cast<float>(width) : 0.0f,
-            across ? 0.0f : 1.0f / static_cast<float>(height));
+        m_gl->glUniform2f(program->blurDirection, across ? 1.0f : 0.0f, across ? 0.0f : 1.0f);
+        m_gl->glUniform1f(program->textureWidth, static_cast<float>(width));
+        m_gl->glUniform1f(program->textureHeight, static_cast<float>(height));
         m_gl->glUniform2f(program->blurBox, static_cast<float>(-span[0]), static_cast<float>(span[0] + span[1] + 1));
         // The first pass turns a flipped surface upright.
         m_gl->glUniform1f(
