@@ -108,13 +108,15 @@ namespace {
 // separated by single spaces (and followed by one when trailingSpace). False
 // when the text is no valid reference.
 bool appendSubstituted(const CustomPropertyScope& scope, const char* text, size_t length, std::string& out,
-    bool trailingSpace)
+    bool trailingSpace, bool& undefinedName)
 {
     CSSVariableSyntaxTreeBuilder builder(&AtomicStringTable::current());
     builder.build(text, length);
     if (!builder.isValid())
         return false;
     ResolvedText resolved = builder.resolve(scope.own, scope.ancestors, scope.ancestorCount);
+    if (resolved.namesAnUndefinedProperty())
+        undefinedName = true;
     CSSValueTokenList tokens;
     splitValueTokens(tokens, resolved.data(), resolved.size());
     for (size_t i = 0; i < tokens.size(); ++i) {
@@ -129,14 +131,16 @@ bool appendSubstituted(const CustomPropertyScope& scope, const char* text, size_
 
 } // namespace
 
-std::string resolveVariableReferences(const CustomPropertyScope& scope, const char* text, size_t length)
+std::string resolveVariableReferences(
+    const CustomPropertyScope& scope, const char* text, size_t length, bool* undefinedName)
 {
     CSSValueTokenList tokens;
     splitValueTokens(tokens, text, length);
     std::string out;
+    bool undefined = false;
     for (size_t i = 0; i < tokens.size(); ++i) {
         const std::string& token = tokens[i];
-        if (appendSubstituted(scope, token.data(), token.size(), out, true))
+        if (appendSubstituted(scope, token.data(), token.size(), out, true, undefined))
             continue;
         // References inside the token (calc(var(--a) + 1px)): each piece
         // from "var(" to the first ")" after it, up to the first invalid one.
@@ -151,7 +155,7 @@ std::string resolveVariableReferences(const CustomPropertyScope& scope, const ch
             // Inside a token the value joins the text around it without a
             // space of its own: calc(var(--a) + 1px) gives calc(2px + 1px).
             valid = appendSubstituted(
-                scope, token.data() + start, static_cast<size_t>(end - start + 1), substituted, false);
+                scope, token.data() + start, static_cast<size_t>(end - start + 1), substituted, false, undefined);
             if (!valid)
                 break;
             rebuilt += substituted;
@@ -165,10 +169,13 @@ std::string resolveVariableReferences(const CustomPropertyScope& scope, const ch
         }
         out += ' ';
     }
+    if (undefinedName)
+        *undefinedName = undefined;
     return stripWhitespace(out);
 }
 
-std::string resolveVariablePairText(const CustomPropertyScope& scope, const CSSStyleValuePair& pair)
+std::string resolveVariablePairText(
+    const CustomPropertyScope& scope, const CSSStyleValuePair& pair, bool* undefinedName)
 {
     String* stored = pair.valueKind == CSSStyleValuePair::kVariableReference
         ? reinterpret_cast<String*>(static_cast<uintptr_t>(pair.value))
@@ -177,7 +184,7 @@ std::string resolveVariablePairText(const CustomPropertyScope& scope, const CSSS
     bool calc = pair.secondaryValueKind == CSSStyleValuePair::kCalc && text.size() >= 6;
     if (calc)
         text = text.substr(5, text.size() - 6);
-    std::string resolved = resolveVariableReferences(scope, text.data(), text.size());
+    std::string resolved = resolveVariableReferences(scope, text.data(), text.size(), undefinedName);
     return calc ? "calc(" + resolved + ")" : resolved;
 }
 

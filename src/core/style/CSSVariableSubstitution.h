@@ -34,12 +34,16 @@ void splitValueTokens(CSSValueTokenList& out, const char* text, size_t length);
 
 // The text with every valid var() reference replaced by its value: tokens
 // joined by single spaces, white space trimmed at both ends. An invalid
-// reference leaves its token as it was.
-std::string resolveVariableReferences(const CustomPropertyScope&, const char* text, size_t length);
+// reference leaves its token as it was. undefinedName, when given, is set
+// when a reference named a custom property defined nowhere and had no
+// fallback to take.
+std::string resolveVariableReferences(
+    const CustomPropertyScope&, const char* text, size_t length, bool* undefinedName = nullptr);
 
 // The text of a kVariableReference pair with its references resolved; a
 // pair whose secondary kind is kCalc keeps its calc( ... ) wrapper around the
 // resolved inside.
-std::string resolveVariablePairText(const CustomPropertyScope&, const CSSStyleValuePair&);
+std::string resolveVariablePairText(
+    const CustomPropertyScope&, const CSSStyleValuePair&, bool* undefinedName = nullptr);
 
 } // namespace Quendril

@@ -485,7 +485,17 @@ CSSStyleDeclaration* StyleResolver::substituteVariables(
     CustomPropertyScope scope;
     AncestorCustomProperties inherited;
     customPropertyScope(element, scope, inherited);
-    std::string text = resolveVariablePairText(scope, pair);
+    bool undefinedName = false;
+    std::string text = resolveVariablePairText(scope, pair, &undefinedName);
+    // A reference to a custom property defined nowhere, without a fallback,
+    // makes the declaration invalid at computed-value time: the property
+    // (every longhand of a shorthand) takes its inherited value if it
+    // inherits, its initial value otherwise, as with "unset".
+    if (undefinedName) {
+        static constexpr char unset[] = "unset";
+        result->setPropertyInternal(pair.key(), unset, sizeof unset - 1, important);
+        return result;
+    }
     result->setPropertyInternal(pair.key(), text.data(), text.size(), important);
     if (result->length() == 1 && result->pairAt(0).valueKind == CSSStyleValuePair::kVariableReference) {
         CSSStyleValuePair again = result->pairAt(0);

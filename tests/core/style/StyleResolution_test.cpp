@@ -37,6 +37,14 @@ TEST_F(StyleResolutionTest, ComputedValuesOfATreeAndASheet)
     // list read from its style.
     const Case cases[] = {
         { "#p { --a: 2px } #t { padding-left: var(--a) }", "", "padding-left 2px" },
+        // A reference to a property defined nowhere, without a fallback,
+        // unsets the property: an earlier declaration no longer holds, a
+        // shorthand unsets each longhand, an inherited property inherits.
+        { "#t { padding-left: var(--none, 3px) }", "", "padding-left 3px" },
+        { "#t { padding-left: 5px } div#t { padding-left: var(--none) }", "", "padding-left 0px" },
+        { "#t { padding-left: 5px } div#t { padding-left: var(--none,var(--none2)) }", "", "padding-left 0px" },
+        { "#p { padding: 4px } #t { padding: 5px } div#t { padding: var(--none) 1px }", "", "padding-left 0px" },
+        { "#p { color: red } #t { color: blue } div#t { color: var(--none) }", "", "color inherited" },
         { "#p { font-size: 20px } #t { font-size: 2em }", "", "font-size 40px" },
         { "#p { font-size: 2em } #t { font-size: larger }", "", "font-size 38.4px" },
         { "#t { font-size: xx-large }", "", "font-size 32px" },

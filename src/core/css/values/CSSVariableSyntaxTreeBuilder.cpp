@@ -224,20 +224,25 @@ void CSSVariableSyntaxTreeBuilder::parseReference(const char* text, Reference& r
 ResolvedText CSSVariableSyntaxTreeBuilder::resolve(const CustomPropertyMap* ownProperties,
     const CustomPropertyMap* const* ancestorProperties, size_t ancestorCount) const
 {
+    // A reference that resolves to nothing leaves out empty for the next.
+    ResolvedText out;
+    bool undefinedName = false;
     for (uint64_t index = 0; index < m_referenceCount; ++index) {
-        ResolvedText out;
-        resolveReference(reference(index), ownProperties, ancestorProperties, ancestorCount, out);
+        if (!resolveReference(reference(index), ownProperties, ancestorProperties, ancestorCount, out))
+            undefinedName = true;
         if (!out.empty())
             return out;
     }
-    return ResolvedText();
+    if (undefinedName)
+        out.setNamesAnUndefinedProperty();
+    return out;
 }
 
-void CSSVariableSyntaxTreeBuilder::resolveReference(const Reference& reference, const CustomPropertyMap* own,
+bool CSSVariableSyntaxTreeBuilder::resolveReference(const Reference& reference, const CustomPropertyMap* own,
     const CustomPropertyMap* const* ancestors, size_t ancestorCount, ResolvedText& out) const
 {
     if (!reference.root)
-        return;
+        return true;
     auto lookUp = [&](String* name) -> String* {
         AtomicString atom(name);
         if (own) {
@@ -259,6 +264,8 @@ void CSSVariableSyntaxTreeBuilder::resolveReference(const Reference& reference, 
     };
     std::vector<Position> stack { { reference.root, 0 } };
     bool namePosition = true;
+    // A name looked up in vain, and no fallback item taken since.
+    bool undefinedName = false;
     while (!stack.empty()) {
         Position& top = stack.back();
         if (top.next >= top.block->children.size()) {
@@ -276,15 +283,18 @@ void CSSVariableSyntaxTreeBuilder::resolveReference(const Reference& reference, 
         if (namePosition) {
             if (String* value = lookUp(text)) {
                 out.append(value->toUTF8String());
-                return;
+                return true;
             }
+            undefinedName = true;
             namePosition = false;
             continue;
         }
+        undefinedName = false;
         if (!out.empty())
             out.append(" ,", 2);
         out.append(text->toUTF8String());
     }
+    return !undefinedName || !out.empty();
 }
 
 bool hasVariableReference(const char* word, size_t length)

@@ -30,9 +30,15 @@ public:
     bool empty() const { return !m_length; }
     const char* data() const { return m_length <= inlineCapacity ? m_inline : m_heap.data(); }
     std::string toStdString() const { return std::string(data(), m_length); }
+    // Empty because a reference named a custom property that is defined
+    // nowhere and had no fallback to take instead: the declaration holding
+    // it is invalid when its value is computed.
+    bool namesAnUndefinedProperty() const { return m_undefinedName; }
+    void setNamesAnUndefinedProperty() { m_undefinedName = true; }
 
 private:
     size_t m_length { 0 };
+    bool m_undefinedName { false };
     char m_inline[inlineCapacity];
     std::string m_heap;
 };
@@ -89,14 +95,17 @@ public:
 
     // The first non-empty resolution of the references, in order. A name is
     // looked up in ownProperties, then in ancestorProperties from the
-    // nearest ancestor outwards (null entries are passed over).
+    // nearest ancestor outwards (null entries are passed over). An empty
+    // result tells whether a reference named an undefined property.
     ResolvedText resolve(const CustomPropertyMap* ownProperties, const CustomPropertyMap* const* ancestorProperties,
         size_t ancestorCount) const;
 
 private:
     void recordReference(uint64_t start, uint64_t end);
     void parseReference(const char* text, Reference&);
-    void resolveReference(const Reference&, const CustomPropertyMap* own, const CustomPropertyMap* const* ancestors,
+    // False when the reference has a name that is defined nowhere and no
+    // fallback item was taken.
+    bool resolveReference(const Reference&, const CustomPropertyMap* own, const CustomPropertyMap* const* ancestors,
         size_t ancestorCount, ResolvedText& out) const;
 
     uint8_t m_isValid { 1 };
