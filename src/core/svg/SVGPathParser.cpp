@@ -45,6 +45,8 @@ public:
 
     size_t position() const { return m_position; }
     bool atEnd() const { return m_position >= m_text.size(); }
+    // Reading goes on from at, inside the token just read.
+    void resumeAt(size_t at) { m_position = at; }
 
     // The next token as [start, end); empty at the end of the text.
     bool next(size_t& start, size_t& end)
@@ -287,6 +289,13 @@ void parsePath(String* d, Path* path)
                 return;
             negate = true;
             continue;
+        }
+        // An arc's flags are single digits that need no separator:
+        // "a4 4 0 0111 18" is the flags 0 and 1, then 11 and 18.
+        bool arc = state.command == 'A' || state.command == 'a';
+        if (arc && (k == 4 || k == 5) && !negate && !single && (first == '0' || first == '1')) {
+            end = start + 1;
+            tokenizer.resumeAt(end);
         }
         float number;
         if (!readPathNumber(text, start, end, number))

@@ -108,6 +108,10 @@ TEST_F(SVGPathDataTest, CommandTable)
         { "M0 0 S7 8 9 10", "M0,0 C0,0,7,8,9,10", false },
         { "M1 1 h5 v5 H0 V0", "M1,1 L6,1 L6,6 L0,6 L0,0", false },
         { "M0 0 A0 10 0 0 1 20 0", "M0,0 L20,0", false },
+        // Arc flags are single digits that need no separator ("0.5" as
+        // a flag is the flag 0 and the number .5).
+        { "M0 0 A0 10 0 0120 0", "M0,0 L20,0", false },
+        { "M0 0 A0 10 0 1 0 20 0 A0 1 0 11 5 5 a0 1 0 0 0.5 1", "M0,0 L20,0 L5,5 L5.5,6", false },
         { "M5 5 A10 10 0 0 1 5 5", "M5,5", false },
         { "L5 5", "L5,5", false },
         { "", "", false },
