@@ -163,6 +163,14 @@ TEST_F(FormControlLayoutTest, SingleLineControlsAndButtonsCentreTheirContent)
     loadPage("<button id=b style='height:40px;padding:0 0 0 0;border:0;box-sizing:content-box'>"
              "<div id=d style='height:10px'></div></button>");
     EXPECT_EQ(box("d").y - box("b").y, 15);
+    // So does a block-level svg or image, also in a button a flex line
+    // stretches.
+    loadPage("<button id=b style='height:40px;padding:0;border:0;box-sizing:content-box'>"
+             "<svg id=d style='display:block' width=10 height=10></svg></button>");
+    EXPECT_EQ(box("d").y - box("b").y, 15);
+    loadPage("<div style='display:flex;height:40px'><button id=b style='padding:0;border:0'>"
+             "<img id=d style='display:block;width:10px;height:10px'></button></div>");
+    EXPECT_EQ(box("d").y - box("b").y, 15);
     // A line with a float is left where it is.
     loadPage("<button id=b style='height:40px;padding:0;border:0;box-sizing:content-box'>"
              "<span style='float:left'>f</span>x</button>");

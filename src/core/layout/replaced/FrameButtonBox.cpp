@@ -31,9 +31,12 @@ void FrameButtonBox::centerContentVertically(LayoutContext& context)
     LayoutUnit offset = LayoutUnit::fromRaw((contentHeight() - measured).raw() / 2);
     if (offset.raw() < 1)
         return;
+    // Block boxes move, and so do block-level replaced boxes in the flow (an
+    // icon button's display: block image or svg).
     for (Frame* child = first; child; child = child->nextSibling()) {
-        if (child->isFrameBlockBox()) {
-            auto* box = static_cast<FrameBlockBox*>(child);
+        if (child->isFrameBlockBox()
+            || (child->isFrameBox() && !child->isFloating() && !child->isAbsolutelyPositioned())) {
+            auto* box = static_cast<FrameBox*>(child);
             box->setY(box->y() + offset);
         }
     }
