@@ -18,8 +18,19 @@ constexpr size_t reserveBytes = 64 * 1024 * 1024;
 
 void* s_reserve = nullptr;
 bool s_stopPending = false;
+// Whether the pending stop has set the budget to its last step yet: not
+// while stops are held.
+bool s_stopArmed = false;
+unsigned s_stopHolds = 0;
 uint64_t s_heldSteps = 0;
 GC_warn_proc s_previousWarning = nullptr;
+
+void armStop()
+{
+    s_heldSteps = ExecutionBudget::remaining();
+    ExecutionBudget::set(1);
+    s_stopArmed = true;
+}
 
 void takeReserve()
 {
@@ -47,9 +58,9 @@ void GC_CALLBACK collectorWarning(char* message, GC_word argument)
             munmap(s_reserve, reserveBytes);
             s_reserve = nullptr;
             if (!s_stopPending) {
-                s_heldSteps = ExecutionBudget::remaining();
-                ExecutionBudget::set(1);
                 s_stopPending = true;
+                if (!s_stopHolds)
+                    armStop();
             }
         }
         return;
@@ -82,11 +93,23 @@ void MemoryReserve::install()
     takeReserve();
 }
 
+void MemoryReserve::holdStops()
+{
+    s_stopHolds++;
+}
+
+void MemoryReserve::releaseStops()
+{
+    if (!--s_stopHolds && s_stopPending && !s_stopArmed)
+        armStop();
+}
+
 bool MemoryReserve::takePendingStop(uint64_t& heldSteps)
 {
     if (!s_stopPending)
         return false;
     s_stopPending = false;
+    s_stopArmed = false;
     heldSteps = s_heldSteps;
     if (!s_reserve)
         takeReserve();

@@ -23,6 +23,11 @@ public:
     // budget steps the script had left before it (ExecutionBudget puts them
     // back). A fresh reserve is taken if the address space allows.
     static bool takePendingStop(uint64_t& heldSteps);
+    // While stops are held (a builtin being installed, which must not stop
+    // part way), a shortage only makes a stop pending; the budget is set for
+    // it when the last hold is released. Holds nest.
+    static void holdStops();
+    static void releaseStops();
 };
 
 } // namespace Kestrone

@@ -1,11 +1,43 @@
 #include "runtime/GlobalObject.h"
 
+#include "heap/MemoryReserve.h"
 #include "runtime/Context.h"
+#include "runtime/ExecutionBudget.h"
 #include "runtime/ExecutionState.h"
 #include "runtime/StaticStrings.h"
 #include "runtime/builtins/BuiltinInstallation.h"
 
 namespace Kestrone {
+
+namespace {
+
+// A builtin is installed whole, however little budget the running script
+// has left and however short the heap runs: an installer stopped part way
+// would leave the builtin's slots half filled for good (the error builtins,
+// installed to report a shortage, were the first to meet one). The script's
+// budget is put back after it, and a stop for low memory asked for
+// meanwhile comes at the script's next step.
+class WholeInstallation {
+public:
+    WholeInstallation()
+        : m_remaining(ExecutionBudget::remaining())
+    {
+        ExecutionBudget::set(ExecutionBudget::unlimited);
+        MemoryReserve::holdStops();
+    }
+    ~WholeInstallation()
+    {
+        ExecutionBudget::set(m_remaining);
+        MemoryReserve::releaseStops();
+    }
+    WholeInstallation(const WholeInstallation&) = delete;
+    WholeInstallation& operator=(const WholeInstallation&) = delete;
+
+private:
+    uint64_t m_remaining;
+};
+
+} // namespace
 
 GlobalObject::GlobalObject(ExecutionState& state)
     : Object(state)
@@ -88,8 +120,10 @@ size_t GlobalObject::fieldIndexOf(ErrorCode code)
 #define KESTRONE_SLOT_ACCESSOR(accessor, field, installer) \
     Object* GlobalObject::accessor(ExecutionState& state)  \
     {                                                      \
-        if (!field)                                        \
+        if (!field) {                                      \
+            WholeInstallation whole;                       \
             installer(state);                              \
+        }                                                  \
         return field;                                      \
     }
 
@@ -162,22 +196,28 @@ KESTRONE_SLOT_ACCESSOR(typedArray, m_typedArray, installTypedArray)
 
 Object* GlobalObject::typedArrayPrototype(ExecutionState& state)
 {
-    if (!m_typedArrayPrototype)
+    if (!m_typedArrayPrototype) {
+        WholeInstallation whole;
         installTypedArray(state);
+    }
     return m_typedArrayPrototype;
 }
 
 Object* GlobalObject::typedArrayConstructor(ExecutionState& state, TypedArrayType type)
 {
-    if (!m_typedArrayConstructors[static_cast<size_t>(type)])
+    if (!m_typedArrayConstructors[static_cast<size_t>(type)]) {
+        WholeInstallation whole;
         installTypedArray(state);
+    }
     return m_typedArrayConstructors[static_cast<size_t>(type)];
 }
 
 Object* GlobalObject::typedArrayPrototype(ExecutionState& state, TypedArrayType type)
 {
-    if (!m_typedArrayPrototypes[static_cast<size_t>(type)])
+    if (!m_typedArrayPrototypes[static_cast<size_t>(type)]) {
+        WholeInstallation whole;
         installTypedArray(state);
+    }
     return m_typedArrayPrototypes[static_cast<size_t>(type)];
 }
 KESTRONE_SLOT_ACCESSOR(mapPrototype, m_mapPrototype, installMap)
@@ -209,28 +249,35 @@ KESTRONE_SLOT_ACCESSOR(finalizationRegistryPrototype, m_finalizationRegistryProt
 
 Object* GlobalObject::stringPrototype(ExecutionState& state)
 {
+    WholeInstallation whole;
     installString(state);
     return m_context->stringPrototype(state);
 }
 
 ObjectAccessorPair* GlobalObject::throwerAccessorPair(ExecutionState& state)
 {
-    if (!m_throwerAccessorPair)
+    if (!m_throwerAccessorPair) {
+        WholeInstallation whole;
         installError(state);
+    }
     return m_throwerAccessorPair;
 }
 
 Object* GlobalObject::errorPrototype(ExecutionState& state, ErrorCode code)
 {
-    if (!m_errorPrototypes[0])
+    if (!m_errorPrototypes[0]) {
+        WholeInstallation whole;
         installError(state);
+    }
     return m_errorPrototypes[fieldIndexOf(code)];
 }
 
 Object* GlobalObject::errorConstructor(ExecutionState& state, ErrorCode code)
 {
-    if (!m_errorPrototypes[0])
+    if (!m_errorPrototypes[0]) {
+        WholeInstallation whole;
         installError(state);
+    }
     return m_errorConstructors[fieldIndexOf(code)];
 }
 

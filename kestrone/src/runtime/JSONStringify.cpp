@@ -174,6 +174,7 @@ private:
         if (m_output.size() > String::maximumLength)
             throwInvalidLength(m_state);
     }
+    bool lacksToJSON(Object* object);
     void enter(Object* object, const char* cycleError);
     void leave() { stack.pop_back(); }
     void serializeArray(Object* array);
@@ -182,7 +183,62 @@ private:
     ExecutionState& m_state;
     JSONText m_output;
     std::u16string m_indent;
+
+    // A prototype chain in which reading "toJSON" found nothing: its objects'
+    // structures and prototypes, from the value itself to the end of the
+    // chain. A structure is never changed in place (a property added,
+    // removed or redefined gives its object a new one), so while every object
+    // of a chain still has the structure and prototype recorded, the read
+    // would find nothing again. The frame holds the serializer, which keeps
+    // the recorded structures alive: none of their addresses is reused.
+    struct ChainWithoutToJSON {
+        static constexpr size_t maximumLength = 4;
+        ObjectStructure* structures[maximumLength];
+        Object* prototypes[maximumLength];
+        size_t length = 0;
+        bool matches(Object* object) const;
+    };
+    // Plain objects and arrays take one each.
+    ChainWithoutToJSON m_chainsWithoutToJSON[2];
+    size_t m_nextChain = 0;
 };
+
+bool Serializer::ChainWithoutToJSON::matches(Object* object) const
+{
+    if (!length)
+        return false;
+    for (size_t index = 0; index < length; index++) {
+        if (object->structure() != structures[index] || object->rawPrototype() != prototypes[index]
+            || !object->allowsDirectStructureLookup())
+            return false;
+        object = prototypes[index];
+    }
+    return true;
+}
+
+// Whether reading "toJSON" from the object is known to find nothing and run
+// no code: each object of its chain is looked up in its structure alone (no
+// proxy, no exotic lookup) and none has the key.
+bool Serializer::lacksToJSON(Object* object)
+{
+    for (const ChainWithoutToJSON& chain : m_chainsWithoutToJSON) {
+        if (chain.matches(object))
+            return true;
+    }
+    ChainWithoutToJSON chain;
+    StructureKey key = ObjectPropertyName(m_state.context()->staticStrings().toJSON).toStructureKey(m_state);
+    for (Object* current = object; current; current = current->rawPrototype()) {
+        if (chain.length == ChainWithoutToJSON::maximumLength || !current->allowsDirectStructureLookup()
+            || current->structure()->findProperty(key).found())
+            return false;
+        chain.structures[chain.length] = current->structure();
+        chain.prototypes[chain.length] = current->rawPrototype();
+        chain.length++;
+    }
+    m_chainsWithoutToJSON[m_nextChain] = chain;
+    m_nextChain = (m_nextChain + 1) % 2;
+    return true;
+}
 
 void appendHex4(JSONText& output, char16_t unit)
 {
@@ -317,7 +373,7 @@ bool Serializer::serializeValue(const Value& key, Object* holder, Value value)
 {
     checkStackLimit(m_state);
     StaticStrings& strings = m_state.context()->staticStrings();
-    if (value.isObject() || value.isBigInt()) {
+    if ((value.isObject() && !lacksToJSON(asObject(value))) || value.isBigInt()) {
         Object* target = value.toObject(m_state);
         Value toJSON = target->get(m_state, ObjectPropertyName(strings.toJSON)).value(m_state, value);
         if (isCallable(toJSON)) {
@@ -421,50 +477,13 @@ void Serializer::serializeObject(Object* object)
     enter(object, "%s: cannot serialize a cyclic structure");
     std::u16string stepback = m_indent;
     m_indent += gap;
-    ValueVector keys;
-    // A plain object with a shared (immutable) structure and no index-like
-    // key lists its enumerable string keys in its structure, in the order
-    // the general walk gives them; the value of a data property is read from
-    // its slot while the object keeps that structure (a toJSON or replacer
-    // run between members may change it: then the general read).
-    ObjectStructure* plainStructure = nullptr;
-    std::vector<size_t> slots;
-    if (!hasPropertyList && *reinterpret_cast<const void* const*>(object) == Global::classTags().object
-        && object->structure()->isTransitionStructure() && !object->structure()->hasIndexLikeKey()) {
-        plainStructure = object->structure();
-        size_t count = plainStructure->propertyCount();
-        keys.reserve(count);
-        slots.reserve(count);
-        constexpr uintptr_t accessorBits
-            = StructureAttributes::hasGetter | StructureAttributes::hasSetter | StructureAttributes::accessorPair;
-        for (size_t index = 0; index < count; index++) {
-            const StructureEntry& entry = plainStructure->propertyAt(index);
-            if (entry.key.isSymbol() || !entry.attributes.isEnumerable())
-                continue;
-            keys.push_back(Value(entry.key.string()));
-            bool plainData = entry.attributes.isInlineWord() && !(entry.attributes.word() & accessorBits);
-            slots.push_back(plainData ? index : SIZE_MAX);
-        }
-    } else if (hasPropertyList) {
-        keys = propertyList;
-    } else {
-        ValueVector ownKeys = object->ownPropertyKeys(m_state);
-        for (const Value& key : ownKeys) {
-            if (!key.isString())
-                continue;
-            ObjectGetResult own = object->getOwnProperty(m_state, ObjectPropertyName(m_state, key));
-            if (own.hasValue() && own.isEnumerable())
-                keys.push_back(key);
-        }
-    }
     append('{');
     bool first = true;
     std::u16string separator(1, u',');
-    for (size_t member = 0; member < keys.size(); member++) {
-        const Value& key = keys[member];
+    // Writes one member; a member that writes nothing takes its key back
+    // out.
+    auto writeMember = [&](String* key, const Value* slotValue) {
         ExecutionBudget::spend();
-        // The member is written after its key; a member that writes nothing
-        // takes its key back out.
         size_t mark = m_output.size();
         if (first) {
             if (!gap.empty())
@@ -474,16 +493,14 @@ void Serializer::serializeObject(Object* object)
         } else {
             append(separator);
         }
-        appendString(key.toString(m_state));
+        appendString(key);
         append(':');
         if (!gap.empty())
             append(' ');
-        bool written = plainStructure && slots[member] != SIZE_MAX && object->structure() == plainStructure
-            ? serializeValue(key, object, object->valueAt(slots[member]))
-            : serializeProperty(key, object);
+        bool written = slotValue ? serializeValue(Value(key), object, *slotValue) : serializeProperty(Value(key), object);
         if (!written) {
             m_output.truncate(mark);
-            continue;
+            return;
         }
         if (first) {
             first = false;
@@ -493,6 +510,47 @@ void Serializer::serializeObject(Object* object)
             }
         }
         checkLength();
+    };
+    // A plain object with a shared (immutable) structure and no index-like
+    // key lists its enumerable string keys in its structure, in the order
+    // the general walk gives them: the walk reads them from the structure,
+    // which this frame keeps alive, with no list made. The value of a data
+    // property is read from its slot while the object keeps that structure
+    // (a toJSON or replacer run between members may change it: then the
+    // general read).
+    if (!hasPropertyList && *reinterpret_cast<const void* const*>(object) == Global::classTags().object
+        && object->structure()->isTransitionStructure() && !object->structure()->hasIndexLikeKey()) {
+        ObjectStructure* plainStructure = object->structure();
+        size_t count = plainStructure->propertyCount();
+        constexpr uintptr_t accessorBits
+            = StructureAttributes::hasGetter | StructureAttributes::hasSetter | StructureAttributes::accessorPair;
+        for (size_t index = 0; index < count; index++) {
+            const StructureEntry& entry = plainStructure->propertyAt(index);
+            if (entry.key.isSymbol() || !entry.attributes.isEnumerable())
+                continue;
+            bool plainData = entry.attributes.isInlineWord() && !(entry.attributes.word() & accessorBits);
+            Value slotValue;
+            bool fromSlot = plainData && object->structure() == plainStructure;
+            if (fromSlot)
+                slotValue = object->valueAt(index);
+            writeMember(entry.key.string(), fromSlot ? &slotValue : nullptr);
+        }
+    } else {
+        ValueVector keys;
+        if (hasPropertyList) {
+            keys = propertyList;
+        } else {
+            ValueVector ownKeys = object->ownPropertyKeys(m_state);
+            for (const Value& key : ownKeys) {
+                if (!key.isString())
+                    continue;
+                ObjectGetResult own = object->getOwnProperty(m_state, ObjectPropertyName(m_state, key));
+                if (own.hasValue() && own.isEnumerable())
+                    keys.push_back(key);
+            }
+        }
+        for (const Value& key : keys)
+            writeMember(key.toString(m_state), nullptr);
     }
     if (!first && !gap.empty()) {
         m_output.push('\n');

@@ -330,12 +330,12 @@ static int runShell(int argc, char** argv)
     // collector's default is a third) keeps larger heaps about a fifth
     // smaller for no measurable loss of speed.
     GC_set_free_space_divisor(6);
-    int status = runInputs(inputs);
-    // The process ends next: the engine's closing collections need not hand
-    // the freed heap back to the system page by page.
-    GC_set_force_unmap_on_gcollect(0);
-    Kestrone::finalizeKestrone();
-    return status;
+    // The process ends next: the engine is left open. Closing it runs five
+    // full collections for finalizers whose work (freeing memory, releasing
+    // library handles) the end of the process does anyway; they took three
+    // fifths of an empty script's run. The scripts' pending jobs have all
+    // run, and nothing a script can see happens in them.
+    return runInputs(inputs);
 }
 
 int main(int argc, char** argv)

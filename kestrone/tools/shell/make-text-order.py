@@ -31,6 +31,11 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(HERE)))
 DEFAULT_BENCHMARKS = ["richards", "deltablue", "navier-stokes", "box2d"]
+# The C runtime's entry point and the start and exit code of its first object
+# (frame_dummy shares that object's one code section with the exit's
+# __do_global_dtors_aux): they run in every start, but the profiles do not
+# name them.
+ENTRY = ["_start", "frame_dummy"]
 
 
 def executed_functions(profile, binary):
@@ -104,8 +109,9 @@ def main():
     with tempfile.TemporaryDirectory() as scratch:
         empty = os.path.join(scratch, "empty.js")
         tail = os.path.join(scratch, "tail.js")
+        # Like bench/js-suites/micro/startup.js: a comment line only.
         with open(empty, "w") as f:
-            f.write("\n")
+            f.write("// Nothing: the time and memory of a start.\n")
         with open(tail, "w") as f:
             f.write(octane.TAIL)
         # The empty script's functions first, then the benchmarks' others;
@@ -124,16 +130,18 @@ def main():
                 heat[function] = heat.get(function, 0.0) + cost / total
         def hottest_first(functions):
             return sorted(functions, key=lambda function: (-heat.get(function, 0.0), function))
+        # The C runtime's code follows the start-up code: left out of the
+        # list, it sat alone in a 64 KiB run of its own.
         if args.keep_order:
             with open(args.output) as f:
-                current = [line.strip() for line in f if line.strip()]
+                current = [line.strip() for line in f if line.strip() and line.strip() not in ENTRY]
             listed = set(current)
             order = [function for function in current if function in first]
-            order += hottest_first(set(first) - listed)
+            order += hottest_first(set(first) - listed) + ENTRY
             order += [function for function in current if function not in first]
             order += hottest_first(set(heat) - listed - set(first))
         else:
-            order = hottest_first(first) + hottest_first(set(heat) - set(first))
+            order = hottest_first(first) + ENTRY + hottest_first(set(heat) - set(first))
 
     with open(args.output, "w") as f:
         for function in order:

@@ -117,7 +117,8 @@ TEST_F(BuiltinJSON, StringifyValues)
 
 // Members of a plain object are listed when its walk starts and each is
 // read when its turn comes: a toJSON or getter that changes the object
-// between members is seen by the members after it.
+// between members is seen by the members after it, and so is a toJSON it
+// gives a prototype.
 TEST_F(BuiltinJSON, StringifyReadsEachMemberInItsTurn)
 {
     static const Case cases[] = {
@@ -135,6 +136,15 @@ TEST_F(BuiltinJSON, StringifyReadsEachMemberInItsTurn)
         { "var o = { a: { toJSON() { Object.prototype.toJSON = () => 'late'; return 1 } }, b: {}, c: 2 };"
           "var t = JSON.stringify(o); delete Object.prototype.toJSON; t",
             "{\"a\":1,\"b\":\"late\",\"c\":2}" },
+        // A toJSON added to a prototype, or a new prototype, after objects
+        // and arrays of the same shapes were written without one.
+        { "var o = [{ x: 1 }, [1], { get y() { Array.prototype.toJSON = () => 'arr';"
+          "Object.prototype.toJSON = function () { return 'obj' }; return 2 } }, { z: 3 }, [4]];"
+          "var t = JSON.stringify(o); delete Array.prototype.toJSON; delete Object.prototype.toJSON; t",
+            "[{\"x\":1},[1],{\"y\":2},\"obj\",\"arr\"]" },
+        { "var a = { x: 1 }, b = { x: 2 };"
+          "JSON.stringify([a, { get s() { Object.setPrototypeOf(b, { toJSON() { return 'b' } }); return 0 } }, b])",
+            "[{\"x\":1},{\"s\":0},\"b\"]" },
     };
     expectAll(cases, std::size(cases));
 }

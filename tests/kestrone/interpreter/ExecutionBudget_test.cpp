@@ -85,6 +85,19 @@ TEST_F(ExecutionBudgetTest, StaysExhaustedUntilSetAgain)
     EXPECT_EQ(bounded.result.asNumber(), 1225);
 }
 
+// A builtin whose installation starts on the last steps is installed whole
+// (its installer spends steps too): the error builtins stopped part way
+// stayed half made.
+TEST_F(ExecutionBudgetTest, ABuiltinIsInstalledWholeOnTheLastSteps)
+{
+    Kestrone::SandBoxResult result = runBounded("RangeError; for (;;);", 3);
+    EXPECT_TRUE(result.terminated);
+    Kestrone::ExecutionBudget::set(Kestrone::ExecutionBudget::unlimited);
+    EXPECT_EQ(run("[typeof EvalError, Object.getPrototypeOf(EvalError) === Error, new URIError('u').message,"
+                  "Object.getPrototypeOf(AggregateError.prototype) === Error.prototype].join()"),
+        "function,true,u,true");
+}
+
 TEST_F(ExecutionBudgetTest, UnlimitedBudgetAndScriptErrors)
 {
     Kestrone::ExecutionBudget::set(Kestrone::ExecutionBudget::unlimited);
