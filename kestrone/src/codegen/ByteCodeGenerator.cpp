@@ -58,7 +58,7 @@ ByteCodeBlock* ByteCodeGenerator::generate(
     std::vector<size_t> forwardingApplyCalls;
     generateContext.forwardingApplyCalls = &forwardingApplyCalls;
     NodeCodeGeneration::emitStatement(root, generateContext);
-    block->numeralLiteralValues() = numeralLiterals;
+    block->numeralLiteralValues().assign(numeralLiterals.data(), numeralLiterals.size());
     if (!forwardingApplyCalls.empty())
         makeArgumentsOnDemand(codeBlock, block, forwardingApplyCalls);
 
@@ -72,7 +72,7 @@ ByteCodeBlock* ByteCodeGenerator::generate(
     block->setTotalRegisters(static_cast<uint16_t>(total));
     relocate(block, codeBlock->variableSlotCount(), headerTable);
     codeBlock->setByteCodeBlock(block);
-    block->countInVM();
+    block->countIn(context->vmInstance());
     return block;
 }
 
@@ -82,7 +82,7 @@ void ByteCodeGenerator::recordLocations(
     ByteCodeBlock scratch;
     struct Release {
         ByteCodeBlock& block;
-        ~Release() { block.finalize(); }
+        ~Release() { block.releaseBuffers(); }
     } release { scratch };
     ByteCodeGenerateContext context(
         codeBlock, &scratch, !codeBlock->isFunctionCode(), false, false);

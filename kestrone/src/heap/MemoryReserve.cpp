@@ -88,9 +88,13 @@ bool MemoryReserve::takePendingStop(uint64_t& heldSteps)
         return false;
     s_stopPending = false;
     heldSteps = s_heldSteps;
-    if (!s_reserve)
-        takeReserve();
     return true;
+}
+
+void MemoryReserve::collectionEnded()
+{
+    if (!s_reserve && !s_stopPending && s_previousWarning)
+        takeReserve();
 }
 
 } // namespace Kestrone

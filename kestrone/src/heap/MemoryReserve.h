@@ -21,8 +21,14 @@ public:
 
     // Whether a stop for low memory is pending; then it is taken, with the
     // budget steps the script had left before it (ExecutionBudget puts them
-    // back). A fresh reserve is taken if the address space allows.
+    // back).
     static bool takePendingStop(uint64_t& heldSteps);
+    // Called at the end of every collection: once the stop was taken, a
+    // fresh reserve is taken if the address space allows. Not at the stop
+    // itself: the unwinding and the "out of memory" error it ends in need
+    // the memory the reserve gave back, and by the next collection they
+    // have it.
+    static void collectionEnded();
 };
 
 } // namespace Kestrone
