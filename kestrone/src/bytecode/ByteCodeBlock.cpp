@@ -14,6 +14,7 @@
 #include <gc/gc_typed.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -100,42 +101,47 @@ void ByteCodeBlock::ensureCodeCapacity(size_t needed)
         return;
     // Twice the next power of two above the bit length: at least 2x headroom.
     unsigned bitLength = 64 - __builtin_clzll(needed);
-    if (bitLength + 1 >= 64 || (size_t(1) << (bitLength + 1)) >= maximumCodeCapacity)
+    if (bitLength + 1 >= 64)
         throw std::bad_alloc();
     size_t capacity = size_t(1) << (bitLength + 1);
-    // Pointer-free: heap values that records name are kept by the retained
-    // lists, and jump targets point into the buffer itself.
-    HeapStress::countAllocation();
-    auto* grown = static_cast<uint8_t*>(GC_MALLOC_ATOMIC(capacity));
+    // A growing buffer is malloc memory: its outgrown copies go straight
+    // back to the process heap instead of lying in the collector's size
+    // classes.
+    uint8_t* grown;
+    if (hasFlag(CodeInCollectedHeap)) {
+        grown = static_cast<uint8_t*>(malloc(capacity));
+        if (grown && m_code.size)
+            memcpy(grown, m_code.data, m_code.size);
+    } else {
+        grown = static_cast<uint8_t*>(realloc(m_code.data, capacity));
+    }
+    // A failed allocation leaves the old buffer in place: keep it and fail.
     if (!grown)
         throw std::bad_alloc();
-    if (m_code.size)
-        memcpy(grown, m_code.data, m_code.size);
-    if (m_code.data)
+    if (hasFlag(CodeInCollectedHeap))
         GC_FREE(m_code.data);
+    setFlag(CodeInCollectedHeap, false);
     m_code.data = grown;
     m_code.capacity = capacity;
 }
 
 void ByteCodeBlock::shrinkCodeToFit()
 {
-    if (!m_code.size) {
-        if (m_code.data)
-            GC_FREE(m_code.data);
-        m_code = { nullptr, 0, 0 };
+    if (hasFlag(CodeInCollectedHeap))
         return;
+    uint8_t* finished = nullptr;
+    if (m_code.size) {
+        // Pointer-free: heap values that records name are kept by the
+        // retained lists, and jump targets point into the buffer itself.
+        HeapStress::countAllocation();
+        finished = static_cast<uint8_t*>(GC_MALLOC_ATOMIC(m_code.size));
+        if (!finished)
+            throw std::bad_alloc();
+        memcpy(finished, m_code.data, m_code.size);
     }
-    if (m_code.size == m_code.capacity)
-        return;
-    HeapStress::countAllocation();
-    auto* trimmed = static_cast<uint8_t*>(GC_MALLOC_ATOMIC(m_code.size));
-    // Shrinking can only fail by keeping the larger buffer, which is harmless.
-    if (!trimmed)
-        return;
-    memcpy(trimmed, m_code.data, m_code.size);
-    GC_FREE(m_code.data);
-    m_code.data = trimmed;
-    m_code.capacity = m_code.size;
+    free(m_code.data);
+    m_code = { finished, m_code.size, m_code.size };
+    setFlag(CodeInCollectedHeap, finished != nullptr);
 }
 
 unsigned ByteCodeBlock::opcodeOfHeader(uint64_t header)
@@ -258,8 +264,11 @@ LineColumn ByteCodeBlock::lineColumnOf(
 
 void ByteCodeBlock::releaseBuffers()
 {
-    if (m_code.data)
+    if (hasFlag(CodeInCollectedHeap))
         GC_FREE(m_code.data);
+    else
+        free(m_code.data);
+    setFlag(CodeInCollectedHeap, false);
     m_code = { nullptr, 0, 0 };
     m_numeralLiteralValues.clear();
     m_jumpOutTable.clear();

@@ -2,10 +2,12 @@
 // record by record, the register counts a caller needs for the register file,
 // the starting values of the numeral-literal registers, the targets of jumps
 // that leave nested runs, and the two collected lists that keep alive the heap
-// values records point to. Everything the block owns is collected memory that
-// the block's own words keep alive, so a block needs no finalizer: the
-// instruction buffer, the literals and the jump table are pointer-free blocks
-// the collector never scans (the retained lists hold what records point to).
+// values records point to. Everything a finished block owns is collected
+// memory that the block's own words keep alive, so a block needs no
+// finalizer: the instruction buffer, the literals and the jump table are
+// pointer-free blocks the collector never scans (the retained lists hold what
+// records point to). While the generator appends, the instruction buffer is
+// malloc memory; trimming it at the end moves it into the collected heap.
 // Source positions are not stored: a stack trace asks for them and they are
 // recomputed from a location table.
 #pragma once
@@ -62,12 +64,11 @@ class ByteCodeBlock {
 public:
     enum Flag : uint8_t {
         ClearStackAfterRun = 1,
+        // The instruction buffer is collected memory (set by shrinkCodeToFit).
+        CodeInCollectedHeap = 2,
         NeedsExtendedExecutionState = 4,
     };
     static constexpr size_t notFound = SIZE_MAX;
-    // No code buffer grows to this: the collector ends the process when it
-    // cannot find memory, so a request it could never meet fails here.
-    static constexpr size_t maximumCodeCapacity = size_t(1) << 32;
 
     // Typed collected memory: only the buffers and the code block are traced.
     static void* operator new(size_t size);
@@ -99,10 +100,11 @@ public:
 
     // Grows the buffer for `needed` bytes: the capacity becomes the power of
     // two 2^(b+1), b the bit length of `needed`. Throws std::bad_alloc and
-    // leaves the buffer as it was when memory runs out or the capacity would
-    // reach maximumCodeCapacity.
+    // leaves the buffer as it was when memory runs out.
     void ensureCodeCapacity(size_t needed);
-    // Trims the buffer to its size (frees it when empty); generation ends so.
+    // Trims the buffer to its size in collected memory (frees it when empty);
+    // generation ends so. A block left untrimmed (generation failed) must
+    // release its buffers.
     void shrinkCodeToFit();
 
     uint8_t* code() const { return m_code.data; }

@@ -57,12 +57,18 @@ ByteCodeBlock* ByteCodeGenerator::generate(
     generateContext.setFlag(ByteCodeGenerateContext::NumeralLiteralsInRegisters, true);
     std::vector<size_t> forwardingApplyCalls;
     generateContext.forwardingApplyCalls = &forwardingApplyCalls;
-    NodeCodeGeneration::emitStatement(root, generateContext);
-    block->numeralLiteralValues().assign(numeralLiterals.data(), numeralLiterals.size());
-    if (!forwardingApplyCalls.empty())
-        makeArgumentsOnDemand(codeBlock, block, forwardingApplyCalls);
-
-    block->shrinkCodeToFit();
+    // Until trimmed, the instruction buffer is malloc memory only this
+    // frame would free.
+    try {
+        NodeCodeGeneration::emitStatement(root, generateContext);
+        block->numeralLiteralValues().assign(numeralLiterals.data(), numeralLiterals.size());
+        if (!forwardingApplyCalls.empty())
+            makeArgumentsOnDemand(codeBlock, block, forwardingApplyCalls);
+        block->shrinkCodeToFit();
+    } catch (...) {
+        block->releaseBuffers();
+        throw;
+    }
     block->setFlag(ByteCodeBlock::NeedsExtendedExecutionState,
         generateContext.hasFlag(ByteCodeGenerateContext::NeedsExtendedState));
     size_t total = block->requiredOperandRegisters() + codeBlock->variableSlotCount() + block->numeralLiteralValues().size();

@@ -36,7 +36,9 @@ TEST_F(ByteCodeBlockTest, CodeBufferGrowsToTwiceTheNextPowerOfTwo)
         ByteCodeBlock* grown = newBlock();
         grown->ensureCodeCapacity(needed);
         EXPECT_EQ(grown->codeCapacity(), 256u);
+        grown->releaseBuffers();
     }
+    block->releaseBuffers();
 }
 
 TEST_F(ByteCodeBlockTest, FailedGrowthKeepsTheBufferAndThrows)
@@ -52,6 +54,7 @@ TEST_F(ByteCodeBlockTest, FailedGrowthKeepsTheBufferAndThrows)
         EXPECT_EQ(block->codeCapacity(), 64u);
     }
     EXPECT_EQ(block->recordAt<Record::Return>(0)->value, 7);
+    block->releaseBuffers();
 }
 
 TEST_F(ByteCodeBlockTest, RegisterCountsFollowTheGenerator)
@@ -74,8 +77,19 @@ TEST_F(ByteCodeBlockTest, RegisterCountsFollowTheGenerator)
     EXPECT_EQ(empty->codeCapacity(), 0u);
     EXPECT_EQ(empty->requiredOperandRegisters(), 2);
 
+    // Trimming moves the buffer from the process heap into collected memory,
+    // where the block keeps it; growing it again moves it back.
+    EXPECT_EQ(GC_base(block->code()), nullptr);
     block->shrinkCodeToFit();
     EXPECT_EQ(block->codeCapacity(), 32u);
+    EXPECT_EQ(GC_base(block->code()), block->code());
+    EXPECT_EQ(block->recordAt<Record::Move>(16)->dst, 3);
+    block->appendRecord(Record::Return(0), nullptr, 0);
+    EXPECT_EQ(GC_base(block->code()), nullptr);
+    EXPECT_EQ(block->recordAt<Record::Move>(16)->dst, 3);
+    block->shrinkCodeToFit();
+    EXPECT_EQ(block->codeCapacity(), 48u);
+    EXPECT_EQ(GC_base(block->code()), block->code());
 }
 
 TEST_F(ByteCodeBlockTest, LocationRecordsAreTakenWhileAContextAsksForThem)
@@ -162,7 +176,7 @@ TEST_F(ByteCodeBlockTest, MemoryEstimateCountsBuffersAndLists)
     block->retainString(ascii("kept"));
     block->retainObject(ascii("kept too"));
     block->addInlineCacheBytes(40);
-    EXPECT_EQ(block->memoryEstimate(), 144u + 64 + 40 + 24 + 8 * 3);
+    EXPECT_EQ(block->memoryEstimate(), 144u + 64 + 40 + 24 + 8 * 3);    block->releaseBuffers();
 }
 
 TEST_F(ByteCodeBlockTest, HeapValuesInRecordsMustBeRetained)
@@ -181,6 +195,7 @@ TEST_F(ByteCodeBlockTest, HeapValuesInRecordsMustBeRetained)
     EXPECT_EQ(block->findUnretainedPointer(), 48u);
     block->retainString(block->recordAt<Record::NewRegExp>(48)->flags);
     EXPECT_EQ(block->findUnretainedPointer(), ByteCodeBlock::notFound);
+    block->releaseBuffers();
 }
 
 TEST_F(ByteCodeBlockTest, LineAndColumnOfASourceIndex)
