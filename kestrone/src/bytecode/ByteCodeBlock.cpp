@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 namespace Kestrone {
@@ -26,13 +27,14 @@ struct ByteCodeBlockLayout {
     {
         GC_word bitmap[GC_BITMAP_SIZE(ByteCodeBlock)] = { 0 };
         auto word = [](size_t offset) { return offset / sizeof(GC_word); };
-        // The buffers of the retained lists and of the cache allocations
-        // (their data pointer is the vector's first word) and the code block.
-        GC_set_bit(bitmap, word(offsetof(ByteCodeBlock, m_retainedStrings)));
-        GC_set_bit(bitmap, word(offsetof(ByteCodeBlock, m_retainedObjects)));
-        GC_set_bit(bitmap, word(offsetof(ByteCodeBlock, m_cacheAllocations)));
-        GC_set_bit(bitmap, word(offsetof(ByteCodeBlock, m_templateObjects)));
-        GC_set_bit(bitmap, word(offsetof(ByteCodeBlock, m_codeBlock)));
+        // The instruction buffer, the buffers of the literals, the jump
+        // table, the retained lists and the cache allocations (a vector's
+        // data pointer is its first word) and the code block.
+        for (size_t offset : { offsetof(ByteCodeBlock, m_code), offsetof(ByteCodeBlock, m_numeralLiteralValues),
+                 offsetof(ByteCodeBlock, m_jumpOutTable), offsetof(ByteCodeBlock, m_retainedStrings),
+                 offsetof(ByteCodeBlock, m_retainedObjects), offsetof(ByteCodeBlock, m_cacheAllocations),
+                 offsetof(ByteCodeBlock, m_templateObjects), offsetof(ByteCodeBlock, m_codeBlock) })
+            GC_set_bit(bitmap, word(offset));
         return GC_make_descriptor(bitmap, GC_WORD_LEN(ByteCodeBlock));
     }
 };
@@ -55,16 +57,14 @@ void ByteCodeBlock::initializeUnlisted()
     m_totalRegisters = 0;
     m_inlineCacheBytes = 0;
     m_code = { nullptr, 0, 0 };
-    new (&m_numeralLiteralValues) std::vector<Value>();
-    new (&m_jumpOutTable) std::vector<JumpOutRecord>();
+    new (&m_numeralLiteralValues) GCVector<Value>();
+    new (&m_jumpOutTable) GCVector<JumpOutRecord>();
     new (&m_retainedStrings) GCVector<String*, true>();
     new (&m_retainedObjects) GCVector<PointerValue*, true>();
     new (&m_cacheAllocations) GCVector<void*, true>();
     new (&m_templateObjects) GCVector<PointerValue*, true>();
     m_codeBlock = nullptr;
-    m_vmInstance = nullptr;
     m_sizeEstimate = 0;
-    m_listPosition = SIZE_MAX;
     m_activeFrames = 0;
 }
 
@@ -72,17 +72,7 @@ ByteCodeBlock::ByteCodeBlock(VMInstance* instance, InterpretedCodeBlock* codeBlo
 {
     initializeUnlisted();
     m_codeBlock = codeBlock;
-    m_vmInstance = instance;
-    try {
-        instance->byteCodeBlocks().push_back(this);
-        m_listPosition = instance->byteCodeBlocks().size() - 1;
-    } catch (...) {
-        finalize();
-        throw;
-    }
-    GC_register_finalizer_no_order(
-        this, [](void* object, void*) { static_cast<ByteCodeBlock*>(object)->finalize(); }, nullptr, nullptr,
-        nullptr);
+    instance->byteCodeBlocks().push_back(this);
 }
 
 size_t ByteCodeBlock::appendBytes(const void* bytes, size_t size, ByteCodeGenerateContext* context, size_t sourceIndex)
@@ -114,28 +104,44 @@ void ByteCodeBlock::ensureCodeCapacity(size_t needed)
     if (bitLength + 1 >= 64)
         throw std::bad_alloc();
     size_t capacity = size_t(1) << (bitLength + 1);
-    void* grown = realloc(m_code.data, capacity);
-    // A failed realloc leaves the old buffer in place: keep it and fail.
+    // A growing buffer is malloc memory: its outgrown copies go straight
+    // back to the process heap instead of lying in the collector's size
+    // classes.
+    uint8_t* grown;
+    if (hasFlag(CodeInCollectedHeap)) {
+        grown = static_cast<uint8_t*>(malloc(capacity));
+        if (grown && m_code.size)
+            memcpy(grown, m_code.data, m_code.size);
+    } else {
+        grown = static_cast<uint8_t*>(realloc(m_code.data, capacity));
+    }
+    // A failed allocation leaves the old buffer in place: keep it and fail.
     if (!grown)
         throw std::bad_alloc();
-    m_code.data = static_cast<uint8_t*>(grown);
+    if (hasFlag(CodeInCollectedHeap))
+        GC_FREE(m_code.data);
+    setFlag(CodeInCollectedHeap, false);
+    m_code.data = grown;
     m_code.capacity = capacity;
 }
 
 void ByteCodeBlock::shrinkCodeToFit()
 {
-    if (!m_code.size) {
-        free(m_code.data);
-        m_code = { nullptr, 0, 0 };
+    if (hasFlag(CodeInCollectedHeap))
         return;
+    uint8_t* finished = nullptr;
+    if (m_code.size) {
+        // Pointer-free: heap values that records name are kept by the
+        // retained lists, and jump targets point into the buffer itself.
+        HeapStress::countAllocation();
+        finished = static_cast<uint8_t*>(GC_MALLOC_ATOMIC(m_code.size));
+        if (!finished)
+            throw std::bad_alloc();
+        memcpy(finished, m_code.data, m_code.size);
     }
-    if (m_code.size == m_code.capacity)
-        return;
-    // Shrinking can only fail by keeping the larger buffer, which is harmless.
-    if (void* trimmed = realloc(m_code.data, m_code.size)) {
-        m_code.data = static_cast<uint8_t*>(trimmed);
-        m_code.capacity = m_code.size;
-    }
+    free(m_code.data);
+    m_code = { finished, m_code.size, m_code.size };
+    setFlag(CodeInCollectedHeap, finished != nullptr);
 }
 
 unsigned ByteCodeBlock::opcodeOfHeader(uint64_t header)
@@ -256,34 +262,23 @@ LineColumn ByteCodeBlock::lineColumnOf(
     return { line - lineOffset, column, length };
 }
 
-void ByteCodeBlock::finalize()
+void ByteCodeBlock::releaseBuffers()
 {
-    free(m_code.data);
+    if (hasFlag(CodeInCollectedHeap))
+        GC_FREE(m_code.data);
+    else
+        free(m_code.data);
+    setFlag(CodeInCollectedHeap, false);
     m_code = { nullptr, 0, 0 };
-    std::vector<Value>().swap(m_numeralLiteralValues);
-    std::vector<JumpOutRecord>().swap(m_jumpOutTable);
-    if (hasFlag(VMInstanceGone) || !m_vmInstance || m_listPosition == SIZE_MAX)
-        return;
-    m_vmInstance->uncountByteCode(m_sizeEstimate);
-    m_sizeEstimate = 0;
-    // The last block takes this one's place.
-    auto& list = m_vmInstance->byteCodeBlocks();
-    if (m_listPosition < list.size() && list[m_listPosition] == this) {
-        ByteCodeBlock* last = list.back();
-        list[m_listPosition] = last;
-        last->m_listPosition = m_listPosition;
-        list.pop_back();
-    }
-    m_listPosition = SIZE_MAX;
+    m_numeralLiteralValues.clear();
+    m_jumpOutTable.clear();
 }
 
-void ByteCodeBlock::countInVM()
+void ByteCodeBlock::countIn(VMInstance* instance)
 {
-    if (!m_vmInstance || hasFlag(VMInstanceGone) || m_listPosition == SIZE_MAX)
-        return;
-    m_vmInstance->uncountByteCode(m_sizeEstimate);
+    instance->uncountByteCode(m_sizeEstimate);
     m_sizeEstimate = memoryEstimate();
-    m_vmInstance->countByteCode(m_sizeEstimate);
+    instance->countByteCode(m_sizeEstimate);
 }
 
 bool ByteCodeBlock::isReleasable() const

@@ -2,9 +2,14 @@
 // record by record, the register counts a caller needs for the register file,
 // the starting values of the numeral-literal registers, the targets of jumps
 // that leave nested runs, and the two collected lists that keep alive the heap
-// values records point to (the instruction buffer itself is malloc memory the
-// collector never scans). Source positions are not stored: a stack trace asks
-// for them and they are recomputed from a location table.
+// values records point to. Everything a finished block owns is collected
+// memory that the block's own words keep alive, so a block needs no
+// finalizer: the instruction buffer, the literals and the jump table are
+// pointer-free blocks the collector never scans (the retained lists hold what
+// records point to). While the generator appends, the instruction buffer is
+// malloc memory; trimming it at the end moves it into the collected heap.
+// Source positions are not stored: a stack trace asks for them and they are
+// recomputed from a location table.
 #pragma once
 
 #include "codegen/ByteCodeGenerateContext.h"
@@ -59,22 +64,23 @@ class ByteCodeBlock {
 public:
     enum Flag : uint8_t {
         ClearStackAfterRun = 1,
-        VMInstanceGone = 2,
+        // The instruction buffer is collected memory (set by shrinkCodeToFit).
+        CodeInCollectedHeap = 2,
         NeedsExtendedExecutionState = 4,
     };
     static constexpr size_t notFound = SIZE_MAX;
 
-    // Typed collected memory: only the retained lists' buffers and the code
-    // block are traced.
+    // Typed collected memory: only the buffers and the code block are traced.
     static void* operator new(size_t size);
     static void* operator new(size_t, void* place) { return place; }
     static void operator delete(void*) { }
 
-    // Lists the block in the VM's block list and registers the finalizer.
+    // Lists the block in the VM's block list, which holds it weakly: the
+    // VM drops blocks the collector found unreachable (see VMInstance).
     ByteCodeBlock(VMInstance* instance, InterpretedCodeBlock* codeBlock);
     // A block outside the collected heap (line-info regeneration keeps one on
-    // the native stack): fields only, no list membership and no finalizer;
-    // the owner calls finalize().
+    // the native stack): fields only, no list membership; the owner calls
+    // releaseBuffers().
     ByteCodeBlock() { initializeUnlisted(); }
     void initializeUnlisted();
 
@@ -96,7 +102,9 @@ public:
     // two 2^(b+1), b the bit length of `needed`. Throws std::bad_alloc and
     // leaves the buffer as it was when memory runs out.
     void ensureCodeCapacity(size_t needed);
-    // Trims the buffer to its size (frees it when empty); generation ends so.
+    // Trims the buffer to its size in collected memory (frees it when empty);
+    // generation ends so. A block left untrimmed (generation failed) must
+    // release its buffers.
     void shrinkCodeToFit();
 
     uint8_t* code() const { return m_code.data; }
@@ -116,8 +124,8 @@ public:
     // The bytes the block is counted for in its VM's byte-code total: a
     // fixed part plus its code and tables. Set once generation ends.
     size_t sizeEstimate() const { return m_sizeEstimate; }
-    // Counts the finished block in its VM's total.
-    void countInVM();
+    // Counts the finished block in its VM's total (the VM it is listed in).
+    void countIn(VMInstance* instance);
     // Frames running this block now (calls through its function); a
     // running block is never released, nor one called since the VM last
     // looked (see takeRecentCall).
@@ -146,7 +154,7 @@ public:
     // the function again).
     void release();
 
-    std::vector<Value>& numeralLiteralValues() { return m_numeralLiteralValues; }
+    GCVector<Value>& numeralLiteralValues() { return m_numeralLiteralValues; }
     // A fresh register file (totalRegisters() + 1 values): undefined
     // everywhere, `thisValue` in the first variable slot, the numeral
     // literals in the slots at the end. Inline: every call runs it.
@@ -165,8 +173,8 @@ public:
         for (size_t index = 0; index < literalCount; index++)
             new (&registers[firstLiteral + index]) Value(literalValues[index]);
     }
-    std::vector<JumpOutRecord>& jumpOutTable() { return m_jumpOutTable; }
-    const std::vector<JumpOutRecord>& jumpOutTable() const { return m_jumpOutTable; }
+    GCVector<JumpOutRecord>& jumpOutTable() { return m_jumpOutTable; }
+    const GCVector<JumpOutRecord>& jumpOutTable() const { return m_jumpOutTable; }
 
     // Keeps a heap value a record points to alive as long as the block.
     void retainString(String* string) { m_retainedStrings.append(string); }
@@ -218,9 +226,10 @@ public:
     // CR LF and, in 16-bit text, U+2028 and U+2029 end a line.
     static LineColumn lineColumnOf(String* text, size_t startLine, size_t startColumn, size_t length, size_t lineOffset);
 
-    // Releases the buffers and unlists the block (unless the VM is gone).
-    // Safe to call twice.
-    void finalize();
+    // Frees the buffers at once (a block on the native stack: its words are
+    // gone when the frame is, and the buffers need not wait for the
+    // collector). Safe to call twice.
+    void releaseBuffers();
 
 private:
     struct CodeBuffer {
@@ -235,18 +244,14 @@ private:
     uint16_t m_totalRegisters;
     size_t m_inlineCacheBytes;
     CodeBuffer m_code;
-    std::vector<Value> m_numeralLiteralValues;
-    std::vector<JumpOutRecord> m_jumpOutTable;
+    GCVector<Value> m_numeralLiteralValues;
+    GCVector<JumpOutRecord> m_jumpOutTable;
     GCVector<String*, true> m_retainedStrings;
     GCVector<PointerValue*, true> m_retainedObjects;
     GCVector<void*, true> m_cacheAllocations;
     GCVector<PointerValue*, true> m_templateObjects;
     InterpretedCodeBlock* m_codeBlock;
-    VMInstance* m_vmInstance;
     size_t m_sizeEstimate;
-    // Where the block stands in its VM's list (SIZE_MAX: not listed), so
-    // that a dying block leaves it in constant time.
-    size_t m_listPosition;
     uint32_t m_activeFrames;
 
     friend struct ByteCodeBlockLayout;

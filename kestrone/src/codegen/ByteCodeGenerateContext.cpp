@@ -163,7 +163,7 @@ void ByteCodeGenerateContext::convertToJumpOutOfNested(ByteCodeBlock* block, siz
         return;
     }
     size_t target = block->recordAt<Record::Jump>(position)->target;
-    block->jumpOutTable().push_back({ target, found->second, depth });
+    block->jumpOutTable().append({ target, found->second, depth });
     *block->recordAt<Record::JumpOutOfNested>(position) = Record::JumpOutOfNested(block->jumpOutTable().size() - 1);
     jumpDepths.erase(found);
     flags |= NeedsExtendedState;

@@ -57,12 +57,18 @@ ByteCodeBlock* ByteCodeGenerator::generate(
     generateContext.setFlag(ByteCodeGenerateContext::NumeralLiteralsInRegisters, true);
     std::vector<size_t> forwardingApplyCalls;
     generateContext.forwardingApplyCalls = &forwardingApplyCalls;
-    NodeCodeGeneration::emitStatement(root, generateContext);
-    block->numeralLiteralValues() = numeralLiterals;
-    if (!forwardingApplyCalls.empty())
-        makeArgumentsOnDemand(codeBlock, block, forwardingApplyCalls);
-
-    block->shrinkCodeToFit();
+    // Until trimmed, the instruction buffer is malloc memory only this
+    // frame would free.
+    try {
+        NodeCodeGeneration::emitStatement(root, generateContext);
+        block->numeralLiteralValues().assign(numeralLiterals.data(), numeralLiterals.size());
+        if (!forwardingApplyCalls.empty())
+            makeArgumentsOnDemand(codeBlock, block, forwardingApplyCalls);
+        block->shrinkCodeToFit();
+    } catch (...) {
+        block->releaseBuffers();
+        throw;
+    }
     block->setFlag(ByteCodeBlock::NeedsExtendedExecutionState,
         generateContext.hasFlag(ByteCodeGenerateContext::NeedsExtendedState));
     size_t total = block->requiredOperandRegisters() + codeBlock->variableSlotCount() + block->numeralLiteralValues().size();
@@ -72,7 +78,7 @@ ByteCodeBlock* ByteCodeGenerator::generate(
     block->setTotalRegisters(static_cast<uint16_t>(total));
     relocate(block, codeBlock->variableSlotCount(), headerTable);
     codeBlock->setByteCodeBlock(block);
-    block->countInVM();
+    block->countIn(context->vmInstance());
     return block;
 }
 
@@ -82,7 +88,7 @@ void ByteCodeGenerator::recordLocations(
     ByteCodeBlock scratch;
     struct Release {
         ByteCodeBlock& block;
-        ~Release() { block.finalize(); }
+        ~Release() { block.releaseBuffers(); }
     } release { scratch };
     ByteCodeGenerateContext context(
         codeBlock, &scratch, !codeBlock->isFunctionCode(), false, false);

@@ -1,6 +1,7 @@
 // The adaptive part of the floor between collections (see
-// Heap::requestBytesBetweenCollections): called at the end of every
-// collection's reclaim, under the allocation lock.
+// Heap::requestBytesBetweenCollections) and the memory reserve taken again
+// after a stop for low memory: called at the end of every collection's
+// reclaim, under the allocation lock.
 #pragma once
 
 namespace Kestrone {

@@ -43,6 +43,7 @@ void paceCollections()
     size_t allocated = stats.allocd_bytes_before_gc - allocatedBefore;
     allocatedBefore = stats.allocd_bytes_before_gc;
     size_t freed = stats.bytes_reclaimed_since_gc;
+    MemoryReserve::collectionEnded();
     if (!openGrowthPhases)
         return;
     // An explicit collection soon after another says nothing of the

@@ -111,9 +111,13 @@ bool MemoryReserve::takePendingStop(uint64_t& heldSteps)
     s_stopPending = false;
     s_stopArmed = false;
     heldSteps = s_heldSteps;
-    if (!s_reserve)
-        takeReserve();
     return true;
+}
+
+void MemoryReserve::collectionEnded()
+{
+    if (!s_reserve && !s_stopPending && s_previousWarning)
+        takeReserve();
 }
 
 } // namespace Kestrone

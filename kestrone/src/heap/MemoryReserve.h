@@ -21,13 +21,19 @@ public:
 
     // Whether a stop for low memory is pending; then it is taken, with the
     // budget steps the script had left before it (ExecutionBudget puts them
-    // back). A fresh reserve is taken if the address space allows.
+    // back).
     static bool takePendingStop(uint64_t& heldSteps);
     // While stops are held (a builtin being installed, which must not stop
     // part way), a shortage only makes a stop pending; the budget is set for
     // it when the last hold is released. Holds nest.
     static void holdStops();
     static void releaseStops();
+    // Called at the end of every collection: once the stop was taken, a
+    // fresh reserve is taken if the address space allows. Not at the stop
+    // itself: the unwinding and the "out of memory" error it ends in need
+    // the memory the reserve gave back, and by the next collection they
+    // have it.
+    static void collectionEnded();
 };
 
 } // namespace Kestrone

@@ -49,6 +49,21 @@ public:
         m_data[m_size++] = value;
     }
 
+    // Replaces the contents with `count` values in a buffer of that size.
+    void assign(const T* values, size_t count)
+    {
+        clear();
+        if (!count)
+            return;
+        HeapStress::countAllocation();
+        T* data = static_cast<T*>(Scanned ? GC_MALLOC(count * sizeof(T)) : GC_MALLOC_ATOMIC(count * sizeof(T)));
+        if (!data)
+            throw std::bad_alloc();
+        memcpy(static_cast<void*>(data), values, count * sizeof(T));
+        m_data = data;
+        m_size = m_capacity = count;
+    }
+
     void removeAt(size_t index)
     {
         memmove(static_cast<void*>(m_data + index), m_data + index + 1, (m_size - index - 1) * sizeof(T));

@@ -24,6 +24,7 @@
 
 #include <bigfloat.h>
 #include <gc.h>
+#include <gc/gc_mark.h>
 #include <algorithm>
 #include <cctype>
 #include <set>
@@ -606,10 +607,26 @@ size_t VMInstance::releaseByteCode()
     return released;
 }
 
-void VMInstance::onMarkEnd(void* vm)
+void VMInstance::onMarkEnd(void* data)
 {
+    auto* vm = static_cast<VMInstance*>(data);
     // Before anything is reclaimed, so no unmarked atom can be found again.
-    static_cast<VMInstance*>(vm)->m_atomicStringSet.dropUnmarkedAtoms();
+    vm->m_atomicStringSet.dropUnmarkedAtoms();
+    vm->dropUnmarkedByteCodeBlocks();
+}
+
+void VMInstance::dropUnmarkedByteCodeBlocks()
+{
+    // The blocks' memory is intact until the reclaim that follows, so a
+    // dying block's size can still be read.
+    size_t kept = 0;
+    for (ByteCodeBlock* block : m_byteCodeBlocks) {
+        if (GC_is_marked(block))
+            m_byteCodeBlocks[kept++] = block;
+        else
+            uncountByteCode(block->sizeEstimate());
+    }
+    m_byteCodeBlocks.resize(kept);
 }
 
 void VMInstance::onReclaimEnd(void* data)
@@ -641,9 +658,8 @@ bool VMInstance::compressOneIdleString()
 
 void VMInstance::forgetByteCodeBlocks()
 {
-    for (ByteCodeBlock* block : m_byteCodeBlocks)
-        block->setFlag(ByteCodeBlock::VMInstanceGone, true);
     m_byteCodeBlocks.clear();
+    m_compiledByteCodeSize = 0;
 }
 
 VMInstance::~VMInstance()

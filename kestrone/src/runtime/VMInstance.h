@@ -187,7 +187,7 @@ public:
     size_t maxCompiledByteCodeSize() const { return m_maxCompiledByteCodeSize; }
     void setMaxCompiledByteCodeSize(size_t size) { m_maxCompiledByteCodeSize = size; }
     // The estimated bytes of every live byte-code block: blocks count
-    // themselves when generated and leave the count when finalized.
+    // themselves when generated and leave the count when found unreachable.
     size_t compiledByteCodeSize() const { return m_compiledByteCodeSize; }
     void countByteCode(size_t bytes);
     // Whether the byte code made since the last collection calls for one
@@ -209,6 +209,7 @@ public:
     // Collection-event listeners.
     static void onMarkStart(void* vm);
     static void onMarkEnd(void* vm);
+    void dropUnmarkedByteCodeBlocks();
     static void onReclaimEnd(void* vm);
 
     // The locale text as the VM keeps it: a final "_POSIX" is dropped.
@@ -266,12 +267,12 @@ public:
     bool didSomePrototypeObjectDefineIndexedProperty() const { return m_didSomePrototypeObjectDefineIndexedProperty; }
     void somePrototypeObjectDefineIndexedProperty(ExecutionState& state);
 
-    // Every live byte-code block of the VM, in creation order. Blocks list
-    // themselves and their finalizers unlist them; the list is malloc memory,
-    // so it keeps none of them alive.
+    // Every live byte-code block of the VM. Blocks list themselves; the list
+    // is malloc memory, so it keeps none of them alive, and every collection
+    // drops the blocks it found unreachable before they are reclaimed (no
+    // block needs a finalizer).
     std::vector<ByteCodeBlock*>& byteCodeBlocks() { return m_byteCodeBlocks; }
-    // Tells every listed block that the VM is going away (their finalizers
-    // then leave the list alone) and empties the list.
+    // Empties the list (the VM is going away).
     void forgetByteCodeBlocks();
 
     ~VMInstance();

@@ -14,6 +14,7 @@
 #include "bytecode/ByteCodeDisassembler.h"
 #include "interpreter/Script.h"
 #include "kestrone/Evaluator.h"
+#include "kestrone/Heap.h"
 #include "kestrone/KestronePublic.h"
 #include "kestrone/ObjectRef.h"
 #include "kestrone/PromiseObjectRef.h"
@@ -330,6 +331,11 @@ static int runShell(int argc, char** argv)
     // collector's default is a third) keeps larger heaps about a fifth
     // smaller for no measurable loss of speed.
     GC_set_free_space_divisor(6);
+    // Small heaps collect every 512 KiB instead of the engine's 1 MiB: a
+    // script whose live data stays under a megabyte peaks half a megabyte
+    // lower (deltablue, crypto, raytrace), and marking so little costs no
+    // measurable time; larger heaps collect by the divisor as before.
+    Kestrone::Heap::requestBytesBetweenCollections(512 * 1024);
     // The process ends next: the engine is left open. Closing it runs five
     // full collections for finalizers whose work (freeing memory, releasing
     // library handles) the end of the process does anyway; they took three

@@ -49,7 +49,7 @@ public:
     // The generator's number of numeral-literal slot k, whose value is `value`.
     uint16_t literalSlot(const Kestrone::Value& value)
     {
-        m_block->numeralLiteralValues().push_back(value);
+        m_block->numeralLiteralValues().append(value);
         return static_cast<uint16_t>(Kestrone::ByteCodeGenerator::firstLiteralSlot + m_block->numeralLiteralValues().size() - 1);
     }
     static uint16_t variableSlot(uint16_t index) { return Kestrone::ByteCodeGenerator::firstVariableSlot + index; }

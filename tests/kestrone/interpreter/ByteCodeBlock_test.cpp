@@ -36,7 +36,9 @@ TEST_F(ByteCodeBlockTest, CodeBufferGrowsToTwiceTheNextPowerOfTwo)
         ByteCodeBlock* grown = newBlock();
         grown->ensureCodeCapacity(needed);
         EXPECT_EQ(grown->codeCapacity(), 256u);
+        grown->releaseBuffers();
     }
+    block->releaseBuffers();
 }
 
 TEST_F(ByteCodeBlockTest, FailedGrowthKeepsTheBufferAndThrows)
@@ -52,6 +54,7 @@ TEST_F(ByteCodeBlockTest, FailedGrowthKeepsTheBufferAndThrows)
         EXPECT_EQ(block->codeCapacity(), 64u);
     }
     EXPECT_EQ(block->recordAt<Record::Return>(0)->value, 7);
+    block->releaseBuffers();
 }
 
 TEST_F(ByteCodeBlockTest, RegisterCountsFollowTheGenerator)
@@ -74,8 +77,19 @@ TEST_F(ByteCodeBlockTest, RegisterCountsFollowTheGenerator)
     EXPECT_EQ(empty->codeCapacity(), 0u);
     EXPECT_EQ(empty->requiredOperandRegisters(), 2);
 
+    // Trimming moves the buffer from the process heap into collected memory,
+    // where the block keeps it; growing it again moves it back.
+    EXPECT_EQ(GC_base(block->code()), nullptr);
     block->shrinkCodeToFit();
     EXPECT_EQ(block->codeCapacity(), 32u);
+    EXPECT_EQ(GC_base(block->code()), block->code());
+    EXPECT_EQ(block->recordAt<Record::Move>(16)->dst, 3);
+    block->appendRecord(Record::Return(0), nullptr, 0);
+    EXPECT_EQ(GC_base(block->code()), nullptr);
+    EXPECT_EQ(block->recordAt<Record::Move>(16)->dst, 3);
+    block->shrinkCodeToFit();
+    EXPECT_EQ(block->codeCapacity(), 48u);
+    EXPECT_EQ(GC_base(block->code()), block->code());
 }
 
 TEST_F(ByteCodeBlockTest, LocationRecordsAreTakenWhileAContextAsksForThem)
@@ -88,34 +102,68 @@ TEST_F(ByteCodeBlockTest, LocationRecordsAreTakenWhileAContextAsksForThem)
     block.appendRecord(Record::Return(0), &context, SIZE_MAX);
     block.appendRecord(Record::Return(0), nullptr, 9);
     EXPECT_EQ(table, (ByteCodeLocationTable { { 0, 5 }, { 16, SIZE_MAX } }));
-    block.finalize();
+    block.releaseBuffers();
 }
 
-TEST_F(ByteCodeBlockTest, BlocksListThemselvesUntilFinalized)
+// Made in a frame of their own, so that no pointer to them stays in the
+// test's frame: counted blocks with code, literals and a jump table, all
+// listed when it returns (no collection runs in between, also under the
+// collector stress mode).
+__attribute__((noinline)) void makeCountedBlocks(VMInstance* vm, size_t count)
+{
+    GC_disable();
+    for (size_t i = 0; i < count; i++) {
+        auto* block = new ByteCodeBlock(vm, nullptr);
+        block->appendRecord(Record::Return(0), nullptr, 0);
+        block->numeralLiteralValues().append(Value(1.5));
+        block->jumpOutTable().append({ 0, 1, 0 });
+        block->shrinkCodeToFit();
+        block->countIn(vm);
+    }
+    GC_enable();
+}
+
+// Overwrites the stack below the caller, where stale copies of pointers from
+// finished calls would otherwise keep their blocks alive.
+__attribute__((noinline)) void scrubStack()
+{
+    volatile char area[32768];
+    for (size_t i = 0; i < sizeof(area); i++)
+        area[i] = 0;
+}
+
+// The VM's list holds its blocks weakly: a collection drops the ones it found
+// unreachable and takes them off the byte-code total, and keeps the others
+// with their buffers.
+TEST_F(ByteCodeBlockTest, CollectionsDropUnreachableBlocksFromTheList)
 {
     auto& list = vm->byteCodeBlocks();
-    size_t before = list.size();
-    ByteCodeBlock* first = newBlock();
-    ByteCodeBlock* second = newBlock();
-    ByteCodeBlock* third = newBlock();
-    ASSERT_EQ(list.size(), before + 3);
-    second->finalize();
-    EXPECT_EQ(list.size(), before + 2);
-    EXPECT_EQ(list[before], first);
-    EXPECT_EQ(list[before + 1], third);
-    // Finalizing twice changes nothing more.
-    second->finalize();
-    EXPECT_EQ(list.size(), before + 2);
+    ByteCodeAssembler assembler(vm, 1);
+    assembler.emit(Record::LoadLiteral(0, Value(ascii("kept"))));
+    assembler.emit(Record::Return(0));
+    ByteCodeBlock* kept = assembler.finish();
+    kept->countIn(vm);
+    GC_gcollect();
+    size_t listed = list.size();
+    size_t counted = vm->compiledByteCodeSize();
+    makeCountedBlocks(vm, 100);
+    ASSERT_EQ(list.size(), listed + 100);
+    size_t estimate = list.back()->sizeEstimate();
+    EXPECT_GT(estimate, 144u);
+    EXPECT_EQ(vm->compiledByteCodeSize(), counted + 100 * estimate);
+    scrubStack();
+    GC_gcollect();
+    GC_gcollect();
+    EXPECT_LE(list.size(), listed + 5);
+    EXPECT_LE(vm->compiledByteCodeSize(), counted + 5 * estimate);
+    EXPECT_NE(std::find(list.begin(), list.end(), kept), list.end());
+    KestroneTest::ByteCodeRun run { kept, {}, Value() };
+    EXPECT_EQ(KestroneTest::runByteCode(context, run).result.asString()->toUTF8StdString(), "kept");
 
-    // Once the VM has let go of its blocks, finalizers leave the list alone.
+    // A VM going away forgets its blocks; they stay usable.
     vm->forgetByteCodeBlocks();
-    EXPECT_TRUE(first->hasFlag(ByteCodeBlock::VMInstanceGone));
-    ByteCodeBlock* later = newBlock();
-    first->finalize();
-    EXPECT_EQ(list, std::vector<ByteCodeBlock*> { later });
-    third->finalize();
-    later->finalize();
     EXPECT_TRUE(list.empty());
+    EXPECT_EQ(vm->compiledByteCodeSize(), 0u);
 }
 
 TEST_F(ByteCodeBlockTest, MemoryEstimateCountsBuffersAndLists)
@@ -123,12 +171,12 @@ TEST_F(ByteCodeBlockTest, MemoryEstimateCountsBuffersAndLists)
     ByteCodeBlock* block = newBlock();
     EXPECT_EQ(block->memoryEstimate(), 144u);
     block->appendRecord(Record::Return(0), nullptr, 0);
-    block->numeralLiteralValues().push_back(Value(1.5));
-    block->jumpOutTable().push_back({ 0, 1, 0 });
+    block->numeralLiteralValues().append(Value(1.5));
+    block->jumpOutTable().append({ 0, 1, 0 });
     block->retainString(ascii("kept"));
     block->retainObject(ascii("kept too"));
     block->addInlineCacheBytes(40);
-    EXPECT_EQ(block->memoryEstimate(), 144u + 64 + 40 + 24 + 8 * 3);
+    EXPECT_EQ(block->memoryEstimate(), 144u + 64 + 40 + 24 + 8 * 3);    block->releaseBuffers();
 }
 
 TEST_F(ByteCodeBlockTest, HeapValuesInRecordsMustBeRetained)
@@ -147,6 +195,7 @@ TEST_F(ByteCodeBlockTest, HeapValuesInRecordsMustBeRetained)
     EXPECT_EQ(block->findUnretainedPointer(), 48u);
     block->retainString(block->recordAt<Record::NewRegExp>(48)->flags);
     EXPECT_EQ(block->findUnretainedPointer(), ByteCodeBlock::notFound);
+    block->releaseBuffers();
 }
 
 TEST_F(ByteCodeBlockTest, LineAndColumnOfASourceIndex)
@@ -210,7 +259,7 @@ TEST_F(ByteCodeBlockTest, ComputeLocationUsesTheTable)
     ByteCodeLocationTable filled;
     block.computeLocation(0, source, filled);
     EXPECT_EQ(filled, (ByteCodeLocationTable { { SIZE_MAX, SIZE_MAX } }));
-    block.finalize();
+    block.releaseBuffers();
 }
 
 TEST_F(ByteCodeBlockTest, BlocksAndTheirRetainedValuesSurviveCollections)

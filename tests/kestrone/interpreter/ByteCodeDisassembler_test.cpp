@@ -35,7 +35,7 @@ TEST_F(DisassemblerTest, EveryRecordFormShowsItsFields)
             names += (names.empty() ? "" : " ") + field.substr(0, field.find('='));
         }
         EXPECT_EQ(names, form.fieldNames) << form.structName;
-        block.finalize();
+        block.releaseBuffers();
     }
 }
 
@@ -57,7 +57,7 @@ TEST_F(DisassemblerTest, ValuesNamesAndRegisterLists)
         "0048 LoadLiteral dst=r2 value=null\n"
         "0072 DefineArrayElements array=r3 count=3 firstIndex=5 elements=[r4 hole r6]\n"
         "0104 ThrowError errorCode=1 message=\"%s is not defined\" argument=\"x\"\n");
-    block.finalize();
+    block.releaseBuffers();
 }
 
 } // namespace

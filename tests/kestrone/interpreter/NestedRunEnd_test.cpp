@@ -75,8 +75,8 @@ TEST_F(NestedRunEndTest, ReturnOutOfNestedLeavesAPendingReturn)
 TEST_F(NestedRunEndTest, JumpOutOfNestedLeavesItsJumpOutRecord)
 {
     ByteCodeAssembler assembler(vm, 1);
-    assembler.block()->jumpOutTable().push_back({ 8, 1, 0 });
-    assembler.block()->jumpOutTable().push_back({ 48, 3, 1 });
+    assembler.block()->jumpOutTable().append({ 8, 1, 0 });
+    assembler.block()->jumpOutTable().append({ 48, 3, 1 });
     assembler.emit(Record::JumpOutOfNested(1));
     assembler.emit(Record::Return(0));
     slots().append(nullptr);
