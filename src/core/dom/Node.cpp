@@ -604,33 +604,19 @@ void Node::willBeRemovedFromDocument()
     setFrame(nullptr);
 }
 
-NodeSideRecord* Node::ensureSideRecord()
-{
-    if (NodeSideRecord* record = sideRecord())
-        return record;
-    auto* record = new NodeSideRecord;
-    setWrapperRecord(record);
-    return record;
-}
-
-FullNodeSideRecord* Node::ensureFullSideRecord()
-{
-    if (hasFlag(FullSideRecord))
-        return fullSideRecord();
-    // The two-word record (or the wrapper alone) grows into the full one;
-    // the wrapper and the style move along.
-    auto* record = new FullNodeSideRecord;
-    if (NodeSideRecord* old = sideRecord())
-        record->computedStyle = old->computedStyle;
-    setWrapperRecord(record);
-    setFlag(FullSideRecord);
-    return record;
-}
-
 void Node::setRareMembers(RareNodeMembers* members)
 {
-    if (members || hasFlag(FullSideRecord))
-        ensureFullSideRecord()->rareMembers = members;
+    if (NodeSideRecord* record = sideRecord()) {
+        record->rareMembers = members;
+    } else if (members) {
+        auto* made = new NodeSideRecord;
+        made->rareMembers = members;
+        setWrapperRecord(made);
+    }
+    if (members)
+        setFlag(HasRareMembers);
+    else
+        clearFlag(HasRareMembers);
 }
 
 RareNodeMembers* Node::ensureRareMembers()

@@ -2,10 +2,11 @@
 // pointers in both directions (the collector traces them; the last child is
 // reached through the first child's back link); only the kinds that can hold
 // children (ContainerNode, below) carry a first-child link. A 32-bit flag
-// word carries the tree, dirty and pseudo-class state bits; the computed
-// style, the first frame, the rarely used members (collections, caches) and
-// the script wrapper live in a side record created on first need and hung
-// on the wrapper word. Node types are answered by a virtual, never stored.
+// word carries the tree, dirty and pseudo-class state bits. The computed
+// style and the first frame are members: a rendered node has both. The
+// rarely used members (collections, caches) live in a side record created
+// on first need and hung on the wrapper word, which then holds the wrapper
+// too. Node types are answered by a virtual, never stored.
 //
 // Every validated mutation checks first and changes nothing when a check
 // fails: the failure is a thrown DOMException pointer.
@@ -75,8 +76,8 @@ public:
         HiddenAttribute = 1u << 15,
         RelayoutDocumentOnChildChange = 1u << 18,
         RepaintDocumentOnChildChange = 1u << 19,
-        // The side record is the full form (frame and rare members).
-        FullSideRecord = 1u << 25,
+        // The node has rare members (its side record).
+        HasRareMembers = 1u << 25,
         // The node is a ContainerNode: it has the first-child slot.
         IsContainerNode = 1u << 26,
         // The node's class overrides childInserted. Set by the constructor
@@ -88,7 +89,7 @@ public:
     // The flags under which childInserted may do anything: an overriding
     // class, rare members (live collections), the document's relayout and
     // repaint requests.
-    static constexpr uint32_t insertionListenerFlags = ListensToInsertions | FullSideRecord
+    static constexpr uint32_t insertionListenerFlags = ListensToInsertions | HasRareMembers
         | RelayoutDocumentOnChildChange | RepaintDocumentOnChildChange;
     static constexpr uint32_t initialFlags = 0x74;
     static constexpr unsigned pseudoClassStateShift = 20;
@@ -193,28 +194,12 @@ public:
     void clearFlag(uint32_t flag) { m_flags &= ~flag; }
     RareNodeMembers* rareMembers() const
     {
-        return hasFlag(FullSideRecord) ? fullSideRecord()->rareMembers : nullptr;
+        return hasFlag(HasRareMembers) ? sideRecord()->rareMembers : nullptr;
     }
-    ComputedStyle* computedStyle() const
-    {
-        NodeSideRecord* record = sideRecord();
-        return record ? record->computedStyle : nullptr;
-    }
-    void setComputedStyle(ComputedStyle* style)
-    {
-        if (NodeSideRecord* record = sideRecord())
-            record->computedStyle = style;
-        else if (style)
-            ensureSideRecord()->computedStyle = style;
-    }
-    Frame* frame() const { return hasFlag(FullSideRecord) ? fullSideRecord()->frame : nullptr; }
-    void setFrame(Frame* frame)
-    {
-        if (hasFlag(FullSideRecord))
-            fullSideRecord()->frame = frame;
-        else if (frame)
-            ensureFullSideRecord()->frame = frame;
-    }
+    ComputedStyle* computedStyle() const { return m_computedStyle; }
+    void setComputedStyle(ComputedStyle* style) { m_computedStyle = style; }
+    Frame* frame() const { return m_frame; }
+    void setFrame(Frame* frame) { m_frame = frame; }
 
     // ---- Tree mutations (Node.cpp) -----------------------------------------
     Node* appendChild(Node*);
@@ -357,15 +342,9 @@ private:
     void markContext(uint8_t bit) const;
     bool ownerDocumentIsRendered() const;
     void invalidateStyleOfFollowingSiblingsAndDescendants(unsigned level);
-    // The side record hangs on the wrapper word; null until a style, frame,
-    // rare members or wrapper is set (a wrapper alone stays in the word).
+    // The side record hangs on the wrapper word; null until rare members
+    // are set (a wrapper alone stays in the word).
     NodeSideRecord* sideRecord() const { return static_cast<NodeSideRecord*>(wrapperRecord()); }
-    FullNodeSideRecord* fullSideRecord() const
-    {
-        return static_cast<FullNodeSideRecord*>(wrapperRecord());
-    }
-    NodeSideRecord* ensureSideRecord();
-    FullNodeSideRecord* ensureFullSideRecord();
     // The first-child link of a ContainerNode (only a container is a
     // parent).
     inline Node*& firstChildSlot();
@@ -376,6 +355,8 @@ private:
     // children form a ring backwards, so the parent needs no last link).
     Node* m_previousSibling { nullptr };
     Node* m_parentNode { nullptr };
+    ComputedStyle* m_computedStyle { nullptr };
+    Frame* m_frame { nullptr };
 };
 
 // A node that can hold children: elements, documents and document

@@ -142,6 +142,22 @@ void Frame::setParent(Frame* parent)
 
 void Frame::appendChild(Frame* child) { insertChildBefore(child, nullptr); }
 
+Frame* Frame::previousSibling() const
+{
+    SiblingLinks* links = siblingLinks();
+    if (!links || !links->previous)
+        return nullptr;
+    // The first child's back link leads to the last child, whose forward
+    // link does not lead here.
+    return links->previous->siblingLinks()->next == this ? links->previous : nullptr;
+}
+
+Frame* Frame::lastChild() const
+{
+    Frame* first = firstChild();
+    return first ? first->siblingLinks()->previous : nullptr;
+}
+
 void Frame::insertChildBefore(Frame* child, Frame* next)
 {
     ChildLinks* children = childLinks();
@@ -149,8 +165,10 @@ void Frame::insertChildBefore(Frame* child, Frame* next)
     RELEASE_ASSERT(children && links);
     forgetChildLevel();
     child->setParent(this);
-    Frame* previous = next ? next->siblingLinks()->previous : children->last;
-    links->previous = previous;
+    Frame* first = children->first;
+    Frame* last = first ? first->siblingLinks()->previous : nullptr;
+    Frame* previous = next ? next->previousSibling() : last;
+    links->previous = previous ? previous : (last ? last : child);
     links->next = next;
     if (previous)
         previous->siblingLinks()->next = child;
@@ -158,8 +176,8 @@ void Frame::insertChildBefore(Frame* child, Frame* next)
         children->first = child;
     if (next)
         next->siblingLinks()->previous = child;
-    else
-        children->last = child;
+    else if (first)
+        children->first->siblingLinks()->previous = child;
 }
 
 void Frame::removeChild(Frame* child)
@@ -168,14 +186,19 @@ void Frame::removeChild(Frame* child)
     SiblingLinks* links = child->siblingLinks();
     RELEASE_ASSERT(children && links);
     forgetChildLevel();
-    if (links->previous)
-        links->previous->siblingLinks()->next = links->next;
+    Frame* first = children->first;
+    Frame* previous = child == first ? nullptr : links->previous;
+    // The back link the next child (or, for the last child, the first
+    // child) takes: the child's own, unless the first child leaves, whose
+    // back link is the last child.
+    if (previous)
+        previous->siblingLinks()->next = links->next;
     else
         children->first = links->next;
     if (links->next)
         links->next->siblingLinks()->previous = links->previous;
-    else
-        children->last = links->previous;
+    else if (children->first)
+        children->first->siblingLinks()->previous = previous;
     links->previous = nullptr;
     links->next = nullptr;
     child->setParent(nullptr);

@@ -127,10 +127,10 @@ public:
     // Null on the boxes inline layout makes, which hold no tree links, and
     // the child links on frames that never hold children (text, line
     // breaks).
-    Frame* previousSibling() const { return siblingLinks() ? siblingLinks()->previous : nullptr; }
+    Frame* previousSibling() const;
     Frame* nextSibling() const { return siblingLinks() ? siblingLinks()->next : nullptr; }
     Frame* firstChild() const { return childLinks() ? childLinks()->first : nullptr; }
-    Frame* lastChild() const { return childLinks() ? childLinks()->last : nullptr; }
+    Frame* lastChild() const;
     // Links child as the last child (fatal on a frame that holds no
     // children, or for a child without sibling links).
     void appendChild(Frame* child);
@@ -232,14 +232,14 @@ protected:
     // The frame-tree links, kept by the classes of the frame tree as their
     // first member of their own (where the class table says): the boxes of
     // inline layout have none and text only the sibling half, so neither
-    // carries words it never uses.
+    // carries words it never uses. The first child's back link is the last
+    // child (whose forward link is null), so a parent needs no last link.
     struct SiblingLinks {
         Frame* previous { nullptr };
         Frame* next { nullptr };
     };
     struct ChildLinks {
         Frame* first { nullptr };
-        Frame* last { nullptr };
     };
     struct LeafLinks {
         SiblingLinks siblings;

@@ -153,9 +153,9 @@ Frame* FrameTreeBuilder::buildFrames(Node* node, bool force)
             return nullptr;
         }
         // A text node's frame is given to it once inserted: white space the
-        // insertion drops (between blocks, in tables) keeps no frame, nor
-        // the larger side record a frame needs. Such a node answers as one
-        // without a frame: a later change rebuilds it through its parent.
+        // insertion drops (between blocks, in tables) keeps no frame. Such a
+        // node answers as one without a frame: a later change rebuilds it
+        // through its parent.
         bool textFrame = frame->isFrameText() && node->isCharacterData();
         if (!textFrame)
             node->setFrame(frame);

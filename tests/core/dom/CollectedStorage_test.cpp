@@ -116,10 +116,10 @@ TEST_F(CollectedStorageTest, TreeListenersAndCollectionsSurviveCollections)
     EXPECT_EQ(context->characterSet()->toUTF8String(), "UTF-8");
 }
 
-// A node's style, first frame and rare members live in one side record made
-// on first need: each value survives the record growing into the form that
-// holds rare members, and the record keeps all three alive through
-// collections.
+// A node's style and first frame are members; its rare members and its
+// wrapper share a side record made on first need: each value survives the
+// wrapper moving into the record, and the node keeps all of them alive
+// through collections.
 class SideRecordTest : public DOMFixture {
 public:
     // The values, hidden from the collector: only the nodes may keep them.
@@ -177,18 +177,18 @@ TEST_F(SideRecordTest, StyleFrameRareMembersAndWrapperSurviveGrowthAndCollection
         const char* steps;
         bool element;
     } cases[] = {
-        { "", false }, // nothing set: no record
+        { "", false }, // nothing set
         { "s", false }, // a text node styled
         { "sf", true }, // a styled element with a frame
-        { "sfr", true }, // rare members after style and frame: the record grows
+        { "sfr", true }, // rare members after style and frame
         { "rsf", true }, // rare members first
-        { "sfr-", false }, // style cleared after the growth, frame kept
+        { "sfr-", false }, // style cleared after the record, frame kept
         { "f", true }, // a frame without a style
         { "w", false }, // a wrapper alone: no record
-        { "ws", false }, // the wrapper moves into the record
-        { "swf", true }, // wrapper in the short record, which then grows
-        { "rw", true }, // wrapper after rare members
-        { "wsfr-", true }, // every member, the style cleared last
+        { "ws", false }, // a styled node with a wrapper
+        { "swf", true }, // a wrapper between style and frame
+        { "rw", true }, // the wrapper goes into the record
+        { "wsfr-", true }, // the wrapper moves into the record; style cleared last
     };
     Node* parent = document()->appendChild(element("div"));
     std::vector<Expected> expected;

@@ -10,6 +10,11 @@
 #include "core/layout/table/FrameTableBox.h"
 #include "core/layout/table/FrameTableColBox.h"
 
+#include <gc.h>
+
+#include <algorithm>
+#include <vector>
+
 using namespace FrameTreeTest;
 
 namespace {
@@ -173,6 +178,84 @@ TEST_F(FrameTest, TreeLinksJoinEveryKindOfFrameOfTheTree)
         EXPECT_EQ(layoutBox->previousSibling(), nullptr);
     }
     EXPECT_EQ(box->treeParent(), block);
+}
+
+// The children of a frame form a ring backwards (the first child's back
+// link is the last child): after each insertion or removal, at the front,
+// in the middle, at the end or of the only child, every link reads as the
+// list says, and a frame taken out keeps none.
+TEST_F(FrameTest, ChildLinksFollowEveryInsertionAndRemoval)
+{
+    auto* root = new FrameBlockBox(nullptr, nullptr);
+    std::vector<Frame*> pool;
+    for (int i = 0; i < 4; ++i)
+        pool.push_back(new FrameText(nullptr, nullptr));
+    // An insertion names the frame and the one it goes before (-1: the
+    // end); a removal has before -2.
+    struct Step {
+        int frame;
+        int before;
+    } steps[] = {
+        { 0, -1 }, // into an empty parent
+        { 0, -2 }, // the only child
+        { 0, -1 }, { 1, -1 }, { 2, -1 }, // appends
+        { 3, 0 }, // before the first
+        { 3, -2 }, // the first
+        { 2, -2 }, // the last
+        { 2, 1 }, // before the last
+        { 2, -2 }, // from the middle
+        { 3, -1 }, { 2, 0 }, // an append after the middle
+        { 1, -2 }, { 0, -2 }, { 2, -2 }, { 3, -2 }, // down to none
+    };
+    std::vector<Frame*> expected;
+    for (const Step& step : steps) {
+        Frame* frame = pool[step.frame];
+        if (step.before == -2) {
+            root->removeChild(frame);
+            expected.erase(std::find(expected.begin(), expected.end(), frame));
+        } else {
+            Frame* next = step.before < 0 ? nullptr : pool[step.before];
+            root->insertChildBefore(frame, next);
+            expected.insert(next ? std::find(expected.begin(), expected.end(), next) : expected.end(), frame);
+        }
+        SCOPED_TRACE(testing::Message() << "after frame " << step.frame << ", " << step.before);
+        EXPECT_EQ(root->firstChild(), expected.empty() ? nullptr : expected.front());
+        EXPECT_EQ(root->lastChild(), expected.empty() ? nullptr : expected.back());
+        for (Frame* each : pool) {
+            auto at = std::find(expected.begin(), expected.end(), each);
+            bool linked = at != expected.end();
+            EXPECT_EQ(each->parent(), linked ? root : nullptr);
+            EXPECT_EQ(each->previousSibling(), linked && at != expected.begin() ? *(at - 1) : nullptr);
+            EXPECT_EQ(each->nextSibling(), linked && at + 1 != expected.end() ? *(at + 1) : nullptr);
+        }
+    }
+}
+
+// A block keeps one line in place and more in an array: the lines read back
+// in order through growth, collections and removals from the end.
+TEST_F(FrameTest, BlockLinesSurviveGrowthCollectionsAndRemoval)
+{
+    load("<p id=t>x</p>");
+    auto* block = static_cast<FrameBlockBox*>(byId("t")->frame());
+    block->discardLineBoxes();
+    std::vector<LineBox*> lines;
+    for (int i = 0; i < 9; ++i) {
+        lines.push_back(new LineBox(*block));
+        block->appendLineBox(lines.back());
+        GC_gcollect();
+        ASSERT_EQ(block->lineBoxCount(), lines.size());
+        for (size_t k = 0; k < lines.size(); ++k)
+            EXPECT_EQ(block->lineBoxAt(k), lines[k]) << k;
+    }
+    while (!lines.empty()) {
+        block->removeLastLineBox();
+        lines.pop_back();
+        ASSERT_EQ(block->lineBoxCount(), lines.size());
+        for (size_t k = 0; k < lines.size(); ++k)
+            EXPECT_EQ(block->lineBoxAt(k), lines[k]) << k;
+    }
+    block->appendLineBox(new LineBox(*block));
+    EXPECT_EQ(block->lineBoxCount(), 1u);
 }
 
 TEST_F(FrameTest, LayoutBoxesKeepTheirRuns)

@@ -43,8 +43,8 @@ FrameBox* ChildFrameBoxIterator::next()
 FrameBlockBox::~FrameBlockBox()
 {
     // Only the array: the boxes on the lines may be gone already.
-    if (m_lineBoxCapacity > 1)
-        GC_FREE(m_lineBoxes);
+    if (hasLineBoxArray())
+        GC_FREE(lineBoxArray());
 }
 
 BoxModelData* FrameBlockBox::createBoxModelData()
@@ -84,36 +84,45 @@ ChildFrameBoxIterator FrameBlockBox::childFrameBoxIterator() const
 {
     if (!childrenAreBlockLevel())
         return ChildFrameBoxIterator::items(
-            reinterpret_cast<FrameBox* const*>(lineBoxes()), m_lineBoxCount);
+            reinterpret_cast<FrameBox* const*>(lineBoxes()), lineBoxCount());
     return ChildFrameBoxIterator::siblings(firstChild());
 }
 
 void FrameBlockBox::appendLineBox(LineBox* line)
 {
-    if (!m_lineBoxCapacity) {
+    if (!m_singleLineBox) {
         m_singleLineBox = line;
-        m_lineBoxCapacity = 1;
-        m_lineBoxCount = 1;
         return;
     }
-    if (m_lineBoxCount == m_lineBoxCapacity) {
-        uint32_t capacity = m_lineBoxCapacity > 1 ? m_lineBoxCapacity * 2 : 4;
-        auto** grown = static_cast<LineBox**>(GC_MALLOC(capacity * sizeof(LineBox*)));
+    uint32_t count = lineBoxCount();
+    if (!hasLineBoxArray() || count == lineBoxArray()->capacity) {
+        uint32_t capacity = hasLineBoxArray() ? count * 2 : 4;
+        auto* grown = static_cast<LineBoxArray*>(
+            GC_MALLOC(sizeof(LineBoxArray) + capacity * sizeof(LineBox*)));
         RELEASE_ASSERT(grown);
-        if (m_lineBoxCount)
-            std::memcpy(grown, lineBoxes(), m_lineBoxCount * sizeof(LineBox*));
-        if (m_lineBoxCapacity > 1)
-            GC_FREE(m_lineBoxes);
-        m_lineBoxes = grown;
-        m_lineBoxCapacity = capacity;
+        grown->count = count;
+        grown->capacity = capacity;
+        std::memcpy(grown->items(), lineBoxes(), count * sizeof(LineBox*));
+        if (hasLineBoxArray())
+            GC_FREE(lineBoxArray());
+        m_lineBoxArrayWord = reinterpret_cast<uintptr_t>(grown) | 1;
     }
-    m_lineBoxes[m_lineBoxCount++] = line;
+    LineBoxArray* array = lineBoxArray();
+    array->items()[array->count++] = line;
+}
+
+void FrameBlockBox::keepFirstLineBoxes(uint32_t count)
+{
+    if (!count)
+        discardLineBoxes();
+    else if (hasLineBoxArray() && count < lineBoxArray()->count)
+        lineBoxArray()->count = count;
 }
 
 void FrameBlockBox::removeLastLineBox()
 {
-    if (m_lineBoxCount && !--m_lineBoxCount)
-        discardLineBoxes();
+    if (uint64_t count = lineBoxCount())
+        keepFirstLineBoxes(count - 1);
 }
 
 namespace {
@@ -135,13 +144,11 @@ namespace {
 
 void FrameBlockBox::discardLineBoxes()
 {
-    for (uint32_t i = 0; i < m_lineBoxCount; ++i)
+    for (uint64_t i = 0; i < lineBoxCount(); ++i)
         returnLineItemsToTree(*lineBoxes()[i]);
-    if (m_lineBoxCapacity > 1)
-        GC_FREE(m_lineBoxes);
-    m_lineBoxes = nullptr;
-    m_lineBoxCount = 0;
-    m_lineBoxCapacity = 0;
+    if (hasLineBoxArray())
+        GC_FREE(lineBoxArray());
+    m_singleLineBox = nullptr;
 }
 
 bool FrameBlockBox::hasInlineContent() const

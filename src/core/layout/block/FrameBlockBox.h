@@ -59,7 +59,10 @@ public:
     LayoutUnit scrollLeftInLayoutUnits() const;
     LayoutUnit scrollTopInLayoutUnits() const;
 
-    uint64_t lineBoxCount() const { return m_lineBoxCount; }
+    uint64_t lineBoxCount() const
+    {
+        return hasLineBoxArray() ? lineBoxArray()->count : m_singleLineBox != nullptr;
+    }
     LineBox* lineBoxAt(uint64_t index) const { return lineBoxes()[index]; }
     void appendLineBox(LineBox*);
     // Forgets the line boxes and frees their array.
@@ -160,18 +163,29 @@ private:
     bool computeChildrenAreBlockLevel() const;
     void layoutAbsolutelyPositionedHorizontally(LayoutContext&, FrameBox* containingBlock, bool rightToLeft);
 
-    LineBox* const* lineBoxes() const { return m_lineBoxCapacity > 1 ? m_lineBoxes : &m_singleLineBox; }
-    LineBox** lineBoxes() { return m_lineBoxCapacity > 1 ? m_lineBoxes : &m_singleLineBox; }
+    // The lines of a block with more than one: the count and capacity,
+    // then the lines.
+    struct LineBoxArray {
+        uint32_t count;
+        uint32_t capacity;
+        LineBox** items() { return reinterpret_cast<LineBox**>(this + 1); }
+    };
+    bool hasLineBoxArray() const { return m_lineBoxArrayWord & 1; }
+    LineBoxArray* lineBoxArray() const { return reinterpret_cast<LineBoxArray*>(m_lineBoxArrayWord - 1); }
+    LineBox* const* lineBoxes() const { return hasLineBoxArray() ? lineBoxArray()->items() : &m_singleLineBox; }
+    LineBox** lineBoxes() { return hasLineBoxArray() ? lineBoxArray()->items() : &m_singleLineBox; }
+    // Keeps the first count lines (at most as many as there are).
+    void keepFirstLineBoxes(uint32_t count);
 
     QUENDRIL_FRAME_LINKS(FrameBlockBox, ContainerLinks, FrameBox)
-    // Most blocks with inline content have one line: it is kept in place
-    // of the array (capacity 1), which saves the array's block.
+    // Most blocks with inline content have one line: it is kept in place of
+    // the array, which saves the array's block; more lines are kept in an
+    // array whose address plus one is held here instead (the collector
+    // counts it as a reference to the array).
     union {
-        LineBox** m_lineBoxes { nullptr };
-        LineBox* m_singleLineBox;
+        LineBox* m_singleLineBox { nullptr };
+        uintptr_t m_lineBoxArrayWord;
     };
-    uint32_t m_lineBoxCount { 0 };
-    uint32_t m_lineBoxCapacity { 0 };
 };
 
 } // namespace Quendril

@@ -120,16 +120,15 @@ void FrameBlockBox::finishLineBoxes(LayoutContext& context)
 {
     uint32_t kept = 0;
     LineBox** lines = lineBoxes();
-    for (uint32_t i = 0; i < m_lineBoxCount; ++i) {
+    uint64_t count = lineBoxCount();
+    for (uint64_t i = 0; i < count; ++i) {
         LineBox* line = lines[i];
         if (!line->itemCount() && !line->height().raw())
             continue;
         lines[kept++] = line;
         LineFormattingContext::registerRelativeChildren(*line, context);
     }
-    m_lineBoxCount = kept;
-    if (!kept)
-        discardLineBoxes();
+    keepFirstLineBoxes(kept);
 }
 
 LayoutUnit LineFormattingContext::contentHeight() const

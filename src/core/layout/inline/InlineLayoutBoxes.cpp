@@ -136,23 +136,38 @@ void InlineBoxLayoutParentBox::removeItemAt(uint64_t index)
     // A line merged from many word boxes into a few gives its room back
     // (one item goes back in place of the array).
     if (m_capacity > 1 && m_count <= m_capacity / 4) {
-        if (m_count == 1) {
-            FrameBox* only = items[0];
-            GC_FREE(m_items);
-            m_single = only;
-            m_capacity = 1;
-            return;
-        }
         uint32_t capacity = 1;
-        while (capacity <= m_count)
+        while (m_count > 1 && capacity <= m_count)
             capacity <<= 1;
-        auto** smaller = static_cast<FrameBox**>(GC_MALLOC(capacity * sizeof(FrameBox*)));
-        RELEASE_ASSERT(smaller);
-        std::memcpy(smaller, items, m_count * sizeof(FrameBox*));
-        GC_FREE(m_items);
-        m_items = smaller;
-        m_capacity = capacity;
+        shrinkTo(capacity);
     }
+}
+
+void InlineBoxLayoutParentBox::shrinkToFit()
+{
+    uint32_t capacity = 1;
+    while (capacity < m_count)
+        capacity <<= 1;
+    if (m_count && m_capacity > 1 && capacity < m_capacity)
+        shrinkTo(capacity);
+}
+
+void InlineBoxLayoutParentBox::shrinkTo(uint32_t capacity)
+{
+    FrameBox** items = m_items;
+    if (capacity == 1) {
+        FrameBox* only = items[0];
+        GC_FREE(items);
+        m_single = only;
+        m_capacity = 1;
+        return;
+    }
+    auto** smaller = static_cast<FrameBox**>(GC_MALLOC(capacity * sizeof(FrameBox*)));
+    RELEASE_ASSERT(smaller);
+    std::memcpy(smaller, items, m_count * sizeof(FrameBox*));
+    GC_FREE(items);
+    m_items = smaller;
+    m_capacity = capacity;
 }
 
 void InlineBoxLayoutParentBox::removeItem(FrameBox* item)

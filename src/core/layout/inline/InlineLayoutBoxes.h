@@ -100,6 +100,9 @@ public:
     void removeItemAt(uint64_t index);
     void removeItem(FrameBox*);
     void insertItemAt(uint64_t index, FrameBox*);
+    // Gives back the array's room beyond the next power of two of the
+    // count (a finished line whose word boxes were merged keeps no slack).
+    void shrinkToFit();
 
 protected:
     InlineBoxLayoutParentBox(FrameClass frameClass, Node* node, ComputedStyle* style)
@@ -109,6 +112,9 @@ protected:
 
 private:
     FrameBox** slots() { return m_capacity > 1 ? m_items : &m_single; }
+    // Moves the items into an array of capacity (at least the count; one
+    // goes back in place of the array).
+    void shrinkTo(uint32_t capacity);
 
     // Most lines hold one item: up to one is kept in place of the array
     // (capacity 1), which saves the array's block and keeps a line box at

@@ -398,6 +398,7 @@ void LineFormattingContext::mergeTextBoxes(InlineBoxLayoutParentBox& parent)
         for (uint64_t j = end; j-- > i + 1;)
             parent.removeItemAt(j);
     }
+    parent.shrinkToFit();
 }
 
 bool LineFormattingContext::inlineBoxIsEmpty(InlineBoxLayoutParentBox& box)
