@@ -39,14 +39,10 @@ LayoutContext::LayoutContext(Quendril* quendril, FrameBox* rootFrame)
     entry->registries = new (m_arena.allocate(sizeof(FormattingContextRegistries))) FormattingContextRegistries;
     entry->ownsRegistries = true;
     m_entries.push_back(entry);
-    // The maps that gain an entry per block of the page: filled up to seven
-    // eighths before they grow, not half, so that a large page's pass holds
-    // half the buckets (on 75,000 units of div, p and link, 19 MB less
-    // outside the collector while it lays out).
-    constexpr float kPerBlockMapLoad = 0.875f;
-    m_childMarginOffsets.max_load_factor(kPerBlockMapLoad);
-    m_marginCollapsingStates.max_load_factor(kPerBlockMapLoad);
-    entry->registries->firstLineChildOf.max_load_factor(kPerBlockMapLoad);
+    // The map that gains an entry per parent of a block with lines: filled
+    // up to seven eighths before it grows, not half, so that a large page's
+    // pass holds half the buckets.
+    entry->registries->firstLineChildOf.max_load_factor(0.875f);
 }
 
 LayoutContext::~LayoutContext()
@@ -93,8 +89,7 @@ void LayoutContext::addFloat(FrameBox* box)
             continue;
         if (!isBlockContainerForFloats(frame))
             continue;
-        MarginCollapsingState& state = marginCollapsingState(static_cast<FrameBox*>(frame));
-        entry.placedAtUnresolvedTop = state.topAdjoinsFirstChild && state.atTop;
+        entry.placedAtUnresolvedTop = topMarginStillCollapsing(static_cast<FrameBox*>(frame));
         break;
     }
     currentEntry().floats.push_back(entry);
@@ -380,20 +375,31 @@ bool LayoutContext::defersPositionedLayout(const FrameBox* box) const
 
 // ---- Margin collapsing ---------------------------------------------------------------------
 
-MarginCollapsingState& LayoutContext::marginCollapsingState(const FrameBox* box)
+bool LayoutContext::topMarginStillCollapsing(const FrameBox* block)
 {
-    MarginCollapsingState*& state = m_marginCollapsingStates[box];
-    if (!state)
-        state = new (m_arena.allocate(sizeof(MarginCollapsingState))) MarginCollapsingState;
-    return *state;
+    for (auto open = m_openBlockMargins.rbegin(); open != m_openBlockMargins.rend(); ++open) {
+        if (open->box != block)
+            continue;
+        open->askedByFloats = true;
+        return open->state->topAdjoinsFirstChild && open->state->atTop;
+    }
+    return m_finishedWithCollapsingTop.count(block);
 }
 
-ChildMarginOffsets& LayoutContext::childMarginOffsets(const FrameBox* box)
+MarginCollapsingScope::MarginCollapsingScope(LayoutContext& context, const FrameBox* block)
+    : m_context(context)
 {
-    ChildMarginOffsets*& offsets = m_childMarginOffsets[box];
-    if (!offsets)
-        offsets = new (m_arena.allocate(sizeof(ChildMarginOffsets))) ChildMarginOffsets;
-    return *offsets;
+    m_context.m_openBlockMargins.push_back({ block, &state, false });
+}
+
+MarginCollapsingScope::~MarginCollapsingScope()
+{
+    LayoutContext::OpenBlockMargins open = m_context.m_openBlockMargins.back();
+    m_context.m_openBlockMargins.pop_back();
+    if (open.askedByFloats && state.topAdjoinsFirstChild && state.atTop)
+        m_context.m_finishedWithCollapsingTop.insert(open.box);
+    else if (!m_context.m_finishedWithCollapsingTop.empty())
+        m_context.m_finishedWithCollapsingTop.erase(open.box);
 }
 
 // ---- Positioned boxes -----------------------------------------------------------------------

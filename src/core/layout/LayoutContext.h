@@ -1,10 +1,10 @@
 // The state of one layout pass: a stack of block formatting contexts (each
 // with its floats and the registries that layout inside it fills), the
 // absolutely and relatively positioned boxes waiting for their containing
-// block to finish, the margin-collapsing state of the blocks being laid
-// out, and four pass-wide flags. A context lives on the stack of whoever
-// lays frames out and dies with everything in it at the end of the pass;
-// frames never point into it.
+// block to finish, the margin-collapsing states of the blocks being laid
+// out (each kept in its block's layout call), and four pass-wide flags. A
+// context lives on the stack of whoever lays frames out and dies with
+// everything in it at the end of the pass; frames never point into it.
 //
 // The frames the context refers to stay reachable through the frame tree
 // for the whole pass (layout never unlinks a frame), so holding them in
@@ -15,6 +15,7 @@
 #include "platform/geometry/LayoutUnit.h"
 
 #include <tsl/robin_map.h>
+#include <tsl/robin_set.h>
 
 #include <cstdint>
 #include <map>
@@ -55,7 +56,8 @@ struct FloatingBox {
     LayoutUnit edge;
 };
 
-// The margin-collapsing state of a block while its content is laid out.
+// The margin-collapsing state of a block while its content is laid out
+// (MarginCollapsingScope).
 struct MarginCollapsingState {
     bool collapsesWithChildren { false };
     bool topAdjoinsFirstChild { false };
@@ -65,13 +67,6 @@ struct MarginCollapsingState {
     LayoutUnit pendingTopNegative;
     LayoutUnit pendingBottomPositive;
     LayoutUnit pendingBottomNegative;
-};
-
-// Where a child sits below its parent's content cursor, and the collapsed
-// bottom margin that stays inside it.
-struct ChildMarginOffsets {
-    LayoutUnit offset;
-    LayoutUnit trailingMargin;
 };
 
 struct PreferredWidths {
@@ -278,10 +273,13 @@ public:
     uint64_t positionedRegistrationCount() const { return m_positionedRegistrations; }
 
     // ---- Margin collapsing ------------------------------------------------------------
-    // Made in its default form on first use; references stay valid for
-    // the pass.
-    MarginCollapsingState& marginCollapsingState(const FrameBox*);
-    ChildMarginOffsets& childMarginOffsets(const FrameBox*);
+    // Whether a float placed now inside block (its nearest block container)
+    // may still move with block's top margin: the margin adjoins block's
+    // content and nothing in flow has ended that yet. A block being laid
+    // out answers from its state; one laid out earlier in the pass as it
+    // finished, if floats asked while it was laid out (a kept subtree
+    // places its floats again); any other block no.
+    bool topMarginStillCollapsing(const FrameBox* block);
 
     // ---- Positioned boxes ---------------------------------------------------------------
     void registerAbsolutelyPositionedBox(FrameBox*);
@@ -313,9 +311,18 @@ private:
     // The boxes in those lists, so that registering one is not a search
     // of its containing block's list (a box has one containing block).
     tsl::robin_map<const FrameBox*, bool> m_relativeRegistered;
-    // Arena records, so that references stay valid while the maps grow.
-    tsl::robin_map<const FrameBox*, ChildMarginOffsets*> m_childMarginOffsets;
-    tsl::robin_map<const FrameBox*, MarginCollapsingState*> m_marginCollapsingStates;
+    friend class MarginCollapsingScope;
+    struct OpenBlockMargins {
+        const FrameBox* box;
+        MarginCollapsingState* state;
+        bool askedByFloats;
+    };
+    // The blocks whose content is being laid out, innermost last: memory
+    // for the depth of the tree, not for its size.
+    std::vector<OpenBlockMargins> m_openBlockMargins;
+    // The blocks floats asked about that finished with their top margin
+    // still collapsing.
+    tsl::robin_set<const FrameBox*> m_finishedWithCollapsingTop;
     std::vector<FrameBox*> m_deferredPositionedLayoutBoxes;
     tsl::robin_map<const FrameBox*, std::vector<FlexSizeEntry>> m_flexItemSizeCache;
     std::unique_ptr<FlexItemLayoutCache> m_flexItemLayouts;
@@ -323,6 +330,22 @@ private:
     tsl::robin_map<const Frame*, bool> m_tablesWithSectionRows;
     uint8_t m_flags { 0 };
     DamageCounts m_damageCounts;
+};
+
+// A block's margin-collapsing state for the layout of its content, kept in
+// the frame of the layout call; the context reads it for the floats placed
+// inside the block meanwhile.
+class MarginCollapsingScope {
+public:
+    MarginCollapsingScope(LayoutContext&, const FrameBox*);
+    ~MarginCollapsingScope();
+    MarginCollapsingScope(const MarginCollapsingScope&) = delete;
+    MarginCollapsingScope& operator=(const MarginCollapsingScope&) = delete;
+
+    MarginCollapsingState state;
+
+private:
+    LayoutContext& m_context;
 };
 
 // Enters the formatting context of a root for the life of the scope;

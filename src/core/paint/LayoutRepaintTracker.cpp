@@ -57,44 +57,78 @@ uint64_t trackerTextKey(const InlineTextBox& box)
 
 void LayoutRepaintTracker::reset()
 {
-    RectMap().swap(m_previous);
-    RectMap().swap(m_next);
-    std::vector<LineItemListEntry>().swap(m_previousLines);
-    std::vector<LineItemListEntry>().swap(m_nextLines);
+    m_previous = Records();
+    m_next = Records();
+    std::vector<uint32_t>().swap(m_previousByNode);
+    std::vector<bool>().swap(m_previousVisited);
     DamageMap().swap(m_damage);
     std::vector<TrackedClip>().swap(m_clips);
 }
 
 bool LayoutRepaintTracker::collectRepaintRects(Frame* root)
 {
-    m_next.clear();
-    m_nextLines.clear();
+    m_next = Records();
     m_clips.clear();
     m_changed = false;
+    m_previousVisited.assign(m_previous.rects.size(), false);
+    m_previousLinesCursor = 0;
     if (root)
         visitFrame(root, root);
-    for (const auto& entry : m_previous) {
-        const FrameRectRecord& record = entry.second;
-        if (record.visited)
+    for (size_t i = 0; i < m_previousByNode.size(); ++i) {
+        uint32_t index = m_previousByNode[i];
+        const FrameRectRecord& record = m_previous.rects[index];
+        bool laterOfNode = i && m_previous.rects[m_previousByNode[i - 1]].node == record.node;
+        if (laterOfNode || m_previousVisited[index])
             continue;
         m_changed = true;
         addDamage(m_damage, record.containerNode, record.rect);
     }
-    for (const LineItemListEntry& entry : m_previousLines) {
+    for (const LineItemListEntry& entry : m_previous.lines) {
         if (entry.consumed)
             continue;
         m_changed = true;
         LayoutRect all;
-        for (const LineItemRect& item : entry.items)
-            all = LayoutRect::unite(all, item.rect);
+        for (size_t i = entry.first; i < entry.first + entry.count; ++i)
+            all = LayoutRect::unite(all, m_previous.lineItems[i].rect);
         if (all.width.raw())
             addDamage(m_damage, entry.containerNode, all);
     }
-    m_previous.swap(m_next);
-    m_next.clear();
-    m_previousLines.swap(m_nextLines);
-    m_nextLines.clear();
+    // The next layout looks the boxes up by node.
+    m_previous = Records();
+    std::swap(m_previous, m_next);
+    m_previousByNode.resize(m_previous.rects.size());
+    for (size_t i = 0; i < m_previousByNode.size(); ++i)
+        m_previousByNode[i] = static_cast<uint32_t>(i);
+    const std::deque<FrameRectRecord>& rects = m_previous.rects;
+    std::sort(m_previousByNode.begin(), m_previousByNode.end(), [&rects](uint32_t a, uint32_t b) {
+        return rects[a].node != rects[b].node ? rects[a].node < rects[b].node : a < b;
+    });
     return m_changed;
+}
+
+int64_t LayoutRepaintTracker::previousRectOf(uintptr_t node) const
+{
+    const std::deque<FrameRectRecord>& rects = m_previous.rects;
+    auto found = std::lower_bound(m_previousByNode.begin(), m_previousByNode.end(), node,
+        [&rects](uint32_t index, uintptr_t key) { return rects[index].node < key; });
+    if (found == m_previousByNode.end() || rects[*found].node != node)
+        return -1;
+    return *found;
+}
+
+LayoutRepaintTracker::LineItemListEntry* LayoutRepaintTracker::previousLinesOf(uintptr_t block)
+{
+    // A layout meets a block once, so at most one entry is the block's.
+    std::deque<LineItemListEntry>& lines = m_previous.lines;
+    for (size_t step = 0; step < lines.size(); ++step) {
+        size_t index = (m_previousLinesCursor + step) % lines.size();
+        LineItemListEntry& entry = lines[index];
+        if (entry.block == block && !entry.consumed) {
+            m_previousLinesCursor = index + 1;
+            return &entry;
+        }
+    }
+    return nullptr;
 }
 
 LayoutRect LayoutRepaintTracker::clipToTrackedClips(LayoutRect rect, const Frame* container) const
@@ -112,9 +146,9 @@ void LayoutRepaintTracker::recordBox(FrameBox& box, Frame* container)
     LayoutPoint offset = box.isFrameDocument() ? LayoutPoint() : offsetInAncestor(box, container, true);
     LayoutRect rect { offset.x, offset.y, box.width(), box.height() };
     uintptr_t containerNode = trackerNodeKey(container);
-    auto previous = m_previous.find(node);
-    FrameRectRecord* old = previous == m_previous.end() ? nullptr : &previous->second;
-    if (old && old->visited) {
+    int64_t previous = previousRectOf(node);
+    FrameRectRecord* old = previous < 0 ? nullptr : &m_previous.rects[static_cast<size_t>(previous)];
+    if (old && m_previousVisited[static_cast<size_t>(previous)]) {
         // A later frame of a node already met (a block split around an
         // inline one): only the first is recorded, so this one has no
         // previous rectangle to compare with; its area is repainted.
@@ -124,7 +158,7 @@ void LayoutRepaintTracker::recordBox(FrameBox& box, Frame* container)
     }
     if (trackerMakesStackingContext(box) && &box != container) {
         if (old && old->rect == rect) {
-            old->visited = true;
+            m_previousVisited[static_cast<size_t>(previous)] = true;
         } else {
             m_changed = true;
             if (old) {
@@ -132,7 +166,7 @@ void LayoutRepaintTracker::recordBox(FrameBox& box, Frame* container)
                 // in its own coordinates, is damaged.
                 LayoutRect both = LayoutRect::unite(old->rect, { box.x(), box.y(), box.width(), box.height() });
                 addDamage(m_damage, node, { LayoutUnit(), LayoutUnit(), both.width, both.height });
-                old->visited = true;
+                m_previousVisited[static_cast<size_t>(previous)] = true;
             }
             if (trackerHasVisibleContent(box))
                 box.setFlag(Frame::NeedsRepaint);
@@ -141,19 +175,19 @@ void LayoutRepaintTracker::recordBox(FrameBox& box, Frame* container)
         if (!m_clips.empty())
             rect = clipToTrackedClips(rect, container);
         if (old && old->rect == rect) {
-            old->visited = true;
+            m_previousVisited[static_cast<size_t>(previous)] = true;
         } else {
             m_changed = true;
             LayoutRect damage = rect;
             if (old) {
                 damage = LayoutRect::unite(old->rect, rect);
-                old->visited = true;
+                m_previousVisited[static_cast<size_t>(previous)] = true;
             }
             if (trackerHasVisibleContent(box))
                 addDamage(m_damage, containerNode, damage);
         }
     }
-    m_next.emplace(node, FrameRectRecord { rect, containerNode, false });
+    m_next.rects.push_back({ node, rect, containerNode });
 }
 
 void LayoutRepaintTracker::visitFrame(Frame* frame, Frame* container)
@@ -186,30 +220,27 @@ void LayoutRepaintTracker::trackLineItems(FrameBox& box, Frame* container)
 {
     auto& block = static_cast<FrameBlockBox&>(box);
     uintptr_t blockKey = reinterpret_cast<uintptr_t>(&block);
-    LineItemListEntry* old = nullptr;
-    for (LineItemListEntry& entry : m_previousLines) {
-        if (entry.block == blockKey && !entry.consumed) {
-            old = &entry;
-            break;
-        }
-    }
-    std::vector<LineItemRect> items;
+    LineItemListEntry* old = previousLinesOf(blockKey);
+    LineItemListEntry entry { m_next.lineItems.size(), 0, blockKey, trackerNodeKey(container), false };
     for (uint64_t i = 0; i < block.lineBoxCount(); ++i)
-        collectLineItems(*block.lineBoxAt(i), old ? &old->items : nullptr, items, container);
-    uintptr_t containerNode = trackerNodeKey(container);
+        collectLineItems(*block.lineBoxAt(i), entry.first, old, container);
+    entry.count = m_next.lineItems.size() - entry.first;
+    uintptr_t containerNode = entry.containerNode;
     if (old) {
         LayoutRect damage;
-        size_t count = std::max(old->items.size(), items.size());
+        size_t count = std::max(old->count, entry.count);
         for (size_t i = 0; i < count; ++i) {
-            bool inOld = i < old->items.size();
-            bool inNew = i < items.size();
+            bool inOld = i < old->count;
+            bool inNew = i < entry.count;
+            const LineItemRect* oldItem = inOld ? &m_previous.lineItems[old->first + i] : nullptr;
+            const LineItemRect* newItem = inNew ? &m_next.lineItems[entry.first + i] : nullptr;
             if (inOld && inNew) {
-                if (!(old->items[i] == items[i])) {
-                    damage = LayoutRect::unite(damage, old->items[i].rect);
-                    damage = LayoutRect::unite(damage, items[i].rect);
+                if (!(*oldItem == *newItem)) {
+                    damage = LayoutRect::unite(damage, oldItem->rect);
+                    damage = LayoutRect::unite(damage, newItem->rect);
                 }
             } else {
-                damage = LayoutRect::unite(damage, inOld ? old->items[i].rect : items[i].rect);
+                damage = LayoutRect::unite(damage, inOld ? oldItem->rect : newItem->rect);
             }
         }
         if (!m_clips.empty())
@@ -220,12 +251,13 @@ void LayoutRepaintTracker::trackLineItems(FrameBox& box, Frame* container)
         }
         old->consumed = true;
     }
-    m_nextLines.push_back({ std::move(items), blockKey, containerNode, false });
+    m_next.lines.push_back(entry);
 }
 
-void LayoutRepaintTracker::collectLineItems(InlineBoxLayoutParentBox& parent,
-    const std::vector<LineItemRect>* old, std::vector<LineItemRect>& items, Frame* container)
+void LayoutRepaintTracker::collectLineItems(InlineBoxLayoutParentBox& parent, size_t first,
+    const LineItemListEntry* old, Frame* container)
 {
+    std::deque<LineItemRect>& items = m_next.lineItems;
     for (uint64_t i = 0; i < parent.itemCount(); ++i) {
         FrameBox* item = parent.itemAt(i);
         if (!item)
@@ -249,12 +281,12 @@ void LayoutRepaintTracker::collectLineItems(InlineBoxLayoutParentBox& parent,
             appended = true;
         }
         if (appended) {
-            size_t index = items.size() - 1;
-            if (old && index < old->size() && (*old)[index] == items[index])
+            size_t index = items.size() - 1 - first;
+            if (old && index < old->count && m_previous.lineItems[old->first + index] == items.back())
                 item->clearFlag(Frame::NeedsRepaint);
         }
         if (item->isInlineBoxLayoutParentBox())
-            collectLineItems(*static_cast<InlineBoxLayoutParentBox*>(item), old, items, container);
+            collectLineItems(*static_cast<InlineBoxLayoutParentBox*>(item), first, old, container);
     }
 }
 

@@ -9,8 +9,9 @@
 
 #include "core/paint/DamageMap.h"
 
+#include <cstddef>
 #include <cstdint>
-#include <unordered_map>
+#include <deque>
 #include <vector>
 
 namespace Quendril {
@@ -32,10 +33,11 @@ public:
     void reset();
 
 private:
+    // The rectangle of a box, under its node.
     struct FrameRectRecord {
+        uintptr_t node;
         LayoutRect rect;
         uintptr_t containerNode;
-        bool visited;
     };
     struct LineItemRect {
         LayoutRect rect;
@@ -45,30 +47,53 @@ private:
             return a.rect == b.rect && a.contentKey == b.contentKey;
         }
     };
+    // The line items of a block: items [first, first + count) of the
+    // layout's item list.
     struct LineItemListEntry {
-        std::vector<LineItemRect> items;
+        size_t first;
+        size_t count;
         // Compared only: the block may be gone.
         uintptr_t block;
         uintptr_t containerNode;
         bool consumed;
     };
+    // What one layout recorded, in the order the pass met it. Deques, whose
+    // blocks never move: a large page's records grow without a copy of
+    // them all, and take about the bytes of the records (150,000 boxes and
+    // 75,000 blocks with lines: 13 MB, not the 21 MB of a map of boxes and
+    // a vector of items per block).
+    struct Records {
+        // A node whose box is split keeps its first rectangle: its later
+        // ones follow it and are never compared.
+        std::deque<FrameRectRecord> rects;
+        std::deque<LineItemListEntry> lines;
+        std::deque<LineItemRect> lineItems;
+    };
     struct TrackedClip {
         const Frame* container;
         LayoutRect clip;
     };
-    using RectMap = std::unordered_map<uintptr_t, FrameRectRecord>;
-
     void visitFrame(Frame*, Frame* container);
     void recordBox(FrameBox&, Frame* container);
     void trackLineItems(FrameBox& block, Frame* container);
-    void collectLineItems(InlineBoxLayoutParentBox&, const std::vector<LineItemRect>* old,
-        std::vector<LineItemRect>& items, Frame* container);
+    // Appends the items of parent to the block's list, which starts at
+    // first, comparing each with the previous layout's item at its place.
+    void collectLineItems(InlineBoxLayoutParentBox&, size_t first, const LineItemListEntry* old, Frame* container);
     LayoutRect clipToTrackedClips(LayoutRect, const Frame* container) const;
+    // The index in m_previous.rects of the first record of node, or -1.
+    int64_t previousRectOf(uintptr_t node) const;
+    // The unconsumed entry of the previous layout for block, or null.
+    LineItemListEntry* previousLinesOf(uintptr_t block);
 
-    RectMap m_previous;
-    RectMap m_next;
-    std::vector<LineItemListEntry> m_previousLines;
-    std::vector<LineItemListEntry> m_nextLines;
+    Records m_previous;
+    Records m_next;
+    // The indices of m_previous.rects by node, and by order within a node.
+    std::vector<uint32_t> m_previousByNode;
+    // Per record of m_previous.rects: its box was met in this layout.
+    std::vector<bool> m_previousVisited;
+    // Where the search of m_previous.lines starts: after the entry found
+    // last, as the blocks come in the same order from one layout to the next.
+    size_t m_previousLinesCursor { 0 };
     DamageMap m_damage;
     std::vector<TrackedClip> m_clips;
     bool m_changed { false };

@@ -161,6 +161,51 @@ TEST_F(PaintDamageTest, ATextChangeThatKeepsItsWidthRepaintsTheText)
     EXPECT_EQ(incremental, pixels);
 }
 
+// The lines of each block are matched with the block's lines of the layout
+// before, wherever the block now stands among the others.
+TEST_F(PaintDamageTest, AmongManyParagraphsOnlyTheChangedLinesAreRepainted)
+{
+    struct Case {
+        const char* name;
+        const char* id;
+        // Removed, or its text changed to one of the same width.
+        bool remove;
+        // The most rows the repainted area may span.
+        int32_t rows;
+    };
+    const Case cases[] = {
+        { "text of the fifth", "p5", false, 24 },
+        { "text of the last", "p8", false, 24 },
+        { "second removed", "p2", true, 200 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RenderOutcome outcome;
+        std::vector<uint32_t> incremental;
+        onEngineThread([&] {
+            giveTarget();
+            std::string page;
+            for (int i = 1; i <= 8; ++i)
+                page += "<p id=p" + std::to_string(i) + " style='margin:0'>Box " + std::to_string(i) + " <b>bold</b></p>";
+            Document* document = showPage(page.c_str());
+            renderNow();
+            Element* target = byId(document, c.id);
+            if (c.remove)
+                target->parentNode()->removeChild(target);
+            else
+                target->firstChild()->setTextContent(String::fromUTF8("Box 0 "));
+            outcome = renderNow();
+            incremental = pixels;
+            view->setNeedsFullRepainting();
+            renderNow();
+        });
+        EXPECT_TRUE(outcome.rendered);
+        EXPECT_GT(outcome.updatedHeight, 0);
+        EXPECT_LE(outcome.updatedHeight, c.rows * 64);
+        EXPECT_EQ(incremental, pixels);
+    }
+}
+
 TEST_F(PaintDamageTest, NothingChangedRepaintsNothing)
 {
     RenderOutcome outcome;

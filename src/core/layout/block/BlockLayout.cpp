@@ -68,8 +68,10 @@ namespace {
     // The merged margin above a child: the previous sibling's bottom
     // margin, the child's top margin (and its bottom one when it collapses
     // through), and what collapses through the child's top from inside it.
+    // offset is set to where the child sits below the parent's content
+    // cursor.
     MarginPair collapseChildTopMargin(LayoutContext& context, MarginCollapsingState& state, FrameBox* child,
-        bool selfCollapsing)
+        bool selfCollapsing, LayoutUnit& offset)
     {
         MarginPair pair { state.pendingBottomPositive, state.pendingBottomNegative };
         LayoutBoxExtent margin = child->margin();
@@ -82,15 +84,13 @@ namespace {
         MarginPair above = pair;
         if (selfCollapsing)
             pair.merge(margin.bottom);
-        ChildMarginOffsets& offsets = context.childMarginOffsets(child);
         if (state.atTop && state.topAdjoinsFirstChild) {
             state.pendingTopPositive = pair.positive;
             state.pendingTopNegative = pair.negative;
-            offsets.offset = LayoutUnit();
+            offset = LayoutUnit();
         } else {
-            offsets.offset = above.collapsed();
+            offset = above.collapsed();
         }
-        offsets.trailingMargin = LayoutUnit();
         return pair;
     }
 
@@ -393,10 +393,10 @@ void FrameBlockBox::layoutAbsolutelyPositionedHorizontally(LayoutContext& contex
 
 void FrameBlockBox::layoutContentAndHeight(LayoutContext& context, FrameBox* block)
 {
-    MarginCollapsingState& state = context.marginCollapsingState(this);
+    MarginCollapsingScope margins(context, this);
+    MarginCollapsingState& state = margins.state;
     LayoutBoxExtent padding = this->padding();
     LayoutBoxExtent border = this->border();
-    state = MarginCollapsingState();
     state.collapsesWithChildren = !hasFlag(EstablishesBlockFormattingContext) && !isFrameDocument();
     state.topAdjoinsFirstChild = state.collapsesWithChildren && !(padding.top + border.top).raw();
     state.bottomAdjoinsLastChild = state.collapsesWithChildren && !(padding.bottom + border.bottom).raw()
@@ -444,7 +444,7 @@ void FrameBlockBox::layoutContentAndHeight(LayoutContext& context, FrameBox* blo
         // A table stacks its captions and row groups and sets its height.
         static_cast<FrameTableBox*>(this)->layoutTableHeight(context);
     } else {
-        LayoutUnit contentHeight = childrenAreBlockLevel() ? layoutBlockChildren(context) : layoutInline(context);
+        LayoutUnit contentHeight = childrenAreBlockLevel() ? layoutBlockChildren(context, state) : layoutInline(context);
         if (!context.hasFlag(LayoutContext::MeasuringOnly)
             && (isFrameTableCellBox() || hasFlag(IsFlexItem) || isFrameButtonBox()))
             context.registerContentHeight(this, contentHeight);
@@ -564,10 +564,9 @@ void FrameBlockBox::placeChildHorizontally(FrameBox* child) const
         child->setX(padding.left + border.left + margin.left);
 }
 
-LayoutUnit FrameBlockBox::layoutBlockChildren(LayoutContext& context)
+LayoutUnit FrameBlockBox::layoutBlockChildren(LayoutContext& context, MarginCollapsingState& state)
 {
     discardLineBoxes();
-    MarginCollapsingState& state = context.marginCollapsingState(this);
     if (!state.topAdjoinsFirstChild) {
         context.currentEntry().carriedTopMarginPositive = LayoutUnit();
         context.currentEntry().carriedTopMarginNegative = LayoutUnit();
@@ -599,8 +598,9 @@ LayoutUnit FrameBlockBox::layoutBlockChildren(LayoutContext& context)
         child->layout(context, ResolveWidth);
         bool selfCollapsing = child->isSelfCollapsing(context);
         MarginPair savedPendingTop { state.pendingTopPositive, state.pendingTopNegative };
-        MarginPair topPair = collapseChildTopMargin(context, state, child, selfCollapsing);
-        ChildMarginOffsets& offsets = context.childMarginOffsets(child);
+        // Where the child sits below the content cursor.
+        LayoutUnit offset;
+        MarginPair topPair = collapseChildTopMargin(context, state, child, selfCollapsing, offset);
         placeChildHorizontally(child);
 
         bool withClearance = false;
@@ -610,7 +610,7 @@ LayoutUnit FrameBlockBox::layoutBlockChildren(LayoutContext& context)
         for (int attempt = 0; attempt < 2; ++attempt) {
             LayoutUnit clearance = context.clearance(absoluteY + top + cursor, clearOf(child), &clearIndex);
             if (clearance.raw() > 0 && !(selfCollapsing && child->margin().top >= clearance)) {
-                offsets.offset = clearance;
+                offset = clearance;
                 withClearance = true;
                 clearanceValue = clearance;
                 if (state.atTop && state.topAdjoinsFirstChild) {
@@ -618,7 +618,7 @@ LayoutUnit FrameBlockBox::layoutBlockChildren(LayoutContext& context)
                     state.pendingTopNegative = savedPendingTop.negative;
                 }
             }
-            child->setY(top + cursor + offsets.offset);
+            child->setY(top + cursor + offset);
             size_t floatsBefore = context.floatCount();
             LayoutUnit childTop = absoluteY + child->y();
             bool floatsBelowTop = false;
@@ -630,7 +630,7 @@ LayoutUnit FrameBlockBox::layoutBlockChildren(LayoutContext& context)
             clearCarriedMargins(context);
             child->layout(context, ResolveHeight);
             selfCollapsing = child->isSelfCollapsing(context);
-            LayoutUnit previousOffset = offsets.offset;
+            LayoutUnit previousOffset = offset;
             bool skipSecond = withClearance
                 ? (selfCollapsing
                       || (state.atTop && state.topAdjoinsFirstChild
@@ -638,11 +638,11 @@ LayoutUnit FrameBlockBox::layoutBlockChildren(LayoutContext& context)
                 : (selfCollapsing && inClearanceRun);
             if (skipSecond)
                 break;
-            topPair = collapseChildTopMargin(context, state, child, selfCollapsing);
-            if (offsets.offset == previousOffset)
+            topPair = collapseChildTopMargin(context, state, child, selfCollapsing, offset);
+            if (offset == previousOffset)
                 break;
-            if (withClearance && offsets.offset <= clearanceValue) {
-                offsets.offset = previousOffset;
+            if (withClearance && offset <= clearanceValue) {
+                offset = previousOffset;
                 break;
             }
             if (floatsBelowTop && !placedAgain) {
@@ -651,7 +651,7 @@ LayoutUnit FrameBlockBox::layoutBlockChildren(LayoutContext& context)
                 placedAgain = true;
                 continue;
             }
-            LayoutUnit delta = offsets.offset - previousOffset;
+            LayoutUnit delta = offset - previousOffset;
             child->setY(child->y() + delta);
             context.updateFloatsFrom(floatsBefore);
             context.shiftAtomicInlineBaselines(delta);
@@ -757,17 +757,17 @@ LayoutUnit FrameBlockBox::layoutBlockChildren(LayoutContext& context)
     entry.carriedTopMarginNegative = state.pendingTopNegative;
     entry.carriedBottomMarginPositive = state.pendingBottomPositive;
     entry.carriedBottomMarginNegative = state.pendingBottomNegative;
-    ChildMarginOffsets& own = context.childMarginOffsets(this);
-    own.trailingMargin = LayoutUnit();
+    // The collapsed bottom margin that stays inside this box.
+    LayoutUnit trailingMargin;
     if (!state.bottomAdjoinsLastChild) {
-        own.trailingMargin = state.pendingBottomPositive - state.pendingBottomNegative;
+        trailingMargin = state.pendingBottomPositive - state.pendingBottomNegative;
         entry.carriedBottomMarginPositive = entry.carriedBottomMarginNegative = LayoutUnit();
     }
     if (hasFlag(EstablishesBlockFormattingContext))
         maxBottom = max(maxBottom, context.clearance(absoluteY, 3));
     // A negative trailing margin pulls the content's end up, but never
     // above its start: a content height is not negative.
-    return max(LayoutUnit(), maxBottom - top + own.trailingMargin);
+    return max(LayoutUnit(), maxBottom - top + trailingMargin);
 }
 
 // ---- Self-collapsing ----------------------------------------------------------------------------

@@ -97,8 +97,9 @@ public:
     // An in-flow auto-width block narrower than the fill width: floats
     // narrowed it in an earlier layout.
     bool wasNarrowedBesideFloats(LayoutContext&, LayoutUnit availableWidth);
-    // The content height of a box whose children are block-level.
-    LayoutUnit layoutBlockChildren(LayoutContext&);
+    // The content height of a box whose children are block-level; state
+    // is this box's margin-collapsing state.
+    LayoutUnit layoutBlockChildren(LayoutContext&, MarginCollapsingState& state);
     // The content height of a box with inline content, laid out in lines.
     LayoutUnit layoutInline(LayoutContext&);
     // Drops the empty line boxes and registers the relatively positioned
