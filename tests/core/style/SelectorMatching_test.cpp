@@ -187,6 +187,17 @@ TEST_F(SelectorMatchingTest, LinkMatchesAnchorsAndAreasWhileTheyHaveAnHref)
     body->removeChild(anchor);
     items[0]->appendChild(anchor);
     EXPECT_TRUE(matches("li > a:link", anchor));
+
+    // A parsed anchor comes into the document with the state its href gave
+    // it, and has it again after a removal.
+    list->setInnerHTML(str("<li><a href=\"#x\">x</a><a>y</a></li>"));
+    auto* item = static_cast<Element*>(list->firstChild());
+    auto* parsed = static_cast<Element*>(item->firstChild());
+    EXPECT_TRUE(matches("li > a:link", parsed));
+    EXPECT_FALSE(matches("a:link", static_cast<Element*>(parsed->nextSibling())));
+    item->removeChild(parsed);
+    item->appendChild(parsed);
+    EXPECT_TRUE(matches("a:link", parsed));
 }
 
 TEST_F(SelectorMatchingTest, Combinators)
