@@ -294,7 +294,10 @@ void Element::parserAppendAttribute(const QualifiedName& name, String* value)
 {
     value = value ? value : String::emptyString;
     appendAttribute(name, value);
-    notifyAttributeChanged(name, nullptr, value, true, false);
+    // The parser fills in an element it has just made, before inserting it:
+    // no observer can be registered on it or on an ancestor, so there is no
+    // mutation record to prepare.
+    attributeChanged(name, nullptr, value, true, false);
 }
 
 void Element::setAttribute(const QualifiedName& name, String* value)
