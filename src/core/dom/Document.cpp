@@ -716,8 +716,12 @@ void Document::markRootFrameForRepaint()
 void Document::childrenChanged()
 {
     ++m_domTreeVersion;
-    invalidateFocusOrder();
-    invalidateModalDialogs();
+    // Either list is emptied when it stops being valid: while neither is
+    // valid (a parse appending node after node), there is nothing to drop.
+    if (m_documentFlags & (FocusOrderValid | ModalDialogsValid)) {
+        invalidateFocusOrder();
+        invalidateModalDialogs();
+    }
 }
 
 void Document::childInserted(Node* parent, Node* child)

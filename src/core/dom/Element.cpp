@@ -294,7 +294,10 @@ void Element::parserAppendAttribute(const QualifiedName& name, String* value)
 {
     value = value ? value : String::emptyString;
     appendAttribute(name, value);
-    notifyAttributeChanged(name, nullptr, value, true, false);
+    // The parser fills in an element it has just made, before inserting it:
+    // no observer can be registered on it or on an ancestor, so there is no
+    // mutation record to prepare.
+    attributeChanged(name, nullptr, value, true, false);
 }
 
 void Element::setAttribute(const QualifiedName& name, String* value)
@@ -542,8 +545,11 @@ void Element::attributeChanged(
     // The length is read once; the text is compared only for names of the
     // same length (most attributes have none of these names).
     size_t length = name.prefix() || name.namespaceURI() ? 0 : name.localName()->length();
+    // The first letter sorts out names of the same length (href from name
+    // and slot) before the text is compared.
     auto is = [&](const char* text, size_t textLength) {
-        return length == textLength && name.localName()->equals(text, textLength);
+        return length == textLength && name.localName()->charAt(0) == static_cast<char32_t>(text[0])
+            && name.localName()->equals(text, textLength);
     };
     if (is("id", 2)) {
         // The stored value is replaced by its atom (the same text), which
@@ -699,8 +705,11 @@ void Element::updateClassNames(String* value)
     // value is the one token, interned as it is (no token list, no copy).
     size_t length = value->length();
     bool oneToken = length > 0;
-    for (size_t i = 0; i < length && oneToken; ++i)
-        oneToken = !DOMTokenList::isSeparator(value->charAt(i));
+    for (size_t i = 0; i < length && oneToken; ++i) {
+        // No printable ASCII letter past the space separates.
+        char32_t c = value->charAt(i);
+        oneToken = (c > ' ' && c < 0x7f) || !DOMTokenList::isSeparator(c);
+    }
     if (oneToken) {
         String* atom = AtomicString::createAtomicString(value);
         if (classCount() == 1 && classAt(0) == atom)

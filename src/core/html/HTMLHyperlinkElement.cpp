@@ -38,8 +38,12 @@ void HTMLHyperlinkElement::attributeChanged(
 
 void HTMLHyperlinkElement::didConnect()
 {
+    // The parser's element is connected for the first time with the state
+    // its href hook set when the attributes came; leaving a document is
+    // what clears the state, and that clears the parser's mark first.
+    bool fresh = hasFlag(CreatedByParser);
     HTMLElement::didConnect();
-    if (getAttribute("href"))
+    if (!fresh && getAttribute("href"))
         setPseudoClassState(LinkState, true);
 }
 

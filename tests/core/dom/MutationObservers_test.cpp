@@ -250,6 +250,15 @@ TEST_F(MutationObserversTest, RecordsAndDelivery)
             { "o[attributes:b:title=0;attributes:b:title=(null);attributes:b:lang=(null);"
               "attributes:b:lang=(null);attributes:b:lang=(null);attributes:b:lang=(null)]",
                 "filtered[attributes:b:lang=(null)]" } },
+        { "parsed markup: the insertion is seen, its elements' attributes are not",
+            [](MutationObserversTest& t) {
+                HTMLElement* a = t.withId("div", "a");
+                MutationObserver* o = t.observer("o");
+                o->observe(a, options({ "childList", "attributes", "subtree" }));
+                a->setInnerHTML(t.str("<p id=b class=c title=t><i id=d lang=en></i></p>"));
+                return t.checkpoint();
+            },
+            { "o[childList:a:+b-:-,-]" } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -187,6 +187,45 @@ TEST_F(SelectorMatchingTest, LinkMatchesAnchorsAndAreasWhileTheyHaveAnHref)
     body->removeChild(anchor);
     items[0]->appendChild(anchor);
     EXPECT_TRUE(matches("li > a:link", anchor));
+
+    // A parsed anchor comes into the document with the state its href gave
+    // it, and has it again after a removal.
+    list->setInnerHTML(str("<li><a href=\"#x\">x</a><a>y</a></li>"));
+    auto* item = static_cast<Element*>(list->firstChild());
+    auto* parsed = static_cast<Element*>(item->firstChild());
+    EXPECT_TRUE(matches("li > a:link", parsed));
+    EXPECT_FALSE(matches("a:link", static_cast<Element*>(parsed->nextSibling())));
+    item->removeChild(parsed);
+    item->appendChild(parsed);
+    EXPECT_TRUE(matches("a:link", parsed));
+}
+
+TEST_F(SelectorMatchingTest, ParsedClassesSplitAtEverySeparator)
+{
+    // The parser's class values go through the one-name shortcut unless a
+    // separator (ASCII or other Unicode white space) splits them.
+    list->setInnerHTML(str("<li class=one></li><li class=\"a\xE3\x80\x80"
+                           "b\"></li><li class=\"e\xC2\xA0"
+                           "f\"></li><li class=\"c\td\"></li>"));
+    struct Case {
+        size_t item;
+        const char* selector;
+        bool matches;
+    } cases[] = {
+        { 0, ".one", true },
+        { 1, ".a", true },
+        { 1, ".b", true },
+        { 2, ".e", false }, // U+00A0 does not separate
+        { 3, ".c.d", true },
+    };
+    Node* item = list->firstChild();
+    for (size_t i = 0; i < 4; ++i, item = item->nextSibling()) {
+        for (const Case& c : cases) {
+            if (c.item == i) {
+                EXPECT_EQ(matches(c.selector, static_cast<Element*>(item)), c.matches) << c.selector;
+            }
+        }
+    }
 }
 
 TEST_F(SelectorMatchingTest, Combinators)

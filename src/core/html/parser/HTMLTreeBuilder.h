@@ -264,6 +264,9 @@ private:
     HTMLParserItem* formattingAfterLastMarker(HTMLTreeTag) const;
     void clearFormattingToLastMarker();
     void removeFormatting(HTMLParserItem*);
+    // Removes the list's entry at index, keeping the list's block: the list
+    // empties and fills again at every link and emphasis of a page.
+    void removeFormattingAt(size_t index);
     void reconstructFormatting();
 
     // Node creation and placement.

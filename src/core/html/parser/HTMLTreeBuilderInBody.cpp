@@ -437,7 +437,7 @@ void HTMLTreeBuilder::runAdoptionAgency(HTMLTreeToken& token)
                 break;
             long listIndex = formattingIndexOf(node);
             if (inner > 3 && listIndex >= 0) {
-                m_formatting.removeAt(static_cast<size_t>(listIndex));
+                removeFormattingAt(static_cast<size_t>(listIndex));
                 if (bookmark > listIndex)
                     --bookmark;
                 listIndex = -1;
@@ -476,7 +476,7 @@ void HTMLTreeBuilder::runAdoptionAgency(HTMLTreeToken& token)
         replacement->node->parserTakeAllChildrenOf(furthestBlock->node);
         furthestBlock->node->parserAppendChild(replacement->node);
         long oldIndex = formattingIndexOf(formatting);
-        m_formatting.removeAt(static_cast<size_t>(oldIndex));
+        removeFormattingAt(static_cast<size_t>(oldIndex));
         if (bookmark > oldIndex)
             --bookmark;
         if (bookmark > static_cast<long>(m_formatting.size()))

@@ -302,7 +302,14 @@ void HTMLTreeBuilder::removeFormatting(HTMLParserItem* item)
 {
     long index = formattingIndexOf(item);
     if (index >= 0)
-        m_formatting.removeAt(static_cast<size_t>(index));
+        removeFormattingAt(static_cast<size_t>(index));
+}
+
+void HTMLTreeBuilder::removeFormattingAt(size_t index)
+{
+    for (size_t i = index + 1; i < m_formatting.size(); ++i)
+        m_formatting[i - 1] = m_formatting[i];
+    m_formatting.removeLastKeepingStorage();
 }
 
 void HTMLTreeBuilder::reconstructFormatting()
