@@ -39,7 +39,8 @@ ByteCodeBlock* arithmeticLoop(void* const* headerTable)
     uint16_t limit = ByteCodeGenerator::firstLiteralSlot;
     uint16_t mask = ByteCodeGenerator::firstLiteralSlot + 1;
     uint16_t three = ByteCodeGenerator::firstLiteralSlot + 2;
-    block->numeralLiteralValues() = { Value(iterations), Value(0xFFFFFF), Value(3) };
+    for (Value literal : { Value(iterations), Value(0xFFFFFF), Value(3) })
+        block->numeralLiteralValues().append(literal);
     block->appendRecord(Record::LoadLiteral(sum, Value(0)), &context, 0);
     block->appendRecord(Record::LoadLiteral(i, Value(0)), &context, 0);
     size_t loop = block->codeSize();
