@@ -128,20 +128,6 @@ public:
     // (the operands of > and >= arrive swapped).
     static bool slowLessThan(ExecutionState& state, const Value& first, const Value& second, bool swapped);
     static bool slowLessThanOrEqual(ExecutionState& state, const Value& first, const Value& second, bool swapped);
-    // ToBoolean of a condition with the kinds conditions meet most in line:
-    // booleans, int32s, undefined and null, and objects (always true).
-    static bool conditionHolds(const Value& value)
-    {
-        if (value.isBoolean())
-            return value.isTrue();
-        if (value.isInt32())
-            return value.asInt32() != 0;
-        if (value.isUndefinedOrNull())
-            return false;
-        if (value.isPointerValue() && value.asPointerValue()->isObject())
-            return true;
-        return value.toBooleanSlowCase();
-    }
     static Value slowIncrement(ExecutionState& state, const Value& value);
     static Value slowDecrement(ExecutionState& state, const Value& value);
     static Value slowNegate(ExecutionState& state, const Value& value);

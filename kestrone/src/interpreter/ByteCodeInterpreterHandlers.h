@@ -267,7 +267,7 @@ KESTRONE_DEFINE_OPCODE(Negate)
 KESTRONE_DEFINE_OPCODE(LogicalNot)
 {
     KESTRONE_RECORD(LogicalNot);
-    KESTRONE_REGISTER(record->dst) = Value(!ByteCodeInterpreter::conditionHolds(KESTRONE_REGISTER(record->source)));
+    KESTRONE_REGISTER(record->dst) = Value(!KESTRONE_REGISTER(record->source).toBoolean());
     KESTRONE_ADVANCE(LogicalNot);
 }
 
@@ -758,7 +758,7 @@ KESTRONE_DEFINE_OPCODE(Jump)
 KESTRONE_DEFINE_OPCODE(JumpIfTrue)
 {
     KESTRONE_RECORD(JumpIfTrue);
-    if (ByteCodeInterpreter::conditionHolds(KESTRONE_REGISTER(record->condition))) {
+    if (KESTRONE_REGISTER(record->condition).toBoolean()) {
         KESTRONE_JUMP_TO(reinterpret_cast<uint8_t*>(record->target));
     }
     KESTRONE_ADVANCE(JumpIfTrue);
@@ -767,7 +767,7 @@ KESTRONE_DEFINE_OPCODE(JumpIfTrue)
 KESTRONE_DEFINE_OPCODE(JumpIfFalse)
 {
     KESTRONE_RECORD(JumpIfFalse);
-    if (!ByteCodeInterpreter::conditionHolds(KESTRONE_REGISTER(record->condition))) {
+    if (!KESTRONE_REGISTER(record->condition).toBoolean()) {
         KESTRONE_JUMP_TO(reinterpret_cast<uint8_t*>(record->target));
     }
     KESTRONE_ADVANCE(JumpIfFalse);

@@ -84,15 +84,10 @@ void retainStructure(ByteCodeBlock* block, ObjectStructure* structure)
     block->retainObject(reinterpret_cast<PointerValue*>(structure));
 }
 
-constexpr size_t maximumInlineLiteralValues = 16;
-
 void startObjectLiteral(ExecutionState& state, Record::BuildObjectLiteral* record, Value* registerFile)
 {
     ObjectLiteralBuilder* builder = builderAt(registerFile, record->builder);
-    // A literal of a few members gets room for their values in the object's
-    // own block (filled when the literal is finished).
-    size_t inlineCapacity = record->memberCount <= maximumInlineLiteralValues ? record->memberCount : 0;
-    Object* object = Object::createWithInlineValues(state, state.context()->objectPrototype(state), inlineCapacity);
+    auto* object = new Object(state);
     new (builder) ObjectLiteralBuilder { static_cast<bool>(record->flags & MayRememberStructure),
         record->rememberedStructure != 0, static_cast<bool>(record->flags & MayRememberStructure), {}, {}, object,
         record };
@@ -246,12 +241,8 @@ Value ByteCodeLiteralRoutines::finishObjectLiteral(ExecutionState& state, ByteCo
             }
         }
     }
-    // The object has no property yet: values() is the room made inside it
-    // for the members, if any.
-    StoredValue* values = object->values();
-    if (values && count <= start->memberCount) {
-        memcpy(static_cast<void*>(values), builder->values.data(), count * sizeof(StoredValue));
-    } else if (count) {
+    StoredValue* values = nullptr;
+    if (count) {
         values = static_cast<StoredValue*>(GC_MALLOC(count * sizeof(StoredValue)));
         KESTRONE_RELEASE_ASSERT(values);
         memcpy(static_cast<void*>(values), builder->values.data(), count * sizeof(StoredValue));
