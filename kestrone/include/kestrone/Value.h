@@ -240,7 +240,10 @@ struct Value::NumericResult {
 double stringToNumber(String* string);
 
 // The one-word form in which slots keep values: small integers as 2i + 1,
-// other numbers in a NumberBox owned by the slot, everything else the word.
+// other numbers in a NumberBox owned by the slot, its address plus 4 (heap
+// blocks are 16-byte aligned and no immediate word ends in binary 100; the
+// collector counts such words as references to the box), everything else
+// the word.
 struct NumberBox {
     uint64_t valueWord;
     uint64_t kindTag;
@@ -253,6 +256,7 @@ class StoredValue {
 public:
     static constexpr int64_t smallIntegerMinimum = -(int64_t(1) << 30);
     static constexpr int64_t smallIntegerMaximum = (int64_t(1) << 30) - 1;
+    static constexpr uint64_t boxTag = 4;
 
     StoredValue()
         : m_word(Value::valueUndefined)
@@ -274,23 +278,21 @@ private:
     uint64_t m_word;
 };
 
-// Inline: every property read of an object goes through these.
+// Inline: every property read of an object goes through these. A box is
+// told by its word alone (no read of the box unless it is one).
 inline NumberBox* StoredValue::currentBox() const
 {
-    if ((m_word & 1) || m_word <= 14)
+    if ((m_word & 7) != boxTag)
         return nullptr;
-    NumberBox* candidate = reinterpret_cast<NumberBox*>(m_word);
-    return (candidate->kindTag & 0xFF) == NumberBox::tag ? candidate : nullptr;
+    return reinterpret_cast<NumberBox*>(m_word - boxTag);
 }
 
 inline Value StoredValue::toValue() const
 {
     if (m_word & 1)
         return Value(static_cast<int32_t>(static_cast<int64_t>(m_word) >> 1));
-    if (m_word <= 14)
-        return Value::fromWord(m_word);
-    if (NumberBox* box = currentBox())
-        return Value::fromWord(box->valueWord);
+    if ((m_word & 7) == boxTag)
+        return Value::fromWord(reinterpret_cast<const NumberBox*>(m_word - boxTag)->valueWord);
     return Value::fromWord(m_word);
 }
 

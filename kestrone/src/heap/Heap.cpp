@@ -1,6 +1,7 @@
 #include "kestrone/Heap.h"
 
 #include "kestrone/HeapStress.h"
+#include "kestrone/Value.h"
 #include "heap/CollectionPacing.h"
 #include "heap/GCAdditions.h"
 #include "heap/MemoryReserve.h"
@@ -118,6 +119,9 @@ void Heap::initialize()
     // structure keys and strings' cached atoms; the atom set holds most of
     // them only weakly, so those words must count as references.
     GC_register_displacement(1);
+    // Slots refer to their number boxes through the box's address plus 4
+    // (see StoredValue).
+    GC_register_displacement(StoredValue::boxTag);
     // The collector starts a collection once the bytes allocated since the
     // last one reach a share of the live data; with a small live heap (most
     // scripts) that is every few hundred KiB, and marking the same live

@@ -580,7 +580,7 @@ KESTRONE_DEFINE_OPCODE(SetNamedProperty)
         auto* cache = static_cast<SetCache*>(record->cache);
         for (size_t i = 0; i < cache->count; i++) {
             const SetCacheEntry& entry = cache->entries[i];
-            if (entry.structures[0] != structure)
+            if (entry.head != structure)
                 continue;
             if (entry.slot >= 0) {
                 object->setValueAt(static_cast<size_t>(entry.slot), KESTRONE_REGISTER(record->value));

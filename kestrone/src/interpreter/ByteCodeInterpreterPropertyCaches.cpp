@@ -515,7 +515,7 @@ bool ByteCodeInterpreter::propertySetCacheProbe(
     for (size_t i = 0; i < cache->count; i++) {
         const SetCacheEntry& entry = cache->entries[i];
         if (entry.slot >= 0) {
-            if (entry.structures[0] == object->structure()) {
+            if (entry.head == object->structure()) {
                 object->setValueAt(static_cast<size_t>(entry.slot), value);
                 return true;
             }
@@ -582,7 +582,7 @@ void ByteCodeInterpreter::propertySetCacheMiss(
         }
         object->setValueAt(own.index, value);
         insertEntryFirst(block, cache,
-            SetCacheEntry { copyStructures(block, &object, 1, nullptr), 1, static_cast<int16_t>(own.index) });
+            SetCacheEntry { before, copyStructures(block, &object, 1, nullptr), 1, static_cast<int16_t>(own.index) });
         return;
     }
 
@@ -619,7 +619,7 @@ void ByteCodeInterpreter::propertySetCacheMiss(
     // The object's structure before the addition heads the array.
     ObjectStructure** structures = copyStructures(block, objects, count, after);
     structures[0] = before;
-    insertEntryFirst(block, cache, SetCacheEntry { structures, static_cast<uint16_t>(count + 1), -1 });
+    insertEntryFirst(block, cache, SetCacheEntry { before, structures, static_cast<uint16_t>(count + 1), -1 });
     record->level = static_cast<uint8_t>(std::max<size_t>(record->level, std::min<size_t>(count - 1, 255)));
 }
 

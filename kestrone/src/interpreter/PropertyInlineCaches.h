@@ -120,8 +120,10 @@ struct ChainGetCache {
 
 // slot >= 0: the object's own writable data property at that slot (one
 // structure). slot -1: an add-property transition: the structures of the
-// object and its prototypes, then the structure the object gets.
+// object and its prototypes, then the structure the object gets. `head` is
+// structures[0], in the entry itself: the write checks it first.
 struct SetCacheEntry {
+    ObjectStructure* head;
     ObjectStructure** structures;
     uint16_t count;
     int16_t slot;

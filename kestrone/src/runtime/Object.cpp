@@ -181,9 +181,31 @@ Object::~Object()
     releaseValues();
 }
 
+Object* Object::createWithInlineValues(ExecutionState& state, Object* prototype, size_t capacity)
+{
+    if (!capacity)
+        return new Object(state, prototype);
+    HeapStress::countAllocation();
+    void* memory = GC_MALLOC(sizeof(Object) + capacity * sizeof(StoredValue));
+    KESTRONE_RELEASE_ASSERT(memory);
+    auto* object = new (memory) Object(state, prototype);
+    object->m_values = object->inlineValues();
+    return object;
+}
+
+size_t Object::valueCapacity() const
+{
+    if (!m_values)
+        return 0;
+    // The collector's block size is the capacity (rounded up to its granule).
+    if (hasInlineValues())
+        return (GC_size(const_cast<Object*>(this)) - sizeof(Object)) / sizeof(StoredValue);
+    return GC_size(m_values) / sizeof(StoredValue);
+}
+
 void Object::releaseValues()
 {
-    if (m_values) {
+    if (m_values && !hasInlineValues()) {
         GC_FREE(m_values);
         m_values = nullptr;
     }
@@ -198,10 +220,10 @@ void Object::adoptLiteralProperties(ObjectStructure* structure, StoredValue* val
 void Object::appendValue(const Value& value)
 {
     size_t count = m_structure->propertyCount();
-    // The collector's block size is the vector's capacity. Past a few
-    // values the vector grows by half when full, so that adding properties
-    // one at a time stays linear (growing by one copied every value again).
-    if (m_values && GC_size(m_values) >= count * sizeof(StoredValue)) {
+    // Past a few values the vector grows by half when full, so that adding
+    // properties one at a time stays linear (growing by one copied every
+    // value again).
+    if (valueCapacity() >= count) {
         m_values[count - 1] = StoredValue(value);
         return;
     }
@@ -211,7 +233,7 @@ void Object::appendValue(const Value& value)
     KESTRONE_RELEASE_ASSERT(grown);
     if (m_values && count > 1)
         memcpy(static_cast<void*>(grown), m_values, (count - 1) * sizeof(StoredValue));
-    GC_FREE(m_values);
+    releaseValues();
     grown[count - 1] = StoredValue(value);
     m_values = grown;
 }
@@ -220,6 +242,12 @@ void Object::removeValueAt(size_t index, size_t oldCount)
 {
     size_t count = oldCount - 1;
     StoredValue* old = m_values;
+    if (hasInlineValues()) {
+        // The values close up in place.
+        memmove(static_cast<void*>(old + index), old + index + 1, (count - index) * sizeof(StoredValue));
+        old[count] = StoredValue();
+        return;
+    }
     if (!count) {
         m_values = nullptr;
     } else {

@@ -1,8 +1,10 @@
 // The base of every JavaScript object: four words {virtual table, structure,
 // prototype or side record, property values}. The structure maps keys to value
-// indexes and attributes; the values array holds one StoredValue per entry and
-// has no capacity (adding reallocates to the new count). The side record
-// ObjectRareData is created on demand and then holds the prototype.
+// indexes and attributes; the values array holds one StoredValue per entry,
+// its capacity the collector's block size. A plain object made by a
+// constructor keeps its first values inside its own block, right after the
+// four words (see createWithInlineValues). The side record ObjectRareData is
+// created on demand and then holds the prototype.
 #pragma once
 
 #include "runtime/Global.h"
@@ -233,6 +235,13 @@ public:
     // values of its entries (object literals hand over what they collected).
     void adoptLiteralProperties(ObjectStructure* structure, StoredValue* values);
 
+    // A plain object with room for `capacity` values inside its own block,
+    // after its four words: a property read through a cache then finds the
+    // value next to the structure it checked, and the first properties
+    // added need no separate values array (constructors size it from the
+    // objects they made before).
+    static Object* createWithInlineValues(ExecutionState& state, Object* prototype, size_t capacity);
+
     // Embedder data.
     void* extraData() const;
     void setExtraData(void* data);
@@ -273,6 +282,15 @@ protected:
     void appendValue(const Value& value);
     void removeValueAt(size_t index, size_t oldCount);
     void releaseValues();
+    // The values the object has room for without reallocating.
+    size_t valueCapacity() const;
+    StoredValue* inlineValues() const
+    {
+        return reinterpret_cast<StoredValue*>(const_cast<Object*>(this) + 1);
+    }
+    // Whether the values sit inside the object's block (a values array of
+    // its own never starts there: that address belongs to this block).
+    bool hasInlineValues() const { return m_values == inlineValues(); }
 
     ObjectStructure* m_structure;
     void* m_prototypeOrRareData;

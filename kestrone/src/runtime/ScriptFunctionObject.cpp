@@ -126,7 +126,8 @@ Value ScriptFunctionObject::construct(ExecutionState& state, size_t argc, Value*
         : target->get(state, ObjectPropertyName(state.context()->staticStrings().prototype)).value(state, Value(target));
     Object* receiver;
     if (prototype.isObject()) {
-        receiver = new Object(state, static_cast<Object*>(prototype.asPointerValue()), m_codeBlock->constructedPropertyCount);
+        receiver = Object::createWithInlineValues(
+            state, static_cast<Object*>(prototype.asPointerValue()), m_codeBlock->constructedPropertyCount);
     } else if (target == this) {
         receiver = new Object(state);
     } else {

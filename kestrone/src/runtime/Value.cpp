@@ -580,9 +580,9 @@ uint64_t StoredValue::encode(const Value& value, NumberBox* reusable)
     Value canonical = value.isInt32() ? value : Value(value.asDouble());
     if (reusable) {
         reusable->valueWord = canonical.word();
-        return reinterpret_cast<uint64_t>(reusable);
+        return reinterpret_cast<uint64_t>(reusable) + boxTag;
     }
-    return reinterpret_cast<uint64_t>(NumberBox::create(canonical));
+    return reinterpret_cast<uint64_t>(NumberBox::create(canonical)) + boxTag;
 }
 
 } // namespace Kestrone

@@ -437,6 +437,37 @@ TEST_F(ObjectTest, PropertiesSurviveCollections)
     }
 }
 
+TEST_F(ObjectTest, InlineValuesGrowCloseUpAndKeepTheirBoxes)
+{
+    // Values inside the object's block: a boxed number there stays alive
+    // through collections that reuse freed boxes' memory, a delete closes
+    // the values up in place, growing past the room moves them out.
+    Object* object = Object::createWithInlineValues(state, context.objectPrototype(state), 2);
+    auto* inlineValues = reinterpret_cast<StoredValue*>(object + 1);
+    EXPECT_EQ(object->values(), inlineValues);
+    object->set(state, name("a"), Value(1));
+    object->set(state, name("b"), Value(1.5));
+    EXPECT_EQ(object->values(), inlineValues);
+    for (int round = 0; round < 3; round++) {
+        for (int garbage = 0; garbage < 20000; garbage++)
+            StoredValue(Value(garbage + 0.25));
+        GC_gcollect();
+        for (int fresh = 0; fresh < 20000; fresh++)
+            StoredValue(Value(-0.75));
+    }
+    EXPECT_EQ(get(object, "b"), Value(1.5));
+
+    object->deleteOwnProperty(state, name("a"));
+    EXPECT_EQ(object->values(), inlineValues);
+    EXPECT_EQ(get(object, "b"), Value(1.5));
+    for (int k = 0; k < 6; k++)
+        object->set(state, name("k" + std::to_string(k)), Value(k + 0.5));
+    EXPECT_NE(object->values(), inlineValues);
+    EXPECT_EQ(ownKeys(object), (std::vector<std::string> { "b", "k0", "k1", "k2", "k3", "k4", "k5" }));
+    EXPECT_EQ(get(object, "b"), Value(1.5));
+    EXPECT_EQ(get(object, "k5"), Value(5.5));
+}
+
 TEST_F(ObjectTest, ExtraDataMovesIntoTheExtendedRecord)
 {
     int marker;
