@@ -129,12 +129,14 @@ TEST(VexaSnapshot, ARunStopsAtItsTimeLimitAndSaysWhatTheEngineIsDoing)
 
 TEST(VexaSnapshot, ASlowPageEndsTheRunAtItsLimitAndIsNamed)
 {
-    // 160 KB of formatting elements misnested around blocks: seconds of
-    // tree building, far past a 200 ms limit.
+    // 800 KB of formatting elements misnested around blocks: seconds of
+    // tree building, far past a one-second limit (which leaves a loaded
+    // machine the time to start the load: a page that has not started is
+    // shown as it is).
     std::string page = temporaryPath("slow.html");
     {
         std::ofstream file(page);
-        for (int i = 0; i < 200; ++i) {
+        for (int i = 0; i < 1000; ++i) {
             for (int j = 0; j < 100; ++j)
                 file << "<a><div>";
             file << "</a>";
@@ -143,12 +145,12 @@ TEST(VexaSnapshot, ASlowPageEndsTheRunAtItsLimitAndIsNamed)
     std::string output = temporaryPath("slow.png");
     std::string errors;
     auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(run("--timeout 200 -o '" + output + "' '" + page + "'", nullptr, &errors), 1);
+    EXPECT_EQ(run("--timeout 1000 -o '" + output + "' '" + page + "'", nullptr, &errors), 1);
     auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
     // Which wait passes the limit first depends on the machine's load (the
     // load's report, the showing, or the engine's answer between them);
     // every message names the limit, the state and the page.
-    EXPECT_NE(errors.find(" within 200 ms; the engine is still busy with the page " + page), std::string::npos)
+    EXPECT_NE(errors.find(" within 1000 ms; the engine is still busy with the page " + page), std::string::npos)
         << errors;
     EXPECT_NE(access(output.c_str(), F_OK), 0);
     EXPECT_LT(seconds, 20);
