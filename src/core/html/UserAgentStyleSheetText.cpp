@@ -4,7 +4,7 @@
 
 namespace Quendril {
 
-const size_t userAgentStyleSheetRuleCount = 90;
+const size_t userAgentStyleSheetRuleCount = 91;
 
 const char userAgentStyleSheet[] =
     "html {    display: block;}"
@@ -20,6 +20,7 @@ const char userAgentStyleSheet[] =
     "div {    display: block;}"
     "p {    display: block;    margin: 1em 0;}"
     "pre {    display: block;    margin: 1em 0;    white-space: pre;}"
+    "pre, code, kbd, samp, tt {    font-family: monospace;}"
     "table {    display: table;    border-collapse: separate;    border-spacing: 2px;    border-color: gray;    table-layout: auto;}"
     "caption {    display: table-caption;    text-align: center;}"
     "thead {    display: table-header-group;    vertical-align: middle;}"

@@ -16,6 +16,7 @@
 #include <random>
 #include <string>
 #include <vector>
+#include <vector>
 
 using namespace Quendril;
 
@@ -98,7 +99,14 @@ TEST_F(StyleResolutionTest, TheUserAgentSheetStylesTheCommonElements)
     Element* hr = add(body, "hr");
     // Code is phrasing content: it stays in its paragraph's lines.
     Element* code = add(add(body, "p"), "code");
+    // Preformatted text and computer text are in a fixed-width face.
+    std::vector<Element*> fixed { add(body, "pre"), code, add(body, "kbd"), add(body, "samp"), add(body, "tt") };
     resolveAll();
+    for (Element* element : fixed) {
+        ASSERT_TRUE(element->computedStyle()->fontFamily());
+        EXPECT_EQ(DOMTest::utf8(element->computedStyle()->fontFamily()->families[0]), "monospace");
+    }
+    EXPECT_EQ(DOMTest::utf8(h1->computedStyle()->fontFamily()->families[0]), "sans-serif");
     EXPECT_EQ(html->computedStyle()->display(), ComputedStyle::Block);
     EXPECT_EQ(code->computedStyle()->display(), ComputedStyle::Inline);
     EXPECT_EQ(length(body->computedStyle()->marginSide(BoxLengths::Top)), "8px");
