@@ -5,6 +5,7 @@
 #include "core/layout/block/FrameBlockBox.h"
 #include "core/layout/inline/FrameInline.h"
 #include "core/layout/inline/FrameText.h"
+#include "core/layout/inline/TextRun.h"
 #include "core/style/ComputedStyle.h"
 #include "core/style/ComputedStyleRecords.h"
 #include "platform/logging/Assertions.h"
@@ -364,6 +365,14 @@ void ComputePreferredWidthContext::addTextSegment(const TextSegment& segment)
             return;
     }
     LayoutUnit width = segment.width + wordSpacingWidth(segment);
+    if (kind == PreservedSpaces && segment.frame->isFrameText()) {
+        // Tabs reach to the next tab stop from where they start.
+        String* text = static_cast<FrameText*>(segment.frame)->text();
+        ComputedStyle* style = segment.frame->style();
+        width = TextRun::preservedSpacesWidth(
+            style ? style->font() : nullptr, *text, segment.start, segment.end, lineWidth + pendingStartEdges);
+        width += wordSpacingWidth(segment);
+    }
     if (kind == CollapsibleSpace) {
         trailingSpaceWidth = width;
         atLineStart = true;

@@ -366,11 +366,17 @@ void LineFormattingContext::mergeTextBoxes(InlineBoxLayoutParentBox& parent)
             mergeTextBoxes(*fragment);
             continue;
         }
+        // A preserved tab keeps its box: its width is the way to the next
+        // tab stop, not its character's advance.
+        auto isTab = [](FrameBox* box) {
+            auto* text = static_cast<InlineTextBox*>(box);
+            return text->textEnd() == text->textStart() + 1 && text->text()->charAt(text->textStart()) == '\t';
+        };
         InlineTextBox* first = InlineItem::asTextBox(child);
-        if (!first)
+        if (!first || isTab(first))
             continue;
         uint64_t end = i + 1;
-        while (end < parent.itemCount() && parent.itemAt(end)->isInlineTextBox())
+        while (end < parent.itemCount() && parent.itemAt(end)->isInlineTextBox() && !isTab(parent.itemAt(end)))
             ++end;
         if (end == i + 1)
             continue;

@@ -185,6 +185,9 @@ public:
     void layoutText(Frame& textFrame);
     void layoutTextSegment(const TextSegment&);
     void createTextBoxes(const TextSegment&);
+    // Where the next item would start on the current line, from its start
+    // edge (the indent, placed items, open edges and a pending word).
+    LayoutUnit penPosition() const;
     // The font that measures text of frame on the current line.
     Font* measuringFont(Frame& frame, bool& isFirstLine);
     // The style text of frame is measured with: its ::first-line style on

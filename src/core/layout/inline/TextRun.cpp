@@ -4,6 +4,8 @@
 #include "platform/canvas/font/Font.h"
 #include "platform/text/String.h"
 
+#include <cmath>
+
 namespace Quendril {
 
 namespace TextRun {
@@ -11,6 +13,7 @@ namespace TextRun {
 namespace {
 
     constexpr char32_t kNoBreakSpace = 0xa0;
+    constexpr char32_t kTab = 0x09;
 
     LayoutUnit measure(Font* font, String* text, uint64_t start, uint64_t end)
     {
@@ -38,8 +41,12 @@ void cutIntoSubSegments(
     uint64_t p = segment.start;
     while (p < segment.end) {
         uint64_t e = p + 1;
-        if (!breakAll && text.charAt(p) != kNoBreakSpace) {
-            while (e < segment.end && text.charAt(e) != kNoBreakSpace)
+        // A preserved tab is a piece of its own: its width depends on
+        // where it starts on the line.
+        bool tabs = segment.kind == PreservedSpaces;
+        auto alone = [&](char32_t c) { return c == kNoBreakSpace || (tabs && c == kTab); };
+        if (!breakAll && !alone(text.charAt(p))) {
+            while (e < segment.end && !alone(text.charAt(e)))
                 ++e;
         }
         TextSegment piece = segment;
@@ -64,6 +71,36 @@ LayoutUnit subSegmentWidth(Font* font, const TextSegment& piece, String* text)
     default:
         return measure(font, text, piece.start, piece.end);
     }
+}
+
+LayoutUnit tabWidth(Font* font, LayoutUnit position)
+{
+    float space = font ? font->spaceWidth : 0.0f;
+    float interval = 8 * space;
+    if (!(interval > 0))
+        return LayoutUnit();
+    float pen = position.toFloat();
+    float next = (std::floor(pen / interval) + 1) * interval;
+    if (next - pen < space / 2)
+        next += interval;
+    return LayoutUnit::fromFloat(next - pen);
+}
+
+LayoutUnit preservedSpacesWidth(Font* font, const String& text, uint64_t start, uint64_t end, LayoutUnit position)
+{
+    float space = font ? font->spaceWidth : 0.0f;
+    LayoutUnit width;
+    uint64_t spaces = 0;
+    for (uint64_t i = start; i < end; ++i) {
+        if (text.charAt(i) != kTab) {
+            ++spaces;
+            continue;
+        }
+        width += LayoutUnit::fromFloat(static_cast<float>(spaces) * space);
+        spaces = 0;
+        width += tabWidth(font, position + width);
+    }
+    return width + LayoutUnit::fromFloat(static_cast<float>(spaces) * space);
 }
 
 BreakAfter breakAfter(char32_t last, uint32_t wordBreak)

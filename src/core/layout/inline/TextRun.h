@@ -41,6 +41,14 @@ namespace TextRun {
     // spaces, 0 for a newline, the measured text for a word.
     LayoutUnit subSegmentWidth(Font*, const TextSegment&, String* text);
 
+    // The width of a preserved tab that starts position from the line's
+    // start: to the next tab stop, stops every eight space widths, and the
+    // stop after it when the next is nearer than half a space.
+    LayoutUnit tabWidth(Font*, LayoutUnit position);
+    // Preserved white space [start, end) of text starting at position:
+    // spaces one space width each, tabs to their stops.
+    LayoutUnit preservedSpacesWidth(Font*, const String& text, uint64_t start, uint64_t end, LayoutUnit position);
+
     // What follows a piece that ends in last: a break opportunity (under
     // break-all; after a hyphen U+002D, U+2010 or U+00AD; after a character
     // of a script written without spaces, unless keep-all), and whether

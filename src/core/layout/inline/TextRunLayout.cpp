@@ -91,7 +91,10 @@ void LineFormattingContext::layoutTextSegment(const TextSegment& segment)
         // A segment that is one piece keeps the breaker's width, measured
         // with the same font unless a ::first-line style may differ.
         bool reuse = pieces.size() == 1 && !blockHasFirstLineStyle;
-        piece.width = reuse ? segment.width : TextRun::subSegmentWidth(font, piece, text);
+        if (piece.kind == PreservedSpaces && text->charAt(piece.start) == '\t')
+            piece.width = TextRun::tabWidth(font, penPosition());
+        else
+            piece.width = reuse ? segment.width : TextRun::subSegmentWidth(font, piece, text);
         createTextBoxes(piece);
         if (piece.end <= piece.start)
             continue;
@@ -102,6 +105,14 @@ void LineFormattingContext::layoutTextSegment(const TextSegment& segment)
                 brokeAtSoftHyphen = after.softHyphen;
         }
     }
+}
+
+LayoutUnit LineFormattingContext::penPosition() const
+{
+    LayoutUnit pen = textIndent + lineWidthUsed + pendingEdgeWidth;
+    for (FrameBox* box : pendingWord)
+        pen += InlineItem::marginBoxWidth(*box);
+    return pen;
 }
 
 void LineFormattingContext::createTextBoxes(const TextSegment& segment)

@@ -87,6 +87,10 @@ FontGlyph FontImplCairo::glyphInFace(FontFace* face, int64_t faceIndex, char32_t
 
 FontGlyph FontImplCairo::findGlyph(char32_t c)
 {
+    // A tab is white space with no glyph of its own in most faces: it shows
+    // as a space (layout gives a preserved tab its width to the next stop).
+    if (c == '\t')
+        c = ' ';
     if (faces) {
         for (size_t i = 0; i < faces->items.size(); ++i) {
             FontGlyph glyph = glyphInFace(faces->items[i], static_cast<int64_t>(i), c);
@@ -304,7 +308,7 @@ std::vector<ShapedRun> FontImplCairo::shapeText(String* text, String** shapedTex
         hb_buffer_set_script(buffer, static_cast<hb_script_t>(run.script));
         codePoints.clear();
         for (size_t i = run.start; i < run.end; ++i)
-            codePoints.push_back(static_cast<uint32_t>(text->charAt(i)));
+            codePoints.push_back(text->charAt(i) == '\t' ? 0x20u : static_cast<uint32_t>(text->charAt(i)));
         hb_buffer_add_utf32(buffer, codePoints.data(), static_cast<int>(codePoints.size()), 0,
             static_cast<int>(codePoints.size()));
         hb_buffer_guess_segment_properties(buffer);

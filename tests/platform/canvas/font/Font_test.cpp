@@ -204,6 +204,10 @@ TEST_F(FontTest, GlyphLookupAndFallback)
     size_t asked = face->freeTypeLookups();
     EXPECT_EQ(listed->findGlyph('a').glyphIndex, a.glyphIndex);
     EXPECT_EQ(face->freeTypeLookups(), asked);
+    // A tab has no glyph of its own: it shows as a space, not a missing box.
+    FontGlyph space = listed->findGlyph(' ');
+    EXPECT_EQ(listed->findGlyph('\t').glyphIndex, space.glyphIndex);
+    EXPECT_EQ(listed->findGlyph('\t').advance, space.advance);
 
     // Tifinagh is not in DejaVu Sans Mono: one query finds the block's face.
     FontImplCairo* mono = font({}, 16);
