@@ -312,7 +312,19 @@ HTMLTableElement::CellBorders HTMLTableElement::cellBordersFromRules(
 
 HTMLTableElement::CellBorders HTMLTableElement::cellBorders() const
 {
-    return cellBordersFromRules(m_rulesAttr, m_hasBorderAttr, m_hasBorderColorAttr);
+    // A border of zero ("0", " 00", "0px") draws no table border, and no
+    // cell borders either; a value that is not a number still counts.
+    bool zero = false;
+    if (m_hasBorderAttr) {
+        std::string value = PresentationalStyle::text(getAttribute("border"));
+        size_t at = value.find_first_not_of(" \t\n\f\r");
+        if (at != std::string::npos && value[at] == '+')
+            ++at;
+        size_t digits = at == std::string::npos ? std::string::npos : value.find_first_not_of('0', at);
+        zero = at != std::string::npos && digits != at
+            && (digits == std::string::npos || !(value[digits] >= '1' && value[digits] <= '9'));
+    }
+    return cellBordersFromRules(m_rulesAttr, m_hasBorderAttr && !zero, m_hasBorderColorAttr);
 }
 
 String* HTMLTableElement::cellPaddingForCells() const

@@ -85,6 +85,12 @@ TEST_F(HTMLTableElementsTest, CellsTakeBordersAndPaddingFromTheirTable)
         { { { "border", "1" } }, "border-top-style", "inset" },
         { { { "border", "1" } }, "border-top-width", "1px" },
         { { { "border", "1" } }, "border-top-color", "inherit" },
+        // A zero border draws no cell borders; a non-number still does.
+        { { { "border", "0" } }, "border-top-style", "" },
+        { { { "border", " 00px" } }, "border-top-style", "" },
+        { { { "border", "+0" } }, "border-top-style", "" },
+        { { { "border", "01" } }, "border-top-style", "inset" },
+        { { { "border", "yes" } }, "border-top-style", "inset" },
         { { { "rules", "all" } }, "border-left-style", "solid" },
         { { { "rules", "rows" } }, "border-bottom-style", "solid" },
         { { { "rules", "rows" } }, "border-left-style", "" },
