@@ -101,6 +101,32 @@ StructureEntry* allocateEntries(size_t count)
     return static_cast<StructureEntry*>(memory);
 }
 
+// The entries of `entries` (`count` of them) followed by `added`, for a new
+// structure of a transition chain. Successive structures of a chain share one
+// array: the new entry goes in place when the array has room past `count`
+// and no other successor of the same structure took that slot first. A free
+// slot's key word is zero (the collector hands out cleared memory, and no
+// key is zero), and a structure never reads past its own count, so the
+// entries each structure sees never change. Otherwise the entries move to an
+// array of twice the room: a chain of n properties costs about 2n entries
+// instead of one array per structure (n * n / 2 entries, and at the start a
+// block of the collector's for nearly every size up to the global object's).
+StructureEntry* appendChainEntry(StructureEntry* entries, size_t count, const StructureEntry& added)
+{
+    if (entries && count < GC_size(entries) / sizeof(StructureEntry) && !entries[count].key.word()) {
+        entries[count] = added;
+        return entries;
+    }
+    size_t capacity = 2;
+    while (capacity <= count)
+        capacity <<= 1;
+    StructureEntry* grown = allocateEntries(capacity);
+    if (count)
+        memcpy(static_cast<void*>(grown), entries, count * sizeof(StructureEntry));
+    grown[count] = added;
+    return grown;
+}
+
 StructureEntryList* copyList(const StructureEntry* entries, size_t count, size_t capacity)
 {
     StructureEntryList* list = StructureEntryList::create(capacity);
@@ -300,11 +326,6 @@ ObjectStructureWithTransition::ObjectStructureWithTransition(StructureEntry* ent
 {
 }
 
-ObjectStructureWithTransition::~ObjectStructureWithTransition()
-{
-    GC_FREE(m_entries);
-}
-
 size_t ObjectStructureWithTransition::transitionCount() const
 {
     if (transitionTableIsMap())
@@ -391,10 +412,7 @@ ObjectStructure* ObjectStructureWithTransition::addProperty(const StructureKey& 
         return new ObjectStructureWithoutTransition(list, keyFlags);
     }
 
-    StructureEntry* entries = allocateEntries(count);
-    if (m_propertyCount)
-        memcpy(static_cast<void*>(entries), m_entries, m_propertyCount * sizeof(StructureEntry));
-    entries[m_propertyCount] = added;
+    StructureEntry* entries = appendChainEntry(m_entries, m_propertyCount, added);
     auto* next = new ObjectStructureWithTransition(entries, count, keyFlags);
     recordTransition(key, attributes, next);
     return next;

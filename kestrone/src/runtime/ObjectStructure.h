@@ -238,7 +238,6 @@ public:
     // The empty root from which shared chains start.
     static ObjectStructureWithTransition* createRoot();
 
-    ~ObjectStructureWithTransition() override;
     FindResult findProperty(const StructureKey& key) override;
     const StructureEntry& propertyAt(size_t index) const override { return m_entries[index]; }
     const StructureEntry* propertyList() const override { return m_entries; }
@@ -259,6 +258,8 @@ private:
     ObjectStructureWithTransition* findTransition(const StructureKey& key, StructureAttributes attributes);
     void recordTransition(const StructureKey& key, StructureAttributes attributes, ObjectStructureWithTransition* target);
 
+    // Shared with the structures before and after it in its chain, each of
+    // which reads only its own count of entries.
     StructureEntry* m_entries;
     size_t m_propertyCount;
     void* m_transitionTable; // TransitionEntry array, or the hash map

@@ -193,6 +193,37 @@ TEST_F(ObjectStructureTest, ConversionLeavesSharedStructureUsable)
     EXPECT_EQ(mine->propertyAt(0).attributes, readOnly);
 }
 
+TEST_F(ObjectStructureTest, ChainsShareEntryArraysAndBranchesCopyThem)
+{
+    // A chain's structures append to one array; a second successor of any of
+    // them (the slot after it taken) copies, and nobody sees another's entry.
+    const size_t length = 20;
+    std::vector<ObjectStructure*> steps { root() };
+    for (size_t i = 0; i < length; i++)
+        steps.push_back(steps.back()->addProperty(numbered(i), plain));
+    EXPECT_EQ(steps[3]->propertyList(), steps[4]->propertyList());
+    std::vector<ObjectStructure*> branches;
+    for (size_t i = 0; i < length; i++)
+        branches.push_back(steps[i]->addProperty(key("q" + std::to_string(i)), readOnly));
+    for (size_t i = 0; i <= length; i++) {
+        std::vector<uintptr_t> expected;
+        for (size_t j = 0; j < i; j++)
+            expected.push_back(numbered(j).word());
+        EXPECT_EQ(keyWords(steps[i]), expected) << i;
+        if (i == length)
+            break;
+        expected.push_back(key("q" + std::to_string(i)).word());
+        EXPECT_EQ(keyWords(branches[i]), expected) << i;
+        EXPECT_EQ(branches[i]->propertyAt(i).attributes, readOnly);
+        EXPECT_EQ(branches[i]->findProperty(numbered(i)).index, ObjectStructure::notFound);
+        // The branches grow chains of their own.
+        ObjectStructure* further = branches[i]->addProperty(key("r"), plain);
+        EXPECT_EQ(further->findProperty(key("r")).index, i + 1);
+        EXPECT_EQ(branches[i]->findProperty(key("r")).index, ObjectStructure::notFound);
+    }
+    EXPECT_EQ(steps[length]->addProperty(numbered(length), plain)->findProperty(numbered(length)).index, length);
+}
+
 TEST_F(ObjectStructureTest, PrivateSuccessorTakesOverStorageUnlessCached)
 {
     ObjectStructure* first = chain(2)->convertToNonTransitionStructure();
