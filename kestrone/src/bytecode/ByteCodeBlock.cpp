@@ -55,6 +55,9 @@ void ByteCodeBlock::initializeUnlisted()
     m_calledRecently = false;
     m_requiredOperandRegisters = 2;
     m_totalRegisters = 0;
+    m_firstParameterSlot = 2;
+    m_parameterCount = 0;
+    m_activeFrames = 0;
     m_inlineCacheBytes = 0;
     m_code = { nullptr, 0, 0 };
     new (&m_numeralLiteralValues) GCVector<Value>();
@@ -65,7 +68,6 @@ void ByteCodeBlock::initializeUnlisted()
     new (&m_templateObjects) GCVector<PointerValue*, true>();
     m_codeBlock = nullptr;
     m_sizeEstimate = 0;
-    m_activeFrames = 0;
 }
 
 ByteCodeBlock::ByteCodeBlock(VMInstance* instance, InterpretedCodeBlock* codeBlock)
@@ -292,6 +294,7 @@ bool ByteCodeBlock::isReleasable() const
 void ByteCodeBlock::release()
 {
     m_codeBlock->info()->compiled = nullptr;
+    m_codeBlock->info()->plainCallBlock = nullptr;
 }
 
 } // namespace Kestrone
