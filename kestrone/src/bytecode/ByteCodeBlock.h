@@ -247,6 +247,11 @@ public:
     // The record's size plus the tail that follows it.
     static size_t recordLength(const uint8_t* record, unsigned opcode);
 
+    // Whether the code holds a record that opens, ends or leaves a nested
+    // run (try, with, blocks with a record of their own) or pauses: a run of
+    // such code needs the extended execution state.
+    bool hasNestedRunRecords() const;
+
     // The bytes the VM counts for this block when it decides to drop byte code.
     size_t memoryEstimate() const;
 

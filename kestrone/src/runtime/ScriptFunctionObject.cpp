@@ -289,7 +289,7 @@ __attribute__((always_inline)) inline void bindParameterSlots(
 
 // Stores the receiver and the callee in their slots and runs the body; a
 // caller that takes throws as values gets this call's throw the same way.
-__attribute__((always_inline)) inline Value enterBody(ExtendedExecutionState& calleeState, ByteCodeBlock* block,
+__attribute__((always_inline)) inline Value enterBody(ExecutionState& calleeState, ByteCodeBlock* block,
     Value* registers, Value* slots, const Value& receiver, ScriptFunctionObject* callee, bool givesThrows)
 {
     slots[0] = receiver;
@@ -324,6 +324,8 @@ static ByteCodeBlock* plainCallBlockOf(InterpretedCodeBlock* code, const CodeBlo
             return nullptr;
     }
     block->setParameterSlots(static_cast<uint16_t>(first), static_cast<uint16_t>(count));
+    if (block->hasNestedRunRecords())
+        block->setFlag(ByteCodeBlock::NeedsExtendedExecutionState, true);
     return block;
 }
 
@@ -384,7 +386,13 @@ Value ScriptFunctionObject::run(ExecutionState& state, const Value& thisValue, s
         }
         auto* record = ::new (frameRecord) FunctionEnvironmentRecord(this, receiver, newTarget, true);
         auto* environment = ::new (frameEnvironment) LexicalEnvironment(record, m_outer);
-        ExtendedExecutionState calleeState(context, environment, &state, argc, argv, strict);
+        // Code without try, with or blocks with records of their own needs
+        // no completion slots: the state is the six words of every state.
+        if (plainBlock->hasFlag(ByteCodeBlock::NeedsExtendedExecutionState)) {
+            ExtendedExecutionState calleeState(context, environment, &state, argc, argv, strict);
+            return enterBody(calleeState, plainBlock, registers, slots, receiver, this, givesThrows);
+        }
+        ExecutionState calleeState = ExecutionState::forScriptCall(context, environment, &state, argc, argv, strict);
         return enterBody(calleeState, plainBlock, registers, slots, receiver, this, givesThrows);
     }
 
