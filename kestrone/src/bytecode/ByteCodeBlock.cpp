@@ -55,6 +55,9 @@ void ByteCodeBlock::initializeUnlisted()
     m_calledRecently = false;
     m_requiredOperandRegisters = 2;
     m_totalRegisters = 0;
+    m_firstParameterSlot = 2;
+    m_parameterCount = 0;
+    m_activeFrames = 0;
     m_inlineCacheBytes = 0;
     m_code = { nullptr, 0, 0 };
     new (&m_numeralLiteralValues) GCVector<Value>();
@@ -65,7 +68,6 @@ void ByteCodeBlock::initializeUnlisted()
     new (&m_templateObjects) GCVector<PointerValue*, true>();
     m_codeBlock = nullptr;
     m_sizeEstimate = 0;
-    m_activeFrames = 0;
 }
 
 ByteCodeBlock::ByteCodeBlock(VMInstance* instance, InterpretedCodeBlock* codeBlock)
@@ -195,6 +197,28 @@ size_t ByteCodeBlock::findUnretainedPointer() const
     return found;
 }
 
+bool ByteCodeBlock::hasNestedRunRecords() const
+{
+    bool found = false;
+    forEachRecord([&found](size_t, unsigned opcode) {
+        switch (static_cast<Opcode>(opcode)) {
+        case Opcode::RunTry:
+        case Opcode::RunWithStatement:
+        case Opcode::RunBlockScope:
+        case Opcode::LeaveNestedBody:
+        case Opcode::ReturnOutOfNested:
+        case Opcode::JumpOutOfNested:
+        case Opcode::SuspendExecution:
+        case Opcode::ResumeExecution:
+            found = true;
+            break;
+        default:
+            break;
+        }
+    });
+    return found;
+}
+
 size_t ByteCodeBlock::memoryEstimate() const
 {
     return 144 + m_code.capacity + m_inlineCacheBytes + sizeof(JumpOutRecord) * m_jumpOutTable.size()
@@ -292,6 +316,7 @@ bool ByteCodeBlock::isReleasable() const
 void ByteCodeBlock::release()
 {
     m_codeBlock->info()->compiled = nullptr;
+    m_codeBlock->info()->plainCallBlock = nullptr;
 }
 
 } // namespace Kestrone

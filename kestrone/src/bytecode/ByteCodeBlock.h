@@ -67,6 +67,8 @@ public:
         // The instruction buffer is collected memory (set by shrinkCodeToFit).
         CodeInCollectedHeap = 2,
         NeedsExtendedExecutionState = 4,
+        // Strict code (a plain call passes its receiver through as it is).
+        StrictCode = 8,
     };
     static constexpr size_t notFound = SIZE_MAX;
 
@@ -173,6 +175,36 @@ public:
         for (size_t index = 0; index < literalCount; index++)
             new (&registers[firstLiteral + index]) Value(literalValues[index]);
     }
+    // The frame of a plain call (see InterpretedCodeBlock::isPlainCall)
+    // whose parameters take consecutive variable slots in their order: a
+    // register file as fillRegisterFile makes it, but with the arguments
+    // (undefined for the missing ones) in the parameters' slots; the caller
+    // writes the receiver's and the callee's slots.
+    void setParameterSlots(uint16_t firstSlot, uint16_t count)
+    {
+        m_firstParameterSlot = firstSlot;
+        m_parameterCount = count;
+    }
+    void fillPlainCallFrame(Value* registers, size_t argc, const Value* argv) const
+    {
+        size_t total = m_totalRegisters;
+        size_t literalCount = m_numeralLiteralValues.size();
+        Value* literals = registers + (total - literalCount);
+        Value* parameters = registers + m_requiredOperandRegisters + m_firstParameterSlot;
+        size_t parameterCount = m_parameterCount;
+        for (Value* slot = registers; slot < parameters; slot++)
+            new (slot) Value();
+        // Element by element with the test inside: no call of a copy routine
+        // for the one to three arguments most calls pass.
+        for (size_t index = 0; index < parameterCount; index++)
+            new (&parameters[index]) Value(index < argc ? argv[index] : Value());
+        for (Value* slot = parameters + parameterCount; slot < literals; slot++)
+            new (slot) Value();
+        new (&registers[total]) Value();
+        const Value* literalValues = m_numeralLiteralValues.data();
+        for (size_t index = 0; index < literalCount; index++)
+            new (&literals[index]) Value(literalValues[index]);
+    }
     GCVector<JumpOutRecord>& jumpOutTable() { return m_jumpOutTable; }
     const GCVector<JumpOutRecord>& jumpOutTable() const { return m_jumpOutTable; }
 
@@ -215,6 +247,11 @@ public:
     // The record's size plus the tail that follows it.
     static size_t recordLength(const uint8_t* record, unsigned opcode);
 
+    // Whether the code holds a record that opens, ends or leaves a nested
+    // run (try, with, blocks with a record of their own) or pauses: a run of
+    // such code needs the extended execution state.
+    bool hasNestedRunRecords() const;
+
     // The bytes the VM counts for this block when it decides to drop byte code.
     size_t memoryEstimate() const;
 
@@ -238,10 +275,15 @@ private:
         size_t capacity;
     };
 
+    // What a call reads on entry sits in the first words, beside the
+    // register counts: one cache line for a plain call's set-up.
     uint8_t m_flags;
     bool m_calledRecently;
     uint16_t m_requiredOperandRegisters;
     uint16_t m_totalRegisters;
+    uint16_t m_firstParameterSlot;
+    uint32_t m_activeFrames;
+    uint16_t m_parameterCount;
     size_t m_inlineCacheBytes;
     CodeBuffer m_code;
     GCVector<Value> m_numeralLiteralValues;
@@ -252,7 +294,6 @@ private:
     GCVector<PointerValue*, true> m_templateObjects;
     InterpretedCodeBlock* m_codeBlock;
     size_t m_sizeEstimate;
-    uint32_t m_activeFrames;
 
     friend struct ByteCodeBlockLayout;
 };

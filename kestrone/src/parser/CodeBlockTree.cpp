@@ -390,6 +390,7 @@ void CodeBlockInfo::reanalyseForRunTimeScopes()
         codeBlock->canUseIndexedVariableStorage = false;
         codeBlock->computeVariables();
         codeBlock->compiled = nullptr;
+        codeBlock->plainCallBlock = nullptr;
         for (CodeBlockInfo* child : codeBlock->children)
             pending.push_back(child);
     }

@@ -18,6 +18,7 @@
 
 namespace Kestrone {
 
+class ByteCodeBlock;
 class Context;
 class FunctionBodyNode;
 class Node;
@@ -156,6 +157,10 @@ public:
     GCVector<AtomicString>* classPrivateNames = nullptr;
     // The function's byte code and name layout, made on its first call.
     InterpretedCodeBlock* compiled = nullptr;
+    // Its byte code while a call of it sets up only a frame of the common
+    // shape (see ScriptFunctionObject::run), else null; cleared with
+    // `compiled`. A call reads this one word to take the short way.
+    ByteCodeBlock* plainCallBlock = nullptr;
     // On the root of a script's tree: that script.
     Script* script = nullptr;
 
@@ -240,8 +245,9 @@ public:
 private:
     void computeBlockVariables(uint16_t blockIndex, int64_t firstRegister, int64_t& maximum);
 
-    CodeBlockBlock* m_bodyParameterCopies = nullptr;
+    // (The flag first: it fills the gap after the bit fields.)
     bool m_bodyParameterCopiesKnown = false;
+    CodeBlockBlock* m_bodyParameterCopies = nullptr;
     // Past a few dozen identifiers a map finds them by name.
     DeclaredNameIndexMap* m_identifierIndex = nullptr;
 };

@@ -72,6 +72,15 @@ public:
             (static_cast<uint64_t>(argc) << argumentCountShift) | nativeFrameFlag | (isStrict ? strictFlag : 0), argv);
     }
 
+    // The state of a script function call whose code opens no nested runs
+    // (those need the extended part).
+    static ExecutionState forScriptCall(
+        Context* context, LexicalEnvironment* environment, ExecutionState* parent, size_t argc, Value* argv, bool isStrict)
+    {
+        return ExecutionState(context, environment, nullptr, parent,
+            (static_cast<uint64_t>(argc) << argumentCountShift) | (isStrict ? strictFlag : 0), argv);
+    }
+
     Context* context() const { return m_context; }
     LexicalEnvironment* lexicalEnvironment() const { return m_lexicalEnvironment; }
     void setLexicalEnvironment(LexicalEnvironment* environment) { m_lexicalEnvironment = environment; }

@@ -289,7 +289,7 @@ __attribute__((always_inline)) inline void bindParameterSlots(
 
 // Stores the receiver and the callee in their slots and runs the body; a
 // caller that takes throws as values gets this call's throw the same way.
-__attribute__((always_inline)) inline Value enterBody(ExtendedExecutionState& calleeState, ByteCodeBlock* block,
+__attribute__((always_inline)) inline Value enterBody(ExecutionState& calleeState, ByteCodeBlock* block,
     Value* registers, Value* slots, const Value& receiver, ScriptFunctionObject* callee, bool givesThrows)
 {
     slots[0] = receiver;
@@ -303,6 +303,47 @@ __attribute__((always_inline)) inline Value enterBody(ExtendedExecutionState& ca
 
 } // namespace
 
+// The byte code a call of `code` may enter the short way: a plain call
+// (see InterpretedCodeBlock::isPlainCall) whose register file fits in the
+// frame and whose parameters take consecutive variable slots in their order
+// (a repeated name does not); null otherwise. The block learns where the
+// parameters go and whether the code is strict.
+static ByteCodeBlock* plainCallBlockOf(InterpretedCodeBlock* code, const CodeBlockInfo* info)
+{
+    ByteCodeBlock* block = code->byteCodeBlock();
+    block->setFlag(ByteCodeBlock::StrictCode, info->isStrict);
+    if (!code->isPlainCall() || block->totalRegisters() > frameRegisterCapacity)
+        return nullptr;
+    const GCVector<int64_t>& parameterSlots = code->parameterSlots();
+    size_t count = parameterSlots.size();
+    int64_t first = count ? parameterSlots[0] : InterpretedCodeBlock::firstBlockSlot;
+    if (first < static_cast<int64_t>(InterpretedCodeBlock::firstBlockSlot))
+        return nullptr;
+    for (size_t index = 0; index < count; index++) {
+        if (parameterSlots[index] != first + static_cast<int64_t>(index))
+            return nullptr;
+    }
+    block->setParameterSlots(static_cast<uint16_t>(first), static_cast<uint16_t>(count));
+    if (block->hasNestedRunRecords())
+        block->setFlag(ByteCodeBlock::NeedsExtendedExecutionState, true);
+    return block;
+}
+
+namespace {
+
+// While the call runs the VM keeps the function's byte code.
+struct ActiveFrame {
+    ByteCodeBlock* block;
+    explicit ActiveFrame(ByteCodeBlock* running)
+        : block(running)
+    {
+        block->enterFrame();
+    }
+    ~ActiveFrame() { block->leaveFrame(); }
+};
+
+} // namespace
+
 Value ScriptFunctionObject::run(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv, Object* newTarget)
 {
     // Whether the caller's run takes this call's throw as a value (only a
@@ -313,25 +354,6 @@ Value ScriptFunctionObject::run(ExecutionState& state, const Value& thisValue, s
     ExecutionBudget::spend();
     Context* context = state.context();
     CodeBlockInfo* info = m_codeBlock;
-    if (!info->compiled) {
-        if (__builtin_expect(context->vmInstance()->wantsByteCodeCollection(), 0))
-            context->vmInstance()->collectForByteCode();
-        info->compiled
-            = Compiler::compileOrThrow(state, CompileRequest::functionBody(m_source, info))
-                  .functionCode;
-    }
-    InterpretedCodeBlock* code = info->compiled;
-    ByteCodeBlock* block = code->byteCodeBlock();
-    // While the call runs the VM keeps the function's byte code.
-    struct ActiveFrame {
-        ByteCodeBlock* block;
-        explicit ActiveFrame(ByteCodeBlock* running)
-            : block(running)
-        {
-            block->enterFrame();
-        }
-        ~ActiveFrame() { block->leaveFrame(); }
-    } activeFrame(block);
     // A small register file lives in this frame (the collector scans the
     // native stack); a large one is collected memory, so deep recursion does
     // not eat the stack faster than the depth check expects. So do the
@@ -340,23 +362,43 @@ Value ScriptFunctionObject::run(ExecutionState& state, const Value& thisValue, s
     alignas(FunctionEnvironmentRecord) unsigned char frameRecord[sizeof(FunctionEnvironmentRecord)];
     alignas(LexicalEnvironment) unsigned char frameEnvironment[sizeof(LexicalEnvironment)];
 
-    // Most calls: a plain call (see InterpretedCodeBlock::isPlainCall) with
-    // a small register file sets up its frame in one straight line.
-    if (__builtin_expect(code->isPlainCall() && block->totalRegisters() <= frameRegisterCapacity, 1)) {
+    // Most calls: the frame of a plain call, set up in one straight line
+    // from the function's record and its block's first words.
+    ByteCodeBlock* plainBlock = info->plainCallBlock;
+    if (__builtin_expect(!plainBlock && !info->compiled, 0)) {
+        if (__builtin_expect(context->vmInstance()->wantsByteCodeCollection(), 0))
+            context->vmInstance()->collectForByteCode();
+        InterpretedCodeBlock* compiled
+            = Compiler::compileOrThrow(state, CompileRequest::functionBody(m_source, info)).functionCode;
+        info->compiled = compiled;
+        info->plainCallBlock = plainBlock = plainCallBlockOf(compiled, info);
+    }
+    if (__builtin_expect(plainBlock != nullptr, 1)) {
+        ActiveFrame activeFrame(plainBlock);
         Value* registers = reinterpret_cast<Value*>(frameRegisters);
-        block->fillRegisterFile(registers, Value());
-        Value* slots = registers + block->requiredOperandRegisters();
+        plainBlock->fillPlainCallFrame(registers, argc, argv);
+        Value* slots = registers + plainBlock->requiredOperandRegisters();
         Value receiver = thisValue;
-        if (!info->isStrict && thisValue.isUndefinedOrNull())
-            receiver = Value(context->globalThisValue());
-        else if (!info->isStrict && !thisValue.isObject())
-            receiver = Value(thisValue.toObject(state));
+        bool strict = plainBlock->hasFlag(ByteCodeBlock::StrictCode);
+        if (!strict && !thisValue.isObject()) {
+            receiver = thisValue.isUndefinedOrNull() ? Value(context->globalThisValue())
+                                                     : Value(thisValue.toObject(state));
+        }
         auto* record = ::new (frameRecord) FunctionEnvironmentRecord(this, receiver, newTarget, true);
         auto* environment = ::new (frameEnvironment) LexicalEnvironment(record, m_outer);
-        ExtendedExecutionState calleeState(context, environment, &state, argc, argv, info->isStrict);
-        bindParameterSlots(code, slots, argc, argv);
-        return enterBody(calleeState, block, registers, slots, receiver, this, givesThrows);
+        // Code without try, with or blocks with records of their own needs
+        // no completion slots: the state is the six words of every state.
+        if (plainBlock->hasFlag(ByteCodeBlock::NeedsExtendedExecutionState)) {
+            ExtendedExecutionState calleeState(context, environment, &state, argc, argv, strict);
+            return enterBody(calleeState, plainBlock, registers, slots, receiver, this, givesThrows);
+        }
+        ExecutionState calleeState = ExecutionState::forScriptCall(context, environment, &state, argc, argv, strict);
+        return enterBody(calleeState, plainBlock, registers, slots, receiver, this, givesThrows);
     }
+
+    InterpretedCodeBlock* code = info->compiled;
+    ByteCodeBlock* block = code->byteCodeBlock();
+    ActiveFrame activeFrame(block);
 
     if (__builtin_expect(info->isGenerator || info->isAsync, 0))
         return runSuspendable(state, code, thisValue, argc, argv);

@@ -298,6 +298,24 @@ TEST_F(ScriptFunctions, PlainCallsMeetEveryReceiver)
     expectAll(cases, std::size(cases));
 }
 
+// A plain call's frame: the arguments in the parameters' slots, every other
+// variable slot (inner blocks' names before the parameters, vars after them)
+// undefined on each entry whatever an earlier call left there, numeral
+// literals in place.
+TEST_F(ScriptFunctions, PlainCallFramesAroundTheParameters)
+{
+    const Case cases[] = {
+        { "function g(a, b){ var v; if (b) v = a + b; return v } [g(1, 2), g(1), g(1, 2, 3), g()].join()", "3,,3," },
+        { "function h(x, y){ var r = []; for (let i = 0; i < 2; i++) { let k; if (x) k = i; r.push(k) }"
+          " return r.join() + ':' + y + ':' + (x + 0.5) } h(1, 2) + ';' + h(0)",
+            "0,1:2:1.5;,:undefined:0.5" },
+        { "function z(n, acc){ var keep; if (n % 2) keep = n; return n ? z(n - 1, acc + (keep === undefined ? 0 : keep)) : acc }"
+          " z(9, 0) + ':' + z(8, 0)",
+            "25:16" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
 TEST_F(ScriptFunctions, UnboundedRecursionIsARangeErrorAndTheRealmGoesOn)
 {
     EXPECT_EQ(run("function r(){ r() } r()"), "RangeError: Maximum call stack size exceeded");
