@@ -66,6 +66,11 @@ InterpretedCodeBlock::InterpretedCodeBlock(ScopeRecord* scope, CodeBlockInfo* in
         m_environmentStaysInFrame = info->children.empty() && !info->hasEval && !argumentsKeepRecord
             && !info->isGenerator && !info->isAsync;
         computeCallShape(info->usesArgumentsObject);
+        // varNames holds the function declarations' names and that of the
+        // arguments object too.
+        m_recordBindingCount = m_varNames.size() + m_topLexicalNames.size();
+        for (int64_t slot : m_parameterSlots)
+            m_recordBindingCount += slot < 0;
         return;
     }
     for (size_t position = 0; position < scope->blockCount(); position++) {

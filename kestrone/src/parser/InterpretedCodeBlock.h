@@ -115,6 +115,10 @@ public:
     CodeBlockBlock* environmentBlock(uint16_t blockIndex) const;
 
     const GCVector<AtomicString, true>& varNames() const { return m_varNames; }
+    // At most how many bindings a call's record gets from the call's set-up
+    // (parameters outside slots, var and function names, top-level lexical
+    // names), so that the record is allocated once at its full size.
+    size_t recordBindingCount() const { return m_recordBindingCount; }
     const GCVector<BlockLexicalSlot, true>& topLexicalNames() const { return m_topLexicalNames; }
 
     // The realm and the source text the block was parsed from: line-info
@@ -156,6 +160,7 @@ private:
     GCVector<FunctionSlot, true> m_functionSlots;
     GCVector<int64_t> m_parameterSlots;
     GCVector<CodeBlockBlock*, true> m_environmentBlocks;
+    size_t m_recordBindingCount = 0;
     ByteCodeBlock* m_byteCodeBlock = nullptr;
     Context* m_realm = nullptr;
     String* m_source = nullptr;

@@ -32,6 +32,8 @@ public:
     bool isCatchParameterRecord() const { return m_isCatchParameterRecord; }
     void setCatchParameterRecord() { m_isCatchParameterRecord = true; }
 
+    // Room for `count` bindings in all, made at once.
+    void reserveBindings(size_t count) { m_bindings.reserve(count); }
     // Adds (or overwrites) an initialised mutable binding.
     void defineValue(const AtomicString& name, const Value& value);
     // The own name of a named function expression: read-only, sloppy

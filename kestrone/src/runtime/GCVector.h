@@ -34,19 +34,27 @@ public:
     {
         if (m_size == m_capacity) {
             size_t needed = m_size + 1;
-            size_t capacity = needed + needed / 4;
-            HeapStress::countAllocation();
-            T* data = static_cast<T*>(Scanned ? GC_MALLOC(capacity * sizeof(T)) : GC_MALLOC_ATOMIC(capacity * sizeof(T)));
-            if (!data)
-                throw std::bad_alloc();
-            if (m_size)
-                memcpy(static_cast<void*>(data), m_data, m_size * sizeof(T));
-            if (m_data)
-                GC_FREE(m_data);
-            m_data = data;
-            m_capacity = capacity;
+            reserve(needed + needed / 4);
         }
         m_data[m_size++] = value;
+    }
+
+    // Makes room for `capacity` elements in all, so that appending up to
+    // that many allocates nothing more.
+    void reserve(size_t capacity)
+    {
+        if (capacity <= m_capacity)
+            return;
+        HeapStress::countAllocation();
+        T* data = static_cast<T*>(Scanned ? GC_MALLOC(capacity * sizeof(T)) : GC_MALLOC_ATOMIC(capacity * sizeof(T)));
+        if (!data)
+            throw std::bad_alloc();
+        if (m_size)
+            memcpy(static_cast<void*>(data), m_data, m_size * sizeof(T));
+        if (m_data)
+            GC_FREE(m_data);
+        m_data = data;
+        m_capacity = capacity;
     }
 
     // Replaces the contents with `count` values in a buffer of that size.

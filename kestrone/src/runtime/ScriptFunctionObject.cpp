@@ -227,6 +227,7 @@ void ScriptFunctionObject::bindCall(ExecutionState& calleeState, InterpretedCode
         for (size_t index = 0; index < count; index++)
             slots[parameterSlots[index]] = index < argc ? argv[index] : Value();
     } else {
+        record->reserveBindings(code->recordBindingCount());
         for (size_t index = 0; index < info->parameterNames.size(); index++) {
             Value argument = index < argc ? argv[index] : Value();
             int64_t slot = parameterSlots[index];

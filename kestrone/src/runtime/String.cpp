@@ -339,6 +339,23 @@ String* String::fromUTF8(const char* bytes, size_t length, bool maybeASCII)
 {
     if (maybeASCII && isAllASCIIBytes(bytes, length))
         return fromASCII(bytes, length);
+    // Text whose characters all lie below U+0100 (a script with a few
+    // accented letters or no-break spaces) is stored in 8 bits: half the
+    // memory, and the 8-bit paths of the lexer and the string routines.
+    size_t latin1Length = maybeASCII ? latin1LengthOfUTF8(bytes, length) : SIZE_MAX;
+    if (latin1Length != SIZE_MAX) {
+        if (latin1Length <= 24) {
+            LChar temporary[24];
+            decodeLatin1UTF8(bytes, length, temporary);
+            return fromLatin1(temporary, latin1Length);
+        }
+        LChar* buffer = static_cast<LChar*>(GC_MALLOC_ATOMIC(latin1Length + 1));
+        if (!buffer)
+            throw std::bad_alloc();
+        decodeLatin1UTF8(bytes, length, buffer);
+        buffer[latin1Length] = 0;
+        return Latin1String::adopt(buffer, latin1Length);
+    }
     UTF16StringData decoded = utf8ToUTF16(bytes, length);
     return UTF16String::adopt(decoded.units, decoded.length);
 }

@@ -115,6 +115,8 @@ public:
     }
     // Every unit must be below 256.
     static String* fromUTF16(const char16_t* units, size_t length);
+    // With `maybeASCII` false the text is kept in 16 bits; otherwise text
+    // whose characters all lie below U+0100 is kept in 8.
     static String* fromUTF8(const char* bytes, size_t length, bool maybeASCII = true);
     static String* fromCodePoint(char32_t codePoint);
     // The shortest text of a finite number.

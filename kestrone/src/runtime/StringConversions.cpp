@@ -194,6 +194,31 @@ bool isAllASCIIBytes(const char* bytes, size_t count)
     return any < 0x80;
 }
 
+size_t latin1LengthOfUTF8(const char* bytes, size_t length)
+{
+    size_t count = 0;
+    for (size_t i = 0; i < length; i++, count++) {
+        unsigned char byte = static_cast<unsigned char>(bytes[i]);
+        if (byte < 0x80)
+            continue;
+        if ((byte != 0xC2 && byte != 0xC3) || i + 1 >= length
+            || (static_cast<unsigned char>(bytes[i + 1]) & 0xC0) != 0x80)
+            return SIZE_MAX;
+        i++;
+    }
+    return count;
+}
+
+void decodeLatin1UTF8(const char* bytes, size_t length, LChar* output)
+{
+    for (size_t i = 0; i < length; i++) {
+        unsigned char byte = static_cast<unsigned char>(bytes[i]);
+        if (byte >= 0x80)
+            byte = static_cast<unsigned char>(((byte & 0x03) << 6) | (static_cast<unsigned char>(bytes[++i]) & 0x3F));
+        *output++ = byte;
+    }
+}
+
 bool equalsASCII16(const char16_t* units, const char* name, size_t length)
 {
     for (size_t i = 0; i < length; i++) {

@@ -20,6 +20,13 @@ char32_t decodeUTF8Sequence(const char*& cursor, const char* end, bool& valid, u
 std::u16string utf8ToUTF16StdString(const char* bytes, size_t length);
 UTF16StringData utf8ToUTF16(const char* bytes, size_t length);
 
+// The number of characters of well-formed UTF-8 whose every character lies
+// below U+0100 (ASCII bytes and the two-byte forms led by C2 and C3);
+// SIZE_MAX for any other text.
+size_t latin1LengthOfUTF8(const char* bytes, size_t length);
+// Decodes text that latin1LengthOfUTF8 accepted into that many 8-bit units.
+void decodeLatin1UTF8(const char* bytes, size_t length, LChar* output);
+
 // Writes 1 to 6 bytes (and a NUL after them) when `output` is given; returns
 // the count. A value with the top bit set becomes U+FFFD.
 unsigned codePointToUTF8(char32_t codePoint, char* output);

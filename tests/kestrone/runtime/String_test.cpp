@@ -73,6 +73,25 @@ TEST_F(RuntimeTest, FactoriesChooseWidthAndKind)
     EXPECT_EQ(String::fromUTF8("abc", 3, false)->length(), 3u);
     EXPECT_TRUE(String::fromUTF8("abc", 3, true)->has8BitContent());
     EXPECT_EQ(units(String::fromUTF8("\xE2\x82\xAC", 3, true)), u"\u20AC");
+    // Text below U+0100 is stored in 8 bits, short or long; a character above
+    // it, a malformed sequence or a cut-off one keeps 16 bits.
+    struct Case {
+        std::string bytes;
+        std::u16string expected;
+        bool is8Bit;
+    };
+    const Case cases[] = {
+        { "caf\xC3\xA9 \xC2\xA0!", u"caf\u00E9 \u00A0!", true },
+        { std::string(30, 'x') + "\xC3\xBF\xC2\x80", std::u16string(30, u'x') + u"\u00FF\u0080", true },
+        { "\xC3\xA9\xC4\x80", u"\u00E9\u0100", false },
+        { "a\xC3(", u"a\uFFFD(", false },
+        { "a\xC3", u"a\uFFFD", false },
+    };
+    for (const Case& entry : cases) {
+        String* decoded = String::fromUTF8(entry.bytes.data(), entry.bytes.size());
+        EXPECT_EQ(decoded->has8BitContent(), entry.is8Bit) << entry.bytes;
+        EXPECT_EQ(units(decoded), entry.expected) << entry.bytes;
+    }
 
     String* emoji = String::fromCodePoint(0x1F600);
     EXPECT_FALSE(emoji->has8BitContent());

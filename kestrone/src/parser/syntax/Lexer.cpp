@@ -324,7 +324,7 @@ void KestroneLexer::skipBlockComment()
     throwErrorAt(m_length, lineNumber, m_length - lineStart + 1, "Unexpected token ILLEGAL");
 }
 
-void KestroneLexer::skipSpaceAndComments()
+void KestroneLexer::skipSpaceAndCommentsFrom()
 {
     // "-->" opens a comment only where nothing but white space and comments
     // precede it on its line (also right after a skipped hashbang line).

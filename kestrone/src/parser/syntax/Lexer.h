@@ -261,7 +261,18 @@ public:
 
     // Scans one token at `index`, which must not be at white space.
     void readToken(Token& token);
-    void skipSpaceAndComments();
+    void skipSpaceAndComments()
+    {
+        // Most tokens of compact code follow the previous one at once: a
+        // unit that can start neither white space, a line end nor a comment
+        // ('/', "-->", "<!--") ends the skip before it starts.
+        if (index < m_length) {
+            char16_t c = unitAt(index);
+            if (c >= 64 ? c < 128 : !((spaceOrCommentStarts >> c) & 1))
+                return;
+        }
+        skipSpaceAndCommentsFrom();
+    }
     void skipLineComment();
     void skipBlockComment();
     // Continues a template after a substitution's closing brace (head false),
@@ -310,6 +321,13 @@ public:
     size_t lineStart = 0;
 
 private:
+    // The ASCII units below 64 that may start white space, a line end or a
+    // comment: tab to carriage return, space, '-', '/' and '<'.
+    static constexpr uint64_t spaceOrCommentStarts = (uint64_t(0x1F) << 0x09) | (uint64_t(1) << ' ')
+        | (uint64_t(1) << '-') | (uint64_t(1) << '/') | (uint64_t(1) << '<');
+
+    void skipSpaceAndCommentsFrom();
+
     struct ScannedName {
         String* string;
         bool is8Bit;

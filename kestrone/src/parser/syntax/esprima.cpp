@@ -251,11 +251,9 @@ TemplateElement* Parser::parseTemplateContinuation(bool isTagged)
 
 // Cover grammar -----------------------------------------------------------------------
 
-void Parser::checkStackLimit()
+void Parser::throwRecursionLimit()
 {
-    volatile char probe = 0;
-    if (reinterpret_cast<size_t>(&probe) < stackLimit)
-        throwError(recursionLimitMessage, nullptr, nullptr, ErrorCode::RangeError);
+    throwError(recursionLimitMessage, nullptr, nullptr, ErrorCode::RangeError);
 }
 
 // Errors ------------------------------------------------------------------------------

@@ -207,7 +207,15 @@ public:
     void beginCoverGrammar(CoverGrammarSave& save);
     void endIsolateCoverGrammar(CoverGrammarSave& save);
     void endInheritCoverGrammar(CoverGrammarSave& save);
-    void checkStackLimit();
+    // Throws a RangeError when the native stack runs short; called on every
+    // level of the recursive descent, so the test itself is inline.
+    void checkStackLimit()
+    {
+        char probe;
+        if (reinterpret_cast<size_t>(&probe) < stackLimit)
+            throwRecursionLimit();
+    }
+    [[noreturn]] void throwRecursionLimit();
 
     // Errors.
     [[noreturn]] void throwError(const char* messageTemplate, String* firstArgument = nullptr,
