@@ -31,6 +31,17 @@ public:
     static size_t requestBytesBetweenCollections(size_t bytes);
     static size_t requestedBytesBetweenCollections();
 
+    // How often the collector runs above that floor: once the bytes
+    // allocated since the last collection reach a 1/divisor share of the
+    // live data (pointer-holding data counted twice), so a larger divisor
+    // keeps the heap closer to its live data for more collections.
+    // `divisor` holds while the heap is smaller than `largeHeapBytes` and
+    // `largeHeapDivisor` from there on (marking a large live heap is what
+    // costs, and collecting it less often buys the time back). Applied now
+    // and at the end of every collection; a divisor of 0 leaves the
+    // collector's own setting alone.
+    static void requestFreeSpaceDivisors(unsigned divisor, size_t largeHeapBytes, unsigned largeHeapDivisor);
+
     // Open for the length of work that mostly builds long-lived objects (a
     // document's styles, frames and layout). While one is open, a
     // collection that frees less than a quarter of what was allocated since

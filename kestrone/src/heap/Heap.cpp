@@ -31,6 +31,19 @@ unsigned openGrowthPhases = 0;
 
 void applyFloor() { GC_set_min_bytes_allocd(std::max(requestedFloor, adaptiveFloor)); }
 
+// The free space divisors asked for (0: the collector's own) and the heap
+// size from which the second holds.
+unsigned smallHeapDivisor = 0;
+unsigned largeHeapDivisor = 0;
+size_t largeHeapBytes = 0;
+
+void applyDivisor(size_t heapBytes)
+{
+    unsigned divisor = heapBytes < largeHeapBytes ? smallHeapDivisor : largeHeapDivisor;
+    if (divisor)
+        GC_set_free_space_divisor(divisor);
+}
+
 } // namespace
 
 // The counts of this collection are read without taking the lock: the
@@ -45,6 +58,7 @@ void paceCollections()
     allocatedBefore = stats.allocd_bytes_before_gc;
     size_t freed = stats.bytes_reclaimed_since_gc;
     MemoryReserve::collectionEnded();
+    applyDivisor(stats.heapsize_full - stats.unmapped_bytes);
     if (!openGrowthPhases)
         return;
     // An explicit collection soon after another says nothing of the
@@ -181,6 +195,14 @@ size_t Heap::requestBytesBetweenCollections(size_t bytes)
 }
 
 size_t Heap::requestedBytesBetweenCollections() { return requestedFloor; }
+
+void Heap::requestFreeSpaceDivisors(unsigned divisor, size_t heapBytes, unsigned largeDivisor)
+{
+    smallHeapDivisor = divisor;
+    largeHeapBytes = heapBytes;
+    largeHeapDivisor = largeDivisor;
+    applyDivisor(GC_get_heap_size());
+}
 
 Heap::GrowthPhase::GrowthPhase() { ++openGrowthPhases; }
 

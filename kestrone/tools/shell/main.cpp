@@ -327,10 +327,14 @@ static int runShell(int argc, char** argv)
     initialBreak = static_cast<const char*>(sbrk(0));
     platform = new KestroneTools::MinimalPlatform;
     Kestrone::initializeKestrone(platform);
-    // Collecting after a sixth of the live data is allocated again (the
-    // collector's default is a third) keeps larger heaps about a fifth
-    // smaller for no measurable loss of speed.
-    GC_set_free_space_divisor(6);
+    // Collecting after a tenth of the live data is allocated again (the
+    // collector's default is a third) keeps heaps of a few to a few tens of
+    // megabytes a tenth to a fifth smaller (box2d, pdfjs, gbemu,
+    // earley-boyer) for a third more collections of so little live data. A
+    // heap past 64 MiB collects after a sixth: marking that much live data
+    // is what costs there (splay), and the heap stays about a fifth smaller
+    // than at the default.
+    Kestrone::Heap::requestFreeSpaceDivisors(10, 64 << 20, 6);
     // Small heaps collect every 512 KiB instead of the engine's 1 MiB: a
     // script whose live data stays under a megabyte peaks half a megabyte
     // lower (deltablue, crypto, raytrace), and marking so little costs no

@@ -161,6 +161,32 @@ TEST_F(HeapTest, AGrowthPhaseBacksCollectionsOffOnlyWhileTheyFreeLittle)
     EXPECT_EQ(GC_get_min_bytes_allocd(), requested);
 }
 
+// The divisor for small heaps holds until a collection ends with the heap
+// past the boundary; a boundary the heap is already past applies the large
+// heap's divisor at once; 0 leaves the collector's setting as it is.
+TEST_F(HeapTest, FreeSpaceDivisorFollowsTheHeapSizeAtEachCollectionsEnd)
+{
+    GC_word original = GC_get_free_space_divisor();
+    GC_gcollect();
+    size_t heap = GC_get_heap_size();
+    constexpr size_t growth = size_t(8) << 20;
+    Heap::requestFreeSpaceDivisors(9, heap + growth / 2, 5);
+    EXPECT_EQ(GC_get_free_space_divisor(), 9u);
+    GC_gcollect();
+    EXPECT_EQ(GC_get_free_space_divisor(), 9u) << "still below the boundary";
+    // More live data than the whole heap held, whatever of it was free.
+    floorAfterAllocatingAndCollecting(heap + growth, true);
+    EXPECT_GE(GC_get_heap_size(), heap + growth / 2);
+    EXPECT_EQ(GC_get_free_space_divisor(), 5u) << "the collection ended past the boundary";
+
+    Heap::requestFreeSpaceDivisors(11, 1, 7);
+    EXPECT_EQ(GC_get_free_space_divisor(), 7u);
+    Heap::requestFreeSpaceDivisors(0, 0, 0);
+    GC_gcollect();
+    EXPECT_EQ(GC_get_free_space_divisor(), 7u);
+    GC_set_free_space_divisor(original);
+}
+
 TEST_F(HeapTest, AContainersPastTheEndAddressKeepsNoNeighbourAlive)
 {
     constexpr int count = 32;
