@@ -36,7 +36,7 @@ namespace {
 void ElementAttributeStore::reallocate(uint32_t capacity)
 {
     uint32_t count = this->count();
-    size_t* classNames = m_block ? m_block->classNames : nullptr;
+    void* classNames = m_block ? m_block->classNames : nullptr;
     Block* block = nullptr;
     if (capacity || classNames) {
         size_t bytes = sizeof(Block) + size_t(capacity) * sizeof(ElementAttribute)
@@ -130,15 +130,40 @@ void ElementAttributeStore::removeAt(size_t index)
     rebuildIndex();
 }
 
+size_t* ElementAttributeStore::classList() const
+{
+    auto bits = reinterpret_cast<uintptr_t>(m_block ? m_block->classNames : nullptr);
+    return bits & 1 ? reinterpret_cast<size_t*>(bits - 1) : nullptr;
+}
+
+size_t ElementAttributeStore::classCount() const
+{
+    if (!m_block || !m_block->classNames)
+        return 0;
+    size_t* list = classList();
+    return list ? *list : 1;
+}
+
+String** ElementAttributeStore::classItems() const
+{
+    size_t* list = classList();
+    return list ? reinterpret_cast<String**>(list + 1) : reinterpret_cast<String**>(&m_block->classNames);
+}
+
 void ElementAttributeStore::setClassNames(String* const* names, size_t count)
 {
-    size_t* classNames = nullptr;
-    if (count) {
-        classNames = static_cast<size_t*>(GC_MALLOC(sizeof(size_t) + count * sizeof(String*)));
-        if (!classNames)
+    // The collector knows a block by its address + 1 (a registered
+    // displacement), so the tagged word keeps the list alive.
+    void* classNames = nullptr;
+    if (count == 1) {
+        classNames = names[0];
+    } else if (count) {
+        auto* list = static_cast<size_t*>(GC_MALLOC(sizeof(size_t) + count * sizeof(String*)));
+        if (!list)
             throw std::bad_alloc();
-        *classNames = count;
-        std::memcpy(static_cast<void*>(classNames + 1), names, count * sizeof(String*));
+        *list = count;
+        std::memcpy(static_cast<void*>(list + 1), names, count * sizeof(String*));
+        classNames = reinterpret_cast<char*>(list) + 1;
     }
     if (!m_block && !count)
         return;
@@ -151,8 +176,8 @@ void ElementAttributeStore::setClassNames(String* const* names, size_t count)
         m_block->count = 0;
         m_block->capacity = 0;
     }
-    if (m_block->classNames)
-        GC_FREE(m_block->classNames);
+    if (size_t* list = classList())
+        GC_FREE(list);
     m_block->classNames = classNames;
     // A header left with neither attributes nor class names goes.
     if (!count && !m_block->count) {

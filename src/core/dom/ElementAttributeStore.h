@@ -62,7 +62,7 @@ public:
     long find(const QualifiedNameQuery&) const;
 
     // The element's class names (atoms, in order).
-    size_t classCount() const { return m_block && m_block->classNames ? *m_block->classNames : 0; }
+    size_t classCount() const;
     String* classAt(size_t index) const { return classItems()[index]; }
     String** classBegin() const { return classCount() ? classItems() : nullptr; }
     String** classEnd() const { return classCount() ? classItems() + classCount() : nullptr; }
@@ -73,9 +73,10 @@ private:
     struct Block {
         uint32_t count;
         uint32_t capacity;
-        // The class names: a block holding the count, then the atoms; null
-        // for none.
-        size_t* classNames;
+        // The class names: null for none, the atom itself for one (most
+        // elements), else the address + 1 of a block holding the count,
+        // then the atoms.
+        void* classNames;
         ElementAttribute* items() { return reinterpret_cast<ElementAttribute*>(this + 1); }
         // The hash index's word, after the items; only a block of
         // hashThreshold items or more has it. Open addressing: slot values
@@ -88,7 +89,9 @@ private:
     static_assert(sizeof(Block) % alignof(ElementAttribute) == 0, "items follow the header");
     static_assert(sizeof(ElementAttribute) % alignof(uint32_t*) == 0, "the index word follows");
 
-    String** classItems() const { return reinterpret_cast<String**>(m_block->classNames + 1); }
+    // The block of several class names, or null for none or one.
+    size_t* classList() const;
+    String** classItems() const;
     uint32_t count() const { return m_block ? m_block->count : 0; }
     uint32_t capacity() const { return m_block ? m_block->capacity : 0; }
     // A new block of the capacity with the items and class names carried

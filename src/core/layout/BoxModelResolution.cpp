@@ -40,6 +40,29 @@ namespace {
 
 } // namespace
 
+bool FrameBox::fixedMarginsFromStyle(LayoutBoxExtent& result) const
+{
+    ComputedStyle* style = this->style();
+    auto* marginGroup = style ? style->rareRecord<MarginBox>(RareDataKind::Margin) : nullptr;
+    result = LayoutBoxExtent();
+    if (!marginGroup)
+        return true;
+    LayoutUnit* sides[4] = {};
+    sides[BoxLengths::Left] = hasFlag(LeftEdgesRemoved) ? nullptr : &result.left;
+    sides[BoxLengths::Top] = &result.top;
+    sides[BoxLengths::Right] = hasFlag(RightEdgesRemoved) ? nullptr : &result.right;
+    sides[BoxLengths::Bottom] = &result.bottom;
+    for (int i = 0; i < 4; ++i) {
+        const Length& length = marginGroup->sides[i];
+        if (!sides[i] || !isLengthSet(length))
+            continue;
+        if (!length.isFixed())
+            return false;
+        *sides[i] = resolveSide(this, length, LayoutUnit());
+    }
+    return true;
+}
+
 void FrameBox::resolveBoxModel(LayoutContext&, LayoutUnit base)
 {
     ComputedStyle* style = this->style();

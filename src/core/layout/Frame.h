@@ -229,6 +229,17 @@ protected:
     void cacheChildLevel(ChildLevel level) const { m_childLevel = level; }
     void forgetChildLevel() const { m_childLevel = ChildLevelUnknown; }
 
+    // Two bytes a class keeps its own small state in, in room the frame
+    // leaves free (a block's margins read from its style, the item count
+    // of a line kept in place).
+    uint16_t classBits() const { return m_classBits; }
+    void setClassBits(uint16_t bits) { m_classBits = bits; }
+    bool hasClassBit(uint16_t bit) const { return m_classBits & bit; }
+    void setClassBit(uint16_t bit, bool on)
+    {
+        m_classBits = static_cast<uint16_t>(on ? m_classBits | bit : m_classBits & ~bit);
+    }
+
     // The frame-tree links, kept by the classes of the frame tree as their
     // first member of their own (where the class table says): the boxes of
     // inline layout have none and text only the sibling half, so neither
@@ -269,6 +280,7 @@ private:
     uint32_t m_flags { 0 };
     FrameClass m_class;
     mutable uint8_t m_childLevel { ChildLevelUnknown };
+    uint16_t m_classBits { 0 };
     void* m_node;
     void* m_parent { nullptr };
 };

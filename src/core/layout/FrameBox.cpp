@@ -70,11 +70,16 @@ BoxModelData* FrameBox::ensureBoxModelData()
     if (BoxModelData* record = boxModelData())
         return record;
     MarginRecord* margins = marginRecord();
+    LayoutBoxExtent styleMargins;
+    bool fromStyle = hasClassBit(kMarginsFromStyle) && fixedMarginsFromStyle(styleMargins);
     BoxModelData* record = createBoxModelData();
     if (margins) {
         record->margin = margins->margin;
         GC_FREE(margins);
+    } else if (fromStyle) {
+        record->margin = styleMargins;
     }
+    setClassBit(kMarginsFromStyle, false);
     setParentSlot(record);
     return record;
 }
@@ -95,8 +100,12 @@ LayoutBoxExtent FrameBox::margin() const
 {
     if (BoxModelData* record = boxModelData())
         return record->margin;
-    MarginRecord* margins = marginRecord();
-    return margins ? margins->margin : LayoutBoxExtent();
+    if (MarginRecord* margins = marginRecord())
+        return margins->margin;
+    LayoutBoxExtent sides;
+    if (hasClassBit(kMarginsFromStyle) && fixedMarginsFromStyle(sides))
+        return sides;
+    return LayoutBoxExtent();
 }
 
 void FrameBox::setPadding(const LayoutBoxExtent& sides)
@@ -123,13 +132,25 @@ void FrameBox::setMargin(const LayoutBoxExtent& sides)
         margins->margin = sides;
         return;
     }
+    LayoutBoxExtent styleMargins;
+    bool styleGivesSides = fixedMarginsFromStyle(styleMargins) && styleMargins == sides;
+    if (hasClassBit(kMarginsFromStyle)) {
+        if (styleGivesSides)
+            return;
+        setClassBit(kMarginsFromStyle, false);
+    }
     if (isZero(sides))
         return;
-    // Only a plain block box takes the margin record: the other kinds read
-    // their record's presence as "some side is set". A box that clips its
-    // overflow keeps its scroll extent in the full record.
+    // Only a plain block box takes the margin record or the class bit: the
+    // other kinds read their record's presence as "some side is set". A
+    // box that clips its overflow keeps its scroll extent in the full
+    // record.
     if (frameClass() != FrameClass::FrameBlockBox || hasFlag(ClipsOverflow)) {
         ensureBoxModelData()->margin = sides;
+        return;
+    }
+    if (styleGivesSides) {
+        setClassBit(kMarginsFromStyle, true);
         return;
     }
     auto* margins = static_cast<MarginRecord*>(GC_MALLOC(sizeof(MarginRecord)));
@@ -170,16 +191,14 @@ LayoutUnit FrameBox::marginBorderPaddingLeft() const
 {
     if (BoxModelData* record = boxModelData())
         return record->margin.left + record->border.left + record->padding.left;
-    MarginRecord* margins = marginRecord();
-    return margins ? margins->margin.left : LayoutUnit();
+    return margin().left;
 }
 
 LayoutUnit FrameBox::marginBorderPaddingRight() const
 {
     if (BoxModelData* record = boxModelData())
         return record->margin.right + record->border.right + record->padding.right;
-    MarginRecord* margins = marginRecord();
-    return margins ? margins->margin.right : LayoutUnit();
+    return margin().right;
 }
 
 LayoutPoint FrameBox::offsetFromAncestor(const Frame* ancestor, bool includeAncestorScroll) const

@@ -50,7 +50,9 @@ struct BoxModelData {
 // The smaller record of a plain block box whose only sides are margins
 // (a paragraph, a heading, a list): no padding, borders, stacking context
 // or kept scroll extent. Padding, a border or a stacking context replace it
-// with the full record, margins carried over.
+// with the full record, margins carried over. A plain block whose margins
+// are what its style's fixed lengths give needs not even this record: a
+// class bit says to read them from the style.
 struct MarginRecord {
     // Always 4.
     uint64_t kind;
@@ -73,7 +75,7 @@ public:
     // and a margin record holds them).
     BoxModelData* boxModelData() const;
     // A record of either form: some side was set to a value other than 0.
-    bool hasBoxModelRecord() const { return boxModelData() || marginRecord(); }
+    bool hasBoxModelRecord() const { return boxModelData() || marginRecord() || hasClassBit(kMarginsFromStyle); }
     LayoutBoxExtent padding() const;
     LayoutBoxExtent border() const;
     LayoutBoxExtent margin() const;
@@ -262,8 +264,15 @@ protected:
     BoxModelData* ensureBoxModelData();
     static void initializeRecord(BoxModelData*, Frame* parent);
 
+    // The class bit of a plain block whose margins are read from its style.
+    static constexpr uint16_t kMarginsFromStyle = 1u << 0;
+
 private:
     MarginRecord* marginRecord() const;
+    // The margins the style gives when each side is unset or a fixed
+    // length (as resolveBoxModel makes them); false for a percentage, calc
+    // or auto side.
+    bool fixedMarginsFromStyle(LayoutBoxExtent&) const;
 
 private:
     LayoutUnit m_x;

@@ -387,16 +387,23 @@ TEST_F(ElementAttributesTest, ClassNamesLiveWithTheAttributesThroughGrowthRemova
     // Each row: attributes set before and after the class, then removed in
     // the order given; the class names must follow the class attribute alone
     // whatever happens to the store around them.
+    // One class name is kept without a list of its own, more in a list.
     struct Case {
         const char* label;
         int before;
         int after;
         bool removeClassFirst;
+        const char* classes;
+        size_t count;
     } cases[] = {
-        { "class alone", 0, 0, false },
-        { "class among a few", 2, 3, false },
-        { "class in a hashed store", 5, 30, false },
-        { "class removed before the others", 5, 30, true },
+        { "class alone", 0, 0, false, "a b", 2 },
+        { "class among a few", 2, 3, false, "a b", 2 },
+        { "class in a hashed store", 5, 30, false, "a b", 2 },
+        { "class removed before the others", 5, 30, true, "a b", 2 },
+        { "one class alone", 0, 0, false, "b", 1 },
+        { "one class among a few", 2, 3, false, " b ", 1 },
+        { "one class in a hashed store", 5, 30, false, "b", 1 },
+        { "one class removed before the others", 5, 30, true, "b", 1 },
     };
     Node* body = document()->appendChild(element("body"));
     HTMLCollection* found = body->getElementsByClassName(str("b"));
@@ -407,12 +414,13 @@ TEST_F(ElementAttributesTest, ClassNamesLiveWithTheAttributesThroughGrowthRemova
         auto named = [](const char* prefix, int i) { return str((prefix + std::to_string(i)).c_str()); };
         for (int i = 0; i < c.before; ++i)
             element->setAttribute(named("p", i), str("v"));
-        element->setAttribute(str("class"), str("a b"));
+        element->setAttribute(str("class"), str(c.classes));
         for (int i = 0; i < c.after; ++i)
             element->setAttribute(named("q", i), str("v"));
         GC_gcollect();
-        ASSERT_EQ(element->classCount(), 2u);
-        EXPECT_TRUE(element->hasClass(str("a")));
+        ASSERT_EQ(element->classCount(), c.count);
+        EXPECT_EQ(element->hasClass(str("a")), c.count == 2);
+        EXPECT_TRUE(element->hasClass(str("b")));
         if (c.after) {
             EXPECT_EQ(utf8(element->getAttribute(named("q", c.after - 1))), "v");
         }
@@ -428,17 +436,24 @@ TEST_F(ElementAttributesTest, ClassNamesLiveWithTheAttributesThroughGrowthRemova
             element->removeAttribute(named("p", i));
         GC_gcollect();
         if (!c.removeClassFirst) {
-            ASSERT_EQ(element->classCount(), 2u);
-            EXPECT_EQ(utf8(element->classAt(1)), "b");
+            ASSERT_EQ(element->classCount(), c.count);
+            EXPECT_EQ(utf8(element->classAt(c.count - 1)), "b");
             element->removeAttribute(str("class"));
         }
         EXPECT_EQ(element->attributeCount(), 0u);
         EXPECT_EQ(element->classCount(), 0u);
         EXPECT_FALSE(element->hasAnyClass());
         EXPECT_EQ(found->length(), 0u);
-        // A class set again on the emptied element.
+        // A class set again on the emptied element, then one more and one
+        // less.
         element->setAttribute(str("class"), str("b"));
         EXPECT_EQ(found->length(), 1u);
+        element->setAttribute(str("class"), str("c b"));
+        element->setAttribute(str("class"), str("c"));
+        GC_gcollect();
+        ASSERT_EQ(element->classCount(), 1u);
+        EXPECT_EQ(utf8(element->classAt(0)), "c");
+        EXPECT_EQ(found->length(), 0u);
         body->removeChild(element);
     }
 }

@@ -101,6 +101,9 @@ TEST_F(ContainingBlockTest, TheBoxModelFromTheStyle)
         { "border:4px hidden", false, {} },
         { "border:4px hidden;border-left-style:double", true, { 0, 0, 0, 0, 4, 0, 0, 0 } },
         { "margin:5px auto", true, { 0, 0, 0, 0, 0, 0, 0, 0, 0, 5, 0, 5 } },
+        { "margin:7px 3px", true, { 0, 0, 0, 0, 0, 0, 0, 0, 3, 7, 3, 7 } },
+        { "margin:10% 2px", true, { 0, 0, 0, 0, 0, 0, 0, 0, 2, 20, 2, 20 } },
+        { "margin:7px 3px;padding:1px", true, { 1, 1, 1, 1, 0, 0, 0, 0, 3, 7, 3, 7 } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.style);
@@ -121,6 +124,32 @@ TEST_F(ContainingBlockTest, TheBoxModelFromTheStyle)
             EXPECT_EQ(pixels(e.bottom), c.sides[group * 4 + 3]) << group;
         }
     }
+}
+
+// A plain block's margins that are its style's fixed lengths are read from
+// the style; sides set otherwise (resolved auto margins, a collapse) and a
+// later full record keep what was set.
+TEST_F(ContainingBlockTest, MarginsReadFromTheStyleGiveWayToOtherSides)
+{
+    load("<!DOCTYPE html><body><p id=t style='margin:6px 4px'></p>");
+    FrameBox* box = boxOf("t");
+    ASSERT_TRUE(box && box->isFrameBlockBox());
+    const LayoutBoxExtent fromStyle { LayoutUnit::fromInt(6), LayoutUnit::fromInt(4), LayoutUnit::fromInt(6), LayoutUnit::fromInt(4) };
+    const LayoutBoxExtent other { LayoutUnit::fromInt(6), LayoutUnit::fromInt(10), LayoutUnit::fromInt(6), LayoutUnit::fromInt(10) };
+    EXPECT_EQ(box->margin(), fromStyle);
+    EXPECT_TRUE(box->hasBoxModelRecord());
+    EXPECT_FALSE(box->boxModelData());
+    EXPECT_EQ(box->marginBorderPaddingLeft(), LayoutUnit::fromInt(4));
+    box->setMargin(other);
+    EXPECT_EQ(box->margin(), other);
+    box->setMargin(fromStyle);
+    EXPECT_EQ(box->margin(), fromStyle);
+    box->setPadding({ LayoutUnit::fromInt(1), LayoutUnit::fromInt(1), LayoutUnit::fromInt(1), LayoutUnit::fromInt(1) });
+    ASSERT_TRUE(box->boxModelData());
+    EXPECT_EQ(box->margin(), fromStyle) << "the full record takes the margins over";
+    EXPECT_EQ(box->marginBorderPaddingRight(), LayoutUnit::fromInt(5));
+    box->setMargin({});
+    EXPECT_EQ(box->margin(), LayoutBoxExtent());
 }
 
 TEST_F(ContainingBlockTest, ARecordStaysOnceMade)

@@ -5,12 +5,14 @@
 #include "FrameTreeTestSupport.h"
 
 #include "core/layout/block/FrameBlockBox.h"
+#include "core/layout/inline/FrameInline.h"
 #include "core/layout/inline/InlineLayoutBoxes.h"
 
 #include <string>
 
 #include <gc.h>
 
+#include <algorithm>
 #include <vector>
 
 using namespace FrameTreeTest;
@@ -95,6 +97,78 @@ TEST_F(LineItemsTest, AMergedLineKeepsARangeOfItsTextWhenItReadsTheSame)
         EXPECT_EQ(read, "one two three") << c.text;
         EXPECT_EQ(box->text() == text->text(), c.shared) << c.text;
     }
+}
+
+// A line keeps up to two items in place and a fragment one (its other word
+// holds its origin or its edges record); more go to an array. Through
+// appends, insertions and removals at every position, collections and
+// shrinking, the items read as a list model says, and the fragment keeps
+// its origin and edges.
+TEST_F(LineItemsTest, ItemsFollowEveryInsertionAndRemoval)
+{
+    load("<p id=t>x <span>y</span></p>");
+    auto* block = static_cast<FrameBlockBox*>(byId("t")->frame());
+    Frame* text = block->firstChild();
+    Frame* span = text->nextSibling();
+    ASSERT_TRUE(span && span->isFrameInline());
+    auto* edged = new InlineNonReplacedBox(*span);
+    edged->setPadding({ LayoutUnit(), LayoutUnit::fromInt(3), LayoutUnit(), LayoutUnit::fromInt(3) });
+    edged->applyLeftEdges();
+    ASSERT_TRUE(edged->savedEdges());
+    std::vector<FrameBox*> pool;
+    for (int i = 0; i < 9; ++i)
+        pool.push_back(new InlineTextBox(*text, static_cast<FrameText*>(text)->text(), 0, 1, false));
+    // index >= 0: insert pool[frame] at index (-1 appends); index -2
+    // removes pool[frame]; frame -1 shrinks the array to fit.
+    struct Step {
+        int frame;
+        int index;
+    } steps[] = {
+        { 0, -1 }, { 0, -2 }, { 0, -1 }, { 1, -1 }, { 2, 0 }, { 3, 1 }, { 4, -1 }, { 5, 5 },
+        { 6, 0 }, { 7, -1 }, { 8, 3 }, { 8, -2 }, { 0, -2 }, { 7, -2 }, { -1, 0 }, { 6, -2 },
+        { 2, -2 }, { 4, -2 }, { 5, -2 }, { -1, 0 }, { 3, -2 }, { 1, 0 }, { 1, -2 }, { 1, -2 },
+    };
+    auto* line = new LineBox(*block);
+    auto* fragment = new InlineNonReplacedBox(*span);
+    for (InlineBoxLayoutParentBox* parent : { static_cast<InlineBoxLayoutParentBox*>(line),
+             static_cast<InlineBoxLayoutParentBox*>(fragment), static_cast<InlineBoxLayoutParentBox*>(edged) }) {
+        SCOPED_TRACE(parent->name());
+        std::vector<FrameBox*> expected;
+        for (const Step& step : steps) {
+            if (step.frame < 0) {
+                parent->shrinkToFit();
+            } else if (step.index == -2) {
+                parent->removeItem(pool[step.frame]);
+                auto at = std::find(expected.begin(), expected.end(), pool[step.frame]);
+                if (at != expected.end())
+                    expected.erase(at);
+            } else if (step.index == -1) {
+                parent->appendChild(pool[step.frame]);
+                expected.push_back(pool[step.frame]);
+            } else {
+                parent->insertItemAt(step.index, pool[step.frame]);
+                expected.insert(expected.begin() + std::min<size_t>(step.index, expected.size()), pool[step.frame]);
+            }
+            GC_gcollect();
+            SCOPED_TRACE(testing::Message() << "after " << step.frame << ", " << step.index);
+            ASSERT_EQ(parent->itemCount(), expected.size());
+            for (size_t i = 0; i < expected.size(); ++i)
+                EXPECT_EQ(parent->itemAt(i), expected[i]) << i;
+            if (parent->isInlineNonReplacedBox()) {
+                auto* asFragment = static_cast<InlineNonReplacedBox*>(parent);
+                EXPECT_EQ(asFragment->origin(), span);
+                EXPECT_EQ(asFragment->savedEdges() != nullptr, parent == edged);
+            }
+        }
+        parent->clearItems();
+        EXPECT_EQ(parent->itemCount(), 0u);
+    }
+    ASSERT_TRUE(edged->savedEdges());
+    EXPECT_EQ(edged->savedEdges()->padding.left, LayoutUnit::fromInt(3));
+    InlineNonReplacedBox* next = InlineNonReplacedBox::continuationOf(*edged);
+    EXPECT_EQ(next->origin(), span);
+    ASSERT_TRUE(next->savedEdges());
+    EXPECT_EQ(next->savedEdges()->padding.left, LayoutUnit::fromInt(3));
 }
 
 } // namespace

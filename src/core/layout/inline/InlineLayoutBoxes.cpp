@@ -19,7 +19,8 @@ namespace {
 // A text page makes a line box and a text box per line: both stay within
 // the collector's 96-byte size class on 64-bit machines.
 static_assert(sizeof(void*) != 8 || sizeof(InlineTextBox) <= 96, "a text box fits 96 bytes");
-static_assert(sizeof(void*) != 8 || sizeof(LineBox) <= 96, "a line box fits 96 bytes");
+static_assert(sizeof(void*) != 8 || sizeof(LineBox) <= 64, "a line box fits 64 bytes");
+static_assert(sizeof(void*) != 8 || sizeof(InlineNonReplacedBox) <= 64, "a fragment fits 64 bytes");
 
 InlineTextBox::InlineTextBox(
     Frame& origin, String* text, uint64_t start, uint64_t end, bool firstLine)
@@ -84,37 +85,74 @@ void InlineTextBox::ensureCutRecord()
 
 InlineBoxLayoutParentBox::~InlineBoxLayoutParentBox() { clearItems(); }
 
+void InlineBoxLayoutParentBox::setPlaceCount(uint32_t count)
+{
+    setClassBits(static_cast<uint16_t>((classBits() & ~kPlaceCountMask) | (count << kPlaceCountShift)));
+}
+
 void InlineBoxLayoutParentBox::clearItems()
 {
-    if (m_capacity > 1 && m_items)
-        GC_FREE(m_items);
-    m_items = nullptr;
-    m_count = 0;
-    m_capacity = 0;
+    if (hasItemArray()) {
+        GC_FREE(itemArray());
+        setClassBit(kItemsInArray, false);
+    }
+    m_words.array.items = nullptr;
+    if (placeCapacity() > 1)
+        m_words.place[1] = nullptr;
+    setPlaceCount(0);
+}
+
+void InlineBoxLayoutParentBox::moveItemsTo(uint32_t capacity)
+{
+    uint32_t count = static_cast<uint32_t>(itemCount());
+    FrameBox* moved[2];
+    FrameBox** from = slots();
+    ItemArray* old = hasItemArray() ? itemArray() : nullptr;
+    if (capacity <= placeCapacity()) {
+        // Back in place: the old array goes.
+        if (!old)
+            return;
+        for (uint32_t i = 0; i < count; ++i)
+            moved[i] = from[i];
+        GC_FREE(old);
+        setClassBit(kItemsInArray, false);
+        m_words.array.items = nullptr;
+        if (placeCapacity() > 1)
+            m_words.place[1] = nullptr;
+        for (uint32_t i = 0; i < count; ++i)
+            m_words.place[i] = moved[i];
+        setPlaceCount(count);
+        return;
+    }
+    // The header and the items fill whole granules: 3, 5, 7, ... slots.
+    uint32_t room = capacity | 1;
+    auto* grown = static_cast<ItemArray*>(GC_MALLOC(sizeof(ItemArray) + room * sizeof(FrameBox*)));
+    RELEASE_ASSERT(grown);
+    grown->count = count;
+    grown->capacity = room;
+    if (count)
+        std::memcpy(grown->items(), from, count * sizeof(FrameBox*));
+    if (old)
+        GC_FREE(old);
+    else if (placeCapacity() > 1)
+        m_words.place[1] = nullptr;
+    m_words.array.items = grown;
+    setPlaceCount(0);
+    setClassBit(kItemsInArray, true);
 }
 
 Frame* InlineBoxLayoutParentBox::appendChild(FrameBox* child)
 {
-    if (m_count == m_capacity) {
-        RELEASE_ASSERT(m_count < 0x80000000u);
-        uint32_t capacity = 1;
-        while (capacity <= m_count)
-            capacity <<= 1;
-        if (capacity == 1) {
-            // The first item goes in place of the array.
-            m_single = nullptr;
-        } else {
-            auto** grown = static_cast<FrameBox**>(GC_MALLOC(capacity * sizeof(FrameBox*)));
-            RELEASE_ASSERT(grown);
-            if (m_count)
-                std::memcpy(grown, slots(), m_count * sizeof(FrameBox*));
-            if (m_capacity > 1)
-                GC_FREE(m_items);
-            m_items = grown;
-        }
-        m_capacity = capacity;
+    uint32_t count = static_cast<uint32_t>(itemCount());
+    if (count == capacity()) {
+        RELEASE_ASSERT(count < 0x40000000u);
+        moveItemsTo(count * 2);
     }
-    slots()[m_count++] = child;
+    slots()[count] = child;
+    if (hasItemArray())
+        itemArray()->count = count + 1;
+    else
+        setPlaceCount(count + 1);
     Frame* previous = child->parent();
     child->setParent(this);
     return previous;
@@ -122,58 +160,42 @@ Frame* InlineBoxLayoutParentBox::appendChild(FrameBox* child)
 
 void InlineBoxLayoutParentBox::removeItemAt(uint64_t index)
 {
-    if (index >= m_count)
+    uint32_t count = static_cast<uint32_t>(itemCount());
+    if (index >= count)
         return;
     FrameBox** items = slots();
-    std::memmove(items + index, items + index + 1, (m_count - index - 1) * sizeof(FrameBox*));
-    if (!--m_count) {
-        clearItems();
-        return;
-    }
+    std::memmove(items + index, items + index + 1, (count - index - 1) * sizeof(FrameBox*));
+    --count;
     // The collector reads the whole array: a slot past the count would keep
     // the removed box alive (a line's word boxes after they were merged).
-    items[m_count] = nullptr;
+    items[count] = nullptr;
+    if (hasItemArray())
+        itemArray()->count = count;
+    else
+        setPlaceCount(count);
     // A line merged from many word boxes into a few gives its room back
-    // (one item goes back in place of the array).
-    if (m_capacity > 1 && m_count <= m_capacity / 4) {
-        uint32_t capacity = 1;
-        while (m_count > 1 && capacity <= m_count)
-            capacity <<= 1;
-        shrinkTo(capacity);
-    }
+    // (items that fit go back in place).
+    if (!hasItemArray())
+        return;
+    if (count <= placeCapacity())
+        moveItemsTo(count);
+    else if (count <= itemArray()->capacity / 4)
+        moveItemsTo(count * 2);
 }
 
 void InlineBoxLayoutParentBox::shrinkToFit()
 {
-    uint32_t capacity = 1;
-    while (capacity < m_count)
-        capacity <<= 1;
-    if (m_count && m_capacity > 1 && capacity < m_capacity)
-        shrinkTo(capacity);
-}
-
-void InlineBoxLayoutParentBox::shrinkTo(uint32_t capacity)
-{
-    FrameBox** items = m_items;
-    if (capacity == 1) {
-        FrameBox* only = items[0];
-        GC_FREE(items);
-        m_single = only;
-        m_capacity = 1;
+    if (!hasItemArray())
         return;
-    }
-    auto** smaller = static_cast<FrameBox**>(GC_MALLOC(capacity * sizeof(FrameBox*)));
-    RELEASE_ASSERT(smaller);
-    std::memcpy(smaller, items, m_count * sizeof(FrameBox*));
-    GC_FREE(items);
-    m_items = smaller;
-    m_capacity = capacity;
+    uint32_t count = itemArray()->count;
+    if (count <= placeCapacity() || (count | 1) < itemArray()->capacity)
+        moveItemsTo(count);
 }
 
 void InlineBoxLayoutParentBox::removeItem(FrameBox* item)
 {
     FrameBox* const* items = this->items();
-    for (uint64_t i = m_count; i-- > 0;) {
+    for (uint64_t i = itemCount(); i-- > 0;) {
         if (items[i] == item) {
             removeItemAt(i);
             return;
@@ -186,10 +208,11 @@ void InlineBoxLayoutParentBox::insertItemAt(uint64_t index, FrameBox* item)
     Frame* parent = item->parent();
     appendChild(item);
     item->setParent(parent);
-    if (index >= m_count - 1)
+    uint64_t count = itemCount();
+    if (index >= count - 1)
         return;
     FrameBox** items = slots();
-    std::memmove(items + index + 1, items + index, (m_count - 1 - index) * sizeof(FrameBox*));
+    std::memmove(items + index + 1, items + index, (count - 1 - index) * sizeof(FrameBox*));
     items[index] = item;
 }
 
@@ -204,8 +227,8 @@ InlineNonReplacedBox::InlineNonReplacedBox(Frame& origin)
     : InlineBoxLayoutParentBox(FrameClass::InlineNonReplacedBox,
         origin.isAnonymous() ? nullptr : origin.node(),
         origin.isAnonymous() ? origin.style() : nullptr)
-    , m_origin(&origin)
 {
+    setOwnWord(&origin);
     setFlag(origin.flags() & (LeftEdgesRemoved | RightEdgesRemoved));
 }
 
@@ -237,18 +260,26 @@ InlineNonReplacedBox* InlineNonReplacedBox::continuationOf(InlineNonReplacedBox&
         next->setBorder(previous.border());
         next->setMargin(previous.margin());
     }
-    if (previous.m_savedEdges && !previous.m_savedEdges->isZero())
-        next->m_savedEdges = new InlineSavedEdges(*previous.m_savedEdges);
+    const InlineSavedEdges* edges = previous.savedEdges();
+    if (edges && !edges->isZero())
+        next->setSavedEdges(new InlineSavedEdges(*edges));
     return next;
+}
+
+void InlineNonReplacedBox::setSavedEdges(InlineSavedEdges* edges)
+{
+    setOwnWord(edges);
+    setClassBit(kHasSavedEdges, true);
 }
 
 InlineSavedEdges* InlineNonReplacedBox::ensureSavedEdges()
 {
-    if (!m_savedEdges) {
-        m_savedEdges = new InlineSavedEdges;
-        m_savedEdges->origin = m_origin;
+    if (!savedEdges()) {
+        auto* edges = new InlineSavedEdges;
+        edges->origin = origin();
+        setSavedEdges(edges);
     }
-    return m_savedEdges;
+    return static_cast<InlineSavedEdges*>(ownWord());
 }
 
 void InlineNonReplacedBox::saveVerticalEdges()
@@ -258,7 +289,7 @@ void InlineNonReplacedBox::saveVerticalEdges()
     LayoutBoxExtent margins = margin();
     bool any = paddings.top.raw() || paddings.bottom.raw() || borders.top.raw() || borders.bottom.raw()
         || margins.top.raw() || margins.bottom.raw();
-    if (!any && !m_savedEdges)
+    if (!any && !savedEdges())
         return;
     InlineSavedEdges* saved = ensureSavedEdges();
     saved->padding.top = paddings.top;
@@ -279,10 +310,11 @@ void InlineNonReplacedBox::applyEdges(bool left)
     LayoutUnit m = left ? margins.left : margins.right;
     if (boxModelData() && (p.raw() || b.raw() || m.raw()))
         ensureSavedEdges();
-    if (m_savedEdges) {
-        (left ? m_savedEdges->padding.left : m_savedEdges->padding.right) = p;
-        (left ? m_savedEdges->border.left : m_savedEdges->border.right) = b;
-        (left ? m_savedEdges->margin.left : m_savedEdges->margin.right) = m;
+    if (savedEdges()) {
+        InlineSavedEdges* edges = ensureSavedEdges();
+        (left ? edges->padding.left : edges->padding.right) = p;
+        (left ? edges->border.left : edges->border.right) = b;
+        (left ? edges->margin.left : edges->margin.right) = m;
     }
     if (!boxModelData())
         return;

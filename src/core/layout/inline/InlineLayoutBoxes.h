@@ -88,9 +88,9 @@ class InlineBoxLayoutParentBox : public FrameBox {
 public:
     ~InlineBoxLayoutParentBox() override;
 
-    uint64_t itemCount() const { return m_count; }
+    uint64_t itemCount() const { return hasItemArray() ? itemArray()->count : placeCount(); }
     FrameBox* itemAt(uint64_t index) const { return items()[index]; }
-    FrameBox* const* items() const { return m_capacity > 1 ? m_items : &m_single; }
+    FrameBox* const* items() const { return hasItemArray() ? itemArray()->items() : m_words.place; }
     // Appends child and makes this box its parent; returns the old parent.
     Frame* appendChild(FrameBox* child);
     // Frees the item array.
@@ -100,8 +100,8 @@ public:
     void removeItemAt(uint64_t index);
     void removeItem(FrameBox*);
     void insertItemAt(uint64_t index, FrameBox*);
-    // Gives back the array's room beyond the next power of two of the
-    // count (a finished line whose word boxes were merged keeps no slack).
+    // Gives back the array's room beyond what the count needs (a finished
+    // line whose word boxes were merged keeps no slack).
     void shrinkToFit();
 
 protected:
@@ -110,21 +110,50 @@ protected:
     {
     }
 
-private:
-    FrameBox** slots() { return m_capacity > 1 ? m_items : &m_single; }
-    // Moves the items into an array of capacity (at least the count; one
-    // goes back in place of the array).
-    void shrinkTo(uint32_t capacity);
+    // The class bits this box uses (the lowest belongs to FrameBox): the
+    // items are in an array; the number of items kept in place; and one
+    // for the fragment's own word.
+    static constexpr uint16_t kItemsInArray = 1u << 1;
+    static constexpr uint16_t kPlaceCountShift = 2;
+    static constexpr uint16_t kPlaceCountMask = 3u << kPlaceCountShift;
+    static constexpr uint16_t kFirstFreeClassBit = 1u << 4;
 
-    // Most lines hold one item: up to one is kept in place of the array
-    // (capacity 1), which saves the array's block and keeps a line box at
-    // 64 bytes.
-    union {
-        FrameBox** m_items { nullptr };
-        FrameBox* m_single;
+    // The second word, when the class keeps only one item in place (a
+    // fragment keeps its origin there).
+    void* ownWord() const { return m_words.array.own; }
+    void setOwnWord(void* word) { m_words.array.own = word; }
+
+private:
+    // More items than fit in place: the count and capacity, then the items
+    // (capacities fill the collector's 16-byte granules).
+    struct ItemArray {
+        uint32_t count;
+        uint32_t capacity;
+        FrameBox** items() { return reinterpret_cast<FrameBox**>(this + 1); }
     };
-    uint32_t m_count { 0 };
-    uint32_t m_capacity { 0 };
+    bool hasItemArray() const { return classBits() & kItemsInArray; }
+    ItemArray* itemArray() const { return m_words.array.items; }
+    uint32_t placeCount() const { return (classBits() & kPlaceCountMask) >> kPlaceCountShift; }
+    void setPlaceCount(uint32_t);
+    // A line box keeps two items in place, a fragment one (its second word
+    // is its own).
+    uint32_t placeCapacity() const { return isLineBox() ? 2 : 1; }
+    FrameBox** slots() { return hasItemArray() ? itemArray()->items() : m_words.place; }
+    uint32_t capacity() const { return hasItemArray() ? itemArray()->capacity : placeCapacity(); }
+    // Moves the items into an array of at least capacity slots, or back in
+    // place when they fit there.
+    void moveItemsTo(uint32_t capacity);
+
+    // Most lines hold one or two items and most fragments one: they are
+    // kept in place of an array, which saves the array's block and keeps
+    // both boxes at 64 bytes.
+    union Words {
+        FrameBox* place[2];
+        struct {
+            ItemArray* items;
+            void* own;
+        } array;
+    } m_words { { nullptr, nullptr } };
 };
 
 class LineBox final : public InlineBoxLayoutParentBox {
@@ -155,9 +184,16 @@ public:
     // of: the same origin, with a copy of its padding, borders and margins.
     static InlineNonReplacedBox* continuationOf(InlineNonReplacedBox& previous);
 
-    Frame* origin() const { return m_origin; }
+    Frame* origin() const
+    {
+        const InlineSavedEdges* edges = savedEdges();
+        return edges ? edges->origin : static_cast<Frame*>(ownWord());
+    }
     // Null until the fragment takes an edge.
-    const InlineSavedEdges* savedEdges() const { return m_savedEdges; }
+    const InlineSavedEdges* savedEdges() const
+    {
+        return classBits() & kHasSavedEdges ? static_cast<InlineSavedEdges*>(ownWord()) : nullptr;
+    }
     // Copies the top and bottom edges of the resolved box model into the
     // record (made when one of them is not 0; zeros without a box model).
     void saveVerticalEdges();
@@ -174,11 +210,13 @@ public:
     void paintChildren(PaintingContext&) override;
 
 private:
+    // The own word holds the edges record (which holds the origin) rather
+    // than the origin.
+    static constexpr uint16_t kHasSavedEdges = kFirstFreeClassBit;
+
     void applyEdges(bool left);
     InlineSavedEdges* ensureSavedEdges();
-
-    Frame* m_origin;
-    InlineSavedEdges* m_savedEdges { nullptr };
+    void setSavedEdges(InlineSavedEdges*);
 };
 
 } // namespace Quendril
