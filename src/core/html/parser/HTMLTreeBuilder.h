@@ -34,6 +34,8 @@ class String;
 struct HTMLTreeAttribute {
     QualifiedName name;
     String* value;
+    // The value is the atom of the one class name of a class attribute.
+    bool valueIsClassAtom { false };
 };
 
 // One token as the tree builder reads it. Names are interned; character

@@ -374,8 +374,12 @@ Element* HTMLTreeBuilder::createElement(String* localName, String* namespaceURI,
         // The names are unique (the token's duplicates are dropped): an
         // attribute is looked for, the first one kept, only once a hook of
         // an earlier one has changed the element's list.
-        if (element->attributeCount() == i)
-            element->parserAppendAttribute(attributes[i].name, attributes[i].value);
+        if (element->attributeCount() == i) {
+            if (attributes[i].valueIsClassAtom && namespaceURI == m_htmlNamespace)
+                element->parserAppendClassAtom(attributes[i].name, attributes[i].value);
+            else
+                element->parserAppendAttribute(attributes[i].name, attributes[i].value);
+        }
         else if (element->findAttributeIndex(attributes[i].name) < 0)
             element->setAttribute(attributes[i].name, attributes[i].value);
     }
