@@ -208,7 +208,9 @@ namespace {
                 bool isClassAtom = false;
                 AtomicStringTable* classTable = name == cache.classNameAtom(table) ? &table : nullptr;
                 String* value = attributeValue(cache, attribute.value, classTable, isClassAtom);
-                out.attributes.append({ QualifiedName(nullptr, nullptr, name), value, isClassAtom });
+                if (isClassAtom)
+                    out.classAtom = out.attributes.size();
+                out.attributes.append({ QualifiedName(nullptr, nullptr, name), value });
             }
             break;
         }

@@ -348,7 +348,7 @@ HTMLElementConstructor HTMLTreeBuilder::constructorFor(HTMLTreeTag tag)
 }
 
 Element* HTMLTreeBuilder::createElement(String* localName, String* namespaceURI,
-    const HTMLTreeAttribute* attributes, size_t count, HTMLTreeTag tag)
+    const HTMLTreeAttribute* attributes, size_t count, HTMLTreeTag tag, size_t classAtom)
 {
     Document* document = m_document;
     Element* element;
@@ -375,7 +375,7 @@ Element* HTMLTreeBuilder::createElement(String* localName, String* namespaceURI,
         // attribute is looked for, the first one kept, only once a hook of
         // an earlier one has changed the element's list.
         if (element->attributeCount() == i) {
-            if (attributes[i].valueIsClassAtom && namespaceURI == m_htmlNamespace)
+            if (i == classAtom && namespaceURI == m_htmlNamespace)
                 element->parserAppendClassAtom(attributes[i].name, attributes[i].value);
             else
                 element->parserAppendAttribute(attributes[i].name, attributes[i].value);
@@ -437,7 +437,8 @@ HTMLParserItem* HTMLTreeBuilder::insertElement(
     if (pushIt)
         makeRoomOnStack();
     Element* element = createElement(token.name, namespaceURI, token.attributes.data(),
-        token.attributes.size(), namespaceURI == m_htmlNamespace ? token.tag : T::Other);
+        token.attributes.size(), namespaceURI == m_htmlNamespace ? token.tag : T::Other,
+        token.classAtom);
     // An element that is not pushed (void and self-closing ones) needs no
     // stack record.
     HTMLParserItem* item = pushIt ? makeItem(element, token.name, namespaceURI,
