@@ -300,6 +300,15 @@ void Element::parserAppendAttribute(const QualifiedName& name, String* value)
     attributeChanged(name, nullptr, value, true, false);
 }
 
+void Element::parserAppendClassAtom(const QualifiedName& name, String* atom)
+{
+    // The class list is the atom before the hooks run: the class hook finds
+    // the value already in place and leaves it.
+    m_attributes.setClassNames(&atom, 1);
+    classNamesChanged();
+    parserAppendAttribute(name, atom);
+}
+
 void Element::setAttribute(const QualifiedName& name, String* value)
 {
     setAttribute(queryForQualifiedName(name), name, value);
@@ -701,6 +710,10 @@ void Element::updateNamedItem(String* oldValue, String* newValue, bool added, bo
 
 void Element::updateClassNames(String* value)
 {
+    // A value that is the very atom of the one class it names changes
+    // nothing (only an atom is in the class list).
+    if (classCount() == 1 && classAt(0) == value)
+        return;
     // Nearly every class attribute names one class: without a separator the
     // value is the one token, interned as it is (no token list, no copy).
     size_t length = value->length();

@@ -237,6 +237,10 @@ public:
     // attribute of a name the element does not have yet (a token's names
     // are unique) without looking for it, and runs the change hooks.
     void parserAppendAttribute(const QualifiedName&, String* value);
+    // The same for a class attribute whose value is the atom of its one
+    // class name (the tree builder interns such values): the class list is
+    // set from it without interning the value again.
+    void parserAppendClassAtom(const QualifiedName&, String* atom);
     // Sets the attribute the query finds (else appends one named so) and
     // reports the change under the name given.
     void setAttribute(const QualifiedNameQuery&, const QualifiedName&, String* value);

@@ -226,6 +226,23 @@ TEST_F(SelectorMatchingTest, ParsedClassesSplitAtEverySeparator)
             }
         }
     }
+
+    // A one-name value is the class list as parsed: later changes replace
+    // it, and a formatting element the parser makes again has it too.
+    list->setInnerHTML(str("<li class=one><p><b class=x>1<p>2</li>"));
+    auto* first = static_cast<Element*>(list->firstChild());
+    EXPECT_TRUE(matches(".one", first));
+    first->setAttribute("class", str("two three"));
+    EXPECT_FALSE(matches(".one", first));
+    EXPECT_TRUE(matches(".two.three", first));
+    first->setAttribute("class", str("one"));
+    EXPECT_TRUE(matches(".one", first));
+    EXPECT_FALSE(matches(".two", first));
+    auto* again = static_cast<Element*>(first->lastChild()->firstChild());
+    ASSERT_TRUE(again && again->localName()->equals("b"));
+    EXPECT_NE(again, first->firstChild()->firstChild());
+    EXPECT_TRUE(matches("p > b.x", again));
+    EXPECT_TRUE(again->className()->equals("x"));
 }
 
 TEST_F(SelectorMatchingTest, Combinators)

@@ -143,6 +143,12 @@ String* HTMLAtomCache::share(const char* bytes, size_t length)
     return slot == noSlot ? String::fromASCII(bytes, length) : m_atoms[slot];
 }
 
+String* HTMLAtomCache::internClassName(AtomicStringTable& table)
+{
+    m_className = AtomicString::createAtomicString(table, "class", 5);
+    return m_className;
+}
+
 String* HTMLAtomCache::internTagName(
     AtomicStringTable& table, const char* bytes, size_t length, HTMLTreeTag& tag)
 {

@@ -41,6 +41,11 @@ public:
     // out last for them where the slot still holds it: an atom or a plain
     // string.
     String* share(const char* bytes, size_t length);
+    // The atom of the name "class" in table (looked up once per parse).
+    String* classNameAtom(AtomicStringTable& table)
+    {
+        return m_className ? m_className : internClassName(table);
+    }
 
 private:
     static constexpr size_t slotCount = 512;
@@ -62,6 +67,7 @@ private:
     __attribute__((noinline)) size_t fillSlot(AtomicStringTable*, const char* bytes, size_t length, size_t first);
     // The slot holds a string of the bytes.
     bool holds(size_t slot, const char* bytes, size_t length) const;
+    String* internClassName(AtomicStringTable&);
 
     struct Key {
         uint32_t length;
@@ -79,6 +85,7 @@ private:
     // The atoms in a scanned collected block made on first use (the keys
     // hold no pointers).
     String** m_atoms { nullptr };
+    String* m_className { nullptr };
     Key m_keys[slotCount] {};
 };
 

@@ -57,7 +57,13 @@ namespace {
     // names, roles, link targets, sizes): they come from the cache, so the
     // elements that carry one in a row share one string; the rest are plain
     // copies.
-    String* attributeValue(HTMLAtomCache& cache, const UTF32String& value)
+    //
+    // With classTable given (the value of a class attribute), a value of
+    // printable ASCII without a space, which names one class, is the
+    // table's atom, and isClassAtom is set: the element takes it as its
+    // class list as it is.
+    String* attributeValue(HTMLAtomCache& cache, const UTF32String& value,
+        AtomicStringTable* classTable, bool& isClassAtom)
     {
         size_t length = value.length();
         if (!length)
@@ -66,6 +72,18 @@ namespace {
         if (length <= internedValueLimit) {
             char bytes[internedValueLimit];
             const char32_t* codePoints = value.data();
+            if (classTable) {
+                bool printable = true;
+                for (size_t i = 0; i < length && printable; ++i) {
+                    char32_t c = codePoints[i];
+                    printable = c > ' ' && c < 0x7f;
+                    bytes[i] = static_cast<char>(c);
+                }
+                if (printable) {
+                    isClassAtom = true;
+                    return cache.intern(*classTable, bytes, length);
+                }
+            }
             bool ascii = true;
             for (size_t i = 0; i < length && ascii; ++i) {
                 ascii = codePoints[i] < 0x80;
@@ -185,9 +203,14 @@ namespace {
                         }
                     }
                 }
-                if (!duplicate)
-                    out.attributes.append({ QualifiedName(nullptr, nullptr, name),
-                        attributeValue(cache, attribute.value) });
+                if (duplicate)
+                    continue;
+                bool isClassAtom = false;
+                AtomicStringTable* classTable = name == cache.classNameAtom(table) ? &table : nullptr;
+                String* value = attributeValue(cache, attribute.value, classTable, isClassAtom);
+                if (isClassAtom)
+                    out.classAtom = out.attributes.size();
+                out.attributes.append({ QualifiedName(nullptr, nullptr, name), value });
             }
             break;
         }

@@ -57,6 +57,10 @@ struct HTMLTreeToken {
     DOCTYPETokenData* doctype { nullptr };
     bool selfClosing { false };
     CollectedArray<HTMLTreeAttribute> attributes;
+    // The index of the class attribute whose value is the atom of the one
+    // class it names (a tag has one class attribute at most), or noClassAtom.
+    static constexpr size_t noClassAtom = SIZE_MAX;
+    size_t classAtom { noClassAtom };
 
     // Back to an empty token, keeping the storage of the characters and
     // the attributes for the next one.
@@ -70,6 +74,7 @@ struct HTMLTreeToken {
         doctype = nullptr;
         selfClosing = false;
         attributes.removeAllKeepingStorage();
+        classAtom = noClassAtom;
     }
 };
 
@@ -270,8 +275,11 @@ private:
     void reconstructFormatting();
 
     // Node creation and placement.
+    // classAtom: the index of a class attribute whose value is its one
+    // class's atom (HTMLTreeToken::classAtom).
     Element* createElement(String* localName, String* namespaceURI, const HTMLTreeAttribute*,
-        size_t count, HTMLTreeTag = HTMLTreeTag::Other);
+        size_t count, HTMLTreeTag = HTMLTreeTag::Other,
+        size_t classAtom = HTMLTreeToken::noClassAtom);
     // The element class's constructor for a known tag, looked up once per
     // parse; null when the factory has none.
     HTMLElementConstructor constructorFor(HTMLTreeTag);

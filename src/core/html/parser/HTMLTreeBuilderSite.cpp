@@ -348,7 +348,7 @@ HTMLElementConstructor HTMLTreeBuilder::constructorFor(HTMLTreeTag tag)
 }
 
 Element* HTMLTreeBuilder::createElement(String* localName, String* namespaceURI,
-    const HTMLTreeAttribute* attributes, size_t count, HTMLTreeTag tag)
+    const HTMLTreeAttribute* attributes, size_t count, HTMLTreeTag tag, size_t classAtom)
 {
     Document* document = m_document;
     Element* element;
@@ -374,8 +374,12 @@ Element* HTMLTreeBuilder::createElement(String* localName, String* namespaceURI,
         // The names are unique (the token's duplicates are dropped): an
         // attribute is looked for, the first one kept, only once a hook of
         // an earlier one has changed the element's list.
-        if (element->attributeCount() == i)
-            element->parserAppendAttribute(attributes[i].name, attributes[i].value);
+        if (element->attributeCount() == i) {
+            if (i == classAtom && namespaceURI == m_htmlNamespace)
+                element->parserAppendClassAtom(attributes[i].name, attributes[i].value);
+            else
+                element->parserAppendAttribute(attributes[i].name, attributes[i].value);
+        }
         else if (element->findAttributeIndex(attributes[i].name) < 0)
             element->setAttribute(attributes[i].name, attributes[i].value);
     }
@@ -433,7 +437,8 @@ HTMLParserItem* HTMLTreeBuilder::insertElement(
     if (pushIt)
         makeRoomOnStack();
     Element* element = createElement(token.name, namespaceURI, token.attributes.data(),
-        token.attributes.size(), namespaceURI == m_htmlNamespace ? token.tag : T::Other);
+        token.attributes.size(), namespaceURI == m_htmlNamespace ? token.tag : T::Other,
+        token.classAtom);
     // An element that is not pushed (void and self-closing ones) needs no
     // stack record.
     HTMLParserItem* item = pushIt ? makeItem(element, token.name, namespaceURI,
