@@ -172,6 +172,13 @@ Frame* FrameTreeBuilder::buildFrames(Node* node, bool force)
         }
         if (textFrame && frame->parent())
             node->setFrame(frame);
+        if (textFrame && !frame->parent()) {
+            // Nothing refers to the dropped frame: its block goes back to
+            // the collector at once instead of waiting as garbage (a page
+            // of blocks drops one per newline between them).
+            delete frame;
+            return nullptr;
+        }
     }
     if (!frame->parent())
         return nullptr;
@@ -199,10 +206,15 @@ Frame* FrameTreeBuilder::buildFrames(Node* node, bool force)
 
     if (frame->isFrameBlockBox())
         setParentBox(static_cast<FrameBlockBox*>(frame));
+    // Only open inline elements are looked up (the parent of a frame being
+    // inserted, the ancestors a block splits): the entry goes when the
+    // element's frames are built, so the map holds the inline nesting, not
+    // every inline element of the page.
+    bool ownsInlineEntry = false;
     if (frame->isFrameInline()) {
         m_inInline = true;
         if (node->isElement())
-            m_inlineFrames.emplace(static_cast<Element*>(node), frame);
+            ownsInlineEntry = m_inlineFrames.emplace(static_cast<Element*>(node), frame).second;
     } else {
         m_inInline = false;
     }
@@ -264,6 +276,8 @@ Frame* FrameTreeBuilder::buildFrames(Node* node, bool force)
         buildPseudoElementFrames(element, ComputedStyle::FirstLetter);
         insertOutsideListMarker(element);
     }
+    if (ownsInlineEntry)
+        m_inlineFrames.erase(static_cast<Element*>(node));
     return frame;
 }
 

@@ -81,17 +81,18 @@ bool LayoutRepaintTracker::collectRepaintRects(Frame* root)
         if (laterOfNode || m_previousVisited[index])
             continue;
         m_changed = true;
-        addDamage(m_damage, record.containerNode, record.rect);
+        addDamage(m_damage, containerAt(m_previous.rectContainers, index), record.rect);
     }
-    for (const LineItemListEntry& entry : m_previous.lines) {
+    for (size_t index = 0; index < m_previous.lines.size(); ++index) {
+        const LineItemListEntry& entry = m_previous.lines[index];
         if (entry.consumed)
             continue;
         m_changed = true;
         LayoutRect all;
-        for (size_t i = entry.first; i < entry.first + entry.count; ++i)
+        for (size_t i = entry.first; i < size_t(entry.first) + entry.count; ++i)
             all = LayoutRect::unite(all, m_previous.lineItems[i].rect);
         if (all.width.raw())
-            addDamage(m_damage, entry.containerNode, all);
+            addDamage(m_damage, containerAt(m_previous.lineContainers, index), all);
     }
     // The next layout looks the boxes up by node.
     m_previous = Records();
@@ -104,6 +105,19 @@ bool LayoutRepaintTracker::collectRepaintRects(Frame* root)
         return rects[a].node != rects[b].node ? rects[a].node < rects[b].node : a < b;
     });
     return m_changed;
+}
+
+void LayoutRepaintTracker::noteContainer(std::vector<ContainerRun>& runs, size_t index, uintptr_t containerNode)
+{
+    if (runs.empty() || runs.back().containerNode != containerNode)
+        runs.push_back({ index, containerNode });
+}
+
+uintptr_t LayoutRepaintTracker::containerAt(const std::vector<ContainerRun>& runs, size_t index)
+{
+    auto after = std::upper_bound(runs.begin(), runs.end(), index,
+        [](size_t position, const ContainerRun& run) { return position < run.first; });
+    return after == runs.begin() ? 0 : (after - 1)->containerNode;
 }
 
 int64_t LayoutRepaintTracker::previousRectOf(uintptr_t node) const
@@ -187,7 +201,8 @@ void LayoutRepaintTracker::recordBox(FrameBox& box, Frame* container)
                 addDamage(m_damage, containerNode, damage);
         }
     }
-    m_next.rects.push_back({ node, rect, containerNode });
+    noteContainer(m_next.rectContainers, m_next.rects.size(), containerNode);
+    m_next.rects.push_back({ node, rect });
 }
 
 void LayoutRepaintTracker::visitFrame(Frame* frame, Frame* container)
@@ -221,19 +236,21 @@ void LayoutRepaintTracker::trackLineItems(FrameBox& box, Frame* container)
     auto& block = static_cast<FrameBlockBox&>(box);
     uintptr_t blockKey = reinterpret_cast<uintptr_t>(&block);
     LineItemListEntry* old = previousLinesOf(blockKey);
-    LineItemListEntry entry { m_next.lineItems.size(), 0, blockKey, trackerNodeKey(container), false };
+    // Item indices fit 32 bits: 4G items would be 100 GB of records.
+    size_t first = m_next.lineItems.size();
     for (uint64_t i = 0; i < block.lineBoxCount(); ++i)
-        collectLineItems(*block.lineBoxAt(i), entry.first, old, container);
-    entry.count = m_next.lineItems.size() - entry.first;
-    uintptr_t containerNode = entry.containerNode;
+        collectLineItems(*block.lineBoxAt(i), first, old, container);
+    LineItemListEntry entry { blockKey, static_cast<uint32_t>(first),
+        static_cast<uint32_t>(m_next.lineItems.size() - first), false };
+    uintptr_t containerNode = trackerNodeKey(container);
     if (old) {
         LayoutRect damage;
         size_t count = std::max(old->count, entry.count);
         for (size_t i = 0; i < count; ++i) {
             bool inOld = i < old->count;
             bool inNew = i < entry.count;
-            const LineItemRect* oldItem = inOld ? &m_previous.lineItems[old->first + i] : nullptr;
-            const LineItemRect* newItem = inNew ? &m_next.lineItems[entry.first + i] : nullptr;
+            const LineItemRect* oldItem = inOld ? &m_previous.lineItems[size_t(old->first) + i] : nullptr;
+            const LineItemRect* newItem = inNew ? &m_next.lineItems[size_t(entry.first) + i] : nullptr;
             if (inOld && inNew) {
                 if (!(*oldItem == *newItem)) {
                     damage = LayoutRect::unite(damage, oldItem->rect);
@@ -251,6 +268,7 @@ void LayoutRepaintTracker::trackLineItems(FrameBox& box, Frame* container)
         }
         old->consumed = true;
     }
+    noteContainer(m_next.lineContainers, m_next.lines.size(), containerNode);
     m_next.lines.push_back(entry);
 }
 
@@ -282,7 +300,7 @@ void LayoutRepaintTracker::collectLineItems(InlineBoxLayoutParentBox& parent, si
         }
         if (appended) {
             size_t index = items.size() - 1 - first;
-            if (old && index < old->count && m_previous.lineItems[old->first + index] == items.back())
+            if (old && index < old->count && m_previous.lineItems[size_t(old->first) + index] == items.back())
                 item->clearFlag(Frame::NeedsRepaint);
         }
         if (item->isInlineBoxLayoutParentBox())

@@ -37,7 +37,6 @@ private:
     struct FrameRectRecord {
         uintptr_t node;
         LayoutRect rect;
-        uintptr_t containerNode;
     };
     struct LineItemRect {
         LayoutRect rect;
@@ -50,17 +49,24 @@ private:
     // The line items of a block: items [first, first + count) of the
     // layout's item list.
     struct LineItemListEntry {
-        size_t first;
-        size_t count;
         // Compared only: the block may be gone.
         uintptr_t block;
+        uint32_t first;
+        uint32_t count : 31;
+        uint32_t consumed : 1;
+    };
+    // The records from first on (up to the next run) lie in the container
+    // of node containerNode. Boxes come in tree order, so a container's
+    // boxes follow one another: a run per container entered or left, not a
+    // word per record.
+    struct ContainerRun {
+        size_t first;
         uintptr_t containerNode;
-        bool consumed;
     };
     // What one layout recorded, in the order the pass met it. Deques, whose
     // blocks never move: a large page's records grow without a copy of
     // them all, and take about the bytes of the records (150,000 boxes and
-    // 75,000 blocks with lines: 13 MB, not the 21 MB of a map of boxes and
+    // 75,000 blocks with lines: 11 MB, not the 21 MB of a map of boxes and
     // a vector of items per block).
     struct Records {
         // A node whose box is split keeps its first rectangle: its later
@@ -68,6 +74,8 @@ private:
         std::deque<FrameRectRecord> rects;
         std::deque<LineItemListEntry> lines;
         std::deque<LineItemRect> lineItems;
+        std::vector<ContainerRun> rectContainers;
+        std::vector<ContainerRun> lineContainers;
     };
     struct TrackedClip {
         const Frame* container;
@@ -84,6 +92,10 @@ private:
     int64_t previousRectOf(uintptr_t node) const;
     // The unconsumed entry of the previous layout for block, or null.
     LineItemListEntry* previousLinesOf(uintptr_t block);
+    // Appends to the runs the container of the record at index.
+    static void noteContainer(std::vector<ContainerRun>&, size_t index, uintptr_t containerNode);
+    // The container node of the record at index.
+    static uintptr_t containerAt(const std::vector<ContainerRun>&, size_t index);
 
     Records m_previous;
     Records m_next;

@@ -401,8 +401,12 @@ void LineFormattingContext::mergeTextBoxes(InlineBoxLayoutParentBox& parent)
             first->setText(merged, 0, merged->length());
         }
         first->setWidth(width);
-        for (uint64_t j = end; j-- > i + 1;)
+        for (uint64_t j = end; j-- > i + 1;) {
+            FrameBox* merged = parent.itemAt(j);
             parent.removeItemAt(j);
+            merged->setParent(nullptr);
+            mergedTextBoxes.push_back(merged);
+        }
     }
     parent.shrinkToFit();
 }

@@ -49,7 +49,16 @@ LineFormattingContext::LineFormattingContext(FrameBlockBox& block, LayoutContext
     }
 }
 
-LineFormattingContext::~LineFormattingContext() = default;
+LineFormattingContext::~LineFormattingContext()
+{
+    // A page of text would otherwise leave two boxes a word (the word and
+    // the space after it) as garbage for the next collection.
+    for (FrameBox* box : mergedTextBoxes) {
+        // One placed on a line again is left to the collector.
+        if (!box->parent())
+            delete box;
+    }
+}
 
 LineBox* LineFormattingContext::lastLineBox() const
 {

@@ -284,6 +284,10 @@ public:
     BoxVector pendingFloats;
     BoxVector deferredItems;
     BoxVector pendingWord;
+    // The text boxes merged into the one before them on finished lines:
+    // out of the frame tree, given back to the collector when the block's
+    // lines are done (the line breaking may still hold them until then).
+    BoxVector mergedTextBoxes;
     tsl::robin_map<const Frame*, uint64_t> itemOrder;
     tsl::robin_map<const Frame*, uint64_t> openChildCount;
     tsl::robin_map<const FrameBox*, uint32_t*> inlineEdgeState;
