@@ -381,7 +381,7 @@ void WebView::paintOntoCanvas(RenderOutcome& outcome, const LayoutRect& damage, 
     canvas->save();
     // The canvas draws in CSS pixels (its device scale is the ratio), the
     // damage is in CSS pixels of the view.
-    FloatRect clip = toFloatRect(damage);
+    FloatRect clip = toFloatRectOnDevicePixels(damage, devicePixelRatio() > 0 ? devicePixelRatio() : 1.0f);
     canvas->clipRect(clip);
     SkMatrix viewMatrix = canvas->matrix();
     canvas->translate(-scroll.x, -scroll.y);
@@ -439,7 +439,7 @@ void WebView::compositeLayers(RenderOutcome& outcome, const LayoutRect& damage, 
     }
     Document* document = m_mainContext ? m_mainContext->document() : nullptr;
     compositor->save();
-    compositor->clipRect(toFloatRect(damage));
+    compositor->clipRect(toFloatRectOnDevicePixels(damage, ratio));
     compositor->clear(m_backgroundColor);
     if (document && document->transparentBackgroundRequestCount())
         compositor->clear(Color::transparent());

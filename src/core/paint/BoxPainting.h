@@ -96,5 +96,10 @@ LayoutUnit snapToPixel(LayoutUnit);
 LayoutRect snapRectToPixels(const LayoutRect&);
 LayoutRect toLayoutRect(const FloatRect&);
 FloatRect toFloatRect(const LayoutRect&);
+// The rectangle rounded out to whole device pixels of a canvas drawing
+// scale pixels per unit. A clip for repainting is taken so: an edge inside
+// a pixel would clear part of it and paint the rest, blending what was
+// cleared into a pixel the painting covers in full.
+FloatRect toFloatRectOnDevicePixels(const LayoutRect&, float scale);
 
 } // namespace Quendril

@@ -35,6 +35,16 @@ FloatRect toFloatRect(const LayoutRect& rect)
     return { rect.x.toFloat(), rect.y.toFloat(), rect.width.toFloat(), rect.height.toFloat() };
 }
 
+FloatRect toFloatRectOnDevicePixels(const LayoutRect& rect, float scale)
+{
+    if (rect.isEmpty() || !(scale > 0))
+        return toFloatRect(rect);
+    double left = std::floor(rect.x.raw() / 64.0 * scale), top = std::floor(rect.y.raw() / 64.0 * scale);
+    double right = std::ceil(rect.maxX().raw() / 64.0 * scale), bottom = std::ceil(rect.maxY().raw() / 64.0 * scale);
+    return { static_cast<float>(left / scale), static_cast<float>(top / scale), static_cast<float>((right - left) / scale),
+        static_cast<float>((bottom - top) / scale) };
+}
+
 void fillLayoutRect(Canvas& canvas, const LayoutRect& rect)
 {
     SkMatrix matrix = canvas.matrix();

@@ -206,7 +206,7 @@ void StackingContext::paintTile(size_t index, const LayoutRect& tile, const Layo
     if (!canvas)
         return;
     canvas->save();
-    FloatRect clipRect = toFloatRect(clip);
+    FloatRect clipRect = toFloatRectOnDevicePixels(clip, deviceScale * m_rasterScale);
     canvas->clipRect(clipRect);
     canvas->clear(Color::transparent());
     PaintRecord record;

@@ -26,7 +26,8 @@ class PaintDamageTest : public VexaTest::BlankPageFixture {
 const char* const kPage = "<div id=abs style='position:absolute;left:200px;top:10px;width:50px;height:40px;background:red'></div>"
                           "<div id=block style='margin:20px 0 0 20px;width:60px;height:30px;background:blue'></div>"
                           "<div id=low style='position:relative;z-index:-1;left:30px;width:40px;height:40px;background:lime'></div>"
-                          "<div id=high style='position:relative;z-index:2;top:-30px;width:40px;height:40px;background:navy'></div>"
+                          "<div id=high style='position:relative;z-index:2;top:-30px;width:40px;height:40px;background:navy'>"
+                          "<div id=highText style='margin-left:12px;color:yellow'>x</div></div>"
                           "<div id=scroller style='overflow:hidden;width:100px;height:50px'>"
                           "<div style='width:300px;height:25px;background:olive'></div>"
                           "<div id=inner style='width:300px;height:25px;background:teal'></div>"
@@ -68,6 +69,13 @@ TEST_F(PaintDamageTest, IncrementalPaintingEqualsAFullPaintingOfTheFinalState)
             } },
         { "scroll", [this](Document* document) { byId(document, "scroller")->setScrollOffsets(30, 20); } },
         { "text", [this](Document* document) { byId(document, "span")->firstChild()->setTextContent(String::fromUTF8("WORDS")); } },
+        // The text's damage reaches past its advance by a fraction of a
+        // pixel: the pixels at the damage's edge are repainted whole.
+        { "text line removed from a stacking context",
+            [this](Document* document) {
+                Element* gone = byId(document, "highText");
+                gone->parentNode()->removeChild(gone);
+            } },
         // What a box paints outside its border box is repainted when it
         // goes or comes.
         { "shadow and outline gone", style("shadowed", "position:absolute;left:260px;top:150px;width:20px;height:20px;background:gray") },
