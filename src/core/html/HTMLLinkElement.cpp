@@ -152,6 +152,10 @@ void HTMLLinkElement::attributeChanged(
             updateLink();
     } else if (isLinkAttribute(name, "crossorigin")) {
         normalizeCrossOriginAttribute(this, oldValue, newValue, attributeAdded, attributeRemoved);
+    } else if (isLinkAttribute(name, "disabled")) {
+        // The attribute disables the sheet: pages switch themes by setting
+        // the links' disabled property, which reflects it.
+        setDisabled(!attributeRemoved && newValue);
     }
 }
 
@@ -247,6 +251,8 @@ void HTMLLinkElement::styleSheetLoaded(TextResource* resource)
     if (media && media->length())
         sheet->setMedia(ParsedMediaQueryList::parse(document, media));
     sheet->parseIfNeeded();
+    if (getAttribute("disabled"))
+        sheet->setDisabled(true);
     m_sheet = sheet;
     m_sheetResolver = styleResolver();
     if (m_sheetResolver) {

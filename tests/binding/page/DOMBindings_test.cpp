@@ -550,9 +550,10 @@ TEST_F(DOMBindings, HTMLElementInterfaces)
         { "const t = document.createElement('template'); const a = t.shadowRootMode; t.shadowRootMode = 'Open';"
           "const b = t.shadowRootMode; t.setAttribute('shadowrootmode', 'closed');"
           "const s = document.createElement('script'); const l = document.createElement('link');"
-          "l.href = 'http://h/a/b.css'; l.relList = 'a b'; [a, b, t.shadowRootMode, s.src, l.href, l.rel,"
-          " l.relList === l.relList, l.relList.length].join()",
-            ",,closed,,http://h/a/b.css,a b,true,2" },
+          "l.href = 'http://h/a/b.css'; l.relList = 'a b'; const d = l.disabled; l.disabled = 1;"
+          "[a, b, t.shadowRootMode, s.src, l.href, l.rel, l.relList === l.relList, l.relList.length, d,"
+          " l.getAttribute('disabled'), (l.disabled = false, l.hasAttribute('disabled'))].join()",
+            ",,closed,,http://h/a/b.css,a b,true,2,false,,false" },
         // The slot's assigned nodes, flattened on request.
         { "const host = document.createElement('div'); host.innerHTML = '<i>a</i>text';"
           "const root = host.attachShadow({mode: 'open'});"

@@ -268,6 +268,35 @@ TEST_F(LinkedStyleSheetsTest, LinkAttributesDecideWhetherASheetLoads)
     });
 }
 
+// A link's disabled attribute turns its sheet off and on, whether it comes
+// before the sheet has loaded or after.
+TEST_F(LinkedStyleSheetsTest, TheDisabledAttributeTurnsALinksSheetOff)
+{
+    HostCallbacksScope callbacks(this);
+    writeFile("light.css", "#t { font-size: 20px }");
+    writeFile("dark.css", "#t { font-size: 30px }");
+    writeFile("off.css", "#u { font-size: 40px }");
+    writeFile("page.html",
+        "<!DOCTYPE html><link id=light rel=stylesheet href=light.css><link id=dark rel=stylesheet href=dark.css>"
+        "<link id=off rel=stylesheet href=off.css disabled><p id=t><p id=u>");
+    ASSERT_TRUE(load(fileURL("page.html")));
+    onEngineThread([&] {
+        auto* dark = static_cast<HTMLLinkElement*>(byId("dark"));
+        auto* off = static_cast<HTMLLinkElement*>(byId("off"));
+        // The sheet that came disabled is loaded and kept, its rules left out.
+        ASSERT_TRUE(off->sheet());
+        EXPECT_TRUE(off->sheet()->isDisabled());
+        EXPECT_EQ(fontSize("t"), "30px");
+        EXPECT_EQ(fontSize("u"), "16px");
+        dark->setAttribute("disabled", String::emptyString);
+        EXPECT_EQ(fontSize("t"), "20px");
+        dark->removeAttribute(String::fromASCII("disabled"));
+        off->removeAttribute(String::fromASCII("disabled"));
+        EXPECT_EQ(fontSize("t"), "30px");
+        EXPECT_EQ(fontSize("u"), "40px");
+    });
+}
+
 TEST_F(LinkedStyleSheetsTest, ImportsLoadBeforeTheirSheetsRulesAndResolveAgainstTheImportingSheet)
 {
     HostCallbacksScope callbacks(this);
