@@ -6,6 +6,7 @@
 #include "core/layout/PreferredWidth.h"
 #include "core/style/ComputedStyle.h"
 
+#include <string>
 #include <vector>
 
 using namespace LayoutTest;
@@ -288,6 +289,35 @@ TEST_F(PreferredWidthTest, MinAndMaxWidthsConstrainTheContributions)
         measure.computeWithCache();
         EXPECT_EQ(pixels(measure.maxPreferredWidth), c.max);
         EXPECT_EQ(pixels(measure.minPreferredWidth), c.min);
+    }
+}
+
+// The start edges of an inline box count once, whatever its first item is
+// (an image, an inline block), and a space between two images is not
+// trailing (a space is 7 px here).
+TEST_F(PreferredWidthTest, AnInlineBoxsEdgesCountBeforeEveryKindOfFirstItem)
+{
+    measuresText = true;
+    const char* image = "<img style='width:16px;height:16px'>";
+    const std::string cases[][2] = {
+        { std::string("<span style='padding:0 50px'>") + image + "</span>", "116" },
+        { std::string("<span style='padding-left:50px'>") + image + "</span>", "66" },
+        { std::string("<span style='padding-left:50px'><b style='border-left:5px solid'>") + image + "</b></span>", "71" },
+        { std::string("<span style='margin-left:20px'><i style='display:inline-block;width:30px'></i></span>"), "50" },
+        { std::string("<span style='padding-left:50px'>") + image + "</span> <span style='padding-left:50px'>" + image
+                + "</span>",
+            "139" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c[0]);
+        load("<!DOCTYPE html><style>* { margin: 0 } body { font: 10px/1 monospace }</style><body><div id=f "
+             "style='float:left'>"
+            + c[0] + "</div>");
+        LayoutContext context(nullptr, documentFrame());
+        ComputePreferredWidthContext measure(context, boxOf("f"), LayoutUnit::fromInt(800));
+        measure.computeWithCache();
+        EXPECT_EQ(pixels(measure.maxPreferredWidth), std::stod(c[1]));
+        EXPECT_EQ(pixels(boxOf("f")->width()), std::stod(c[1]));
     }
 }
 

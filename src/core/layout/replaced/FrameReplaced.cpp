@@ -508,9 +508,13 @@ void FrameReplaced::computePreferredWidth(ComputePreferredWidthContext& context)
         context.maxPreferredWidth = max(context.maxPreferredWidth, width);
         return;
     }
-    // One item on its container's line; the container adds the edges.
+    // One item on its container's line; the container adds the edges. The
+    // start edges of the inline boxes it opens ride on it, as on a word,
+    // and a space before it is no longer trailing.
     context.minPreferredWidth = max(context.minPreferredWidth, width);
-    context.addItem(this, width, TextSegmentKind::Word);
+    context.trailingSpaceWidth = LayoutUnit();
+    context.atLineStart = false;
+    context.addItem(this, context.pendingStartEdges + width, TextSegmentKind::Word);
 }
 
 // ---- Object fitting ---------------------------------------------------------------------------
