@@ -99,11 +99,17 @@ bool GridTrackBreadth::equals(const GridTrackBreadth& other) const
 {
     if (kind != other.kind)
         return false;
+    if (kind == MinContentKind || kind == MaxContentKind)
+        return true;
     return kind == Flex ? flex == other.flex : length.equals(other.length);
 }
 
 String* GridTrackBreadth::toString() const
 {
+    if (kind == MinContentKind)
+        return String::fromASCII("min-content");
+    if (kind == MaxContentKind)
+        return String::fromASCII("max-content");
     if (kind != Flex)
         return length.toString();
     // The factor was read as a float.

@@ -70,6 +70,9 @@ struct GridTrackBreadth {
     enum Kind : int32_t {
         LengthKind = 0,
         Flex = 1,
+        // The min-content and max-content keywords, as minmax() ends.
+        MinContentKind = 2,
+        MaxContentKind = 3,
     };
 
     Length length;
@@ -80,6 +83,12 @@ struct GridTrackBreadth {
     explicit GridTrackBreadth(const Length& value)
         : length(value)
     {
+    }
+    static GridTrackBreadth fromKind(Kind kind)
+    {
+        GridTrackBreadth breadth;
+        breadth.kind = kind;
+        return breadth;
     }
     static GridTrackBreadth fromFlex(double factor)
     {

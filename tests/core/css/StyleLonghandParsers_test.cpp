@@ -387,7 +387,13 @@ TEST_F(StyleLonghandParsersTest, GridTracksLinesAndGaps)
         { "grid-template-columns", "minmax(0%, 1fr)", "minmax(0px, 1fr)" },
         { "grid-template-columns", "minmax(10%, 1fr)", nullptr },
         { "grid-template-columns", "minmax(1fr, 100px)", nullptr },
-        { "grid-template-columns", "minmax(auto, 1fr)", nullptr },
+        // Content keywords size a minmax() end; a flexible minimum and
+        // other words are refused.
+        { "grid-template-columns", "minmax(auto, 1fr)", "minmax(auto, 1fr)" },
+        { "grid-template-columns", "minmax(105px, 1fr) minmax(0, max-content)", "minmax(105px, 1fr) minmax(0px, max-content)" },
+        { "grid-template-columns", "minmax(min-content, auto)", "minmax(min-content, auto)" },
+        { "grid-template-columns", "minmax(fit-content, 1fr)", nullptr },
+        { "grid-template-columns", "minmax(max-contents, 1fr)", nullptr },
         { "grid-template-columns", "minmax( 10px, 1fr)", nullptr },
         { "grid-template-rows", "repeat(3, 10px 1fr)", "repeat(3, 10px 1fr)" },
         { "grid-template-rows", "repeat(2.9, 10px)", "repeat(2, 10px)" },

@@ -236,6 +236,30 @@ TEST_F(GridLayoutTest, SpanningColumnSizing)
     EXPECT_EQ(pixels(run.columns[2].baseSize), 30);
 }
 
+TEST_F(GridLayoutTest, ContentSizedMinMaxTracks)
+{
+    // A flexible column beside one as wide as its content (at most), and
+    // rows as tall as their items with a minimum: a page heading whose
+    // toolbar spans the title and subtitle rows.
+    page("<div id=g style='display:grid;width:600px;grid-template-areas:\"b b\" \"h t\" \"s t\";"
+         "grid-template-columns:minmax(105px,1fr) minmax(0,max-content);"
+         "grid-template-rows:minmax(25px,min-content) min-content min-content'>"
+         "<div id=b style='grid-area:b;height:10px'></div><div id=h style='grid-area:h;height:30px'></div>"
+         "<div id=t style='grid-area:t;height:60px'><div style='width:250px'></div></div>"
+         "<div id=s style='grid-area:s;height:20px'></div></div>"
+         "<div id=m style='display:grid;width:300px;grid-template-columns:minmax(min-content,40px) minmax(auto,1fr)'>"
+         "<div id=w style='width:70px'></div><div id=x></div></div>");
+    expectBox("b", 0, 0, 600, 10);
+    expectBox("h", 0, 25, 350, 30);
+    // The toolbar's 60 px spread over the two rows it spans: each grows by
+    // half of the 10 px their items leave.
+    expectBox("t", 350, 25, 250, 60);
+    expectBox("s", 0, 60, 350, 20);
+    // A content minimum wins over a smaller fixed maximum.
+    expectBox("w", 0, 85, 70, 0);
+    expectBox("x", 70, 85, 230, 0);
+}
+
 TEST_F(GridLayoutTest, ItemLayoutInArea)
 {
     page("<div id=g style='display:grid;grid-template-columns:200px;grid-template-rows:300px'>"

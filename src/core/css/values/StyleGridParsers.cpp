@@ -24,7 +24,8 @@ bool isFunctionWord(const std::string& word, const char* prefix)
 
 bool parseGridTrackList(const CSSValueTokenList&, GridTrackSizeVector&, uint32_t flags, bool repeatsAllowed, bool flexAllowed);
 
-// A minmax() end: a length, fr (maximum only), or 0 without a unit or as 0%.
+// A minmax() end: a length, fr (maximum only), 0 without a unit or as 0%,
+// or one of the keywords auto, min-content and max-content.
 bool breadthFromUnit(const std::string& unit, float number, bool flexAllowed, GridTrackBreadth& out)
 {
     if (unit == "fr") {
@@ -46,6 +47,19 @@ bool breadthFromUnit(const std::string& unit, float number, bool flexAllowed, Gr
 
 bool readMinMaxEnd(CSSValueScanner& scanner, bool flexAllowed, GridTrackBreadth& out)
 {
+    // A keyword end: auto, min-content or max-content.
+    if (scanner.peek() >= 'a' && scanner.peek() <= 'z') {
+        scanner.readIdentifier(CSSValueScanner::kIdentifierDash);
+        if (scanner.word == "auto")
+            out = GridTrackBreadth(Length());
+        else if (scanner.word == "min-content")
+            out = GridTrackBreadth::fromKind(GridTrackBreadth::MinContentKind);
+        else if (scanner.word == "max-content")
+            out = GridTrackBreadth::fromKind(GridTrackBreadth::MaxContentKind);
+        else
+            return false;
+        return true;
+    }
     if (!parseNumber(scanner) || !isFiniteCSSNumber(scanner.number))
         return false;
     float number = scanner.number;

@@ -27,6 +27,21 @@ bool isPixelLength(const GridTrackBreadth& breadth)
     return breadth.kind == GridTrackBreadth::LengthKind && breadth.length.type() == Length::Fixed;
 }
 
+// A breadth that the items' content sizes: auto, min-content or
+// max-content.
+bool isContentBreadth(const GridTrackBreadth& breadth)
+{
+    return breadth.kind == GridTrackBreadth::MinContentKind || breadth.kind == GridTrackBreadth::MaxContentKind
+        || (breadth.kind == GridTrackBreadth::LengthKind && breadth.length.isAuto());
+}
+
+// A row other than auto whose height its items give.
+bool rowSizedByContent(const GridTrack& track)
+{
+    return track.type == GridTrackType::MinContent || track.type == GridTrackType::MaxContent
+        || (track.type == GridTrackType::MinMax && isContentBreadth(track.maxBreadth));
+}
+
 double flexValueOf(const GridTrack& track)
 {
     if (track.type == GridTrackType::Flexible)
@@ -86,7 +101,9 @@ struct SpannedTracks {
     bool flexible { false };
 };
 
-SpannedTracks spannedTracks(const std::vector<GridTrack>& tracks, const GridLine& startLine, const GridLine& endLine)
+// Rows count their content-sized tracks among the auto ones.
+SpannedTracks spannedTracks(
+    const std::vector<GridTrack>& tracks, const GridLine& startLine, const GridLine& endLine, bool rows = false)
 {
     SpannedTracks spanned;
     spanned.start = std::max<uint64_t>(startLine.lineOrZero(), 1);
@@ -94,7 +111,7 @@ SpannedTracks spannedTracks(const std::vector<GridTrack>& tracks, const GridLine
     for (uint64_t i = spanned.start; i < spanned.end; ++i) {
         spanned.flexible |= tracks[i].type == GridTrackType::Flexible;
         spanned.sum += tracks[i].baseSize;
-        spanned.autoCount += tracks[i].type == GridTrackType::Auto;
+        spanned.autoCount += tracks[i].type == GridTrackType::Auto || (rows && rowSizedByContent(tracks[i]));
     }
     return spanned;
 }
@@ -211,11 +228,19 @@ void GridLayout::sizeColumnsFromItems()
             if (isPixelLength(track.minBreadth)) {
                 minimum = LayoutUnit::fromFloat(track.minBreadth.length.value());
                 track.baseSize = minimum;
-            } else if (track.minBreadth.kind == GridTrackBreadth::LengthKind && track.minBreadth.length.isAuto()) {
+            } else if (track.minBreadth.kind == GridTrackBreadth::MaxContentKind) {
+                track.baseSize = high;
+            } else if (isContentBreadth(track.minBreadth)) {
                 track.baseSize = low;
             }
-            if (isPixelLength(track.maxBreadth))
+            if (isPixelLength(track.maxBreadth)) {
                 track.growthLimit = max(LayoutUnit::fromFloat(track.maxBreadth.length.value()), minimum);
+            } else if (isContentBreadth(track.maxBreadth)) {
+                // Grown by maximizing up to what the items ask for.
+                bool minContent = track.maxBreadth.kind == GridTrackBreadth::MinContentKind;
+                track.growthLimit = max(track.growthLimit,
+                    max(track.baseSize, minContent ? item.minContentContribution : item.maxContentContribution));
+            }
             break;
         }
         default:
@@ -241,14 +266,18 @@ void GridLayout::sizeColumnsFromItems()
     }
 }
 
-// Grows the auto columns (and minmax columns with a px maximum) towards
-// their growth limits in equal shares of the free width.
+// Grows the auto columns (and minmax columns with a px or content-sized
+// maximum) towards their growth limits in equal shares of the free width.
 void GridLayout::maximizeColumns()
 {
     std::vector<GridTrack*> growable;
     for (size_t i = 1; i < columns.size(); ++i) {
         GridTrack& track = columns[i];
-        if (track.type == GridTrackType::Auto || (track.type == GridTrackType::MinMax && isPixelLength(track.maxBreadth)))
+        bool minMax = track.type == GridTrackType::MinMax
+            && (isPixelLength(track.maxBreadth) || isContentBreadth(track.maxBreadth));
+        if (minMax)
+            track.growthLimit = max(track.growthLimit, track.baseSize);
+        if (track.type == GridTrackType::Auto || minMax)
             growable.push_back(&track);
     }
     LayoutUnit free = availableWidth - columnsExtent();
@@ -372,11 +401,16 @@ void GridLayout::sizeRowsFromItems()
             track.growthLimit = value;
         } else if (track.type == GridTrackType::Flexible) {
             track.baseSize = value;
+        } else if (rowSizedByContent(track)) {
+            // A min-content or max-content row, or a minmax() one with
+            // such a maximum: as tall as its items (at least the minimum).
+            track.baseSize = value;
+            track.growthLimit = value;
         }
     }
     auto span = [](const GridItem& item) { return item.rowEnd.lineOrZero() - item.rowStart.lineOrZero(); };
     for (GridItem* item : spanningItems(items, [](const GridItem& each) { return each.rowSpan(); }, span)) {
-        SpannedTracks spanned = spannedTracks(rows, item->rowStart, item->rowEnd);
+        SpannedTracks spanned = spannedTracks(rows, item->rowStart, item->rowEnd, true);
         if (!item->rowEnd.isDefinite || spanned.flexible || !spanned.autoCount)
             continue;
         double share = std::trunc(gridPixels(item->rowContribution - spanned.sum) / spanned.autoCount * 64);
@@ -386,7 +420,7 @@ void GridLayout::sizeRowsFromItems()
                                                          : LayoutUnit::fromRaw(static_cast<int32_t>(share));
         for (uint64_t i = spanned.start; i < spanned.end; ++i) {
             GridTrack& track = rows[i];
-            if (track.type != GridTrackType::Auto)
+            if (track.type != GridTrackType::Auto && !rowSizedByContent(track))
                 continue;
             track.baseSize += shareUnit;
             track.growthLimit = track.baseSize;
