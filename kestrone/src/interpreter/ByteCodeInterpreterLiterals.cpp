@@ -48,6 +48,9 @@ struct ObjectLiteralBuilder {
     // The structure made at the end goes into the start record and the
     // VM's structure cache (cleared when a key repeats or an accessor comes).
     bool rememberStructure;
+    // With a remembered structure the values go straight into the object's
+    // own block, which has room for every member: this counts them.
+    uint32_t directCount;
     StructureEntryVector keys;
     std::vector<StoredValue, GCAllocator<StoredValue>> values;
     Object* object;
@@ -87,13 +90,23 @@ void retainStructure(ByteCodeBlock* block, ObjectStructure* structure)
 void startObjectLiteral(ExecutionState& state, Record::BuildObjectLiteral* record, Value* registerFile)
 {
     ObjectLiteralBuilder* builder = builderAt(registerFile, record->builder);
-    auto* object = new Object(state);
-    new (builder) ObjectLiteralBuilder { static_cast<bool>(record->flags & MayRememberStructure),
-        record->rememberedStructure != 0, static_cast<bool>(record->flags & MayRememberStructure), {}, {}, object,
-        record };
-    if (!builder->hasStructure)
+    // (The member count saturates: a literal of more members than it can
+    // tell finds its structure through the VM's cache instead.)
+    bool countFits = record->memberCount < UINT16_MAX;
+    bool hasStructure = record->rememberedStructure != 0 && countFits;
+    bool remember = (record->flags & MayRememberStructure) && countFits;
+    // A literal that evaluated before knows its structure: its object is one
+    // block with room for the values after the object's words, filled as the
+    // members are evaluated (no values array, no builder vector to drop).
+    Object* object = hasStructure
+        ? Object::createWithInlineValues(state, state.context()->objectPrototype(state), record->memberCount)
+        : new Object(state);
+    new (builder) ObjectLiteralBuilder { static_cast<bool>(record->flags & MayRememberStructure), hasStructure,
+        remember, 0, {}, {}, object, record };
+    if (!hasStructure) {
         builder->keys.reserve(record->memberCount);
-    builder->values.reserve(record->memberCount);
+        builder->values.reserve(record->memberCount);
+    }
     registerFile[record->dst] = Value(object);
 }
 
@@ -126,7 +139,9 @@ void addObjectLiteralEntry(ExecutionState& state, Record::BuildObjectLiteralEntr
                 state, name.toPropertyKeyValue(state), (record->flags & IsGetter) ? "get " : "set "));
     }
     if (builder->hasStructure) {
-        builder->values.push_back(StoredValue(value));
+        // Only plain names without accessors or repeats remember a
+        // structure, so every member here is the next data value.
+        builder->object->values()[builder->directCount++] = StoredValue(value);
         return;
     }
     StructureKey key = name.toStructureKey(state);
@@ -226,7 +241,8 @@ Value ByteCodeLiteralRoutines::finishObjectLiteral(ExecutionState& state, ByteCo
     ObjectStructure* structure = nullptr;
     if (builder->hasStructure) {
         structure = reinterpret_cast<ObjectStructure*>(start->rememberedStructure);
-        KESTRONE_RELEASE_ASSERT(structure->propertyCount() == count);
+        KESTRONE_RELEASE_ASSERT(structure->propertyCount() == builder->directCount);
+        object->setStructure(structure);
     } else {
         VMInstance* instance = state.context()->vmInstance();
         if (builder->useStructureCache)
@@ -240,14 +256,14 @@ Value ByteCodeLiteralRoutines::finishObjectLiteral(ExecutionState& state, ByteCo
                 instance->insertCachedStructure(structure);
             }
         }
+        StoredValue* values = nullptr;
+        if (count) {
+            values = static_cast<StoredValue*>(GC_MALLOC(count * sizeof(StoredValue)));
+            KESTRONE_RELEASE_ASSERT(values);
+            memcpy(static_cast<void*>(values), builder->values.data(), count * sizeof(StoredValue));
+        }
+        object->adoptLiteralProperties(structure, values);
     }
-    StoredValue* values = nullptr;
-    if (count) {
-        values = static_cast<StoredValue*>(GC_MALLOC(count * sizeof(StoredValue)));
-        KESTRONE_RELEASE_ASSERT(values);
-        memcpy(static_cast<void*>(values), builder->values.data(), count * sizeof(StoredValue));
-    }
-    object->adoptLiteralProperties(structure, values);
     // The registers go back to plain values.
     for (size_t index = 0; index < builderRegisterCount; index++)
         registers[index] = Value();

@@ -74,6 +74,25 @@ TEST_F(ObjectLiterals, LiteralsEvaluatedAgain)
         { "function d() { return {x: 1} } function g() { return {get x() { return 2 }} } d(); d(); g(); g(); d().x + g().x + d().x",
           "4" },
         { "function f(k) { return {[k]: 1, a: 2} } f('a').a + f('b').b", "3" },
+        // Later evaluations fill the object's own block as the members come:
+        // the same site evaluated again inside a member, members added and
+        // deleted afterwards, `__proto__` among them, a member that throws
+        // and one that suspends a generator.
+        { "function t(d) { return {l: d ? t(d - 1) : null, d: d, r: d ? t(d - 1) : null} }"
+          " function sum(n) { return n ? n.d + sum(n.l) + sum(n.r) : 0 } t(2); sum(t(3)) + ',' + Object.keys(t(1)).join('')",
+          "11,ldr" },
+        { "function f(v) { return {a: v, b: v + 1} } f(0); var o = f(1); o.c = 3; o.d = 4; o.e = 5; delete o.a;"
+          " var p = f(7); delete p.b; p.x = 8; Object.keys(o).join('') + o.b + o.e + JSON.stringify(p)",
+          "bcde25{\"a\":7,\"x\":8}" },
+        { "function f(p, v) { return {__proto__: p, a: v} } f(null, 0); var o = f({z: 9}, 2);"
+          " o.z + o.a + Object.keys(o).join('') + Object.getPrototypeOf(f(null, 1))",
+          "11anull" },
+        { "function f(g) { return {a: 1, b: g(), c: 3} } f(() => 2); var n = 0;"
+          " try { f(() => { throw 5 }) } catch (e) { n = e } n + JSON.stringify(f(() => 4))",
+          "5{\"a\":1,\"b\":4,\"c\":3}" },
+        { "function* g() { return {a: yield 1, b: yield 2} } function run() { var it = g(); it.next(); it.next('x');"
+          " return it.next('y').value } run(); var o = run(); o.a + o.b",
+          "xy" },
     };
     expectAll(cases, std::size(cases));
 }
