@@ -32,7 +32,7 @@
         const Value& right = KESTRONE_REGISTER(record->right);                                                        \
         Value result;                                                                                                 \
         int32_t exact;                                                                                                \
-        if (bothInt32(left, right)) {                                                                      \
+        if (left.isInt32() && right.isInt32()) {                                                                      \
             if (!overflowBuiltin(left.asInt32(), right.asInt32(), &exact))                                            \
                 result = Value(exact);                                                                                \
             else                                                                                                      \
@@ -59,7 +59,7 @@
         const Value& left = KESTRONE_REGISTER(record->left);                                                          \
         const Value& right = KESTRONE_REGISTER(record->right);                                                        \
         bool holds;                                                                                                   \
-        if (bothInt32(left, right))                                                                        \
+        if (bothInt32(left, right))                                                                                   \
             holds = left.asInt32() relation right.asInt32();                                                          \
         else if (left.isNumber() && right.isNumber())                                                                 \
             holds = left.asNumber() relation right.asNumber();                                                        \
@@ -77,7 +77,7 @@
         KESTRONE_RECORD(Name);                                                                                        \
         const Value& left = KESTRONE_REGISTER(record->left);                                                          \
         const Value& right = KESTRONE_REGISTER(record->right);                                                        \
-        if (bothInt32(left, right)) {                                                                      \
+        if (bothInt32(left, right)) {                                                                                 \
             int32_t a = left.asInt32();                                                                               \
             int32_t b = right.asInt32();                                                                              \
             KESTRONE_REGISTER(record->dst) = Value(static_cast<int32_t>(expression));                                 \
@@ -126,7 +126,7 @@ KESTRONE_DEFINE_OPCODE(Multiply)
     const Value& right = KESTRONE_REGISTER(record->right);
     Value result;
     int32_t product;
-    if (bothInt32(left, right)) {
+    if (left.isInt32() && right.isInt32()) {
         int32_t a = left.asInt32();
         int32_t b = right.asInt32();
         if (!a || !b) {
@@ -796,7 +796,7 @@ KESTRONE_DEFINE_OPCODE(JumpIfNullish)
         const Value& left = KESTRONE_REGISTER(record->left);                                                          \
         const Value& right = KESTRONE_REGISTER(record->right);                                                        \
         bool holds;                                                                                                   \
-        if (bothInt32(left, right))                                                                        \
+        if (bothInt32(left, right))                                                                                   \
             holds = record->orEqual ? left.asInt32() <= right.asInt32() : left.asInt32() < right.asInt32();          \
         else if (left.isNumber() && right.isNumber())                                                                 \
             holds = record->orEqual ? left.asNumber() <= right.asNumber() : left.asNumber() < right.asNumber();      \
