@@ -39,11 +39,31 @@ struct GrexCharacterClass {
     bool matchesAll : 1;
     // Set by the builder of the classes of strings; nothing reads it.
     bool stringsFlag : 1;
+    // asciiBits holds the members below U+0080 (bit c % 64 of word c / 64),
+    // so that a test of an ASCII character reads one word. Set by
+    // fillAsciiBits once the class's lists are final; until then the lists
+    // answer.
+    bool hasAsciiBits : 1;
+    uint64_t asciiBits[2] = { 0, 0 };
 
     GrexCharacterClass()
         : matchesAll(false)
         , stringsFlag(false)
+        , hasAsciiBits(false)
     {
+    }
+
+    void fillAsciiBits()
+    {
+        asciiBits[0] = asciiBits[1] = 0;
+        auto set = [&](uint32_t c) { asciiBits[c >> 6] |= uint64_t(1) << (c & 63); };
+        for (uint32_t c : asciiSingles)
+            set(c);
+        for (const ClassRange& range : asciiRanges) {
+            for (uint32_t c = range.first; c <= range.last && c < 0x80; c++)
+                set(c);
+        }
+        hasAsciiBits = true;
     }
 };
 

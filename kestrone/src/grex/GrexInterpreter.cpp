@@ -96,8 +96,11 @@ bool classContains(const GrexCharacterClass& characterClass, uint32_t c)
 {
     if (characterClass.matchesAll)
         return true;
-    if (c < 0x80)
+    if (c < 0x80) {
+        if (characterClass.hasAsciiBits)
+            return (characterClass.asciiBits[c >> 6] >> (c & 63)) & 1;
         return searchList(characterClass.asciiSingles, c, singleOrder) || searchList(characterClass.asciiRanges, c, rangeOrder);
+    }
     return searchList(characterClass.nonAsciiSingles, c, singleOrder)
         || searchList(characterClass.nonAsciiRanges, c, rangeOrder);
 }
@@ -126,7 +129,17 @@ public:
 
 private:
     MatchStatus runDisjunction(const CompiledDisjunction&, DisjunctionState*, bool backtrack);
-    MatchStatus countStep();
+    // One step of a match: the clock and the embedder's budget are asked
+    // every so many steps, out of line.
+    MatchStatus countStep()
+    {
+        bool clockDue = !--m_remainingSteps;
+        bool budgetDue = ++m_budgetTick == stepsPerBudgetStep;
+        if (__builtin_expect(!(clockDue | budgetDue), 1))
+            return MatchStatus::Match;
+        return countDueStep(clockDue, budgetDue);
+    }
+    MatchStatus countDueStep(bool clockDue, bool budgetDue);
     bool stackExhausted() const
     {
         volatile char probe = 0;
@@ -260,17 +273,21 @@ uint64_t matchTimeLimit()
 }
 
 template<typename CharType>
-MatchStatus Interpreter<CharType>::countStep()
+MatchStatus Interpreter<CharType>::countDueStep(bool clockDue, bool budgetDue)
 {
-    if (!--m_remainingSteps) {
+    if (clockDue) {
         m_remainingSteps = matchClockInterval;
         int64_t now = threadMilliseconds();
-        if (m_clockStart < 0)
+        if (m_clockStart < 0) {
             m_clockStart = now;
-        else if (uint64_t(now - m_clockStart) >= s_matchTimeLimit)
+        } else if (uint64_t(now - m_clockStart) >= s_matchTimeLimit) {
+            // The budget's tick of this step is taken back: the attempt
+            // ends without it.
+            m_budgetTick--;
             return MatchStatus::TooManySteps;
+        }
     }
-    if (++m_budgetTick == stepsPerBudgetStep) {
+    if (budgetDue) {
         m_budgetTick = 0;
         // The last budget step is left for the throw after the attempt.
         if (Kestrone::ExecutionBudget::remaining() <= 1)

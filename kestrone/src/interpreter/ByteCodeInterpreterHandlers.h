@@ -59,7 +59,7 @@
         const Value& left = KESTRONE_REGISTER(record->left);                                                          \
         const Value& right = KESTRONE_REGISTER(record->right);                                                        \
         bool holds;                                                                                                   \
-        if (left.isInt32() && right.isInt32())                                                                        \
+        if (bothInt32(left, right))                                                                                   \
             holds = left.asInt32() relation right.asInt32();                                                          \
         else if (left.isNumber() && right.isNumber())                                                                 \
             holds = left.asNumber() relation right.asNumber();                                                        \
@@ -77,7 +77,7 @@
         KESTRONE_RECORD(Name);                                                                                        \
         const Value& left = KESTRONE_REGISTER(record->left);                                                          \
         const Value& right = KESTRONE_REGISTER(record->right);                                                        \
-        if (left.isInt32() && right.isInt32()) {                                                                      \
+        if (bothInt32(left, right)) {                                                                                 \
             int32_t a = left.asInt32();                                                                               \
             int32_t b = right.asInt32();                                                                              \
             KESTRONE_REGISTER(record->dst) = Value(static_cast<int32_t>(expression));                                 \
@@ -174,7 +174,7 @@ KESTRONE_DEFINE_OPCODE(Remainder)
     KESTRONE_RECORD(Remainder);
     const Value& left = KESTRONE_REGISTER(record->left);
     const Value& right = KESTRONE_REGISTER(record->right);
-    if (left.isInt32() && right.isInt32() && right.asInt32()) {
+    if (bothInt32(left, right) && right.asInt32()) {
         // The sign of the dividend: a zero remainder of a negative dividend
         // is -0. Computed in 64 bits, so INT32_MIN % -1 cannot trap.
         int64_t dividend = left.asInt32();
@@ -219,7 +219,9 @@ KESTRONE_DEFINE_OPCODE(Decrement)
 KESTRONE_DEFINE_OPCODE(IncrementKeepOld)
 {
     KESTRONE_RECORD(IncrementKeepOld);
-    Value old = ByteCodeInterpreter::toNumeric(*state, KESTRONE_REGISTER(record->source));
+    // A number is its own numeric value: only other kinds take the routine.
+    const Value& source = KESTRONE_REGISTER(record->source);
+    Value old = source.isNumber() ? source : ByteCodeInterpreter::toNumeric(*state, source);
     KESTRONE_REGISTER(record->old) = old;
     if (old.isInt32() && old.asInt32() < INT32_MAX)
         KESTRONE_REGISTER(record->dst) = Value(old.asInt32() + 1);
@@ -233,7 +235,9 @@ KESTRONE_DEFINE_OPCODE(IncrementKeepOld)
 KESTRONE_DEFINE_OPCODE(DecrementKeepOld)
 {
     KESTRONE_RECORD(DecrementKeepOld);
-    Value old = ByteCodeInterpreter::toNumeric(*state, KESTRONE_REGISTER(record->source));
+    // A number is its own numeric value: only other kinds take the routine.
+    const Value& source = KESTRONE_REGISTER(record->source);
+    Value old = source.isNumber() ? source : ByteCodeInterpreter::toNumeric(*state, source);
     KESTRONE_REGISTER(record->old) = old;
     if (old.isInt32() && old.asInt32() > -INT32_MAX)
         KESTRONE_REGISTER(record->dst) = Value(old.asInt32() - 1);
@@ -290,7 +294,7 @@ KESTRONE_DEFINE_OPCODE(LooseEquals)
     const Value& left = KESTRONE_REGISTER(record->left);
     const Value& right = KESTRONE_REGISTER(record->right);
     bool equal;
-    if (left.isInt32() && right.isInt32())
+    if (bothInt32(left, right))
         equal = left == right;
     else if (left.isUndefinedOrNull() || right.isUndefinedOrNull())
         // x == null: undefined and null equal each other and nothing else.
@@ -307,7 +311,7 @@ KESTRONE_DEFINE_OPCODE(StrictEquals)
     const Value& left = KESTRONE_REGISTER(record->left);
     const Value& right = KESTRONE_REGISTER(record->right);
     // undefined and null have one word each.
-    bool equal = ((left.isInt32() && right.isInt32()) || left.isUndefinedOrNull() || right.isUndefinedOrNull())
+    bool equal = ((bothInt32(left, right)) || left.isUndefinedOrNull() || right.isUndefinedOrNull())
         ? left == right
         : left.strictEqualsTo(*state, right);
     KESTRONE_REGISTER(record->dst) = Value(equal != static_cast<bool>(record->negate));
@@ -350,7 +354,7 @@ KESTRONE_DEFINE_OPCODE(ShiftRightUnsigned)
     const Value& right = KESTRONE_REGISTER(record->right);
     // A result above INT32_MAX (from a negative left operand) becomes a
     // double; operands of other kinds than numbers take the routine.
-    if (left.isInt32() && right.isInt32() && left.asInt32() >= 0 && right.asInt32() >= 0)
+    if (bothInt32(left, right) && left.asInt32() >= 0 && right.asInt32() >= 0)
         KESTRONE_REGISTER(record->dst) = Value(left.asInt32() >> (right.asInt32() & 31));
     else if (left.isNumber() && right.isNumber())
         KESTRONE_REGISTER(record->dst)
@@ -792,7 +796,7 @@ KESTRONE_DEFINE_OPCODE(JumpIfNullish)
         const Value& left = KESTRONE_REGISTER(record->left);                                                          \
         const Value& right = KESTRONE_REGISTER(record->right);                                                        \
         bool holds;                                                                                                   \
-        if (left.isInt32() && right.isInt32())                                                                        \
+        if (bothInt32(left, right))                                                                                   \
             holds = record->orEqual ? left.asInt32() <= right.asInt32() : left.asInt32() < right.asInt32();          \
         else if (left.isNumber() && right.isNumber())                                                                 \
             holds = record->orEqual ? left.asNumber() <= right.asNumber() : left.asNumber() < right.asNumber();      \
@@ -815,7 +819,7 @@ KESTRONE_DEFINE_OPCODE(JumpOnEquality)
     const Value& left = KESTRONE_REGISTER(record->left);
     const Value& right = KESTRONE_REGISTER(record->right);
     bool equal;
-    if (left.isInt32() && right.isInt32())
+    if (bothInt32(left, right))
         equal = left == right;
     else if (left.isUndefinedOrNull() || right.isUndefinedOrNull())
         // undefined and null have one word each, and loosely equal each

@@ -25,6 +25,7 @@
 #include "runtime/ObjectEnvironmentRecord.h"
 #include "runtime/ObjectStructure.h"
 #include "runtime/PrivateMembers.h"
+#include "runtime/RegExpObject.h"
 #include "runtime/RopeString.h"
 #include "runtime/SandBox.h"
 #include "runtime/ScriptFunctionObject.h"
@@ -443,7 +444,15 @@ Value ByteCodeInterpreter::getNamedSlow(ExecutionState& state, const Value& base
 void ByteCodeInterpreter::setNamedSlow(ExecutionState& state, const Value& base, String* name, const Value& value)
 {
     if (base.isObject()) {
-        static_cast<Object*>(base.asPointerValue())->setThrowsExceptionWhenStrictMode(state, atomName(name), value, base);
+        auto* object = static_cast<Object*>(base.asPointerValue());
+        // A RegExp's lastIndex is always its own data property, kept in a
+        // field: while it is writable, the store is the field's.
+        if (name == state.context()->staticStrings().lastIndex.string() && object->isRegExpObject()
+            && static_cast<RegExpObject*>(object)->isLastIndexWritable()) {
+            static_cast<RegExpObject*>(object)->setLastIndex(state, value);
+            return;
+        }
+        object->setThrowsExceptionWhenStrictMode(state, atomName(name), value, base);
         return;
     }
     // A write to a primitive may run a setter on the prototype chain but can

@@ -48,6 +48,13 @@ inline void combineDoubles(const Value& left, const Value& right, Value& destina
 #endif
 }
 
+// Whether both operands are int32: their top 16 bits are all ones only
+// when both words' are, so one test of the words' AND answers.
+inline bool bothInt32(const Value& left, const Value& right)
+{
+    return ((left.word() & right.word()) >> 48) == 0xFFFF;
+}
+
 // ToInt32 of a number operand of a bitwise operator: an int32 as it is; a
 // double strictly between -2^31 - 1 and 2^31 by truncation, which is then
 // exact; anything else (large, infinite, NaN) by the modular conversion.

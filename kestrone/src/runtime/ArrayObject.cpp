@@ -11,6 +11,7 @@
 #include "runtime/VMInstance.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <gc.h>
 #include <new>
@@ -178,8 +179,14 @@ void ArrayObject::growFast(size_t capacity, bool pointerFree)
     auto* values = static_cast<Value*>(pointerFree ? GC_MALLOC_ATOMIC(bytes) : GC_MALLOC(bytes));
     if (!values)
         throw std::bad_alloc();
-    for (size_t position = 0; position < capacity; position++)
-        values[position] = position < m_fastCapacity ? m_fastValues[position] : Value(Value::EmptyValue);
+    // The old elements are copied as they are and the rest are holes (the
+    // empty value is the zero word; only the scanned kind comes cleared).
+    size_t kept = m_fastCapacity;
+    if (kept)
+        memcpy(static_cast<void*>(values), m_fastValues, kept * sizeof(Value));
+    static_assert(sizeof(Value) == sizeof(uint64_t), "a value is one word");
+    if (pointerFree)
+        memset(static_cast<void*>(values + kept), 0, (capacity - kept) * sizeof(Value));
     m_fastValues = values;
     m_fastCapacity = static_cast<uint32_t>(capacity);
     m_valuesPointerFree = pointerFree;

@@ -13,6 +13,7 @@
 #include "runtime/ErrorObject.h"
 #include "runtime/ExecutionState.h"
 #include "runtime/GlobalObject.h"
+#include "runtime/KestroneAssert.h"
 #include "runtime/LegacyRegExpStatics.h"
 #include "runtime/NativeAccessorPropertyData.h"
 #include "runtime/ObjectStructure.h"
@@ -24,6 +25,7 @@
 #include "runtime/builtins/BuiltinInstallation.h"
 
 #include <cstring>
+#include <gc.h>
 #include <new>
 
 namespace Kestrone {
@@ -482,6 +484,10 @@ ArrayObject* RegExpObject::createRegExpMatchedArray(
 {
     StaticStrings& strings = state.context()->staticStrings();
     std::vector<Value, GCAllocator<Value>> elements;
+    size_t elementCount = 0;
+    for (const auto& pairs : result.matches)
+        elementCount += pairs.size();
+    elements.reserve(elementCount);
     for (const auto& pairs : result.matches) {
         for (const auto& pair : pairs)
             elements.push_back(pair.start == RegExpMatchRecord::unset ? Value()
@@ -494,8 +500,6 @@ ArrayObject* RegExpObject::createRegExpMatchedArray(
         array->defineOwnProperty(
             state, ObjectPropertyName(name), ObjectPropertyDescriptor(value, Builtins::dataPropertyAttributes));
     };
-    define(strings.index, Value(static_cast<double>(first.front().start)));
-    define(strings.input, Value(subject));
 
     const GrexPattern* pattern = m_grexPattern;
     bool named = pattern && !pattern->namedGroups.empty();
@@ -540,6 +544,25 @@ ArrayObject* RegExpObject::createRegExpMatchedArray(
         return Value(groups);
     };
 
+    Value index(static_cast<double>(first.front().start));
+    VMInstance* vm = state.context()->vmInstance();
+    if (!(m_option & HasIndices) && array->structure() == vm->rootStructure()) {
+        // The usual result: a fresh array gets index, input and groups at
+        // once, as the prebuilt structure of the three, instead of three
+        // definitions by name.
+        Value groups = makeGroups([&](uint32_t group) { return elements[group]; });
+        auto* values = static_cast<StoredValue*>(GC_MALLOC(3 * sizeof(StoredValue)));
+        KESTRONE_RELEASE_ASSERT(values);
+        values[0] = StoredValue(index);
+        values[1] = StoredValue(Value(subject));
+        values[2] = StoredValue(groups);
+        array->adoptLiteralProperties(vm->regExpMatchArrayStructure(), values);
+        if (!m_legacyFeaturesEnabled)
+            legacyStatics(state).invalidate();
+        return array;
+    }
+    define(strings.index, index);
+    define(strings.input, Value(subject));
     if (m_option & HasIndices) {
         std::vector<Value, GCAllocator<Value>> indices;
         for (const auto& pair : first) {

@@ -126,6 +126,7 @@ public:
     Value lastIndex() const { return m_lastIndex.toValue(); }
     // Writes lastIndex directly; TypeError when it is not writable.
     void setLastIndex(ExecutionState& state, const Value& value);
+    bool isLastIndexWritable() const { return !m_lastIndexNotWritable; }
 
     // The accessor record of "lastIndex" in the RegExp structure.
     static NativeAccessorPropertyData* lastIndexAccessorData();

@@ -1,11 +1,21 @@
 // The class of RegExp.prototype objects: the only objects that answer the
 // RegExp prototype type test, in any realm. They are not RegExp objects
 // (no source, flags or lastIndex).
+//
+// The String and RegExp methods match natively only while exec and the flag
+// getters are the built-in ones. Finding them by name on every call cost
+// more than many a match, so the object remembers where it last found them:
+// while its structure is the one it had then, the same slots hold the same
+// kinds of property, and comparing their values answers.
 #pragma once
 
 #include "runtime/PrototypeObject.h"
 
+#include <cstdint>
+
 namespace Kestrone {
+
+class ObjectStructure;
 
 class RegExpPrototypeObject : public PrototypeObject {
 public:
@@ -15,6 +25,21 @@ public:
     }
 
     bool isRegExpPrototypeObject() const override { return true; }
+
+    // exec and the flag getters (in the order of `flagGetterCount` names the
+    // caller keeps) whose slots were remembered.
+    static constexpr size_t flagGetterCount = 9;
+    // Whether the remembered slots are still this object's and hold `exec`
+    // as a data value and accessor pairs with `getters` as their getters.
+    bool holdsRememberedProtocol(Object* exec, Object* const* getters) const;
+    // Remembers the slots of the current structure; each slot must hold what
+    // holdsRememberedProtocol compares (the caller checked it by name).
+    void rememberProtocolSlots(uint32_t execSlot, const uint32_t* getterSlots);
+
+private:
+    ObjectStructure* m_protocolStructure = nullptr;
+    uint32_t m_execSlot = 0;
+    uint32_t m_getterSlots[flagGetterCount] = {};
 };
 
 } // namespace Kestrone

@@ -37,11 +37,25 @@ TypedArrayObject::NumberKindTags TypedArrayObject::readNumberKindTags()
         kinds.tags[static_cast<int>(TypedArrayType::kind)] = TypedArrayKindObject<TypedArrayType::kind>::readClassTag();
     KESTRONE_FOR_EACH_TYPED_ARRAY_KIND(KESTRONE_READ_TAG)
 #undef KESTRONE_READ_TAG
-    kinds.lowest = UINTPTR_MAX;
-    kinds.highest = 0;
-    for (uintptr_t tag : kinds.tags) {
-        kinds.lowest = std::min(kinds.lowest, tag);
-        kinds.highest = std::max(kinds.highest, tag);
+    // The first shift whose five bits tell every kind apart.
+    kinds.shift = -1;
+    for (int shift = 3; shift < 40 && kinds.shift < 0; shift++) {
+        uint32_t taken = 0;
+        bool distinct = true;
+        for (uintptr_t tag : kinds.tags) {
+            uint32_t bit = 1u << ((tag >> shift) & kindSlotMask);
+            distinct = distinct && !(taken & bit);
+            taken |= bit;
+        }
+        if (distinct)
+            kinds.shift = shift;
+    }
+    if (kinds.shift >= 0) {
+        for (int kind = 0; kind < numberKindCount; kind++) {
+            uintptr_t slot = (kinds.tags[kind] >> kinds.shift) & kindSlotMask;
+            kinds.slotTags[slot] = kinds.tags[kind];
+            kinds.slotKinds[slot] = static_cast<int8_t>(kind);
+        }
     }
     return kinds;
 }

@@ -90,14 +90,18 @@ protected:
     KeyKind classify(ExecutionState& state, const ObjectPropertyName& name, size_t& index) const;
 
 private:
-    // The class tags of the number kinds (codes 0 to 8), with their lowest
-    // and highest address so that most other objects fail one range test;
-    // read from probes when the library loads.
+    // The class tags of the number kinds (codes 0 to 8), placed in a table
+    // of 32 slots by bits of the tag chosen when the library loads so that
+    // no two kinds share a slot: a lookup is one load and one comparison.
+    // Slots no kind takes hold tag 0, which no object has. Should no bits
+    // separate the kinds, `shift` is -1 and the kinds are searched in turn.
     static constexpr int numberKindCount = 9;
+    static constexpr uintptr_t kindSlotMask = 31;
     struct NumberKindTags {
         uintptr_t tags[numberKindCount];
-        uintptr_t lowest;
-        uintptr_t highest;
+        int shift;
+        uintptr_t slotTags[kindSlotMask + 1];
+        int8_t slotKinds[kindSlotMask + 1];
     };
     static NumberKindTags readNumberKindTags();
     static const NumberKindTags s_numberKindTags;
@@ -148,6 +152,14 @@ public:
         } else {
             if (index >= m_arrayLength || !value.isNumber())
                 return false;
+            // An int32 goes to an integer kind by its low bits (ToInt8 and
+            // the like are modular), without a trip through a double.
+            if constexpr (std::is_integral<Element>::value && T != TypedArrayType::Uint8Clamped) {
+                if (value.isInt32()) {
+                    elements()[index] = static_cast<Element>(static_cast<uint32_t>(value.asInt32()));
+                    return true;
+                }
+            }
             elements()[index] = ElementTraits<T>::fromNumber(value.asNumber());
             return true;
         }
@@ -225,8 +237,10 @@ inline int TypedArrayObject::numberKindOf(const PointerValue* value)
 {
     uintptr_t tag = *reinterpret_cast<const uintptr_t*>(value);
     const NumberKindTags& kinds = s_numberKindTags;
-    if (tag < kinds.lowest || tag > kinds.highest)
-        return -1;
+    if (__builtin_expect(kinds.shift >= 0, 1)) {
+        uintptr_t slot = (tag >> kinds.shift) & kindSlotMask;
+        return kinds.slotTags[slot] == tag ? kinds.slotKinds[slot] : -1;
+    }
     for (int kind = 0; kind < numberKindCount; kind++) {
         if (kinds.tags[kind] == tag)
             return kind;

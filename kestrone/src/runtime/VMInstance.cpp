@@ -145,6 +145,10 @@ VMInstance::VMInstance(const char* locale, const char* timezone)
     ObjectStructure* argumentsBase = m_rootStructure->addProperty(length, plain)->addProperty(iterator, plain);
     m_structureForMappedArguments = argumentsBase->addProperty(callee, plain);
     m_structureForUnmappedArguments = argumentsBase->addProperty(callee, hiddenAccessorPair);
+    const StructureAttributes enumerable(plain.word() | StructureAttributes::enumerable);
+    m_regExpMatchArrayStructure = m_rootStructure->addProperty(StructureKey(m_staticStrings.index), enumerable)
+                                      ->addProperty(StructureKey(m_staticStrings.input), enumerable)
+                                      ->addProperty(StructureKey(m_staticStrings.groups), enumerable);
 }
 
 void VMInstance::somePrototypeObjectDefineIndexedProperty(ExecutionState&)

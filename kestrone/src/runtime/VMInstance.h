@@ -254,6 +254,9 @@ public:
     // "lastIndex" as a writable, hidden, non-configurable native accessor
     // over the RegExp object's own field.
     ObjectStructure* regExpObjectStructure() const { return m_regExpObjectStructure; }
+    // index, input and groups, in that order, as plain enumerable data: the
+    // properties exec's result array gets beside its elements.
+    ObjectStructure* regExpMatchArrayStructure() const { return m_regExpMatchArrayStructure; }
 
     // The parsed patterns of the VM's RegExp objects (emptied at a
     // collection above 64 entries, and whatever its size when memory is
@@ -300,6 +303,7 @@ private:
     ObjectStructure* m_structureForMappedArguments = nullptr;
     ObjectStructure* m_structureForUnmappedArguments = nullptr;
     ObjectStructure* m_regExpObjectStructure = nullptr;
+    ObjectStructure* m_regExpMatchArrayStructure = nullptr;
     // Both in collected, scanned memory.
     RegExpPatternCache* m_regExpPatternCache = nullptr;
     String** m_regExpFlagsStrings = nullptr;

@@ -137,6 +137,17 @@ TEST_F(BuiltinArray, LongArraysOfHolesStayFastWhileFilledInOrder)
     EXPECT_EQ(run("c[1500000] + ',' + c.length + ',' + c.indexOf(1)"), "1,2000000,1500000");
 }
 
+// A vector that grows keeps its elements and reads its new room as holes,
+// whether it holds only numbers (a vector the collector does not scan) or
+// collected values.
+TEST_F(BuiltinArray, GrowingVectorsKeepTheirElementsAndReadHolesPastThem)
+{
+    EXPECT_EQ(run("function fill(v) { var a = []; for (var i = 0; i < 3000; i++) a[i] = v; a[3500] = v; var holes = 0;"
+                  " for (var j = 0; j < a.length; j++) if (!(j in a)) holes++; return [a.length, holes, a[3499], a[2999] === v].join(); }"
+                  " [fill(1.5), fill({}), fill('s')].join(';')"),
+        "3501,500,,true;3501,500,,true;3501,500,,true");
+}
+
 TEST_F(BuiltinArray, TheGlobalIsInstalledOnFirstReadAndBecomesAPlainDataProperty)
 {
     GlobalObject* global = context.globalObject();

@@ -44,6 +44,19 @@ TEST_F(BuiltinRegExp, ExecAndTest)
 {
     static const Case cases[] = {
         { "var m = /(a)|(b)/.exec('xa'); [m.length, m.index, m.input, m[1], m[2], m.groups].join()", "3,1,xa,a,," },
+        { "var m = /(a)/.exec('ba'); JSON.stringify(Object.getOwnPropertyNames(m))"
+          " + JSON.stringify(Object.getOwnPropertyDescriptor(m, 'input'))",
+          "[\"0\",\"1\",\"length\",\"index\",\"input\",\"groups\"]"
+          "{\"value\":\"ba\",\"writable\":true,\"enumerable\":true,\"configurable\":true}" },
+        { "var m = /(a)/.exec('ba'); m.index = 9; delete m.groups; m.z = 1; [m.index, 'groups' in m, Object.keys(m)].join('|')",
+          "9|false|0,1,index,input,z" },
+        // Named stores to lastIndex, before and after it stops being writable.
+        { "var r = /a/g; function s(x, v) { x.lastIndex = v; return x.lastIndex }"
+          " [s(r, 3), s(r, 'x'), s(r, 4), (Object.freeze(r), s(r, 7)), s(r, 8)].join()",
+          "3,x,4,4,4" },
+        { "(function () { 'use strict'; var r = Object.freeze(/a/); try { r.lastIndex = 1 } catch (e) {"
+          " return e.name + r.lastIndex } })()",
+          "TypeError0" },
         { "var m = /(?<x>a)(z)?/d.exec('ba'); JSON.stringify([m.indices, m.indices.groups, m.groups])",
           "[[[1,2],[1,2],null],{\"x\":[1,2]},{\"x\":\"a\"}]" },
         { "Object.getPrototypeOf(/(?<x>a)/.exec('a').groups)", "null" },
@@ -180,6 +193,9 @@ TEST_F(BuiltinRegExp, StringMethods)
         { "var r = /a/; r.lastIndex = 3; 'aa'.replace(r, 'b') + r.lastIndex", "ba3" },
         { "var r = /a/g; r.lastIndex = 3; 'aa'.replace(r, 'b') + r.lastIndex + 'aa'.split(r) + r.lastIndex", "bb0,,0" },
         // A script-changed exec, flags or species takes the protocol.
+        { "var before = 'abc'.replace(/b/, 'X'), e = RegExp.prototype.exec; RegExp.prototype.exec = function () { return null };"
+          " var during = 'abc'.replace(/b/, 'X'); RegExp.prototype.exec = e; [before, during, 'abc'.replace(/b/, 'X')].join()",
+          "aXc,abc,aXc" },
         { "var n = 0, r = /a/g; r.exec = function (s) { n++; return RegExp.prototype.exec.call(this, s) };"
           " 'aa'.replace(r, 'b') + n",
           "bb3" },

@@ -38,6 +38,11 @@ TEST_F(BuiltinTypedArray, ElementsByIntegerKey)
           "  Float64Array].map(function (T) { return fill(new T(4)); }).join(';')",
             ",0,100,-56,44,;,0,100,200,44,;,0,100,200,255,;,0,100,200,300,;,0,100,200,300,;,0,100,200,300,;"
             ",0,100,200,300,;,0.5,100.5,200.5,300.5,;,0.5,100.5,200.5,300.5," },
+        { "function put(a, i, v) { a[i] = v; return a[i]; } [Int8Array, Uint8Array, Uint8ClampedArray, Int16Array,"
+          "  Uint16Array, Int32Array, Uint32Array, Float32Array].map(function (T) { return [put(new T(1), 0, 200),"
+          "  put(new T(1), 0, -1), put(new T(1), 0, 70000), put(new T(1), 0, -2147483648)].join(' '); }).join(';')",
+            "-56 -1 112 0;200 255 112 0;200 0 255 0;200 -1 4464 0;200 65535 4464 0;200 -1 70000 -2147483648;"
+            "200 4294967295 70000 2147483648;200 -1 70000 -2147483648" },
         { "function put(a, i, v) { a[i] = v; return a[i]; } var a = new Int16Array(3);"
           "[put(a, 0, -40000), put(a, 1, '7'), put(a, 2, { valueOf: function () { return 9; } }), put(a, 0, true),"
           "  put(a, -1, 5), put(a, 3, 5), Object.keys(a).join('|')].join()",

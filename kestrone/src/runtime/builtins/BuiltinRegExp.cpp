@@ -256,21 +256,34 @@ bool hasInitialRegExpProtocol(ExecutionState& state, const Value& value, bool fo
     if (regexp->getPrototypeObject(state) != prototype)
         return false;
     StaticStrings& strings = state.context()->staticStrings();
-    ObjectGetResult exec = prototype->getOwnProperty(state, ObjectPropertyName(strings.exec));
-    if (!exec.hasValue() || !exec.isDataProperty() || exec.isNativeAccessor()
-        || exec.value(state, Value(prototype)) != Value(global->regexpExecFunction(state)))
-        return false;
     Object* const* getters = global->regexpInitialGetters();
     auto hasInitialGetter = [&](Object* holder, const ObjectPropertyName& name, Object* getter) {
         ObjectGetResult own = holder->getOwnProperty(state, name);
         return own.hasValue() && own.isAccessorProperty() && !own.isNativeAccessor()
             && own.accessorPair()->getterValue() == Value(getter);
     };
-    const AtomicString* getterNames[] = { &strings.flags, &strings.hasIndices, &strings.global, &strings.ignoreCase,
-        &strings.multiline, &strings.dotAll, &strings.unicode, &strings.unicodeSets, &strings.sticky };
-    for (size_t i = 0; i < 9; i++) {
-        if (!hasInitialGetter(prototype, ObjectPropertyName(*getterNames[i]), getters[i]))
+    auto* protocolHolder = static_cast<RegExpPrototypeObject*>(prototype);
+    if (!protocolHolder->holdsRememberedProtocol(global->regexpExecFunction(state), getters)) {
+        ObjectGetResult exec = prototype->getOwnProperty(state, ObjectPropertyName(strings.exec));
+        if (!exec.hasValue() || !exec.isDataProperty() || exec.isNativeAccessor()
+            || exec.value(state, Value(prototype)) != Value(global->regexpExecFunction(state)))
             return false;
+        const AtomicString* getterNames[RegExpPrototypeObject::flagGetterCount] = { &strings.flags,
+            &strings.hasIndices, &strings.global, &strings.ignoreCase, &strings.multiline, &strings.dotAll,
+            &strings.unicode, &strings.unicodeSets, &strings.sticky };
+        for (size_t i = 0; i < RegExpPrototypeObject::flagGetterCount; i++) {
+            if (!hasInitialGetter(prototype, ObjectPropertyName(*getterNames[i]), getters[i]))
+                return false;
+        }
+        // All found as they were made: their slots answer the next calls.
+        auto slotOf = [&](const AtomicString& name) {
+            return static_cast<uint32_t>(
+                prototype->structure()->findProperty(ObjectPropertyName(name).toStructureKey(state)).index);
+        };
+        uint32_t getterSlots[RegExpPrototypeObject::flagGetterCount];
+        for (size_t i = 0; i < RegExpPrototypeObject::flagGetterCount; i++)
+            getterSlots[i] = slotOf(*getterNames[i]);
+        protocolHolder->rememberProtocolSlots(slotOf(strings.exec), getterSlots);
     }
     if (!forSplit)
         return true;
