@@ -23,6 +23,7 @@
 #include "runtime/PromiseObject.h"
 #include "runtime/ObjectPropertyDescriptor.h"
 #include "runtime/ObjectStructure.h"
+#include "runtime/PlainCallFrame.h"
 #include "runtime/StaticStrings.h"
 #include "runtime/String.h"
 
@@ -377,24 +378,19 @@ Value ScriptFunctionObject::run(ExecutionState& state, const Value& thisValue, s
     if (__builtin_expect(plainBlock != nullptr, 1)) {
         ActiveFrame activeFrame(plainBlock);
         Value* registers = reinterpret_cast<Value*>(frameRegisters);
-        plainBlock->fillPlainCallFrame(registers, argc, argv);
+        PlainCallFrame frame;
+        LexicalEnvironment* environment
+            = frame.setUp(state, this, plainBlock, thisValue, argc, argv, newTarget, registers);
         Value* slots = registers + plainBlock->requiredOperandRegisters();
-        Value receiver = thisValue;
         bool strict = plainBlock->hasFlag(ByteCodeBlock::StrictCode);
-        if (!strict && !thisValue.isObject()) {
-            receiver = thisValue.isUndefinedOrNull() ? Value(context->globalThisValue())
-                                                     : Value(thisValue.toObject(state));
-        }
-        auto* record = ::new (frameRecord) FunctionEnvironmentRecord(this, receiver, newTarget, true);
-        auto* environment = ::new (frameEnvironment) LexicalEnvironment(record, m_outer);
         // Code without try, with or blocks with records of their own needs
         // no completion slots: the state is the six words of every state.
         if (plainBlock->hasFlag(ByteCodeBlock::NeedsExtendedExecutionState)) {
             ExtendedExecutionState calleeState(context, environment, &state, argc, argv, strict);
-            return enterBody(calleeState, plainBlock, registers, slots, receiver, this, givesThrows);
+            return enterBody(calleeState, plainBlock, registers, slots, slots[0], this, givesThrows);
         }
         ExecutionState calleeState = ExecutionState::forScriptCall(context, environment, &state, argc, argv, strict);
-        return enterBody(calleeState, plainBlock, registers, slots, receiver, this, givesThrows);
+        return enterBody(calleeState, plainBlock, registers, slots, slots[0], this, givesThrows);
     }
 
     InterpretedCodeBlock* code = info->compiled;

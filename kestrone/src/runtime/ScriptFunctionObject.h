@@ -46,6 +46,8 @@ public:
     // The realm of the function's script.
     Context* getFunctionRealm(ExecutionState& state) override;
     String* source() const { return m_source; }
+    // The environment the function closed over.
+    LexicalEnvironment* outerEnvironment() const { return m_outer; }
     // The object whose prototype `super` property lookups in the function
     // start from (methods of classes and object literals); null for others.
     Object* homeObject() const { return m_homeObject; }
