@@ -318,8 +318,9 @@ TEST_F(ScriptFunctions, PlainCallFramesAroundTheParameters)
 }
 
 // Plain calls the loop runs in frames of its own: a throw from several
-// calls deep reaches the caller's catch and the calls after it return to
-// the right places; receivers as a native call sees them; recursion deeper
+// calls deep reaches the caller's catch (through a native call, or as a
+// value through calls made straight from the try part) and the calls after
+// it return to the right places; receivers as a native call sees them; recursion deeper
 // than the loop's frames hold goes on natively and comes back.
 TEST_F(ScriptFunctions, CallsTheLoopRunsItself)
 {
@@ -328,7 +329,7 @@ TEST_F(ScriptFunctions, CallsTheLoopRunsItself)
         manyLocals += (i ? ", l" : "l") + std::to_string(i);
     const Case cases[] = {
         { "function t(n){ if (!n) throw new Error('deep'); return t(n - 1) + 1 }"
-          " function c(n){ try { return t(n) } catch (e) { return e.message } }"
+          " function c(n){ try { return t.call(null, n) + t(n) } catch (e) { return e.message } }"
           " function sum(n){ return n ? n + sum(n - 1) : 0 }"
           " [c(5), c(0), sum(10), c(3), t.length, sum(3)].join()",
             "deep,deep,55,deep,1,6" },
