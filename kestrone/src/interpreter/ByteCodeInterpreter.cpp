@@ -76,39 +76,55 @@ Value ByteCodeInterpreter::interpret(ExecutionState* state, ByteCodeBlock* block
 // records, pauses: those return through the native frames that opened
 // them) goes on here in a frame of the interpreter's stack; the caller's
 // program-counter slot shows the call record from the frame meanwhile.
-// The call spends a step of the budget as a native call does.
+// The call spends a step of the budget as a native call does. A construct
+// makes its receiver first (`construct` is true: the function is its own
+// new.target) and its return answers through finishConstruct.
+#define KESTRONE_ENTER_PLAIN_FRAME(function, calleeBlock, construct, receiverValue, argc, argv, resultRegister, next)  \
+    InlineCallStack::Frame* frame = InlineCallStack::push(calleeBlock->totalRegisters() + 1);                         \
+    if (__builtin_expect(frame != nullptr, 1)) {                                                                      \
+        frame->block = calleeBlock;                                                                                   \
+        calleeBlock->enterFrame();                                                                                    \
+        frame->constructed = construct ? function->createConstructReceiver(*state, function) : nullptr;             \
+        ExecutionBudget::spend();                                                                                     \
+        frame->callerState = state;                                                                                   \
+        frame->callerCode = published;                                                                                \
+        frame->callerRegisters = registerFile;                                                                        \
+        frame->result = (resultRegister);                                                                             \
+        frame->callerNext = (next);                                                                                   \
+        size_t calleeArgc = (argc);                                                                                   \
+        Value* calleeArgv = (argv);                                                                                   \
+        Value* calleeRegisters = frame->registers();                                                                  \
+        LexicalEnvironment* environment = frame->call.setUp(*state, function, calleeBlock,                            \
+            construct ? Value(frame->constructed) : (receiverValue), calleeArgc, calleeArgv,                          \
+            construct ? function : nullptr, calleeRegisters);                                                         \
+        ::new (&frame->state) ExecutionState(ExecutionState::forScriptCall(state->context(), environment, state,      \
+            calleeArgc, calleeArgv, calleeBlock->hasFlag(ByteCodeBlock::StrictCode)));                                \
+        state->setProgramCounterSlot(&frame->callerCode.record);                                                      \
+        state = &frame->state;                                                                                        \
+        state->setProgramCounterSlot(&published.record);                                                              \
+        block = calleeBlock;                                                                                          \
+        published.block = calleeBlock;                                                                                \
+        registerFile = calleeRegisters;                                                                               \
+        programCounter = calleeBlock->code();                                                                         \
+        KESTRONE_NEXT_INSTRUCTION();                                                                                  \
+    }                                                                                                                 \
+    InlineCallStack::makeReady();
+
 #define KESTRONE_ENTER_SCRIPT_CALL(target, receiverValue, argc, argv, resultRegister, next)                           \
     if (target->isScriptFunctionObject()) {                                                                           \
         auto* function = static_cast<ScriptFunctionObject*>(target);                                                  \
         ByteCodeBlock* calleeBlock = function->codeBlock()->plainCallBlock;                                           \
         if (calleeBlock && !calleeBlock->hasFlag(ByteCodeBlock::NeedsExtendedExecutionState)) {                       \
-            InlineCallStack::Frame* frame = InlineCallStack::push(calleeBlock->totalRegisters() + 1);                 \
-            if (__builtin_expect(frame != nullptr, 1)) {                                                              \
-                frame->block = calleeBlock;                                                                           \
-                calleeBlock->enterFrame();                                                                            \
-                ExecutionBudget::spend();                                                                             \
-                frame->callerState = state;                                                                           \
-                frame->callerCode = published;                                                                        \
-                frame->callerRegisters = registerFile;                                                                \
-                frame->result = (resultRegister);                                                                     \
-                frame->callerNext = (next);                                                                           \
-                size_t calleeArgc = (argc);                                                                           \
-                Value* calleeArgv = (argv);                                                                           \
-                Value* calleeRegisters = frame->registers();                                                          \
-                LexicalEnvironment* environment = frame->call.setUp(                                                  \
-                    *state, function, calleeBlock, receiverValue, calleeArgc, calleeArgv, nullptr, calleeRegisters);  \
-                ::new (&frame->state) ExecutionState(ExecutionState::forScriptCall(state->context(), environment,     \
-                    state, calleeArgc, calleeArgv, calleeBlock->hasFlag(ByteCodeBlock::StrictCode)));                 \
-                state->setProgramCounterSlot(&frame->callerCode.record);                                              \
-                state = &frame->state;                                                                                \
-                state->setProgramCounterSlot(&published.record);                                                      \
-                block = calleeBlock;                                                                                  \
-                published.block = calleeBlock;                                                                        \
-                registerFile = calleeRegisters;                                                                       \
-                programCounter = calleeBlock->code();                                                                 \
-                KESTRONE_NEXT_INSTRUCTION();                                                                          \
-            }                                                                                                         \
-            InlineCallStack::makeReady();                                                                             \
+            KESTRONE_ENTER_PLAIN_FRAME(function, calleeBlock, false, receiverValue, argc, argv, resultRegister, next)  \
+        }                                                                                                             \
+    }
+#define KESTRONE_ENTER_SCRIPT_CONSTRUCT(callee, argc, argv, resultRegister, next)                                     \
+    if (callee.isPointerValue() && callee.asPointerValue()->isScriptFunctionObject()) {                               \
+        auto* function = static_cast<ScriptFunctionObject*>(callee.asPointerValue());                                 \
+        ByteCodeBlock* calleeBlock = function->codeBlock()->plainCallBlock;                                           \
+        if (calleeBlock && !calleeBlock->hasFlag(ByteCodeBlock::NeedsExtendedExecutionState)                          \
+            && function->ScriptFunctionObject::isConstructor()) {                                                     \
+            KESTRONE_ENTER_PLAIN_FRAME(function, calleeBlock, true, Value(), argc, argv, resultRegister, next)        \
         }                                                                                                             \
     }
 // The return of a call the run took itself: the value goes to the caller's
@@ -123,6 +139,9 @@ Value ByteCodeInterpreter::interpret(ExecutionState* state, ByteCodeBlock* block
         block = frame->callerCode.block;                                                                              \
         published.block = block;                                                                                      \
         registerFile = frame->callerRegisters;                                                                        \
+        if (__builtin_expect(frame->constructed != nullptr, 0)) {                                                     \
+            returned = frame->call.record()->function()->finishConstruct(frame->constructed, returned);              \
+        }                                                                                                             \
         *frame->result = returned;                                                                                    \
         programCounter = frame->callerNext;                                                                           \
         InlineCallStack::pop(frame);                                                                                  \
@@ -132,7 +151,9 @@ Value ByteCodeInterpreter::interpret(ExecutionState* state, ByteCodeBlock* block
 #include "interpreter/ByteCodeInterpreterHandlers.h"
 
 #undef KESTRONE_LEAVE_SCRIPT_CALL
+#undef KESTRONE_ENTER_SCRIPT_CONSTRUCT
 #undef KESTRONE_ENTER_SCRIPT_CALL
+#undef KESTRONE_ENTER_PLAIN_FRAME
 
     KESTRONE_DEFINE_OPCODE(PopulateHandlerTable)
     {

@@ -7,11 +7,13 @@
 // the same handlers (the dispatch benchmark does).
 
 // A loop may run plain calls of script functions itself: it then defines
-// KESTRONE_ENTER_SCRIPT_CALL(target, receiver, argc, argv, result, next),
-// which goes on in the callee when it takes the call, and
+// KESTRONE_ENTER_SCRIPT_CALL(target, receiver, argc, argv, result, next)
+// and KESTRONE_ENTER_SCRIPT_CONSTRUCT(callee, argc, argv, result, next),
+// which go on in the callee when it takes the call, and
 // KESTRONE_LEAVE_SCRIPT_CALL(value), which goes back to such a caller.
 #ifndef KESTRONE_ENTER_SCRIPT_CALL
 #define KESTRONE_ENTER_SCRIPT_CALL(target, receiver, argc, argv, result, next)
+#define KESTRONE_ENTER_SCRIPT_CONSTRUCT(callee, argc, argv, result, next)
 #define KESTRONE_LEAVE_SCRIPT_CALL(value)
 #endif
 
@@ -908,6 +910,9 @@ KESTRONE_DEFINE_OPCODE(DefineArrayElements)
 KESTRONE_DEFINE_OPCODE(Construct)
 {
     KESTRONE_RECORD(Construct);
+    KESTRONE_ENTER_SCRIPT_CONSTRUCT(KESTRONE_REGISTER(record->callee), record->argumentCount,
+        &KESTRONE_REGISTER(record->firstArgument), &KESTRONE_REGISTER(record->dst),
+        programCounter + Record::Construct::size);
     KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::constructSlow(
         *state, KESTRONE_REGISTER(record->callee), record->argumentCount, &KESTRONE_REGISTER(record->firstArgument));
     KESTRONE_ADVANCE(Construct);

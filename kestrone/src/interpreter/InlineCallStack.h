@@ -23,14 +23,17 @@ public:
         Frame* previous;
         // The callee's byte code, for its active-frame count.
         ByteCodeBlock* block;
-        // The caller: its state, the record and block its program-counter
-        // slot shows while the callee runs, its register file, the register
-        // that takes the result and the record it goes on at.
+        // The caller: its state, its call record and block (what its
+        // program-counter slot shows while the callee runs), its register
+        // file, the register that takes the result and the record it goes
+        // on at.
         ExecutionState* callerState;
         ByteCodeInterpreter::RunningCode callerCode;
         Value* callerRegisters;
         Value* result;
         uint8_t* callerNext;
+        // The receiver of a construct (null for a call).
+        Object* constructed;
         ExecutionState state;
         PlainCallFrame call;
         // The callee's register file follows.

@@ -40,6 +40,9 @@ public:
         return ::new (m_environment) LexicalEnvironment(record, callee->outerEnvironment());
     }
 
+    // The record setUp built.
+    FunctionEnvironmentRecord* record() { return reinterpret_cast<FunctionEnvironmentRecord*>(m_record); }
+
 private:
     alignas(FunctionEnvironmentRecord) unsigned char m_record[sizeof(FunctionEnvironmentRecord)];
     alignas(LexicalEnvironment) unsigned char m_environment[sizeof(LexicalEnvironment)];

@@ -119,27 +119,34 @@ Value ScriptFunctionObject::prototypeProperty(ExecutionState& state)
     return get(state, ObjectPropertyName(prototypeName)).value(state, Value(this));
 }
 
-Value ScriptFunctionObject::construct(ExecutionState& state, size_t argc, Value* argv, Object* newTarget)
+Object* ScriptFunctionObject::createConstructReceiver(ExecutionState& state, Object* target)
 {
-    Object* target = newTarget ? newTarget : this;
     Value prototype = target == this
         ? prototypeProperty(state)
         : target->get(state, ObjectPropertyName(state.context()->staticStrings().prototype)).value(state, Value(target));
-    Object* receiver;
     if (prototype.isObject()) {
-        receiver = Object::createWithInlineValues(
+        return Object::createWithInlineValues(
             state, static_cast<Object*>(prototype.asPointerValue()), m_codeBlock->constructedPropertyCount);
-    } else if (target == this) {
-        receiver = new Object(state);
-    } else {
-        // Object.prototype of new.target's realm (a revoked proxy throws).
-        receiver = new Object(state, target->getFunctionRealm(state)->globalObject()->objectPrototype());
     }
-    Value result = run(state, Value(receiver), argc, argv, target);
+    if (target == this)
+        return new Object(state);
+    // Object.prototype of new.target's realm (a revoked proxy throws).
+    return new Object(state, target->getFunctionRealm(state)->globalObject()->objectPrototype());
+}
+
+Value ScriptFunctionObject::finishConstruct(Object* receiver, const Value& result)
+{
     size_t count = receiver->valueCount();
     if (count > m_codeBlock->constructedPropertyCount)
         m_codeBlock->constructedPropertyCount = static_cast<uint8_t>(std::min<size_t>(count, 32));
     return result.isObject() ? result : Value(receiver);
+}
+
+Value ScriptFunctionObject::construct(ExecutionState& state, size_t argc, Value* argv, Object* newTarget)
+{
+    Object* target = newTarget ? newTarget : this;
+    Object* receiver = createConstructReceiver(state, target);
+    return finishConstruct(receiver, run(state, Value(receiver), argc, argv, target));
 }
 
 ScriptFunctionObject* ScriptFunctionObject::create(

@@ -320,7 +320,8 @@ TEST_F(ScriptFunctions, PlainCallFramesAroundTheParameters)
 // Plain calls the loop runs in frames of its own: a throw from several
 // calls deep reaches the caller's catch (through a native call, or as a
 // value through calls made straight from the try part) and the calls after
-// it return to the right places; receivers as a native call sees them; recursion deeper
+// it return to the right places; receivers as a native call sees them;
+// constructs answer their receiver or the object the body returns; recursion deeper
 // than the loop's frames hold goes on natively and comes back.
 TEST_F(ScriptFunctions, CallsTheLoopRunsItself)
 {
@@ -337,6 +338,12 @@ TEST_F(ScriptFunctions, CallsTheLoopRunsItself)
           " function w(){ return typeof this } var o = { s, p, w };"
           " [s(), p(), w.call(1), p.call(1), o.p(), o.w()].join()",
             "true,undefined,object,number,object,object" },
+        { "function P(a, b){ this.a = a; this.b = b } function R(x){ this.x = x; return { r: x } }"
+          " function Q(x){ 'use strict'; this.x = x; return 5 } function N(){ this.t = new.target === N }"
+          " function T(){ throw new Error('in ctor') } function k(){ try { new T() } catch (e) { return e.message } }"
+          " var r = [new P(1, 2).b, new R(3).r, new Q(4).x, new N().t, Object.getPrototypeOf(new P(1, 2)) === P.prototype, k()];"
+          " P.prototype = null; r.push(Object.getPrototypeOf(new P(1, 2)) === Object.prototype); r.join()",
+            "2,3,4,true,true,in ctor,true" },
     };
     expectAll(cases, std::size(cases));
     EXPECT_EQ(run("function d(n){ " + manyLocals + "; return n ? d(n - 1) + 1 : 0 } d(4000) + d(3)"), "4003");
