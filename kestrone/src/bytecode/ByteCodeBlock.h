@@ -195,9 +195,27 @@ public:
         for (Value* slot = registers; slot < parameters; slot++)
             new (slot) Value();
         // Element by element with the test inside: no call of a copy routine
-        // for the one to three arguments most calls pass.
-        for (size_t index = 0; index < parameterCount; index++)
-            new (&parameters[index]) Value(index < argc ? argv[index] : Value());
+        // for the one to three arguments most calls pass, and no loop for
+        // up to four parameters.
+        switch (parameterCount) {
+        case 4:
+            new (&parameters[3]) Value(argc > 3 ? argv[3] : Value());
+            [[fallthrough]];
+        case 3:
+            new (&parameters[2]) Value(argc > 2 ? argv[2] : Value());
+            [[fallthrough]];
+        case 2:
+            new (&parameters[1]) Value(argc > 1 ? argv[1] : Value());
+            [[fallthrough]];
+        case 1:
+            new (&parameters[0]) Value(argc > 0 ? argv[0] : Value());
+            [[fallthrough]];
+        case 0:
+            break;
+        default:
+            for (size_t index = 0; index < parameterCount; index++)
+                new (&parameters[index]) Value(index < argc ? argv[index] : Value());
+        }
         for (Value* slot = parameters + parameterCount; slot < literals; slot++)
             new (slot) Value();
         new (&registers[total]) Value();

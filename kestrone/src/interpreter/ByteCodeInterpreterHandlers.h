@@ -6,6 +6,17 @@
 // threads through handler addresses; a switch over opcode numbers can include
 // the same handlers (the dispatch benchmark does).
 
+// A loop may run plain calls of script functions itself: it then defines
+// KESTRONE_ENTER_SCRIPT_CALL(target, receiver, argc, argv, result, next)
+// and KESTRONE_ENTER_SCRIPT_CONSTRUCT(callee, argc, argv, result, next),
+// which go on in the callee when it takes the call, and
+// KESTRONE_LEAVE_SCRIPT_CALL(value), which goes back to such a caller.
+#ifndef KESTRONE_ENTER_SCRIPT_CALL
+#define KESTRONE_ENTER_SCRIPT_CALL(target, receiver, argc, argv, result, next)
+#define KESTRONE_ENTER_SCRIPT_CONSTRUCT(callee, argc, argv, result, next)
+#define KESTRONE_LEAVE_SCRIPT_CALL(value)
+#endif
+
 #define KESTRONE_RECORD(Type) auto* record = reinterpret_cast<Record::Type*>(programCounter)
 #define KESTRONE_REGISTER(index) registerFile[index]
 #define KESTRONE_ADVANCE(Type)                \
@@ -855,6 +866,9 @@ KESTRONE_DEFINE_OPCODE(JumpOnEquality)
             KESTRONE_REGISTER(record->dst) = result;                                                                  \
             KESTRONE_ADVANCE(Name);                                                                                   \
         }                                                                                                             \
+        KESTRONE_ENTER_SCRIPT_CALL(target, receiverValue, record->argumentCount,                                      \
+            &KESTRONE_REGISTER(record->firstArgument), &KESTRONE_REGISTER(record->dst),                               \
+            programCounter + Record::Name::size);                                                                     \
         KESTRONE_REGISTER(record->dst)                                                                                \
             = target->call(*state, receiverValue, record->argumentCount, &KESTRONE_REGISTER(record->firstArgument)); \
         KESTRONE_ADVANCE(Name);                                                                                       \
@@ -900,6 +914,9 @@ KESTRONE_DEFINE_OPCODE(DefineArrayElements)
 KESTRONE_DEFINE_OPCODE(Construct)
 {
     KESTRONE_RECORD(Construct);
+    KESTRONE_ENTER_SCRIPT_CONSTRUCT(KESTRONE_REGISTER(record->callee), record->argumentCount,
+        &KESTRONE_REGISTER(record->firstArgument), &KESTRONE_REGISTER(record->dst),
+        programCounter + Record::Construct::size);
     KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::constructSlow(
         *state, KESTRONE_REGISTER(record->callee), record->argumentCount, &KESTRONE_REGISTER(record->firstArgument));
     KESTRONE_ADVANCE(Construct);
@@ -943,6 +960,7 @@ KESTRONE_DEFINE_OPCODE(LoadMetaProperty)
 KESTRONE_DEFINE_OPCODE(Return)
 {
     KESTRONE_RECORD(Return);
+    KESTRONE_LEAVE_SCRIPT_CALL(KESTRONE_REGISTER(record->value));
     return KESTRONE_REGISTER(record->value);
 }
 

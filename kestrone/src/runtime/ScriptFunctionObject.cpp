@@ -23,6 +23,7 @@
 #include "runtime/PromiseObject.h"
 #include "runtime/ObjectPropertyDescriptor.h"
 #include "runtime/ObjectStructure.h"
+#include "runtime/PlainCallFrame.h"
 #include "runtime/StaticStrings.h"
 #include "runtime/String.h"
 
@@ -118,27 +119,34 @@ Value ScriptFunctionObject::prototypeProperty(ExecutionState& state)
     return get(state, ObjectPropertyName(prototypeName)).value(state, Value(this));
 }
 
-Value ScriptFunctionObject::construct(ExecutionState& state, size_t argc, Value* argv, Object* newTarget)
+Object* ScriptFunctionObject::createConstructReceiver(ExecutionState& state, Object* target)
 {
-    Object* target = newTarget ? newTarget : this;
     Value prototype = target == this
         ? prototypeProperty(state)
         : target->get(state, ObjectPropertyName(state.context()->staticStrings().prototype)).value(state, Value(target));
-    Object* receiver;
     if (prototype.isObject()) {
-        receiver = Object::createWithInlineValues(
+        return Object::createWithInlineValues(
             state, static_cast<Object*>(prototype.asPointerValue()), m_codeBlock->constructedPropertyCount);
-    } else if (target == this) {
-        receiver = new Object(state);
-    } else {
-        // Object.prototype of new.target's realm (a revoked proxy throws).
-        receiver = new Object(state, target->getFunctionRealm(state)->globalObject()->objectPrototype());
     }
-    Value result = run(state, Value(receiver), argc, argv, target);
+    if (target == this)
+        return new Object(state);
+    // Object.prototype of new.target's realm (a revoked proxy throws).
+    return new Object(state, target->getFunctionRealm(state)->globalObject()->objectPrototype());
+}
+
+Value ScriptFunctionObject::finishConstruct(Object* receiver, const Value& result)
+{
     size_t count = receiver->valueCount();
     if (count > m_codeBlock->constructedPropertyCount)
         m_codeBlock->constructedPropertyCount = static_cast<uint8_t>(std::min<size_t>(count, 32));
     return result.isObject() ? result : Value(receiver);
+}
+
+Value ScriptFunctionObject::construct(ExecutionState& state, size_t argc, Value* argv, Object* newTarget)
+{
+    Object* target = newTarget ? newTarget : this;
+    Object* receiver = createConstructReceiver(state, target);
+    return finishConstruct(receiver, run(state, Value(receiver), argc, argv, target));
 }
 
 ScriptFunctionObject* ScriptFunctionObject::create(
@@ -377,24 +385,19 @@ Value ScriptFunctionObject::run(ExecutionState& state, const Value& thisValue, s
     if (__builtin_expect(plainBlock != nullptr, 1)) {
         ActiveFrame activeFrame(plainBlock);
         Value* registers = reinterpret_cast<Value*>(frameRegisters);
-        plainBlock->fillPlainCallFrame(registers, argc, argv);
+        PlainCallFrame frame;
+        LexicalEnvironment* environment
+            = frame.setUp(state, this, plainBlock, thisValue, argc, argv, newTarget, registers);
         Value* slots = registers + plainBlock->requiredOperandRegisters();
-        Value receiver = thisValue;
         bool strict = plainBlock->hasFlag(ByteCodeBlock::StrictCode);
-        if (!strict && !thisValue.isObject()) {
-            receiver = thisValue.isUndefinedOrNull() ? Value(context->globalThisValue())
-                                                     : Value(thisValue.toObject(state));
-        }
-        auto* record = ::new (frameRecord) FunctionEnvironmentRecord(this, receiver, newTarget, true);
-        auto* environment = ::new (frameEnvironment) LexicalEnvironment(record, m_outer);
         // Code without try, with or blocks with records of their own needs
         // no completion slots: the state is the six words of every state.
         if (plainBlock->hasFlag(ByteCodeBlock::NeedsExtendedExecutionState)) {
             ExtendedExecutionState calleeState(context, environment, &state, argc, argv, strict);
-            return enterBody(calleeState, plainBlock, registers, slots, receiver, this, givesThrows);
+            return enterBody(calleeState, plainBlock, registers, slots, slots[0], this, givesThrows);
         }
         ExecutionState calleeState = ExecutionState::forScriptCall(context, environment, &state, argc, argv, strict);
-        return enterBody(calleeState, plainBlock, registers, slots, receiver, this, givesThrows);
+        return enterBody(calleeState, plainBlock, registers, slots, slots[0], this, givesThrows);
     }
 
     InterpretedCodeBlock* code = info->compiled;

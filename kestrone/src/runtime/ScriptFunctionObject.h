@@ -46,6 +46,8 @@ public:
     // The realm of the function's script.
     Context* getFunctionRealm(ExecutionState& state) override;
     String* source() const { return m_source; }
+    // The environment the function closed over.
+    LexicalEnvironment* outerEnvironment() const { return m_outer; }
     // The object whose prototype `super` property lookups in the function
     // start from (methods of classes and object literals); null for others.
     Object* homeObject() const { return m_homeObject; }
@@ -60,6 +62,12 @@ public:
     // object, else the realm's Object.prototype) runs the function as its
     // receiver; an object the function returns replaces it.
     Value construct(ExecutionState& state, size_t argc, Value* argv, Object* newTarget) override;
+    // The two ends of a construct around the run of the body: the receiver
+    // (an object whose prototype is the target's "prototype", as above), and
+    // the answer (an object the body returned, else the receiver; the
+    // function learns how many properties its objects get).
+    Object* createConstructReceiver(ExecutionState& state, Object* target);
+    Value finishConstruct(Object* receiver, const Value& result);
     // The function's "prototype" property: read from its slot while the
     // structure still has it there, by the generic lookup otherwise (every
     // `new` and `instanceof` reads it).

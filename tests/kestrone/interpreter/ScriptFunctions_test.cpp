@@ -3,6 +3,7 @@
 #include "ScriptExecutionTestSupport.h"
 
 #include "runtime/ArrayObject.h"
+#include "kestrone/HeapStress.h"
 
 #include <gc.h>
 #include <gtest/gtest.h>
@@ -314,6 +315,52 @@ TEST_F(ScriptFunctions, PlainCallFramesAroundTheParameters)
             "25:16" },
     };
     expectAll(cases, std::size(cases));
+}
+
+// Plain calls the loop runs in frames of its own: a throw from several
+// calls deep reaches the caller's catch (through a native call, or as a
+// value through calls made straight from the try part) and the calls after
+// it return to the right places; receivers as a native call sees them;
+// constructs answer their receiver or the object the body returns; recursion deeper
+// than the loop's frames hold goes on natively and comes back.
+TEST_F(ScriptFunctions, CallsTheLoopRunsItself)
+{
+    std::string manyLocals = "var ";
+    for (int i = 0; i < 30; i++)
+        manyLocals += (i ? ", l" : "l") + std::to_string(i);
+    const Case cases[] = {
+        { "function t(n){ if (!n) throw new Error('deep'); return t(n - 1) + 1 }"
+          " function c(n){ try { return t.call(null, n) + t(n) } catch (e) { return e.message } }"
+          " function sum(n){ return n ? n + sum(n - 1) : 0 }"
+          " [c(5), c(0), sum(10), c(3), t.length, sum(3)].join()",
+            "deep,deep,55,deep,1,6" },
+        { "function s(){ return this === globalThis } function p(){ 'use strict'; return typeof this }"
+          " function w(){ return typeof this } var o = { s, p, w };"
+          " [s(), p(), w.call(1), p.call(1), o.p(), o.w()].join()",
+            "true,undefined,object,number,object,object" },
+        { "function P(a, b){ this.a = a; this.b = b } function R(x){ this.x = x; return { r: x } }"
+          " function Q(x){ 'use strict'; this.x = x; return 5 } function N(){ this.t = new.target === N }"
+          " function T(){ throw new Error('in ctor') } function k(){ try { new T() } catch (e) { return e.message } }"
+          " var r = [new P(1, 2).b, new R(3).r, new Q(4).x, new N().t, Object.getPrototypeOf(new P(1, 2)) === P.prototype, k()];"
+          " P.prototype = null; r.push(Object.getPrototypeOf(new P(1, 2)) === Object.prototype); r.join()",
+            "2,3,4,true,true,in ctor,true" },
+    };
+    expectAll(cases, std::size(cases));
+    EXPECT_EQ(run("function d(n){ " + manyLocals + "; return n ? d(n - 1) + 1 : 0 } d(4000) + d(3)"), "4003");
+}
+
+// Values only the frames of the loop's own calls hold survive collections
+// made in a callee.
+TEST_F(ScriptFunctions, CallFramesOfTheLoopAreRoots)
+{
+    size_t interval = HeapStress::interval();
+    HeapStress::setInterval(2);
+    std::string result = run("function leaf(n){ return [n, { v: n }] }"
+                             " function mid(o, n){ var a = leaf(n), b = leaf(n + 1); return o.k + a[1].v + b[1].v }"
+                             " function top(){ var o = { k: 'k' }, s = ''; for (var i = 0; i < 40; i++)"
+                             " if (mid(o, i) !== 'k' + i + (i + 1)) s += i + ' '; return s + o.k } top()");
+    HeapStress::setInterval(interval);
+    EXPECT_EQ(result, "k");
 }
 
 TEST_F(ScriptFunctions, UnboundedRecursionIsARangeErrorAndTheRealmGoesOn)

@@ -1,0 +1,51 @@
+// The memory of a plain call's function record and environment, and the
+// set-up of such a call (see CodeBlockInfo::plainCallBlock) shared by the
+// native call path and the interpreter's own frames: whichever owns the
+// memory keeps it until the call returns, and nothing keeps the record or
+// the environment past that.
+#pragma once
+
+#include "bytecode/ByteCodeBlock.h"
+#include "runtime/Context.h"
+#include "runtime/EnvironmentRecord.h"
+#include "runtime/FunctionEnvironmentRecord.h"
+#include "runtime/ScriptFunctionObject.h"
+
+#include <new>
+
+namespace Kestrone {
+
+class PlainCallFrame {
+public:
+    // Fills the register file of a call of `callee` whose byte code is
+    // `block` (see ByteCodeBlock::fillPlainCallFrame), stores the receiver
+    // and the callee in the first two variable slots (sloppy code sees the
+    // global this for undefined or null, a wrapper object for another
+    // primitive) and builds the call's record and environment here;
+    // answers the environment.
+    __attribute__((always_inline)) LexicalEnvironment* setUp(ExecutionState& state, ScriptFunctionObject* callee,
+        ByteCodeBlock* block, const Value& thisValue, size_t argc, const Value* argv, Object* newTarget,
+        Value* registers)
+    {
+        block->fillPlainCallFrame(registers, argc, argv);
+        Value* slots = registers + block->requiredOperandRegisters();
+        Value receiver = thisValue;
+        if (!block->hasFlag(ByteCodeBlock::StrictCode) && !thisValue.isObject()) {
+            receiver = thisValue.isUndefinedOrNull() ? Value(state.context()->globalThisValue())
+                                                     : Value(thisValue.toObject(state));
+        }
+        slots[0] = receiver;
+        slots[1] = Value(callee);
+        auto* record = ::new (m_record) FunctionEnvironmentRecord(callee, receiver, newTarget, true);
+        return ::new (m_environment) LexicalEnvironment(record, callee->outerEnvironment());
+    }
+
+    // The record setUp built.
+    FunctionEnvironmentRecord* record() { return reinterpret_cast<FunctionEnvironmentRecord*>(m_record); }
+
+private:
+    alignas(FunctionEnvironmentRecord) unsigned char m_record[sizeof(FunctionEnvironmentRecord)];
+    alignas(LexicalEnvironment) unsigned char m_environment[sizeof(LexicalEnvironment)];
+};
+
+} // namespace Kestrone
