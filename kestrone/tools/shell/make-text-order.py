@@ -7,10 +7,16 @@ executes sits together: the kernel maps a program's code in 64 KiB
 runs around each page it touches, and with the functions of a start-up spread
 over the whole 1.6 MiB of code nearly all of it became resident even for an
 empty script. The list names the functions that runs of the shell execute,
-found with valgrind's callgrind: first those of an empty script, then those of
-the Octane benchmarks given (the suite is read in place), each group by name. Functions that are
-gone since the list was made are ignored by the linker; re-run this script when
-the engine's code has changed much.
+found with valgrind's callgrind: first those of an empty script, most executed
+first, then those of the Octane benchmarks given (the suite is read in place):
+each benchmark in turn adds those it runs that are not listed yet, those that
+more of the benchmarks run first and those the same benchmarks run together.
+A benchmark thus finds the code it runs in few 64 KiB runs (the start-up
+code, the earlier benchmarks' code it shares, its own), where listing the
+benchmarks' code by heat alone spread each one over all of it: the small
+benchmarks, whose peak memory is most their code, come first. Functions that
+are gone since the list was made are ignored by the linker; re-run this
+script when the engine's code has changed much.
 
 With --keep-order the current list is refreshed rather than made anew: the
 empty script's functions move to the front (those already listed in their
@@ -19,9 +25,10 @@ benchmarks run that the list lacks are added at its end, hottest first. That
 gathers code renamed or added since the list was made without reshuffling the
 hot code of the benchmarks, whose pages a new order may spread.
 
-usage: make-text-order.py SHELL [--suite DIR] [--keep-order] [NAME...]
+usage: make-text-order.py SHELL [--suite DIR] [--jobs N] [--keep-order] [NAME...]
 """
 import argparse
+import concurrent.futures
 import os
 import re
 import subprocess
@@ -30,7 +37,8 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(HERE)))
-DEFAULT_BENCHMARKS = ["richards", "deltablue", "navier-stokes", "box2d"]
+DEFAULT_BENCHMARKS = ["richards", "crypto", "raytrace", "navier-stokes", "regexp", "deltablue", "box2d",
+                      "earley-boyer", "splay", "gbemu", "code-load", "pdfjs"]
 # The C runtime's entry point and the start and exit code of its first object
 # (frame_dummy shares that object's one code section with the exit's
 # __do_global_dtors_aux): they run in every start, but the profiles do not
@@ -100,6 +108,7 @@ def main():
     parser.add_argument("--output", default=os.path.join(HERE, "text-order.txt"))
     parser.add_argument("--keep-order", action="store_true",
                         help="refresh the current list instead of making a new one")
+    parser.add_argument("--jobs", type=int, default=4, help="profiles run at once")
     parser.add_argument("names", nargs="*", default=DEFAULT_BENCHMARKS)
     args = parser.parse_args()
 
@@ -113,21 +122,33 @@ def main():
         with open(empty, "w") as f:
             f.write("// Nothing: the time and memory of a start.\n")
         with open(tail, "w") as f:
-            f.write(octane.TAIL)
-        # The empty script's functions first, then the benchmarks' others;
-        # each group with the most executed first, so that the hottest code
-        # shares the fewest pages and cache sets.
+            # Scores print through toFixed above 100 and toPrecision below:
+            # under valgrind they come out small, natively large, so the
+            # profiles take both paths.
+            f.write(octane.TAIL + "BenchmarkSuite.FormatScore(1000);\nBenchmarkSuite.FormatScore(10);\n")
+        # The empty script's functions first, the most executed first, so
+        # that the hottest code shares the fewest pages and cache sets; then
+        # the benchmarks' others.
         first = profile(args.shell, [empty], scratch, "empty")
-        heat = {}
+        runs = []
         for name in args.names:
-            source = os.path.join(args.suite, name + ".js")
-            if not os.path.isfile(source):
-                print("%s: not found, skipped" % source)
+            sources = [os.path.join(args.suite, f) for f in octane.SOURCES.get(name, [name + ".js"])]
+            missing = [source for source in sources if not os.path.isfile(source)]
+            if missing:
+                print("%s: not found, skipped" % missing[0])
                 continue
-            costs = profile(args.shell, [os.path.join(args.suite, "base.js"), source, tail], scratch, name)
+            runs.append((name, [os.path.join(args.suite, "base.js")] + sources + [tail]))
+        # Each profile is one process under valgrind: they run side by side.
+        with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
+            profiles = dict(zip([name for name, _ in runs], pool.map(
+                lambda run: profile(args.shell, run[1], scratch, run[0]), runs)))
+        heat, users = {}, {}
+        for position, name in enumerate(profiles):
+            costs = profiles[name]
             total = sum(costs.values()) or 1
             for function, cost in costs.items():
                 heat[function] = heat.get(function, 0.0) + cost / total
+                users.setdefault(function, []).append(position)
         def hottest_first(functions):
             return sorted(functions, key=lambda function: (-heat.get(function, 0.0), function))
         # The C runtime's code follows the start-up code: left out of the
@@ -141,7 +162,17 @@ def main():
             order += [function for function in current if function not in first]
             order += hottest_first(set(heat) - listed - set(first))
         else:
-            order = hottest_first(first) + ENTRY + hottest_first(set(heat) - set(first))
+            # Each benchmark in turn adds the functions it runs that are not
+            # listed yet: those more benchmarks run first, those the same
+            # benchmarks run together, the hottest first.
+            def by_users(function):
+                return (-len(users[function]), users[function], -heat[function], function)
+            order = hottest_first(first) + ENTRY
+            listed = set(order)
+            for name in profiles:
+                added = sorted(set(profiles[name]) - listed, key=by_users)
+                order += added
+                listed.update(added)
 
     with open(args.output, "w") as f:
         for function in order:
