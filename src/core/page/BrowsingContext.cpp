@@ -219,8 +219,12 @@ void BrowsingContext::updateRepaintTracker()
     m_needsRepaintTracking = false;
     Document* document = this->document();
     Frame* root = document ? document->frame() : nullptr;
-    if (root && m_repaintTracker.collectRepaintRects(root) && m_view)
-        m_view->setNeedsPainting();
+    if (root && m_repaintTracker.collectRepaintRects(root) && m_view) {
+        if (m_repaintTracker.repaintsEverything())
+            m_view->setNeedsFullRepainting();
+        else
+            m_view->setNeedsPainting();
+    }
 }
 
 void BrowsingContext::pause()

@@ -63,13 +63,37 @@ void LayoutRepaintTracker::reset()
     std::vector<bool>().swap(m_previousVisited);
     DamageMap().swap(m_damage);
     std::vector<TrackedClip>().swap(m_clips);
+    m_untracked = false;
+    m_repaintsEverything = false;
+}
+
+bool LayoutRepaintTracker::exceedsTrackedFrames(Frame* root)
+{
+    size_t count = 0;
+    for (Frame* frame = root; frame; frame = frame->traverseNext(root)) {
+        if (++count > maximumTrackedFrames)
+            return true;
+    }
+    return false;
 }
 
 bool LayoutRepaintTracker::collectRepaintRects(Frame* root)
 {
+    bool wasUntracked = m_untracked;
+    m_untracked = root && exceedsTrackedFrames(root);
+    m_repaintsEverything = m_untracked || wasUntracked;
+    if (m_untracked) {
+        // The records of an earlier, smaller tree are given back with the
+        // rest: this layout and the next are repainted whole.
+        m_previous = Records();
+        m_next = Records();
+        std::vector<uint32_t>().swap(m_previousByNode);
+        std::vector<bool>().swap(m_previousVisited);
+        return true;
+    }
     m_next = Records();
     m_clips.clear();
-    m_changed = false;
+    m_changed = wasUntracked;
     m_previousVisited.assign(m_previous.rects.size(), false);
     m_previousLinesCursor = 0;
     if (root)

@@ -22,9 +22,17 @@ class InlineBoxLayoutParentBox;
 
 class LayoutRepaintTracker {
 public:
+    // A frame tree larger than this keeps no records: they would grow with
+    // the page (about 50 bytes a frame), while what a change can damage is
+    // bounded by the view, which such a layout repaints whole instead.
+    static constexpr size_t maximumTrackedFrames = 100000;
+
     // One pass over the frame tree below root (the document frame); true
     // when a rectangle moved, appeared or vanished, or a line changed.
     bool collectRepaintRects(Frame* root);
+    // The last pass compared nothing (the tree is too large to track, or the
+    // pass before kept no records): everything is to be repainted.
+    bool repaintsEverything() const { return m_repaintsEverything; }
 
     // Damage gathered since the last clearDamage, by container node.
     const DamageMap& damage() const { return m_damage; }
@@ -81,6 +89,8 @@ private:
         const Frame* container;
         LayoutRect clip;
     };
+    // Whether the tree below root has more than maximumTrackedFrames frames.
+    static bool exceedsTrackedFrames(Frame* root);
     void visitFrame(Frame*, Frame* container);
     void recordBox(FrameBox&, Frame* container);
     void trackLineItems(FrameBox& block, Frame* container);
@@ -109,6 +119,9 @@ private:
     DamageMap m_damage;
     std::vector<TrackedClip> m_clips;
     bool m_changed { false };
+    // The last pass kept no records.
+    bool m_untracked { false };
+    bool m_repaintsEverything { false };
 };
 
 } // namespace Quendril

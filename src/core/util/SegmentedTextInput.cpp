@@ -254,6 +254,12 @@ void SegmentedTextInput::enterExhaustedState()
     m_current = Segment(String::emptyString);
     m_current.countsLines = false;
     m_empty = true;
+    // A closed input takes no more text: its queue's storage goes. The
+    // slots it popped keep the words of the segments they held, padding
+    // included, and the collector would take a text's address among them
+    // for a pointer, keeping a whole page's source alive with the parser.
+    if (m_closed)
+        SegmentQueue().swap(m_queue);
     selectHandlers();
 }
 

@@ -7,6 +7,7 @@
 #include "core/dom/Element.h"
 #include "core/layout/FrameDocument.h"
 #include "core/page/BrowsingContext.h"
+#include "core/paint/LayoutRepaintTracker.h"
 
 #include <functional>
 #include <string>
@@ -212,6 +213,49 @@ TEST_F(PaintDamageTest, AmongManyParagraphsOnlyTheChangedLinesAreRepainted)
         EXPECT_LE(outcome.updatedHeight, c.rows * 64);
         EXPECT_EQ(incremental, pixels);
     }
+}
+
+// A frame tree too large to track repaints the whole view after a change
+// (its box moved off a place the tracker never recorded); once it is small
+// again, the layout after the one that shrank it is tracked as before.
+TEST_F(PaintDamageTest, APageTooLargeToTrackRepaintsTheWholeViewUntilItShrinks)
+{
+    const std::string moved = "position:absolute;left:200px;top:60px;width:60px;height:30px;background:blue";
+    const std::string start = "position:absolute;left:20px;top:20px;width:60px;height:30px;background:blue";
+    std::vector<RenderOutcome> outcomes;
+    std::vector<uint32_t> incremental;
+    std::vector<uint32_t> fullAfterMove;
+    onEngineThread([&] {
+        giveTarget();
+        std::string page = "<div id=box style='" + start + "'></div><div id=many style='height:10px;overflow:hidden'>";
+        for (size_t i = 0; i <= LayoutRepaintTracker::maximumTrackedFrames; ++i)
+            page += "<div></div>";
+        page += "</div>";
+        Document* document = showPage(page.c_str());
+        renderNow();
+        Element* box = byId(document, "box");
+        box->setAttribute("style", String::fromUTF8(moved.c_str()));
+        outcomes.push_back(renderNow());
+        incremental = pixels;
+        pixels.assign(pixels.size(), kUntouched);
+        view->setNeedsFullRepainting();
+        renderNow();
+        fullAfterMove = pixels;
+        Element* many = byId(document, "many");
+        many->parentNode()->removeChild(many);
+        outcomes.push_back(renderNow());
+        box->setAttribute("style", String::fromUTF8(start.c_str()));
+        outcomes.push_back(renderNow());
+    });
+    ASSERT_EQ(outcomes.size(), 3u);
+    const int64_t wholeView = int64_t(kWidth * 64) * (kHeight * 64);
+    EXPECT_EQ(outcomes[0].updatedWidth, int32_t(kWidth * 64));
+    EXPECT_EQ(outcomes[0].updatedHeight, int32_t(kHeight * 64));
+    EXPECT_EQ(incremental, fullAfterMove);
+    // The layout that shrank the tree had no records to compare with.
+    EXPECT_EQ(int64_t(outcomes[1].updatedWidth) * outcomes[1].updatedHeight, wholeView);
+    EXPECT_TRUE(outcomes[2].rendered);
+    EXPECT_LT(int64_t(outcomes[2].updatedWidth) * outcomes[2].updatedHeight, wholeView);
 }
 
 TEST_F(PaintDamageTest, NothingChangedRepaintsNothing)
