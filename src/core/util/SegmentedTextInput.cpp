@@ -1,7 +1,6 @@
 #include "core/util/SegmentedTextInput.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
 
 namespace Quendril {
@@ -48,23 +47,10 @@ static size_t countInSegment(const SegmentedTextInput::Segment& segment, char32_
             return 0;
         const LChar* at = segment.access.bytes() + segment.position;
         const LChar* stop = segment.access.bytes() + end;
-        // Eight bytes at a time: a byte equal to the character becomes zero
-        // in the exclusive or, exactly the zero bytes get their top bit set
-        // below (no carry crosses bytes), and the multiplication adds those
-        // bits up in the top byte. A character met every few bytes (a tag's
-        // '<') would otherwise cost a search call each.
-        constexpr uint64_t ones = 0x0101010101010101ull;
-        constexpr uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
-        uint64_t pattern = ones * static_cast<uint64_t>(character);
-        for (; stop - at >= 8; at += 8) {
-            uint64_t word;
-            std::memcpy(&word, at, 8);
-            uint64_t x = word ^ pattern;
-            uint64_t zero = ~(((x & low7) + low7) | x | low7);
-            count += static_cast<size_t>(((zero >> 7) * ones) >> 56);
+        while ((at = static_cast<const LChar*>(std::memchr(at, static_cast<int>(character), stop - at)))) {
+            ++count;
+            ++at;
         }
-        for (; at < stop; ++at)
-            count += *at == character;
         return count;
     }
     for (size_t index = segment.position; index < end; ++index)
