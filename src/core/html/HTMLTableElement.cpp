@@ -22,30 +22,35 @@ namespace {
 
 } // namespace
 
+// The insertion hook only drops the cached collections: a table listens
+// to insertions below it once it has one, so a parsed table's rows and
+// cells go in without a call on it for each node.
 HTMLTableElement::HTMLTableElement(Document* document)
     : HTMLElement(document, String::fromASCII("table"))
 {
-    setFlag(ListensToInsertions);
 }
 
 HTMLTableElement::HTMLTableElement(Document* document, const QualifiedName& name)
     : HTMLElement(document, name)
 {
-    setFlag(ListensToInsertions);
 }
 
 HTMLCollection* HTMLTableElement::rows()
 {
-    if (!m_rows)
+    if (!m_rows) {
         m_rows = new HTMLCollection(
             this, CollectionKind::TableRows, TableRowsState::create(this), true);
+        setFlag(ListensToInsertions);
+    }
     return m_rows;
 }
 
 HTMLCollection* HTMLTableElement::tBodies()
 {
-    if (!m_tBodies)
+    if (!m_tBodies) {
         m_tBodies = new HTMLCollection(this, CollectionKind::TableBodies, nullptr, true);
+        setFlag(ListensToInsertions);
+    }
     return m_tBodies;
 }
 

@@ -60,7 +60,8 @@ public:
     // IndexSizeError (1) below -1 or at or above the count.
     void deleteRow(int32_t index);
 
-    // Row changes anywhere below invalidate the rows collection.
+    // Row changes anywhere below invalidate the rows collection. The
+    // insertion hook is called once rows() or tBodies() made a collection.
     void childInserted(Node* parent, Node* child) override;
     void childRemoved(Node* parent, Node* child) override;
     void attributeChanged(const QualifiedName&, String* oldValue, String* newValue, bool attributeAdded,
@@ -144,6 +145,7 @@ public:
     String* ch() const;
     void setCh(String*);
 
+    // Drop the rows collection; insertions call the hook once it exists.
     void childInserted(Node* parent, Node* child) override;
     void childRemoved(Node* parent, Node* child) override;
 
@@ -209,6 +211,7 @@ public:
     String* ch() const;
     void setCh(String*);
 
+    // Drop the cells collection; insertions call the hook once it exists.
     void childInserted(Node* parent, Node* child) override;
     void childRemoved(Node* parent, Node* child) override;
 

@@ -139,16 +139,16 @@ void HTMLTablePartElement::addBorderLeft(CSSStyleDeclaration& declaration, const
 
 // ---- Row groups --------------------------------------------------------------------------------
 
+// A row group, like a row, listens to insertions once it has a rows
+// (cells) collection to drop: see HTMLTableSectionElement::rows.
 HTMLTableSectionElement::HTMLTableSectionElement(Document* document, String* localName)
     : HTMLTablePartElement(document, localName)
 {
-    setFlag(ListensToInsertions);
 }
 
 HTMLTableSectionElement::HTMLTableSectionElement(Document* document, const QualifiedName& name)
     : HTMLTablePartElement(document, name)
 {
-    setFlag(ListensToInsertions);
 }
 
 void HTMLTableSectionElement::collectPresentationalStyle(CSSStyleDeclaration& declaration)
@@ -256,13 +256,11 @@ void HTMLTableCellElement::collectPresentationalStyle(CSSStyleDeclaration& decla
 HTMLTableRowElement::HTMLTableRowElement(Document* document)
     : HTMLTablePartElement(document, String::fromASCII("tr"))
 {
-    setFlag(ListensToInsertions);
 }
 
 HTMLTableRowElement::HTMLTableRowElement(Document* document, const QualifiedName& name)
     : HTMLTablePartElement(document, name)
 {
-    setFlag(ListensToInsertions);
 }
 
 void HTMLTableRowElement::attributeChanged(const QualifiedName& name, String* oldValue, String* newValue,

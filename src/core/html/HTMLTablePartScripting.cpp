@@ -67,8 +67,10 @@ namespace {
 
 HTMLCollection* HTMLTableSectionElement::rows()
 {
-    if (!m_rows)
+    if (!m_rows) {
         m_rows = new HTMLCollection(this, CollectionKind::TableRows, nullptr, true);
+        setFlag(ListensToInsertions);
+    }
     return m_rows;
 }
 
@@ -121,8 +123,10 @@ int32_t HTMLTableRowElement::sectionRowIndex()
 
 HTMLCollection* HTMLTableRowElement::cells()
 {
-    if (!m_cells)
+    if (!m_cells) {
         m_cells = new HTMLCollection(this, CollectionKind::RowCells, nullptr, true);
+        setFlag(ListensToInsertions);
+    }
     return m_cells;
 }
 

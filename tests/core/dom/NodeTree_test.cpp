@@ -7,6 +7,7 @@
 #include "core/dom/HTMLCollection.h"
 #include "core/dom/ProcessingInstruction.h"
 #include "core/dom/ShadowRoot.h"
+#include "core/html/HTMLTableElement.h"
 #include "core/dom/Namespaces.h"
 #include "core/svg/SVGElement.h"
 
@@ -592,10 +593,24 @@ TEST_F(NodeTreeTest, EveryClassWithItsOwnInsertionHookListensForInsertions)
         const char* name = htmlElementFactoryTable[i].localName;
         nodes.push_back({ name, element(name) });
     }
+    // A table, row group or row has nothing for its hook to drop until it
+    // makes its rows (cells) collection: it listens from then on.
+    auto makeTableCollection = [](Node* node) {
+        if (node->isHTMLTableElement())
+            return static_cast<HTMLTableElement*>(node)->rows() != nullptr;
+        if (node->isHTMLTableSectionElement())
+            return static_cast<HTMLTableSectionElement*>(node)->rows() != nullptr;
+        if (node->isHTMLTableRowElement())
+            return static_cast<HTMLTableRowElement*>(node)->cells() != nullptr;
+        return false;
+    };
     size_t listeners = 0;
     for (const auto& [name, node] : nodes) {
         bool ownHook = insertionHookOf(node) != defaultHook;
         listeners += ownHook;
+        bool listenedBefore = node->hasFlag(Node::ListensToInsertions);
+        if (makeTableCollection(node))
+            EXPECT_FALSE(listenedBefore) << name;
         EXPECT_EQ(node->hasFlag(Node::ListensToInsertions), ownHook) << name;
     }
     // Tables, lists, option, textarea, script, style and the documents.

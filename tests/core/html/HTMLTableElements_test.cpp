@@ -266,6 +266,42 @@ TEST_F(HTMLTableElementsTest, RowAndCellIndexes)
     EXPECT_EQ(orphan->cellIndex(), -1);
 }
 
+// Each collection, once read, sees what is inserted below its owner
+// afterwards: a member as a child, and one a level further down (a row into
+// the table's row group).
+TEST_F(HTMLTableElementsTest, CollectionsSeeLaterInsertions)
+{
+    using Read = HTMLCollection* (*)(Element*);
+    Read tableRows = [](Element* e) { return static_cast<HTMLTableElement*>(e)->rows(); };
+    Read tBodies = [](Element* e) { return static_cast<HTMLTableElement*>(e)->tBodies(); };
+    Read sectionRows = [](Element* e) { return static_cast<HTMLTableSectionElement*>(e)->rows(); };
+    Read cells = [](Element* e) { return static_cast<HTMLTableRowElement*>(e)->cells(); };
+    const struct {
+        const char* owner;
+        Read read;
+        const char* member;
+        // The members go into a child of this name, when set.
+        const char* wrapper;
+    } cases[] = {
+        { "table", tableRows, "tr", nullptr },
+        { "table", tableRows, "tr", "tbody" },
+        { "table", tBodies, "tbody", nullptr },
+        { "tbody", sectionRows, "tr", nullptr },
+        { "tr", cells, "td", nullptr },
+        { "tr", cells, "th", nullptr },
+    };
+    for (const auto& c : cases) {
+        std::string label = std::string(c.owner) + " + " + (c.wrapper ? c.wrapper : "") + " " + c.member;
+        Element* owner = element(c.owner);
+        Node* parent = c.wrapper ? owner->appendChild(element(c.wrapper)) : owner;
+        parent->appendChild(element(c.member));
+        HTMLCollection* collection = c.read(owner);
+        ASSERT_EQ(collection->length(), 1u) << label;
+        parent->appendChild(element(c.member));
+        EXPECT_EQ(collection->length(), 2u) << label;
+    }
+}
+
 TEST_F(HTMLTableElementsTest, ScopeAndChar)
 {
     auto* cell = static_cast<HTMLTableCellElement*>(element("th"));

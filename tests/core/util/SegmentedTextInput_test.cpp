@@ -284,4 +284,26 @@ TEST_F(SegmentedTextInputTest, CountsACharacterInWhatIsLeftUpToALimit)
         EXPECT_EQ(input.countOf('<', limit[0]), limit[1]) << "limit " << limit[0];
 }
 
+// A long 8-bit segment is counted a word at a time: every start and limit,
+// with look-alike bytes beside the character (its neighbours, '|' and
+// '\x1c' one bit away, 0x01 and 0x7f) and the character in runs.
+TEST_F(SegmentedTextInputTest, CountsACharacterInLongEightBitText)
+{
+    std::string text;
+    for (int i = 0; i < 5; ++i)
+        text += "<;=<<\x7f" "a\x01<|x\x1c<" + std::string(static_cast<size_t>(i), '<');
+    String* string = String::fromASCII(text.c_str());
+    for (size_t start = 0; start < 10; ++start) {
+        SegmentedTextInput input(string);
+        for (size_t i = 0; i < start; ++i)
+            input.advance();
+        for (size_t limit = 0; limit <= text.size() + 1; ++limit) {
+            size_t end = std::min(text.size(), start + limit);
+            auto expected = static_cast<size_t>(std::count(text.begin() + static_cast<long>(start),
+                text.begin() + static_cast<long>(end), '<'));
+            ASSERT_EQ(input.countOf('<', limit), expected) << "start " << start << " limit " << limit;
+        }
+    }
+}
+
 } // namespace

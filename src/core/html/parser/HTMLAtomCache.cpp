@@ -6,6 +6,7 @@
 #include "core/util/AtomicString.h"
 #include "platform/text/String.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Quendril {
@@ -45,6 +46,74 @@ namespace {
         return i == length || a[i] == b[i];
     }
 
+    // The bytes of a text of at most eight bytes in one word, zero above
+    // the length: two overlapping loads for four bytes and more, three
+    // single bytes below, never a load past the text.
+    inline uint64_t wordOf(const char* bytes, size_t length)
+    {
+        if (length >= 4) {
+            uint32_t low;
+            uint32_t high;
+            std::memcpy(&low, bytes, 4);
+            std::memcpy(&high, bytes + length - 4, 4);
+            return low | (static_cast<uint64_t>(high) << ((length - 4) * 8));
+        }
+        if (!length)
+            return 0;
+        auto byte = [&](size_t i) { return static_cast<uint64_t>(static_cast<unsigned char>(bytes[i])) << (i * 8); };
+        return byte(0) | byte(length / 2) | byte(length - 1);
+    }
+
+    // A text of at most shortLength bytes as two words (the second zero for
+    // eight bytes or fewer).
+    constexpr size_t shortLength = 16;
+    struct ShortText {
+        uint64_t low;
+        uint64_t high;
+        ShortText(const char* bytes, size_t length)
+            : low(wordOf(bytes, std::min<size_t>(length, 8)))
+            , high(length > 8 ? wordOf(bytes + 8, length - 8) : 0)
+        {
+        }
+    };
+
+    // hashHTMLNameBytes of a short text, taken from its words: the same
+    // pieces (eight bytes, then four, then the last up to three) mixed the
+    // same way, so the text lands in the slots it would by its bytes (which
+    // texts share a slot decides which of a page's common texts keep their
+    // strings).
+    inline uint32_t hashOf(const ShortText& text, size_t length)
+    {
+        HTMLNameHash hash(length);
+        size_t taken = 0;
+        // The bytes from taken on, zero above the text's end.
+        uint64_t rest = text.low;
+        if (length >= 8) {
+            hash.mix(text.low);
+            taken = 8;
+            rest = text.high;
+            if (length == 16) {
+                hash.mix(text.high);
+                taken = 16;
+                rest = 0;
+            }
+        }
+        if (length - taken >= 4) {
+            hash.mix(rest & 0xFFFFFFFFu);
+            taken += 4;
+            rest >>= 32;
+        }
+        if (taken < length)
+            hash.mixTail(rest);
+        return hash.finish();
+    }
+
+    // The first of the two slots of a hash.
+    inline size_t firstSlotOf(uint32_t hash, size_t slotCount)
+    {
+        return (hash ^ (hash >> 15)) & (slotCount - 2);
+    }
+
 } // namespace
 
 inline bool HTMLAtomCache::holds(size_t slot, const char* bytes, size_t length) const
@@ -53,19 +122,39 @@ inline bool HTMLAtomCache::holds(size_t slot, const char* bytes, size_t length) 
     return key.length == length && m_atoms[slot] && sameBytes(key.bytes, bytes, length);
 }
 
+inline bool HTMLAtomCache::holdsShort(size_t slot, uint64_t low, uint64_t high, size_t length) const
+{
+    const Key& key = m_keys[slot];
+    uint64_t keyWords[2];
+    std::memcpy(keyWords, key.bytes, sizeof(keyWords));
+    return key.length == length && keyWords[0] == low && keyWords[1] == high && m_atoms[slot];
+}
+
 size_t HTMLAtomCache::slotFor(AtomicStringTable* table, const char* bytes, size_t length)
 {
-    uint32_t hash = hashHTMLNameBytes(bytes, length);
-    size_t first = (hash ^ (hash >> 15)) & (slotCount - 2);
+    // Most names and texts met are short (tag names, class names, the
+    // white space between tags, the words of cells): they are hashed and
+    // compared as two words.
+    size_t first;
+    size_t slot = 0;
+    bool hit = false;
+    if (length <= shortLength) {
+        ShortText text(bytes, length);
+        first = firstSlotOf(hashOf(text, length), slotCount);
+        slot = first;
+        hit = m_atoms
+            && (holdsShort(slot, text.low, text.high, length)
+                || holdsShort(++slot, text.low, text.high, length));
+    } else {
+        first = firstSlotOf(hashHTMLNameBytes(bytes, length), slotCount);
+        slot = first;
+        hit = m_atoms && (holds(slot, bytes, length) || holds(++slot, bytes, length));
+    }
     // Nearly every call is a hit: it is answered here, and only a miss pays
     // for the fill's larger frame.
-    if (m_atoms) {
-        size_t slot = first;
-        bool hit = holds(slot, bytes, length) || holds(++slot, bytes, length);
-        if (hit && (m_keys[slot].atom || !table)) {
-            m_keys[slot].repeated = true;
-            return slot;
-        }
+    if (hit && (m_keys[slot].atom || !table)) {
+        m_keys[slot].repeated = true;
+        return slot;
     }
     return fillSlot(table, bytes, length, first);
 }
@@ -125,6 +214,8 @@ size_t HTMLAtomCache::fillSlot(AtomicStringTable* table, const char* bytes, size
         filled.length = static_cast<uint32_t>(length);
         filled.tag = unknownTag;
         filled.repeated = false;
+        // A short text's key is zero past its length, as its words are.
+        std::memset(filled.bytes, 0, shortLength);
         std::memcpy(filled.bytes, bytes, length);
     }
     return slot;

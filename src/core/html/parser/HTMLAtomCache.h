@@ -67,6 +67,9 @@ private:
     __attribute__((noinline)) size_t fillSlot(AtomicStringTable*, const char* bytes, size_t length, size_t first);
     // The slot holds a string of the bytes.
     bool holds(size_t slot, const char* bytes, size_t length) const;
+    // The same for a text of at most sixteen bytes given as two words (the
+    // bytes in order from the lowest, zero past the length).
+    bool holdsShort(size_t slot, uint64_t low, uint64_t high, size_t length) const;
     String* internClassName(AtomicStringTable&);
 
     struct Key {

@@ -64,6 +64,41 @@ TEST(HTMLAtomCacheTest, SharesTextsWithoutTheTable)
     }
 }
 
+// Texts of every length from none to past the short ones, each beside
+// texts that differ from it in a single byte at every position (or are one
+// byte longer or shorter), keep their own strings: met in turn, again and
+// again, the cache never gives one text's string for another.
+TEST(HTMLAtomCacheTest, TextsDifferingInOneByteStayApart)
+{
+    VexaTest::initializeCollectorForTests();
+    AtomicStringTable& table = AtomicStringTable::current();
+    std::vector<std::string> texts;
+    for (size_t length = 0; length <= 20; ++length) {
+        std::string base;
+        for (size_t i = 0; i < length; ++i)
+            base += static_cast<char>('a' + i % 26);
+        texts.push_back(base);
+        texts.push_back(base + '\0');
+        for (size_t i = 0; i < length; ++i) {
+            std::string changed = base;
+            changed[i] = 'A';
+            texts.push_back(changed);
+        }
+    }
+    HTMLAtomCache cache;
+    for (int round = 0; round < 3; ++round) {
+        for (const std::string& text : texts) {
+            String* shared = cache.share(text.data(), text.size());
+            ASSERT_EQ(shared->length(), text.size());
+            ASSERT_TRUE(shared->equals(text.data(), text.size())) << text << " round " << round;
+            if (round == 2) {
+                String* atom = cache.intern(table, text.data(), text.size());
+                ASSERT_EQ(atom, AtomicString::createAtomicString(table, text.data(), text.size())) << text;
+            }
+        }
+    }
+}
+
 // A tag name's tag is the tree builder's tag for its atom, whether its slot
 // was filled by a tag name, by the same bytes as a text, or by colliding
 // texts in between.
