@@ -56,7 +56,7 @@ TEST_F(ElementAttributesTest, NamesAreLowerCasedOnlyForHTMLElementsOfHTMLDocumen
     auto* other = document()->createElementNS(str("urn:x"), str("x:thing"));
     other->setAttribute(str("ID"), str("b"));
     EXPECT_EQ(other->attributeCount(), 1u);
-    EXPECT_EQ(utf8(other->attributeAt(0).name.localName()), "ID");
+    EXPECT_EQ(utf8(other->attributeAt(0).name().localName()), "ID");
     EXPECT_EQ(other->getAttribute(str("id")), nullptr);
     EXPECT_EQ(utf8(other->idAtom()), "");
     EXPECT_EQ(utf8(other->tagName()), "x:thing");
@@ -72,7 +72,7 @@ TEST_F(ElementAttributesTest, PrefixedNamesMatchTheirTextAndReportTheNameAsWritt
         utf8(element->getAttributeNS(str("http://www.w3.org/1999/xlink"), str("href"))), "#a");
     element->setAttribute(str("xlink:href"), str("#b"));
     ASSERT_EQ(element->attributeCount(), 1u);
-    EXPECT_EQ(element->attributeAt(0).name, xlinkHref());
+    EXPECT_EQ(element->attributeAt(0).name(), xlinkHref());
     element->removeAttribute(str("xlink:href"));
     std::vector<std::string> expected
         = { "xlink:href (null)->#a added", "xlink:href #a->#b", "xlink:href #b-> removed" };
@@ -132,6 +132,45 @@ TEST_F(ElementAttributesTest, NamespacedSettersCheckTheirNames)
     EXPECT_EQ(utf8(element->getAttributeNS(str(""), str("plain"))), "v");
     element->removeAttributeNS(str("urn:x"), str("q"));
     EXPECT_FALSE(element->hasAttributeNS(str("urn:x"), str("q")));
+}
+
+TEST_F(ElementAttributesTest, EqualNamesShareOneRecordAndEveryPartKeepsNamesApart)
+{
+    // Names that differ only in their prefix, namespace or case, set on two
+    // elements: an attribute points at the record of exactly its own name,
+    // the same record on both elements, and reads back as it was written.
+    struct Case {
+        const char* namespaceURI;
+        const char* qualifiedName;
+    } cases[] = {
+        { nullptr, "href" },
+        { "http://www.w3.org/1999/xlink", "xlink:href" },
+        { "http://www.w3.org/1999/xlink", "href" },
+        { "http://www.w3.org/1999/xlink", "a:href" },
+        { "urn:other", "xlink:href" },
+        { nullptr, "HREF" },
+        { nullptr, "x" },
+    };
+    Element* first = document()->createElementNS(str("urn:x"), str("x:thing"));
+    Element* second = document()->createElementNS(str("urn:x"), str("x:other"));
+    for (Element* element : { first, second }) {
+        for (const Case& c : cases)
+            element->setAttributeNS(
+                c.namespaceURI ? str(c.namespaceURI) : nullptr, str(c.qualifiedName), str("v"));
+    }
+    GC_gcollect();
+    size_t count = sizeof cases / sizeof cases[0];
+    ASSERT_EQ(first->attributeCount(), count);
+    ASSERT_EQ(second->attributeCount(), count);
+    for (size_t i = 0; i < count; ++i) {
+        SCOPED_TRACE(cases[i].qualifiedName);
+        const QualifiedName& name = first->attributeAt(i).name();
+        EXPECT_EQ(utf8(name.toString()), cases[i].qualifiedName);
+        EXPECT_EQ(name.namespaceURI() ? utf8(name.namespaceURI()) : std::string("(none)"),
+            cases[i].namespaceURI ? cases[i].namespaceURI : "(none)");
+        for (size_t k = 0; k < count; ++k)
+            EXPECT_EQ(&name == &second->attributeAt(k).name(), i == k) << k;
+    }
 }
 
 TEST_F(ElementAttributesTest, AttrNodesFollowTheirAttribute)
@@ -299,7 +338,7 @@ TEST_F(ElementAttributesTest, ShallowClonesGetTheirClassAndAttributesInOrder)
     EXPECT_TRUE(copy->isHTMLTableCellElement());
     ASSERT_EQ(copy->attributeCount(), 3u);
     for (size_t i = 0; i < 3; ++i)
-        EXPECT_EQ(copy->attributeAt(i).name, original->attributeAt(i).name);
+        EXPECT_EQ(copy->attributeAt(i).name(), original->attributeAt(i).name());
     EXPECT_EQ(utf8(copy->idAtom()), "c1");
     EXPECT_EQ(copy->classCount(), 2u);
 
@@ -374,7 +413,7 @@ TEST_F(ElementAttributesTest, LargeStoresAnswerEveryQueryLikeSmallOnes)
     check("15 attributes");
     std::vector<std::string> order;
     for (size_t i = 0; i < element->attributeCount(); ++i)
-        order.push_back(utf8(element->attributeAt(i).name.toString()));
+        order.push_back(utf8(element->attributeAt(i).name().toString()));
     std::vector<std::string> expected = { "href", "href", "xlink:href", "a1", "a2", "a3", "a4",
         "a5", "a6", "a7", "a8", "a9", "a10", "a11", "a39" };
     EXPECT_EQ(order, expected);
