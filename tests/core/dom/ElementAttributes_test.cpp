@@ -139,37 +139,54 @@ TEST_F(ElementAttributesTest, EqualNamesShareOneRecordAndEveryPartKeepsNamesApar
     // Names that differ only in their prefix, namespace or case, set on two
     // elements: an attribute points at the record of exactly its own name,
     // the same record on both elements, and reads back as it was written.
+    // The last two rows, set on a third element, share a namespace and local
+    // name with earlier rows under another prefix.
     struct Case {
         const char* namespaceURI;
         const char* qualifiedName;
     } cases[] = {
         { nullptr, "href" },
         { "http://www.w3.org/1999/xlink", "xlink:href" },
-        { "http://www.w3.org/1999/xlink", "href" },
-        { "http://www.w3.org/1999/xlink", "a:href" },
+        { "http://www.w3.org/1999/xlink", "href2" },
         { "urn:other", "xlink:href" },
         { nullptr, "HREF" },
         { nullptr, "x" },
+        { "http://www.w3.org/1999/xlink", "a:href" },
+        { "urn:other", "b:href" },
     };
+    constexpr size_t count = sizeof cases / sizeof cases[0];
+    constexpr size_t firstCount = count - 2;
     Element* first = document()->createElementNS(str("urn:x"), str("x:thing"));
     Element* second = document()->createElementNS(str("urn:x"), str("x:other"));
-    for (Element* element : { first, second }) {
-        for (const Case& c : cases)
+    Element* third = document()->createElementNS(str("urn:x"), str("x:third"));
+    auto set = [&](Element* element, size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            const Case& c = cases[i];
             element->setAttributeNS(
                 c.namespaceURI ? str(c.namespaceURI) : nullptr, str(c.qualifiedName), str("v"));
-    }
+        }
+    };
+    set(first, 0, firstCount);
+    set(second, 0, firstCount);
+    set(third, firstCount, count);
     GC_gcollect();
-    size_t count = sizeof cases / sizeof cases[0];
-    ASSERT_EQ(first->attributeCount(), count);
-    ASSERT_EQ(second->attributeCount(), count);
+    ASSERT_EQ(first->attributeCount(), firstCount);
+    ASSERT_EQ(second->attributeCount(), firstCount);
+    ASSERT_EQ(third->attributeCount(), count - firstCount);
+    auto entry = [&](size_t i) -> const QualifiedName& {
+        return i < firstCount ? first->attributeAt(i).name()
+                              : third->attributeAt(i - firstCount).name();
+    };
     for (size_t i = 0; i < count; ++i) {
         SCOPED_TRACE(cases[i].qualifiedName);
-        const QualifiedName& name = first->attributeAt(i).name();
+        const QualifiedName& name = entry(i);
         EXPECT_EQ(utf8(name.toString()), cases[i].qualifiedName);
         EXPECT_EQ(name.namespaceURI() ? utf8(name.namespaceURI()) : std::string("(none)"),
             cases[i].namespaceURI ? cases[i].namespaceURI : "(none)");
-        for (size_t k = 0; k < count; ++k)
-            EXPECT_EQ(&name == &second->attributeAt(k).name(), i == k) << k;
+        for (size_t k = 0; k < count; ++k) {
+            const QualifiedName& other = k < firstCount ? second->attributeAt(k).name() : entry(k);
+            EXPECT_EQ(&name == &other, i == k) << k;
+        }
     }
 }
 
