@@ -339,7 +339,7 @@ void CustomElementRegistry::upgradeReaction(
     if (definition->callbackFor(CustomElementReactionType::AttributeChanged)) {
         for (String* name : definition->observedAttributes()) {
             for (size_t i = 0; i < element->attributeCount(); ++i) {
-                const QualifiedName& attribute = element->attributeAt(i).name;
+                const QualifiedName& attribute = element->attributeAt(i).name();
                 if (attribute.localName() != name)
                     continue;
                 auto** arguments = static_cast<Kestrone::ValueRef**>(GC_MALLOC(4 * sizeof(Kestrone::ValueRef*)));

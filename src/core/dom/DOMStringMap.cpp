@@ -80,7 +80,7 @@ bool DOMStringMap::matchesAttributeName(const String* attributeName, const Strin
 long DOMStringMap::findAttribute(String* name) const
 {
     for (size_t i = 0; i < m_element->attributeCount(); ++i) {
-        if (matchesAttributeName(m_element->attributeAt(i).name.localName(), name))
+        if (matchesAttributeName(m_element->attributeAt(i).name().localName(), name))
             return static_cast<long>(i);
     }
     return -1;
@@ -112,7 +112,7 @@ bool DOMStringMap::deleteNamedItem(String* name)
 void DOMStringMap::supportedPropertyNames(CollectedArray<String*>& out) const
 {
     for (size_t i = 0; i < m_element->attributeCount(); ++i) {
-        String* localName = m_element->attributeAt(i).name.localName();
+        String* localName = m_element->attributeAt(i).name().localName();
         if (startsWithData(localName))
             out.append(toPropertyName(localName));
     }

@@ -57,11 +57,18 @@ bool isASCII(const String* string)
     return true;
 }
 
+// The document's shared record of name, or a record of its own without a
+// document.
+const QualifiedName* sharedNameRecord(Document* document, const QualifiedName& name)
+{
+    return document ? document->elementNames().find(name) : ElementNameTable::newRecord(name);
+}
+
 } // namespace
 
 Element::Element(Document* document, const QualifiedName& name)
     : ContainerNode(document)
-    , m_tagName(document ? document->elementNames().find(name) : ElementNameTable::newRecord(name))
+    , m_tagName(sharedNameRecord(document, name))
 {
 }
 
@@ -156,7 +163,7 @@ Node* Element::cloneNodeShallow() const
     // xlink:href would also find a plain href copied before it and overwrite
     // its value.
     for (size_t i = 0; i < m_attributes.size(); ++i) {
-        const QualifiedName& name = m_attributes[i].name;
+        const QualifiedName& name = m_attributes[i].name();
         copy->setAttribute(QualifiedNameQuery(name, QualifiedNameQuery::MatchAllParts), name,
             attributeValueAt(i));
     }
@@ -228,7 +235,7 @@ String* Element::getAttribute(String* name) const
 String* Element::getAttribute(const char* localName) const
 {
     for (size_t i = 0; i < m_attributes.size(); ++i) {
-        if (isPlainName(m_attributes[i].name, localName))
+        if (isPlainName(m_attributes[i].name(), localName))
             return attributeValueAt(i);
     }
     return nullptr;
@@ -259,14 +266,14 @@ bool Element::hasAttributeNS(String* namespaceURI, String* localName) const
 void Element::getAttributeNames(CollectedArray<String*>& out) const
 {
     for (const ElementAttribute& attribute : m_attributes)
-        out.append(attribute.name.toString());
+        out.append(attribute.name().toString());
 }
 
 // ---- Changing --------------------------------------------------------------
 
 void Element::appendAttribute(const QualifiedName& name, String* value)
 {
-    m_attributes.append({ name, value });
+    m_attributes.append({ sharedNameRecord(document(), name), value });
 }
 
 void Element::setAttribute(
@@ -285,7 +292,7 @@ void Element::setAttribute(
         ElementAttribute& entry = m_attributes[static_cast<size_t>(index)];
         oldValue = attributeValueAt(static_cast<size_t>(index));
         entry.value = value;
-        changed = entry.name;
+        changed = entry.name();
     }
     notifyAttributeChanged(changed, oldValue, value, added, false);
 }
@@ -353,7 +360,7 @@ void Element::setAttributeValueProvider(size_t index, AttributeValueProvider* pr
 
 void Element::removeAttributeAt(size_t index)
 {
-    QualifiedName name = m_attributes[index].name;
+    QualifiedName name = m_attributes[index].name();
     String* oldValue = attributeValueAt(index);
     m_attributes.removeAt(index);
     // The provider goes with its attribute; a later attribute's index moves
@@ -442,7 +449,7 @@ void Element::detachAttrNode(const QualifiedName& name, String* lastValue)
 
 Attr* Element::attrNodeAt(size_t index)
 {
-    const QualifiedName& name = m_attributes[index].name;
+    const QualifiedName& name = m_attributes[index].name();
     auto* rare = static_cast<RareElementMembers*>(ensureRareMembers());
     long existing = findAttrNode(name);
     if (existing >= 0)
@@ -492,7 +499,7 @@ Attr* Element::setAttributeNode(Attr* attr)
             result->detach(oldValue);
             rare->attrNodes[static_cast<size_t>(attached)] = attr;
         } else {
-            result = new Attr(document(), nullptr, entry.name, oldValue);
+            result = new Attr(document(), nullptr, entry.name(), oldValue);
             rare->attrNodes.append(attr);
         }
         entry.value = newValue;
@@ -531,7 +538,7 @@ long Element::idAttributeIndex() const
     }
     long byText = -1;
     for (size_t i = 0; i < m_attributes.size(); ++i) {
-        const QualifiedName& name = m_attributes[i].name;
+        const QualifiedName& name = m_attributes[i].name();
         if (name.prefix() || !name.localName()->equals("id"))
             continue;
         if (!name.namespaceURI())
@@ -620,7 +627,7 @@ namespace {
 long styleAttributeIndex(const Element& element)
 {
     for (size_t i = 0; i < element.attributeCount(); ++i) {
-        if (isPlainName(element.attributeAt(i).name, "style"))
+        if (isPlainName(element.attributeAt(i).name(), "style"))
             return static_cast<long>(i);
     }
     return -1;

@@ -64,7 +64,7 @@ void ElementAttributeStore::reallocate(uint32_t capacity)
 void ElementAttributeStore::addToIndex(uint32_t itemIndex)
 {
     size_t mask = indexSlots(m_block->capacity) - 1;
-    size_t slot = hashAtom(m_block->items()[itemIndex].name.localName()) & mask;
+    size_t slot = hashAtom(m_block->items()[itemIndex].name().localName()) & mask;
     uint32_t* index = m_block->index();
     while (index[slot])
         slot = (slot + 1) & mask;
@@ -204,14 +204,14 @@ long ElementAttributeStore::find(const QualifiedNameQuery& query) const
         long found = -1;
         for (size_t slot = hashAtom(key) & mask; index[slot]; slot = (slot + 1) & mask) {
             uint32_t itemIndex = index[slot] - 1;
-            if (items[itemIndex].name.localName() == key && query.matches(items[itemIndex].name)
+            if (items[itemIndex].name().localName() == key && query.matches(items[itemIndex].name())
                 && (found < 0 || static_cast<long>(itemIndex) < found))
                 found = itemIndex;
         }
         return found;
     }
     for (uint32_t i = 0; i < m_block->count; ++i) {
-        if (query.matches(items[i].name))
+        if (query.matches(items[i].name()))
             return static_cast<long>(i);
     }
     return -1;

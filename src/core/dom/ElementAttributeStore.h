@@ -32,9 +32,13 @@ struct AttributeValueProvider : public Collected {
     Callback callback;
 };
 
-// The stored value; Element::attributeValueAt gives the current one.
+// The stored value; Element::attributeValueAt gives the current one. The
+// name is a shared record (the document's ElementNameTable), so an entry
+// takes two words: an element with one attribute keeps a 32-byte block.
 struct ElementAttribute {
-    QualifiedName name;
+    const QualifiedName& name() const { return *nameRecord; }
+
+    const QualifiedName* nameRecord;
     String* value;
 };
 

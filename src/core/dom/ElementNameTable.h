@@ -1,8 +1,8 @@
-// The shared name records of a document's elements. An element holds one
-// pointer to a record instead of the three words of its name; elements of
-// the same name share the record. The table only finds existing records:
-// a record lives as long as an element points at it, and moving an element
-// to another document keeps its record.
+// The shared name records of a document's elements and attributes. An
+// element, and each of its attributes, holds one pointer to a record instead
+// of the three words of a name; elements and attributes of the same name
+// share the record. The table keeps every record it made for the document's
+// life, and moving an element to another document keeps its records.
 #pragma once
 
 #include "core/dom/QualifiedName.h"

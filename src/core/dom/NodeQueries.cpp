@@ -106,13 +106,13 @@ String* locateNamespace(const Node* node, String* prefix)
     String* xmlns = xmlnsNamespaceURI();
     for (size_t i = 0; i < element->attributeCount(); ++i) {
         const ElementAttribute& attribute = element->attributeAt(i);
-        if (!sameString(attribute.name.namespaceURI(), xmlns))
+        if (!sameString(attribute.name().namespaceURI(), xmlns))
             continue;
-        String* attributePrefix = attribute.name.prefix();
+        String* attributePrefix = attribute.name().prefix();
         if (prefix && attributePrefix && attributePrefix->equals("xmlns")
-            && attribute.name.localName()->equals(prefix))
+            && attribute.name().localName()->equals(prefix))
             return element->attributeValueAt(i);
-        if (!prefix && !attributePrefix && attribute.name.localName()->equals("xmlns"))
+        if (!prefix && !attributePrefix && attribute.name().localName()->equals("xmlns"))
             return element->attributeValueAt(i);
     }
     Element* parent = element->parentElement();
@@ -125,9 +125,9 @@ String* locatePrefix(const Element* element, String* namespaceURI)
         return element->prefix();
     for (size_t i = 0; i < element->attributeCount(); ++i) {
         const ElementAttribute& attribute = element->attributeAt(i);
-        if (attribute.name.prefix() && attribute.name.prefix()->equals("xmlns")
+        if (attribute.name().prefix() && attribute.name().prefix()->equals("xmlns")
             && element->attributeValueAt(i)->equals(namespaceURI))
-            return attribute.name.localName();
+            return attribute.name().localName();
     }
     Element* parent = element->parentElement();
     return parent ? locatePrefix(parent, namespaceURI) : nullptr;
@@ -258,7 +258,8 @@ bool isEqualAsSingleNode(const Node* node, const Node* other)
             bool found = false;
             for (size_t k = 0; k < a->attributeCount() && !found; ++k) {
                 const ElementAttribute& mine = a->attributeAt(k);
-                found = mine.name == wanted.name && a->attributeValueAt(k)->equals(b->attributeValueAt(i));
+                found = mine.name() == wanted.name()
+                    && a->attributeValueAt(k)->equals(b->attributeValueAt(i));
             }
             if (!found)
                 return false;
@@ -381,7 +382,7 @@ uint16_t Node::compareDocumentPosition(const Node* other) const
     if (attr1 && attr2 && node1 == node2) {
         auto* element = static_cast<const Element*>(node1);
         for (size_t i = 0; i < element->attributeCount(); ++i) {
-            const QualifiedName& name = element->attributeAt(i).name;
+            const QualifiedName& name = element->attributeAt(i).name();
             if (name == attr2->qualifiedName())
                 return ImplementationSpecific | Following;
             if (name == attr1->qualifiedName())

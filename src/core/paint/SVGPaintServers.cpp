@@ -125,7 +125,7 @@ Element* svgHrefTarget(Element* element)
 {
     String* href = nullptr;
     for (size_t i = 0; i < element->attributeCount() && !href; ++i) {
-        if (SVGUseElement::isHrefAttribute(element->attributeAt(i).name))
+        if (SVGUseElement::isHrefAttribute(element->attributeAt(i).name()))
             href = element->attributeValueAt(i);
     }
     String* text = href ? href->trim() : nullptr;
@@ -161,7 +161,7 @@ String* svgExactAttribute(Element* element, const char* name)
 {
     size_t length = std::strlen(name);
     for (size_t i = 0; i < element->attributeCount(); ++i) {
-        if (isPlainAttribute(element->attributeAt(i).name, name, length))
+        if (isPlainAttribute(element->attributeAt(i).name(), name, length))
             return element->attributeValueAt(i);
     }
     return nullptr;

@@ -45,7 +45,7 @@ bool sameName(const Element* a, const Element* b)
 
 bool isStyleAttribute(const ElementAttribute& attribute)
 {
-    return !attribute.name.prefix() && attribute.name.localName()->equals("style");
+    return !attribute.name().prefix() && attribute.name().localName()->equals("style");
 }
 
 // Attributes no presentational hint and no element of the plain kinds
@@ -187,16 +187,16 @@ uint32_t StyleSharing::refusalFor(StyleResolver* resolver, Element* candidate, E
     for (size_t i = 0; i < count; ++i) {
         const ElementAttribute& mine = element->attributeAt(i);
         const ElementAttribute& theirs = candidate->attributeAt(i);
-        if (!(mine.name == theirs.name))
+        if (!(mine.name() == theirs.name()))
             return Attributes;
         String* value = element->attributeValueAt(i);
         String* other = candidate->attributeValueAt(i);
         if (value == other || (value && other && value->equals(other)))
             continue;
-        String* namespaceURI = mine.name.namespaceURI();
-        if (mine.name.prefix() || (namespaceURI && !namespaceURI->isEmpty()))
+        String* namespaceURI = mine.name().namespaceURI();
+        if (mine.name().prefix() || (namespaceURI && !namespaceURI->isEmpty()))
             return Attributes;
-        String* localName = mine.name.localName();
+        String* localName = mine.name().localName();
         if (localName->equals("id")) {
             // Ids may differ when no selector tried one on the candidate,
             // neither id keys a rule and no attribute selector reads ids.

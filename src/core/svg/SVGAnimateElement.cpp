@@ -35,7 +35,7 @@ std::string shown(String* text)
 String* tableAttribute(const Element* element, SVGAttribute attribute)
 {
     for (size_t i = 0; i < element->attributeCount(); ++i) {
-        if (isSVGAttribute(element->attributeAt(i).name, attribute))
+        if (isSVGAttribute(element->attributeAt(i).name(), attribute))
             return element->attributeValueAt(i);
     }
     return nullptr;

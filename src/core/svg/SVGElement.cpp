@@ -248,7 +248,7 @@ void SVGElement::collectPresentationAttributeStyle(CSSStyleDeclaration& declarat
     const ElementAttribute* found[presentationRowCount] = {};
     bool any = false;
     for (size_t i = 0; i < attributeCount(); ++i) {
-        const QualifiedName& name = attributeAt(i).name;
+        const QualifiedName& name = attributeAt(i).name();
         for (size_t row = 0; row < presentationRowCount; ++row) {
             if (!found[row] && isNamed(name, presentationRows[row].attribute)) {
                 found[row] = &attributeAt(i);
@@ -263,7 +263,7 @@ void SVGElement::collectPresentationAttributeStyle(CSSStyleDeclaration& declarat
         const PresentationRow& row = presentationRows[i];
         if (!found[i] || !(this->*row.condition)())
             continue;
-        String* text = getAttributeWithVariables(found[i]->name, scope);
+        String* text = getAttributeWithVariables(found[i]->name(), scope);
         if (text->isEmpty())
             continue;
         CSSStyleValuePair pair;
@@ -280,12 +280,12 @@ void SVGElement::collectPresentationAttribute(CSSStyleDeclaration& declaration, 
 {
     long index = -1;
     for (size_t i = 0; i < attributeCount() && index < 0; ++i) {
-        if (isNamed(attributeAt(i).name, attribute))
+        if (isNamed(attributeAt(i).name(), attribute))
             index = static_cast<long>(i);
     }
     if (index < 0)
         return;
-    String* text = getAttributeWithVariables(attributeAt(static_cast<size_t>(index)).name, scope);
+    String* text = getAttributeWithVariables(attributeAt(static_cast<size_t>(index)).name(), scope);
     if (text->isEmpty())
         return;
     PresentationRow row { nullptr, attribute, static_cast<KeyKind>(property),
@@ -438,7 +438,7 @@ Element* SVGElement::findSVGElementById(String* id) const
             continue;
         auto* element = static_cast<Element*>(node);
         for (size_t i = 0; i < element->attributeCount(); ++i) {
-            if (isNamed(element->attributeAt(i).name, "id")) {
+            if (isNamed(element->attributeAt(i).name(), "id")) {
                 if (element->attributeValueAt(i)->equals(id))
                     return element;
                 break;

@@ -33,7 +33,7 @@ void SVGPathElement::collectPresentationAttributeStyle(
     long index = findAttributeIndex(plainAttributeName("d"));
     if (index < 0)
         return;
-    String* text = getAttributeWithVariables(attributeAt(static_cast<size_t>(index)).name, scope);
+    String* text = getAttributeWithVariables(attributeAt(static_cast<size_t>(index)).name(), scope);
     if (text->isEmpty())
         return;
     CSSStyleValuePair pair;

@@ -35,7 +35,7 @@ QualifiedName viewBoxName()
 bool hasPlainAttribute(const Element& element, const char* name, size_t length)
 {
     for (size_t i = 0; i < element.attributeCount(); ++i) {
-        if (isPlainAttribute(element.attributeAt(i).name, name, length))
+        if (isPlainAttribute(element.attributeAt(i).name(), name, length))
             return true;
     }
     return false;
@@ -44,7 +44,7 @@ bool hasPlainAttribute(const Element& element, const char* name, size_t length)
 bool hasSVGAttribute(const Element& element, SVGAttribute attribute)
 {
     for (size_t i = 0; i < element.attributeCount(); ++i) {
-        if (isSVGAttribute(element.attributeAt(i).name, attribute))
+        if (isSVGAttribute(element.attributeAt(i).name(), attribute))
             return true;
     }
     return false;
@@ -153,7 +153,7 @@ SVGAnimatedLength* SVGSVGElement::height() { return m_lengths.get(this, 3); }
 String* SVGSVGElement::viewBoxText() const
 {
     for (size_t i = 0; i < attributeCount(); ++i) {
-        if (isSVGAttribute(attributeAt(i).name, SVGAttribute::ViewBox))
+        if (isSVGAttribute(attributeAt(i).name(), SVGAttribute::ViewBox))
             return attributeValueAt(i);
     }
     return String::emptyString;

@@ -27,7 +27,7 @@ String* SVGScriptElement::scriptSourceText() const
     if (String* href = getAttribute("href"))
         return href;
     for (size_t i = 0; i < attributeCount(); ++i) {
-        if (isScriptXLinkHref(attributeAt(i).name))
+        if (isScriptXLinkHref(attributeAt(i).name()))
             return attributeValueAt(i);
     }
     return nullptr;

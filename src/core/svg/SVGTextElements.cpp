@@ -74,7 +74,8 @@ void SVGTextElement::collectPresentationAttributeStyle(
     SVGElement::collectPresentationAttributeStyle(declaration, scope);
     long index = findAttributeIndex(plainAttributeName("font-family"));
     if (index >= 0) {
-        String* text = getAttributeWithVariables(attributeAt(static_cast<size_t>(index)).name, scope);
+        String* text
+            = getAttributeWithVariables(attributeAt(static_cast<size_t>(index)).name(), scope);
         if (!text->isEmpty()) {
             // The full syntax of the property, as in a style sheet.
             std::string bytes = text->toUTF8String();

@@ -56,7 +56,7 @@ TEST_F(ElementAttributesTest, NamesAreLowerCasedOnlyForHTMLElementsOfHTMLDocumen
     auto* other = document()->createElementNS(str("urn:x"), str("x:thing"));
     other->setAttribute(str("ID"), str("b"));
     EXPECT_EQ(other->attributeCount(), 1u);
-    EXPECT_EQ(utf8(other->attributeAt(0).name.localName()), "ID");
+    EXPECT_EQ(utf8(other->attributeAt(0).name().localName()), "ID");
     EXPECT_EQ(other->getAttribute(str("id")), nullptr);
     EXPECT_EQ(utf8(other->idAtom()), "");
     EXPECT_EQ(utf8(other->tagName()), "x:thing");
@@ -72,7 +72,7 @@ TEST_F(ElementAttributesTest, PrefixedNamesMatchTheirTextAndReportTheNameAsWritt
         utf8(element->getAttributeNS(str("http://www.w3.org/1999/xlink"), str("href"))), "#a");
     element->setAttribute(str("xlink:href"), str("#b"));
     ASSERT_EQ(element->attributeCount(), 1u);
-    EXPECT_EQ(element->attributeAt(0).name, xlinkHref());
+    EXPECT_EQ(element->attributeAt(0).name(), xlinkHref());
     element->removeAttribute(str("xlink:href"));
     std::vector<std::string> expected
         = { "xlink:href (null)->#a added", "xlink:href #a->#b", "xlink:href #b-> removed" };
@@ -132,6 +132,62 @@ TEST_F(ElementAttributesTest, NamespacedSettersCheckTheirNames)
     EXPECT_EQ(utf8(element->getAttributeNS(str(""), str("plain"))), "v");
     element->removeAttributeNS(str("urn:x"), str("q"));
     EXPECT_FALSE(element->hasAttributeNS(str("urn:x"), str("q")));
+}
+
+TEST_F(ElementAttributesTest, EqualNamesShareOneRecordAndEveryPartKeepsNamesApart)
+{
+    // Names that differ only in their prefix, namespace or case, set on two
+    // elements: an attribute points at the record of exactly its own name,
+    // the same record on both elements, and reads back as it was written.
+    // The last two rows, set on a third element, share a namespace and local
+    // name with earlier rows under another prefix.
+    struct Case {
+        const char* namespaceURI;
+        const char* qualifiedName;
+    } cases[] = {
+        { nullptr, "href" },
+        { "http://www.w3.org/1999/xlink", "xlink:href" },
+        { "http://www.w3.org/1999/xlink", "href2" },
+        { "urn:other", "xlink:href" },
+        { nullptr, "HREF" },
+        { nullptr, "x" },
+        { "http://www.w3.org/1999/xlink", "a:href" },
+        { "urn:other", "b:href" },
+    };
+    constexpr size_t count = sizeof cases / sizeof cases[0];
+    constexpr size_t firstCount = count - 2;
+    Element* first = document()->createElementNS(str("urn:x"), str("x:thing"));
+    Element* second = document()->createElementNS(str("urn:x"), str("x:other"));
+    Element* third = document()->createElementNS(str("urn:x"), str("x:third"));
+    auto set = [&](Element* element, size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            const Case& c = cases[i];
+            element->setAttributeNS(
+                c.namespaceURI ? str(c.namespaceURI) : nullptr, str(c.qualifiedName), str("v"));
+        }
+    };
+    set(first, 0, firstCount);
+    set(second, 0, firstCount);
+    set(third, firstCount, count);
+    GC_gcollect();
+    ASSERT_EQ(first->attributeCount(), firstCount);
+    ASSERT_EQ(second->attributeCount(), firstCount);
+    ASSERT_EQ(third->attributeCount(), count - firstCount);
+    auto entry = [&](size_t i) -> const QualifiedName& {
+        return i < firstCount ? first->attributeAt(i).name()
+                              : third->attributeAt(i - firstCount).name();
+    };
+    for (size_t i = 0; i < count; ++i) {
+        SCOPED_TRACE(cases[i].qualifiedName);
+        const QualifiedName& name = entry(i);
+        EXPECT_EQ(utf8(name.toString()), cases[i].qualifiedName);
+        EXPECT_EQ(name.namespaceURI() ? utf8(name.namespaceURI()) : std::string("(none)"),
+            cases[i].namespaceURI ? cases[i].namespaceURI : "(none)");
+        for (size_t k = 0; k < count; ++k) {
+            const QualifiedName& other = k < firstCount ? second->attributeAt(k).name() : entry(k);
+            EXPECT_EQ(&name == &other, i == k) << k;
+        }
+    }
 }
 
 TEST_F(ElementAttributesTest, AttrNodesFollowTheirAttribute)
@@ -299,7 +355,7 @@ TEST_F(ElementAttributesTest, ShallowClonesGetTheirClassAndAttributesInOrder)
     EXPECT_TRUE(copy->isHTMLTableCellElement());
     ASSERT_EQ(copy->attributeCount(), 3u);
     for (size_t i = 0; i < 3; ++i)
-        EXPECT_EQ(copy->attributeAt(i).name, original->attributeAt(i).name);
+        EXPECT_EQ(copy->attributeAt(i).name(), original->attributeAt(i).name());
     EXPECT_EQ(utf8(copy->idAtom()), "c1");
     EXPECT_EQ(copy->classCount(), 2u);
 
@@ -374,7 +430,7 @@ TEST_F(ElementAttributesTest, LargeStoresAnswerEveryQueryLikeSmallOnes)
     check("15 attributes");
     std::vector<std::string> order;
     for (size_t i = 0; i < element->attributeCount(); ++i)
-        order.push_back(utf8(element->attributeAt(i).name.toString()));
+        order.push_back(utf8(element->attributeAt(i).name().toString()));
     std::vector<std::string> expected = { "href", "href", "xlink:href", "a1", "a2", "a3", "a4",
         "a5", "a6", "a7", "a8", "a9", "a10", "a11", "a39" };
     EXPECT_EQ(order, expected);

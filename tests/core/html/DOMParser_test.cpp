@@ -82,7 +82,7 @@ TEST_F(DOMParserTest, XMLAttributesAreInNoNamespace)
 {
     Document* result = parse("<r><a id=\"x\" class=\"k\"/></r>", "text/xml");
     Element* a = result->documentElement()->firstElementChild();
-    EXPECT_EQ(a->attributeAt(0).name.namespaceURI(), nullptr);
+    EXPECT_EQ(a->attributeAt(0).name().namespaceURI(), nullptr);
     EXPECT_TRUE(a->hasAttributeNS(nullptr, str("id")));
     // The id and class hooks see them.
     EXPECT_EQ(result->getElementById(str("x")), a);

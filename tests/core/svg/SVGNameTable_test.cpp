@@ -94,9 +94,9 @@ TEST_F(SVGNameTableTest, EveryRouteReachesTheSameAttributeReader)
         for (const auto& row : rows) {
             SVGElement* element = made(route, row.element, std::string(row.attribute) + "=\"1\"");
             ASSERT_TRUE(element && element->attributeCount() == 1) << routeName(route) << " " << row.attribute;
-            EXPECT_TRUE(isSVGAttribute(element->attributeAt(0).name, row.reader))
+            EXPECT_TRUE(isSVGAttribute(element->attributeAt(0).name(), row.reader))
                 << routeName(route) << " " << row.element << " " << row.attribute << " read as "
-                << DOMTest::utf8(element->attributeAt(0).name.localName());
+                << DOMTest::utf8(element->attributeAt(0).name().localName());
         }
     }
     // The viewBox reaches the svg element's parser each way.
@@ -139,7 +139,7 @@ TEST_F(SVGNameTableTest, TheHTMLParserRestoresTheMarkedAttributeNames)
     for (size_t i = 0; i < static_cast<size_t>(SVGAttribute::Count); ++i) {
         auto row = static_cast<SVGAttribute>(i);
         SVGElement* element = made(Route::HTMLParser, "g", std::string(svgAttributeName(row)) + "=\"1\"");
-        std::string name = DOMTest::utf8(element->attributeAt(0).name.localName());
+        std::string name = DOMTest::utf8(element->attributeAt(0).name().localName());
         if (svgAttributeRestoredByHTMLParser(row)) {
             ++restored;
             EXPECT_EQ(name, svgAttributeName(row));

@@ -76,8 +76,8 @@ template <typename Write> void writeTree(const Node* root, Write&& write)
             std::vector<std::string> attributes;
             for (size_t i = 0; i < element->attributeCount(); ++i) {
                 const ElementAttribute& attribute = element->attributeAt(i);
-                attributes.push_back(treeDumpPrefix(attribute.name.namespaceURI())
-                    + attribute.name.localName()->toUTF8String() + "=\""
+                attributes.push_back(treeDumpPrefix(attribute.name().namespaceURI())
+                    + attribute.name().localName()->toUTF8String() + "=\""
                     + element->attributeValueAt(i)->toUTF8String() + "\"");
             }
             std::sort(attributes.begin(), attributes.end());

@@ -93,7 +93,7 @@ namespace {
                 std::string value = element->attributeValueAt(i)->toUTF8String();
                 bool single = value.find('"') != std::string::npos;
                 out += ' ';
-                out += attribute.name.localName()->toUTF8String();
+                out += attribute.name().localName()->toUTF8String();
                 out += single ? "='" : "=\"";
                 appendEscaped(out, value, true, single);
                 out += single ? '\'' : '"';
