@@ -609,8 +609,9 @@ TEST_F(NodeTreeTest, EveryClassWithItsOwnInsertionHookListensForInsertions)
         bool ownHook = insertionHookOf(node) != defaultHook;
         listeners += ownHook;
         bool listenedBefore = node->hasFlag(Node::ListensToInsertions);
-        if (makeTableCollection(node))
+        if (makeTableCollection(node)) {
             EXPECT_FALSE(listenedBefore) << name;
+        }
         EXPECT_EQ(node->hasFlag(Node::ListensToInsertions), ownHook) << name;
     }
     // Tables, lists, option, textarea, script, style and the documents.
