@@ -146,10 +146,11 @@ bool tableRowsFilter(Node* candidate, void* data, CollectionItems& items)
     if (!state->started) {
         state->started = true;
         for (Node* node = candidate; node; node = node->nextSibling()) {
+            // A section without rows leaves the last row found before it.
             if (isTableRow(node))
                 state->lastRow = node;
-            else if (isTableSection(node))
-                state->lastRow = lastRowChild(node);
+            else if (Node* row = isTableSection(node) ? lastRowChild(node) : nullptr)
+                state->lastRow = row;
         }
     }
     if (!isTableRow(candidate))

@@ -266,6 +266,38 @@ TEST_F(HTMLTableElementsTest, RowAndCellIndexes)
     EXPECT_EQ(orphan->cellIndex(), -1);
 }
 
+// The table's rows: the head's, then the bodies' and the table's own in tree
+// order, then the foot's; a row group without rows anywhere among them
+// hides none. A child is written "tag" or "tag id": a row of that id, or a
+// group holding one.
+TEST_F(HTMLTableElementsTest, RowsComeInSectionOrderWhateverEmptyGroupsFollow)
+{
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        { { "tr a", "tbody" }, "a" },
+        { { "tbody b", "tbody" }, "b" },
+        { { "tfoot c", "tr a", "tbody b", "thead" }, "a b c" },
+        { { "tbody", "thead h", "tr a", "tfoot", "tbody b", "tbody" }, "h a b" },
+    };
+    for (const auto& c : cases) {
+        auto* table = static_cast<HTMLTableElement*>(element("table"));
+        for (const std::string& child : c.first) {
+            size_t space = child.find(' ');
+            Element* added = element(child.substr(0, space).c_str());
+            table->appendChild(added);
+            if (space == std::string::npos)
+                continue;
+            Element* row = added;
+            if (child.compare(0, 3, "tr ") != 0)
+                added->appendChild(row = element("tr"));
+            row->setAttribute("id", str(child.substr(space + 1).c_str()));
+        }
+        std::string ids;
+        for (uint64_t i = 0; i < table->rows()->length(); ++i)
+            ids += (i ? " " : "") + table->rows()->item(i)->getAttribute("id")->toUTF8String();
+        EXPECT_EQ(ids, c.second);
+    }
+}
+
 // Each collection, once read, sees what is inserted below its owner
 // afterwards: a member as a child, and one a level further down (a row into
 // the table's row group).
