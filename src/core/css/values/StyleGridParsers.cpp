@@ -24,8 +24,8 @@ bool isFunctionWord(const std::string& word, const char* prefix)
 
 bool parseGridTrackList(const CSSValueTokenList&, GridTrackSizeVector&, uint32_t flags, bool repeatsAllowed, bool flexAllowed);
 
-// A minmax() end: a length, fr (maximum only), 0 without a unit or as 0%,
-// or one of the keywords auto, min-content and max-content.
+// A numeric minmax() end: a length, fr (maximum only), or 0 without a unit
+// or as 0%.
 bool breadthFromUnit(const std::string& unit, float number, bool flexAllowed, GridTrackBreadth& out)
 {
     if (unit == "fr") {
@@ -45,9 +45,10 @@ bool breadthFromUnit(const std::string& unit, float number, bool flexAllowed, Gr
     return false;
 }
 
+// A minmax() end: a keyword (auto, min-content or max-content) or a
+// numeric end.
 bool readMinMaxEnd(CSSValueScanner& scanner, bool flexAllowed, GridTrackBreadth& out)
 {
-    // A keyword end: auto, min-content or max-content.
     if (scanner.peek() >= 'a' && scanner.peek() <= 'z') {
         scanner.readIdentifier(CSSValueScanner::kIdentifierDash);
         if (scanner.word == "auto")
