@@ -4,7 +4,7 @@
 
 namespace Quendril {
 
-const size_t userAgentStyleSheetRuleCount = 91;
+const size_t userAgentStyleSheetRuleCount = 92;
 
 const char userAgentStyleSheet[] =
     "html {    display: block;}"
@@ -44,6 +44,7 @@ const char userAgentStyleSheet[] =
     "u {    text-decoration: underline;}"
     "ul ul, ol ul {    list-style-type: circle;}"
     "ul ul ul, ol ul ul, ol ol ul, ul ol ul {    list-style-type: square;}"
+    "ol ul, ul ol, ul ul, ol ol {    margin-top: 0;    margin-bottom: 0;}"
     "li {    display: list-item;}"
     "dd {    display:block;    margin-left:40px;}"
     "dl {    display:block;    margin: 1em 0;}"

@@ -64,13 +64,14 @@ void FontFaceImplCairo::computeMetrics()
     int32_t xHeight = 0;
     FT_UInt x = FT_Get_Char_Index(face, 'x');
     if (x && !FT_Load_Glyph(face, x, FT_LOAD_NO_SCALE))
-        xHeight = static_cast<int32_t>(face->glyph->metrics.height);
+        xHeight = static_cast<int32_t>(face->glyph->metrics.horiBearingY);
     m_unitsPerEm = face->units_per_EM ? face->units_per_EM : 2048;
     m_ascender = face->ascender;
     m_descender = face->descender;
-    if (m_ascender && m_descender) {
-        xHeight += m_descender;
-    } else {
+    // The x-height is the top of 'x' above the baseline (the ex unit and the
+    // line-through position scale by it): not the glyph's height, which
+    // in a font whose 'x' reaches below the baseline counts that part too.
+    if (!m_ascender || !m_descender) {
         m_ascender = m_unitsPerEm;
         m_descender = 0;
     }

@@ -141,7 +141,9 @@ TEST_F(FontTest, FacesOpenOnceCloseAndReopen)
     FontMetrics metrics = face->metrics(16);
     EXPECT_EQ(metrics.ascent.raw() % 64, 0);
     EXPECT_EQ((metrics.ascent - metrics.height).raw(), metrics.descent.raw());
-    EXPECT_GT(metrics.xHeightRatio, 0);
+    // DejaVu Sans's 'x' stands 1,120 of its 2,048 units high: the ex unit
+    // is that share of the font size, whatever the descender.
+    EXPECT_NEAR(metrics.xHeightRatio, 1120.0f / 2048, 0.01f);
 
     EXPECT_NE(face->lookUp('a').index, 0u);
     face->clearCache();
