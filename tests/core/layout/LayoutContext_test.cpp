@@ -294,7 +294,7 @@ TEST_F(PreferredWidthTest, MinAndMaxWidthsConstrainTheContributions)
 
 // The start edges of an inline box count once, whatever its first item is
 // (an image, an inline block), and a space between two images is not
-// trailing (a space is 7 px here).
+// trailing (a space is 6 px here).
 TEST_F(PreferredWidthTest, AnInlineBoxsEdgesCountBeforeEveryKindOfFirstItem)
 {
     measuresText = true;
@@ -306,7 +306,7 @@ TEST_F(PreferredWidthTest, AnInlineBoxsEdgesCountBeforeEveryKindOfFirstItem)
         { std::string("<span style='margin-left:20px'><i style='display:inline-block;width:30px'></i></span>"), "50" },
         { std::string("<span style='padding-left:50px'>") + image + "</span> <span style='padding-left:50px'>" + image
                 + "</span>",
-            "139" },
+            "138" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c[0]);

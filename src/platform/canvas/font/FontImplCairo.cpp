@@ -66,8 +66,9 @@ LayoutUnit FontImplCairo::scaledAdvance(int32_t advance, int32_t roundedSize, in
     if (unitsPerEm <= 0)
         return LayoutUnit();
     if (roundedSize <= 47) {
-        float pixels = std::ceil(static_cast<float>(advance) * static_cast<float>(roundedSize)
-            / static_cast<float>(unitsPerEm));
+        float pixels = std::floor(static_cast<float>(advance) * static_cast<float>(roundedSize)
+                / static_cast<float>(unitsPerEm)
+            + 0.5f);
         return LayoutUnit::fromRaw(saturatedRaw(static_cast<double>(pixels) * 64));
     }
     return LayoutUnit::fromRaw(scaledFixed(advance, roundedSize, unitsPerEm));

@@ -43,7 +43,7 @@ public:
     size_t fittingPrefixLength(
         const String& text, LayoutUnit available, LayoutUnit& prefixWidth) override;
 
-    // An advance in font units at a rounded size: whole pixels (rounded up)
+    // An advance in font units at a rounded size: the nearest whole pixels
     // below 48, 1/64 px from 48 on.
     static LayoutUnit scaledAdvance(int32_t advance, int32_t roundedSize, int32_t unitsPerEm);
 

@@ -181,6 +181,10 @@ TEST_F(FontTest, ScaledAdvances)
     };
     const Case cases[] = {
         { 1000, 16, 8 * 64 },
+        // Whole pixels are the nearest ones: 7.32 px is 7, not 8 (rounding
+        // every advance up made text about 7% wider than its font draws it).
+        { 1000, 15, 7 * 64 },
+        { 1088, 15, 8 * 64 },
         { 1000, 48, 1500 },
         { 1000, 47.4f, 23 * 64 },
         { 1000, 47.5f, 1500 },
