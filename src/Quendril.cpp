@@ -13,6 +13,9 @@
 
 #include <gc.h>
 #include <gc/gc_typed.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -109,6 +112,16 @@ Quendril::Quendril(const StartupOptions& options)
         GC_set_warn_proc(&onCollectorWarning);
         GC_set_free_space_divisor(m_gcFrequency ? m_gcFrequency : 1);
         GC_set_force_unmap_on_gcollect(1);
+#if defined(__GLIBC__)
+        // Blocks of 128 KiB and more get mappings of their own, given back
+        // when freed, and an arena gives back what it frees at its top
+        // beyond 128 KiB. Left to itself the allocator raises both limits
+        // to the largest mapped block freed so far: once a page read into
+        // one buffer of 5 MB was freed, every later temporary under 5 MB
+        // came from the arena and up to 10 MB of freed memory stayed there
+        // (3.4 MB of a 5 MB page's peak).
+        mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
         // Case mapping and character classes of the string operations come
         // from ICU from now on.
         installICUStringUnicodeHooks();

@@ -38,7 +38,6 @@ LayerTiles* LayerTiles::create(uint32_t width, uint32_t height, float rasterScal
         splitAxis(width, rasterScale, limit, tiles->m_columns, tiles->m_tileWidth);
         splitAxis(height, rasterScale, limit, tiles->m_rows, tiles->m_tileHeight);
     }
-    tiles->m_surfaces.assign(static_cast<size_t>(tiles->m_columns) * tiles->m_rows, nullptr);
     return tiles;
 }
 
@@ -56,20 +55,51 @@ LayoutRect LayerTiles::tileRect(uint32_t row, uint32_t column) const
         LayoutUnit::fromInt(static_cast<int32_t>(w)), LayoutUnit::fromInt(static_cast<int32_t>(h)) };
 }
 
+LayerTiles::PaintedTiles::const_iterator LayerTiles::paintedAtOrAfter(size_t index) const
+{
+    return std::lower_bound(m_painted.begin(), m_painted.end(), index,
+        [](const PaintedTile& tile, size_t wanted) { return tile.index < wanted; });
+}
+
+CanvasSurface* LayerTiles::surface(size_t index) const
+{
+    auto found = paintedAtOrAfter(index);
+    return found != m_painted.end() && found->index == index ? found->surface : nullptr;
+}
+
+void LayerTiles::setSurface(size_t index, CanvasSurface* surface)
+{
+    auto at = m_painted.begin() + (paintedAtOrAfter(index) - m_painted.cbegin());
+    bool held = at != m_painted.end() && at->index == index;
+    if (!surface) {
+        if (held)
+            m_painted.erase(at);
+        return;
+    }
+    if (held)
+        at->surface = surface;
+    else
+        m_painted.insert(at, { index, surface });
+}
+
 void LayerTiles::releaseSurface(size_t index)
 {
-    CanvasSurface* surface = m_surfaces[index];
+    CanvasSurface* surface = this->surface(index);
     if (!surface)
         return;
-    m_surfaces[index] = nullptr;
+    setSurface(index, nullptr);
     surface->detachNativeBuffer();
     CanvasSurface::release(surface);
 }
 
 void LayerTiles::releaseSurfaces()
 {
-    for (size_t i = 0; i < m_surfaces.size(); ++i)
-        releaseSurface(i);
+    PaintedTiles painted;
+    painted.swap(m_painted);
+    for (const PaintedTile& tile : painted) {
+        tile.surface->detachNativeBuffer();
+        CanvasSurface::release(tile.surface);
+    }
 }
 
 } // namespace Quendril

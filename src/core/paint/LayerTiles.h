@@ -1,8 +1,9 @@
 // The tiles of one composited layer: a grid of canvas surfaces over the
-// layer's visible rectangle, one slot per tile in row-major order, null for
-// a tile not painted (or given back). A layer that fits the viewport gets
-// one tile; a larger one a grid of tiles of at most 128 device pixels per
-// edge, so that only what shows is ever held in memory.
+// layer's visible rectangle, tiles numbered in row-major order. A layer that
+// fits the viewport gets one tile; a larger one a grid of tiles of at most
+// 128 device pixels per edge, so that only what shows is ever held in
+// memory. Only the painted tiles are kept (sorted by number): a long page's
+// grid has tens of thousands of tiles of which a few dozen hold pixels.
 #pragma once
 
 #include "platform/geometry/LayoutGeometry.h"
@@ -33,7 +34,8 @@ public:
     uint32_t columns() const { return m_columns; }
     uint32_t rows() const { return m_rows; }
     float rasterScale() const { return m_rasterScale; }
-    size_t count() const { return m_surfaces.size(); }
+    // The number of tiles in the grid, painted or not.
+    size_t count() const { return static_cast<size_t>(m_columns) * m_rows; }
 
     // Whether the set was made for this size and scale.
     bool fits(uint32_t width, uint32_t height, float rasterScale) const;
@@ -50,8 +52,11 @@ public:
     // The tile's rectangle in CSS pixels from the layer's origin (the last
     // row and column are cut at the layer's edge).
     LayoutRect tileRect(uint32_t row, uint32_t column) const;
-    CanvasSurface* surface(size_t index) const { return m_surfaces[index]; }
-    void setSurface(size_t index, CanvasSurface* surface) { m_surfaces[index] = surface; }
+    // The tile's pixels, null for a tile not painted (or given back).
+    CanvasSurface* surface(size_t index) const;
+    // Keeps surface as the tile's pixels (null: forgets the tile's, without
+    // giving them back).
+    void setSurface(size_t index, CanvasSurface* surface);
     // Gives one tile's pixels back and empties its slot.
     void releaseSurface(size_t index);
     // Gives every tile's pixels back; the grid stays.
@@ -60,7 +65,15 @@ public:
 private:
     LayerTiles() = default;
 
-    std::vector<CanvasSurface*, GCAllocator<CanvasSurface*>> m_surfaces;
+    struct PaintedTile {
+        size_t index;
+        CanvasSurface* surface;
+    };
+    using PaintedTiles = std::vector<PaintedTile, GCAllocator<PaintedTile>>;
+    // The first painted tile numbered index or above.
+    PaintedTiles::const_iterator paintedAtOrAfter(size_t index) const;
+
+    PaintedTiles m_painted;
     uint32_t m_width { 0 };
     uint32_t m_height { 0 };
     uint32_t m_tileWidth { 0 };

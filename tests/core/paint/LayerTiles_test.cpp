@@ -1,0 +1,68 @@
+// A layer's tile grid keeps only its painted tiles: each tile reads back the
+// surface set for it, whatever order tiles are painted and given back in,
+// and the grid's size does not depend on how many hold pixels.
+#include "core/dom/DOMTestSupport.h"
+
+#include "core/paint/LayerTiles.h"
+#include "platform/canvas/CanvasSurface.h"
+
+#include <vector>
+
+using namespace DOMTest;
+
+namespace {
+
+// The engine runs (its collector) for the surfaces.
+class LayerTilesTest : public DOMFixture {
+protected:
+    static CanvasSurface* smallSurface() { return CanvasSurfaceSimple::create(1, 4, 4, 1); }
+};
+
+TEST_F(LayerTilesTest, EachTileReadsBackItsOwnSurfaceWhateverTheOrder)
+{
+    // 800 x 40000 CSS pixels: 7 columns of 128 (the last cut), 313 rows.
+    LayerTiles* tiles = LayerTiles::create(800, 40000, 1, 1, false);
+    ASSERT_EQ(tiles->columns(), 7u);
+    ASSERT_EQ(tiles->rows(), 313u);
+    const size_t count = tiles->count();
+    EXPECT_EQ(count, 7u * 313u);
+    // Painted out of order, at both ends of the grid and side by side.
+    const size_t painted[] = { 900, 3, count - 1, 0, 901, 450, 899, 4 };
+    std::vector<CanvasSurface*> surfaces;
+    for (size_t index : painted) {
+        surfaces.push_back(smallSurface());
+        tiles->setSurface(index, surfaces.back());
+    }
+    for (size_t i = 0; i < surfaces.size(); ++i)
+        EXPECT_EQ(tiles->surface(painted[i]), surfaces[i]) << "tile " << painted[i];
+    for (size_t index : { size_t(1), size_t(2), size_t(5), size_t(451), size_t(898), size_t(902), count - 2 })
+        EXPECT_EQ(tiles->surface(index), nullptr) << "tile " << index;
+
+    // A tile painted again keeps the new surface; the others stay.
+    CanvasSurface* again = smallSurface();
+    CanvasSurface* replaced = tiles->surface(450);
+    tiles->setSurface(450, again);
+    EXPECT_EQ(tiles->surface(450), again);
+    CanvasSurface::release(replaced);
+    EXPECT_EQ(tiles->surface(449), nullptr);
+    EXPECT_EQ(tiles->surface(451), nullptr);
+
+    // Giving one back empties only its slot, also when it was already empty.
+    tiles->releaseSurface(900);
+    tiles->releaseSurface(1);
+    EXPECT_EQ(tiles->surface(900), nullptr);
+    EXPECT_EQ(tiles->surface(899), surfaces[6]);
+    EXPECT_EQ(tiles->surface(901), surfaces[4]);
+    EXPECT_EQ(tiles->surface(count - 1), surfaces[2]);
+
+    // Giving all back leaves the grid as it was made.
+    tiles->releaseSurfaces();
+    for (size_t index : painted)
+        EXPECT_EQ(tiles->surface(index), nullptr) << "tile " << index;
+    EXPECT_EQ(tiles->count(), count);
+    tiles->setSurface(5, again = smallSurface());
+    EXPECT_EQ(tiles->surface(5), again);
+    tiles->releaseSurfaces();
+}
+
+} // namespace
