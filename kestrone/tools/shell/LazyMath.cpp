@@ -21,10 +21,14 @@
 
 namespace {
 
+// Set once the library is open.
+std::atomic<bool> libraryOpen { false };
+
 void* lookUpMathFunction(const char* name)
 {
     // Opening an open library again only counts a reference.
     void* library = dlopen("libm.so.6", RTLD_NOW | RTLD_LOCAL);
+    libraryOpen.store(true, std::memory_order_relaxed);
     void* function = library ? dlsym(library, name) : nullptr;
     if (!function) {
         fprintf(stderr, "kestrone: cannot load %s from the math library\n", name);
@@ -98,7 +102,7 @@ KESTRONE_LAZY_MATH_1(tanhl, long double)
 // for them cost each such run about 500 KiB of its peak memory. The shell
 // computes them itself: ldexp, fmod and fma are exact operations (one
 // rounding of the true result, or none), so any correct way gives the
-// library's double. log and pow are computed with the x87 unit's 64-bit
+// library's double; log and pow are computed with the x87 unit's 64-bit
 // significand (measured errors under 0.0005 and 0.0035 of a double's unit in
 // the last place) and rounded to the nearest double where that value lies far
 // enough from the midpoint between two doubles to decide it; nearer, the
@@ -110,11 +114,12 @@ KESTRONE_LAZY_MATH_1(tanhl, long double)
 //   certain, so the two agree. Elsewhere the library rounded every one of the
 //   inputs to nearest, and 0.002 units of margin cover the shell's error.
 // - pow: for |t| = |y log2 x| <= 64 the shell's error grows with |t| (under
-//   0.002 units below 8, 0.0035 below 16, 0.0065 below 32, 0.013 below 64):
-//   a margin of 0.002 + |t| / 2000 units keeps its result the nearest
-//   double. The library's result (within 0.52 units) was the other double
-//   for about one random input in 40,000 with |t| below 8, and almost never
-//   above.
+//   0.002 units below 8, 0.0035 below 16, 0.0065 below 32, 0.013 below 64),
+//   so it keeps its result farther than 0.025 + |t| / 2000 units from a
+//   midpoint, where the library's rounding (within 0.52 units) is certain.
+// The x87 instructions take two to five times the library's time, so a
+// script that calls log or pow more than a few hundred times has the library
+// opened for them, and every call goes to the library once it is open.
 namespace {
 
 double fromBits(uint64_t bits)
@@ -169,6 +174,12 @@ long double exp2Extended(long double t)
     long double result;
     __asm__("fscale" : "=t"(result) : "0"(power), "u"(whole));
     return result;
+}
+
+bool libraryIsBetter()
+{
+    static std::atomic<unsigned> calls { 0 };
+    return libraryOpen.load(std::memory_order_relaxed) || calls.fetch_add(1, std::memory_order_relaxed) >= 256;
 }
 
 long double naturalLogarithmOfTwo()
@@ -239,7 +250,7 @@ extern "C" double fma(double x, double y, double z)
 
 extern "C" double log(double x)
 {
-    if (x > 0 && x <= 0x1.fffffffffffffp1023 && x >= 0x1p-1022 && x != 1) {
+    if (x > 0 && x <= 0x1.fffffffffffffp1023 && x >= 0x1p-1022 && x != 1 && !libraryIsBetter()) {
         long double value = log2Times(x, naturalLogarithmOfTwo());
         double nearest = static_cast<double>(value);
         if (roundsSurely(value, nearest, x > 0.7 && x < 1.45 ? 0.025 : 0.002))
@@ -250,13 +261,13 @@ extern "C" double log(double x)
 
 extern "C" double pow(double x, double y)
 {
-    if (x > 0 && x <= 0x1.fffffffffffffp1023 && x >= 0x1p-1022 && x != 1 && __builtin_fabs(y) <= 0x1p20) {
+    if (x > 0 && x <= 0x1.fffffffffffffp1023 && x >= 0x1p-1022 && x != 1 && __builtin_fabs(y) <= 0x1p20 && !libraryIsBetter()) {
         long double exponent = log2Times(x, y);
         double magnitude = static_cast<double>(__builtin_fabsl(exponent));
         if (magnitude <= 64) {
             long double value = exp2Extended(exponent);
             double nearest = static_cast<double>(value);
-            if (roundsSurely(value, nearest, 0.002 + magnitude / 2000))
+            if (roundsSurely(value, nearest, 0.025 + magnitude / 2000))
                 return nearest;
         }
     }

@@ -374,10 +374,10 @@ with tempfile.TemporaryDirectory() as directory:
 
 # The shell computes ldexp (hexadecimal literals), fmod (%), log and pow
 # itself and calls the math library only where its result could differ: every
-# result must be the library's (Python's math module calls the same library),
-# but for a power the library rounds the other way from the nearest double.
-# Among the inputs: values near 1 whose logarithm the library rounds the other
-# way from the nearest double, which the shell must leave to it.
+# result must be the library's (Python's math module calls the same library).
+# Among the inputs: values whose logarithm or power the library rounds the
+# other way from the nearest double, which the shell must leave to it. Each
+# run stays under the calls after which the shell opens the library anyway.
 def math_agrees_with_library():
     import math
     import random
@@ -391,9 +391,7 @@ def math_agrees_with_library():
     logs += [math.exp(generator.uniform(-700, 700)) for _ in range(150)] + [generator.uniform(0.8, 1.2) for _ in range(150)]
     for x in logs:
         cases.append(("Math.log(%s)" % js(x), math.log(x) if x > 0 else (-math.inf if x == 0 else math.nan)))
-    cases.append(("Math.pow(%r, %r)" % (float.fromhex("0x1.b25d348b44335p+2"), float.fromhex("-0x1.d05a8b2b7c3fcp+0")),
-                  0.031005730475062037))
-    pairs = [(math.e, 7.5), (10.0, 2.5),
+    pairs = [(float.fromhex("0x1.b25d348b44335p+2"), float.fromhex("-0x1.d05a8b2b7c3fcp+0")), (math.e, 7.5), (10.0, 2.5),
              (10.0, 0.5), (2.0, -1074.5), (1e30, 1.5), (0.5, 2000.25), (3.0, 1e-320), (7.0, -0.3)]
     pairs += [(math.exp(generator.uniform(-6, 6)), generator.uniform(-4, 4)) for _ in range(200)]
     for x, y in pairs:
@@ -411,9 +409,12 @@ def math_agrees_with_library():
         except OverflowError:
             expected = math.inf
         cases.append(("0x" + digits, expected))
-    source = "print([%s].map(v => Object.is(v, -0) ? '-0' : String(v)).join('\\n'))" % ", ".join(c[0] for c in cases)
-    completed = subprocess.run([shell, "-e", source], capture_output=True, text=True, timeout=60)
-    lines = completed.stdout.split("\n")
+    lines = []
+    for start in range(0, len(cases), 200):
+        source = "print([%s].map(v => Object.is(v, -0) ? '-0' : String(v)).join('\\n'))" % ", ".join(
+            c[0] for c in cases[start:start + 200])
+        completed = subprocess.run([shell, "-e", source], capture_output=True, text=True, timeout=60)
+        lines += completed.stdout.split("\n")[:-1]
     for (expression, expected), line in zip(cases, lines):
         value = -0.0 if line == "-0" else float(line)
         same = (math.isnan(value) and math.isnan(expected)) or (value == expected and math.copysign(1, value) == math.copysign(1, expected))
