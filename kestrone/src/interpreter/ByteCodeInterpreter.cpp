@@ -8,16 +8,19 @@
 #include "interpreter/PropertyInlineCaches.h"
 #include "parser/CodeBlockTree.h"
 #include "runtime/ArrayObject.h"
+#include "runtime/BoundFunctionObject.h"
 #include "runtime/Context.h"
 #include "runtime/DeclarativeEnvironmentRecord.h"
 #include "runtime/ExecutionBudget.h"
 #include "runtime/ExecutionState.h"
 #include "runtime/GlobalObject.h"
+#include "runtime/NativeFunctionObject.h"
 #include "runtime/Object.h"
 #include "runtime/ObjectStructure.h"
 #include "runtime/ScriptFunctionObject.h"
 #include "runtime/String.h"
 #include "runtime/TypedArrayObject.h"
+#include "runtime/builtins/BuiltinFunction.h"
 
 #include <cmath>
 #include <cstring>
@@ -47,6 +50,64 @@ const ByteCodeInterpreter::RunningCode* ByteCodeInterpreter::runningCode(const E
     return reinterpret_cast<const RunningCode*>(state.programCounterSlot());
 }
 
+namespace {
+
+// Fills a pushed frame of the loop's stack for a plain call of `function`
+// (see KESTRONE_ENTER_PLAIN_FRAME) and points the caller's program-counter
+// slot at the frame's copy of its call record; answers the callee's state.
+// A call that goes through a native function first (Function.prototype.call)
+// names it as `through`: a native state of its own then stands between the
+// caller's and the callee's, as the native call would have made it (stack
+// traces show it), and it spends its step too.
+__attribute__((always_inline)) inline ExecutionState* setUpPlainFrame(ExecutionState* state,
+    const ByteCodeInterpreter::RunningCode& published, Value* registerFile, InlineCallStack::Frame* frame,
+    ScriptFunctionObject* function, ByteCodeBlock* calleeBlock, bool construct, const Value& receiver, size_t argc,
+    Value* argv, Value* resultRegister, uint8_t* next, Object* through, size_t throughArgc, Value* throughArgv,
+    bool throughStrict)
+{
+    frame->block = calleeBlock;
+    calleeBlock->enterFrame();
+    frame->constructed = construct ? function->createConstructReceiver(*state, function) : nullptr;
+    ExecutionBudget::spend();
+    ExecutionState* calleeParent = state;
+    if (through) {
+        ExecutionBudget::spend();
+        ::new (&frame->throughState) ExecutionState(
+            ExecutionState::forNativeCall(state->context(), through, state, throughArgc, throughArgv, throughStrict));
+        calleeParent = &frame->throughState;
+    }
+    frame->callerState = state;
+    frame->callerCode = published;
+    frame->callerRegisters = registerFile;
+    frame->result = resultRegister;
+    frame->callerNext = next;
+    LexicalEnvironment* environment = frame->call.setUp(*state, function, calleeBlock,
+        construct ? Value(frame->constructed) : receiver, argc, argv, construct ? function : nullptr, frame->registers());
+    ::new (&frame->state) ExecutionState(ExecutionState::forScriptCall(
+        state->context(), environment, calleeParent, argc, argv, calleeBlock->hasFlag(ByteCodeBlock::StrictCode)));
+    state->setProgramCounterSlot(&frame->callerCode.record);
+    return &frame->state;
+}
+
+// A call reaching a script function through another callable, on its way
+// to its frame (see KESTRONE_ENTER_FORWARDED_FRAME).
+struct ForwardedCall {
+    InlineCallStack::Frame* frame;
+    ScriptFunctionObject* function;
+    ByteCodeBlock* block;
+    Value receiver;
+    size_t argc;
+    Value* argv;
+    Value* result;
+    uint8_t* next;
+    Object* through;
+    size_t throughArgc;
+    Value* throughArgv;
+    bool throughStrict;
+};
+
+} // namespace
+
 Value ByteCodeInterpreter::interpret(ExecutionState* state, ByteCodeBlock* block, uint8_t* startRecord, Value* registerFile)
 {
     // The loop's own counter never has its address taken, so the compiler
@@ -60,6 +121,9 @@ Value ByteCodeInterpreter::interpret(ExecutionState* state, ByteCodeBlock* block
     // one goes back to its caller in this run, and an exception leaving the
     // run takes them off.
     InlineCallStack::RunScope inlineCalls;
+    // A call reaching a script function through another callable, on its
+    // way to its frame (see KESTRONE_ENTER_FORWARDED_FRAME).
+    ForwardedCall forwarded;
 
 #define KESTRONE_DEFINE_OPCODE(name) name##Handler:
 #define KESTRONE_NEXT_INSTRUCTION()           \
@@ -79,35 +143,28 @@ Value ByteCodeInterpreter::interpret(ExecutionState* state, ByteCodeBlock* block
 // The call spends a step of the budget as a native call does. A construct
 // makes its receiver first (`construct` is true: the function is its own
 // new.target) and its return answers through finishConstruct.
+#define KESTRONE_FILL_PLAIN_FRAME(frame, function, calleeBlock, construct, receiverValue, argc, argv, resultRegister,   \
+    next, through, throughArgc, throughArgv, throughStrict)                                                           \
+    {                                                                                                                 \
+        state = setUpPlainFrame(state, published, registerFile, frame, function, calleeBlock, construct,              \
+            receiverValue, argc, argv, resultRegister, next, through, throughArgc, throughArgv, throughStrict);       \
+        KESTRONE_GO_ON_IN_FRAME(frame, calleeBlock)                                                                   \
+    }
+// The loop's own variables follow the callee whose frame is set up.
+#define KESTRONE_GO_ON_IN_FRAME(frame, calleeBlock)                                                                   \
+    state->setProgramCounterSlot(&published.record);                                                                  \
+    block = calleeBlock;                                                                                              \
+    published.block = calleeBlock;                                                                                    \
+    registerFile = frame->registers();                                                                                \
+    programCounter = calleeBlock->code();                                                                             \
+    KESTRONE_NEXT_INSTRUCTION();
+// The frame goes on the interpreter's stack when it has room (the first
+// call makes the stack); else the call takes the native way after this.
 #define KESTRONE_ENTER_PLAIN_FRAME(function, calleeBlock, construct, receiverValue, argc, argv, resultRegister, next)  \
     InlineCallStack::Frame* frame = InlineCallStack::push(calleeBlock->totalRegisters() + 1);                         \
-    if (__builtin_expect(frame != nullptr, 1)) {                                                                      \
-        frame->block = calleeBlock;                                                                                   \
-        calleeBlock->enterFrame();                                                                                    \
-        frame->constructed = construct ? function->createConstructReceiver(*state, function) : nullptr;             \
-        ExecutionBudget::spend();                                                                                     \
-        frame->callerState = state;                                                                                   \
-        frame->callerCode = published;                                                                                \
-        frame->callerRegisters = registerFile;                                                                        \
-        frame->result = (resultRegister);                                                                             \
-        frame->callerNext = (next);                                                                                   \
-        size_t calleeArgc = (argc);                                                                                   \
-        Value* calleeArgv = (argv);                                                                                   \
-        Value* calleeRegisters = frame->registers();                                                                  \
-        LexicalEnvironment* environment = frame->call.setUp(*state, function, calleeBlock,                            \
-            construct ? Value(frame->constructed) : (receiverValue), calleeArgc, calleeArgv,                          \
-            construct ? function : nullptr, calleeRegisters);                                                         \
-        ::new (&frame->state) ExecutionState(ExecutionState::forScriptCall(state->context(), environment, state,      \
-            calleeArgc, calleeArgv, calleeBlock->hasFlag(ByteCodeBlock::StrictCode)));                                \
-        state->setProgramCounterSlot(&frame->callerCode.record);                                                      \
-        state = &frame->state;                                                                                        \
-        state->setProgramCounterSlot(&published.record);                                                              \
-        block = calleeBlock;                                                                                          \
-        published.block = calleeBlock;                                                                                \
-        registerFile = calleeRegisters;                                                                               \
-        programCounter = calleeBlock->code();                                                                         \
-        KESTRONE_NEXT_INSTRUCTION();                                                                                  \
-    }                                                                                                                 \
+    if (__builtin_expect(frame != nullptr, 1))                                                                        \
+        KESTRONE_FILL_PLAIN_FRAME(frame, function, calleeBlock, construct, receiverValue, argc, argv, resultRegister,  \
+            next, static_cast<Object*>(nullptr), 0, nullptr, false)                                                   \
     InlineCallStack::makeReady();
 
 #define KESTRONE_ENTER_SCRIPT_CALL(target, receiverValue, argc, argv, resultRegister, next)                           \
@@ -125,6 +182,64 @@ Value ByteCodeInterpreter::interpret(ExecutionState* state, ByteCodeBlock* block
         if (calleeBlock && !calleeBlock->hasFlag(ByteCodeBlock::NeedsExtendedExecutionState)                          \
             && function->ScriptFunctionObject::isConstructor()) {                                                     \
             KESTRONE_ENTER_PLAIN_FRAME(function, calleeBlock, true, Value(), argc, argv, resultRegister, next)        \
+        }                                                                                                             \
+    }
+
+// The calls that reach a script function through another callable fill
+// `forwarded` and enter their frames in one place (EnterForwardedFrame), so
+// the loop holds one more copy of the frame set-up, not one per such call.
+// The frame is pushed first: a full stack leaves the call to the native way
+// at its own handler.
+#define KESTRONE_ENTER_FORWARDED_FRAME(calleeFunction, calleeBlock, receiverValue, argc, argv, resultRegister, next,    \
+    through, throughArgc, throughArgv, throughStrict)                                                                 \
+    {                                                                                                                 \
+        InlineCallStack::Frame* frame = InlineCallStack::push(calleeBlock->totalRegisters() + 1);                     \
+        if (__builtin_expect(frame != nullptr, 1)) {                                                                  \
+            forwarded = ForwardedCall { frame, calleeFunction, calleeBlock, receiverValue, argc, argv, resultRegister,  \
+                next, through, throughArgc, throughArgv, throughStrict };                                             \
+            goto EnterForwardedFrame;                                                                                 \
+        }                                                                                                             \
+        InlineCallStack::makeReady();                                                                                 \
+    }
+// A call of a bound function without bound arguments whose target is a
+// script function the loop would call itself, and `f.call(thisArgument,
+// ...)` of such a function f (not from a run that takes its callees' throws
+// as values, whose calls keep the native way).
+#define KESTRONE_ENTER_FORWARDED_CALL(target, receiverValue, argc, argv, resultRegister, next)                        \
+    if (target->isBoundFunctionObject()) {                                                                            \
+        auto* bound = static_cast<BoundFunctionObject*>(target);                                                      \
+        Object* boundTarget = bound->target();                                                                        \
+        if (!bound->boundArgumentCount() && boundTarget->isScriptFunctionObject()                                     \
+            && !ByteCodeInterpreter::takesCalleeThrows(state, publisher.previous())) {                                \
+            auto* function = static_cast<ScriptFunctionObject*>(boundTarget);                                         \
+            ByteCodeBlock* calleeBlock = function->codeBlock()->plainCallBlock;                                       \
+            if (calleeBlock && !calleeBlock->hasFlag(ByteCodeBlock::NeedsExtendedExecutionState)) {                   \
+                KESTRONE_ENTER_FORWARDED_FRAME(function, calleeBlock, bound->boundThis(), argc, argv, resultRegister,  \
+                    next, nullptr, 0, nullptr, false)                                                                 \
+            }                                                                                                         \
+        }                                                                                                             \
+    } else if (receiverValue.isPointerValue() && receiverValue.asPointerValue()->isScriptFunctionObject()             \
+        && isBuiltinFunctionCall(target) && !ByteCodeInterpreter::takesCalleeThrows(state, publisher.previous())) {   \
+        auto* function = static_cast<ScriptFunctionObject*>(receiverValue.asPointerValue());                          \
+        ByteCodeBlock* calleeBlock = function->codeBlock()->plainCallBlock;                                           \
+        if (calleeBlock && !calleeBlock->hasFlag(ByteCodeBlock::NeedsExtendedExecutionState)) {                       \
+            size_t throughArgc = (argc);                                                                              \
+            Value* throughArgv = (argv);                                                                              \
+            KESTRONE_ENTER_FORWARDED_FRAME(function, calleeBlock, throughArgc ? throughArgv[0] : Value(),             \
+                throughArgc ? throughArgc - 1 : 0, throughArgv + 1, resultRegister, next, static_cast<Object*>(target), \
+                throughArgc, throughArgv, static_cast<NativeFunctionObject*>(target)->info().isStrict())              \
+        }                                                                                                             \
+    }
+// `target.apply(thisArgument, arguments)` passing the running call's own
+// arguments on (see ByteCodeInterpreter::forwardedApplyTarget) to a script
+// function the loop would call itself.
+#define KESTRONE_ENTER_FORWARDING_APPLY(recordBytes, thisArgument, resultRegister, next)                              \
+    if (ScriptFunctionObject* function = ByteCodeInterpreter::forwardedApplyTarget(*state, recordBytes, registerFile)) { \
+        ByteCodeBlock* calleeBlock = function->codeBlock()->plainCallBlock;                                           \
+        if (calleeBlock && !calleeBlock->hasFlag(ByteCodeBlock::NeedsExtendedExecutionState)                          \
+            && !ByteCodeInterpreter::takesCalleeThrows(state, publisher.previous())) {                                \
+            KESTRONE_ENTER_FORWARDED_FRAME(function, calleeBlock, thisArgument, state->argc(), state->argv(),          \
+                resultRegister, next, nullptr, 0, nullptr, false)                                                     \
         }                                                                                                             \
     }
 // The return of a call the run took itself: the value goes to the caller's
@@ -150,7 +265,18 @@ Value ByteCodeInterpreter::interpret(ExecutionState* state, ByteCodeBlock* block
 
 #include "interpreter/ByteCodeInterpreterHandlers.h"
 
+EnterForwardedFrame:
+    state = setUpPlainFrame(state, published, registerFile, forwarded.frame, forwarded.function, forwarded.block, false,
+        forwarded.receiver, forwarded.argc, forwarded.argv, forwarded.result, forwarded.next, forwarded.through,
+        forwarded.throughArgc, forwarded.throughArgv, forwarded.throughStrict);
+    KESTRONE_GO_ON_IN_FRAME(forwarded.frame, forwarded.block)
+
 #undef KESTRONE_LEAVE_SCRIPT_CALL
+#undef KESTRONE_ENTER_FORWARDED_CALL
+#undef KESTRONE_ENTER_FORWARDING_APPLY
+#undef KESTRONE_ENTER_FORWARDED_FRAME
+#undef KESTRONE_FILL_PLAIN_FRAME
+#undef KESTRONE_GO_ON_IN_FRAME
 #undef KESTRONE_ENTER_SCRIPT_CONSTRUCT
 #undef KESTRONE_ENTER_SCRIPT_CALL
 #undef KESTRONE_ENTER_PLAIN_FRAME

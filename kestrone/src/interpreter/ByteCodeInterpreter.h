@@ -17,6 +17,7 @@ class ByteCodeBlock;
 class ExecutionState;
 class LexicalEnvironment;
 class Object;
+class ScriptFunctionObject;
 struct GlobalVariableCacheRecord;
 
 // Handler addresses by opcode number, filled once while the library loads
@@ -277,6 +278,11 @@ public:
     // CallSpecial: spread calls, calls that may be a direct eval, and calls
     // through a name inside with (a with object is the this value).
     static Value callSlow(ExecutionState& state, ByteCodeBlock* block, uint8_t* record, Value* registerFile);
+    // The script function a CallSpecial record's `target.apply(thisArgument,
+    // arguments)` calls with the running call's own arguments (no arguments
+    // object made, the built-in apply: see callSlow), or null when the call
+    // takes another way.
+    static ScriptFunctionObject* forwardedApplyTarget(ExecutionState& state, uint8_t* record, Value* registerFile);
     // eval(argument) called directly by the code of `callerBlock`: a string
     // runs as eval code in the caller's scope with its this value (sloppy
     // vars and functions join the caller's var scope); anything else is the

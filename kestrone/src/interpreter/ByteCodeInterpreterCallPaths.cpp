@@ -49,6 +49,16 @@ enum CallSpecialKind : uint8_t {
     ForwardingApply = 6
 };
 
+// Whether a ForwardingApply record passes the call's own arguments on to a
+// callable target through the built-in apply (see forwardingApply).
+bool forwardsOwnArguments(ExecutionState& state, Record::CallSpecialForwardingArguments* record, Value* registerFile)
+{
+    const Value& target = registerFile[record->receiver];
+    return (record->kind & ByteCodeGenerator::callSpecialArgumentsOnDemand)
+        && registerFile[record->argumentsSlot].isUndefined() && isBuiltinFunctionApply(registerFile[record->callee])
+        && target.isObject() && target.asPointerValue()->isCallable() && state.argc() <= maximumApplyArguments;
+}
+
 // `target.apply(thisArgument, arguments)` (argv[0] the this argument, argv[1]
 // filled here). In code that makes its arguments object on demand, while the
 // object does not exist and the apply method is the built-in one, the target
@@ -61,8 +71,7 @@ Value forwardingApply(ExecutionState& state, ByteCodeBlock* block, uint8_t* reco
     const Value& target = registerFile[record->receiver];
     const Value& apply = registerFile[record->callee];
     if ((record->kind & ByteCodeGenerator::callSpecialArgumentsOnDemand) && slot.isUndefined()) {
-        if (isBuiltinFunctionApply(apply) && target.isObject() && target.asPointerValue()->isCallable()
-            && state.argc() <= maximumApplyArguments)
+        if (forwardsOwnArguments(state, record, registerFile))
             return target.asPointerValue()->call(state, argv[0], state.argc(), state.argv());
         // The function's own object sits in the slot after the receiver's.
         auto* function = static_cast<ScriptFunctionObject*>(
@@ -165,6 +174,17 @@ Value ByteCodeInterpreter::constructWithSpread(ExecutionState& state, const Valu
 }
 
 // CallSpecial -------------------------------------------------------------------
+
+ScriptFunctionObject* ByteCodeInterpreter::forwardedApplyTarget(
+    ExecutionState& state, uint8_t* recordBytes, Value* registerFile)
+{
+    auto* record = reinterpret_cast<Record::CallSpecialForwardingArguments*>(recordBytes);
+    if ((record->kind & kindMask) != ForwardingApply || (record->kind & spreadFlag)
+        || !forwardsOwnArguments(state, record, registerFile)
+        || !registerFile[record->receiver].asPointerValue()->isScriptFunctionObject())
+        return nullptr;
+    return static_cast<ScriptFunctionObject*>(registerFile[record->receiver].asPointerValue());
+}
 
 Value ByteCodeInterpreter::callSlow(ExecutionState& state, ByteCodeBlock* block, uint8_t* recordBytes, Value* registerFile)
 {

@@ -10,10 +10,17 @@
 // KESTRONE_ENTER_SCRIPT_CALL(target, receiver, argc, argv, result, next)
 // and KESTRONE_ENTER_SCRIPT_CONSTRUCT(callee, argc, argv, result, next),
 // which go on in the callee when it takes the call, and
-// KESTRONE_LEAVE_SCRIPT_CALL(value), which goes back to such a caller.
+// KESTRONE_ENTER_FORWARDED_CALL(target, receiver, argc, argv, result, next)
+// for the calls that reach a script function through a bound function or
+// Function.prototype.call, KESTRONE_ENTER_FORWARDING_APPLY(record,
+// thisArgument, result, next) for `f.apply(x, arguments)` passing a call's
+// own arguments on, and KESTRONE_LEAVE_SCRIPT_CALL(value), which goes back to
+// such a caller.
 #ifndef KESTRONE_ENTER_SCRIPT_CALL
 #define KESTRONE_ENTER_SCRIPT_CALL(target, receiver, argc, argv, result, next)
 #define KESTRONE_ENTER_SCRIPT_CONSTRUCT(callee, argc, argv, result, next)
+#define KESTRONE_ENTER_FORWARDED_CALL(target, receiver, argc, argv, result, next)
+#define KESTRONE_ENTER_FORWARDING_APPLY(record, thisArgument, result, next)
 #define KESTRONE_LEAVE_SCRIPT_CALL(value)
 #endif
 
@@ -869,6 +876,9 @@ KESTRONE_DEFINE_OPCODE(JumpOnEquality)
         KESTRONE_ENTER_SCRIPT_CALL(target, receiverValue, record->argumentCount,                                      \
             &KESTRONE_REGISTER(record->firstArgument), &KESTRONE_REGISTER(record->dst),                               \
             programCounter + Record::Name::size);                                                                     \
+        KESTRONE_ENTER_FORWARDED_CALL(target, receiverValue, record->argumentCount,                                   \
+            &KESTRONE_REGISTER(record->firstArgument), &KESTRONE_REGISTER(record->dst),                               \
+            programCounter + Record::Name::size);                                                                     \
         KESTRONE_REGISTER(record->dst)                                                                                \
             = target->call(*state, receiverValue, record->argumentCount, &KESTRONE_REGISTER(record->firstArgument)); \
         KESTRONE_ADVANCE(Name);                                                                                       \
@@ -941,6 +951,8 @@ KESTRONE_DEFINE_OPCODE(CollectSpreadElements)
 KESTRONE_DEFINE_OPCODE(CallSpecial)
 {
     KESTRONE_RECORD(CallSpecial);
+    KESTRONE_ENTER_FORWARDING_APPLY(programCounter, KESTRONE_REGISTER(record->firstArgument),
+        &KESTRONE_REGISTER(record->dst), programCounter + Record::CallSpecial::size);
     KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::callSlow(*state, block, programCounter, registerFile);
     KESTRONE_ADVANCE(CallSpecial);
 }

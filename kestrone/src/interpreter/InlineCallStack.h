@@ -35,6 +35,9 @@ public:
         // The receiver of a construct (null for a call).
         Object* constructed;
         ExecutionState state;
+        // The state of a native function the call went through (see
+        // KESTRONE_ENTER_PLAIN_FRAME), when it did.
+        ExecutionState throughState;
         PlainCallFrame call;
         // The callee's register file follows.
         Value* registers() { return reinterpret_cast<Value*>(this + 1); }

@@ -30,7 +30,10 @@ public:
         block->fillPlainCallFrame(registers, argc, argv);
         Value* slots = registers + block->requiredOperandRegisters();
         Value receiver = thisValue;
-        if (!block->hasFlag(ByteCodeBlock::StrictCode) && !thisValue.isObject()) {
+        // (The object test written out: the interpreter's loop is too large
+        // for the compiler to inline it there by itself.)
+        if (!block->hasFlag(ByteCodeBlock::StrictCode)
+            && !(thisValue.isPointerValue() && thisValue.asPointerValue()->isObject())) {
             receiver = thisValue.isUndefinedOrNull() ? Value(state.context()->globalThisValue())
                                                      : Value(thisValue.toObject(state));
         }

@@ -349,6 +349,44 @@ TEST_F(ScriptFunctions, CallsTheLoopRunsItself)
     EXPECT_EQ(run("function d(n){ " + manyLocals + "; return n ? d(n - 1) + 1 : 0 } d(4000) + d(3)"), "4003");
 }
 
+// Calls that reach a plain script function through Function.prototype.call,
+// a bound function without bound arguments, or `apply(x, arguments)`
+// passing a call's own arguments on run in the loop's frames too: receivers
+// and arguments as the native ways give them, bound functions with bound
+// arguments beside them, throws from several such calls deep reaching a
+// caller's catch, the native `call` frame still in stack traces, recursion
+// past the loop's frames and back, and runaway recursion a RangeError.
+TEST_F(ScriptFunctions, ForwardedCallsTheLoopRunsItself)
+{
+    std::string manyLocals = "var ";
+    for (int i = 0; i < 30; i++)
+        manyLocals += (i ? ", l" : "l") + std::to_string(i);
+    const Case cases[] = {
+        { "function f(a, b){ return [this.k, a, b].join('/') } function sf(){ 'use strict'; return typeof this }"
+          " var o = { k: 1 }, g = f.bind(o), h = f.bind(o, 9); function ap(){ return f.apply(o, arguments) }"
+          " [f.call(o, 2, 3), f.call(o), f.call(), g(4), g(4, 5, 6), h(7), ap(8, 9, 10), ap(), sf.call(1),"
+          " sf.bind(undefined)(), sf.call(), (o.m = g, o.m(2))].join()",
+            "1/2/3,1//,//,1/4/,1/4/5,1/9/7,1/8/9,1//,number,undefined,undefined,1/2/" },
+        { "function t(n, f){ if (!n) { if (f) throw new Error('deep'); return 0 } return t.call(null, n - 1, f) + 1 }"
+          " var bt = t.bind(null); function c(n, f){ try { return bt(n, f) } catch (e) { return e.message } }"
+          " function via(){ return t.apply(null, arguments) } function v2(n){ try { return via(n, 1) } catch (e) { return 'v' } }"
+          " [c(4), c(4, 1), via(3), c(2, 1) + via(2), v2(3), bt(1)].join()",
+            "4,deep,3,deep2,v,1" },
+        { "function s(){ return new Error('x').stack } var b = s.bind(null);"
+          " [/\\bcall\\b/.test(s.call(null)), s.call(null).split('\\n').length === s().split('\\n').length + 1,"
+          " b().split('\\n').length === s().split('\\n').length].join()",
+            "true,true,true" },
+        { "function r(){ r.call() } r()", "RangeError: Maximum call stack size exceeded" },
+        { "var rb = function(){ rb() }.bind(null); rb()", "RangeError: Maximum call stack size exceeded" },
+        { "function ra(){ ra.apply(this, arguments) } ra(1)", "RangeError: Maximum call stack size exceeded" },
+    };
+    expectAll(cases, std::size(cases));
+    EXPECT_EQ(run("function d(n){ " + manyLocals + "; return n ? d.call(null, n - 1) + 1 : 0 }"
+                  " var bd = function(n){ " + manyLocals + "; return n ? bd(n - 1) + 1 : 0 }.bind(null);"
+                  " d(3000) + bd(3000)"),
+        "6000");
+}
+
 // Values only the frames of the loop's own calls hold survive collections
 // made in a callee.
 TEST_F(ScriptFunctions, CallFramesOfTheLoopAreRoots)

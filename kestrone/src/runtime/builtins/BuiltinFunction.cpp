@@ -262,4 +262,10 @@ bool isBuiltinFunctionApply(const Value& value)
     return static_cast<NativeFunctionObject*>(value.asPointerValue())->info().callback == builtinFunctionApply;
 }
 
+bool isBuiltinFunctionCall(const PointerValue* object)
+{
+    return object->isNativeFunctionObject()
+        && static_cast<const NativeFunctionObject*>(object)->info().callback == builtinFunctionCall;
+}
+
 } // namespace Kestrone
