@@ -273,7 +273,11 @@ public:
 
 private:
     NumberBox* currentBox() const;
+    // Inline for the words property writes store most (non-numbers, small
+    // integers, a double over a box the slot owns); a new box is made out of
+    // line.
     static uint64_t encode(const Value& value, NumberBox* reusable);
+    static uint64_t encodeInNewBox(const Value& value);
 
     uint64_t m_word;
 };
@@ -287,7 +291,25 @@ inline NumberBox* StoredValue::currentBox() const
     return reinterpret_cast<NumberBox*>(m_word - boxTag);
 }
 
-inline Value StoredValue::toValue() const
+inline uint64_t StoredValue::encode(const Value& value, NumberBox* reusable)
+{
+    if (!value.isNumber())
+        return value.word();
+    if (value.isInt32()) {
+        int64_t i = value.asInt32();
+        if (i >= smallIntegerMinimum && i <= smallIntegerMaximum)
+            return static_cast<uint64_t>(i * 2 + 1);
+    }
+    if (!reusable)
+        return encodeInNewBox(value);
+    // A box holds the canonical form: an integral double is narrowed.
+    reusable->valueWord = (value.isInt32() ? value : Value(value.asDouble())).word();
+    return reinterpret_cast<uint64_t>(reusable) + boxTag;
+}
+
+// Kept inline even in the interpreter loop, whose size otherwise makes the
+// compiler call it out of line on every cached property read.
+__attribute__((always_inline)) inline Value StoredValue::toValue() const
 {
     if (m_word & 1)
         return Value(static_cast<int32_t>(static_cast<int64_t>(m_word) >> 1));

@@ -554,7 +554,7 @@ KESTRONE_DEFINE_OPCODE(GetNamedProperty)
             if (entry.slot == PropertyCacheLimits::absentSlot)
                 KESTRONE_REGISTER(record->dst) = Value();
             else if (entry.isPlainData())
-                KESTRONE_REGISTER(record->dst) = object->valueAt(entry.slot);
+                KESTRONE_REGISTER(record->dst) = object->values()[entry.slot].toValue();
             else if (entry.isAccessorPair())
                 KESTRONE_REGISTER(record->dst)
                     = readCachedAccessorPair(*state, object, entry.slot, KESTRONE_REGISTER(record->object));
@@ -573,13 +573,19 @@ KESTRONE_DEFINE_OPCODE(GetNamedPropertyFast)
 {
     KESTRONE_RECORD(GetNamedPropertyFast);
     const Value& base = KESTRONE_REGISTER(record->object);
-    if (base.isObject()) {
+    // The kind word of any collected value is compared with the cached
+    // structures: only an object's kind word is a structure (the other
+    // kinds are small tags), so a match tells an object too.
+    uintptr_t kind;
+    if (base.isPointerValue() && (kind = base.asPointerValue()->kindTag())) {
         Object* object = static_cast<Object*>(base.asPointerValue());
-        ObjectStructure* structure = object->structure();
+        auto* structure = reinterpret_cast<ObjectStructure*>(kind);
         auto* cache = static_cast<SimpleGetCache*>(record->cache);
         for (size_t i = 0; i < PropertyCacheLimits::simpleEntries; i++) {
             if (cache->structures[i] == structure) {
-                KESTRONE_REGISTER(record->dst) = object->valueAt(cache->slots[i]);
+                // The slot read spelled out: the loop is big enough for the
+                // compiler to call valueAt out of line.
+                KESTRONE_REGISTER(record->dst) = object->values()[cache->slots[i]].toValue();
                 KESTRONE_ADVANCE(GetNamedPropertyFast);
             }
         }

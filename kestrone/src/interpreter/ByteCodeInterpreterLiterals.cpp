@@ -1,6 +1,7 @@
 #include "interpreter/ByteCodeInterpreterLiterals.h"
 
 #include "bytecode/ByteCodeBlock.h"
+#include "kestrone/HeapStress.h"
 #include "codegen/ByteCodeGenerator.h"
 #include "interpreter/ByteCodeInterpreter.h"
 #include "parser/CodeBlockTree.h"
@@ -55,6 +56,15 @@ struct ObjectLiteralBuilder {
     std::vector<StoredValue, GCAllocator<StoredValue>> values;
     Object* object;
     Record::BuildObjectLiteral* startRecord;
+    // Past a few members, the words of the keys so far as a set (open
+    // addressing, zero for a free place), so that a new key is checked for a
+    // repeat without comparing it with every earlier one (literals of
+    // hundreds of quoted keys are evaluated again and again). Kept while
+    // every key is an atom or a symbol, whose words are equal exactly when
+    // the keys are; a key of another kind turns it off for the literal.
+    uintptr_t* keySet;
+    uint32_t keySetMask;
+    bool keySetOff;
 };
 
 static_assert(sizeof(ObjectLiteralBuilder) <= ByteCodeLiteralRoutines::builderRegisterCount * sizeof(Value),
@@ -102,12 +112,64 @@ void startObjectLiteral(ExecutionState& state, Record::BuildObjectLiteral* recor
         ? Object::createWithInlineValues(state, state.context()->objectPrototype(state), record->memberCount)
         : new Object(state);
     new (builder) ObjectLiteralBuilder { static_cast<bool>(record->flags & MayRememberStructure), hasStructure,
-        remember, 0, {}, {}, object, record };
+        remember, 0, {}, {}, object, record, nullptr, 0, false };
     if (!hasStructure) {
         builder->keys.reserve(record->memberCount);
         builder->values.reserve(record->memberCount);
     }
     registerFile[record->dst] = Value(object);
+}
+
+// The key set of a builder (see ObjectLiteralBuilder): the place of a word.
+size_t keySetPlace(const ObjectLiteralBuilder* builder, uintptr_t word)
+{
+    size_t place = static_cast<size_t>(((word >> 4) * 0x9E3779B97F4A7C15ull) >> 32) & builder->keySetMask;
+    while (builder->keySet[place] && builder->keySet[place] != word)
+        place = (place + 1) & builder->keySetMask;
+    return place;
+}
+
+constexpr size_t keySetThreshold = 16;
+
+// Records a new key in the builder's key set, making the set once the keys
+// pass the threshold and doubling it when half full.
+void rememberLiteralKey(ObjectLiteralBuilder* builder, const StructureKey& key)
+{
+    if (builder->keySetOff)
+        return;
+    if (!key.isAtom() && !key.isSymbol()) {
+        builder->keySetOff = true;
+        return;
+    }
+    size_t count = builder->keys.size();
+    if (count < keySetThreshold)
+        return;
+    if (builder->keySet && count * 2 <= builder->keySetMask + 1u) {
+        builder->keySet[keySetPlace(builder, key.word())] = key.word();
+        return;
+    }
+    // (Re)made from the key list, which holds the new key already. The
+    // words are kept alive by the key list: the set is not scanned.
+    size_t capacity = 64;
+    while (capacity < count * 4)
+        capacity *= 2;
+    HeapStress::countAllocation();
+    auto* set = static_cast<uintptr_t*>(GC_MALLOC_ATOMIC(capacity * sizeof(uintptr_t)));
+    KESTRONE_RELEASE_ASSERT(set);
+    memset(static_cast<void*>(set), 0, capacity * sizeof(uintptr_t));
+    builder->keySet = set;
+    builder->keySetMask = static_cast<uint32_t>(capacity - 1);
+    for (const StructureEntry& entry : builder->keys)
+        set[keySetPlace(builder, entry.key.word())] = entry.key.word();
+}
+
+// Whether `key` may be one the builder has already: false only when the key
+// set answers for it.
+bool literalKeyMayRepeat(const ObjectLiteralBuilder* builder, const StructureKey& key)
+{
+    if (!builder->keySet || builder->keySetOff || (!key.isAtom() && !key.isSymbol()))
+        return true;
+    return builder->keySet[keySetPlace(builder, key.word())] == key.word();
 }
 
 void addObjectLiteralEntry(ExecutionState& state, Record::BuildObjectLiteralEntry* record, Value* registerFile)
@@ -146,7 +208,8 @@ void addObjectLiteralEntry(ExecutionState& state, Record::BuildObjectLiteralEntr
     }
     StructureKey key = name.toStructureKey(state);
     bool isGetter = record->flags & IsGetter;
-    for (size_t index = 0; index < builder->keys.size(); index++) {
+    size_t scanned = literalKeyMayRepeat(builder, key) ? builder->keys.size() : 0;
+    for (size_t index = 0; index < scanned; index++) {
         StructureEntry& entry = builder->keys[index];
         if (!(entry.key == key))
             continue;
@@ -174,12 +237,14 @@ void addObjectLiteralEntry(ExecutionState& state, Record::BuildObjectLiteralEntr
     if (!isAccessor) {
         builder->keys.push_back(StructureEntry { key, StructureAttributes(dataPropertyWord) });
         builder->values.push_back(StoredValue(value));
+        rememberLiteralKey(builder, key);
         return;
     }
     StoredValue empty { Value(Value::EmptyValue) };
     StoredValue function(value);
     uintptr_t word = accessorPropertyWord | (isGetter ? StructureAttributes::hasGetter : StructureAttributes::hasSetter);
     builder->keys.push_back(StructureEntry { key, StructureAttributes(word) });
+    rememberLiteralKey(builder, key);
     builder->values.push_back(
         StoredValue(Value(ObjectAccessorPair::create(isGetter ? function : empty, isGetter ? empty : function))));
 }

@@ -399,13 +399,12 @@ Value ByteCodeInterpreter::getByValueSlow(ExecutionState& state, const Value& ba
 void ByteCodeInterpreter::setByValueSlow(ExecutionState& state, const Value& base, const Value& key, const Value& value)
 {
     Object* object = base.toObject(state);
-    // A store at the length of an array appends when nothing else can take
-    // part (see ArrayObject::tryAppendFast).
-    if (key.isInt32() && ArrayObject::isArrayObject(object)) {
-        auto* array = static_cast<ArrayObject*>(object);
-        if (static_cast<uint32_t>(key.asInt32()) == array->length() && array->tryAppendFast(state, value))
-            return;
-    }
+    // A store into a hole or at or near the length of an array goes into
+    // its vector when nothing else can take part (see
+    // ArrayObject::tryAppendFast).
+    if (key.isInt32() && key.asInt32() >= 0 && ArrayObject::isArrayObject(object)
+        && static_cast<ArrayObject*>(object)->tryStoreFast(state, static_cast<uint32_t>(key.asInt32()), value))
+        return;
     // Typed arrays store through an int32 key directly (such a store never
     // fails).
     if (key.isInt32() && object->isTypedArrayObject()) {

@@ -121,12 +121,11 @@ bool ArrayObject::isLengthName(ExecutionState& state, const ObjectPropertyName& 
     return name.string() == length || name.string()->equals(length);
 }
 
-bool ArrayObject::tryAppendFast(ExecutionState& state, const Value& value)
+bool ArrayObject::elementStoresStayInVector(ExecutionState& state)
 {
     // An array serving as a prototype (Array.prototype) goes the general
     // way, which tells the VM that a prototype gained an index property.
-    if (m_isSlow || m_length >= maximumFastLength || !isLengthWritable() || !isExtensible(state)
-        || isEverSetAsPrototypeObject())
+    if (m_isSlow || !isLengthWritable() || !isExtensible(state) || isEverSetAsPrototypeObject())
         return false;
     // Any prototype could hold the new index (a setter, a read-only element)
     // or store it its own way: only plain objects and the realm's
@@ -146,10 +145,54 @@ bool ArrayObject::tryAppendFast(ExecutionState& state, const Value& value)
             return false;
         }
     }
-    if (!reserveFast(m_length, value))
+    return true;
+}
+
+bool ArrayObject::tryAppendFast(ExecutionState& state, const Value& value)
+{
+    return tryStoreFast(state, m_length, value);
+}
+
+bool ArrayObject::tryStoreFast(ExecutionState& state, uint64_t index, const Value& value)
+{
+    if (index >= maximumFastLength || !elementStoresStayInVector(state))
         return false;
-    storeFast(m_length, value);
-    m_length++;
+    if (!reserveFast(static_cast<uint32_t>(index), value))
+        return false;
+    storeFast(static_cast<uint32_t>(index), value);
+    if (index >= m_length)
+        m_length = static_cast<uint32_t>(index + 1);
+    return true;
+}
+
+bool ArrayObject::trySpliceFast(
+    ExecutionState& state, uint64_t length, uint64_t start, uint64_t removed, size_t inserted, const Value* values)
+{
+    uint64_t newLength = length - removed + inserted;
+    if (length != m_length || newLength >= maximumFastLength || !elementStoresStayInVector(state))
+        return false;
+    // A collected value among the new ones, if any: the vector must be of
+    // the scanned kind to take it.
+    Value incoming;
+    for (size_t i = 0; i < inserted; i++) {
+        if (values[i].isPointerValue())
+            incoming = values[i];
+    }
+    // Room for every index either length covers: the shift is then one
+    // block move (slots past the old vector come as holes).
+    uint64_t end = std::max(length, newLength);
+    if (end && !reserveFast(static_cast<uint32_t>(end - 1), incoming))
+        return false;
+    if (incoming.isPointerValue() && m_valuesPointerFree)
+        makeVectorScanned();
+    if (length > start + removed)
+        memmove(static_cast<void*>(m_fastValues + start + inserted), m_fastValues + start + removed,
+            (length - start - removed) * sizeof(Value));
+    std::copy(values, values + inserted, m_fastValues + start);
+    // Slots the shorter length dropped become holes.
+    for (uint64_t index = newLength; index < length; index++)
+        m_fastValues[index] = Value(Value::EmptyValue);
+    m_length = static_cast<uint32_t>(newLength);
     return true;
 }
 

@@ -49,9 +49,11 @@ public:
     // The element of a fast-mode array when its slot is filled; the empty
     // value for a hole, an index at or past the length or the vector, or an
     // array in slow mode. Always within the current storage.
+    // One bound test: a slow-mode array has no vector (capacity 0), and a
+    // slot at or past the length is always a hole (see m_fastValues).
     Value fastElementAt(uint64_t index) const
     {
-        if (m_isSlow || index >= m_length || index >= m_fastCapacity)
+        if (index >= m_fastCapacity)
             return Value(Value::EmptyValue);
         return m_fastValues[index];
     }
@@ -61,7 +63,7 @@ public:
     // value bound for a pointer-free vector (the general store moves it).
     bool trySetFastElement(uint64_t index, const Value& value)
     {
-        if (m_isSlow || index >= m_length || index >= m_fastCapacity || m_fastValues[index].isEmpty())
+        if (index >= m_fastCapacity || m_fastValues[index].isEmpty())
             return false;
         if (m_valuesPointerFree && value.isPointerValue())
             return false;
@@ -75,6 +77,17 @@ public:
     // mode) without index keys, so no setter, read-only element or exotic
     // store is met on the way. False, with nothing changed, otherwise.
     bool tryAppendFast(ExecutionState& state, const Value& value);
+    // The same for a store at any index the vector can take (a hole below
+    // the length, or a short way past it); the length grows past the index.
+    bool tryStoreFast(ExecutionState& state, uint64_t index, const Value& value);
+    // splice's moves, deletions, insertions and new length in one step on
+    // a fast-mode array of length `length`: the `removed` elements from
+    // `start` give way to `inserted` values and the later elements shift,
+    // as the ordinary element stores and deletions would do when nothing
+    // else can take part (the conditions of tryAppendFast). False, with
+    // nothing changed, otherwise.
+    bool trySpliceFast(ExecutionState& state, uint64_t length, uint64_t start, uint64_t removed, size_t inserted,
+        const Value* values);
     // The array index a keyed access's key value denotes without converting
     // it: an int32 or an integral double in [0, 2^32 - 2]; -1 otherwise
     // (strings and the rest take the ordinary key conversion).
@@ -150,6 +163,9 @@ private:
     static const void* readClassTag();
 
     bool isLengthName(ExecutionState& state, const ObjectPropertyName& name) const;
+    // Whether element stores and deletions, even past the length, meet
+    // nothing but the vector (see tryAppendFast).
+    bool elementStoresStayInVector(ExecutionState& state);
     bool isLengthWritable() const { return !hasRareData() || rareData()->hasFlag(ObjectRareData::IsArrayLengthWritable); }
     // Whether index can be stored in the vector (growing it if needed).
     // `incoming` is the value about to be stored: a first vector is made
@@ -170,6 +186,10 @@ private:
     void makeVectorScanned();
     bool setLength(ExecutionState& state, uint32_t newLength);
 
+    // Fast mode's elements: every slot at or past the length is a hole (a
+    // shrinking length clears the slots it drops, a new vector comes
+    // cleared), so that a read needs only the capacity as its bound. Slow
+    // mode has no vector and capacity 0.
     Value* m_fastValues = nullptr;
     // The capacity (at most twice maximumFastLength) shares its word with
     // the vector's kind and the mode, so that an array is six words, not

@@ -95,6 +95,18 @@ public:
     ObjectStructure* defaultStructureForObject() const { return m_defaultStructureForObject; }
     ObjectStructure* defaultStructureForStringObject() const { return m_defaultStructureForStringObject; }
 
+    // The structures a new script function ends with ("length" and "name",
+    // then "prototype" for a constructor) and that of a constructor's fresh
+    // prototype object ("constructor"): remembered from the first function
+    // made each way, so that later ones take them without adding their
+    // properties one by one.
+    struct FunctionStructures {
+        ObjectStructure* plain = nullptr;
+        ObjectStructure* constructor = nullptr;
+        ObjectStructure* prototypeObject = nullptr;
+    };
+    FunctionStructures& functionStructures() { return m_functionStructures; }
+
     // Object.prototype, String.prototype, Symbol.prototype and the String
     // Iterator prototype of this realm, created on first use (the global
     // object takes them over later). String.prototype, the lookup base of
@@ -148,6 +160,7 @@ private:
     ToStringRecursionList* m_toStringRecursionList;
     ObjectStructure* m_defaultStructureForObject;
     ObjectStructure* m_defaultStructureForStringObject;
+    FunctionStructures m_functionStructures;
     Object* m_objectPrototype;
     Object* m_stringPrototype;
     Object* m_symbolPrototype;

@@ -20,6 +20,7 @@
 #include "runtime/FunctionEnvironmentRecord.h"
 #include "runtime/GeneratorObject.h"
 #include "runtime/GlobalObject.h"
+#include "runtime/KestroneAssert.h"
 #include "runtime/PromiseObject.h"
 #include "runtime/ObjectPropertyDescriptor.h"
 #include "runtime/ObjectStructure.h"
@@ -43,7 +44,34 @@ ScriptFunctionObject::ScriptFunctionObject(
     , m_outer(outer)
     , m_lexicalThis(lexicalThis)
 {
-    StaticStrings& strings = state.context()->staticStrings();
+    Context* context = state.context();
+    // Not generators: their "prototype" is set up differently below.
+    bool remembered = !codeBlock->isGenerator && m_structure == context->defaultStructureForObject();
+    bool constructor = isConstructor();
+    Context::FunctionStructures& known = context->functionStructures();
+    ObjectStructure*& shape = constructor ? known.constructor : known.plain;
+    if (remembered && shape) {
+        // The same properties with the same attributes as the way below,
+        // in the remembered structures, values in one block.
+        Object* prototype = nullptr;
+        if (constructor) {
+            // Its one value inside its own block (methods added later go
+            // to a values array as usual).
+            prototype = Object::createWithInlineValues(state, context->objectPrototype(state), 1);
+            prototype->addPropertyWithStructure(known.prototypeObject, Value(this));
+        }
+        size_t count = constructor ? 3 : 2;
+        HeapStress::countAllocation();
+        auto* values = static_cast<StoredValue*>(GC_MALLOC(count * sizeof(StoredValue)));
+        KESTRONE_RELEASE_ASSERT(values);
+        values[0] = StoredValue(Value(static_cast<int32_t>(codeBlock->functionLength)));
+        values[1] = StoredValue(Value(codeBlock->nameValue().string()));
+        if (prototype)
+            values[2] = StoredValue(Value(prototype));
+        adoptLiteralProperties(shape, values);
+        return;
+    }
+    StaticStrings& strings = context->staticStrings();
     const uint32_t fixed = ObjectPropertyDescriptor::NonWritablePresent | ObjectPropertyDescriptor::NonEnumerablePresent
         | ObjectPropertyDescriptor::ConfigurablePresent;
     directDefineOwnProperty(state, ObjectPropertyName(strings.length),
@@ -61,6 +89,11 @@ ScriptFunctionObject::ScriptFunctionObject(
             ObjectPropertyDescriptor(Value(prototype),
                 ObjectPropertyDescriptor::WritablePresent | ObjectPropertyDescriptor::NonEnumerablePresent
                     | ObjectPropertyDescriptor::NonConfigurablePresent));
+        // Shared structures only (a private one may change in place).
+        if (remembered && prototype->structure()->isTransitionStructure() && m_structure->isTransitionStructure()) {
+            known.prototypeObject = prototype->structure();
+            shape = m_structure;
+        }
     } else if (codeBlock->isGenerator) {
         // A generator function's "prototype" is the prototype of the
         // generators it makes; it has no "constructor".
@@ -71,6 +104,8 @@ ScriptFunctionObject::ScriptFunctionObject(
             ObjectPropertyDescriptor(Value(prototype),
                 ObjectPropertyDescriptor::WritablePresent | ObjectPropertyDescriptor::NonEnumerablePresent
                     | ObjectPropertyDescriptor::NonConfigurablePresent));
+    } else if (remembered && m_structure->isTransitionStructure()) {
+        shape = m_structure;
     }
 }
 

@@ -568,20 +568,9 @@ NumberBox* NumberBox::create(const Value& number)
     return box;
 }
 
-uint64_t StoredValue::encode(const Value& value, NumberBox* reusable)
+uint64_t StoredValue::encodeInNewBox(const Value& value)
 {
-    if (!value.isNumber())
-        return value.word();
-    if (value.isInt32()) {
-        int64_t i = value.asInt32();
-        if (i >= smallIntegerMinimum && i <= smallIntegerMaximum)
-            return static_cast<uint64_t>(i * 2 + 1);
-    }
     Value canonical = value.isInt32() ? value : Value(value.asDouble());
-    if (reusable) {
-        reusable->valueWord = canonical.word();
-        return reinterpret_cast<uint64_t>(reusable) + boxTag;
-    }
     return reinterpret_cast<uint64_t>(NumberBox::create(canonical)) + boxTag;
 }
 

@@ -707,6 +707,20 @@ TEST_F(BuiltinArray, ElementMovesMeetWhatTheArrayHolds)
           "2,1,3,2,9" },
         { "var a = [1, 2, 3]; Object.preventExtensions(a); a.splice(0, 1); a.join() + ':' + a.length",
           "2,3:2" },
+        // splice shifting the vector: a length past the vector, growing then
+        // shrinking with the dropped slots read as holes, and a species
+        // constructor that shortens the array before the moves.
+        { "var a = new Array(10); a[1] = 1; var r = a.splice(0, 1, 'x', 'y'); "
+          "a.length + ':' + a.join() + ':' + (3 in a) + (2 in a) + ':' + r.length + (0 in r)",
+          "11:x,y,1,,,,,,,,:falsetrue:1false" },
+        { "var a = [1, 2, 3]; a.splice(3, 0, 4, {}); a.splice(1, 3); a.length = 4; a.join() + ':' + (2 in a)",
+          "1,[object Object],,:false" },
+        { "var a = [1, 2, 3]; a.splice(1, 1); var s = ''; for (var i = 0; i < 3; i++) s += a[i] + ':' + (i in a) + ','; s",
+          "1:true,3:true,undefined:false," },
+        { "var a = [1, 2, 3, 4]; a.constructor = {}; "
+          "a.constructor[Symbol.species] = function (n) { a.length = 2; return [] }; "
+          "var r = a.splice(0, 1, 'n'); a.join() + ':' + a.length",
+          "n,2,,:4" },
     };
     expectAll(cases, std::size(cases));
 }
@@ -765,6 +779,8 @@ TEST_F(BuiltinArray, CollectedValuesStoredIntoANumberVectorSurviveCollections)
         { "[1, 2, 3]", "Reflect.set(a, 0, o)", "a[0].v" },
         { "[1, 2, 3]", "a.fill(o)", "a[2].v" },
         { "[1, 2, 3]", "a.splice(1, 0, o)", "a[1].v" },
+        { "[1.5, , 3]", "a[1] = o", "a[1].v" },
+        { "new Array(6)", "a[4] = o", "a[4].v" },
         { "[1, 2, 3]", "a.unshift(o)", "a[0].v" },
         { "[1, 2]", "a[0] = o.v + '!'", "a[0].slice(0, -1)" },
     };

@@ -97,6 +97,31 @@ TEST_F(ObjectLiterals, LiteralsEvaluatedAgain)
     expectAll(cases, std::size(cases));
 }
 
+// Literals past 16 keys find repeats through a set of key words: a repeat
+// late in the literal keeps its first position and takes the later value,
+// accessors pair up, and keys that are neither atoms nor symbols (a long
+// numeric key) still meet their repeats.
+TEST_F(ObjectLiterals, RepeatedKeysOfLongLiterals)
+{
+    std::string keys;
+    for (int i = 0; i < 20; i++)
+        keys += "'k" + std::to_string(i) + "': " + std::to_string(i) + ", ";
+    const std::string literal = "({" + keys;
+    EXPECT_EQ(run("var o = " + literal + "'k3': 'again', k19: 'last' });"
+                  " Object.keys(o).length + ':' + Object.keys(o).indexOf('k3') + ':' + o.k3 + ':' + o.k19"),
+        "20:3:again:last");
+    EXPECT_EQ(run("var o = " + literal + "get k5() { return 'g' }, 'k5': 'data', set k7(v) {}, get k7() { return 7 } });"
+                  " typeof Object.getOwnPropertyDescriptor(o, 'k5').get + ':' + o.k5 + ':' + o.k7 + ':'"
+                  " + Object.keys(o).indexOf('k7')"),
+        "undefined:data:7:7");
+    EXPECT_EQ(run("var s = Symbol('s'); var o = " + literal + "[s]: 1, 'x': 2, [s]: 3, 1e21: 'big', '1e+21': 'again' });"
+                  " o[s] + ':' + Object.keys(o).length + ':' + o[1e21] + ':' + Object.getOwnPropertySymbols(o).length"),
+        "3:22:again:1");
+    EXPECT_EQ(run("var made = []; for (var r = 0; r < 3; r++) made.push(" + literal + "'k0': r, 1: 'one', '1': 'uno' }));"
+                  " made.map(function (o) { return o.k0 + o[1] + Object.keys(o).length }).join()"),
+        "0uno21,1uno21,2uno21");
+}
+
 TEST_F(ObjectLiterals, AccessorsAreNamedAndPaired)
 {
     Value object = evaluate("function f() { return {get x() { return 1 }, set x(v) {}, get ['y' + 1]() {}} } f(); f()");

@@ -487,6 +487,82 @@ TEST_F(ScriptFunctions, ArrayLengthRules)
     expectAll(cases, std::size(cases));
 }
 
+// Keyed reads of fast elements test only the vector's capacity: slots the
+// length dropped read as holes after it grows again, and an array moved to
+// slow mode (an accessor element, a far index) reads its properties. Keyed
+// stores into holes go into the vector unless a prototype has an index
+// setter or the array cannot grow.
+TEST_F(ScriptFunctions, ElementsPastTheLengthInHolesAndInSlowMode)
+{
+    const Case cases[] = {
+        { "var b = new Array(5); for (var i = 4; i >= 0; i -= 2) b[i] = i; b.join() + ':' + b.length + ':' + (1 in b)",
+            "0,,2,,4:5:false" },
+        { "Object.defineProperty(Array.prototype, 3, { set(v) { this.seen = v }, configurable: true });"
+          " var b = new Array(5); b[3] = 'v'; delete Array.prototype[3]; b.seen + ':' + (3 in b)",
+            "v:false" },
+        { "var b = []; b[5] = 1; b[2] = 'x'; Object.preventExtensions(b); try { b[0] = 1 } catch (e) {}"
+          " b.join() + ':' + (0 in b)",
+            ",,x,,,1:false" },
+        { "var b = [1, 2, 3, 4]; b.length = 1; b.length = 4; var s = '';"
+          " for (var i = 0; i < 5; i++) s += b[i] + (i in b ? '+' : '-'); s",
+            "1+undefined-undefined-undefined-undefined-" },
+        { "var b = [1, 2, 3]; b.length = 0; var s = ''; for (var i = 0; i < 3; i++) { b[i + 1] = i; s += b[i] + ',' }"
+          " s + b.length",
+            "undefined,0,1,4" },
+        { "var a = [1, 2, 3]; Object.defineProperty(a, 1, { get: function () { return 9 } }); var s = 0;"
+          " for (var i = 0; i < 3; i++) s += a[i]; s",
+            "13" },
+        { "var a = [5, 6]; a[2000000] = 7; var s = ''; for (var i = 0; i < 3; i++) s += a[i] + ',';"
+          " s + a[2000000]",
+            "5,6,undefined,7" },
+        { "Array.prototype[1] = 'p'; var a = [0, , 2]; a.length = 1; a.length = 3; var s = '';"
+          " for (var i = 0; i < 3; i++) s += a[i]; delete Array.prototype[1]; s",
+            "0pundefined" },
+        { "var a = [1, 2, 3]; a.length = 1; var s = ''; for (var i = 0; i < 3; i++) { a[i] = i * 10; s += a[i] + ',' } s",
+            "0,10,20," },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+// Functions made after the first of their kind take remembered structures:
+// each must still get its own properties with the same attributes and
+// values, its own prototype object, and changes to one must not reach
+// another.
+TEST_F(ScriptFunctions, FunctionsMadeAgainHaveTheirOwnProperties)
+{
+    const char* prelude
+        = "function descs(o) { return Object.getOwnPropertyNames(o).map(function (k) {"
+          " var d = Object.getOwnPropertyDescriptor(o, k);"
+          " return k + ':' + (typeof d.value === 'object' || typeof d.value === 'function' ? typeof d.value : d.value)"
+          " + ':' + (d.writable ? 'w' : '') + (d.enumerable ? 'e' : '') + (d.configurable ? 'c' : '') }).join(' ') }"
+          " function kinds() { return [function f(a, b) {}, (x) => x, { m(a) {} }.m, function* g() {},"
+          " async function h(a, b, c) {}, class K { constructor(q) {} }] }";
+    const std::string kinds = "length:2:c name:f:c prototype:object:w | length:1:c name::c | length:1:c name:m:c"
+                              " | length:0:c name:g:c prototype:object:w | length:3:c name:h:c"
+                              " | length:1:c name:K:c prototype:object:";
+    const Case cases[] = {
+        { "var out = []; for (var i = 0; i < 3; i++) out.push(kinds().map(descs).join(' | '));"
+          " out[1] === out[0] && out[2] === out[0] ? out[0] : out.join(' // ')",
+            kinds.c_str() },
+        { "var a = kinds()[0], b = kinds()[0]; [a.prototype !== b.prototype, a.prototype.constructor === a,"
+          " b.prototype.constructor === b, descs(b.prototype), Object.getPrototypeOf(b.prototype) === Object.prototype].join()",
+            "true,true,true,constructor:function:wc,true" },
+        { "var a = kinds()[0], b = kinds()[0]; delete a.name; a.prototype.x = 1; a.length2 = 3;"
+          " [descs(a), descs(b), descs(b.prototype), b.prototype.x].join(' / ')",
+            "length:2:c prototype:object:w length2:3:wec / length:2:c name:f:c prototype:object:w"
+            " / constructor:function:wc / " },
+        { "var made = []; for (var j = 0; j < 4; j++) made.push(function (p, q) { return p + j });"
+          " made.map(function (f) { return f.length + f.name + typeof f.prototype + (f.prototype.constructor === f) }).join()",
+            "2objecttrue,2objecttrue,2objecttrue,2objecttrue" },
+        { "function C(v) { this.v = v } var objs = []; for (var k = 0; k < 3; k++) {"
+          " var D = function (v) { this.v = v }; D.prototype.get = function () { return this.v }; objs.push(new D(k)) }"
+          " objs.map(function (o) { return o.get() + ':' + (o instanceof C) + ':' + (o instanceof D) }).join()",
+            "0:false:false,1:false:false,2:false:true" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(runAll({ prelude, c.source }), c.expected) << c.source;
+}
+
 // A store far past the end moves the elements to properties without first
 // growing the vector to that index.
 TEST_F(ScriptFunctions, AFarIndexSwitchesToSlowModeWithoutAGiantVector)

@@ -181,6 +181,11 @@ Value splice(ExecutionState& state, const Value& thisValue, size_t argc, Value* 
     }
     ArrayLike::setLength(state, removed, range.removed);
 
+    // A fast-mode array whose stores meet nothing else shifts its vector.
+    if (ArrayObject::isArrayObject(object)
+        && static_cast<ArrayObject*>(object)->trySpliceFast(
+            state, length, range.start, range.removed, range.inserted, argv + 2))
+        return Value(removed);
     auto move = [&](uint64_t from, uint64_t to) {
         Value value;
         if (walk.read(state, from, value))
