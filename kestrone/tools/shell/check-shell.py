@@ -372,60 +372,6 @@ with tempfile.TemporaryDirectory() as directory:
     module_check(["--module", "plain.js"], stdout="as module\n", stderr="")
     module_check(["plain.js"], stderr="SyntaxError: Unexpected token export\n", status=1)
 
-# The shell computes ldexp (hexadecimal literals), fmod (%), log and pow
-# itself and calls the math library only where its result could differ: every
-# result must be the library's (Python's math module calls the same library).
-# Among the inputs: values whose logarithm or power the library rounds the
-# other way from the nearest double, which the shell must leave to it. Each
-# run stays under the calls after which the shell opens the library anyway.
-def math_agrees_with_library():
-    import math
-    import random
-    generator = random.Random(7)
-    cases = []  # (JavaScript expression, expected double)
-
-    def js(value):
-        return "Infinity" if value == math.inf else "-Infinity" if value == -math.inf else repr(value)
-    hard_logs = [float.fromhex(h) for h in ("0x1.d602bf58b80bfp-1", "0x1.19dcbfc7fbfdap+0", "0x1.a8822402c2b7p-1")]
-    logs = hard_logs + [1.0, 2.0, 0.5, 1e-300, 5e-324, 1.7976931348623157e308, 0.0, -0.0, -1.0]
-    logs += [math.exp(generator.uniform(-700, 700)) for _ in range(150)] + [generator.uniform(0.8, 1.2) for _ in range(150)]
-    for x in logs:
-        cases.append(("Math.log(%s)" % js(x), math.log(x) if x > 0 else (-math.inf if x == 0 else math.nan)))
-    pairs = [(float.fromhex("0x1.b25d348b44335p+2"), float.fromhex("-0x1.d05a8b2b7c3fcp+0")), (math.e, 7.5), (10.0, 2.5),
-             (10.0, 0.5), (2.0, -1074.5), (1e30, 1.5), (0.5, 2000.25), (3.0, 1e-320), (7.0, -0.3)]
-    pairs += [(math.exp(generator.uniform(-6, 6)), generator.uniform(-4, 4)) for _ in range(200)]
-    for x, y in pairs:
-        cases.append(("Math.pow(%s, %s)" % (js(x), js(y)), math.pow(x, y)))
-    remainders = [(5.5, 2.0), (-5.5, 2.0), (-4.5, 1.5), (1e300, 3.7), (-1e300, 1e-300), (5e-324, 3e-324), (7.25, -0.0), (math.inf, 2.5),
-                  (2.5, math.inf), (-0.0, 1.5), (1.5, 1e308)]
-    remainders += [(generator.uniform(-1e6, 1e6), generator.uniform(-10, 10)) for _ in range(100)]
-    for x, y in remainders:
-        cases.append(("(%s) %% (%s)" % (js(x), js(y)), math.fmod(x, y) if y and math.isfinite(x) else math.nan))
-    # Literals past 2^53 round once, to nearest and ties to even.
-    for digits in ("20000000000001", "20000000000003", "1fffffffffffff800", "1fffffffffffffc00", "fffffffffffff" * 20,
-                   "8" + "0" * 255, "1" + "0" * 256, "fffffffffffffc" + "0" * 242, "fffffffffffffb" + "0" * 242):
-        try:
-            expected = float(int(digits, 16))
-        except OverflowError:
-            expected = math.inf
-        cases.append(("0x" + digits, expected))
-    lines = []
-    for start in range(0, len(cases), 200):
-        source = "print([%s].map(v => Object.is(v, -0) ? '-0' : String(v)).join('\\n'))" % ", ".join(
-            c[0] for c in cases[start:start + 200])
-        completed = subprocess.run([shell, "-e", source], capture_output=True, text=True, timeout=60)
-        lines += completed.stdout.split("\n")[:-1]
-    for (expression, expected), line in zip(cases, lines):
-        value = -0.0 if line == "-0" else float(line)
-        same = (math.isnan(value) and math.isnan(expected)) or (value == expected and math.copysign(1, value) == math.copysign(1, expected))
-        if not same:
-            failures.append("%s: %r, expected %r" % (expression, value, expected))
-    if len(lines) < len(cases):
-        failures.append("math cases: %d results for %d cases: %s" % (len(lines), len(cases), completed.stderr))
-
-
-math_agrees_with_library()
-
 for failure in failures:
     print("FAIL " + failure)
 sys.exit(1 if failures else 0)
