@@ -133,6 +133,9 @@ void Heap::initialize()
     // structure keys and strings' cached atoms; the atom set holds most of
     // them only weakly, so those words must count as references.
     GC_register_displacement(1);
+    // A rope not yet flattened holds its left half in its tag word as
+    // `left | 3` (see RopeString).
+    GC_register_displacement(3);
     // Slots refer to their number boxes through the box's address plus 4
     // (see StoredValue).
     GC_register_displacement(StoredValue::boxTag);
