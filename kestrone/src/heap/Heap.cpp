@@ -133,9 +133,18 @@ void Heap::initialize()
     // structure keys and strings' cached atoms; the atom set holds most of
     // them only weakly, so those words must count as references.
     GC_register_displacement(1);
+    // A rope not yet flattened holds its left half in its tag word as
+    // `left | 3` (see RopeString).
+    GC_register_displacement(3);
     // Slots refer to their number boxes through the box's address plus 4
     // (see StoredValue).
     GC_register_displacement(StoredValue::boxTag);
+    // An object whose values sit in its own block points to them, 32 bytes
+    // past its start. Unregistered, that word is an invalid interior pointer
+    // the marker looks up and black-lists on every collection, for every such
+    // object (3% of splay's instructions); registered, it is the object's own
+    // address, already marked.
+    GC_register_displacement(32);
     // The collector starts a collection once the bytes allocated since the
     // last one reach a share of the live data; with a small live heap (most
     // scripts) that is every few hundred KiB, and marking the same live

@@ -168,7 +168,7 @@ AtomicString::AtomicString(AtomicStringMap& map, const char* characters, size_t 
 
 AtomicString::AtomicString(AtomicStringMap& map, String* string)
 {
-    if (string->tag() >= 2) {
+    if (string->hasCachedAtom()) {
         m_string = reinterpret_cast<String*>(string->tag() & ~uintptr_t(1));
         map.pin(m_string);
         return;

@@ -21,7 +21,7 @@ ObjectPropertyName::ObjectPropertyName(ExecutionState& state, const Value& value
         return;
     }
     String* string = key.asString();
-    if (string->tag() > 1) {
+    if (string->hasCachedAtom()) {
         m_word = string->tag();
         return;
     }

@@ -56,8 +56,7 @@ String* RopeString::createRopeString(String* left, String* right, ExecutionState
             GC_word bitmap[1] = { 0 };
             GC_set_bit(bitmap, 1);
             GC_set_bit(bitmap, 3);
-            GC_set_bit(bitmap, 4);
-            return GC_make_descriptor(bitmap, 5);
+            return GC_make_descriptor(bitmap, 4);
         }();
         HeapStress::countAllocation();
         memory = GC_malloc_explicitly_typed(sizeof(RopeString), descriptor);
@@ -76,7 +75,7 @@ void RopeString::flatten()
     // An explicit stack instead of recursion: the rightmost leaf is copied
     // first, to the end of the buffer, so ropes of any depth are safe.
     std::vector<String*> stack;
-    stack.push_back(m_left);
+    stack.push_back(leftOfUnflattened());
     stack.push_back(static_cast<String*>(m_buffer));
     size_t position = total;
     while (!stack.empty()) {
@@ -84,7 +83,7 @@ void RopeString::flatten()
         stack.pop_back();
         if (string->isRopeString() && !static_cast<RopeString*>(string)->isFlattened()) {
             RopeString* rope = static_cast<RopeString*>(string);
-            stack.push_back(rope->m_left);
+            stack.push_back(rope->leftOfUnflattened());
             stack.push_back(static_cast<String*>(rope->m_buffer));
             continue;
         }
@@ -104,7 +103,7 @@ void RopeString::flatten()
         access.release();
     }
     m_buffer = buffer;
-    m_left = nullptr;
+    m_tag = 1;
     m_lengthAndFlags &= ~size_t(2);
 }
 
@@ -129,9 +128,10 @@ char16_t RopeString::charAt(size_t index)
         String* node = this;
         while (node->isRopeString() && !static_cast<RopeString*>(node)->isFlattened()) {
             RopeString* rope = static_cast<RopeString*>(node);
-            size_t leftLength = rope->m_left->length();
+            String* left = rope->leftOfUnflattened();
+            size_t leftLength = left->length();
             if (index < leftLength) {
-                node = rope->m_left;
+                node = left;
             } else {
                 index -= leftLength;
                 node = static_cast<String*>(rope->m_buffer);

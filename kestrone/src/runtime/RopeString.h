@@ -1,6 +1,10 @@
 // A concatenation longer than 24 units that remembers its two halves and
 // builds its buffer the first time the characters are needed. Until then the
-// buffer word holds the right half and word 4 the left half.
+// buffer word holds the right half and the tag word the left half, tagged
+// `left | 3`: still odd (a string), and told apart from a cached atom
+// (`atom | 1`) by bit 1, so a rope is the four header words (32 bytes) and no
+// more. Flattening sets the tag back to 1; an atom is cached in a rope's tag
+// only after that (looking a string up in the atom set flattens it).
 #pragma once
 
 #include "runtime/String.h"
@@ -27,16 +31,17 @@ public:
 
     void flatten();
 
-    String* left() const { return m_left; }
+    String* left() const { return isFlattened() ? nullptr : leftOfUnflattened(); }
     String* right() const { return isFlattened() ? nullptr : static_cast<String*>(m_buffer); }
 
 private:
     RopeString(String* left, String* right, size_t length, bool is8Bit)
         : String(makeLengthAndFlags(length, is8Bit, true), right)
-        , m_left(left)
     {
+        m_tag = reinterpret_cast<uintptr_t>(left) | leftHalfTagBits;
     }
-    String* m_left;
+    static constexpr uintptr_t leftHalfTagBits = 3;
+    String* leftOfUnflattened() const { return reinterpret_cast<String*>(m_tag & ~leftHalfTagBits); }
 };
 
 } // namespace Kestrone

@@ -75,6 +75,9 @@ public:
     bool hasSpecialBuffer() const { return m_lengthAndFlags & 2; }
     bool isEmpty() const { return length() == 0; }
     uintptr_t tag() const { return m_tag; }
+    // The tag word is 1, or `atom | 1` once the string's atom is cached there,
+    // or, for a rope not yet flattened, its left half `| 3`.
+    bool hasCachedAtom() const { return m_tag > 1 && !(m_tag & 2); }
     void setTag(uintptr_t tag) { m_tag = tag; }
     const void* bufferWord() const { return m_buffer; }
 

@@ -1,6 +1,8 @@
 #include "RuntimeTestSupport.h"
 
+#include "runtime/AtomicString.h"
 #include "runtime/ErrorObject.h"
+#include "runtime/ObjectPropertyName.h"
 #include "runtime/ReloadableString.h"
 #include "runtime/RopeString.h"
 #include "runtime/StringKinds.h"
@@ -96,6 +98,21 @@ __attribute__((noinline)) void scrubStack()
     volatile char scratch[16384];
     for (size_t i = 0; i < sizeof(scratch); i++)
         scratch[i] = 0;
+}
+
+// Ropes of both widths whose halves are reachable only through the ropes,
+// kept in a collected array; made in a frame of its own.
+__attribute__((noinline)) String** makeRopesOverFreshHalves(size_t count)
+{
+    String** ropes = static_cast<String**>(GC_MALLOC(count * sizeof(String*)));
+    for (size_t i = 0; i < count; i++) {
+        std::string left = "left " + std::to_string(i) + std::string(30, 'l');
+        String* leftHalf = i % 2 ? String::createUTF16(std::u16string(left.begin(), left.end()).data(), left.size())
+                                 : String::fromASCII(left.data(), left.size());
+        std::string right = std::string(30, 'r') + " right " + std::to_string(i);
+        ropes[i] = RopeString::createRopeString(leftHalf, String::fromASCII(right.data(), right.size()));
+    }
+    return ropes;
 }
 
 } // namespace
@@ -252,6 +269,48 @@ TEST_F(RuntimeTest, AFailedLoadIsFatal)
     EXPECT_DEATH(string->charAt(0),
         "failed to load string\\(ReloadableString::load\\) 0x[0-9a-f]+\n"
         "RELEASE_ASSERT_NOT_REACHED at kestrone/src/runtime/ReloadableString \\([0-9]+\\)");
+}
+
+// A rope keeps its left half in its tag word: the halves stay alive through
+// collections, the tag word is no cached atom while the rope is unflattened,
+// and an 8-bit rope is a 32-byte block.
+TEST_F(RuntimeTest, RopesKeepTheirHalvesInFourWords)
+{
+    constexpr size_t count = 64;
+    String** ropes = makeRopesOverFreshHalves(count);
+    scrubStack();
+    for (int round = 0; round < 3; round++) {
+        for (int churn = 0; churn < 2000; churn++)
+            String::fromASCII(std::string(40, 'c').data(), 40);
+        GC_gcollect();
+    }
+    for (size_t i = 0; i < count; i++) {
+        RopeString* rope = asRope(ropes[i]);
+        ASSERT_NE(rope, nullptr) << i;
+        ASSERT_FALSE(rope->isFlattened()) << i;
+        EXPECT_TRUE(rope->isString()) << i;
+        EXPECT_FALSE(rope->hasCachedAtom()) << i;
+        EXPECT_EQ(rope->has8BitContent(), i % 2 == 0) << i;
+        if (i % 2 == 0) {
+            EXPECT_EQ(GC_size(rope), 32u) << i;
+        }
+        // One index per rope, walking both halves without flattening.
+        std::string expected = "left " + std::to_string(i) + std::string(30, 'l') + std::string(30, 'r') + " right "
+            + std::to_string(i);
+        size_t index = i % 4 < 2 ? 5 : expected.size() - 1;
+        EXPECT_EQ(rope->charAt(index), expected[index]) << i;
+    }
+    // As a property key, a rope names the property its text names, and the
+    // atom is then cached in its tag word.
+    for (size_t i = 0; i < 2; i++) {
+        std::string text = "left " + std::to_string(i) + std::string(30, 'l') + std::string(30, 'r') + " right "
+            + std::to_string(i);
+        ASSERT_FALSE(asRope(ropes[i])->isFlattened()) << i;
+        ObjectPropertyName fromRope(state, Value(ropes[i]));
+        EXPECT_TRUE(ropes[i]->hasCachedAtom()) << i;
+        EXPECT_EQ(fromRope, ObjectPropertyName(AtomicString(state, text.data(), text.size()))) << i;
+        EXPECT_EQ(ObjectPropertyName(state, Value(ropes[i])), fromRope) << i;
+    }
 }
 
 } // namespace
