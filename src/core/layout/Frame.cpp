@@ -76,6 +76,13 @@ const char* Frame::name() const
     return text;
 }
 
+void* Frame::slotValue() const
+{
+    if ((m_classBits & kTextBoxSlotInRecord) && isInlineTextBox())
+        return *static_cast<void* const*>(m_node);
+    return m_node;
+}
+
 Node* Frame::node() const
 {
     if (hasFlag(IsAnonymous))
@@ -83,13 +90,13 @@ Node* Frame::node() const
     if (hasFlag(IsFrameText) && m_node
         && *static_cast<const uint64_t*>(m_node) == kGeneratedTextRecordKind)
         return static_cast<const GeneratedTextRecord*>(m_node)->owner;
-    return static_cast<Node*>(m_node);
+    return static_cast<Node*>(slotValue());
 }
 
 ComputedStyle* Frame::style() const
 {
     if (hasFlag(IsAnonymous))
-        return static_cast<ComputedStyle*>(m_node);
+        return static_cast<ComputedStyle*>(slotValue());
     Node* owner = node();
     return owner ? owner->computedStyle() : nullptr;
 }
@@ -97,7 +104,10 @@ ComputedStyle* Frame::style() const
 void Frame::setAnonymousStyle(ComputedStyle* style)
 {
     if (hasFlag(IsAnonymous)) {
-        m_node = style;
+        if ((m_classBits & kTextBoxSlotInRecord) && isInlineTextBox())
+            *static_cast<void**>(m_node) = style;
+        else
+            m_node = style;
         if (Frame* container = parent())
             container->forgetChildLevel();
     }
