@@ -61,6 +61,42 @@ void ElementAttributeStore::reallocate(uint32_t capacity)
     m_block = block;
 }
 
+void ElementAttributeStore::unpack()
+{
+    if (!isSingle())
+        return;
+    ElementAttribute* entry = single();
+    auto* block = static_cast<Block*>(GC_MALLOC(sizeof(Block) + sizeof(ElementAttribute)));
+    if (!block)
+        throw std::bad_alloc();
+    block->count = 1;
+    block->capacity = 1;
+    block->classNames = nullptr;
+    block->items()[0] = *entry;
+    GC_FREE(entry);
+    m_block = block;
+}
+
+void ElementAttributeStore::pack()
+{
+    if (!m_block || isSingle() || m_block->count != 1 || m_block->capacity != 1 || m_block->classNames)
+        return;
+    Block* block = m_block;
+    holdSingle(block->items()[0]);
+    GC_FREE(block);
+}
+
+void ElementAttributeStore::holdSingle(const ElementAttribute& attribute)
+{
+    auto* entry = static_cast<ElementAttribute*>(GC_MALLOC(sizeof(ElementAttribute)));
+    if (!entry)
+        throw std::bad_alloc();
+    *entry = attribute;
+    // The collector knows the entry by its address + 1 (a registered
+    // displacement), like a list of class names.
+    m_block = reinterpret_cast<Block*>(reinterpret_cast<char*>(entry) + 1);
+}
+
 void ElementAttributeStore::addToIndex(uint32_t itemIndex)
 {
     size_t mask = indexSlots(m_block->capacity) - 1;
@@ -93,6 +129,11 @@ void ElementAttributeStore::rebuildIndex()
 
 void ElementAttributeStore::reserve(size_t count)
 {
+    // A store of one entry or none takes its first attribute as a lone
+    // entry.
+    if (count <= 1 && (!m_block || isSingle()))
+        return;
+    unpack();
     if (count <= capacity())
         return;
     reallocate(static_cast<uint32_t>(count));
@@ -101,6 +142,11 @@ void ElementAttributeStore::reserve(size_t count)
 
 void ElementAttributeStore::append(ElementAttribute attribute)
 {
+    if (!m_block) {
+        holdSingle(attribute);
+        return;
+    }
+    unpack();
     uint32_t count = this->count();
     if (count == capacity()) {
         // Small stores grow one entry at a time (most elements keep the
@@ -108,6 +154,7 @@ void ElementAttributeStore::append(ElementAttribute attribute)
         reallocate(count < hashThreshold ? count + 1 : count * 2);
         m_block->items()[m_block->count++] = attribute;
         rebuildIndex();
+        pack();
         return;
     }
     m_block->items()[m_block->count++] = attribute;
@@ -119,6 +166,7 @@ void ElementAttributeStore::append(ElementAttribute attribute)
 
 void ElementAttributeStore::removeAt(size_t index)
 {
+    unpack();
     ElementAttribute* items = m_block->items();
     std::memmove(static_cast<void*>(items + index), items + index + 1,
         (m_block->count - index - 1) * sizeof(ElementAttribute));
@@ -128,17 +176,18 @@ void ElementAttributeStore::removeAt(size_t index)
     else if (count < m_block->capacity / 4)
         reallocate(m_block->capacity / 2);
     rebuildIndex();
+    pack();
 }
 
 size_t* ElementAttributeStore::classList() const
 {
-    auto bits = reinterpret_cast<uintptr_t>(m_block ? m_block->classNames : nullptr);
+    auto bits = reinterpret_cast<uintptr_t>(m_block && !isSingle() ? m_block->classNames : nullptr);
     return bits & 1 ? reinterpret_cast<size_t*>(bits - 1) : nullptr;
 }
 
 size_t ElementAttributeStore::classCount() const
 {
-    if (!m_block || !m_block->classNames)
+    if (!m_block || isSingle() || !m_block->classNames)
         return 0;
     size_t* list = classList();
     return list ? *list : 1;
@@ -167,6 +216,7 @@ void ElementAttributeStore::setClassNames(String* const* names, size_t count)
     }
     if (!m_block && !count)
         return;
+    unpack();
     if (!m_block) {
         // Class names set while the store is empty: a header alone holds
         // them.
@@ -186,6 +236,7 @@ void ElementAttributeStore::setClassNames(String* const* names, size_t count)
         GC_FREE(m_block);
         m_block = nullptr;
     }
+    pack();
 }
 
 long ElementAttributeStore::find(const QualifiedNameQuery& query) const
@@ -196,6 +247,8 @@ long ElementAttributeStore::find(const QualifiedNameQuery& query) const
         || !query.name().localName() || !query.name().localName()->contains(":", 1);
     if (!m_block)
         return -1;
+    if (isSingle())
+        return query.matches(single()->name()) ? 0 : -1;
     ElementAttribute* items = m_block->items();
     const uint32_t* index = m_block->index();
     if (index && byLocalName) {

@@ -1,7 +1,10 @@
 // An element's attributes in insertion order. The element holds one word: a
 // scanned collected block that starts with the count, the capacity and the
 // class names, followed by the items (null while there are neither
-// attributes nor class names). The class names come from the class
+// attributes nor class names). An element with one attribute and no class
+// names (a link's href, an image's src) keeps the entry alone, a 16-byte
+// block the word holds with its address + 1, instead of a 32-byte one with
+// the header. The class names come from the class
 // attribute, so an element that has them nearly always has the block
 // already, and the element needs no word of its own for them. Small stores
 // stay exactly sized and are searched in order; from hashThreshold
@@ -50,11 +53,11 @@ public:
     ElementAttributeStore(const ElementAttributeStore&) = delete;
     ElementAttributeStore& operator=(const ElementAttributeStore&) = delete;
 
-    size_t size() const { return m_block ? m_block->count : 0; }
+    size_t size() const { return isSingle() ? 1 : m_block ? m_block->count : 0; }
     bool isEmpty() const { return !size(); }
-    ElementAttribute& operator[](size_t index) const { return m_block->items()[index]; }
-    ElementAttribute* begin() const { return m_block ? m_block->items() : nullptr; }
-    ElementAttribute* end() const { return m_block ? m_block->items() + m_block->count : nullptr; }
+    ElementAttribute& operator[](size_t index) const { return items()[index]; }
+    ElementAttribute* begin() const { return items(); }
+    ElementAttribute* end() const { return m_block ? items() + size() : nullptr; }
 
     // Makes room for count attributes in all (a parsed tag sets all of its
     // attributes at once).
@@ -92,6 +95,23 @@ private:
     };
     static_assert(sizeof(Block) % alignof(ElementAttribute) == 0, "items follow the header");
     static_assert(sizeof(ElementAttribute) % alignof(uint32_t*) == 0, "the index word follows");
+
+    // The word holds a lone entry (tagged with + 1) rather than a block.
+    bool isSingle() const { return reinterpret_cast<uintptr_t>(m_block) & 1; }
+    ElementAttribute* single() const
+    {
+        return reinterpret_cast<ElementAttribute*>(reinterpret_cast<char*>(m_block) - 1);
+    }
+    ElementAttribute* items() const
+    {
+        return isSingle() ? single() : m_block ? m_block->items() : nullptr;
+    }
+    // Moves a lone entry into a block of one (before any change), and a
+    // block of one entry without class names back to a lone entry.
+    void unpack();
+    void pack();
+    // Puts a copy of attribute in a new lone entry the word holds.
+    void holdSingle(const ElementAttribute& attribute);
 
     // The block of several class names, or null for none or one.
     size_t* classList() const;

@@ -76,28 +76,47 @@ const char* Frame::name() const
     return text;
 }
 
+void* Frame::slotValue() const
+{
+    // The class byte and the bits share a word: no class table read.
+    if (m_class == FrameClass::InlineTextBox && (m_classBits & kTextBoxSlotInRecord))
+        return *static_cast<void* const*>(m_node);
+    return m_node;
+}
+
+// The node of a frame with a node: a generated-text record's owner for a
+// text frame holding one. Shared by node() and style(), which is called on
+// every step of layout and painting and keeps it inline.
+static inline Node* nodeOfSlot(void* slot, bool frameText)
+{
+    if (frameText && slot && *static_cast<const uint64_t*>(slot) == kGeneratedTextRecordKind)
+        return static_cast<const GeneratedTextRecord*>(slot)->owner;
+    return static_cast<Node*>(slot);
+}
+
 Node* Frame::node() const
 {
     if (hasFlag(IsAnonymous))
         return nullptr;
-    if (hasFlag(IsFrameText) && m_node
-        && *static_cast<const uint64_t*>(m_node) == kGeneratedTextRecordKind)
-        return static_cast<const GeneratedTextRecord*>(m_node)->owner;
-    return static_cast<Node*>(m_node);
+    return nodeOfSlot(slotValue(), hasFlag(IsFrameText));
 }
 
 ComputedStyle* Frame::style() const
 {
+    void* slot = slotValue();
     if (hasFlag(IsAnonymous))
-        return static_cast<ComputedStyle*>(m_node);
-    Node* owner = node();
+        return static_cast<ComputedStyle*>(slot);
+    Node* owner = nodeOfSlot(slot, hasFlag(IsFrameText));
     return owner ? owner->computedStyle() : nullptr;
 }
 
 void Frame::setAnonymousStyle(ComputedStyle* style)
 {
     if (hasFlag(IsAnonymous)) {
-        m_node = style;
+        if (m_class == FrameClass::InlineTextBox && (m_classBits & kTextBoxSlotInRecord))
+            *static_cast<void**>(m_node) = style;
+        else
+            m_node = style;
         if (Frame* container = parent())
             container->forgetChildLevel();
     }

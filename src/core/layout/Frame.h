@@ -10,7 +10,8 @@
 // class table says where, and the boxes of inline layout carry none. The node slot holds the DOM
 // node; for an anonymous frame it holds the frame's own style instead; for
 // a text frame it may hold a generated-text record (first word 1) that
-// replaces the node's text. The parent slot of a box may hold the box's
+// replaces the node's text; a text box whose run its bits cannot hold moves
+// the slot into a record of that run. The parent slot of a box may hold the box's
 // BoxModelData record (first word 3), which then carries the parent.
 #pragma once
 
@@ -213,6 +214,8 @@ public:
 protected:
     // The raw slots, for the classes that tag them.
     void* nodeSlot() const { return m_node; }
+    // The node slot's value, read through a text box's record.
+    void* slotValue() const;
     void setNodeSlot(void* slot);
     void* parentSlot() const { return m_parent; }
     void setParentSlot(void* slot) { m_parent = slot; }
@@ -228,6 +231,15 @@ protected:
     ChildLevel cachedChildLevel() const { return static_cast<ChildLevel>(m_childLevel); }
     void cacheChildLevel(ChildLevel level) const { m_childLevel = level; }
     void forgetChildLevel() const { m_childLevel = ChildLevelUnknown; }
+
+    // The child-level byte read raw: frames that hold no children (text
+    // boxes) keep their own state in it.
+    uint8_t childLevelByte() const { return m_childLevel; }
+    void setChildLevelByte(uint8_t byte) { m_childLevel = byte; }
+
+    // On a text box: the node slot holds a record whose first word is the
+    // slot's own value (the node, or an anonymous box's style).
+    static constexpr uint16_t kTextBoxSlotInRecord = 1u << 1;
 
     // Two bytes a class keeps its own small state in, in room the frame
     // leaves free (a block's margins read from its style, the item count

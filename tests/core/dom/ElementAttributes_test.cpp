@@ -10,6 +10,7 @@
 #include "core/html/HTMLElementFactory.h"
 #include "core/util/AtomicString.h"
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 
@@ -513,3 +514,71 @@ TEST_F(ElementAttributesTest, ClassNamesLiveWithTheAttributesThroughGrowthRemova
         body->removeChild(element);
     }
 }
+
+namespace {
+
+// An element with one attribute and no class names keeps the entry alone:
+// every step into and out of that form (a first attribute, a second, a
+// class, removals down to one, a store shrinking from hashed size) leaves
+// the attributes, their order, the queries and the class names as a plain
+// list says, also across collections.
+TEST_F(ElementAttributesTest, TheLoneEntryFormReadsLikeAnyStore)
+{
+    // A step sets name to value, or removes name when value is null.
+    struct Step {
+        const char* name;
+        const char* value;
+    };
+    // Twenty attributes (a hashed store), then all but the first removed.
+    std::vector<std::string> manyNames;
+    for (int i = 0; i < 20; ++i)
+        manyNames.push_back("n" + std::to_string(i));
+    std::vector<Step> many;
+    for (const std::string& name : manyNames)
+        many.push_back({ name.c_str(), "v" });
+    for (size_t i = 1; i < manyNames.size(); ++i)
+        many.push_back({ manyNames[i].c_str(), nullptr });
+    const struct {
+        const char* label;
+        std::vector<Step> steps;
+    } cases[] = {
+        { "one attribute, replaced, removed", { { "href", "/a" }, { "href", "/b" }, { "href", nullptr } } },
+        { "a second, then the first removed", { { "href", "/a" }, { "id", "x" }, { "href", nullptr }, { "id", "y" } } },
+        { "a class beside a lone entry", { { "src", "s" }, { "class", "k" }, { "class", nullptr }, { "src", nullptr } } },
+        { "a class first, then its removal", { { "class", "k m" }, { "title", "t" }, { "class", nullptr } } },
+        { "down from a hashed store", many },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        Element* element = createHTMLElement(document(), "div");
+        std::vector<std::pair<std::string, std::string>> model;
+        for (const Step& step : c.steps) {
+            auto at = std::find_if(model.begin(), model.end(), [&](const auto& entry) { return entry.first == step.name; });
+            if (step.value) {
+                element->setAttribute(str(step.name), str(step.value));
+                if (at == model.end())
+                    model.emplace_back(step.name, step.value);
+                else
+                    at->second = step.value;
+            } else {
+                element->removeAttribute(str(step.name));
+                model.erase(at);
+            }
+            GC_gcollect();
+            SCOPED_TRACE(step.name);
+            ASSERT_EQ(element->attributeCount(), model.size());
+            bool hasClass = false;
+            for (size_t i = 0; i < model.size(); ++i) {
+                EXPECT_EQ(utf8(element->attributeAt(i).name().toString()), model[i].first);
+                EXPECT_EQ(utf8(element->attributeAt(i).value), model[i].second);
+                EXPECT_EQ(utf8(element->getAttribute(str(model[i].first.c_str()))), model[i].second);
+                hasClass = hasClass || model[i].first == "class";
+            }
+            EXPECT_FALSE(element->hasAttribute(str("absent")));
+            EXPECT_EQ(element->hasAnyClass(), hasClass);
+            EXPECT_EQ(element->hasClass(str("k")), hasClass);
+        }
+    }
+}
+
+} // namespace

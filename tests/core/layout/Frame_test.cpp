@@ -258,6 +258,75 @@ TEST_F(FrameTest, BlockLinesSurviveGrowthCollectionsAndRemoval)
     EXPECT_EQ(block->lineBoxCount(), 1u);
 }
 
+// A text box packs a short range of its node's data in its own bits and
+// moves any other run into a record: every form reads back its text, range,
+// node and style, after a collection and after the box changes form.
+TEST_F(FrameTest, TextBoxRunsReadBackInEveryForm)
+{
+    load("<p id=t>" + std::string(5000, 'a') + "</p>");
+    Frame* text = byId("t")->frame()->firstChild();
+    String* data = static_cast<FrameText*>(text)->text();
+    ASSERT_EQ(data->length(), 5000u);
+    String* other = String::fromUTF32StdString(std::u32string(70010, U'b'));
+    const struct {
+        const char* what;
+        String* text;
+        uint64_t start;
+        uint64_t end;
+    } cases[] = {
+        { "a short range of the data", data, 0, 1 },
+        { "the furthest packed range", data, 4095, 4095 + 511 },
+        { "a start past the packed bits", data, 4096, 4100 },
+        { "a range longer than the packed bits", data, 10, 10 + 512 },
+        { "an empty range", data, 7, 7 },
+        { "another string", other, 10, 20 },
+        { "the collapsed space", String::spaceString, 0, 1 },
+        { "another string's far end", other, 10, 0xfffe },
+        { "a view of a far range", other, 70000, 70008 },
+    };
+    auto check = [&](InlineTextBox& box, size_t index) {
+        const auto& expected = cases[index];
+        SCOPED_TRACE(expected.what);
+        bool view = expected.end > 0xfffe;
+        EXPECT_EQ(box.text() == expected.text, !view);
+        EXPECT_EQ(box.start(), view ? 1u : expected.start);
+        EXPECT_EQ(box.end(), view ? 0u : expected.end);
+        EXPECT_EQ(box.textLength(), expected.end - expected.start);
+        EXPECT_EQ(box.isCollapsedSpace(), expected.text == String::spaceString);
+        EXPECT_EQ(box.node(), text->node());
+        EXPECT_EQ(box.style(), text->style());
+        EXPECT_EQ(box.truncation(), nullptr);
+    };
+    std::vector<InlineTextBox*> boxes;
+    for (const auto& each : cases)
+        boxes.push_back(new InlineTextBox(*text, each.text, each.start, each.end, false));
+    GC_gcollect();
+    for (size_t i = 0; i < boxes.size(); ++i)
+        check(*boxes[i], i);
+    // Every form to every other.
+    for (size_t from = 0; from < boxes.size(); ++from) {
+        for (size_t to = 0; to < boxes.size(); ++to) {
+            InlineTextBox box(*text, cases[from].text, cases[from].start, cases[from].end, false);
+            box.setText(cases[to].text, cases[to].start, cases[to].end);
+            SCOPED_TRACE(cases[from].what);
+            check(box, to);
+        }
+    }
+
+    // An anonymous box keeps its style through a record.
+    ComputedStyle* style = text->style();
+    auto* anonymous = new FrameText(nullptr, style);
+    InlineTextBox box(*anonymous, other, 3, 9, false);
+    EXPECT_EQ(box.node(), nullptr);
+    EXPECT_EQ(box.style(), style);
+    EXPECT_EQ(box.textLength(), 6u);
+    ComputedStyle* replaced = Frame::createAnonymousStyle(style, nullptr, ComputedStyle::Inline);
+    box.setAnonymousStyle(replaced);
+    box.setText(other, 100, 5000);
+    EXPECT_EQ(box.style(), replaced);
+    EXPECT_EQ(box.start(), 100u);
+}
+
 TEST_F(FrameTest, LayoutBoxesKeepTheirRuns)
 {
     load("<p id=t>x</p>");

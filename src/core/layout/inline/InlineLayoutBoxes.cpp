@@ -1,5 +1,6 @@
 #include "core/layout/inline/InlineLayoutBoxes.h"
 
+#include "core/dom/CharacterData.h"
 #include "platform/logging/Assertions.h"
 #include "platform/text/String.h"
 
@@ -16,9 +17,9 @@ namespace {
 
 } // namespace
 
-// A text page makes a line box and a text box per line: both stay within
-// the collector's 96-byte size class on 64-bit machines.
-static_assert(sizeof(void*) != 8 || sizeof(InlineTextBox) <= 96, "a text box fits 96 bytes");
+// A text page makes a line box and a text box per line: on 64-bit machines
+// the text box takes the collector's 48-byte size class, the line 64.
+static_assert(sizeof(void*) != 8 || sizeof(InlineTextBox) <= 48, "a text box fits 48 bytes");
 static_assert(sizeof(void*) != 8 || sizeof(LineBox) <= 64, "a line box fits 64 bytes");
 static_assert(sizeof(void*) != 8 || sizeof(InlineNonReplacedBox) <= 64, "a fragment fits 64 bytes");
 
@@ -29,6 +30,47 @@ InlineTextBox::InlineTextBox(
 {
     setText(text, start, end);
     setFlag(UsesFirstLineStyle, firstLine);
+}
+
+uint32_t InlineTextBox::packedRun() const
+{
+    return (static_cast<uint32_t>(classBits()) >> kPackedShift)
+        | (static_cast<uint32_t>(childLevelByte()) << (16 - kPackedShift));
+}
+
+void InlineTextBox::setPackedRun(uint32_t start, uint32_t length)
+{
+    uint32_t packed = start | (length << kStartBits);
+    uint16_t low = static_cast<uint16_t>((1u << kPackedShift) - 1);
+    setClassBits(static_cast<uint16_t>((classBits() & low) | (packed << kPackedShift)));
+    setChildLevelByte(static_cast<uint8_t>(packed >> (16 - kPackedShift)));
+}
+
+String* InlineTextBox::text() const
+{
+    if (hasRecord())
+        return record()->text;
+    return static_cast<CharacterData*>(nodeSlot())->data();
+}
+
+uint64_t InlineTextBox::start() const
+{
+    if (hasRunRecord())
+        return runRecord()->start;
+    return packedRun() & kMaxPackedStart;
+}
+
+uint64_t InlineTextBox::end() const
+{
+    if (hasRunRecord())
+        return runRecord()->end;
+    uint32_t packed = packedRun();
+    return (packed & kMaxPackedStart) + (packed >> kStartBits);
+}
+
+const TextTruncation* InlineTextBox::truncation() const
+{
+    return hasRunRecord() ? runRecord()->cut : nullptr;
 }
 
 uint64_t InlineTextBox::textEnd() const { return isView() ? text()->length() : end(); }
@@ -59,28 +101,57 @@ void InlineTextBox::setText(String* text, uint64_t start, uint64_t end)
         storedStart = 1;
         storedEnd = 0;
     }
-    if (isCut()) {
-        m_cut->text = stored;
-        m_cut->start = storedStart;
-        m_cut->end = storedEnd;
+    // A box once cut keeps its long record.
+    if (hasRunRecord() && runRecord()->cut) {
+        RunRecord* run = runRecord();
+        run->text = stored;
+        run->start = storedStart;
+        run->end = storedEnd;
         return;
     }
-    m_text = stored;
-    m_start = storedStart;
-    m_end = storedEnd;
+    void* slot = slotValue();
+    bool packs = storedStart <= storedEnd && storedStart <= kMaxPackedStart
+        && storedEnd - storedStart <= kMaxPackedLength;
+    if (!packs) {
+        RunRecord* run = hasRunRecord() ? runRecord() : new RunRecord();
+        run->slot = slot;
+        run->text = stored;
+        run->start = storedStart;
+        run->end = storedEnd;
+        run->cut = nullptr;
+        setNodeSlot(run);
+        setClassBit(kTextBoxSlotInRecord | kRunInRecord, true);
+        return;
+    }
+    setClassBit(kRunInRecord, false);
+    setPackedRun(storedStart, storedEnd - storedStart);
+    Node* owner = isAnonymous() ? nullptr : static_cast<Node*>(slot);
+    if (owner && owner->isCharacterData() && static_cast<CharacterData*>(owner)->data() == stored) {
+        // The usual run: read from the node, no record.
+        setNodeSlot(slot);
+        setClassBit(kTextBoxSlotInRecord, false);
+        return;
+    }
+    TextRecord* record = hasRecord() ? this->record() : new TextRecord();
+    record->slot = slot;
+    record->text = stored;
+    setNodeSlot(record);
+    setClassBit(kTextBoxSlotInRecord, true);
 }
 
-void InlineTextBox::ensureCutRecord()
+InlineTextBox::RunRecord* InlineTextBox::ensureRunRecord()
 {
-    if (isCut())
-        return;
-    auto* cut = new TextTruncation();
-    cut->text = m_text;
-    cut->start = m_start;
-    cut->end = m_end;
-    m_cut = cut;
-    m_start = kCutMark;
-    m_end = kCutMark;
+    if (hasRunRecord())
+        return runRecord();
+    auto* run = new RunRecord();
+    run->slot = slotValue();
+    run->text = text();
+    run->start = static_cast<uint32_t>(start());
+    run->end = static_cast<uint32_t>(end());
+    run->cut = nullptr;
+    setNodeSlot(run);
+    setClassBit(kTextBoxSlotInRecord | kRunInRecord, true);
+    return run;
 }
 
 InlineBoxLayoutParentBox::~InlineBoxLayoutParentBox() { clearItems(); }

@@ -16,11 +16,6 @@ class String;
 // it, a suffix when the marker precedes it), the marker and the shown
 // part's width. A box that not even the marker fits in draws nothing.
 struct TextTruncation : public Collected {
-    // The box's run, kept here once the box is cut (the box's own slots
-    // then point to this record).
-    String* text { nullptr };
-    uint32_t start { 0 };
-    uint32_t end { 0 };
     bool fullyHidden { false };
     bool markerAtEnd { false };
     uint64_t shownStart { 0 };
@@ -35,9 +30,9 @@ public:
     InlineTextBox(Frame& origin, String* text, uint64_t start, uint64_t end, bool firstLine);
 
     // Runs that reach past 0xfffe are stored as a view of their own.
-    String* text() const { return isCut() ? m_cut->text : m_text; }
-    uint64_t start() const { return isCut() ? m_cut->start : m_start; }
-    uint64_t end() const { return isCut() ? m_cut->end : m_end; }
+    String* text() const;
+    uint64_t start() const;
+    uint64_t end() const;
     // The run as a range of text(): [start, end), or the whole of text()
     // in the view form.
     bool isView() const { return end() < start(); }
@@ -64,24 +59,44 @@ public:
     // the marker.
     void truncateWithMarker(Font*, String* marker, bool markerAtEnd, LayoutUnit overflow);
     // The cut, or null for a box that was never cut.
-    const TextTruncation* truncation() const { return isCut() ? m_cut : nullptr; }
-    bool isFullyHidden() const { return isCut() && m_cut->fullyHidden; }
+    const TextTruncation* truncation() const;
+    bool isFullyHidden() const
+    {
+        const TextTruncation* cut = truncation();
+        return cut && cut->fullyHidden;
+    }
 
 private:
-    // A box per line of text: the run takes 16 bytes, and the rare cut
-    // moves the run into its record (both offsets then read kCutMark), so
-    // the box stays at 64 bytes.
-    static constexpr uint32_t kCutMark = 0xffffffffu;
-    bool isCut() const { return m_start == kCutMark && m_end == kCutMark; }
-    // Moves the run into a new cut record (once).
-    void ensureCutRecord();
-
-    union {
-        String* m_text { nullptr };
-        TextTruncation* m_cut;
+    // A page makes a text box per run of text on a line, so the box keeps
+    // no words beyond the frame's and its geometry (48 bytes). The usual
+    // run, a short range of its text node's data, is read from the node
+    // and packed in the bits the frame leaves free: the start in 12 bits,
+    // the length in 9. Any other run moves the node slot into a record
+    // (kTextBoxSlotInRecord): the text alone when the range still packs,
+    // the text, the range and the cut (kRunInRecord) otherwise.
+    struct TextRecord : public Collected {
+        void* slot;
+        String* text;
     };
-    uint32_t m_start { 0 };
-    uint32_t m_end { 0 };
+    struct RunRecord : public TextRecord {
+        uint32_t start;
+        uint32_t end;
+        TextTruncation* cut;
+    };
+    static constexpr uint16_t kRunInRecord = 1u << 2;
+    static constexpr unsigned kPackedShift = 3;
+    static constexpr unsigned kStartBits = 12;
+    static constexpr uint32_t kMaxPackedStart = (1u << kStartBits) - 1;
+    static constexpr uint32_t kMaxPackedLength = (1u << 9) - 1;
+
+    bool hasRecord() const { return hasClassBit(kTextBoxSlotInRecord); }
+    bool hasRunRecord() const { return hasClassBit(kRunInRecord); }
+    TextRecord* record() const { return static_cast<TextRecord*>(nodeSlot()); }
+    RunRecord* runRecord() const { return static_cast<RunRecord*>(nodeSlot()); }
+    uint32_t packedRun() const;
+    void setPackedRun(uint32_t start, uint32_t length);
+    // Moves the run into a record of the long form (once).
+    RunRecord* ensureRunRecord();
 };
 
 class InlineBoxLayoutParentBox : public FrameBox {

@@ -72,9 +72,11 @@ namespace {
 
 void InlineTextBox::truncateWithMarker(Font* font, String* marker, bool markerAtEnd, LayoutUnit overflow)
 {
-    ensureCutRecord();
-    TextTruncation& cut = *m_cut;
-    String* text = cut.text;
+    RunRecord* run = ensureRunRecord();
+    if (!run->cut)
+        run->cut = new TextTruncation();
+    TextTruncation& cut = *run->cut;
+    String* text = this->text();
     cut.markerAtEnd = markerAtEnd;
     LayoutUnit markerWidth = truncationWidthOf(font, marker, 0, marker->length());
     LayoutUnit room = width() - overflow;
