@@ -171,16 +171,7 @@ public:
 private:
     using SegmentQueue = std::deque<Segment, gc_allocator<Segment>>;
 
-    void advance8BitStep()
-    {
-        if (--m_current.remaining == 1) {
-            m_fastPath = FastPathNone;
-            m_advanceHandler = &SegmentedTextInput::advanceSlowCase;
-            m_advanceCountingLinesHandler = &SegmentedTextInput::advanceSlowCaseCountingLines;
-        }
-        ++m_current.position;
-        m_currentChar = m_current.access.bytes()[m_current.position];
-    }
+    void advance8BitStep() { advance8BitRunWithoutLineFeeds(1); }
     void countLine()
     {
         ++m_currentLine;
