@@ -309,6 +309,24 @@ namespace {
         return end;
     }
 
+    // Consumes a run the state took from the input. Most runs between tags
+    // are a few bytes: one without a line feed is consumed without the
+    // call that counts lines.
+    inline void consumeRun(SegmentedTextInput& input, const LChar* run, size_t length)
+    {
+        constexpr size_t shortRun = 16;
+        if (length <= shortRun) {
+            bool lineFeed = false;
+            for (size_t i = 0; i < length; ++i)
+                lineFeed |= run[i] == '\n';
+            if (!lineFeed) {
+                input.advance8BitRunWithoutLineFeeds(length);
+                return;
+            }
+        }
+        input.advance8BitRun(length);
+    }
+
 } // namespace
 
 HTMLTokenizer::TagScan HTMLTokenizer::scanTag(const LChar* bytes, size_t available)
@@ -485,7 +503,7 @@ bool HTMLTokenizer::run(SegmentedTextInput& input)
         size_t runLength = runOf(input, m_filter, c, runClass, run);         \
         if (runLength) {                                                     \
             take;                                                            \
-            input.advance8BitRun(runLength);                                 \
+            consumeRun(input, run, runLength);                               \
             CONTINUE_WITH_CURRENT(state);                                    \
         }                                                                    \
     } while (0)
