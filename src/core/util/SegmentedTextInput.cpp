@@ -204,14 +204,7 @@ void SegmentedTextInput::advance8BitRun(size_t count)
             ++p;
         }
     }
-    m_current.remaining -= static_cast<int32_t>(count);
-    m_current.position += count;
-    if (m_current.remaining == 1) {
-        m_fastPath = FastPathNone;
-        m_advanceHandler = &SegmentedTextInput::advanceSlowCase;
-        m_advanceCountingLinesHandler = &SegmentedTextInput::advanceSlowCaseCountingLines;
-    }
-    m_currentChar = m_current.access.bytes()[m_current.position];
+    advance8BitRunWithoutLineFeeds(count);
 }
 
 void SegmentedTextInput::advance8Bit()

@@ -127,6 +127,19 @@ public:
     // the run, counting the line feeds among them as advanceCountingLines
     // would.
     void advance8BitRun(size_t count);
+    // The same for a run the caller knows holds no line feed: nothing to
+    // count, so it is a few instructions inline.
+    void advance8BitRunWithoutLineFeeds(size_t count)
+    {
+        m_current.remaining -= static_cast<int32_t>(count);
+        m_current.position += count;
+        if (m_current.remaining == 1) {
+            m_fastPath = FastPathNone;
+            m_advanceHandler = &SegmentedTextInput::advanceSlowCase;
+            m_advanceCountingLinesHandler = &SegmentedTextInput::advanceSlowCaseCountingLines;
+        }
+        m_currentChar = m_current.access.bytes()[m_current.position];
+    }
 
     // Stores the next count characters (0 past the end) and consumes them.
     void read(size_t count, int32_t* output);
@@ -158,16 +171,7 @@ public:
 private:
     using SegmentQueue = std::deque<Segment, gc_allocator<Segment>>;
 
-    void advance8BitStep()
-    {
-        if (--m_current.remaining == 1) {
-            m_fastPath = FastPathNone;
-            m_advanceHandler = &SegmentedTextInput::advanceSlowCase;
-            m_advanceCountingLinesHandler = &SegmentedTextInput::advanceSlowCaseCountingLines;
-        }
-        ++m_current.position;
-        m_currentChar = m_current.access.bytes()[m_current.position];
-    }
+    void advance8BitStep() { advance8BitRunWithoutLineFeeds(1); }
     void countLine()
     {
         ++m_currentLine;

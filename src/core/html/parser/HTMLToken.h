@@ -52,6 +52,20 @@ public:
         if (inlineCount < count)
             appendASCIIToOverflow(bytes + inlineCount, count - inlineCount);
     }
+    // The same with the letters A-Z lower-cased (a tag's name read from
+    // the input).
+    void appendLowerCaseASCII(const unsigned char* bytes, size_t count)
+    {
+        if (m_length + count > inlineCapacity) {
+            for (size_t i = 0; i < count; ++i)
+                append(lowerCaseASCII(bytes[i]));
+            return;
+        }
+        char32_t* out = m_inline + m_length;
+        for (size_t i = 0; i < count; ++i)
+            out[i] = lowerCaseASCII(bytes[i]);
+        m_length += count;
+    }
     // Deep copy of other's flags and characters. A name that fits the
     // inline part, into a buffer without an overflow block (the tokenizer's
     // copy of every start tag's name), is copied here without a call.
@@ -93,6 +107,7 @@ public:
     String* toString() const;
 
 private:
+    static char32_t lowerCaseASCII(unsigned char byte) { return byte >= 'A' && byte <= 'Z' ? byte + 0x20 : byte; }
     void appendToOverflow(char32_t);
     void appendASCIIToOverflow(const unsigned char* bytes, size_t count);
     void assignWithOverflow(const TokenCharacterBuffer& other);

@@ -224,6 +224,9 @@ namespace {
         DoubleQuotedRun = 16, // up to '"' or '&'
         SingleQuotedRun = 32, // up to '\'' or '&'
         CommentRun = 64, // up to '-'
+        // Not a run: marks the line feed, so that a scan can tell whether
+        // the bytes it took hold one.
+        LineFeedMark = 128,
     };
 
     struct RunClassTable {
@@ -250,6 +253,8 @@ namespace {
                     bits |= SingleQuotedRun;
                 if (byte != '-')
                     bits |= CommentRun;
+                if (byte == '\n')
+                    bits |= LineFeedMark;
                 classes[byte] = bits;
             }
         }
@@ -274,14 +279,6 @@ namespace {
         return length;
     }
 
-    void appendLowerCaseASCII(TokenCharacterBuffer& buffer, const LChar* bytes, size_t count)
-    {
-        for (size_t i = 0; i < count; ++i) {
-            LChar byte = bytes[i];
-            buffer.append(byte >= 'A' && byte <= 'Z' ? byte + 0x20 : byte);
-        }
-    }
-
     void appendBytes(UTF32String& buffer, const LChar* bytes, size_t count, bool lowerCase)
     {
         size_t length = buffer.length();
@@ -293,7 +290,98 @@ namespace {
         }
     }
 
+    inline bool isSpaceByte(LChar byte)
+    {
+        return byte == ' ' || byte == '\n' || byte == '\t' || byte == '\f';
+    }
+
+    // The end of the run of the class from start, the classes of its bytes
+    // or-ed into seen.
+    inline size_t runLength(const LChar* bytes, size_t start, size_t available, RunClass runClass, uint8_t& seen)
+    {
+        size_t end = start;
+        for (; end < available; ++end) {
+            uint8_t classes = runClassTable.classes[bytes[end]];
+            if (!(classes & runClass))
+                break;
+            seen |= classes;
+        }
+        return end;
+    }
+
+    // Consumes a run the state took from the input. Most runs between tags
+    // are a few bytes: one without a line feed is consumed without the
+    // call that counts lines.
+    inline void consumeRun(SegmentedTextInput& input, const LChar* run, size_t length)
+    {
+        constexpr size_t shortRun = 16;
+        if (length <= shortRun) {
+            bool lineFeed = false;
+            for (size_t i = 0; i < length; ++i)
+                lineFeed |= run[i] == '\n';
+            if (!lineFeed) {
+                input.advance8BitRunWithoutLineFeeds(length);
+                return;
+            }
+        }
+        input.advance8BitRun(length);
+    }
+
 } // namespace
+
+HTMLTokenizer::TagScan HTMLTokenizer::scanTag(const LChar* bytes, size_t available)
+{
+    HTMLToken& token = *m_token;
+    // The classes of the bytes taken: white space and quoted values may
+    // hold line feeds, names do not.
+    uint8_t seen = 0;
+    auto stop = [&seen](size_t consumed, bool complete) {
+        return TagScan { consumed, complete, (seen & LineFeedMark) != 0 };
+    };
+    size_t i = runLength(bytes, 0, available, TagNameRun, seen);
+    token.data.appendLowerCaseASCII(bytes, i);
+    state = TagNameState;
+    for (;;) {
+        // In the tag name state, or after a quoted attribute value.
+        if (i >= available)
+            return stop(i, false);
+        if (bytes[i] == '>')
+            return stop(i + 1, true);
+        if (!isSpaceByte(bytes[i]))
+            return stop(i, false);
+        state = BeforeAttributeNameState;
+        do
+            seen |= runClassTable.classes[bytes[i]];
+        while (++i < available && isSpaceByte(bytes[i]));
+        if (i >= available)
+            return stop(i, false);
+        if (bytes[i] == '>')
+            return stop(i + 1, true);
+        // '/', '=' and the bytes no run takes are the state machine's.
+        if (!(runClassTable.classes[bytes[i]] & AttributeNameRun))
+            return stop(i, false);
+        size_t nameEnd = runLength(bytes, i + 1, available, AttributeNameRun, seen);
+        token.addAttribute();
+        appendBytes(token.currentAttribute->name, bytes + i, nameEnd - i, true);
+        i = nameEnd;
+        state = AttributeNameState;
+        if (i >= available || bytes[i] != '=')
+            return stop(i, false);
+        state = BeforeAttributeValueState;
+        if (++i >= available || (bytes[i] != '"' && bytes[i] != '\''))
+            return stop(i, false);
+        LChar delimiter = bytes[i];
+        state = delimiter == '"' ? AttributeValueDoubleQuotedState : AttributeValueSingleQuotedState;
+        size_t valueEnd
+            = runLength(bytes, i + 1, available, delimiter == '"' ? DoubleQuotedRun : SingleQuotedRun, seen);
+        appendBytes(token.currentAttribute->value, bytes + i + 1, valueEnd - i - 1, false);
+        i = valueEnd;
+        if (i >= available || bytes[i] != delimiter)
+            return stop(i, false);
+        ++i;
+        state = AfterAttributeValueQuotedState;
+    }
+}
 
 // The state machine. Each state looks at c, the delivered character, and
 // either returns or moves on with one of the steps below.
@@ -387,13 +475,35 @@ bool HTMLTokenizer::run(SegmentedTextInput& input)
 // Takes the run of the class at c into the buffer expression (appendASCII
 // on the token's data, or appendBytes on an attribute's name or value) and
 // continues in the same state with the character after it.
+// A tag whose name starts at c, read straight from the 8-bit input where
+// it can be (see scanTag): emitted when it was read to its '>', else the
+// state machine continues where the scan stopped.
+#define SCAN_TAG()                                                           \
+    do {                                                                     \
+        size_t available;                                                    \
+        const LChar* bytes = input.eightBitRun(available);                   \
+        if (bytes && available && *bytes == c && !m_filter.skipNextNewline()) { \
+            TagScan scan = scanTag(bytes, available);                        \
+            if (scan.lineFeeds)                                              \
+                input.advance8BitRun(scan.consumed);                         \
+            else                                                             \
+                input.advance8BitRunWithoutLineFeeds(scan.consumed);         \
+            if (!scan.complete)                                              \
+                CONTINUE_WITH_CURRENT(state);                                \
+            if (token.type == HTMLToken::StartTag)                           \
+                m_appropriateEndTagName.assign(token.data);                  \
+            state = DataState;                                               \
+            return true;                                                     \
+        }                                                                    \
+    } while (0)
+
 #define TAKE_RUN(runClass, take)                                             \
     do {                                                                     \
         const LChar* run;                                                    \
         size_t runLength = runOf(input, m_filter, c, runClass, run);         \
         if (runLength) {                                                     \
             take;                                                            \
-            input.advance8BitRun(runLength);                                 \
+            consumeRun(input, run, runLength);                               \
             CONTINUE_WITH_CURRENT(state);                                    \
         }                                                                    \
     } while (0)
@@ -491,6 +601,7 @@ dispatch:
             GO(EndTagOpenState);
         if (isUpper(c) || isLower(c)) {
             token.beginTag(HTMLToken::StartTag);
+            SCAN_TAG();
             token.data.append(isUpper(c) ? toLower(c) : c);
             GO(TagNameState);
         }
@@ -502,8 +613,9 @@ dispatch:
     case EndTagOpenState:
         if (isUpper(c) || isLower(c)) {
             token.beginTag(HTMLToken::EndTag);
-            token.data.append(isUpper(c) ? toLower(c) : c);
             m_appropriateEndTagName.clear();
+            SCAN_TAG();
+            token.data.append(isUpper(c) ? toLower(c) : c);
             GO(TagNameState);
         }
         if (c == '>')
@@ -527,7 +639,7 @@ dispatch:
             state = DataState;
             END_OF_FILE();
         }
-        TAKE_RUN(TagNameRun, (appendLowerCaseASCII(token.data, run, runLength)));
+        TAKE_RUN(TagNameRun, token.data.appendLowerCaseASCII(run, runLength));
         token.data.append(isUpper(c) ? toLower(c) : c);
         GO(TagNameState);
 
@@ -1091,6 +1203,7 @@ dispatch:
 #undef FINISH_END_TAG
 #undef LOOK_AHEAD
 #undef TAKE_RUN
+#undef SCAN_TAG
 }
 
 } // namespace Quendril

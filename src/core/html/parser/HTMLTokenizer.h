@@ -193,6 +193,18 @@ private:
     void makeBufferedEndTag();
     void giveUpEndTag();
     bool isEndTagNameState() const;
+    // What scanTag took: the bytes, whether the last of them is the tag's
+    // '>' and whether a line feed is among them.
+    struct TagScan {
+        size_t consumed;
+        bool complete;
+        bool lineFeeds;
+    };
+    // Reads a tag from bytes (the 8-bit input from the first character of
+    // its name; available of them may be consumed) into the token begun for
+    // it, through its name and attributes with quoted values, as the tag
+    // states would, and leaves state where it stopped.
+    TagScan scanTag(const LChar* bytes, size_t available);
 
     HTMLToken* m_token { nullptr };
     char32_t m_additionalAllowedCharacter { 0 };

@@ -452,3 +452,68 @@ TEST_F(HTMLTokenizerTest, RandomMarkupIsTokenizedTheSameInAnySegmentation)
 }
 
 } // namespace
+
+namespace {
+
+// The tokens of text (8-bit, closed with the end-of-file mark), read whole
+// or one character per segment (a segment of one character is never read a
+// run at a time): character runs joined, every other token with the input's
+// line and column after it.
+std::vector<std::string> tokensWithPlaces(const std::string& text, bool characterByCharacter)
+{
+    HTMLTokenizer tokenizer;
+    SegmentedTextInput input;
+    HTMLToken token;
+    std::vector<std::string> out;
+    auto drain = [&] {
+        while (tokenizer.nextToken(input, token)) {
+            bool end = token.type == HTMLToken::EndOfFile;
+            bool run = token.type == HTMLToken::Character;
+            std::string place = " @" + std::to_string(input.currentLine()) + ":" + std::to_string(input.currentColumn());
+            out.push_back(describe(token) + (run ? "" : place));
+            if (end)
+                return;
+        }
+    };
+    if (characterByCharacter) {
+        for (char32_t c : decodeUTF8(text)) {
+            input.append(makeString(std::u32string(1, c)));
+            drain();
+        }
+    } else {
+        input.append(makeString(decodeUTF8(text)));
+    }
+    input.append(makeString(std::u32string(1, U'\0')));
+    input.close();
+    drain();
+    return joinRuns(out);
+}
+
+} // namespace
+
+// A tag of plain 8-bit text is read in one pass through its name and quoted
+// attributes; it must give the tokens, states and line counts of the
+// character-by-character states, wherever the pass stops.
+TEST_F(HTMLTokenizerTest, TagsReadInOnePassMatchTheStateByStateReading)
+{
+    const char* const texts[] = {
+        "<tr><td>1</td><td>cell</td></tr>\n<tr>",
+        "<DIV Class=\"A b\" ID='x'>t</Div >",
+        "<a href=\"/x/1\"\nrel=\"n\">l</a\n>",
+        "<p title=\"a\nb\n\">x</p>",
+        "<p a=b c = \"d\" e>",
+        "<br/><img src=\"x\"/><hr / >",
+        "<p a=\"&amp;b\" c='&lt;'>",
+        "<p a=\"x\"b=\"y\">",
+        "<p =x><p a==\"b\"><p\"a'<=\"1\">",
+        "<p a=\r\n\"b\"\rc>",
+        "<p\fa\tb >",
+        "</p foo=\"bar\"><p a=\"\xC3\xA9\">",
+        "<p a=\"b",
+        "<p a",
+        "<title>a</title><script>b</script>",
+        "<p class=\"item\" id=\"a1\">Item 1 <a href=\"/x/1\">link</a></p>\n",
+    };
+    for (const char* text : texts)
+        EXPECT_EQ(tokensWithPlaces(text, false), tokensWithPlaces(text, true)) << text;
+}
