@@ -578,13 +578,14 @@ KESTRONE_DEFINE_OPCODE(GetNamedPropertyFast)
     // kinds are small tags), so a match tells an object too.
     uintptr_t kind;
     if (base.isPointerValue() && (kind = base.asPointerValue()->kindTag())) {
-        Object* object = static_cast<Object*>(base.asPointerValue());
         auto* structure = reinterpret_cast<ObjectStructure*>(kind);
         auto* cache = static_cast<SimpleGetCache*>(record->cache);
         for (size_t i = 0; i < PropertyCacheLimits::simpleEntries; i++) {
             if (cache->structures[i] == structure) {
-                // The slot read spelled out: the loop is big enough for the
-                // compiler to call valueAt out of line.
+                // Only now is the value known to be an object. The slot read
+                // spelled out: the loop is big enough for the compiler to
+                // call valueAt out of line.
+                Object* object = static_cast<Object*>(base.asPointerValue());
                 KESTRONE_REGISTER(record->dst) = object->values()[cache->slots[i]].toValue();
                 KESTRONE_ADVANCE(GetNamedPropertyFast);
             }
