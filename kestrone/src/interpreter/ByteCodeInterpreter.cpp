@@ -52,6 +52,15 @@ const ByteCodeInterpreter::RunningCode* ByteCodeInterpreter::runningCode(const E
 
 namespace {
 
+// The block in which a plain call of `function` goes on in the loop's own
+// frame; null when the call takes the native way (its code opens nested runs
+// or needs the extended state).
+__attribute__((always_inline)) inline ByteCodeBlock* loopFrameBlock(ScriptFunctionObject* function)
+{
+    ByteCodeBlock* block = function->codeBlock()->plainCallBlock;
+    return block && !block->hasFlag(ByteCodeBlock::NeedsExtendedExecutionState) ? block : nullptr;
+}
+
 // Fills a pushed frame of the loop's stack for a plain call of `function`
 // (see KESTRONE_ENTER_PLAIN_FRAME) and points the caller's program-counter
 // slot at the frame's copy of its call record; answers the callee's state.
@@ -170,16 +179,16 @@ Value ByteCodeInterpreter::interpret(ExecutionState* state, ByteCodeBlock* block
 #define KESTRONE_ENTER_SCRIPT_CALL(target, receiverValue, argc, argv, resultRegister, next)                           \
     if (target->isScriptFunctionObject()) {                                                                           \
         auto* function = static_cast<ScriptFunctionObject*>(target);                                                  \
-        ByteCodeBlock* calleeBlock = function->codeBlock()->plainCallBlock;                                           \
-        if (calleeBlock && !calleeBlock->hasFlag(ByteCodeBlock::NeedsExtendedExecutionState)) {                       \
+        ByteCodeBlock* calleeBlock = loopFrameBlock(function);                                                        \
+        if (calleeBlock) {                                                                                            \
             KESTRONE_ENTER_PLAIN_FRAME(function, calleeBlock, false, receiverValue, argc, argv, resultRegister, next)  \
         }                                                                                                             \
     }
 #define KESTRONE_ENTER_SCRIPT_CONSTRUCT(callee, argc, argv, resultRegister, next)                                     \
     if (callee.isPointerValue() && callee.asPointerValue()->isScriptFunctionObject()) {                               \
         auto* function = static_cast<ScriptFunctionObject*>(callee.asPointerValue());                                 \
-        ByteCodeBlock* calleeBlock = function->codeBlock()->plainCallBlock;                                           \
-        if (calleeBlock && !calleeBlock->hasFlag(ByteCodeBlock::NeedsExtendedExecutionState)                          \
+        ByteCodeBlock* calleeBlock = loopFrameBlock(function);                                                        \
+        if (calleeBlock                                                                                               \
             && function->ScriptFunctionObject::isConstructor()) {                                                     \
             KESTRONE_ENTER_PLAIN_FRAME(function, calleeBlock, true, Value(), argc, argv, resultRegister, next)        \
         }                                                                                                             \
@@ -212,8 +221,8 @@ Value ByteCodeInterpreter::interpret(ExecutionState* state, ByteCodeBlock* block
         if (!bound->boundArgumentCount() && boundTarget->isScriptFunctionObject()                                     \
             && !ByteCodeInterpreter::takesCalleeThrows(state, publisher.previous())) {                                \
             auto* function = static_cast<ScriptFunctionObject*>(boundTarget);                                         \
-            ByteCodeBlock* calleeBlock = function->codeBlock()->plainCallBlock;                                       \
-            if (calleeBlock && !calleeBlock->hasFlag(ByteCodeBlock::NeedsExtendedExecutionState)) {                   \
+            ByteCodeBlock* calleeBlock = loopFrameBlock(function);                                                    \
+            if (calleeBlock) {                                                                                        \
                 KESTRONE_ENTER_FORWARDED_FRAME(function, calleeBlock, bound->boundThis(), argc, argv, resultRegister,  \
                     next, nullptr, 0, nullptr, false)                                                                 \
             }                                                                                                         \
@@ -221,8 +230,8 @@ Value ByteCodeInterpreter::interpret(ExecutionState* state, ByteCodeBlock* block
     } else if (receiverValue.isPointerValue() && receiverValue.asPointerValue()->isScriptFunctionObject()             \
         && isBuiltinFunctionCall(target) && !ByteCodeInterpreter::takesCalleeThrows(state, publisher.previous())) {   \
         auto* function = static_cast<ScriptFunctionObject*>(receiverValue.asPointerValue());                          \
-        ByteCodeBlock* calleeBlock = function->codeBlock()->plainCallBlock;                                           \
-        if (calleeBlock && !calleeBlock->hasFlag(ByteCodeBlock::NeedsExtendedExecutionState)) {                       \
+        ByteCodeBlock* calleeBlock = loopFrameBlock(function);                                                        \
+        if (calleeBlock) {                                                                                            \
             size_t throughArgc = (argc);                                                                              \
             Value* throughArgv = (argv);                                                                              \
             KESTRONE_ENTER_FORWARDED_FRAME(function, calleeBlock, throughArgc ? throughArgv[0] : Value(),             \
@@ -235,8 +244,8 @@ Value ByteCodeInterpreter::interpret(ExecutionState* state, ByteCodeBlock* block
 // function the loop would call itself.
 #define KESTRONE_ENTER_FORWARDING_APPLY(recordBytes, thisArgument, resultRegister, next)                              \
     if (ScriptFunctionObject* function = ByteCodeInterpreter::forwardedApplyTarget(*state, recordBytes, registerFile)) { \
-        ByteCodeBlock* calleeBlock = function->codeBlock()->plainCallBlock;                                           \
-        if (calleeBlock && !calleeBlock->hasFlag(ByteCodeBlock::NeedsExtendedExecutionState)                          \
+        ByteCodeBlock* calleeBlock = loopFrameBlock(function);                                                        \
+        if (calleeBlock                                                                                               \
             && !ByteCodeInterpreter::takesCalleeThrows(state, publisher.previous())) {                                \
             KESTRONE_ENTER_FORWARDED_FRAME(function, calleeBlock, thisArgument, state->argc(), state->argv(),          \
                 resultRegister, next, nullptr, 0, nullptr, false)                                                     \
