@@ -30,6 +30,26 @@ FcPattern* match(FcPattern* pattern)
     return FcFontMatch(nullptr, pattern, &result);
 }
 
+// Whether the substituted pattern binds the family strongly: the family asked
+// for or a metric-compatible font the configuration declares to be the same
+// family ("Liberation Mono" for "Courier New"). Fallbacks appended for a
+// family the system lacks are bound weakly and do not count.
+// The family asked for is compared by the caller, byte for byte, and skipped.
+bool isStrongAlias(FcPattern* substituted, const std::string& family, const std::string& lowerMatched)
+{
+    for (int i = 0;; ++i) {
+        FcValue value;
+        FcValueBinding binding;
+        if (FcPatternGetWithBinding(substituted, FC_FAMILY, i, &value, &binding) != FcResultMatch)
+            return false;
+        if (binding != FcValueBindingStrong || value.type != FcTypeString)
+            continue;
+        const char* name = reinterpret_cast<const char*>(value.u.s);
+        if (family != name && lowerASCII(name) == lowerMatched)
+            return true;
+    }
+}
+
 std::string fileOf(FcPattern* matched)
 {
     FcChar8* file = nullptr;
@@ -92,19 +112,22 @@ std::string PlatformFontSelectorImplCairo::findFontFile(
     }
     FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
     FcPattern* matched = match(pattern);
-    FcPatternDestroy(pattern);
-    if (!matched)
+    if (!matched) {
+        FcPatternDestroy(pattern);
         return std::string();
+    }
     FcChar8* matchedFamily = nullptr;
     FcChar8* matchedFullName = nullptr;
     FcPatternGetString(matched, FC_FAMILY, 0, &matchedFamily);
     if (FcPatternGetString(matched, FC_FULLNAME, 0, &matchedFullName) != FcResultMatch)
         matchedFullName = matchedFamily;
-    bool accepted = isGeneric || family == m_defaultFamily
-        || family == lowerASCII(reinterpret_cast<const char*>(matchedFamily))
-        || family == lowerASCII(reinterpret_cast<const char*>(matchedFullName));
+    std::string matchedName = lowerASCII(reinterpret_cast<const char*>(matchedFamily));
+    bool accepted = isGeneric || family == m_defaultFamily || family == matchedName
+        || family == lowerASCII(reinterpret_cast<const char*>(matchedFullName))
+        || isStrongAlias(pattern, family, matchedName);
     std::string file = accepted ? fileOf(matched) : std::string();
     FcPatternDestroy(matched);
+    FcPatternDestroy(pattern);
     return file;
 }
 

@@ -108,6 +108,10 @@ TEST_F(FontTest, FamilyMatching)
         { "DejaVu Sans", false, 4, "" },
         { "DejaVu Sans Mono", false, 4, "DejaVuSansMono.ttf" },
         { "monospace", true, 4, "DejaVuSansMono.ttf" },
+        // A font the configuration declares the same family stands in for
+        // it (as Liberation Mono for Courier New); a loose fallback does not.
+        { "vexa metric twin", false, 4, "DejaVuSerif.ttf" },
+        { "vexa loose twin", false, 4, "" },
     };
     for (const Case& c : cases) {
         std::string path = platform->findFontFile(c.family, c.generic, 0, c.weight);
