@@ -134,6 +134,13 @@ TEST_F(CSSCompositeShorthandsTest, ValuesReadBack)
         { "d: initial", { { "d", "" } } },
         { "font-family: Arial,", { { "font-family", "" } } },
         { "font-family: Arial, serif", { { "font-family", "Arial, serif" } } },
+        // Every item is a quoted string or identifiers: anything else makes
+        // the declaration invalid, and the earlier valid value stays.
+        { "font-family: monospace; font-family: &quot", { { "font-family", "monospace" } } },
+        { "font-family: serif; font-family: 3D, serif", { { "font-family", "serif" } } },
+        { "font-family: serif; font-family: a (b)", { { "font-family", "serif" } } },
+        { "font-family: -x-Font Two, _y, \"&quot\"", { { "font-family", "\"-x-Font Two\", _y, \"&quot\"" } } },
+        { "font: 12px serif; font: 12px &amp", { { "font-family", "serif" } } },
     };
     for (const Case& c : cases) {
         CSSStyleDeclaration* declaration = parsed(c.declarations);

@@ -527,8 +527,10 @@ bool parseFontShorthand(const CSSValueTokenList& words, CSSStyleValuePair& style
                 current.clear();
             }
             names.push_back(word.substr(1, word.size() - 2));
-        } else {
+        } else if (isFontFamilyItem(word)) {
             current += current.empty() ? word : " " + word;
+        } else {
+            return false;
         }
     }
     if (!current.empty())

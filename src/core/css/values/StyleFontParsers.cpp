@@ -53,6 +53,50 @@ bool updateValueWordSpacing(CSSStyleValuePair& pair, const std::string& word)
 
 namespace {
 
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+bool isNameStart(unsigned char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80;
+}
+
+} // namespace
+
+// One family item as CSS reads it: a quoted string, or one or more
+// identifiers separated by white space. Anything else ("&quot", a word
+// starting with a digit) makes the declaration invalid, so that it does not
+// hide an earlier valid one.
+bool isFontFamilyItem(const std::string& item)
+{
+    size_t size = item.size();
+    if (size >= 2 && (item[0] == '\'' || item[0] == '"') && item[size - 1] == item[0])
+        return true;
+    size_t i = 0;
+    while (i < size) {
+        // One identifier: an optional leading hyphen (two for a custom name),
+        // a name-start character or an escape, then name characters.
+        if (item[i] == '-')
+            ++i;
+        if (i < size && item[i] == '-')
+            ++i;
+        else if (i >= size || !(isNameStart(item[i]) || item[i] == '\\'))
+            return false;
+        while (i < size && !isSpace(item[i])) {
+            unsigned char c = item[i];
+            if (c == '\\' && i + 1 < size)
+                ++i;
+            else if (!isNameStart(c) && !(c >= '0' && c <= '9') && c != '-')
+                return false;
+            ++i;
+        }
+        while (i < size && isSpace(item[i]))
+            ++i;
+    }
+    return true;
+}
+
+namespace {
+
 String* familyName(const std::string& item)
 {
     size_t size = item.size();
@@ -75,6 +119,10 @@ bool updateValueFontFamily(CSSStyleValuePair& pair, const CSSValueTokenList& ite
 {
     if (items.empty())
         return false;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (!isFontFamilyItem(items[i]))
+            return false;
+    }
     if (items.size() == 1) {
         pair = stringPair(CSSStyleValuePair::kPlainString, familyName(items[0]));
         return true;

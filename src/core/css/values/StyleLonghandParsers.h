@@ -51,6 +51,8 @@ bool updateValueLineHeight(CSSStyleValuePair&, const std::string& word);
 bool updateValueWordSpacing(CSSStyleValuePair&, const std::string& word);
 // The comma-separated family items, trimmed, case and quotes as written.
 bool updateValueFontFamily(CSSStyleValuePair&, const CSSValueTokenList& items);
+// Whether one item is a quoted string or white-space-separated identifiers.
+bool isFontFamilyItem(const std::string& item);
 // The words of an @font-face src value cut at "," with case kept; the pair
 // gets the src key and the source list.
 bool updateValueFontFaceSrc(CSSStyleValuePair&, const CSSValueTokenList&);
