@@ -44,7 +44,7 @@ const char userAgentStyleSheet[] =
     "u {    text-decoration: underline;}"
     "ul ul, ol ul {    list-style-type: circle;}"
     "ul ul ul, ol ul ul, ol ol ul, ul ol ul {    list-style-type: square;}"
-    "ol ul, ul ol, ul ul, ol ol {    margin-top: 0;    margin-bottom: 0;}"
+    "dl dl, dl ol, dl ul, menu dl, menu ol, menu ul, ol dl, ol ol, ol ul, ul dl, ul ol, ul ul {    margin-top: 0;    margin-bottom: 0;}"
     "li {    display: list-item;}"
     "dd {    display:block;    margin-left:40px;}"
     "dl {    display:block;    margin: 1em 0;}"

@@ -368,12 +368,12 @@ TEST_F(DocumentFactoriesTest, UserAgentRulesAreOneLine)
     std::string last = "svg:not(:root) {    overflow: hidden;}";
     EXPECT_EQ(text.substr(text.size() - last.size()), last);
     // The engine parses them once for every document; the parser keeps
-    // every one of the 146 selectors of the 92 rules' selector lists as a
+    // every one of the 154 selectors of the 92 rules' selector lists as a
     // rule.
     CSSStyleSheet* sheet = document()->userAgentStyleSheet();
     ASSERT_NE(sheet, nullptr);
     EXPECT_TRUE(sheet->isParsed());
-    EXPECT_EQ(sheet->ruleCount(), 146u);
+    EXPECT_EQ(sheet->ruleCount(), 154u);
     EXPECT_EQ(document()->implementation()->createHTMLDocument(nullptr)->userAgentStyleSheet(), sheet);
 }
 

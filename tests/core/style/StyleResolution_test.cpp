@@ -100,6 +100,7 @@ TEST_F(StyleResolutionTest, TheUserAgentSheetStylesTheCommonElements)
     // A list inside a list item sits between the item's lines, without the
     // margins of an outer list.
     Element* nested = add(add(add(body, "ul"), "li"), "ol");
+    Element* nestedDefinitions = add(add(add(body, "dl"), "dd"), "dl");
     // Code is phrasing content: it stays in its paragraph's lines.
     Element* code = add(add(body, "p"), "code");
     // Preformatted text and computer text are in a fixed-width face.
@@ -118,6 +119,7 @@ TEST_F(StyleResolutionTest, TheUserAgentSheetStylesTheCommonElements)
     EXPECT_EQ(length(ol->computedStyle()->marginSide(BoxLengths::Top)), "16px");
     EXPECT_EQ(length(nested->computedStyle()->marginSide(BoxLengths::Top)), "0px");
     EXPECT_EQ(length(nested->computedStyle()->marginSide(BoxLengths::Bottom)), "0px");
+    EXPECT_EQ(length(nestedDefinitions->computedStyle()->marginSide(BoxLengths::Top)), "0px");
     EXPECT_EQ(h1->computedStyle()->fontWeight(), 1u);
     // Lists, generated content and borders are read from the cascade.
     using K = CSSStyleValuePair::KeyKind;
