@@ -18,7 +18,6 @@ namespace {
     using KeyKind = CSSStyleValuePair::KeyKind;
     using PresentationalStyle::hasText;
     using PresentationalStyle::isAttribute;
-    using PresentationalStyle::textAlignKeyword;
 
 } // namespace
 
@@ -348,8 +347,18 @@ void HTMLTableElement::collectPresentationalStyle(CSSStyleDeclaration& declarati
 {
     using namespace PresentationalStyle;
     HTMLElement::collectPresentationalStyle(declaration);
-    if (const char* keyword = textAlignKeyword(getAttribute("align")))
-        declare(declaration, KeyKind::TextAlign, keyword);
+    // A table's align places the table itself, as in every browser: left and
+    // right float it, center gives it auto side margins. Its cells' text is
+    // left alone.
+    String* align = getAttribute("align");
+    if (hasText(align)) {
+        if (align->equalsWithoutCase("left") || align->equalsWithoutCase("right")) {
+            declare(declaration, KeyKind::Float, align->equalsWithoutCase("left") ? "left" : "right");
+        } else if (align->equalsWithoutCase("center") || align->equalsWithoutCase("middle")) {
+            declare(declaration, KeyKind::MarginLeft, "auto");
+            declare(declaration, KeyKind::MarginRight, "auto");
+        }
+    }
     if (m_hasBorderAttr) {
         std::string width = withPixelUnit(text(getAttribute("border")), false);
         for (KeyKind key : { KeyKind::BorderTopWidth, KeyKind::BorderRightWidth, KeyKind::BorderBottomWidth,
