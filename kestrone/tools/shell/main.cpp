@@ -331,10 +331,12 @@ static int runShell(int argc, char** argv)
     // collector's default is a third) keeps heaps of a few to a few tens of
     // megabytes a tenth to a fifth smaller (box2d, pdfjs, gbemu,
     // earley-boyer) for a third more collections of so little live data. A
-    // heap past 64 MiB collects after a sixth: marking that much live data
-    // is what costs there (splay), and the heap stays about a fifth smaller
-    // than at the default.
-    Kestrone::Heap::requestFreeSpaceDivisors(10, 64 << 20, 6);
+    // heap past 64 MiB collects after a quarter: marking that much live data
+    // is what costs there. On splay (70 MB live) a quarter against a sixth
+    // is one more heap increment (8 MB), a third more allocated between
+    // collections and a sixth fewer instructions in its steady phase; no
+    // other Octane heap but typescript's gets that large.
+    Kestrone::Heap::requestFreeSpaceDivisors(10, 64 << 20, 4);
     // Small heaps collect every 512 KiB instead of the engine's 1 MiB: a
     // script whose live data stays under a megabyte peaks half a megabyte
     // lower (deltablue, crypto, raytrace), and marking so little costs no
