@@ -510,11 +510,27 @@ Node* Node::parserAppendChild(Node* child)
         mutation.childAdded(child);
     }
     if (isConnected())
-        connectSubtree(this, child);
+        connectParserChild(child);
     notifyChildInserted(child);
     hostChildrenChanged(this);
-    markSubtreeForStyle(child);
+    // The parser's document is shown only when a page is parsed into a
+    // view: the common case asks no further.
+    if (m_document && m_document->isRenderedInView())
+        markSubtreeForStyle(child);
     return child;
+}
+
+// A node the parser has just made has no children and belongs to this
+// node's document, and it has no rare members (so no shadow tree): it is
+// connected on its own, without the subtree walk. Anything else takes it.
+void Node::connectParserChild(Node* child)
+{
+    if (child->hasChildren() || child->m_document != m_document || child->hasFlag(HasRareMembers)) {
+        connectSubtree(this, child);
+        return;
+    }
+    child->setFlag(Connected);
+    child->didConnect();
 }
 
 void Node::parserRemoveChild(Node* child)
@@ -552,8 +568,9 @@ void Node::parserInsertBefore(Node* node, Node* child)
     notifyChildInserted(node);
     hostChildrenChanged(this);
     if (isConnected())
-        connectSubtree(this, node);
-    markSubtreeForStyle(node);
+        connectParserChild(node);
+    if (m_document && m_document->isRenderedInView())
+        markSubtreeForStyle(node);
 }
 
 void Node::parserTakeAllChildrenOf(Node* other)

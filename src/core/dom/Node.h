@@ -333,6 +333,8 @@ private:
     void linkBefore(Node* node, Node* next);
     void unlink(Node* child);
     static void connectSubtree(Node* parent, Node* node);
+    // connectSubtree for a node the parser appends below this connected node.
+    void connectParserChild(Node* child);
     static void disconnectSubtree(Node* node);
     static void setConnectedInShadowTrees(Node* host, bool connected);
     static void markSubtreeForStyle(Node* node);

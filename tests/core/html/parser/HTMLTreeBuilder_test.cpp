@@ -364,6 +364,31 @@ TEST_F(TreeBuilderTest, TemplatesKeepTheirChildrenInTheirContent)
     EXPECT_EQ(utf8(outer->innerHTML()), "<tr><td>1</td></tr>");
 }
 
+// Every node the parser puts into the document is connected and told so
+// (its parser mark cleared), whether it went in alone, ahead of a table
+// (foster parenting) or with its subtree (nodes moved by the misnested
+// formatting repair); a template's content stays disconnected.
+TEST_F(TreeBuilderTest, ParsedNodesAreConnectedExactlyInTheDocument)
+{
+    parseDocument("<p>a<b>b<i>c</b>d</i></p><table>x<tr><td>e</td></tr></table>"
+                  "<a>f<div>g<span>h</span></a>i</div><template><em>t</em>u</template>");
+    size_t count = 0;
+    HTMLTemplateElement* templateElement = nullptr;
+    for (Node* node = document(); node; node = node->traverseNext(nullptr)) {
+        ++count;
+        EXPECT_TRUE(node->isConnected()) << utf8(node->nodeName());
+        EXPECT_FALSE(node->hasFlag(Node::CreatedByParser)) << utf8(node->nodeName());
+        EXPECT_EQ(node->ownerDocument(), node == document() ? nullptr : document());
+        if (node->isElement() && utf8(node->nodeName()) == "TEMPLATE")
+            templateElement = static_cast<HTMLTemplateElement*>(node);
+    }
+    EXPECT_GT(count, 20u);
+    ASSERT_TRUE(templateElement);
+    Node* content = templateElement->content();
+    ASSERT_TRUE(content->firstChild());
+    for (Node* node = content->firstChild(); node; node = node->traverseNext(content))
+        EXPECT_FALSE(node->isConnected()) << utf8(node->nodeName());
+}
 // The process's atom table holds its atoms until the process ends: texts
 // and attribute values a page does not repeat stay out of it, so parsing
 // page after page does not grow it (names do go in, once each).
