@@ -36,12 +36,17 @@ public:
     static constexpr size_t bytesPerInputByte = 32;
     // The budget of a text whose tags are counted: per character, and per
     // '<' (an element's start and end tag, the text node between them and
-    // the element's attributes and strings, about twice over for the
-    // garbage). More would let the heap hold a page's garbage until its
-    // first layout: 256 per opening kept 15 MB more at the peak of a 5 MB
-    // page of divs, paragraphs and links for 3% less time.
+    // the element's attributes and strings, with room for the parse's
+    // garbage). The parse runs without a collection (a 5 MB page of divs,
+    // paragraphs and links allocates about 60 MB for its tree against a
+    // budget of 70 MB), and the frames and lines made next fill the heap
+    // it grew: the larger the budget, the longer the parse's garbage (its
+    // text, the builder's records) stays beside them, touched, up to the
+    // peak. On that page 160 per opening kept 3.5 MB more at the peak for
+    // the same time, 256 kept 15 MB more; 80 and 60 collect during the
+    // parse and grow the heap more after it.
     static constexpr size_t bytesPerTextByte = 4;
-    static constexpr size_t bytesPerTagOpening = 160;
+    static constexpr size_t bytesPerTagOpening = 110;
     // The most the scope lets pass between collections.
     static constexpr size_t maximumBytesBetweenCollections = size_t(512) << 20;
     // Texts from this length on may collect first and take huge pages:
