@@ -410,6 +410,18 @@ void KestroneLexer::skipSpaceAndCommentsFrom()
 
 // Tokens -------------------------------------------------------------------------
 
+inline void KestroneLexer::finishPunctuator(Token& token, uint8_t kind, size_t length)
+{
+    token.type = Punctuator;
+    token.valueStart = 0;
+    token.kind = kind;
+    token.lineNumber = lineNumber;
+    token.lineStart = lineStart;
+    token.start = index;
+    index += length;
+    token.end = index;
+}
+
 void KestroneLexer::readToken(Token& token)
 {
     token.type = InvalidToken;
@@ -443,13 +455,7 @@ void KestroneLexer::readToken(Token& token)
         }
         uint8_t single = singlePunctuators.kinds[c];
         if (single != noSinglePunctuator) {
-            token.type = Punctuator;
-            token.valueStart = 0;
-            token.kind = single;
-            token.lineNumber = lineNumber;
-            token.lineStart = lineStart;
-            token.start = index;
-            token.end = ++index;
+            finishPunctuator(token, single, 1);
             return;
         }
         switch (c) {
@@ -735,14 +741,7 @@ void KestroneLexer::readPunctuator(Token& token, char16_t c)
         break;
     }
     }
-    index += length;
-    token.type = Punctuator;
-    token.valueStart = 0;
-    token.kind = kind;
-    token.lineNumber = lineNumber;
-    token.lineStart = lineStart;
-    token.start = start;
-    token.end = index;
+    finishPunctuator(token, kind, length);
 }
 
 
