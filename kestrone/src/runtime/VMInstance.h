@@ -17,6 +17,7 @@
 #include <tsl/robin_set.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -262,6 +263,19 @@ public:
     // collection above 64 entries, and whatever its size when memory is
     // released or the caches are cleared).
     RegExpPatternCache* regExpPatternCache() const { return m_regExpPatternCache; }
+
+    // The atoms of the names the parser read lately, by a hash of their text
+    // (1 << parserNameCacheBits entries, made on first use). Every parse of
+    // the VM shares it: scripts and functions compiled one after another
+    // share most of their names. Not traced: the atom set pins every atom the
+    // parser interns for the VM's life.
+    static constexpr size_t parserNameCacheBits = 11;
+    AtomicString* parserNameCache()
+    {
+        if (!m_parserNameCache)
+            m_parserNameCache.reset(new AtomicString[size_t(1) << parserNameCacheBits]);
+        return m_parserNameCache.get();
+    }
     // The flags text of each of the 256 letter sets, made on first use.
     String** regExpFlagsStrings() const { return m_regExpFlagsStrings; }
 
@@ -307,6 +321,7 @@ private:
     // Both in collected, scanned memory.
     RegExpPatternCache* m_regExpPatternCache = nullptr;
     String** m_regExpFlagsStrings = nullptr;
+    std::unique_ptr<AtomicString[]> m_parserNameCache;
     bool m_didSomePrototypeObjectDefineIndexedProperty = false;
     bool m_isBeingDestroyed = false;
     bool m_isReleasingMemory = false;

@@ -90,6 +90,22 @@ TEST_F(ScriptExecution, GlobalsPersistAcrossScriptsOfOneRealm)
     EXPECT_EQ(runAll({ "g = 10", "g + l" }), "13");
 }
 
+// The parser keeps the atoms of names it read in one cache for all the
+// parses of a VM, by a hash of a name's ends and length: names alike there
+// (and 8-bit names of all lengths) stay apart within a script and from one
+// parse to the next.
+TEST_F(ScriptExecution, NamesAlikeAtBothEndsStayApart)
+{
+    static const Case cases[] = {
+        { "var abcd1wxyz = 1, abcd2wxyz = 2; abcd1wxyz + ',' + abcd2wxyz", "1,2" },
+        { "var pqrsAtuvw = 'a'; function f() { var pqrsBtuvw = 'b'; return pqrsAtuvw + pqrsBtuvw }"
+          " eval('var pqrsCtuvw = f(); pqrsCtuvw + pqrsAtuvw')",
+          "aba" },
+        { "var a = 1, b = 2, ab = 3, ba = 4, abc = 5, \xC2\xB5 = 6; [a, b, ab, ba, abc, \\u00B5].join()", "1,2,3,4,5,6" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
 TEST_F(ScriptExecution, Errors)
 {
     struct ErrorCase {

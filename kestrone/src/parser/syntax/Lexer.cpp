@@ -20,6 +20,9 @@ enum : uint8_t {
     IdentifierPartClass = 2,
     WhiteSpaceClass = 4,
     LineTerminatorClass = 8,
+    // A unit that continues an identifier as itself (not the backslash of
+    // an escape).
+    PlainIdentifierPartClass = 16,
 };
 
 struct ASCIIClassTable {
@@ -28,13 +31,13 @@ struct ASCIIClassTable {
         : classes()
     {
         for (int c = 'a'; c <= 'z'; c++)
-            classes[c] = IdentifierStartClass | IdentifierPartClass;
+            classes[c] = IdentifierStartClass | IdentifierPartClass | PlainIdentifierPartClass;
         for (int c = 'A'; c <= 'Z'; c++)
-            classes[c] = IdentifierStartClass | IdentifierPartClass;
+            classes[c] = IdentifierStartClass | IdentifierPartClass | PlainIdentifierPartClass;
         for (int c = '0'; c <= '9'; c++)
-            classes[c] = IdentifierPartClass;
-        classes[int('$')] = IdentifierStartClass | IdentifierPartClass;
-        classes[int('_')] = IdentifierStartClass | IdentifierPartClass;
+            classes[c] = IdentifierPartClass | PlainIdentifierPartClass;
+        classes[int('$')] = IdentifierStartClass | IdentifierPartClass | PlainIdentifierPartClass;
+        classes[int('_')] = IdentifierStartClass | IdentifierPartClass | PlainIdentifierPartClass;
         classes[int('\\')] = IdentifierStartClass | IdentifierPartClass;
         classes[0x09] = WhiteSpaceClass;
         classes[0x0B] = WhiteSpaceClass;
@@ -46,6 +49,32 @@ struct ASCIIClassTable {
 };
 
 constexpr ASCIIClassTable asciiClasses;
+
+// The punctuators spelt with one character that starts no longer one, by
+// that character; noSinglePunctuator for the others.
+constexpr uint8_t noSinglePunctuator = 0xFF;
+
+struct SinglePunctuatorTable {
+    uint8_t kinds[128];
+    constexpr SinglePunctuatorTable()
+        : kinds()
+    {
+        for (uint8_t& kind : kinds)
+            kind = noSinglePunctuator;
+        kinds[int('(')] = KestroneLexer::LeftParenthesis;
+        kinds[int(')')] = KestroneLexer::RightParenthesis;
+        kinds[int('[')] = KestroneLexer::LeftSquareBracket;
+        kinds[int(']')] = KestroneLexer::RightSquareBracket;
+        kinds[int('{')] = KestroneLexer::LeftBrace;
+        kinds[int('}')] = KestroneLexer::RightBrace;
+        kinds[int(',')] = KestroneLexer::Comma;
+        kinds[int(':')] = KestroneLexer::Colon;
+        kinds[int(';')] = KestroneLexer::Semicolon;
+        kinds[int('~')] = KestroneLexer::BitwiseNot;
+    }
+};
+
+constexpr SinglePunctuatorTable singlePunctuators;
 
 inline uint8_t asciiClass(char32_t c)
 {
@@ -122,8 +151,11 @@ struct LetterBounds {
 
 struct KeywordIndex {
     LetterBounds bounds[26];
+    // Bit n set: some keyword of the letter has n characters.
+    uint16_t lengths[26];
     constexpr KeywordIndex()
         : bounds()
+        , lengths()
     {
         constexpr size_t count = sizeof(keywordEntries) / sizeof(keywordEntries[0]);
         for (size_t i = 0; i < count; i++) {
@@ -131,6 +163,7 @@ struct KeywordIndex {
             if (bounds[letter].begin == bounds[letter].end)
                 bounds[letter].begin = static_cast<uint8_t>(i);
             bounds[letter].end = static_cast<uint8_t>(i + 1);
+            lengths[letter] |= static_cast<uint16_t>(1 << keywordEntries[i].length);
         }
     }
 };
@@ -144,6 +177,8 @@ KestroneLexer::KeywordKind findKeyword(const CharType* characters, size_t length
         return KestroneLexer::NotKeyword;
     CharType first = characters[0];
     if (first < 'a' || first > 'y')
+        return KestroneLexer::NotKeyword;
+    if (!((keywordIndex.lengths[first - 'a'] >> length) & 1))
         return KestroneLexer::NotKeyword;
     LetterBounds bounds = keywordIndex.bounds[first - 'a'];
     for (unsigned i = bounds.begin; i < bounds.end; i++) {
@@ -375,6 +410,18 @@ void KestroneLexer::skipSpaceAndCommentsFrom()
 
 // Tokens -------------------------------------------------------------------------
 
+inline void KestroneLexer::finishPunctuator(Token& token, uint8_t kind, size_t length)
+{
+    token.type = Punctuator;
+    token.valueStart = 0;
+    token.kind = kind;
+    token.lineNumber = lineNumber;
+    token.lineStart = lineStart;
+    token.start = index;
+    index += length;
+    token.end = index;
+}
+
 void KestroneLexer::readToken(Token& token)
 {
     token.type = InvalidToken;
@@ -406,12 +453,12 @@ void KestroneLexer::readToken(Token& token)
             finishIdentifierToken(token, name, start);
             return;
         }
-        switch (c) {
-        case ';':
-        case '(':
-        case ')':
-            readPunctuator(token, static_cast<char16_t>(c));
+        uint8_t single = singlePunctuators.kinds[c];
+        if (single != noSinglePunctuator) {
+            finishPunctuator(token, single, 1);
             return;
+        }
+        switch (c) {
         case '\'':
         case '"':
             readStringLiteral(token);
@@ -448,9 +495,24 @@ void KestroneLexer::readToken(Token& token)
 KestroneLexer::ScannedName KestroneLexer::readPlainIdentifier()
 {
     size_t start = index;
+    if (m_is8Bit) {
+        // 8-bit text holds no surrogates: only a backslash leaves the plain way.
+        const LChar* units = m_latin1;
+        size_t position = start + 1;
+        while (position < m_length) {
+            LChar c = units[position];
+            if (c < 128 ? !(asciiClass(c) & PlainIdentifierPartClass) : !isIdentifierPartBMP(c))
+                break;
+            position++;
+        }
+        if (position < m_length && units[position] == '\\')
+            return readEscapedIdentifier();
+        index = position;
+        return { nullptr, true, position - start, units + start };
+    }
     index++;
     while (index < m_length) {
-        char16_t c = unitAt(index);
+        char16_t c = m_utf16[index];
         if (c < 128) {
             if (!(asciiClass(c) & IdentifierPartClass))
                 break;
@@ -461,7 +523,7 @@ KestroneLexer::ScannedName KestroneLexer::readPlainIdentifier()
             index++;
             continue;
         }
-        if (!m_is8Bit && c >= 0xD800 && c <= 0xDFFF) {
+        if (c >= 0xD800 && c <= 0xDFFF) {
             index = start;
             return readEscapedIdentifier();
         }
@@ -469,8 +531,6 @@ KestroneLexer::ScannedName KestroneLexer::readPlainIdentifier()
             break;
         index++;
     }
-    if (m_is8Bit)
-        return { nullptr, true, index - start, m_latin1 + start };
     return { nullptr, false, index - start, m_utf16 + start };
 }
 
@@ -618,18 +678,10 @@ void KestroneLexer::readPunctuator(Token& token, char16_t c)
     auto at = [this](size_t offset) -> char16_t { return index + offset < m_length ? unitAt(index + offset) : 0; };
     PunctuatorKind kind;
     size_t length = 1;
-    // The most frequent punctuators are told apart directly; the others try
-    // their spellings longest first.
+    // (The one-character punctuators that start no longer one are read by
+    // readToken.) The most frequent ones are told apart directly; the others
+    // try their spellings longest first.
     switch (c) {
-    case '(': kind = LeftParenthesis; break;
-    case ')': kind = RightParenthesis; break;
-    case '[': kind = LeftSquareBracket; break;
-    case ']': kind = RightSquareBracket; break;
-    case '{': kind = LeftBrace; break;
-    case '}': kind = RightBrace; break;
-    case ',': kind = Comma; break;
-    case ':': kind = Colon; break;
-    case ';': kind = Semicolon; break;
     case '.':
         kind = Period;
         if (at(1) == '.' && at(2) == '.') {
@@ -689,14 +741,7 @@ void KestroneLexer::readPunctuator(Token& token, char16_t c)
         break;
     }
     }
-    index += length;
-    token.type = Punctuator;
-    token.valueStart = 0;
-    token.kind = kind;
-    token.lineNumber = lineNumber;
-    token.lineStart = lineStart;
-    token.start = start;
-    token.end = index;
+    finishPunctuator(token, kind, length);
 }
 
 

@@ -341,6 +341,8 @@ private:
     char32_t readIdentifierEscape(bool isStart);
     void finishIdentifierToken(Token& token, const ScannedName& name, size_t start);
     void readPunctuator(Token& token, char16_t first);
+    // Fills `token` with the punctuator of `length` units at `index`, and moves past it.
+    void finishPunctuator(Token& token, uint8_t kind, size_t length);
 
     void readNumber(Token& token);
     void readHexNumber(Token& token, size_t start);

@@ -7,6 +7,7 @@
 #include "runtime/StaticStrings.h"
 #include "runtime/StringKinds.h"
 #include "runtime/StringView.h"
+#include "runtime/VMInstance.h"
 #include "kestrone/ThreadLocal.h"
 
 #include <algorithm>
@@ -395,12 +396,25 @@ AtomicString Parser::nameOf(const KestroneLexer::Token& token)
 
 AtomicString Parser::cachedNameOf(const LChar* units, size_t length)
 {
-    uint32_t hash = static_cast<uint32_t>(length);
-    for (size_t i = 0; i < length; i++)
-        hash = hash * 31 + units[i];
-    size_t slot = (hash * 0x9E3779B1u) >> (32 - nameCacheBits);
+    // The slot comes from the first and the last four units (all of a name
+    // of up to eight) and the length: a collision only costs a miss, as the
+    // text is compared before a hit is taken.
+    uint32_t hash;
+    if (length >= 4) {
+        uint32_t head;
+        uint32_t tail;
+        memcpy(&head, units, 4);
+        memcpy(&tail, units + length - 4, 4);
+        hash = (head * 0x85EBCA77u) ^ (tail + static_cast<uint32_t>(length));
+    } else {
+        hash = static_cast<uint32_t>(length);
+        for (size_t i = 0; i < length; i++)
+            hash = hash * 31 + units[i];
+    }
+    constexpr size_t bits = VMInstance::parserNameCacheBits;
+    size_t slot = (hash * 0x9E3779B1u) >> (32 - bits);
     if (!m_nameCache)
-        m_nameCache.reset(new AtomicString[size_t(1) << nameCacheBits]);
+        m_nameCache = context->vmInstance()->parserNameCache();
     AtomicString& entry = m_nameCache[slot];
     String* atom = entry.string();
     if (atom->length() == length) {

@@ -488,12 +488,10 @@ private:
     AtomicString cachedNameOf(const LChar* units, size_t length);
 
     std::vector<uint64_t> m_literalValues;
-    // The atoms of the names read lately, by a hash of their text (made on
-    // first use). Most names recur, and a hit skips the atom set's keyed hash
-    // and probe. The entries need no tracing: the set pins what the parser
-    // interns for the VM's life.
-    static constexpr size_t nameCacheBits = 10;
-    std::unique_ptr<AtomicString[]> m_nameCache;
+    // The VM's cache of the atoms of names read lately (see
+    // VMInstance::parserNameCache), taken on first use. Most names recur,
+    // and a hit skips the atom set's keyed hash and probe.
+    AtomicString* m_nameCache = nullptr;
 };
 
 // The grammar saves and restores the cover flags around most
