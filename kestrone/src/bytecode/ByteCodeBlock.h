@@ -178,21 +178,25 @@ public:
     // The frame of a plain call (see InterpretedCodeBlock::isPlainCall)
     // whose parameters take consecutive variable slots in their order: a
     // register file as fillRegisterFile makes it, but with the arguments
-    // (undefined for the missing ones) in the parameters' slots; the caller
-    // writes the receiver's and the callee's slots.
+    // (undefined for the missing ones) in the parameters' slots and the
+    // operand registers not written (see below); the caller writes the
+    // receiver's and the callee's slots.
     void setParameterSlots(uint16_t firstSlot, uint16_t count)
     {
         m_firstParameterSlot = firstSlot;
         m_parameterCount = count;
     }
-    void fillPlainCallFrame(Value* registers, size_t argc, const Value* argv) const
+    __attribute__((always_inline)) void fillPlainCallFrame(Value* registers, size_t argc, const Value* argv) const
     {
         size_t total = m_totalRegisters;
         size_t literalCount = m_numeralLiteralValues.size();
         Value* literals = registers + (total - literalCount);
         Value* parameters = registers + m_requiredOperandRegisters + m_firstParameterSlot;
         size_t parameterCount = m_parameterCount;
-        for (Value* slot = registers; slot < parameters; slot++)
+        // The operand registers are left as they are: the generator takes
+        // one for each value it computes and writes it before any record
+        // reads it. The receiver's and the callee's slots are the caller's.
+        for (Value* slot = registers + m_requiredOperandRegisters + 2; slot < parameters; slot++)
             new (slot) Value();
         // Element by element with the test inside: no call of a copy routine
         // for the one to three arguments most calls pass, and no loop for

@@ -582,7 +582,7 @@ void ByteCodeInterpreter::initializeGlobalLexical(ExecutionState& state, String*
 static CompletionStack& innermostCompletionSlots(ExecutionState* state)
 {
     ExtendedExecutionState* extended = ExtendedExecutionState::from(state);
-    KESTRONE_RELEASE_ASSERT(extended && extended->completionStack() && !extended->completionStack()->empty());
+    KESTRONE_RELEASE_ASSERT(extended && !extended->completionStack()->empty());
     return *extended->completionStack();
 }
 
@@ -598,7 +598,8 @@ void ByteCodeInterpreter::recordReturnOutOfNested(ExecutionState* state, const V
     CompletionStack* slots = extended ? extended->completionStack() : nullptr;
     if (!slots || slots->empty())
         return;
-    (*slots)[slots->size() - 1] = PendingCompletion::create(PendingCompletion::Return, value.word(), slots->size(), SIZE_MAX);
+    slots->setReturnValue(value.word());
+    (*slots)[slots->size() - 1] = PendingCompletion::returnMarker();
 }
 
 void ByteCodeInterpreter::recordJumpOutOfNested(ExecutionState* state, ByteCodeBlock* block, uint64_t index)
@@ -619,7 +620,7 @@ public:
         m_slots->append(nullptr);
         m_depth = m_slots->size();
     }
-    ~CompletionSlotScope() { m_slots->removeAt(m_depth - 1); }
+    ~CompletionSlotScope() { m_slots->removeLast(); }
     PendingCompletion*& slot() const { return (*m_slots)[m_depth - 1]; }
 
 private:
@@ -691,7 +692,7 @@ ByteCodeInterpreter::NestedOutcome nestedOutcome(CompletionStack* slots, Pending
     // enclosing opener (if any) takes the completion over.
     outcome.leavesRun = true;
     if (slots->empty()) {
-        outcome.value = pending->value();
+        outcome.value = pending == PendingCompletion::returnMarker() ? Value::fromWord(slots->returnValue()) : pending->value();
         return outcome;
     }
     (*slots)[slots->size() - 1] = pending;
@@ -716,7 +717,7 @@ ByteCodeInterpreter::NestedOutcome runUnderRecord(ExecutionState* state, ByteCod
 {
     ExtendedExecutionState* extended = ExtendedExecutionState::from(state);
     KESTRONE_RELEASE_ASSERT(extended && state->lexicalEnvironment());
-    CompletionStack* slots = extended->ensureCompletionStack();
+    CompletionStack* slots = extended->completionStack();
     PendingCompletion* pending;
     {
         EnvironmentScope environment(state);
@@ -749,7 +750,7 @@ ByteCodeInterpreter::NestedOutcome ByteCodeInterpreter::runTryStatement(
 {
     ExtendedExecutionState* extended = ExtendedExecutionState::from(state);
     KESTRONE_RELEASE_ASSERT(extended);
-    CompletionStack* slots = extended->ensureCompletionStack();
+    CompletionStack* slots = extended->completionStack();
     uint8_t* code = block->code();
     uint8_t* next = reinterpret_cast<uint8_t*>(record) + Record::RunTry::size;
     // Bits 2, 3 and 4: a resumed body goes on inside the try, catch or
@@ -789,6 +790,10 @@ ByteCodeInterpreter::NestedOutcome ByteCodeInterpreter::runTryStatement(
                     thrown = Value::fromWord(saved.thrownWord);
                 }
             }
+            // The finally part may return again: a return it lets through
+            // keeps its value in a record of its own.
+            if (pending == PendingCompletion::returnMarker())
+                pending = PendingCompletion::create(PendingCompletion::Return, slots->returnValue(), slots->size(), SIZE_MAX);
             scope.slot() = nullptr;
             // A throw out of the finally part replaces whatever was pending.
             interpret(state, block, resumePart == 4 ? next : code + record->finallyPosition, registerFile);

@@ -1,5 +1,6 @@
 #include "interpreter/PendingCompletion.h"
 
+#include <cstdint>
 #include <gc.h>
 #include <new>
 
@@ -11,6 +12,13 @@ PendingCompletion* PendingCompletion::create(Kind kind, uint64_t valueOrTarget, 
     if (!memory)
         throw std::bad_alloc();
     return new (memory) PendingCompletion { kind, valueOrTarget, remainingDepth, targetDepth };
+}
+
+PendingCompletion* PendingCompletion::returnMarker()
+{
+    // Never collected memory: the slots may hold it beside collected records.
+    static PendingCompletion marker { Return, 0, 0, SIZE_MAX };
+    return &marker;
 }
 
 } // namespace Kestrone

@@ -32,6 +32,9 @@ struct PendingCompletion {
     // 32 collected bytes, scanned: a returned or thrown value may be a heap value.
     static PendingCompletion* create(Kind kind, uint64_t valueOrTarget, size_t remainingDepth, size_t targetDepth);
     Value value() const { return Value::fromWord(valueOrTarget); }
+    // The slot of a return whose value waits in the completion stack
+    // (CompletionStack::returnValue).
+    static PendingCompletion* returnMarker();
 };
 
 static_assert(sizeof(PendingCompletion) == 32, "a pending completion is four words");

@@ -4,16 +4,12 @@
 // the nested runs (created on first use) and the resume position (-1: none).
 #pragma once
 
+#include "runtime/CompletionStack.h"
 #include "runtime/ExecutionState.h"
-#include "runtime/GCVector.h"
 
 #include <cstdint>
 
 namespace Kestrone {
-
-struct PendingCompletion;
-// One slot per active nested run, innermost last (see PendingCompletion.h).
-typedef GCVector<PendingCompletion*, true> CompletionStack;
 
 class ExtendedExecutionState : public ExecutionState {
 public:
@@ -25,11 +21,7 @@ public:
     {
     }
 
-    // Null while no nested run has needed it.
-    CompletionStack* completionStack() const { return m_completionStack; }
-    void setCompletionStack(CompletionStack* stack) { m_completionStack = stack; }
-    // The stack in collected memory, made on first request.
-    CompletionStack* ensureCompletionStack();
+    CompletionStack* completionStack() { return &m_completionStack; }
 
     // The extended part of a state that has one, else null.
     static ExtendedExecutionState* from(ExecutionState* state)
@@ -45,10 +37,10 @@ public:
 private:
     void* m_pauser = nullptr;
     [[maybe_unused]] void* m_pauserData = nullptr;
-    CompletionStack* m_completionStack = nullptr;
+    CompletionStack m_completionStack;
     intptr_t m_resumePosition = -1;
 };
 
-static_assert(sizeof(ExtendedExecutionState) == 10 * sizeof(void*), "ten words");
+static_assert(sizeof(ExtendedExecutionState) == 15 * sizeof(void*), "fifteen words");
 
 } // namespace Kestrone

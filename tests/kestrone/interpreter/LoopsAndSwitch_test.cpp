@@ -82,6 +82,9 @@ TEST_F(LoopsAndSwitch, TryCatchFinally)
         { "function k(){ try { return 1 } finally { try { throw 2 } catch (e) {} } } k()", "1" },
         { "function m(){ for (;;) { try { throw 1 } finally { break } } return 'broke' } m()", "broke" },
         { "function p(){ try { return 1 } finally { return 2 } } p()", "2" },
+        // A return the finally part starts and then drops keeps the pending one.
+        { "function d(){ try { return 1 } finally { b: try { return 2 } finally { break b } } } d()", "1" },
+        { "function r(){ try { throw 0 } catch (e) { return 'c' } finally { b: try { return 'f' } finally { break b } } } r()", "c" },
         { "var q = ''; for (var i = 0; i < 3; i++) { try { try { if (i == 1) continue; q = q + i } finally { q = q + '.' } } finally { q = q + '|' } } q",
             "0.|.|2.|" },
         // Errors of the engine are script exceptions like any other.

@@ -17,7 +17,7 @@ protected:
         : nested(&context, nullptr, &state, 0, nullptr, false)
     {
         // The fixture lives in memory the collector does not scan, and the
-        // state holds the collected completion stack.
+        // state's completion stack may hold collected records.
         GC_add_roots(&nested, &nested + 1);
     }
     ~NestedRunEndTest() override { GC_remove_roots(&nested, &nested + 1); }
@@ -27,7 +27,7 @@ protected:
         auto* registers = static_cast<Value*>(GC_MALLOC(sizeof(Value) * (block->totalRegisters() + 1)));
         return ByteCodeInterpreter::interpret(runState, block, block->code(), registers);
     }
-    CompletionStack& slots() { return *nested.ensureCompletionStack(); }
+    CompletionStack& slots() { return *nested.completionStack(); }
 
     ExtendedExecutionState nested;
 };
@@ -64,12 +64,10 @@ TEST_F(NestedRunEndTest, ReturnOutOfNestedLeavesAPendingReturn)
     slots().append(nullptr);
     EXPECT_TRUE(run(block, &nested).isEmpty());
     EXPECT_EQ(slots()[0], nullptr);
-    PendingCompletion* pending = slots()[1];
-    ASSERT_NE(pending, nullptr);
-    EXPECT_EQ(pending->kind, PendingCompletion::Return);
-    EXPECT_EQ(pending->value().asString()->toUTF8StdString(), "returned");
-    EXPECT_EQ(pending->remainingDepth, 2u);
-    EXPECT_EQ(pending->targetDepth, SIZE_MAX);
+    // The innermost slot holds the return marker; the value waits in the stack.
+    EXPECT_EQ(slots()[1], PendingCompletion::returnMarker());
+    EXPECT_EQ(slots()[1]->kind, PendingCompletion::Return);
+    EXPECT_EQ(Value::fromWord(slots().returnValue()).asString()->toUTF8StdString(), "returned");
 }
 
 TEST_F(NestedRunEndTest, JumpOutOfNestedLeavesItsJumpOutRecord)
