@@ -195,6 +195,20 @@ TEST_F(TableLayoutTest, ColumnWidths)
             "<table style='width:10px'><tr><td id=a>a a</td><td id=b>b</td></tr>"
             "<tr><td colspan=2>cccccccccccccccccccc</td></tr></table>",
             145, 55 },
+        { "a column element's width in the auto layout of a table with a width",
+            "<table style='width:400px'><col style='width:150px'><col><tr><td id=a>a</td><td id=b>b</td></tr>"
+            "</table>",
+            150, 250 },
+        { "a column element's width in an auto-width table",
+            "<table><col style='width:150px'><col><tr><td id=a>a</td><td id=b>b</td></tr></table>", 150, 10 },
+        { "columns with widths only, scaled to the table",
+            "<table style='width:500px'><col style='width:150px'><col style='width:100px'>"
+            "<tr><td id=a>a</td><td id=b>b</td></tr></table>",
+            300, 200 },
+        { "a cell's own width wins over its column element's",
+            "<table style='width:400px'><col style='width:150px'><col><tr><td id=a style='width:50px'>a</td>"
+            "<td id=b>b</td></tr></table>",
+            50, 350 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

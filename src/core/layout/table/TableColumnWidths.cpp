@@ -71,6 +71,8 @@ bool FrameTableBox::isColumnWidthAuto(uint64_t column) const
     }
     if (entry && !widthOf(entry).isAuto())
         return false;
+    if (column < m_columnFrames.size() && m_columnFrames[column] && !widthOf(m_columnFrames[column]).isAuto())
+        return false;
     return column >= m_columnWidthInfos.size() || !m_columnWidthInfos[column]->fixedWidth.raw();
 }
 
@@ -122,7 +124,13 @@ Frame* FrameTableBox::referenceFrame(uint64_t column, bool fixedLayout) const
 {
     if (fixedLayout && column < m_columnFrames.size())
         return m_columnFrames[column];
-    return cellInTheFirstRowAt(static_cast<uint32_t>(std::min<uint64_t>(column, UINT32_MAX)));
+    Frame* cell = cellInTheFirstRowAt(static_cast<uint32_t>(std::min<uint64_t>(column, UINT32_MAX)));
+    // A column element's width (<col width="150">) counts where the column's
+    // first cell sets none.
+    if ((!cell || widthOf(cell).isAuto()) && column < m_columnFrames.size() && m_columnFrames[column]
+        && !widthOf(m_columnFrames[column]).isAuto())
+        return m_columnFrames[column];
+    return cell;
 }
 
 FrameTableBox::InitialWidths FrameTableBox::computeInitialColumnWidths(
@@ -288,12 +296,14 @@ void FrameTableBox::calCellWidth(LayoutContext& context)
     if (!collapse)
         usable = usable - (padding.left + padding.right);
 
+    // The column elements' widths: in the fixed layout always, in the auto
+    // layout where the column's first cell sets none.
     bool fixedLayout = isFixedLayout();
-    if (fixedLayout) {
-        for (CellWidthInfo* record : m_columnWidthInfos) {
-            if (isColumnWidthAuto(record->column) || record->column >= m_columnFrames.size())
-                continue;
-            Frame* column = m_columnFrames[record->column];
+    for (CellWidthInfo* record : m_columnWidthInfos) {
+        if (isColumnWidthAuto(record->column) || record->column >= m_columnFrames.size())
+            continue;
+        Frame* column = m_columnFrames[record->column];
+        if (referenceFrame(record->column, fixedLayout) == column) {
             Length width = widthOf(column);
             if (kindOf(width) == Kind::Definite)
                 record->fixedWidth = TableLengths::resolve(width, column) + horizontalEdges(static_cast<FrameBox*>(column));
@@ -429,7 +439,10 @@ void FrameTableBox::distributeSpecifiedWidth(ColumnDistribution& distribution)
                 continue;
             LayoutUnit own = TableLengths::resolve(width, reference);
             if (!allDefinite) {
-                if (FrameTableCellBox* cell = cellInTheFirstRowAt(static_cast<uint32_t>(record->column)))
+                // In the auto layout a column element's width is the whole
+                // column's; a cell's is its content's.
+                FrameTableCellBox* cell = cellInTheFirstRowAt(static_cast<uint32_t>(record->column));
+                if (cell && (fixedLayout || reference == cell))
                     own = own + horizontalEdges(cell);
             }
             record->width = fromPixels(pixels(own) / pixels(x) * pixels(available));
