@@ -558,16 +558,14 @@ String* Element::storedIdAtom() const
 void Element::attributeChanged(
     const QualifiedName& name, String* oldValue, String* newValue, bool added, bool removed)
 {
-    // The length is read once; the text is compared only for names of the
-    // same length (most attributes have none of these names).
-    size_t length = name.prefix() || name.namespaceURI() ? 0 : name.localName()->length();
-    // The first letter sorts out names of the same length (href from name
-    // and slot) before the text is compared.
-    auto is = [&](const char* text, size_t textLength) {
-        return length == textLength && name.localName()->charAt(0) == static_cast<char32_t>(text[0])
-            && name.localName()->equals(text, textLength);
-    };
-    if (is("id", 2)) {
+    // The name's cached hash picks the one known name it can be; only that
+    // name's text is compared (most attributes have none of these names).
+    String* localName = name.localName();
+    uint64_t hash = name.prefix() || name.namespaceURI() ? 0 : localName->hash();
+    switch (hash) {
+    case String::literalHash("id"): {
+        if (!localName->equals("id", 2))
+            break;
         // The stored value is replaced by its atom (the same text), which
         // idAtom() hands out from then on.
         String* oldId = added || !oldValue ? String::emptyString : AtomicString::createAtomicString(oldValue);
@@ -585,11 +583,19 @@ void Element::attributeChanged(
             return;
         updateNamedItem(oldValue, newValue, added, removed);
         setNeedsStyleRecalc(1);
-    } else if (is("class", 5)) {
-        updateClassNames(removed ? String::emptyString : newValue);
-    } else if (is("name", 4)) {
-        updateNamedItem(oldValue, newValue, added, removed);
-    } else if (is("tabindex", 8)) {
+        break;
+    }
+    case String::literalHash("class"):
+        if (localName->equals("class", 5))
+            updateClassNames(removed ? String::emptyString : newValue);
+        break;
+    case String::literalHash("name"):
+        if (localName->equals("name", 4))
+            updateNamedItem(oldValue, newValue, added, removed);
+        break;
+    case String::literalHash("tabindex"): {
+        if (!localName->equals("tabindex", 8))
+            break;
         int32_t value;
         if (!removed && newValue->parseInteger(value)) {
             static_cast<RareElementMembers*>(ensureRareMembers())->tabIndex = value;
@@ -601,9 +607,15 @@ void Element::attributeChanged(
             owner->invalidateFocusOrder();
             owner->invalidateModalDialogs();
         }
-    } else if (is("style", 5)) {
-        styleAttributeChanged(this, removed ? String::emptyString : newValue, added);
-    } else if (is("slot", 4)) {
+        break;
+    }
+    case String::literalHash("style"):
+        if (localName->equals("style", 5))
+            styleAttributeChanged(this, removed ? String::emptyString : newValue, added);
+        break;
+    case String::literalHash("slot"): {
+        if (!localName->equals("slot", 4))
+            break;
         // A host's child names another slot: the host's children are
         // assigned again.
         Node* parent = parentNode();
@@ -611,6 +623,10 @@ void Element::attributeChanged(
             if (ShadowRoot* root = static_cast<Element*>(parent)->shadowRoot())
                 root->assignSlottables();
         }
+        break;
+    }
+    default:
+        break;
     }
     // Names the tree scope's attribute selectors test restyle the element.
     if (StyleResolver* resolver = styleResolver()) {

@@ -218,13 +218,14 @@ void ElementAttributeStore::setClassNames(String* const* names, size_t count)
         return;
     unpack();
     if (!m_block) {
-        // Class names set while the store is empty: a header alone holds
-        // them.
-        m_block = static_cast<Block*>(GC_MALLOC(sizeof(Block)));
+        // Class names set while the store is empty: the parser sets them
+        // just before it appends the class attribute, so the header has
+        // room for that one entry.
+        m_block = static_cast<Block*>(GC_MALLOC(sizeof(Block) + sizeof(ElementAttribute)));
         if (!m_block)
             throw std::bad_alloc();
         m_block->count = 0;
-        m_block->capacity = 0;
+        m_block->capacity = 1;
     }
     if (size_t* list = classList())
         GC_FREE(list);

@@ -49,20 +49,12 @@ void HTMLElement::attributeChanged(
     if (name.prefix() || name.namespaceURI())
         return;
     String* localName = name.localName();
-    size_t length = localName->length();
-    if (length > 2 && localName->charAt(0) == 'o' && localName->charAt(1) == 'n') {
-        for (const char* attribute : inlineHandlerAttributes) {
-            if (localName->equals(attribute)) {
-                setInlineEventHandler(AtomicString::createAtomicString(attribute + 2), newValue);
-                return;
-            }
-        }
-        return;
-    }
-    // The length sorts out most names before any text is compared.
-    if (length != 3 && length != 4 && length != 6)
-        return;
-    if (localName->equals("dir", 3)) {
+    // The cached hash picks the one known name it can be; only that name's
+    // text is compared.
+    switch (localName->hash()) {
+    case String::literalHash("dir"): {
+        if (!localName->equals("dir", 3))
+            return;
         if (added)
             setFlag(HasDirAttribute);
         if (removed)
@@ -75,14 +67,31 @@ void HTMLElement::attributeChanged(
         else if (!lower->equals(newValue))
             setAttribute(name, lower);
         setNeedsStyleRecalc(0);
-    } else if (localName->equals("hidden", 6)) {
+        return;
+    }
+    case String::literalHash("hidden"):
+        if (!localName->equals("hidden", 6))
+            return;
         if (added)
             setFlag(HiddenAttribute);
         if (removed)
             clearFlag(HiddenAttribute);
         setNeedsStyleRecalc(4);
-    } else if (localName->equals("open", 4)) {
-        setNeedsStyleRecalc(4);
+        return;
+    case String::literalHash("open"):
+        if (localName->equals("open", 4))
+            setNeedsStyleRecalc(4);
+        return;
+    default:
+        break;
+    }
+    if (localName->length() > 2 && localName->charAt(0) == 'o' && localName->charAt(1) == 'n') {
+        for (const char* attribute : inlineHandlerAttributes) {
+            if (localName->equals(attribute)) {
+                setInlineEventHandler(AtomicString::createAtomicString(attribute + 2), newValue);
+                return;
+            }
+        }
     }
 }
 

@@ -21,7 +21,8 @@ namespace {
 
 bool isHrefName(const QualifiedName& name)
 {
-    return !name.prefix() && !name.namespaceURI() && name.localName()->equals("href", 4);
+    return !name.prefix() && !name.namespaceURI() && name.localName()->hash() == String::literalHash("href")
+        && name.localName()->equals("href", 4);
 }
 
 String* orEmpty(String* text) { return text ? text : String::emptyString; }

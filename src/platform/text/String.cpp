@@ -61,17 +61,6 @@ Unit* allocateUnitBlock(size_t length)
     return units;
 }
 
-template<typename Unit>
-uint64_t hashOf(const Unit* units, size_t length)
-{
-    uint64_t hash = String::hashSeed;
-    for (size_t i = 0; i < length; ++i)
-        hash = hash * 131 + static_cast<uint64_t>(units[i]);
-    if (length && !(hash & 7))
-        hash += 1;
-    return hash;
-}
-
 } // namespace
 
 // ---- Allocation ------------------------------------------------------------
@@ -188,14 +177,14 @@ StringBufferAccessData StringView::bufferAccessData() const
 
 // ---- Hash ------------------------------------------------------------------
 
-uint64_t String::hashUnits(const LChar* units, size_t length) { return hashOf(units, length); }
-uint64_t String::hashUnits(const char16_t* units, size_t length) { return hashOf(units, length); }
-uint64_t String::hashUnits(const char32_t* units, size_t length) { return hashOf(units, length); }
+uint64_t String::hashUnits(const LChar* units, size_t length) { return hashOfUnits(units, length); }
+uint64_t String::hashUnits(const char16_t* units, size_t length) { return hashOfUnits(units, length); }
+uint64_t String::hashUnits(const char32_t* units, size_t length) { return hashOfUnits(units, length); }
 
 uint64_t String::computeHash() const
 {
     StringBufferAccessData data = bufferAccessData();
-    m_hash = visitUnits(data, [](auto units, size_t length) { return hashOf(units, length); });
+    m_hash = visitUnits(data, [](auto units, size_t length) { return hashOfUnits(units, length); });
     return m_hash;
 }
 

@@ -92,6 +92,25 @@ public:
     static uint64_t hashUnits(const char16_t* units, size_t length);
     static uint64_t hashUnits(const char32_t* units, size_t length);
     static constexpr uint64_t hashSeed = 0xc70f6907u;
+    // The hash of units of any width (read unsigned), as hash() gives it.
+    template<typename Unit>
+    static constexpr uint64_t hashOfUnits(const Unit* units, size_t length)
+    {
+        uint64_t hash = hashSeed;
+        for (size_t i = 0; i < length; ++i)
+            hash = hash * 131 + static_cast<uint64_t>(units[i]);
+        if (length && !(hash & 7))
+            hash += 1;
+        return hash;
+    }
+    // The hash of an ASCII literal (a signed char would read otherwise), a
+    // constant: a name is told from known names by its cached hash (a switch
+    // over the literals' hashes) before any text is compared.
+    template<size_t Size>
+    static constexpr uint64_t literalHash(const char (&text)[Size])
+    {
+        return hashOfUnits(text, Size - 1);
+    }
 
     // Shared constant strings, created when the library is loaded, never freed.
     static String* emptyString;

@@ -581,4 +581,27 @@ TEST_F(ElementAttributesTest, TheLoneEntryFormReadsLikeAnyStore)
     }
 }
 
+// The change hooks pick a known name by its hash: a name with the same hash
+// and other text (one unit down, the next up by the multiplier 131) is an
+// ordinary attribute.
+TEST_F(ElementAttributesTest, NamesSharingAKnownNamesHashAreOrdinaryAttributes)
+{
+    struct {
+        const char* known;
+        const char* impostor;
+    } cases[] = { { "id", "h\u00e7" }, { "class", "clar\u00f6" }, { "tabindex", "tabindd\u00fb" },
+        { "style", "styk\u00e8" }, { "dir", "dh\u00f5" } };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.known);
+        ASSERT_EQ(str(entry.impostor)->hash(), str(entry.known)->hash());
+        Element* element = createHTMLElement(document(), "div");
+        element->setAttribute(str(entry.impostor), str("color: red"));
+        EXPECT_EQ(utf8(element->getAttribute(str(entry.impostor))), "color: red");
+        EXPECT_EQ(utf8(element->idAtom()), "");
+        EXPECT_EQ(element->classCount(), 0u);
+        EXPECT_FALSE(element->hasTabIndex());
+        EXPECT_EQ(element->inlineStyle(), nullptr);
+    }
+}
+
 } // namespace
