@@ -317,6 +317,16 @@ TEST_F(ScriptFunctions, PlainCallFramesAroundTheParameters)
     expectAll(cases, std::size(cases));
 }
 
+// "var l0, l1, ..., l29": a function with it needs more room in the loop's
+// frame stack than one without.
+std::string thirtyLocals()
+{
+    std::string declaration = "var ";
+    for (int i = 0; i < 30; i++)
+        declaration += (i ? ", l" : "l") + std::to_string(i);
+    return declaration;
+}
+
 // Plain calls the loop runs in frames of its own: a throw from several
 // calls deep reaches the caller's catch (through a native call, or as a
 // value through calls made straight from the try part) and the calls after
@@ -325,9 +335,7 @@ TEST_F(ScriptFunctions, PlainCallFramesAroundTheParameters)
 // than the loop's frames hold goes on natively and comes back.
 TEST_F(ScriptFunctions, CallsTheLoopRunsItself)
 {
-    std::string manyLocals = "var ";
-    for (int i = 0; i < 30; i++)
-        manyLocals += (i ? ", l" : "l") + std::to_string(i);
+    const std::string manyLocals = thirtyLocals();
     const Case cases[] = {
         { "function t(n){ if (!n) throw new Error('deep'); return t(n - 1) + 1 }"
           " function c(n){ try { return t.call(null, n) + t(n) } catch (e) { return e.message } }"
@@ -358,9 +366,7 @@ TEST_F(ScriptFunctions, CallsTheLoopRunsItself)
 // past the loop's frames and back, and runaway recursion a RangeError.
 TEST_F(ScriptFunctions, ForwardedCallsTheLoopRunsItself)
 {
-    std::string manyLocals = "var ";
-    for (int i = 0; i < 30; i++)
-        manyLocals += (i ? ", l" : "l") + std::to_string(i);
+    const std::string manyLocals = thirtyLocals();
     const Case cases[] = {
         { "function f(a, b){ return [this.k, a, b].join('/') } function sf(){ 'use strict'; return typeof this }"
           " var o = { k: 1 }, g = f.bind(o), h = f.bind(o, 9); function ap(){ return f.apply(o, arguments) }"
