@@ -75,6 +75,18 @@ TEST_F(BlockLayoutTest, BoxesOfTheBlockCorpus)
         { "a float too wide for the rest moves below",
             "<div style='float:left;width:500px;height:10px'></div><div id=f style='float:left;width:400px;height:10px'></div>",
             "f", 'y', 10 },
+        { "a float with a negative margin sits beside a full-width float",
+            "<div style='float:left;width:100%;height:10px'></div>"
+            "<div id=f style='float:left;width:200px;margin-left:-100%;height:10px'></div>",
+            "f", 'y', 0 },
+        { "and at the line's start",
+            "<div style='float:left;width:100%;height:10px'></div>"
+            "<div id=f style='float:left;width:200px;margin-left:-100%;height:10px'></div>",
+            "f", 'x', 0 },
+        { "a float whose margins do not fit beside moves below",
+            "<div style='float:left;width:500px;height:10px'></div>"
+            "<div id=f style='float:left;width:200px;margin-left:150px;height:10px'></div>",
+            "f", 'y', 10 },
         { "a formatting-context block narrows beside a float",
             "<div style='float:left;width:100px;height:50px'></div><div id=n style='overflow:hidden;height:20px'></div>",
             "n", 'w', 700 },

@@ -313,10 +313,12 @@ bool LineFormattingContext::fitsInRemainingSpace(FrameBox& item, LayoutUnit widt
     if (!lineWidthUsed.raw() && record.width == contentRight - contentLeft && !record.leftFloatsWidth.raw()
         && !record.rightFloatsWidth.raw() && !meetsFloatOutsideContent(item, record))
         return true;
+    // The float's margin box must fit: a negative margin lets it sit beside
+    // a float that fills the line, a positive one needs room of its own.
     LayoutUnit free = (record.width - record.leftFloatsWidth) - record.rightFloatsWidth;
     if (record.offsetY.raw())
-        return item.width() <= free;
-    return item.width() <= (free - lineWidthUsed) - pendingEdgeWidth;
+        return width <= free;
+    return width <= (free - lineWidthUsed) - pendingEdgeWidth;
 }
 
 // Floats of the formatting context beside the line but outside this block's
