@@ -393,7 +393,8 @@ TEST_F(BlockLayoutTest, GeneratedInlineBlocksShrinkToTheirText)
 
 // A break after a collapsible space belongs to the space: one in a wrapping
 // element lets the next word wrap even where that word's own white-space
-// does not, and a space that may not wrap gives no break.
+// does not, and a space that may not wrap gives no break; nor does a hyphen
+// in text that may not wrap.
 TEST_F(BlockLayoutTest, ABreakAfterASpaceFollowsTheSpacesWhiteSpace)
 {
     measuresText = true;
@@ -407,6 +408,9 @@ TEST_F(BlockLayoutTest, ABreakAfterASpaceFollowsTheSpacesWhiteSpace)
         { "a pre space", "aaaaaaaaaaaa b", 1 },
         { "a wrapping space collapsed into a nowrap one",
             "aaaaaaaaaaaa<span class=normal><span class=nowrap> </span> </span>b", 2 },
+        { "a nowrap word with a hyphen moves to the next line whole",
+            "<span class=normal>aa <span class=nowrap>b-bbbbbbbbbbbb</span></span>", 2 },
+        { "a wrapping word breaks after its hyphen", "<span class=normal>aa b-bbbbbbbbbbbb</span>", 2 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -98,8 +98,12 @@ void LineFormattingContext::layoutTextSegment(const TextSegment& segment)
         createTextBoxes(piece);
         if (piece.end <= piece.start)
             continue;
+        // Text that may not wrap (white-space: nowrap or pre) has no break
+        // after a hyphen or between ideographs: its word runs on to the
+        // next space, so the whole of it moves to a new line when it does
+        // not fit.
         TextRun::BreakAfter after = TextRun::breakAfter(text->charAt(piece.end - 1), wordBreak);
-        if (after.opportunity) {
+        if (after.opportunity && InlineItem::allowsWrapping(ownStyle)) {
             commitPendingWord(segment.frame);
             if (after.hyphen)
                 brokeAtSoftHyphen = after.softHyphen;
