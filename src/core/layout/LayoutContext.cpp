@@ -418,15 +418,19 @@ size_t LayoutContext::absolutelyPositionedCount(FrameBox* containingBlock) const
 
 void LayoutContext::layoutAbsolutelyPositionedBoxes(FrameBox* containingBlock)
 {
-    auto found = m_positionedBoxes.find(containingBlock);
-    if (found == m_positionedBoxes.end())
-        return;
-    // Laying a box out may register more boxes for other containing blocks
-    // (never this one, which is finishing): take the list first.
-    std::vector<FrameBox*> boxes = std::move(found->second);
-    m_positionedBoxes.erase(found);
-    for (FrameBox* box : boxes)
-        box->layout(*this, ResolveWidthAndHeight);
+    // Laying a box out may register more boxes, for other containing blocks
+    // or for this one: a fixed box inside an absolutely positioned or fixed
+    // box whose containing block is also the viewport's. Take the list
+    // first and lay out what the round registered in the next one.
+    for (;;) {
+        auto found = m_positionedBoxes.find(containingBlock);
+        if (found == m_positionedBoxes.end())
+            return;
+        std::vector<FrameBox*> boxes = std::move(found->second);
+        m_positionedBoxes.erase(found);
+        for (FrameBox* box : boxes)
+            box->layout(*this, ResolveWidthAndHeight);
+    }
 }
 
 void LayoutContext::registerRelativelyPositionedBox(FrameBox* box, bool ownOffset)

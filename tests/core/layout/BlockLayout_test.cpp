@@ -104,6 +104,14 @@ TEST_F(BlockLayoutTest, BoxesOfTheBlockCorpus)
             100 },
         { "margin auto in 50 keeps 0", "<div style='width:50px'><div id=m style='width:100px;margin:0 auto;height:1px'></div></div>",
             "m", 'x', 0 },
+        { "a fixed box inside an absolutely positioned box is laid out",
+            "<div style='position:absolute;top:100px;width:50px;height:10px'>"
+            "<div id=f style='position:fixed;top:10px;width:220px;height:30px'></div></div>",
+            "f", 'w', 220 },
+        { "and one inside a fixed box",
+            "<div style='position:fixed;width:50px;height:10px'>"
+            "<div id=f style='position:fixed;top:10px;width:220px;height:30px'></div></div>",
+            "f", 'h', 30 },
         { "absolute with vertical auto margins is centred in 300",
             "<div style='position:relative;height:300px'><div id=a style='position:absolute;top:0;bottom:0;"
             "height:100px;width:10px;margin:auto 0'></div></div>",
