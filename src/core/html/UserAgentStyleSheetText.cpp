@@ -4,7 +4,7 @@
 
 namespace Quendril {
 
-const size_t userAgentStyleSheetRuleCount = 92;
+const size_t userAgentStyleSheetRuleCount = 100;
 
 const char userAgentStyleSheet[] =
     "html {    display: block;}"
@@ -19,8 +19,8 @@ const char userAgentStyleSheet[] =
     "body {    display: block;    margin: 8px;}"
     "div {    display: block;}"
     "p {    display: block;    margin: 1em 0;}"
-    "pre {    display: block;    margin: 1em 0;    white-space: pre;}"
-    "pre, code, kbd, samp, tt {    font-family: monospace;}"
+    "pre, listing, plaintext, xmp {    display: block;    margin: 1em 0;    white-space: pre;}"
+    "pre, code, kbd, samp, tt, listing, plaintext, xmp {    font-family: monospace;}"
     "table {    display: table;    border-collapse: separate;    border-spacing: 2px;    border-color: gray;    table-layout: auto;}"
     "caption {    display: table-caption;    text-align: center;}"
     "thead {    display: table-header-group;    vertical-align: middle;}"
@@ -38,9 +38,9 @@ const char userAgentStyleSheet[] =
     "h5 {    display: block;    font-size: 0.83em;    margin: 1.67em 0;    font-weight: bold;}"
     "h6 {    display: block;    font-size: 0.67em;    margin: 2.33em 0;    font-weight: bold;}"
     "hr {   display: block;   margin: 0.5em auto;   border-style: inset;   border-width: 1px;}"
-    "ul {    display: block;    margin: 1em 0;    padding-left: 40px;    list-style-type: disc;}"
+    "ul, dir {    display: block;    margin: 1em 0;    padding-left: 40px;    list-style-type: disc;}"
     "ol {    display: block;    margin: 1em 0;    padding-left: 40px;    list-style-type: decimal;}"
-    "s {    text-decoration: line-through;}"
+    "s, strike {    text-decoration: line-through;}"
     "u {    text-decoration: underline;}"
     "ul ul, ol ul {    list-style-type: circle;}"
     "ul ul ul, ol ul ul, ol ol ul, ul ol ul {    list-style-type: square;}"
@@ -86,6 +86,14 @@ const char userAgentStyleSheet[] =
     "del {    text-decoration: line-through;}"
     "blockquote {    display: block;    margin-top: 1em;    margin-bottom: 1em;    margin-left: 40px;    margin-right: 40px;}"
     "mark {    background-color: yellow;    color: black;}"
+    "sub {    vertical-align: sub;}"
+    "sup {    vertical-align: super;}"
+    "sub, sup {    line-height: normal;    font-size: smaller;}"
+    "small {    font-size: smaller;}"
+    "big {    font-size: larger;}"
+    "nobr {    white-space: nowrap;}"
+    "figure {    display: block;    margin: 1em 40px;}"
+    "figcaption {    display: block;}"
     "dialog:not([open]) {    display: none;}"
     "dialog {    position: absolute;    left: 0;    right: 0;    width: fit-content;    height: fit-content;    margin: auto;    border: solid;    padding: 1em;    background: white;    color: black;}"
     "dialog::backdrop {    position: fixed;    top: 0;    right: 0;    bottom: 0;    left: 0;    background: rgba(0,0,0,0.1);}"

@@ -104,8 +104,17 @@ TEST_F(StyleResolutionTest, TheUserAgentSheetStylesTheCommonElements)
     // Code is phrasing content: it stays in its paragraph's lines.
     Element* code = add(add(body, "p"), "code");
     // Preformatted text and computer text are in a fixed-width face.
-    std::vector<Element*> fixed { add(body, "pre"), code, add(body, "kbd"), add(body, "samp"), add(body, "tt") };
+    std::vector<Element*> fixed { add(body, "pre"), code, add(body, "kbd"), add(body, "samp"), add(body, "tt"),
+        add(body, "xmp") };
+    // Small print and indices are a size smaller; a figure is an indented block.
+    Element* small = add(body, "small");
+    Element* sub = add(body, "sub");
+    Element* figure = add(body, "figure");
     resolveAll();
+    EXPECT_EQ(length(small->computedStyle()->fontSize()), length(sub->computedStyle()->fontSize()));
+    EXPECT_LT(small->computedStyle()->fontSize().value(), 16);
+    EXPECT_EQ(figure->computedStyle()->display(), ComputedStyle::Block);
+    EXPECT_EQ(length(figure->computedStyle()->marginSide(BoxLengths::Left)), "40px");
     for (Element* element : fixed) {
         ASSERT_TRUE(element->computedStyle()->fontFamily());
         EXPECT_EQ(DOMTest::utf8(element->computedStyle()->fontFamily()->families[0]), "monospace");
