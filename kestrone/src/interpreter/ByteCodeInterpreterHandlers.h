@@ -578,22 +578,35 @@ KESTRONE_DEFINE_OPCODE(GetNamedProperty)
         auto* cache = static_cast<ChainGetCache*>(reinterpret_cast<Record::GetNamedPropertyCached*>(record)->cache);
         auto* start = static_cast<Object*>(KESTRONE_REGISTER(record->object).asPointerValue());
         ObjectStructure* first = start->structure();
-        bool arrays = cache->arraysAllowed;
+        const void* tag = *reinterpret_cast<const void* const*>(start);
         for (size_t i = 0; i < cache->count; i++) {
             const ChainCacheEntry& entry = cache->entries[i];
             if (entry.structures[0] != first)
                 continue;
-            Object* object = start;
-            size_t level = 0;
+            if (entry.baseTag != tag && !isReadCacheableObject(start, cache->arraysAllowed))
+                continue;
+            // The remembered prototypes first, as long as each object names
+            // the next in its prototype word: such a link needs its structure
+            // compared only. Any other prototype on the way is read (through
+            // rare data as needed) and must be cacheable too.
             size_t count = entry.count();
-            while (isReadCacheableObject(object, arrays)) {
-                if (++level == count)
-                    break;
-                object = object->rawPrototype();
-                if (!object || object->structure() != entry.structures[level])
-                    break;
+            Object* object = start;
+            size_t level = 1;
+            if (Object* const* links = entry.links) {
+                while (level < count && prototypeWordOf(object) == links[level - 1]
+                    && links[level - 1]->structure() == entry.structures[level]) {
+                    object = links[level - 1];
+                    level++;
+                }
             }
-            if (level != count)
+            for (; level < count; level++) {
+                Object* link = object->rawPrototype();
+                if (!link || link->structure() != entry.structures[level]
+                    || !isReadCacheableObject(link, cache->arraysAllowed))
+                    break;
+                object = link;
+            }
+            if (level != count || (entry.slot == PropertyCacheLimits::absentSlot && object->rawPrototype()))
                 continue;
             if (entry.slot == PropertyCacheLimits::absentSlot)
                 KESTRONE_REGISTER(record->dst) = Value();
@@ -665,16 +678,28 @@ KESTRONE_DEFINE_OPCODE(SetNamedProperty)
                 KESTRONE_ADVANCE(SetNamedProperty);
             }
             // An addition: every prototype still has its remembered
-            // structure; the last structure is the one the object gets.
+            // structure and the chain still ends there (no setter can have
+            // come in above it); the last structure is the one the object
+            // gets.
             if (!isInlineCacheableObject(object))
                 break;
             size_t last = entry.count - 1u;
             size_t level = 1;
-            for (Object* walk = object->rawPrototype(); level < last; walk = walk->rawPrototype(), level++) {
-                if (!walk || walk->structure() != entry.structures[level] || !isInlineCacheableObject(walk))
-                    break;
+            Object* walk = object;
+            if (Object* const* links = entry.links) {
+                while (level < last && prototypeWordOf(walk) == links[level - 1]
+                    && links[level - 1]->structure() == entry.structures[level]) {
+                    walk = links[level - 1];
+                    level++;
+                }
             }
-            if (level == last) {
+            for (; level < last; level++) {
+                Object* link = walk->rawPrototype();
+                if (!link || link->structure() != entry.structures[level] || !isInlineCacheableObject(link))
+                    break;
+                walk = link;
+            }
+            if (level == last && !walk->rawPrototype()) {
                 object->addPropertyWithStructure(entry.structures[last], KESTRONE_REGISTER(record->value));
                 KESTRONE_ADVANCE(SetNamedProperty);
             }
