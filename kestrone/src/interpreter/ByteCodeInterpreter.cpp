@@ -120,9 +120,10 @@ struct ForwardedCall {
 Value ByteCodeInterpreter::interpret(ExecutionState* state, ByteCodeBlock* block, uint8_t* startRecord, Value* registerFile)
 {
     // The loop's own counter never has its address taken, so the compiler
-    // keeps it in a register; the state sees a copy written at each dispatch
-    // (a store the handlers never read back), beside the block it runs, for
-    // stack traces.
+    // keeps it in a register; the state sees a copy, beside the block it
+    // runs, for stack traces and the frames of its calls. The copy is
+    // written before a handler calls out of the loop (KESTRONE_PUBLISH), not
+    // at each dispatch: no code outside the loop runs in between.
     uint8_t* programCounter = startRecord;
     RunningCode published { startRecord, block };
     ProgramCounterScope publisher(state, &published.record);
@@ -135,11 +136,8 @@ Value ByteCodeInterpreter::interpret(ExecutionState* state, ByteCodeBlock* block
     ForwardedCall forwarded;
 
 #define KESTRONE_DEFINE_OPCODE(name) name##Handler:
-#define KESTRONE_NEXT_INSTRUCTION()           \
-    do {                                      \
-        published.record = programCounter;    \
-        goto* reinterpret_cast<void*>(*reinterpret_cast<uint64_t*>(programCounter)); \
-    } while (0)
+#define KESTRONE_NEXT_INSTRUCTION() goto* reinterpret_cast<void*>(*reinterpret_cast<uint64_t*>(programCounter))
+#define KESTRONE_PUBLISH() (published.record = programCounter)
 
     if (!*reinterpret_cast<uint64_t*>(programCounter))
         goto PopulateHandlerTableHandler;
@@ -301,6 +299,7 @@ EnterForwardedFrame:
         return Value();
     }
 
+#undef KESTRONE_PUBLISH
 #undef KESTRONE_NEXT_INSTRUCTION
 #undef KESTRONE_DEFINE_OPCODE
 }

@@ -24,7 +24,20 @@
 #define KESTRONE_LEAVE_SCRIPT_CALL(value)
 #endif
 
-#define KESTRONE_RECORD(Type) auto* record = reinterpret_cast<Record::Type*>(programCounter)
+// What a run shows of its position (stack traces, the frames of its calls)
+// is written before anything that may look at it: a loop that keeps its
+// program counter in a register defines KESTRONE_PUBLISH() to copy it out;
+// one whose counter lives in memory leaves it empty. KESTRONE_RECORD
+// publishes as the handler starts; handlers whose common case calls nothing
+// open with KESTRONE_LOCAL_RECORD and publish just before each call out of
+// the loop (a slow routine, a cache miss, a getter, a throw).
+#ifndef KESTRONE_PUBLISH
+#define KESTRONE_PUBLISH() ((void)0)
+#endif
+#define KESTRONE_LOCAL_RECORD(Type) auto* record = reinterpret_cast<Record::Type*>(programCounter)
+#define KESTRONE_RECORD(Type)     \
+    KESTRONE_PUBLISH();           \
+    KESTRONE_LOCAL_RECORD(Type)
 #define KESTRONE_REGISTER(index) registerFile[index]
 #define KESTRONE_ADVANCE(Type)                \
     programCounter += Record::Type::size;     \
@@ -45,7 +58,7 @@
 #define KESTRONE_ARITHMETIC_HANDLER(Name, overflowBuiltin, doubleOperator, slowRoutine)                              \
     KESTRONE_DEFINE_OPCODE(Name)                                                                                      \
     {                                                                                                                 \
-        KESTRONE_RECORD(Name);                                                                                        \
+        KESTRONE_LOCAL_RECORD(Name);                                                                                  \
         const Value& left = KESTRONE_REGISTER(record->left);                                                          \
         const Value& right = KESTRONE_REGISTER(record->right);                                                        \
         Value result;                                                                                                 \
@@ -62,6 +75,7 @@
         } else if (left.isNumber() && right.isNumber()) {                                                             \
             result = Value::fromDoubleUnnarrowed(left.asNumber() doubleOperator right.asNumber());                   \
         } else {                                                                                                      \
+            KESTRONE_PUBLISH();                                                                                       \
             result = ByteCodeInterpreter::slowRoutine(*state, left, right);                                           \
         }                                                                                                             \
         KESTRONE_REGISTER(record->dst) = result;                                                                      \
@@ -73,16 +87,18 @@
 #define KESTRONE_RELATION_HANDLER(Name, relation, slowRoutine, first, second, swapped)                               \
     KESTRONE_DEFINE_OPCODE(Name)                                                                                      \
     {                                                                                                                 \
-        KESTRONE_RECORD(Name);                                                                                        \
+        KESTRONE_LOCAL_RECORD(Name);                                                                                  \
         const Value& left = KESTRONE_REGISTER(record->left);                                                          \
         const Value& right = KESTRONE_REGISTER(record->right);                                                        \
         bool holds;                                                                                                   \
-        if (bothInt32(left, right))                                                                                   \
+        if (bothInt32(left, right)) {                                                                                 \
             holds = left.asInt32() relation right.asInt32();                                                          \
-        else if (left.isNumber() && right.isNumber())                                                                 \
+        } else if (left.isNumber() && right.isNumber()) {                                                             \
             holds = left.asNumber() relation right.asNumber();                                                        \
-        else                                                                                                          \
+        } else {                                                                                                      \
+            KESTRONE_PUBLISH();                                                                                       \
             holds = ByteCodeInterpreter::slowRoutine(*state, first, second, swapped);                                 \
+        }                                                                                                             \
         KESTRONE_REGISTER(record->dst) = Value(holds);                                                                \
         KESTRONE_ADVANCE(Name);                                                                                       \
     }
@@ -92,7 +108,7 @@
 #define KESTRONE_BITWISE_HANDLER(Name, expression, slowRoutine, kind)                                                \
     KESTRONE_DEFINE_OPCODE(Name)                                                                                      \
     {                                                                                                                 \
-        KESTRONE_RECORD(Name);                                                                                        \
+        KESTRONE_LOCAL_RECORD(Name);                                                                                  \
         const Value& left = KESTRONE_REGISTER(record->left);                                                          \
         const Value& right = KESTRONE_REGISTER(record->right);                                                        \
         if (bothInt32(left, right)) {                                                                                 \
@@ -104,6 +120,7 @@
             int32_t b = numberToInt32(right);                                                                         \
             KESTRONE_REGISTER(record->dst) = Value(static_cast<int32_t>(expression));                                 \
         } else {                                                                                                      \
+            KESTRONE_PUBLISH();                                                                                       \
             KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::slowRoutine(*state, left, right, kind);             \
         }                                                                                                             \
         KESTRONE_ADVANCE(Name);                                                                                       \
@@ -113,21 +130,21 @@
 
 KESTRONE_DEFINE_OPCODE(LoadLiteral)
 {
-    KESTRONE_RECORD(LoadLiteral);
+    KESTRONE_LOCAL_RECORD(LoadLiteral);
     KESTRONE_REGISTER(record->dst) = record->value;
     KESTRONE_ADVANCE(LoadLiteral);
 }
 
 KESTRONE_DEFINE_OPCODE(Move)
 {
-    KESTRONE_RECORD(Move);
+    KESTRONE_LOCAL_RECORD(Move);
     KESTRONE_REGISTER(record->dst) = KESTRONE_REGISTER(record->source);
     KESTRONE_ADVANCE(Move);
 }
 
 KESTRONE_DEFINE_OPCODE(LoadArgument)
 {
-    KESTRONE_RECORD(LoadArgument);
+    KESTRONE_LOCAL_RECORD(LoadArgument);
     KESTRONE_REGISTER(record->dst) = record->index < state->argc() ? state->argv()[record->index] : Value();
     KESTRONE_ADVANCE(LoadArgument);
 }
@@ -139,7 +156,7 @@ KESTRONE_ARITHMETIC_HANDLER(Subtract, __builtin_sub_overflow, -, slowSubtract)
 
 KESTRONE_DEFINE_OPCODE(Multiply)
 {
-    KESTRONE_RECORD(Multiply);
+    KESTRONE_LOCAL_RECORD(Multiply);
     const Value& left = KESTRONE_REGISTER(record->left);
     const Value& right = KESTRONE_REGISTER(record->right);
     Value result;
@@ -161,6 +178,7 @@ KESTRONE_DEFINE_OPCODE(Multiply)
     } else if (left.isNumber() && right.isNumber()) {
         result = Value::fromDoubleUnnarrowed(left.asNumber() * right.asNumber());
     } else {
+        KESTRONE_PUBLISH();
         result = ByteCodeInterpreter::slowMultiply(*state, left, right);
     }
     KESTRONE_REGISTER(record->dst) = result;
@@ -169,13 +187,15 @@ KESTRONE_DEFINE_OPCODE(Multiply)
 
 KESTRONE_DEFINE_OPCODE(Divide)
 {
-    KESTRONE_RECORD(Divide);
+    KESTRONE_LOCAL_RECORD(Divide);
     const Value& left = KESTRONE_REGISTER(record->left);
     const Value& right = KESTRONE_REGISTER(record->right);
-    if (left.isNumber() && right.isNumber())
+    if (left.isNumber() && right.isNumber()) {
         KESTRONE_REGISTER(record->dst) = Value::fromDoubleUnnarrowed(left.asNumber() / right.asNumber());
-    else
+    } else {
+        KESTRONE_PUBLISH();
         KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::slowDivide(*state, left, right);
+    }
     KESTRONE_ADVANCE(Divide);
 }
 
@@ -189,7 +209,7 @@ KESTRONE_DEFINE_OPCODE(Exponentiate)
 
 KESTRONE_DEFINE_OPCODE(Remainder)
 {
-    KESTRONE_RECORD(Remainder);
+    KESTRONE_LOCAL_RECORD(Remainder);
     const Value& left = KESTRONE_REGISTER(record->left);
     const Value& right = KESTRONE_REGISTER(record->right);
     if (bothInt32(left, right) && right.asInt32()) {
@@ -203,6 +223,7 @@ KESTRONE_DEFINE_OPCODE(Remainder)
     } else if (left.isNumber() && right.isNumber()) {
         KESTRONE_REGISTER(record->dst) = Value(std::fmod(left.asNumber(), right.asNumber()));
     } else {
+        KESTRONE_PUBLISH();
         KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::slowRemainder(*state, left, right);
     }
     KESTRONE_ADVANCE(Remainder);
@@ -210,27 +231,31 @@ KESTRONE_DEFINE_OPCODE(Remainder)
 
 KESTRONE_DEFINE_OPCODE(Increment)
 {
-    KESTRONE_RECORD(Increment);
+    KESTRONE_LOCAL_RECORD(Increment);
     const Value& source = KESTRONE_REGISTER(record->source);
     if (source.isInt32() && source.asInt32() < INT32_MAX)
         KESTRONE_REGISTER(record->dst) = Value(source.asInt32() + 1);
     else if (source.isInt32())
         KESTRONE_REGISTER(record->dst) = Value::fromDoubleUnnarrowed(2147483648.0);
-    else
+    else {
+        KESTRONE_PUBLISH();
         KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::slowIncrement(*state, source);
+    }
     KESTRONE_ADVANCE(Increment);
 }
 
 KESTRONE_DEFINE_OPCODE(Decrement)
 {
-    KESTRONE_RECORD(Decrement);
+    KESTRONE_LOCAL_RECORD(Decrement);
     const Value& source = KESTRONE_REGISTER(record->source);
     if (source.isInt32() && source.asInt32() > -INT32_MAX)
         KESTRONE_REGISTER(record->dst) = Value(source.asInt32() - 1);
     else if (source.isInt32())
         KESTRONE_REGISTER(record->dst) = Value::fromDoubleUnnarrowed(source.asInt32() - 1.0);
-    else
+    else {
+        KESTRONE_PUBLISH();
         KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::slowDecrement(*state, source);
+    }
     KESTRONE_ADVANCE(Decrement);
 }
 
@@ -288,19 +313,21 @@ KESTRONE_DEFINE_OPCODE(Negate)
 
 KESTRONE_DEFINE_OPCODE(LogicalNot)
 {
-    KESTRONE_RECORD(LogicalNot);
+    KESTRONE_LOCAL_RECORD(LogicalNot);
     KESTRONE_REGISTER(record->dst) = Value(!KESTRONE_REGISTER(record->source).toBoolean());
     KESTRONE_ADVANCE(LogicalNot);
 }
 
 KESTRONE_DEFINE_OPCODE(BitwiseNot)
 {
-    KESTRONE_RECORD(BitwiseNot);
+    KESTRONE_LOCAL_RECORD(BitwiseNot);
     const Value& source = KESTRONE_REGISTER(record->source);
-    if (source.isInt32())
+    if (source.isInt32()) {
         KESTRONE_REGISTER(record->dst) = Value(~source.asInt32());
-    else
+    } else {
+        KESTRONE_PUBLISH();
         KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::slowBitNot(*state, source);
+    }
     KESTRONE_ADVANCE(BitwiseNot);
 }
 
@@ -308,7 +335,7 @@ KESTRONE_DEFINE_OPCODE(BitwiseNot)
 
 KESTRONE_DEFINE_OPCODE(LooseEquals)
 {
-    KESTRONE_RECORD(LooseEquals);
+    KESTRONE_LOCAL_RECORD(LooseEquals);
     const Value& left = KESTRONE_REGISTER(record->left);
     const Value& right = KESTRONE_REGISTER(record->right);
     bool equal;
@@ -317,21 +344,27 @@ KESTRONE_DEFINE_OPCODE(LooseEquals)
     else if (left.isUndefinedOrNull() || right.isUndefinedOrNull())
         // x == null: undefined and null equal each other and nothing else.
         equal = left.isUndefinedOrNull() && right.isUndefinedOrNull();
-    else
+    else {
+        KESTRONE_PUBLISH();
         equal = left.abstractEqualsTo(*state, right);
+    }
     KESTRONE_REGISTER(record->dst) = Value(equal != static_cast<bool>(record->negate));
     KESTRONE_ADVANCE(LooseEquals);
 }
 
 KESTRONE_DEFINE_OPCODE(StrictEquals)
 {
-    KESTRONE_RECORD(StrictEquals);
+    KESTRONE_LOCAL_RECORD(StrictEquals);
     const Value& left = KESTRONE_REGISTER(record->left);
     const Value& right = KESTRONE_REGISTER(record->right);
     // undefined and null have one word each.
-    bool equal = ((bothInt32(left, right)) || left.isUndefinedOrNull() || right.isUndefinedOrNull())
-        ? left == right
-        : left.strictEqualsTo(*state, right);
+    bool equal;
+    if ((bothInt32(left, right)) || left.isUndefinedOrNull() || right.isUndefinedOrNull()) {
+        equal = left == right;
+    } else {
+        KESTRONE_PUBLISH();
+        equal = left.strictEqualsTo(*state, right);
+    }
     KESTRONE_REGISTER(record->dst) = Value(equal != static_cast<bool>(record->negate));
     KESTRONE_ADVANCE(StrictEquals);
 }
@@ -367,7 +400,7 @@ KESTRONE_BITWISE_HANDLER(ShiftRightSigned, a >> (b & 31), slowShift, 1)
 
 KESTRONE_DEFINE_OPCODE(ShiftRightUnsigned)
 {
-    KESTRONE_RECORD(ShiftRightUnsigned);
+    KESTRONE_LOCAL_RECORD(ShiftRightUnsigned);
     const Value& left = KESTRONE_REGISTER(record->left);
     const Value& right = KESTRONE_REGISTER(record->right);
     // A result above INT32_MAX (from a negative left operand) becomes a
@@ -377,8 +410,10 @@ KESTRONE_DEFINE_OPCODE(ShiftRightUnsigned)
     else if (left.isNumber() && right.isNumber())
         KESTRONE_REGISTER(record->dst)
             = Value(static_cast<uint32_t>(numberToInt32(left)) >> (static_cast<uint32_t>(numberToInt32(right)) & 31));
-    else
+    else {
+        KESTRONE_PUBLISH();
         KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::slowShift(*state, left, right, 2);
+    }
     KESTRONE_ADVANCE(ShiftRightUnsigned);
 }
 
@@ -421,40 +456,47 @@ KESTRONE_DEFINE_OPCODE(NewObject)
 
 KESTRONE_DEFINE_OPCODE(GetByValue)
 {
-    KESTRONE_RECORD(GetByValue);
+    KESTRONE_LOCAL_RECORD(GetByValue);
+    // The key is read once and kept in a local (a machine register) through
+    // the fast paths: no store on the way (the ++/-- key's write-back is
+    // the only one) makes the compiler read it again, and its address is
+    // never taken (the slow routines read the register file instead).
+    Value key = KESTRONE_REGISTER(record->key);
     // flags 2 and 4: a key `++slot` or `--slot` is updated here first.
     if (record->keepKey & 6) {
-        Value& key = KESTRONE_REGISTER(record->key);
         bool increment = record->keepKey & 2;
-        if (key.isInt32() && key.asInt32() < INT32_MAX && key.asInt32() > -INT32_MAX)
+        if (key.isInt32() && key.asInt32() < INT32_MAX && key.asInt32() > -INT32_MAX) {
             key = Value(key.asInt32() + (increment ? 1 : -1));
-        else
-            key = increment ? ByteCodeInterpreter::slowIncrement(*state, key) : ByteCodeInterpreter::slowDecrement(*state, key);
+        } else {
+            KESTRONE_PUBLISH();
+            const Value& old = KESTRONE_REGISTER(record->key);
+            key = increment ? ByteCodeInterpreter::slowIncrement(*state, old) : ByteCodeInterpreter::slowDecrement(*state, old);
+        }
+        KESTRONE_REGISTER(record->key) = key;
     }
     {
         // A filled element of a fast-mode array is read directly; an int32
         // key (a negative one is past every fast vector) goes first.
-        const Value& base = KESTRONE_REGISTER(record->object);
-        const Value& intKey = KESTRONE_REGISTER(record->key);
-        if (__builtin_expect(intKey.isInt32() && base.isPointerValue() && ArrayObject::isArrayObject(base.asPointerValue()), 1)) {
+        Value base = KESTRONE_REGISTER(record->object);
+        if (__builtin_expect(key.isInt32() && base.isPointerValue() && ArrayObject::isArrayObject(base.asPointerValue()), 1)) {
             Value element = static_cast<ArrayObject*>(base.asPointerValue())
-                                ->fastElementAt(static_cast<uint32_t>(intKey.asInt32()));
+                                ->fastElementAt(static_cast<uint32_t>(key.asInt32()));
             if (__builtin_expect(!element.isEmpty(), 1)) {
                 KESTRONE_REGISTER(record->dst) = element;
                 KESTRONE_ADVANCE(GetByValue);
             }
-        } else if (intKey.isInt32() && base.isPointerValue()) {
+        } else if (key.isInt32() && base.isPointerValue()) {
             // An element of a typed array of a number kind, below its length.
             int kind = TypedArrayObject::numberKindOf(base.asPointerValue());
             Value element;
             if (kind >= 0
                 && TypedArrayObject::readNumberElement(
-                    base.asPointerValue(), kind, static_cast<uint32_t>(intKey.asInt32()), element)) {
+                    base.asPointerValue(), kind, static_cast<uint32_t>(key.asInt32()), element)) {
                 KESTRONE_REGISTER(record->dst) = element;
                 KESTRONE_ADVANCE(GetByValue);
             }
         }
-        int64_t index = ArrayObject::indexOfKeyValue(KESTRONE_REGISTER(record->key));
+        int64_t index = ArrayObject::indexOfKeyValue(key);
         if (index >= 0 && base.isPointerValue() && ArrayObject::isArrayObject(base.asPointerValue())) {
             Value element = static_cast<ArrayObject*>(base.asPointerValue())->fastElementAt(static_cast<uint64_t>(index));
             if (!element.isEmpty()) {
@@ -463,6 +505,7 @@ KESTRONE_DEFINE_OPCODE(GetByValue)
             }
         }
     }
+    KESTRONE_PUBLISH();
     if ((record->keepKey & 1) && KESTRONE_REGISTER(record->key).isObject())
         KESTRONE_REGISTER(record->key) = ByteCodeInterpreter::toPropertyKeyForMember(
             *state, KESTRONE_REGISTER(record->object), KESTRONE_REGISTER(record->key));
@@ -473,7 +516,7 @@ KESTRONE_DEFINE_OPCODE(GetByValue)
 
 KESTRONE_DEFINE_OPCODE(SetByValue)
 {
-    KESTRONE_RECORD(SetByValue);
+    KESTRONE_LOCAL_RECORD(SetByValue);
     {
         // A filled element of a fast-mode array is overwritten directly.
         const Value& base = KESTRONE_REGISTER(record->object);
@@ -500,6 +543,7 @@ KESTRONE_DEFINE_OPCODE(SetByValue)
             KESTRONE_ADVANCE(SetByValue);
         }
     }
+    KESTRONE_PUBLISH();
     ByteCodeInterpreter::setByValueSlow(
         *state, KESTRONE_REGISTER(record->object), KESTRONE_REGISTER(record->key), KESTRONE_REGISTER(record->value));
     KESTRONE_ADVANCE(SetByValue);
@@ -525,7 +569,7 @@ KESTRONE_DEFINE_OPCODE(Delete)
 // its three remembered ones and reads the slot.
 KESTRONE_DEFINE_OPCODE(GetNamedProperty)
 {
-    KESTRONE_RECORD(GetNamedProperty);
+    KESTRONE_LOCAL_RECORD(GetNamedProperty);
     // A chain-cached record (a property of a prototype, or one nowhere) whose
     // entry matches the base's chain of cacheable objects is answered here:
     // the holder's slot for plain data, its getter for an accessor,
@@ -534,36 +578,53 @@ KESTRONE_DEFINE_OPCODE(GetNamedProperty)
         auto* cache = static_cast<ChainGetCache*>(reinterpret_cast<Record::GetNamedPropertyCached*>(record)->cache);
         auto* start = static_cast<Object*>(KESTRONE_REGISTER(record->object).asPointerValue());
         ObjectStructure* first = start->structure();
-        bool arrays = cache->arraysAllowed;
+        const void* tag = *reinterpret_cast<const void* const*>(start);
         for (size_t i = 0; i < cache->count; i++) {
             const ChainCacheEntry& entry = cache->entries[i];
             if (entry.structures[0] != first)
                 continue;
-            Object* object = start;
-            size_t level = 0;
+            if (entry.baseTag != tag && !isReadCacheableObject(start, cache->arraysAllowed))
+                continue;
+            // The remembered prototypes first, as long as each object names
+            // the next in its prototype word: such a link needs its structure
+            // compared only. Any other prototype on the way is read (through
+            // rare data as needed) and must be cacheable too.
             size_t count = entry.count();
-            while (isReadCacheableObject(object, arrays)) {
-                if (++level == count)
-                    break;
-                object = object->rawPrototype();
-                if (!object || object->structure() != entry.structures[level])
-                    break;
+            Object* object = start;
+            size_t level = 1;
+            if (Object* const* links = entry.links) {
+                while (level < count && prototypeWordOf(object) == links[level - 1]
+                    && links[level - 1]->structure() == entry.structures[level]) {
+                    object = links[level - 1];
+                    level++;
+                }
             }
-            if (level != count)
+            for (; level < count; level++) {
+                Object* link = object->rawPrototype();
+                if (!link || link->structure() != entry.structures[level]
+                    || !isReadCacheableObject(link, cache->arraysAllowed))
+                    break;
+                object = link;
+            }
+            if (level != count || (entry.slot == PropertyCacheLimits::absentSlot && object->rawPrototype()))
                 continue;
             if (entry.slot == PropertyCacheLimits::absentSlot)
                 KESTRONE_REGISTER(record->dst) = Value();
             else if (entry.isPlainData())
                 KESTRONE_REGISTER(record->dst) = object->values()[entry.slot].toValue();
-            else if (entry.isAccessorPair())
+            else if (entry.isAccessorPair()) {
+                KESTRONE_PUBLISH();
                 KESTRONE_REGISTER(record->dst)
                     = readCachedAccessorPair(*state, object, entry.slot, KESTRONE_REGISTER(record->object));
-            else
+            } else {
+                KESTRONE_PUBLISH();
                 KESTRONE_REGISTER(record->dst)
                     = readCachedAccessor(*state, object, entry.slot, KESTRONE_REGISTER(record->object));
+            }
             KESTRONE_ADVANCE(GetNamedProperty);
         }
     }
+    KESTRONE_PUBLISH();
     KESTRONE_REGISTER(record->dst)
         = ByteCodeInterpreter::propertyGetCacheMiss(*state, block, programCounter, registerFile);
     KESTRONE_ADVANCE(GetNamedProperty);
@@ -571,7 +632,7 @@ KESTRONE_DEFINE_OPCODE(GetNamedProperty)
 
 KESTRONE_DEFINE_OPCODE(GetNamedPropertyFast)
 {
-    KESTRONE_RECORD(GetNamedPropertyFast);
+    KESTRONE_LOCAL_RECORD(GetNamedPropertyFast);
     const Value& base = KESTRONE_REGISTER(record->object);
     // The kind word of any collected value is compared with the cached
     // structures: only an object's kind word is a structure (the other
@@ -591,6 +652,7 @@ KESTRONE_DEFINE_OPCODE(GetNamedPropertyFast)
             }
         }
     }
+    KESTRONE_PUBLISH();
     KESTRONE_REGISTER(record->dst)
         = ByteCodeInterpreter::propertyGetCacheMiss(*state, block, programCounter, registerFile);
     KESTRONE_ADVANCE(GetNamedPropertyFast);
@@ -601,7 +663,7 @@ KESTRONE_DEFINE_OPCODE(GetNamedPropertyFast)
 // gets the property; anything else goes to the miss routine.
 KESTRONE_DEFINE_OPCODE(SetNamedProperty)
 {
-    KESTRONE_RECORD(SetNamedProperty);
+    KESTRONE_LOCAL_RECORD(SetNamedProperty);
     const Value& base = KESTRONE_REGISTER(record->object);
     if (record->cache && base.isObject()) {
         Object* object = static_cast<Object*>(base.asPointerValue());
@@ -616,21 +678,34 @@ KESTRONE_DEFINE_OPCODE(SetNamedProperty)
                 KESTRONE_ADVANCE(SetNamedProperty);
             }
             // An addition: every prototype still has its remembered
-            // structure; the last structure is the one the object gets.
+            // structure and the chain still ends there (no setter can have
+            // come in above it); the last structure is the one the object
+            // gets.
             if (!isInlineCacheableObject(object))
                 break;
             size_t last = entry.count - 1u;
             size_t level = 1;
-            for (Object* walk = object->rawPrototype(); level < last; walk = walk->rawPrototype(), level++) {
-                if (!walk || walk->structure() != entry.structures[level] || !isInlineCacheableObject(walk))
-                    break;
+            Object* walk = object;
+            if (Object* const* links = entry.links) {
+                while (level < last && prototypeWordOf(walk) == links[level - 1]
+                    && links[level - 1]->structure() == entry.structures[level]) {
+                    walk = links[level - 1];
+                    level++;
+                }
             }
-            if (level == last) {
+            for (; level < last; level++) {
+                Object* link = walk->rawPrototype();
+                if (!link || link->structure() != entry.structures[level] || !isInlineCacheableObject(link))
+                    break;
+                walk = link;
+            }
+            if (level == last && !walk->rawPrototype()) {
                 object->addPropertyWithStructure(entry.structures[last], KESTRONE_REGISTER(record->value));
                 KESTRONE_ADVANCE(SetNamedProperty);
             }
         }
     }
+    KESTRONE_PUBLISH();
     ByteCodeInterpreter::propertySetCacheMiss(*state, block, record, registerFile);
     KESTRONE_ADVANCE(SetNamedProperty);
 }
@@ -662,7 +737,7 @@ KESTRONE_DEFINE_OPCODE(StoreIdentifier)
 
 KESTRONE_DEFINE_OPCODE(LoadFromEnvironment)
 {
-    KESTRONE_RECORD(LoadFromEnvironment);
+    KESTRONE_LOCAL_RECORD(LoadFromEnvironment);
     // A remembered place in a declarative record of the running chain is
     // read here; anything else (first run, a changed record) takes the routine.
     if (record->depth != 0xFFFF) {
@@ -677,6 +752,7 @@ KESTRONE_DEFINE_OPCODE(LoadFromEnvironment)
             }
         }
     }
+    KESTRONE_PUBLISH();
     KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::readNameAtSlot(*state, record);
     KESTRONE_ADVANCE(LoadFromEnvironment);
 }
@@ -722,14 +798,16 @@ KESTRONE_DEFINE_OPCODE(LoadIdentifierAtDepth)
 
 KESTRONE_DEFINE_OPCODE(LoadGlobal)
 {
-    KESTRONE_RECORD(LoadGlobal);
+    KESTRONE_LOCAL_RECORD(LoadGlobal);
     GlobalVariableCacheRecord* cache = record->cache;
     Context* context = state->context();
     if (cache->lexicalIndex != SIZE_MAX) {
         if (!cache->structure) {
             const StoredValue& slot = context->globalLexicalValues()[cache->lexicalIndex];
-            if (!slot.word())
+            if (!slot.word()) {
+                KESTRONE_PUBLISH();
                 ByteCodeInterpreter::throwUninitializedGlobal(*state, cache->name);
+            }
             KESTRONE_REGISTER(record->dst) = slot.toValue();
             KESTRONE_ADVANCE(LoadGlobal);
         }
@@ -739,23 +817,28 @@ KESTRONE_DEFINE_OPCODE(LoadGlobal)
             KESTRONE_ADVANCE(LoadGlobal);
         }
     }
+    KESTRONE_PUBLISH();
     KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::readGlobalSlow(*state, context->globalObject(), cache);
     KESTRONE_ADVANCE(LoadGlobal);
 }
 
 KESTRONE_DEFINE_OPCODE(StoreGlobal)
 {
-    KESTRONE_RECORD(StoreGlobal);
+    KESTRONE_LOCAL_RECORD(StoreGlobal);
     GlobalVariableCacheRecord* cache = record->cache;
     Context* context = state->context();
     const Value& value = KESTRONE_REGISTER(record->source);
     if (cache->lexicalIndex != SIZE_MAX) {
         if (!cache->structure) {
             StoredValue& slot = context->globalLexicalValues()[cache->lexicalIndex];
-            if (!slot.word())
+            if (!slot.word()) {
+                KESTRONE_PUBLISH();
                 ByteCodeInterpreter::throwUninitializedGlobal(*state, cache->name);
-            if (!(context->globalLexicalDeclarations()[cache->lexicalIndex].flags & GlobalLexicalDeclaration::isMutable))
+            }
+            if (!(context->globalLexicalDeclarations()[cache->lexicalIndex].flags & GlobalLexicalDeclaration::isMutable)) {
+                KESTRONE_PUBLISH();
                 ByteCodeInterpreter::throwConstantAssignment(*state, cache->name);
+            }
             slot.set(value);
             KESTRONE_ADVANCE(StoreGlobal);
         }
@@ -765,6 +848,7 @@ KESTRONE_DEFINE_OPCODE(StoreGlobal)
             KESTRONE_ADVANCE(StoreGlobal);
         }
     }
+    KESTRONE_PUBLISH();
     ByteCodeInterpreter::writeGlobalSlow(*state, context->globalObject(), cache, value);
     KESTRONE_ADVANCE(StoreGlobal);
 }
@@ -780,13 +864,13 @@ KESTRONE_DEFINE_OPCODE(InitializeGlobalLexical)
 
 KESTRONE_DEFINE_OPCODE(Jump)
 {
-    KESTRONE_RECORD(Jump);
+    KESTRONE_LOCAL_RECORD(Jump);
     KESTRONE_JUMP_TO(reinterpret_cast<uint8_t*>(record->target));
 }
 
 KESTRONE_DEFINE_OPCODE(JumpIfTrue)
 {
-    KESTRONE_RECORD(JumpIfTrue);
+    KESTRONE_LOCAL_RECORD(JumpIfTrue);
     if (KESTRONE_REGISTER(record->condition).toBoolean()) {
         KESTRONE_JUMP_TO(reinterpret_cast<uint8_t*>(record->target));
     }
@@ -795,7 +879,7 @@ KESTRONE_DEFINE_OPCODE(JumpIfTrue)
 
 KESTRONE_DEFINE_OPCODE(JumpIfFalse)
 {
-    KESTRONE_RECORD(JumpIfFalse);
+    KESTRONE_LOCAL_RECORD(JumpIfFalse);
     if (!KESTRONE_REGISTER(record->condition).toBoolean()) {
         KESTRONE_JUMP_TO(reinterpret_cast<uint8_t*>(record->target));
     }
@@ -804,7 +888,7 @@ KESTRONE_DEFINE_OPCODE(JumpIfFalse)
 
 KESTRONE_DEFINE_OPCODE(JumpIfNullish)
 {
-    KESTRONE_RECORD(JumpIfNullish);
+    KESTRONE_LOCAL_RECORD(JumpIfNullish);
     if (KESTRONE_REGISTER(record->value).isUndefinedOrNull() != static_cast<bool>(record->negate)) {
         KESTRONE_JUMP_TO(reinterpret_cast<uint8_t*>(record->target));
     }
@@ -817,18 +901,19 @@ KESTRONE_DEFINE_OPCODE(JumpIfNullish)
 #define KESTRONE_RELATION_JUMP_HANDLER(Name, jumpWhenHolds)                                                          \
     KESTRONE_DEFINE_OPCODE(Name)                                                                                      \
     {                                                                                                                 \
-        KESTRONE_RECORD(Name);                                                                                        \
+        KESTRONE_LOCAL_RECORD(Name);                                                                                  \
         const Value& left = KESTRONE_REGISTER(record->left);                                                          \
         const Value& right = KESTRONE_REGISTER(record->right);                                                        \
         bool holds;                                                                                                   \
-        if (bothInt32(left, right))                                                                                   \
+        if (bothInt32(left, right)) {                                                                                 \
             holds = record->orEqual ? left.asInt32() <= right.asInt32() : left.asInt32() < right.asInt32();          \
-        else if (left.isNumber() && right.isNumber())                                                                 \
+        } else if (left.isNumber() && right.isNumber()) {                                                             \
             holds = record->orEqual ? left.asNumber() <= right.asNumber() : left.asNumber() < right.asNumber();      \
-        else if (record->orEqual)                                                                                     \
-            holds = ByteCodeInterpreter::slowLessThanOrEqual(*state, left, right, record->swapped);                  \
-        else                                                                                                          \
-            holds = ByteCodeInterpreter::slowLessThan(*state, left, right, record->swapped);                         \
+        } else {                                                                                                      \
+            KESTRONE_PUBLISH();                                                                                       \
+            holds = record->orEqual ? ByteCodeInterpreter::slowLessThanOrEqual(*state, left, right, record->swapped)  \
+                                    : ByteCodeInterpreter::slowLessThan(*state, left, right, record->swapped);        \
+        }                                                                                                             \
         if (holds == (jumpWhenHolds)) {                                                                               \
             KESTRONE_JUMP_TO(reinterpret_cast<uint8_t*>(record->target));                                             \
         }                                                                                                             \
@@ -840,7 +925,7 @@ KESTRONE_RELATION_JUMP_HANDLER(JumpIfRelation, true)
 
 KESTRONE_DEFINE_OPCODE(JumpOnEquality)
 {
-    KESTRONE_RECORD(JumpOnEquality);
+    KESTRONE_LOCAL_RECORD(JumpOnEquality);
     const Value& left = KESTRONE_REGISTER(record->left);
     const Value& right = KESTRONE_REGISTER(record->right);
     bool equal;
@@ -850,8 +935,10 @@ KESTRONE_DEFINE_OPCODE(JumpOnEquality)
         // undefined and null have one word each, and loosely equal each
         // other and nothing else.
         equal = record->strict ? left == right : left.isUndefinedOrNull() && right.isUndefinedOrNull();
-    else
+    else {
+        KESTRONE_PUBLISH();
         equal = record->strict ? left.strictEqualsTo(*state, right) : left.abstractEqualsTo(*state, right);
+    }
     if (equal != static_cast<bool>(record->jumpWhen)) {
         KESTRONE_JUMP_TO(reinterpret_cast<uint8_t*>(record->target));
     }
@@ -1021,6 +1108,7 @@ KESTRONE_DEFINE_OPCODE(RunWithStatement)
 // nested run of it returns up to the pauser.
 KESTRONE_DEFINE_OPCODE(SuspendExecution)
 {
+    KESTRONE_PUBLISH();
     ByteCodeInterpreter::pauseExecution(state, block, programCounter, registerFile);
     return Value();
 }
@@ -1049,6 +1137,7 @@ KESTRONE_DEFINE_OPCODE(ReplaceBlockEnvironment)
 // The end of a nested body: the opener reads why from its completion slot.
 KESTRONE_DEFINE_OPCODE(LeaveNestedBody)
 {
+    KESTRONE_PUBLISH();
     ByteCodeInterpreter::leaveNestedBody(state);
     return Value(Value::EmptyValue);
 }
@@ -1110,3 +1199,4 @@ KESTRONE_DEFINE_OPCODE(ThrowError)
 #undef KESTRONE_ADVANCE
 #undef KESTRONE_REGISTER
 #undef KESTRONE_RECORD
+#undef KESTRONE_LOCAL_RECORD

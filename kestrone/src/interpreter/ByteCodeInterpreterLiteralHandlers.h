@@ -4,6 +4,7 @@
 
 KESTRONE_DEFINE_OPCODE(BuildObjectLiteral)
 {
+    KESTRONE_PUBLISH();
     ByteCodeLiteralRoutines::objectLiteralStep(*state, block, programCounter, registerFile);
     KESTRONE_ADVANCE(BuildObjectLiteral);
 }
@@ -102,6 +103,7 @@ KESTRONE_DEFINE_OPCODE(CollectRestBinding)
 
 KESTRONE_DEFINE_OPCODE(IteratorAction)
 {
+    KESTRONE_PUBLISH();
     ByteCodeLiteralRoutines::iteratorAction(*state, programCounter, registerFile);
     KESTRONE_ADVANCE(IteratorGetIterator);
 }
@@ -118,6 +120,7 @@ KESTRONE_DEFINE_OPCODE(DefineArrayElementsWithSpread)
 
 KESTRONE_DEFINE_OPCODE(DefineClass)
 {
+    KESTRONE_PUBLISH();
     ByteCodeLiteralRoutines::classStep(*state, block, programCounter, registerFile);
     KESTRONE_ADVANCE(DefineClass);
 }

@@ -151,6 +151,21 @@ bool chainMatches(ObjectStructure* const* structures, size_t count, Object* cons
     return true;
 }
 
+// Whether the collected chain matches an entry that goes to its end (an
+// absent name, an addition): the structures match and the last object still
+// has no prototype, which its structure does not tell.
+bool wholeChainMatches(ObjectStructure* const* structures, size_t count, Object* const* objects, size_t collected)
+{
+    return chainMatches(structures, count, objects, collected) && (!count || !objects[count - 1]->rawPrototype());
+}
+
+bool chainEntryMatches(const ChainCacheEntry& entry, Object* const* objects, size_t collected)
+{
+    if (entry.slot == PropertyCacheLimits::absentSlot)
+        return wholeChainMatches(entry.structures, entry.count(), objects, collected);
+    return chainMatches(entry.structures, entry.count(), objects, collected);
+}
+
 bool isPlainData(StructureAttributes attributes)
 {
     return attributes.isInlineWord() && !attributes.isAccessorPair();
@@ -357,7 +372,7 @@ Value ByteCodeInterpreter::propertyGetCacheMiss(
         size_t collected = collectChain(start, objects, cache->deepestLevel + 1, cache->arraysAllowed);
         for (size_t i = 0; i < cache->count; i++) {
             const ChainCacheEntry& entry = cache->entries[i];
-            if (chainMatches(entry.structures, entry.count(), objects, collected))
+            if (chainEntryMatches(entry, objects, collected))
                 return readChainEntry(state, entry, objects, base);
         }
     } else if (mode == PropertyGetMode::simple) {
@@ -459,7 +474,8 @@ Value ByteCodeInterpreter::propertyGetCacheMiss(
                 auto** structures
                     = static_cast<ObjectStructure**>(allocateCacheMemory(block, sizeof(ObjectStructure*), false));
                 structures[0] = simple->structures[i];
-                insertEntryFirst(block, cache, ChainCacheEntry { structures, (1 << 2) | ChainCacheEntry::plainData, simple->slots[i] });
+                insertEntryFirst(block, cache,
+                    ChainCacheEntry { structures, (1 << 2) | ChainCacheEntry::plainData, simple->slots[i], nullptr, nullptr });
             }
             rewriteOpcode(recordBytes, Opcode::GetNamedProperty);
         }
@@ -469,7 +485,14 @@ Value ByteCodeInterpreter::propertyGetCacheMiss(
     ChainCacheEntry entry { copyStructures(block, objects, count, nullptr),
         static_cast<uint16_t>((count << 2) | (plainData ? ChainCacheEntry::plainData : 0)
             | (accessorPair ? ChainCacheEntry::accessorPair : 0)),
-        static_cast<uint16_t>(slot) };
+        static_cast<uint16_t>(slot), nullptr, nullptr };
+    // The base's class tag and the prototypes of the chain (see ChainCacheEntry).
+    entry.baseTag = *reinterpret_cast<const void* const*>(start);
+    if (count > 1) {
+        entry.links = static_cast<Object**>(allocateCacheMemory(block, (count - 1) * sizeof(Object*), false));
+        for (size_t i = 1; i < count; i++)
+            entry.links[i - 1] = objects[i];
+    }
     insertEntryFirst(block, cache, entry);
     cache->deepestLevel = std::max(cache->deepestLevel, count - 1);
     return readChainEntry(state, entry, objects, base);
@@ -519,7 +542,7 @@ bool ByteCodeInterpreter::propertySetCacheProbe(
                 object->setValueAt(static_cast<size_t>(entry.slot), value);
                 return true;
             }
-        } else if (chainMatches(entry.structures, entry.count - 1u, objects, collected)) {
+        } else if (wholeChainMatches(entry.structures, entry.count - 1u, objects, collected)) {
             object->addPropertyWithStructure(entry.structures[entry.count - 1], value);
             return true;
         }
@@ -582,7 +605,7 @@ void ByteCodeInterpreter::propertySetCacheMiss(
         }
         object->setValueAt(own.index, value);
         insertEntryFirst(block, cache,
-            SetCacheEntry { before, copyStructures(block, &object, 1, nullptr), 1, static_cast<int16_t>(own.index) });
+            SetCacheEntry { before, copyStructures(block, &object, 1, nullptr), 1, static_cast<int16_t>(own.index), nullptr });
         return;
     }
 
@@ -619,7 +642,19 @@ void ByteCodeInterpreter::propertySetCacheMiss(
     // The object's structure before the addition heads the array.
     ObjectStructure** structures = copyStructures(block, objects, count, after);
     structures[0] = before;
-    insertEntryFirst(block, cache, SetCacheEntry { before, structures, static_cast<uint16_t>(count + 1), -1 });
+    // The prototypes, when every one is an object the caches may pass (past
+    // the checked ones an addition may record others, which the write must
+    // then look at itself).
+    Object** links = nullptr;
+    bool cacheableLinks = true;
+    for (size_t i = 1; i < count; i++)
+        cacheableLinks = cacheableLinks && isInlineCacheableObject(objects[i]);
+    if (count > 1 && cacheableLinks) {
+        links = static_cast<Object**>(allocateCacheMemory(block, (count - 1) * sizeof(Object*), false));
+        for (size_t i = 1; i < count; i++)
+            links[i - 1] = objects[i];
+    }
+    insertEntryFirst(block, cache, SetCacheEntry { before, structures, static_cast<uint16_t>(count + 1), -1, links });
     record->level = static_cast<uint8_t>(std::max<size_t>(record->level, std::min<size_t>(count - 1, 255)));
 }
 

@@ -51,6 +51,16 @@ inline bool isReadCacheableObject(Object* object, bool arrays)
     return isInlineCacheableObject(object) || (arrays && ArrayObject::isArrayObject(object));
 }
 
+// The word of an object that holds its prototype, or its rare data when it
+// has some (the prototype then sits inside that): the word after the class
+// tag and the structure. Equal to a remembered prototype only when the
+// object has no rare data and has that prototype, so a cached chain that
+// compares it needs no second load to tell the two apart.
+inline const void* prototypeWordOf(const Object* object)
+{
+    return reinterpret_cast<const void* const*>(object)[2];
+}
+
 // The value of the accessor at `slot` of `holder` (a getter without a
 // lookup: a cached chain showed where the property is) for `receiver`.
 Value readCachedAccessor(ExecutionState& state, Object* holder, size_t slot, const Value& receiver);
@@ -90,13 +100,27 @@ struct SimpleGetCache {
 };
 
 // The structures of an object and of its prototypes, base first; the slot is
-// in the last object of the chain (absentSlot: the property is nowhere).
-// The low two bits of countAndKind tell a plain data property (1) or a
-// getter/setter pair (2); the count is above them.
+// in the last object of the chain (absentSlot: the property is nowhere, and
+// the last object has no prototype). The low two bits of countAndKind tell a
+// plain data property (1) or a getter/setter pair (2); the count is above
+// them.
+//
+// An entry also remembers the class tag of the base it was made from and the
+// prototypes themselves (links[i] is the object at level i + 1; both null
+// for entries carried over from the simple form). A read passes a base
+// whose tag is the remembered one without asking whether it is cacheable,
+// and from the base on, while the prototype word of each object is the
+// remembered link, compares only the link's structure (the link was
+// cacheable when remembered, and an object's class stays so); past the
+// first object that names another prototype (or holds rare data), each
+// prototype is read and must be cacheable as well as have the remembered
+// structure.
 struct ChainCacheEntry {
     ObjectStructure** structures;
     uint16_t countAndKind;
     uint16_t slot;
+    const void* baseTag;
+    Object** links;
 
     static constexpr uint16_t plainData = 1;
     static constexpr uint16_t accessorPair = 2;
@@ -120,13 +144,17 @@ struct ChainGetCache {
 
 // slot >= 0: the object's own writable data property at that slot (one
 // structure). slot -1: an add-property transition: the structures of the
-// object and its prototypes, then the structure the object gets. `head` is
-// structures[0], in the entry itself: the write checks it first.
+// object and its prototypes, then the structure the object gets; the chain
+// ends with the last prototype. `head` is structures[0], in the entry
+// itself: the write checks it first. An addition also remembers the
+// prototypes (links[i] is the object at level i + 1), which a write
+// compares as a chain read does (see ChainCacheEntry).
 struct SetCacheEntry {
     ObjectStructure* head;
     ObjectStructure** structures;
     uint16_t count;
     int16_t slot;
+    Object** links;
 };
 
 struct SetCache {

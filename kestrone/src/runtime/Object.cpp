@@ -954,14 +954,19 @@ Value Object::call(ExecutionState& state, const Value& callee, const Value& this
 
 bool Object::ordinaryHasInstance(ExecutionState& state, const Value& constructor, const Value& value)
 {
-    if (!constructor.isPointerValue() || !constructor.asPointerValue()->isCallable())
+    if (!constructor.isPointerValue())
+        return false;
+    // A script function (the common right side of instanceof) is callable and
+    // not bound: asked first, it spares the other two questions.
+    bool scriptFunction = constructor.asPointerValue()->isScriptFunctionObject();
+    if (!scriptFunction && !constructor.asPointerValue()->isCallable())
         return false;
     auto* callable = static_cast<Object*>(constructor.asPointerValue());
-    if (callable->isBoundFunctionObject())
+    if (!scriptFunction && callable->isBoundFunctionObject())
         return value.instanceOf(state, Value(static_cast<BoundFunctionObject*>(callable)->target()));
     if (!value.isObject())
         return false;
-    Value prototype = callable->isScriptFunctionObject()
+    Value prototype = scriptFunction
         ? static_cast<ScriptFunctionObject*>(callable)->prototypeProperty(state)
         : callable->get(state, ObjectPropertyName(state.context()->staticStrings().prototype))
               .value(state, constructor);

@@ -143,11 +143,12 @@ Value ScriptFunctionObject::prototypeProperty(ExecutionState& state)
     const AtomicString& prototypeName = state.context()->staticStrings().prototype;
     ObjectStructure* own = structure();
     // A deleted "length" or "name" moves it out of its slot. The entry list
-    // is read once (instanceof comes here for every test).
+    // is read once (instanceof comes here for every test), and the key is
+    // compared as the atom itself (any other key takes the lookup).
     const StructureEntry* entries = own->propertyList();
     if (entries && own->propertyCount() > prototypeSlot) {
         const StructureEntry& entry = entries[prototypeSlot];
-        if (entry.key == StructureKey(prototypeName) && entry.attributes.isInlineWord()
+        if (entry.key.isAtom() && entry.key.string() == prototypeName.string() && entry.attributes.isInlineWord()
             && !entry.attributes.isAccessorPair())
             return valueAt(prototypeSlot);
     }

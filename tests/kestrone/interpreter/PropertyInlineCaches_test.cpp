@@ -131,6 +131,64 @@ TEST_F(PropertyInlineCaches, ChainHitsFollowTheChainOfTheBase)
         "75");
 }
 
+// A chain entry made from objects without rare data remembers the base's
+// class and the prototypes themselves, and a hit compares them; a change
+// anywhere along the chain is still seen: a name added to a prototype
+// between the base and the holder, a prototype swapped for another (of the
+// same structure too), a getter put in place of the data property, and a
+// chain end that gains a prototype (for absent names and for cached
+// additions, which must not pass a setter that came in above).
+TEST_F(PropertyInlineCaches, ChainEntriesSeeChangesAlongTheChain)
+{
+    EXPECT_EQ(run("function C(){} C.prototype.m = 'c'; function B(){} B.prototype = new C(); function A(){}"
+                  " A.prototype = new B(); function get(o){ return o.m } var a = new A(); var s = '';"
+                  " for (var i = 0; i < 10; i++) s += get(a); s"),
+        "cccccccccc");
+    auto* site = readSite("get");
+    ASSERT_EQ(site->mode & PropertyGetMode::mask, PropertyGetMode::chain);
+    auto* cache = static_cast<ChainGetCache*>(site->cache);
+    ASSERT_EQ(cache->count, 1u);
+    ASSERT_EQ(cache->entries[0].count(), 4u);
+    EXPECT_EQ(cache->entries[0].baseTag, *reinterpret_cast<void* const*>(object("a")));
+    EXPECT_EQ(cache->entries[0].links[0], object("a")->rawPrototype());
+    EXPECT_EQ(prototypeWordOf(object("a")), object("a")->rawPrototype());
+
+    const Case cases[] = {
+        // A name added in between shadows the holder; taken away, the holder answers again.
+        { "B.prototype.m = 'b'; var r = get(a); delete B.prototype.m; r + get(a)", "bc" },
+        // An intermediate prototype swapped for one of another structure, and
+        // for one of the same structure (same keys, other values).
+        { "var d = { m: 'd' }; Object.setPrototypeOf(A.prototype, d); var r = get(a);"
+          " Object.setPrototypeOf(A.prototype, B.prototype); r + get(a)", "dc" },
+        { "var p1 = { m: 1 }, p2 = { m: 2 }; var o1 = Object.create(p1), o2 = Object.create(p2); var t = '';"
+          " for (var i = 0; i < 6; i++) t += get(o1) + '' + get(o2); t", "121212121212" },
+        // A getter in place of the data property runs.
+        { "Object.defineProperty(C.prototype, 'm', { get: function(){ return 'g' }, configurable: true });"
+          " var r = get(a); Object.defineProperty(C.prototype, 'm', { value: 'c', writable: true, configurable: true }); r + get(a)",
+            "gc" },
+        // An object with rare data on the chain (not extensible) keeps being read right.
+        { "var f = Object.preventExtensions(Object.create(C.prototype)); var t = ''; for (var i = 0; i < 8; i++) t += get(f); t",
+            "cccccccc" },
+        // Absent names: the chain's last object gains a prototype that has the name.
+        { "function no(o){ return o.absent } var e = Object.create(null); var x = Object.create(e); var t = 0;"
+          " for (var i = 0; i < 10; i++) t += no(x) === undefined; Object.setPrototypeOf(e, { absent: 'now' }); t + no(x)",
+            "10now" },
+        // Cached additions: a setter that comes in above the chain's last object runs.
+        { "var seen = []; var top = Object.create(null); function put(o){ o.added = 5 }"
+          " for (var i = 0; i < 10; i++) put(Object.create(top));"
+          " Object.setPrototypeOf(top, { set added(v) { seen.push(v) } }); var y = Object.create(top); put(y);"
+          " seen.length + ',' + Object.keys(y).length", "1,0" },
+        // A proxy deep in the chain of a cached addition (past the prototypes
+        // the miss routine checks) keeps seeing every write.
+        { "var trapped = 0; var deep = new Proxy({}, { set(t, k, v, r) { trapped++; return Reflect.set(t, k, v, r) } });"
+          " for (var i = 0; i < 13; i++) deep = Object.create(deep); function viaProxy(o){ o.z = 1 }"
+          " var made = []; for (var i = 0; i < 10; i++) { made[i] = Object.create(deep); viaProxy(made[i]); }"
+          " trapped + ',' + made[9].hasOwnProperty('z')", "10,true" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(run(c.source), c.expected) << c.source;
+}
+
 // Arrays and Array.prototype are links of cached chains for every name but
 // "length": a method read on an array hits its chain entry, and the site
 // still answers right when the method is replaced, shadowed by an own

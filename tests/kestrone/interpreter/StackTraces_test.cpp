@@ -98,6 +98,29 @@ TEST_F(StackTraces, ThrowsRecordTheFramesOfScriptCode)
         EXPECT_EQ(frames(c.source), c.expected) << c.source;
 }
 
+// An error raised where an operation leaves its common case (a slow path, a
+// cache miss, a getter found through a cached chain, a global read before its
+// declaration) names the line of that operation, not the line of an earlier
+// call (each script calls out of the loop on a line before the failing one).
+TEST_F(StackTraces, OperationsOffTheirFastPathsRecordTheirLine)
+{
+    const Case cases[] = {
+        { "var a = [];\nnull.x;", "app.js:2:1" },
+        { "var a = [1];\nvar b = a[0] + 1n;", "app.js:2:9" },
+        { "var a = [1];\nvar b = a[0] < Symbol();", "app.js:2:9" },
+        { "var k = [];\nnull[k.length];", "app.js:2:1" },
+        { "var k = [];\nnull[k.length] = 1;", "app.js:2:1" },
+        { "function f() {\n  [].push(1);\n  return x;\n}\nf();\nlet x = 1;", "app.js:3:10 f\napp.js:5:1" },
+        { "var o = { valueOf() { throw 1; } };\n[].push(1);\no < 2;", "app.js:1:29 valueOf\napp.js:3:1" },
+        { "function P() {}\nObject.defineProperty(P.prototype, 'g', { get() { if (this.n++ > 5) throw 0; return 1; } });\n"
+          "function f(o) {\n  var s = 0;\n  for (var i = 0; i < 10; i++) {\n    [].push(i);\n    s += o.g;\n  }\n}\n"
+          "var p = new P();\np.n = 0;\nf(p);",
+            "app.js:2:75 get\napp.js:7:10 f\napp.js:12:1" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(frames(c.source), c.expected) << c.source;
+}
+
 // The positions of eval code come from parsing its text again, as its first
 // parse did: with its caller's permissions (new.target, super, private
 // names), which a plain program does not have.
