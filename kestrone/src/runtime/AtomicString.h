@@ -54,6 +54,9 @@ public:
     void pin(String* atom);
 
     size_t size() const { return m_pinned.size() + m_weak.size(); }
+    // Makes room for `count` more pinned atoms, so that adding them does not
+    // grow the set step by step.
+    void reservePinned(size_t count) { m_pinned.reserve(m_pinned.size() + count); }
     size_t weakCount() const { return m_weak.size(); }
     size_t bucket_count() const { return m_pinned.bucket_count() + m_weak.bucket_count(); }
     void clear()

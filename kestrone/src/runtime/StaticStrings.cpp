@@ -37,6 +37,16 @@ StaticStrings::~StaticStrings()
 void StaticStrings::initialize()
 {
     AtomicStringMap& atoms = *atomicStringSet;
+    // Room for every atom made here (a few of the texts coincide, so this
+    // counts some twice) in one allocation: grown step by step, the set was
+    // hashed over again ten times on the way to its 2048 buckets (a tenth of
+    // an empty script's instructions) and left 32 KiB of old bucket arrays in
+    // a start's heap.
+#define KESTRONE_COUNT(identifier, text) +1
+    constexpr size_t staticAtomCount = 1 + 128 + 256
+        KESTRONE_FOR_EACH_STATIC_NAME_STRING(KESTRONE_COUNT) KESTRONE_FOR_EACH_STATIC_SPECIAL_STRING(KESTRONE_COUNT);
+#undef KESTRONE_COUNT
+    atoms.reservePinned(staticAtomCount);
     Kestrone::String* empty = Kestrone::String::emptyString();
     if (!atoms.contains(empty))
         atoms.insert(empty, true);

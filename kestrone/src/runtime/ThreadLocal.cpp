@@ -61,8 +61,6 @@ void dispatchCollectionEvent(int event)
 
 void initializeKestroneThread()
 {
-    Heap::initialize();
-
     pthread_attr_t attributes;
     void* stackStart = nullptr;
     size_t stackSize = 0;
@@ -70,6 +68,18 @@ void initializeKestroneThread()
     pthread_attr_getstack(&attributes, &stackStart, &stackSize);
     pthread_attr_destroy(&attributes);
     ThreadLocal::s_stackLimit = reinterpret_cast<size_t>(stackStart) + ThreadLocal::stackLimitMargin;
+
+    // A collector not started yet takes this thread's stack bottom from here:
+    // it would otherwise ask for the same bounds again, and for the process's
+    // first thread that reads and parses the whole memory map a second time
+    // (a twentieth of an empty script's instructions).
+    if (!GC_is_init_called()) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+        GC_stackbottom = static_cast<char*>(stackStart) + stackSize;
+#pragma GCC diagnostic pop
+    }
+    Heap::initialize();
 
     ThreadLocal::s_randomEngine = new std::mt19937(static_cast<uint32_t>(time(nullptr)));
 

@@ -264,6 +264,15 @@ for source, stdout in address_limit_cases:
         failures.append("%s in 300 MiB: status %d, stdout %r, stderr %r"
                         % (source[:40], completed.returncode, completed.stdout, completed.stderr[-200:]))
 
+# The collector starts on a heap that holds the builtins: a script that
+# allocates little runs no collection (the collector's statistics, asked for
+# in its environment, report each one it starts).
+completed = subprocess.run([shell, "-e", "print(1)"], capture_output=True, text=True, timeout=60,
+                           env=dict(os.environ, GC_PRINT_STATS="1"))
+if completed.stdout != "1\n" or "collection" in completed.stderr:
+    failures.append("a small script with the collector's statistics: stdout %r, stderr %r"
+                    % (completed.stdout, completed.stderr[-300:]))
+
 with tempfile.TemporaryDirectory() as directory:
     library = os.path.join(directory, "library.js")
     with open(library, "w") as file:

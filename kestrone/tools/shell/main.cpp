@@ -325,8 +325,18 @@ static int runShell(int argc, char** argv)
         return usage();
 
     initialBreak = static_cast<const char*>(sbrk(0));
+    // The collector starts without the collection it otherwise runs in its
+    // set-up, on an empty heap, and with the 256 KiB an empty script grows its
+    // heap to in one step instead of three 64 KiB steps: growing step by step,
+    // it ran a second collection while the builtins were installed, which
+    // freed nothing. An empty script then runs no collection at all (a sixteenth
+    // fewer instructions); the pages are touched only as objects fill them.
+    GC_set_dont_precollect(1);
     platform = new KestroneTools::MinimalPlatform;
     Kestrone::initializeKestrone(platform);
+    constexpr size_t startHeapSize = 256 * 1024;
+    if (GC_get_heap_size() < startHeapSize)
+        GC_expand_hp(startHeapSize - GC_get_heap_size());
     // Collecting after a tenth of the live data is allocated again (the
     // collector's default is a third) keeps heaps of a few to a few tens of
     // megabytes a tenth to a fifth smaller (box2d, pdfjs, gbemu,

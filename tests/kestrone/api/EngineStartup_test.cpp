@@ -7,6 +7,7 @@
 
 #include <gc.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <thread>
 
 namespace {
@@ -38,6 +39,16 @@ TEST(EngineStartup, StartsAndStopsTwiceOnOneThread)
         size_t here = reinterpret_cast<size_t>(&probe);
         EXPECT_LT(ThreadLocal::stackLimit(), here);
         EXPECT_FALSE(ThreadLocal::isStackExhausted());
+        // The collector scans this thread's stack up to its top.
+        pthread_attr_t attributes;
+        void* stackStart = nullptr;
+        size_t stackSize = 0;
+        ASSERT_EQ(pthread_getattr_np(pthread_self(), &attributes), 0);
+        pthread_attr_getstack(&attributes, &stackStart, &stackSize);
+        pthread_attr_destroy(&attributes);
+        GC_stack_base collectorStack;
+        GC_get_my_stackbottom(&collectorStack);
+        EXPECT_EQ(collectorStack.mem_base, static_cast<char*>(stackStart) + stackSize);
 
         finalizeKestrone();
         EXPECT_FALSE(Global::isInitialized());
