@@ -138,6 +138,10 @@ def main():
                 print("%s: not found, skipped" % missing[0])
                 continue
             runs.append((name, [os.path.join(args.suite, "base.js")] + sources + [tail]))
+        if not runs:
+            # An order of the empty script alone would push every benchmark's
+            # code out of the start group: refuse rather than write it.
+            sys.exit("no benchmark found in %s: give --suite DIR" % args.suite)
         # Each profile is one process under valgrind: they run side by side.
         with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
             profiles = dict(zip([name for name, _ in runs], pool.map(
