@@ -19,6 +19,7 @@
 #include "core/util/AtomicString.h"
 
 #include <cstring>
+#include <gc.h>
 
 namespace Quendril {
 
@@ -59,6 +60,15 @@ void HTMLTreeBuilder::recycleClosedItems()
         // pushed again (the head, while a token is reprocessed in it).
         if (item->kept || item == m_headItem || item == m_contextItem)
             continue;
+        // The copy of a formatting element's attributes is the record's own
+        // (a recreated element's record gets a copy of its own): it goes
+        // back to the collector now, so the next link's copy takes its place
+        // instead of a new block per link until the next collection.
+        if (item->attributes) {
+            GC_free(item->attributes);
+            item->attributes = nullptr;
+            item->attributeCount = 0;
+        }
         if (m_spareItemCount < maximumSpareItems) {
             *item = HTMLParserItem();
             m_spareItems[m_spareItemCount++] = item;
