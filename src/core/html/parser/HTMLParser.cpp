@@ -54,9 +54,8 @@ namespace {
     }
 
     // An attribute's value. Short ASCII values repeat across a page (class
-    // names, roles, link targets, sizes): they come from the cache, so the
-    // elements that carry one in a row share one string; the rest are plain
-    // copies.
+    // names, roles, sizes): they come from the cache, so the elements that
+    // carry one in a row share one string; the rest are plain copies.
     //
     // With classTable given (the value of a class attribute), a value of
     // printable ASCII without a space, which names one class, is the
@@ -89,6 +88,11 @@ namespace {
                 ascii = codePoints[i] < 0x80;
                 bytes[i] = static_cast<char>(codePoints[i]);
             }
+            // A value ending in a number (an id, a link target, a counter)
+            // is made as a plain string. Sizes and styles ("100%", "10px")
+            // repeat and are shared.
+            if (ascii && length > HTMLAtomCache::maximumLengthWithDigits && codePoints[length - 1] - '0' < 10)
+                return String::fromASCII(bytes, length);
             if (ascii)
                 return cache.share(bytes, length);
         }
