@@ -162,9 +162,11 @@ namespace {
         std::vector<String*> m_slots;
     };
 
-    // Turns the tokenizer's record into the tree builder's token. The first of
-    // duplicate attributes wins, and attributes with empty names are dropped.
-    void convertToken(HTMLToken& token, HTMLTreeToken& out, HTMLAtomCache& cache)
+    // Turns the tokenizer's record into the tree builder's token, names
+    // interned in table (the current one, looked up once per run of tokens
+    // rather than per tag). The first of duplicate attributes wins, and
+    // attributes with empty names are dropped.
+    void convertToken(HTMLToken& token, HTMLTreeToken& out, HTMLAtomCache& cache, AtomicStringTable& table)
     {
         out.type = static_cast<HTMLTreeToken::Type>(token.type);
         switch (token.type) {
@@ -181,7 +183,6 @@ namespace {
             break;
         case HTMLToken::StartTag:
         case HTMLToken::EndTag: {
-            AtomicStringTable& table = AtomicStringTable::current();
             out.selfClosing = token.selfClosing;
             out.name = internedTagName(table, cache, token.data, out.tag);
             size_t count = token.attributes.size();
@@ -219,7 +220,7 @@ namespace {
             break;
         }
         case HTMLToken::DOCTYPE:
-            out.name = internedName(AtomicStringTable::current(), cache, token.data);
+            out.name = internedName(table, cache, token.data);
             out.doctype = token.doctype;
             token.doctype = nullptr;
             break;
@@ -233,9 +234,10 @@ namespace {
     bool pumpTokens(HTMLTokenizer& tokenizer, SegmentedTextInput& input, HTMLToken& token, HTMLTreeBuilder& builder)
     {
         HTMLTreeToken treeToken;
+        AtomicStringTable& table = AtomicStringTable::current();
         while (tokenizer.nextToken(input, token)) {
             treeToken.reset();
-            convertToken(token, treeToken, builder.atomCache());
+            convertToken(token, treeToken, builder.atomCache(), table);
             token.clear();
             bool endOfFile = treeToken.type == HTMLTreeToken::EndOfFile;
             builder.processToken(treeToken);
@@ -286,6 +288,7 @@ void HTMLParser::parse()
     m_running = true;
     HTMLParseHeapScope heapScope(m_input);
     HTMLTreeToken treeToken;
+    AtomicStringTable& table = AtomicStringTable::current();
     bool ended = false;
     while (!ended) {
         if (Element* script = m_builder.takeScriptToProcess()) {
@@ -297,7 +300,7 @@ void HTMLParser::parse()
         if (!m_tokenizer.nextToken(m_input, m_token))
             break;
         treeToken.reset();
-        convertToken(m_token, treeToken, m_builder.atomCache());
+        convertToken(m_token, treeToken, m_builder.atomCache(), table);
         m_token.clear();
         ended = treeToken.type == HTMLTreeToken::EndOfFile;
         m_builder.processToken(treeToken);
