@@ -27,6 +27,12 @@ class HTMLAtomCache {
 public:
     // The longest text the cache holds.
     static constexpr size_t maximumLength = 32;
+    // The longest numbered text that callers still share through the
+    // cache. Longer ones (row numbers, "Item 17", link targets and ids such
+    // as "/item/4711") rarely repeat: each would miss, fill a slot and push
+    // out a text that does repeat, so callers make plain strings of them.
+    // Short numbers (counts, sizes, cell numbers) do repeat.
+    static constexpr size_t maximumLengthWithDigits = 3;
 
     HTMLAtomCache() = default;
     HTMLAtomCache(const HTMLAtomCache&) = delete;

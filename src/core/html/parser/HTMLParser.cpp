@@ -54,9 +54,8 @@ namespace {
     }
 
     // An attribute's value. Short ASCII values repeat across a page (class
-    // names, roles, link targets, sizes): they come from the cache, so the
-    // elements that carry one in a row share one string; the rest are plain
-    // copies.
+    // names, roles, sizes): they come from the cache, so the elements that
+    // carry one in a row share one string; the rest are plain copies.
     //
     // With classTable given (the value of a class attribute), a value of
     // printable ASCII without a space, which names one class, is the
@@ -89,6 +88,11 @@ namespace {
                 ascii = codePoints[i] < 0x80;
                 bytes[i] = static_cast<char>(codePoints[i]);
             }
+            // A value ending in a number (an id, a link target, a counter)
+            // is made as a plain string. Sizes and styles ("100%", "10px")
+            // repeat and are shared.
+            if (ascii && length > HTMLAtomCache::maximumLengthWithDigits && codePoints[length - 1] - '0' < 10)
+                return String::fromASCII(bytes, length);
             if (ascii)
                 return cache.share(bytes, length);
         }
@@ -158,9 +162,11 @@ namespace {
         std::vector<String*> m_slots;
     };
 
-    // Turns the tokenizer's record into the tree builder's token. The first of
-    // duplicate attributes wins, and attributes with empty names are dropped.
-    void convertToken(HTMLToken& token, HTMLTreeToken& out, HTMLAtomCache& cache)
+    // Turns the tokenizer's record into the tree builder's token, names
+    // interned in table (the current one, looked up once per run of tokens
+    // rather than per tag). The first of duplicate attributes wins, and
+    // attributes with empty names are dropped.
+    void convertToken(HTMLToken& token, HTMLTreeToken& out, HTMLAtomCache& cache, AtomicStringTable& table)
     {
         out.type = static_cast<HTMLTreeToken::Type>(token.type);
         switch (token.type) {
@@ -177,7 +183,6 @@ namespace {
             break;
         case HTMLToken::StartTag:
         case HTMLToken::EndTag: {
-            AtomicStringTable& table = AtomicStringTable::current();
             out.selfClosing = token.selfClosing;
             out.name = internedTagName(table, cache, token.data, out.tag);
             size_t count = token.attributes.size();
@@ -215,7 +220,7 @@ namespace {
             break;
         }
         case HTMLToken::DOCTYPE:
-            out.name = internedName(AtomicStringTable::current(), cache, token.data);
+            out.name = internedName(table, cache, token.data);
             out.doctype = token.doctype;
             token.doctype = nullptr;
             break;
@@ -229,9 +234,10 @@ namespace {
     bool pumpTokens(HTMLTokenizer& tokenizer, SegmentedTextInput& input, HTMLToken& token, HTMLTreeBuilder& builder)
     {
         HTMLTreeToken treeToken;
+        AtomicStringTable& table = AtomicStringTable::current();
         while (tokenizer.nextToken(input, token)) {
             treeToken.reset();
-            convertToken(token, treeToken, builder.atomCache());
+            convertToken(token, treeToken, builder.atomCache(), table);
             token.clear();
             bool endOfFile = treeToken.type == HTMLTreeToken::EndOfFile;
             builder.processToken(treeToken);
@@ -282,6 +288,7 @@ void HTMLParser::parse()
     m_running = true;
     HTMLParseHeapScope heapScope(m_input);
     HTMLTreeToken treeToken;
+    AtomicStringTable& table = AtomicStringTable::current();
     bool ended = false;
     while (!ended) {
         if (Element* script = m_builder.takeScriptToProcess()) {
@@ -293,7 +300,7 @@ void HTMLParser::parse()
         if (!m_tokenizer.nextToken(m_input, m_token))
             break;
         treeToken.reset();
-        convertToken(m_token, treeToken, m_builder.atomCache());
+        convertToken(m_token, treeToken, m_builder.atomCache(), table);
         m_token.clear();
         ended = treeToken.type == HTMLTreeToken::EndOfFile;
         m_builder.processToken(treeToken);

@@ -540,7 +540,8 @@ namespace {
 
     // Short ASCII runs repeat across a page (the white space between tags,
     // the words of table cells and list items): they come from the cache,
-    // so the text nodes that hold the same run share one string.
+    // so the text nodes that hold the same run share one string. Runs with
+    // digits past the cache's short numbers are made as plain strings.
     String* textNodeData(HTMLAtomCache& cache, const std::u32string& characters)
     {
         constexpr size_t internedTextLimit = HTMLAtomCache::maximumLength;
@@ -548,10 +549,15 @@ namespace {
         if (length <= internedTextLimit) {
             char bytes[internedTextLimit];
             bool ascii = true;
+            bool digits = false;
             for (size_t i = 0; i < length && ascii; ++i) {
-                ascii = characters[i] < 0x80;
-                bytes[i] = static_cast<char>(characters[i]);
+                char32_t c = characters[i];
+                ascii = c < 0x80;
+                digits |= c - '0' < 10;
+                bytes[i] = static_cast<char>(c);
             }
+            if (ascii && digits && length > HTMLAtomCache::maximumLengthWithDigits)
+                return String::fromASCII(bytes, length);
             if (ascii)
                 return cache.share(bytes, length);
         }
