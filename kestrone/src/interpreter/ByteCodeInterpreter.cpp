@@ -128,7 +128,7 @@ Value ByteCodeInterpreter::interpret(ExecutionState* state, ByteCodeBlock* block
     ProgramCounterScope publisher(state, &published.record);
     // Frames of the plain calls this run goes on with itself; a return in
     // one goes back to its caller in this run, and an exception leaving the
-    // run takes them off.
+    // run (or a throw a try part's DirectCatch takes) takes them off.
     InlineCallStack::RunScope inlineCalls;
     // A call reaching a script function through another callable, on its
     // way to its frame (see KESTRONE_ENTER_FORWARDED_FRAME).
@@ -212,14 +212,12 @@ Value ByteCodeInterpreter::interpret(ExecutionState* state, ByteCodeBlock* block
     }
 // A call of a bound function without bound arguments whose target is a
 // script function the loop would call itself, and `f.call(thisArgument,
-// ...)` of such a function f (not from a run that takes its callees' throws
-// as values, whose calls keep the native way).
+// ...)` of such a function f.
 #define KESTRONE_ENTER_FORWARDED_CALL(target, receiverValue, argc, argv, resultRegister, next)                        \
     if (target->isBoundFunctionObject()) {                                                                            \
         auto* bound = static_cast<BoundFunctionObject*>(target);                                                      \
         Object* boundTarget = bound->target();                                                                        \
-        if (!bound->boundArgumentCount() && boundTarget->isScriptFunctionObject()                                     \
-            && !ByteCodeInterpreter::takesCalleeThrows(state, publisher.previous())) {                                \
+        if (!bound->boundArgumentCount() && boundTarget->isScriptFunctionObject()) {                                  \
             auto* function = static_cast<ScriptFunctionObject*>(boundTarget);                                         \
             ByteCodeBlock* calleeBlock = loopFrameBlock(function);                                                    \
             if (calleeBlock) {                                                                                        \
@@ -228,7 +226,7 @@ Value ByteCodeInterpreter::interpret(ExecutionState* state, ByteCodeBlock* block
             }                                                                                                         \
         }                                                                                                             \
     } else if (receiverValue.isPointerValue() && receiverValue.asPointerValue()->isScriptFunctionObject()             \
-        && isBuiltinFunctionCall(target) && !ByteCodeInterpreter::takesCalleeThrows(state, publisher.previous())) {   \
+        && isBuiltinFunctionCall(target)) {                                                                           \
         auto* function = static_cast<ScriptFunctionObject*>(receiverValue.asPointerValue());                          \
         ByteCodeBlock* calleeBlock = loopFrameBlock(function);                                                        \
         if (calleeBlock) {                                                                                            \
@@ -245,8 +243,7 @@ Value ByteCodeInterpreter::interpret(ExecutionState* state, ByteCodeBlock* block
 #define KESTRONE_ENTER_FORWARDING_APPLY(recordBytes, thisArgument, resultRegister, next)                              \
     if (ScriptFunctionObject* function = ByteCodeInterpreter::forwardedApplyTarget(*state, recordBytes, registerFile)) { \
         ByteCodeBlock* calleeBlock = loopFrameBlock(function);                                                        \
-        if (calleeBlock                                                                                               \
-            && !ByteCodeInterpreter::takesCalleeThrows(state, publisher.previous())) {                                \
+        if (calleeBlock) {                                                                                            \
             KESTRONE_ENTER_FORWARDED_FRAME(function, calleeBlock, thisArgument, state->argc(), state->argv(),          \
                 resultRegister, next, nullptr, 0, nullptr, false)                                                     \
         }                                                                                                             \
