@@ -147,7 +147,8 @@ Value ScriptFunctionObject::prototypeProperty(ExecutionState& state)
     const StructureEntry* entries = own->propertyList();
     if (entries && own->propertyCount() > prototypeSlot) {
         const StructureEntry& entry = entries[prototypeSlot];
-        if (entry.key == StructureKey(prototypeName) && entry.attributes.isInlineWord()
+        // (An atom's key is its string's address tagged: compared inline.)
+        if (entry.key.isAtom() && entry.key.string() == prototypeName.string() && entry.attributes.isInlineWord()
             && !entry.attributes.isAccessorPair())
             return valueAt(prototypeSlot);
     }
