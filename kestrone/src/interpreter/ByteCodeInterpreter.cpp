@@ -9,6 +9,7 @@
 #include "parser/CodeBlockTree.h"
 #include "runtime/ArrayObject.h"
 #include "runtime/BoundFunctionObject.h"
+#include "runtime/ClassConstructorObject.h"
 #include "runtime/Context.h"
 #include "runtime/DeclarativeEnvironmentRecord.h"
 #include "runtime/ExecutionBudget.h"
@@ -24,6 +25,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <typeinfo>
 
 namespace Kestrone {
 
@@ -67,16 +69,26 @@ __attribute__((always_inline)) inline ByteCodeBlock* loopFrameBlock(ScriptFuncti
 // A call that goes through a native function first (Function.prototype.call)
 // names it as `through`: a native state of its own then stands between the
 // caller's and the callee's, as the native call would have made it (stack
-// traces show it), and it spends its step too.
+// traces show it), and it spends its step too. A construct names its
+// new.target (the function itself, or the class whose code it is: see
+// ClassConstructorObject::plainConstructorBody) and makes its receiver from
+// it.
 __attribute__((always_inline)) inline ExecutionState* setUpPlainFrame(ExecutionState* state,
     const ByteCodeInterpreter::RunningCode& published, Value* registerFile, InlineCallStack::Frame* frame,
-    ScriptFunctionObject* function, ByteCodeBlock* calleeBlock, bool construct, const Value& receiver, size_t argc,
+    ScriptFunctionObject* function, ByteCodeBlock* calleeBlock, Object* newTarget, const Value& receiver, size_t argc,
     Value* argv, Value* resultRegister, uint8_t* next, Object* through, size_t throughArgc, Value* throughArgv,
     bool throughStrict)
 {
     frame->block = calleeBlock;
     calleeBlock->enterFrame();
-    frame->constructed = construct ? function->createConstructReceiver(*state, function) : nullptr;
+    frame->constructed = nullptr;
+    if (newTarget) {
+        // A class's "prototype" is fixed: its instance's prototype needs no lookup.
+        frame->constructed = newTarget == function
+            ? function->createConstructReceiver(*state, function)
+            : Object::createWithInlineValues(*state, static_cast<ClassConstructorObject*>(newTarget)->prototypeObject(),
+                function->codeBlock()->constructedPropertyCount);
+    }
     ExecutionBudget::spend();
     ExecutionState* calleeParent = state;
     if (through) {
@@ -91,7 +103,7 @@ __attribute__((always_inline)) inline ExecutionState* setUpPlainFrame(ExecutionS
     frame->result = resultRegister;
     frame->callerNext = next;
     LexicalEnvironment* environment = frame->call.setUp(*state, function, calleeBlock,
-        construct ? Value(frame->constructed) : receiver, argc, argv, construct ? function : nullptr, frame->registers());
+        newTarget ? Value(frame->constructed) : receiver, argc, argv, newTarget, frame->registers());
     ::new (&frame->state) ExecutionState(ExecutionState::forScriptCall(
         state->context(), environment, calleeParent, argc, argv, calleeBlock->hasFlag(ByteCodeBlock::StrictCode)));
     state->setProgramCounterSlot(&frame->callerCode.record);
@@ -150,12 +162,13 @@ Value ByteCodeInterpreter::interpret(ExecutionState* state, ByteCodeBlock* block
 // them) goes on here in a frame of the interpreter's stack; the caller's
 // program-counter slot shows the call record from the frame meanwhile.
 // The call spends a step of the budget as a native call does. A construct
-// makes its receiver first (`construct` is true: the function is its own
-// new.target) and its return answers through finishConstruct.
-#define KESTRONE_FILL_PLAIN_FRAME(frame, function, calleeBlock, construct, receiverValue, argc, argv, resultRegister,   \
+// makes its receiver first (`newTarget` is not null: the function itself,
+// or the class whose code it is) and its return answers through
+// finishConstruct.
+#define KESTRONE_FILL_PLAIN_FRAME(frame, function, calleeBlock, newTarget, receiverValue, argc, argv, resultRegister,   \
     next, through, throughArgc, throughArgv, throughStrict)                                                           \
     {                                                                                                                 \
-        state = setUpPlainFrame(state, published, registerFile, frame, function, calleeBlock, construct,              \
+        state = setUpPlainFrame(state, published, registerFile, frame, function, calleeBlock, newTarget,              \
             receiverValue, argc, argv, resultRegister, next, through, throughArgc, throughArgv, throughStrict);       \
         KESTRONE_GO_ON_IN_FRAME(frame, calleeBlock)                                                                   \
     }
@@ -169,10 +182,10 @@ Value ByteCodeInterpreter::interpret(ExecutionState* state, ByteCodeBlock* block
     KESTRONE_NEXT_INSTRUCTION();
 // The frame goes on the interpreter's stack when it has room (the first
 // call makes the stack); else the call takes the native way after this.
-#define KESTRONE_ENTER_PLAIN_FRAME(function, calleeBlock, construct, receiverValue, argc, argv, resultRegister, next)  \
+#define KESTRONE_ENTER_PLAIN_FRAME(function, calleeBlock, newTarget, receiverValue, argc, argv, resultRegister, next)  \
     InlineCallStack::Frame* frame = InlineCallStack::push(calleeBlock->totalRegisters() + 1);                         \
     if (__builtin_expect(frame != nullptr, 1))                                                                        \
-        KESTRONE_FILL_PLAIN_FRAME(frame, function, calleeBlock, construct, receiverValue, argc, argv, resultRegister,  \
+        KESTRONE_FILL_PLAIN_FRAME(frame, function, calleeBlock, newTarget, receiverValue, argc, argv, resultRegister,  \
             next, static_cast<Object*>(nullptr), 0, nullptr, false)                                                   \
     InlineCallStack::makeReady();
 
@@ -181,16 +194,31 @@ Value ByteCodeInterpreter::interpret(ExecutionState* state, ByteCodeBlock* block
         auto* function = static_cast<ScriptFunctionObject*>(target);                                                  \
         ByteCodeBlock* calleeBlock = loopFrameBlock(function);                                                        \
         if (calleeBlock) {                                                                                            \
-            KESTRONE_ENTER_PLAIN_FRAME(function, calleeBlock, false, receiverValue, argc, argv, resultRegister, next)  \
+            KESTRONE_ENTER_PLAIN_FRAME(function, calleeBlock, static_cast<Object*>(nullptr), receiverValue, argc, argv, \
+                resultRegister, next)                                                                                 \
         }                                                                                                             \
     }
+// A class whose `new` is a construct of its constructor code (see
+// ClassConstructorObject::plainConstructorBody) goes on in that code's frame
+// the same way, with the class as new.target.
 #define KESTRONE_ENTER_SCRIPT_CONSTRUCT(callee, argc, argv, resultRegister, next)                                     \
-    if (callee.isPointerValue() && callee.asPointerValue()->isScriptFunctionObject()) {                               \
-        auto* function = static_cast<ScriptFunctionObject*>(callee.asPointerValue());                                 \
-        ByteCodeBlock* calleeBlock = loopFrameBlock(function);                                                        \
-        if (calleeBlock                                                                                               \
-            && function->ScriptFunctionObject::isConstructor()) {                                                     \
-            KESTRONE_ENTER_PLAIN_FRAME(function, calleeBlock, true, Value(), argc, argv, resultRegister, next)        \
+    if (callee.isPointerValue()) {                                                                                    \
+        PointerValue* constructed = callee.asPointerValue();                                                          \
+        if (constructed->isScriptFunctionObject()) {                                                                  \
+            auto* function = static_cast<ScriptFunctionObject*>(constructed);                                         \
+            ByteCodeBlock* calleeBlock = loopFrameBlock(function);                                                    \
+            if (calleeBlock && function->ScriptFunctionObject::isConstructor()) {                                     \
+                KESTRONE_ENTER_PLAIN_FRAME(function, calleeBlock, static_cast<Object*>(function), Value(), argc, argv,  \
+                    resultRegister, next)                                                                             \
+            }                                                                                                         \
+        } else if (typeid(*constructed) == typeid(ClassConstructorObject)) {                                          \
+            auto* constructor = static_cast<ClassConstructorObject*>(constructed);                                    \
+            ScriptFunctionObject* body = constructor->plainConstructorBody();                                         \
+            ByteCodeBlock* calleeBlock = body ? loopFrameBlock(body) : nullptr;                                       \
+            if (calleeBlock) {                                                                                        \
+                KESTRONE_ENTER_PLAIN_FRAME(body, calleeBlock, static_cast<Object*>(constructor), Value(), argc, argv,  \
+                    resultRegister, next)                                                                             \
+            }                                                                                                         \
         }                                                                                                             \
     }
 
@@ -272,7 +300,7 @@ Value ByteCodeInterpreter::interpret(ExecutionState* state, ByteCodeBlock* block
 #include "interpreter/ByteCodeInterpreterHandlers.h"
 
 EnterForwardedFrame:
-    state = setUpPlainFrame(state, published, registerFile, forwarded.frame, forwarded.function, forwarded.block, false,
+    state = setUpPlainFrame(state, published, registerFile, forwarded.frame, forwarded.function, forwarded.block, nullptr,
         forwarded.receiver, forwarded.argc, forwarded.argv, forwarded.result, forwarded.next, forwarded.through,
         forwarded.throughArgc, forwarded.throughArgv, forwarded.throughStrict);
     KESTRONE_GO_ON_IN_FRAME(forwarded.frame, forwarded.block)
