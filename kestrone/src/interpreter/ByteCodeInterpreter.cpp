@@ -238,19 +238,42 @@ Value ByteCodeInterpreter::interpret(ExecutionState* state, ByteCodeBlock* block
         }                                                                                                             \
         InlineCallStack::makeReady();                                                                                 \
     }
-// A call of a bound function without bound arguments whose target is a
-// script function the loop would call itself, and `f.call(thisArgument,
-// ...)` of such a function f.
+// A bound function with bound arguments joins them and the given ones in
+// its frame, after the callee's register file: the callee's state shows them
+// as its arguments while the call runs, as the native way's joined copy.
+#define KESTRONE_ENTER_BOUND_FRAME(bound, calleeFunction, calleeBlock, argc, argv, resultRegister, next)               \
+    {                                                                                                                 \
+        size_t boundCount = bound->boundArgumentCount();                                                              \
+        size_t givenCount = (argc);                                                                                   \
+        size_t registerCount = calleeBlock->totalRegisters() + 1;                                                     \
+        InlineCallStack::Frame* frame = InlineCallStack::push(registerCount + boundCount + givenCount);               \
+        if (__builtin_expect(frame != nullptr, 1)) {                                                                  \
+            Value* joined = frame->registers() + registerCount;                                                       \
+            for (size_t index = 0; index < boundCount; index++)                                                       \
+                joined[index] = bound->boundArgument(index);                                                          \
+            Value* given = (argv);                                                                                    \
+            for (size_t index = 0; index < givenCount; index++)                                                       \
+                joined[boundCount + index] = given[index];                                                            \
+            forwarded = ForwardedCall { frame, calleeFunction, calleeBlock, bound->boundThis(), boundCount + givenCount, \
+                joined, resultRegister, next, nullptr, 0, nullptr, false };                                           \
+            goto EnterForwardedFrame;                                                                                 \
+        }                                                                                                             \
+        InlineCallStack::makeReady();                                                                                 \
+    }
+// A call of a bound function whose target is a script function the loop
+// would call itself, and `f.call(thisArgument, ...)` of such a function f.
 #define KESTRONE_ENTER_FORWARDED_CALL(target, receiverValue, argc, argv, resultRegister, next)                        \
     if (target->isBoundFunctionObject()) {                                                                            \
         auto* bound = static_cast<BoundFunctionObject*>(target);                                                      \
         Object* boundTarget = bound->target();                                                                        \
-        if (!bound->boundArgumentCount() && boundTarget->isScriptFunctionObject()) {                                  \
+        if (boundTarget->isScriptFunctionObject()) {                                                                  \
             auto* function = static_cast<ScriptFunctionObject*>(boundTarget);                                         \
             ByteCodeBlock* calleeBlock = loopFrameBlock(function);                                                    \
-            if (calleeBlock) {                                                                                        \
+            if (calleeBlock && !bound->boundArgumentCount()) {                                                        \
                 KESTRONE_ENTER_FORWARDED_FRAME(function, calleeBlock, bound->boundThis(), argc, argv, resultRegister,  \
                     next, nullptr, 0, nullptr, false)                                                                 \
+            } else if (calleeBlock) {                                                                                 \
+                KESTRONE_ENTER_BOUND_FRAME(bound, function, calleeBlock, argc, argv, resultRegister, next)             \
             }                                                                                                         \
         }                                                                                                             \
     } else if (receiverValue.isPointerValue() && receiverValue.asPointerValue()->isScriptFunctionObject()             \
@@ -309,6 +332,7 @@ EnterForwardedFrame:
 #undef KESTRONE_ENTER_FORWARDED_CALL
 #undef KESTRONE_ENTER_FORWARDING_APPLY
 #undef KESTRONE_ENTER_FORWARDED_FRAME
+#undef KESTRONE_ENTER_BOUND_FRAME
 #undef KESTRONE_FILL_PLAIN_FRAME
 #undef KESTRONE_GO_ON_IN_FRAME
 #undef KESTRONE_ENTER_SCRIPT_CONSTRUCT
