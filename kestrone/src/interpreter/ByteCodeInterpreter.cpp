@@ -9,6 +9,7 @@
 #include "parser/CodeBlockTree.h"
 #include "runtime/ArrayObject.h"
 #include "runtime/BoundFunctionObject.h"
+#include "runtime/ClassConstructorObject.h"
 #include "runtime/Context.h"
 #include "runtime/DeclarativeEnvironmentRecord.h"
 #include "runtime/ExecutionBudget.h"
@@ -24,6 +25,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <typeinfo>
 
 namespace Kestrone {
 
@@ -67,16 +69,26 @@ __attribute__((always_inline)) inline ByteCodeBlock* loopFrameBlock(ScriptFuncti
 // A call that goes through a native function first (Function.prototype.call)
 // names it as `through`: a native state of its own then stands between the
 // caller's and the callee's, as the native call would have made it (stack
-// traces show it), and it spends its step too.
+// traces show it), and it spends its step too. A construct names its
+// new.target (the function itself, or the class whose code it is: see
+// ClassConstructorObject::plainConstructorBody) and makes its receiver from
+// it.
 __attribute__((always_inline)) inline ExecutionState* setUpPlainFrame(ExecutionState* state,
     const ByteCodeInterpreter::RunningCode& published, Value* registerFile, InlineCallStack::Frame* frame,
-    ScriptFunctionObject* function, ByteCodeBlock* calleeBlock, bool construct, const Value& receiver, size_t argc,
+    ScriptFunctionObject* function, ByteCodeBlock* calleeBlock, Object* newTarget, const Value& receiver, size_t argc,
     Value* argv, Value* resultRegister, uint8_t* next, Object* through, size_t throughArgc, Value* throughArgv,
     bool throughStrict)
 {
     frame->block = calleeBlock;
     calleeBlock->enterFrame();
-    frame->constructed = construct ? function->createConstructReceiver(*state, function) : nullptr;
+    frame->constructed = nullptr;
+    if (newTarget) {
+        // A class's "prototype" is fixed: its instance's prototype needs no lookup.
+        frame->constructed = newTarget == function
+            ? function->createConstructReceiver(*state, function)
+            : Object::createWithInlineValues(*state, static_cast<ClassConstructorObject*>(newTarget)->prototypeObject(),
+                function->codeBlock()->constructedPropertyCount);
+    }
     ExecutionBudget::spend();
     ExecutionState* calleeParent = state;
     if (through) {
@@ -91,7 +103,7 @@ __attribute__((always_inline)) inline ExecutionState* setUpPlainFrame(ExecutionS
     frame->result = resultRegister;
     frame->callerNext = next;
     LexicalEnvironment* environment = frame->call.setUp(*state, function, calleeBlock,
-        construct ? Value(frame->constructed) : receiver, argc, argv, construct ? function : nullptr, frame->registers());
+        newTarget ? Value(frame->constructed) : receiver, argc, argv, newTarget, frame->registers());
     ::new (&frame->state) ExecutionState(ExecutionState::forScriptCall(
         state->context(), environment, calleeParent, argc, argv, calleeBlock->hasFlag(ByteCodeBlock::StrictCode)));
     state->setProgramCounterSlot(&frame->callerCode.record);
@@ -129,7 +141,7 @@ Value ByteCodeInterpreter::interpret(ExecutionState* state, ByteCodeBlock* block
     ProgramCounterScope publisher(state, &published.record);
     // Frames of the plain calls this run goes on with itself; a return in
     // one goes back to its caller in this run, and an exception leaving the
-    // run takes them off.
+    // run (or a throw a try part's DirectCatch takes) takes them off.
     InlineCallStack::RunScope inlineCalls;
     // A call reaching a script function through another callable, on its
     // way to its frame (see KESTRONE_ENTER_FORWARDED_FRAME).
@@ -148,12 +160,13 @@ Value ByteCodeInterpreter::interpret(ExecutionState* state, ByteCodeBlock* block
 // them) goes on here in a frame of the interpreter's stack; the caller's
 // program-counter slot shows the call record from the frame meanwhile.
 // The call spends a step of the budget as a native call does. A construct
-// makes its receiver first (`construct` is true: the function is its own
-// new.target) and its return answers through finishConstruct.
-#define KESTRONE_FILL_PLAIN_FRAME(frame, function, calleeBlock, construct, receiverValue, argc, argv, resultRegister,   \
+// makes its receiver first (`newTarget` is not null: the function itself,
+// or the class whose code it is) and its return answers through
+// finishConstruct.
+#define KESTRONE_FILL_PLAIN_FRAME(frame, function, calleeBlock, newTarget, receiverValue, argc, argv, resultRegister,   \
     next, through, throughArgc, throughArgv, throughStrict)                                                           \
     {                                                                                                                 \
-        state = setUpPlainFrame(state, published, registerFile, frame, function, calleeBlock, construct,              \
+        state = setUpPlainFrame(state, published, registerFile, frame, function, calleeBlock, newTarget,              \
             receiverValue, argc, argv, resultRegister, next, through, throughArgc, throughArgv, throughStrict);       \
         KESTRONE_GO_ON_IN_FRAME(frame, calleeBlock)                                                                   \
     }
@@ -167,10 +180,10 @@ Value ByteCodeInterpreter::interpret(ExecutionState* state, ByteCodeBlock* block
     KESTRONE_NEXT_INSTRUCTION();
 // The frame goes on the interpreter's stack when it has room (the first
 // call makes the stack); else the call takes the native way after this.
-#define KESTRONE_ENTER_PLAIN_FRAME(function, calleeBlock, construct, receiverValue, argc, argv, resultRegister, next)  \
+#define KESTRONE_ENTER_PLAIN_FRAME(function, calleeBlock, newTarget, receiverValue, argc, argv, resultRegister, next)  \
     InlineCallStack::Frame* frame = InlineCallStack::push(calleeBlock->totalRegisters() + 1);                         \
     if (__builtin_expect(frame != nullptr, 1))                                                                        \
-        KESTRONE_FILL_PLAIN_FRAME(frame, function, calleeBlock, construct, receiverValue, argc, argv, resultRegister,  \
+        KESTRONE_FILL_PLAIN_FRAME(frame, function, calleeBlock, newTarget, receiverValue, argc, argv, resultRegister,  \
             next, static_cast<Object*>(nullptr), 0, nullptr, false)                                                   \
     InlineCallStack::makeReady();
 
@@ -179,16 +192,31 @@ Value ByteCodeInterpreter::interpret(ExecutionState* state, ByteCodeBlock* block
         auto* function = static_cast<ScriptFunctionObject*>(target);                                                  \
         ByteCodeBlock* calleeBlock = loopFrameBlock(function);                                                        \
         if (calleeBlock) {                                                                                            \
-            KESTRONE_ENTER_PLAIN_FRAME(function, calleeBlock, false, receiverValue, argc, argv, resultRegister, next)  \
+            KESTRONE_ENTER_PLAIN_FRAME(function, calleeBlock, static_cast<Object*>(nullptr), receiverValue, argc, argv, \
+                resultRegister, next)                                                                                 \
         }                                                                                                             \
     }
+// A class whose `new` is a construct of its constructor code (see
+// ClassConstructorObject::plainConstructorBody) goes on in that code's frame
+// the same way, with the class as new.target.
 #define KESTRONE_ENTER_SCRIPT_CONSTRUCT(callee, argc, argv, resultRegister, next)                                     \
-    if (callee.isPointerValue() && callee.asPointerValue()->isScriptFunctionObject()) {                               \
-        auto* function = static_cast<ScriptFunctionObject*>(callee.asPointerValue());                                 \
-        ByteCodeBlock* calleeBlock = loopFrameBlock(function);                                                        \
-        if (calleeBlock                                                                                               \
-            && function->ScriptFunctionObject::isConstructor()) {                                                     \
-            KESTRONE_ENTER_PLAIN_FRAME(function, calleeBlock, true, Value(), argc, argv, resultRegister, next)        \
+    if (callee.isPointerValue()) {                                                                                    \
+        PointerValue* constructed = callee.asPointerValue();                                                          \
+        if (constructed->isScriptFunctionObject()) {                                                                  \
+            auto* function = static_cast<ScriptFunctionObject*>(constructed);                                         \
+            ByteCodeBlock* calleeBlock = loopFrameBlock(function);                                                    \
+            if (calleeBlock && function->ScriptFunctionObject::isConstructor()) {                                     \
+                KESTRONE_ENTER_PLAIN_FRAME(function, calleeBlock, static_cast<Object*>(function), Value(), argc, argv,  \
+                    resultRegister, next)                                                                             \
+            }                                                                                                         \
+        } else if (typeid(*constructed) == typeid(ClassConstructorObject)) {                                          \
+            auto* constructor = static_cast<ClassConstructorObject*>(constructed);                                    \
+            ScriptFunctionObject* body = constructor->plainConstructorBody();                                         \
+            ByteCodeBlock* calleeBlock = body ? loopFrameBlock(body) : nullptr;                                       \
+            if (calleeBlock) {                                                                                        \
+                KESTRONE_ENTER_PLAIN_FRAME(body, calleeBlock, static_cast<Object*>(constructor), Value(), argc, argv,  \
+                    resultRegister, next)                                                                             \
+            }                                                                                                         \
         }                                                                                                             \
     }
 
@@ -208,25 +236,46 @@ Value ByteCodeInterpreter::interpret(ExecutionState* state, ByteCodeBlock* block
         }                                                                                                             \
         InlineCallStack::makeReady();                                                                                 \
     }
-// A call of a bound function without bound arguments whose target is a
-// script function the loop would call itself, and `f.call(thisArgument,
-// ...)` of such a function f (not from a run that takes its callees' throws
-// as values, whose calls keep the native way).
+// A bound function with bound arguments joins them and the given ones in
+// its frame, after the callee's register file: the callee's state shows them
+// as its arguments while the call runs, as the native way's joined copy.
+#define KESTRONE_ENTER_BOUND_FRAME(bound, calleeFunction, calleeBlock, argc, argv, resultRegister, next)               \
+    {                                                                                                                 \
+        size_t boundCount = bound->boundArgumentCount();                                                              \
+        size_t givenCount = (argc);                                                                                   \
+        size_t registerCount = calleeBlock->totalRegisters() + 1;                                                     \
+        InlineCallStack::Frame* frame = InlineCallStack::push(registerCount + boundCount + givenCount);               \
+        if (__builtin_expect(frame != nullptr, 1)) {                                                                  \
+            Value* joined = frame->registers() + registerCount;                                                       \
+            for (size_t index = 0; index < boundCount; index++)                                                       \
+                joined[index] = bound->boundArgument(index);                                                          \
+            Value* given = (argv);                                                                                    \
+            for (size_t index = 0; index < givenCount; index++)                                                       \
+                joined[boundCount + index] = given[index];                                                            \
+            forwarded = ForwardedCall { frame, calleeFunction, calleeBlock, bound->boundThis(), boundCount + givenCount, \
+                joined, resultRegister, next, nullptr, 0, nullptr, false };                                           \
+            goto EnterForwardedFrame;                                                                                 \
+        }                                                                                                             \
+        InlineCallStack::makeReady();                                                                                 \
+    }
+// A call of a bound function whose target is a script function the loop
+// would call itself, and `f.call(thisArgument, ...)` of such a function f.
 #define KESTRONE_ENTER_FORWARDED_CALL(target, receiverValue, argc, argv, resultRegister, next)                        \
     if (target->isBoundFunctionObject()) {                                                                            \
         auto* bound = static_cast<BoundFunctionObject*>(target);                                                      \
         Object* boundTarget = bound->target();                                                                        \
-        if (!bound->boundArgumentCount() && boundTarget->isScriptFunctionObject()                                     \
-            && !ByteCodeInterpreter::takesCalleeThrows(state, publisher.previous())) {                                \
+        if (boundTarget->isScriptFunctionObject()) {                                                                  \
             auto* function = static_cast<ScriptFunctionObject*>(boundTarget);                                         \
             ByteCodeBlock* calleeBlock = loopFrameBlock(function);                                                    \
-            if (calleeBlock) {                                                                                        \
+            if (calleeBlock && !bound->boundArgumentCount()) {                                                        \
                 KESTRONE_ENTER_FORWARDED_FRAME(function, calleeBlock, bound->boundThis(), argc, argv, resultRegister,  \
                     next, nullptr, 0, nullptr, false)                                                                 \
+            } else if (calleeBlock) {                                                                                 \
+                KESTRONE_ENTER_BOUND_FRAME(bound, function, calleeBlock, argc, argv, resultRegister, next)             \
             }                                                                                                         \
         }                                                                                                             \
     } else if (receiverValue.isPointerValue() && receiverValue.asPointerValue()->isScriptFunctionObject()             \
-        && isBuiltinFunctionCall(target) && !ByteCodeInterpreter::takesCalleeThrows(state, publisher.previous())) {   \
+        && isBuiltinFunctionCall(target)) {                                                                           \
         auto* function = static_cast<ScriptFunctionObject*>(receiverValue.asPointerValue());                          \
         ByteCodeBlock* calleeBlock = loopFrameBlock(function);                                                        \
         if (calleeBlock) {                                                                                            \
@@ -243,8 +292,7 @@ Value ByteCodeInterpreter::interpret(ExecutionState* state, ByteCodeBlock* block
 #define KESTRONE_ENTER_FORWARDING_APPLY(recordBytes, thisArgument, resultRegister, next)                              \
     if (ScriptFunctionObject* function = ByteCodeInterpreter::forwardedApplyTarget(*state, recordBytes, registerFile)) { \
         ByteCodeBlock* calleeBlock = loopFrameBlock(function);                                                        \
-        if (calleeBlock                                                                                               \
-            && !ByteCodeInterpreter::takesCalleeThrows(state, publisher.previous())) {                                \
+        if (calleeBlock) {                                                                                            \
             KESTRONE_ENTER_FORWARDED_FRAME(function, calleeBlock, thisArgument, state->argc(), state->argv(),          \
                 resultRegister, next, nullptr, 0, nullptr, false)                                                     \
         }                                                                                                             \
@@ -273,7 +321,7 @@ Value ByteCodeInterpreter::interpret(ExecutionState* state, ByteCodeBlock* block
 #include "interpreter/ByteCodeInterpreterHandlers.h"
 
 EnterForwardedFrame:
-    state = setUpPlainFrame(state, published, registerFile, forwarded.frame, forwarded.function, forwarded.block, false,
+    state = setUpPlainFrame(state, published, registerFile, forwarded.frame, forwarded.function, forwarded.block, nullptr,
         forwarded.receiver, forwarded.argc, forwarded.argv, forwarded.result, forwarded.next, forwarded.through,
         forwarded.throughArgc, forwarded.throughArgv, forwarded.throughStrict);
     KESTRONE_GO_ON_IN_FRAME(forwarded.frame, forwarded.block)
@@ -282,6 +330,7 @@ EnterForwardedFrame:
 #undef KESTRONE_ENTER_FORWARDED_CALL
 #undef KESTRONE_ENTER_FORWARDING_APPLY
 #undef KESTRONE_ENTER_FORWARDED_FRAME
+#undef KESTRONE_ENTER_BOUND_FRAME
 #undef KESTRONE_FILL_PLAIN_FRAME
 #undef KESTRONE_GO_ON_IN_FRAME
 #undef KESTRONE_ENTER_SCRIPT_CONSTRUCT

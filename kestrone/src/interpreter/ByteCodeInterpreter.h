@@ -52,6 +52,9 @@ public:
         ProgramCounterScope(ExecutionState* state, uint8_t** slot);
         ~ProgramCounterScope();
         uint8_t** previous() const { return m_previous; }
+        // The state the run started on (calls the run goes on with itself
+        // run on states of their own).
+        ExecutionState* state() const { return m_state; }
 
     private:
         ExecutionState* m_state;
@@ -83,8 +86,10 @@ public:
     // of plain calls with no native unwinding.
     static ExecutionState* s_throwTaker;
     static ExecutionState* s_throwGiver;
-    // Whether the run whose previous program-counter slot is `previousSlot`
-    // takes the throws of the script functions it calls as values.
+    // Whether the run that started on `state` with the previous
+    // program-counter slot `previousSlot` takes the throws of the script
+    // functions it calls as values. Such a run gives a throw in any of the
+    // calls it goes on with itself to the part's DirectCatch too.
     static bool takesCalleeThrows(ExecutionState* state, uint8_t** previousSlot)
     {
         if (s_throwGiver == state && !previousSlot)

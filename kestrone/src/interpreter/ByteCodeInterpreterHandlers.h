@@ -947,8 +947,10 @@ KESTRONE_DEFINE_OPCODE(JumpOnEquality)
 
 // Calls --------------------------------------------------------------------
 
-// A call that takes its callee's throw as a value (see s_throwTaker) ends
-// this run with the empty value when the callee gave one.
+// A run that takes its callees' throws as values (see s_throwTaker) goes on
+// with the calls it can take itself as any run does (a throw in them reaches
+// the Throw handler below); a script function it calls the native way gives
+// its throw back as a value, and the run then ends with the empty value.
 #define KESTRONE_CALL_HANDLER(Name, receiverValue)                                                                   \
     KESTRONE_DEFINE_OPCODE(Name)                                                                                      \
     {                                                                                                                 \
@@ -957,7 +959,13 @@ KESTRONE_DEFINE_OPCODE(JumpOnEquality)
         if (!callee.isPointerValue())                                                                                 \
             ByteCodeInterpreter::throwCalleeIsNotAFunction(*state);                                                   \
         PointerValue* target = callee.asPointerValue();                                                               \
-        if (__builtin_expect(ByteCodeInterpreter::takesCalleeThrows(state, publisher.previous()), 0)                  \
+        KESTRONE_ENTER_SCRIPT_CALL(target, receiverValue, record->argumentCount,                                      \
+            &KESTRONE_REGISTER(record->firstArgument), &KESTRONE_REGISTER(record->dst),                               \
+            programCounter + Record::Name::size);                                                                     \
+        KESTRONE_ENTER_FORWARDED_CALL(target, receiverValue, record->argumentCount,                                   \
+            &KESTRONE_REGISTER(record->firstArgument), &KESTRONE_REGISTER(record->dst),                               \
+            programCounter + Record::Name::size);                                                                     \
+        if (__builtin_expect(ByteCodeInterpreter::takesCalleeThrows(publisher.state(), publisher.previous()), 0)      \
             && target->isScriptFunctionObject()) {                                                                    \
             ByteCodeInterpreter::s_throwTaker = state;                                                                \
             Value result = target->call(*state, receiverValue, record->argumentCount,                                 \
@@ -967,12 +975,6 @@ KESTRONE_DEFINE_OPCODE(JumpOnEquality)
             KESTRONE_REGISTER(record->dst) = result;                                                                  \
             KESTRONE_ADVANCE(Name);                                                                                   \
         }                                                                                                             \
-        KESTRONE_ENTER_SCRIPT_CALL(target, receiverValue, record->argumentCount,                                      \
-            &KESTRONE_REGISTER(record->firstArgument), &KESTRONE_REGISTER(record->dst),                               \
-            programCounter + Record::Name::size);                                                                     \
-        KESTRONE_ENTER_FORWARDED_CALL(target, receiverValue, record->argumentCount,                                   \
-            &KESTRONE_REGISTER(record->firstArgument), &KESTRONE_REGISTER(record->dst),                               \
-            programCounter + Record::Name::size);                                                                     \
         KESTRONE_REGISTER(record->dst)                                                                                \
             = target->call(*state, receiverValue, record->argumentCount, &KESTRONE_REGISTER(record->firstArgument)); \
         KESTRONE_ADVANCE(Name);                                                                                       \
@@ -1156,25 +1158,20 @@ KESTRONE_DEFINE_OPCODE(JumpOutOfNested)
     return Value(Value::EmptyValue);
 }
 
+// A throw in the run of a try or catch part, or in the outermost run of a
+// callee whose caller takes its throw, also from a call such a run goes on
+// with itself: the value goes to the part's DirectCatch and the run ends
+// (the calls' frames come off as it leaves). The stack trace is taken where
+// the throw is.
 KESTRONE_DEFINE_OPCODE(Throw)
 {
     KESTRONE_RECORD(Throw);
-    {
+    if (ByteCodeInterpreter::takesCalleeThrows(publisher.state(), publisher.previous())) {
         ByteCodeInterpreter::DirectCatch* directCatch = ByteCodeInterpreter::s_directCatch;
-        if (directCatch && directCatch->state == state && directCatch->callerSlot == publisher.previous()) {
-            state->context()->recordException(*state, KESTRONE_REGISTER(record->value));
-            *directCatch->thrown = KESTRONE_REGISTER(record->value);
-            directCatch->threw = true;
-            return Value(Value::EmptyValue);
-        }
-        // The outermost run of a callee whose caller takes its throw.
-        if (ByteCodeInterpreter::s_throwGiver == state && !publisher.previous()) {
-            directCatch = ByteCodeInterpreter::s_directCatch;
-            state->context()->recordException(*state, KESTRONE_REGISTER(record->value));
-            *directCatch->thrown = KESTRONE_REGISTER(record->value);
-            directCatch->threw = true;
-            return Value(Value::EmptyValue);
-        }
+        state->context()->recordException(*state, KESTRONE_REGISTER(record->value));
+        *directCatch->thrown = KESTRONE_REGISTER(record->value);
+        directCatch->threw = true;
+        return Value(Value::EmptyValue);
     }
     state->context()->throwException(*state, KESTRONE_REGISTER(record->value));
 }

@@ -301,6 +301,28 @@ Value ByteCodeInterpreter::slowBitNot(ExecutionState& state, const Value& value)
 
 Value ByteCodeInterpreter::slowInstanceof(ExecutionState& state, const Value& value, const Value& constructor)
 {
+    // Most tests: a script function without symbol keys of its own whose
+    // prototype is Function.prototype (its fixed Symbol.hasInstance answers
+    // OrdinaryHasInstance, see Value::instanceOf) and an object "prototype"
+    // in its slot. A primitive is no instance; an object's chain is walked
+    // here. Everything else takes the full operator.
+    if (constructor.isPointerValue() && constructor.asPointerValue()->isScriptFunctionObject()) {
+        auto* function = static_cast<ScriptFunctionObject*>(constructor.asPointerValue());
+        if (!function->structure()->hasSymbolKey()
+            && function->rawPrototype() == state.context()->globalObject()->functionPrototype(state)) {
+            if (!value.isObject())
+                return Value(false);
+            Value prototype = function->prototypeProperty(state);
+            if (prototype.isObject()) {
+                Object* walk = static_cast<Object*>(value.asPointerValue());
+                while ((walk = walk->getPrototypeObject(state))) {
+                    if (walk == prototype.asPointerValue())
+                        return Value(true);
+                }
+                return Value(false);
+            }
+        }
+    }
     return Value(value.instanceOf(state, constructor));
 }
 

@@ -23,6 +23,8 @@ public:
     Object* target() const { return m_target; }
     Value boundThis() const { return m_boundThis.toValue(); }
     size_t boundArgumentCount() const { return m_boundArgumentCount; }
+    // One of the bound arguments (index below boundArgumentCount()).
+    Value boundArgument(size_t index) const { return m_boundArguments[index].toValue(); }
 
     // The this value given to the bound function is not used.
     Value call(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv) override;

@@ -54,6 +54,15 @@ public:
     static Value superCall(ExecutionState& state, size_t argc, Value* argv);
 
     Object* prototypeObject() const { return m_prototypeObject; }
+    // The constructor code a `new` of this class may run as a construct of
+    // that code with the class as new.target (the instance made from the
+    // class's "prototype", the code's object result or else the instance
+    // answered): that of a base class with no instance fields or private
+    // methods to define first; null otherwise.
+    ScriptFunctionObject* plainConstructorBody() const
+    {
+        return !m_isDerived && m_instanceFields.empty() ? m_body : nullptr;
+    }
     // The class's text from `class` through its closing brace (what
     // Function.prototype.toString shows), or null.
     String* sourceText() const { return m_sourceText; }

@@ -241,6 +241,15 @@ TEST_F(BuiltinFunction, HasInstanceAndInstanceof)
           "(2 instanceof H) + ':' + (new H() instanceof H)",
             "true:false" },
         { "function N() {} Object.setPrototypeOf(N, null); new N() instanceof N", "true" },
+        // Primitives are no instances before "prototype" is read; an
+        // object's chain is walked through every [[GetPrototypeOf]].
+        { "var F = function () {}; F.prototype = 1; [1 instanceof F, 'x' instanceof F, null instanceof F].join()",
+            "false,false,false" },
+        { "function P() {} function Q() {} Q.prototype = Object.create(P.prototype); var q = new Q(), t = 0;"
+          "var p = new Proxy({}, { getPrototypeOf() { t++; return Q.prototype } });"
+          "[q instanceof P, q instanceof Q, p instanceof P, t, Object.create(null) instanceof P, {} instanceof P,"
+          " P.prototype instanceof P].join()",
+            "true,true,true,1,false,false,false" },
         // Another own symbol key first, the handler added later.
         { "function S() {} S[Symbol.iterator] = 1; var s = new S(), r = [s instanceof S, 1 instanceof S];"
           "Object.defineProperty(S, Symbol.hasInstance, { value: function (v) { return v === 1 } });"

@@ -79,6 +79,56 @@ TEST_F(CallsAndConstruction, ThrowsLeavingCalledFunctions)
     expectAll(cases, std::size(cases));
 }
 
+// Calls made from a try or catch part run in the loop's own frames like
+// other calls, and a throw in them, however deep, comes back to the part as
+// a value: the part's registers and the calls after it as before, a catch
+// part's throw reaching the statement around it and its finally part, a
+// construct's throw, throws through `call`, bound functions and
+// `apply(x, arguments)`, callees that take the native way (their own try
+// statements) calling plain functions in turn, generators and async
+// functions pausing inside try parts, and runaway recursion a RangeError.
+TEST_F(CallsAndConstruction, ThrowsFromCallsOfTryParts)
+{
+    static const Case cases[] = {
+        { "function t(n){ if (!n) throw 'x'; return t(n - 1) + 1 } function k(){ return 'k' }"
+          " function c(d){ var a = 'a', r; try { r = t(d) } catch (e) { r = e + a } return r + k() + a }"
+          " function ok(d){ try { return t.length + k() } catch (e) { return 'no' } }"
+          " [c(3), c(0), c(40), ok(), c(1)].join()",
+            "xaka,xaka,xaka,1k,xaka" },
+        { "function t(v){ throw v } function k(v){ return v + 1 } var r = '';"
+          " try { try { throw 1 } catch (e) { r += k(e); t(e + 5) } } catch (e) { r += e }"
+          " try { try { t(2) } finally { r += 'f' + k(2) } } catch (e) { r += e }"
+          " try { try { t(3) } catch (e) { r += e; t(e + 1) } finally { r += 'f' } } catch (e) { r += e } r",
+            "26f323f4" },
+        { "function T(v){ if (v) throw new Error('ctor' + v); this.v = 'ok' } function U(v){ return new T(v) } var r = [];"
+          " for (var i = 0; i < 3; i++) { try { r.push(new T(i & 1).v); r.push(U(i).v) } catch (e) { r.push(e.message) } }"
+          " r.join()",
+            "ok,ok,ctor1,ok,ctor2" },
+        { "function t(n, f){ if (!n) { if (f) throw 'deep'; return 0 } return t.call(null, n - 1, f) + 1 }"
+          " var bt = t.bind(null); function via(){ return t.apply(null, arguments) } var r = [];"
+          " try { r.push(bt(3)); bt(3, 1) } catch (e) { r.push(e) }"
+          " try { r.push(via(2)); via(2, 1) } catch (e) { r.push(e) }"
+          " try { r.push(t.call(null, 1)); t.call(null, 4, 1) } catch (e) { r.push(e) } r.join()",
+            "3,deep,2,deep,1,deep" },
+        { "function t(v){ throw v } function e2(){ return 'e' } function g(v){ try { e2() } finally {} return t(v) + 1 }"
+          " function h(v){ return g(v) } function m(v){ return h(v) + 'm' } var r = '';"
+          " try { h(1) } catch (e) { r += e } try { m(2) } catch (e) { r += e }"
+          " function g2(v){ try { return t(v) } catch (e) { return 'g' + e } } try { r += g2(3) } catch (e) { r += 'no' }"
+          " function g3(v){ try { t(v) } catch (e) { return h(v + 1) } } try { g3(4) } catch (e) { r += e } r",
+            "12g35" },
+        { "function t(v){ if (v > 1) throw v; return v }"
+          " function* g(){ for (var i = 0; i < 4; i++) { try { yield t(i) } catch (e) { yield 'c' + e } } } [...g()].join()",
+            "0,1,c2,c3" },
+        { "function r(){ r() } var s = []; try { r() } catch (e) { s.push(e instanceof RangeError) }"
+          " function ok(n){ return n ? ok(n - 1) + 1 : 0 } try { r() } catch (e) { s.push(ok(100)) } s.join()",
+            "true,100" },
+    };
+    expectAll(cases, std::size(cases));
+    EXPECT_EQ(runJobs("function t(v){ if (v > 1) throw v; return v } (async function(){ for (var i = 0; i < 4; i++)"
+                      " { try { await null; log.push(t(i)) } catch (e) { log.push('c' + e) } } })()"),
+        "0,1,c2,c3");
+}
+
 TEST_F(CallsAndConstruction, OptionalCalls)
 {
     static const Case cases[] = {

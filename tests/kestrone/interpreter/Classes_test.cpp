@@ -40,6 +40,39 @@ TEST_F(Classes, MembersAndConstruction)
     expectAll(cases, std::size(cases));
 }
 
+// `new` of a base class without fields runs its constructor code in the
+// interpreter loop's own frame, as `new` of a plain function does: the
+// instance from the class's prototype, new.target the class, an object the
+// code returns instead, throws reaching the caller's catch, the native way
+// beside it for derived classes, fields and private methods, recursion past
+// the loop's frames and back, and runaway recursion a RangeError.
+TEST_F(Classes, ConstructsTheLoopRunsItself)
+{
+    static const Case cases[] = {
+        { "class A { constructor(x) { this.x = x; this.t = new.target === A } get g() { return this.x + 1 } } var r = [];"
+          " for (var i = 0; i < 3; i++) { var a = new A(i); r.push(a.x + a.g, a.t, Object.getPrototypeOf(a) === A.prototype) }"
+          " r.join()",
+            "1,true,true,3,true,true,5,true,true" },
+        { "class R { constructor(o) { return o } } class D {} [new R({ k: 1 }).k, new R(5) instanceof R, new D() instanceof D]"
+          ".join()",
+            "1,true,true" },
+        { "class T { constructor(v) { if (v) throw new Error('t' + v); this.v = 'ok' } } var r = [];"
+          " for (var i = 0; i < 3; i++) { try { r.push(new T(i & 1).v) } catch (e) { r.push(e.message) } } r.join()",
+            "ok,t1,ok" },
+        { "class H { constructor(x) { this.x = x; this.t = new.target } } class B extends H { constructor(x) { super(x * 2) } }"
+          " class F { f = 3; constructor() { this.y = this.f + 1 } } class P { #p = 5; constructor() { this.q = this.#p } }"
+          " var b = new B(2); [b.x, b.t === B, new F().y, new P().q].join()",
+            "4,true,4,5" },
+        { "class Args { constructor(a, b) { this.s = a + ':' + b + ':' + arguments.length } } [new Args(1).s, new Args(1, 2, 3).s]"
+          ".join()",
+            "1:undefined:1,1:2:3" },
+        { "class Rec { constructor(n) { this.n = n ? new Rec(n - 1).n + 1 : 0 } } new Rec(5000).n", "5000" },
+        { "class Deep { constructor() { new Deep() } } try { new Deep() } catch (e) { e instanceof RangeError }", "true" },
+        { "class C { constructor() {} } try { C() } catch (e) { e.message }", "Class constructor C cannot be invoked without 'new'" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
 TEST_F(Classes, FieldsAndStaticBlocksRunInOrder)
 {
     static const Case cases[] = {

@@ -358,12 +358,12 @@ TEST_F(ScriptFunctions, CallsTheLoopRunsItself)
 }
 
 // Calls that reach a plain script function through Function.prototype.call,
-// a bound function without bound arguments, or `apply(x, arguments)`
-// passing a call's own arguments on run in the loop's frames too: receivers
-// and arguments as the native ways give them, bound functions with bound
-// arguments beside them, throws from several such calls deep reaching a
-// caller's catch, the native `call` frame still in stack traces, recursion
-// past the loop's frames and back, and runaway recursion a RangeError.
+// a bound function, or `apply(x, arguments)` passing a call's own arguments
+// on run in the loop's frames too: receivers and arguments as the native
+// ways give them (bound arguments before the given ones), throws from
+// several such calls deep reaching a caller's catch, the native `call` frame
+// still in stack traces, recursion past the loop's frames and back, and
+// runaway recursion a RangeError.
 TEST_F(ScriptFunctions, ForwardedCallsTheLoopRunsItself)
 {
     const std::string manyLocals = thirtyLocals();
@@ -385,12 +385,23 @@ TEST_F(ScriptFunctions, ForwardedCallsTheLoopRunsItself)
         { "function r(){ r.call() } r()", "RangeError: Maximum call stack size exceeded" },
         { "var rb = function(){ rb() }.bind(null); rb()", "RangeError: Maximum call stack size exceeded" },
         { "function ra(){ ra.apply(this, arguments) } ra(1)", "RangeError: Maximum call stack size exceeded" },
+        { "function bf(a, b, c){ return [this.k, a, b, c].join('/') } function bs(x){ 'use strict'; return typeof this + x }"
+          " function bu(x){ return arguments.length + x } var bo = { k: 1 }, h1 = bf.bind(bo, 9), h2 = bf.bind(bo, 8, 7);"
+          " [h1(), h1(7, 6, 5), h2(6), bf.bind(null, 1, 2, 3)(4), bs.bind(5, 'a')(), bs.bind(undefined, 'b')(),"
+          " bu.bind(null, 1)(2, 3)].join()",
+            "1/9//,1/9/7/6,1/8/7/6,/1/2/3,numbera,undefinedb,4" },
+        { "function bt(n, f){ if (!n) { if (f) throw 'deep'; return 0 } return bt1(n - 1, f) + 1 } var bt1 = bt.bind(null);"
+          " var bt3 = bt.bind(null, 3), r = []; try { r.push(bt3()); bt3(1) } catch (e) { r.push(e) } r.join()",
+            "3,deep" },
+        { "var rbb = function(n){ rbb1(n) }, rbb1 = rbb.bind(null, 1); rbb1()",
+            "RangeError: Maximum call stack size exceeded" },
     };
     expectAll(cases, std::size(cases));
     EXPECT_EQ(run("function d(n){ " + manyLocals + "; return n ? d.call(null, n - 1) + 1 : 0 }"
                   " var bd = function(n){ " + manyLocals + "; return n ? bd(n - 1) + 1 : 0 }.bind(null);"
-                  " d(3000) + bd(3000)"),
-        "6000");
+                  " var ba = function(x, n){ " + manyLocals + "; return n ? ba(n - 1) + x : 0 }.bind(null, 1);"
+                  " d(3000) + bd(3000) + ba(3000)"),
+        "9000");
 }
 
 // Values only the frames of the loop's own calls hold survive collections
