@@ -2,6 +2,7 @@
 
 #include "binding/ScriptBindingInstance.h"
 #include "kestrone/ObjectRef.h"
+#include "platform/logging/Assertions.h"
 
 namespace Quendril {
 
@@ -14,6 +15,13 @@ Kestrone::ObjectRef* ScriptWrappable::createScriptObject()
         return nullptr;
     initScriptWrappable(instance, this);
     return storedScriptObject();
+}
+
+ScriptWrapperRecord* ScriptWrappable::makeWrapperRecord()
+{
+    // Only a class that keeps its own value in the word gets here, and it
+    // makes its own record.
+    RELEASE_ASSERT_NOT_REACHED();
 }
 
 void ScriptWrappable::initWrapper(

@@ -6,6 +6,9 @@
 // so a node keeps its wrapper with its other rarely set members and pays no
 // word of its own for it. Wrappers are never replaced, so constructing a
 // native object costs no script work and most objects never get a wrapper.
+// While an object has neither wrapper nor record, a subclass may keep a
+// value of its own in the word (tagged with 3, also counted as a reference):
+// the wrapper's creation then asks the subclass for a record to hold both.
 //
 // The virtual table starts with one brand check per web interface, in
 // interface-number order (generated from WebInterfaces.txt); a class answers
@@ -93,17 +96,40 @@ protected:
     // Stores a wrapper made elsewhere (the window stores its global object).
     void setScriptObject(Kestrone::ObjectRef* object)
     {
+        if ((m_word & ownValueTag) == ownValueTag)
+            setWrapperRecord(makeWrapperRecord());
         if (ScriptWrapperRecord* record = wrapperRecord())
             record->scriptObject = object;
         else
             m_word = reinterpret_cast<uintptr_t>(object);
     }
+    // The record that takes over the word when a wrapper is stored while
+    // the word holds the subclass's own value: only a subclass that keeps
+    // one (setOwnValue) is asked, and moves its value into the record.
+    virtual ScriptWrapperRecord* makeWrapperRecord();
 
     // The subclass's record, null while it has none.
     ScriptWrapperRecord* wrapperRecord() const
     {
-        return (m_word & 1) ? reinterpret_cast<ScriptWrapperRecord*>(m_word - 1) : nullptr;
+        return (m_word & ownValueTag) == 1 ? reinterpret_cast<ScriptWrapperRecord*>(m_word - 1)
+                                           : nullptr;
     }
+    // The subclass's own value (a collected block's address), null while the
+    // word holds a wrapper or a record or nothing.
+    void* ownValue() const
+    {
+        return (m_word & ownValueTag) == ownValueTag ? reinterpret_cast<void*>(m_word - ownValueTag)
+                                                     : nullptr;
+    }
+    // Keeps value in the word: only while the object has neither wrapper
+    // nor record. Null empties the word.
+    void setOwnValue(void* value)
+    {
+        m_word = value ? reinterpret_cast<uintptr_t>(value) | ownValueTag : 0;
+    }
+    // The word as it stands, for a subclass's decoding in one read.
+    uintptr_t wrapperWord() const { return m_word; }
+    static constexpr uintptr_t ownValueTag = 3;
     // Hangs record on the word in place of the wrapper or the record held
     // so far; the wrapper moves into it.
     void setWrapperRecord(ScriptWrapperRecord* record)
@@ -115,13 +141,17 @@ protected:
 private:
     Kestrone::ObjectRef* storedScriptObject() const
     {
-        if (m_word & 1)
-            return reinterpret_cast<ScriptWrapperRecord*>(m_word - 1)->scriptObject;
+        if (m_word & 1) {
+            return (m_word & ownValueTag) == 1
+                ? reinterpret_cast<ScriptWrapperRecord*>(m_word - 1)->scriptObject
+                : nullptr;
+        }
         return reinterpret_cast<Kestrone::ObjectRef*>(m_word);
     }
     Kestrone::ObjectRef* createScriptObject();
 
-    // Null, the wrapper, or a subclass's record plus one.
+    // Null, the wrapper, a subclass's record plus one, or a subclass's own
+    // value plus three.
     uintptr_t m_word;
 };
 

@@ -6,17 +6,20 @@
 
 namespace Quendril {
 
-Window* DocumentHoldable::window() const { return m_document ? m_document->window() : nullptr; }
-
-WebView* DocumentHoldable::webView() const
+Window* DocumentHoldable::windowOf(Document* document)
 {
-    Window* owner = window();
+    return document ? document->window() : nullptr;
+}
+
+WebView* DocumentHoldable::webViewOf(Document* document)
+{
+    Window* owner = windowOf(document);
     return owner && owner->browsingContext() ? owner->browsingContext()->webView() : nullptr;
 }
 
-Quendril* DocumentHoldable::quendril() const
+Quendril* DocumentHoldable::quendrilOf(Document* document)
 {
-    WebView* view = webView();
+    WebView* view = webViewOf(document);
     return view ? view->engine() : nullptr;
 }
 

@@ -19,9 +19,15 @@ public:
 
     Document* document() const { return m_document; }
     // Null when the document has no window (or the window no view).
-    Window* window() const;
-    WebView* webView() const;
-    Quendril* quendril() const;
+    Window* window() const { return windowOf(m_document); }
+    WebView* webView() const { return webViewOf(m_document); }
+    Quendril* quendril() const { return quendrilOf(m_document); }
+
+    // The same through a document (null gives null), for objects that reach
+    // their document otherwise (nodes).
+    static Window* windowOf(Document*);
+    static WebView* webViewOf(Document*);
+    static Quendril* quendrilOf(Document*);
 
 protected:
     Document* m_document;

@@ -57,19 +57,19 @@ bool isASCII(const String* string)
     return true;
 }
 
-// The document's shared record of name, or a record of its own without a
-// document.
+// The document's shared record of name, or the record of the table of
+// elements without a document.
 const QualifiedName* sharedNameRecord(Document* document, const QualifiedName& name)
 {
-    return document ? document->elementNames().find(name) : ElementNameTable::newRecord(name);
+    return document ? document->elementNames().find(name) : ElementNameTable::documentless().find(name);
 }
 
 } // namespace
 
 Element::Element(Document* document, const QualifiedName& name)
     : ContainerNode(document)
-    , m_tagName(sharedNameRecord(document, name))
 {
+    m_subclassValue = nameTableOf(document).numberOf(name);
 }
 
 NamedElement::NamedElement(Document* document, const QualifiedName& name)
@@ -79,13 +79,13 @@ NamedElement::NamedElement(Document* document, const QualifiedName& name)
 
 bool Element::isHTMLElementInHTMLDocument() const
 {
-    return m_tagName->namespaceURI() == htmlNamespaceURI() && document()
+    return nameRecord()->namespaceURI() == htmlNamespaceURI() && document()
         && document()->isHTMLDocument();
 }
 
 String* Element::tagName() const
 {
-    String* name = m_tagName->toString();
+    String* name = nameRecord()->toString();
     return isHTMLElementInHTMLDocument() ? name->toUpperCaseASCII() : name;
 }
 
@@ -154,11 +154,11 @@ Node* Element::cloneNodeShallow() const
 {
     Element* copy;
     if (isHTMLElement())
-        copy = createHTMLElement(document(), *m_tagName);
+        copy = createHTMLElement(document(), tagQName());
     else if (isSVGElement())
-        copy = document()->createSVGElement(*m_tagName);
+        copy = document()->createSVGElement(tagQName());
     else
-        copy = new NamedElement(document(), *m_tagName);
+        copy = new NamedElement(document(), tagQName());
     // Each attribute is matched by its exact name: a text query for
     // xlink:href would also find a plain href copied before it and overwrite
     // its value.

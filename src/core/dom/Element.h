@@ -9,6 +9,7 @@
 #pragma once
 
 #include "core/dom/CollectedArray.h"
+#include "core/dom/Document.h"
 #include "core/dom/ElementAttributeStore.h"
 #include "core/dom/Node.h"
 #include "core/dom/QualifiedName.h"
@@ -56,8 +57,8 @@ public:
     NodeType nodeType() const override { return ElementNode; }
     // The tag name.
     String* nodeName() const override { return tagName(); }
-    String* prefix() const override { return m_tagName->prefix(); }
-    String* localName() const override { return m_tagName->localName(); }
+    String* prefix() const override { return nameRecord()->prefix(); }
+    String* localName() const override { return nameRecord()->localName(); }
     Node* firstChildForFrameTree() const override;
     // A copy with the same name (through the element factories) that gets
     // this element's attributes one by one.
@@ -106,8 +107,8 @@ public:
     // Whether the box clips on some axis with overflow scroll or auto.
     bool scrollsOnSomeAxis() const;
 
-    const QualifiedName& tagQName() const { return *m_tagName; }
-    String* namespaceURI() const { return m_tagName->namespaceURI(); }
+    const QualifiedName& tagQName() const { return *nameRecord(); }
+    String* namespaceURI() const { return nameRecord()->namespaceURI(); }
     // The qualified name, upper-cased for HTML elements of HTML documents.
     String* tagName() const;
     // In the HTML namespace and owned by an HTML document.
@@ -402,6 +403,12 @@ public:
     void moveNamedItemCounts(Document* from);
     // Gives the attached Attr nodes another owner document.
     void setAttrNodesDocument(Document*);
+    // Takes the number of the element's name in document's table, before
+    // the element moves there (Node::setDocument).
+    void takeNameNumberIn(Document* document)
+    {
+        m_subclassValue = nameTableOf(document).numberOf(tagQName());
+    }
 
 protected:
     Element(Document*, const QualifiedName&);
@@ -434,8 +441,16 @@ private:
     void installStyleAttributeProvider(size_t index);
     static String* styleAttributeValue(void* userData, const ElementAttribute&);
 
-    // A record shared by the elements of this name (ElementNameTable).
-    const QualifiedName* m_tagName;
+    // The record of the element's name: the number beside the flags is its
+    // place in the document's table (ElementNameTable).
+    const QualifiedName* nameRecord() const
+    {
+        return nameTableOf(document()).record(m_subclassValue);
+    }
+    static ElementNameTable& nameTableOf(Document* document)
+    {
+        return document ? document->elementNames() : ElementNameTable::documentless();
+    }
     ElementAttributeStore m_attributes;
 };
 

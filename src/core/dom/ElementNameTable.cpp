@@ -5,6 +5,7 @@
 
 #include <gc.h>
 
+#include <cstring>
 #include <new>
 
 namespace Quendril {
@@ -13,14 +14,26 @@ namespace {
 
     constexpr uint32_t initialCapacity = 64;
 
+    const QualifiedName* newRecord(const QualifiedName& name)
+    {
+        // A plain scanned block: the record's three strings stay alive with it.
+        void* block = GC_MALLOC(sizeof(QualifiedName));
+        RELEASE_ASSERT(block);
+        return new (block) QualifiedName(name);
+    }
+
 } // namespace
 
-const QualifiedName* ElementNameTable::newRecord(const QualifiedName& name)
+ElementNameTable& ElementNameTable::documentless()
 {
-    // A plain scanned block: the record's three strings stay alive with it.
-    void* block = GC_MALLOC(sizeof(QualifiedName));
-    RELEASE_ASSERT(block);
-    return new (block) QualifiedName(name);
+    // An uncollectable block: the collector scans no static data, and the
+    // table's arrays must stay reachable.
+    static ElementNameTable* table = [] {
+        void* block = GC_MALLOC_UNCOLLECTABLE(sizeof(ElementNameTable));
+        RELEASE_ASSERT(block);
+        return new (block) ElementNameTable;
+    }();
+    return *table;
 }
 
 size_t ElementNameTable::hashOf(const QualifiedName& name)
@@ -34,30 +47,31 @@ size_t ElementNameTable::hashOf(const QualifiedName& name)
     return static_cast<size_t>(hash);
 }
 
-const QualifiedName* ElementNameTable::find(const QualifiedName& name)
+uint32_t ElementNameTable::numberOf(const QualifiedName& name)
 {
-    const QualifiedName*& recent = m_recent[(reinterpret_cast<uintptr_t>(name.localName()) >> 4) % recentCount];
-    if (recent && *recent == name)
-        return recent;
-    recent = findInSlots(name);
-    return recent;
+    uint32_t& recent = m_recent[(reinterpret_cast<uintptr_t>(name.localName()) >> 4) % recentCount];
+    if (recent && *m_records[recent - 1] == name)
+        return recent - 1;
+    uint32_t number = findInSlots(name);
+    recent = number + 1;
+    return number;
 }
 
-const QualifiedName* ElementNameTable::findInSlots(const QualifiedName& name)
+uint32_t ElementNameTable::findInSlots(const QualifiedName& name)
 {
     if (m_count + 1 > m_capacity / 2)
         grow();
     size_t mask = m_capacity - 1;
     for (size_t slot = hashOf(name) & mask;; slot = (slot + 1) & mask) {
-        const QualifiedName* record = m_slots[slot];
-        if (!record) {
-            record = newRecord(name);
-            m_slots[slot] = record;
-            ++m_count;
-            return record;
+        uint32_t entry = m_slots[slot];
+        if (!entry) {
+            uint32_t number = m_count++;
+            m_records[number] = newRecord(name);
+            m_slots[slot] = number + 1;
+            return number;
         }
-        if (*record == name)
-            return record;
+        if (*m_records[entry - 1] == name)
+            return entry - 1;
     }
 }
 
@@ -65,19 +79,23 @@ void ElementNameTable::grow()
 {
     uint32_t capacity = m_capacity ? m_capacity * 2 : initialCapacity;
     RELEASE_ASSERT(capacity > m_capacity);
-    auto** slots = static_cast<const QualifiedName**>(GC_MALLOC(capacity * sizeof(QualifiedName*)));
+    // The slots hold numbers only; the records array keeps the records.
+    auto* slots = static_cast<uint32_t*>(GC_MALLOC_ATOMIC(capacity * sizeof(uint32_t)));
     RELEASE_ASSERT(slots);
+    memset(slots, 0, capacity * sizeof(uint32_t));
+    // Half the slots may be used, so as many records as that.
+    auto** records = static_cast<const QualifiedName**>(GC_MALLOC(capacity / 2 * sizeof(QualifiedName*)));
+    RELEASE_ASSERT(records);
     size_t mask = capacity - 1;
-    for (uint32_t i = 0; i < m_capacity; ++i) {
-        const QualifiedName* record = m_slots[i];
-        if (!record)
-            continue;
-        size_t slot = hashOf(*record) & mask;
+    for (uint32_t number = 0; number < m_count; ++number) {
+        records[number] = m_records[number];
+        size_t slot = hashOf(*records[number]) & mask;
         while (slots[slot])
             slot = (slot + 1) & mask;
-        slots[slot] = record;
+        slots[slot] = number + 1;
     }
     m_slots = slots;
+    m_records = records;
     m_capacity = capacity;
 }
 

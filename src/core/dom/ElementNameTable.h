@@ -1,8 +1,10 @@
 // The shared name records of a document's elements and attributes. An
-// element, and each of its attributes, holds one pointer to a record instead
-// of the three words of a name; elements and attributes of the same name
-// share the record. The table keeps every record it made for the document's
-// life, and moving an element to another document keeps its records.
+// element holds the number of its name's record in its document's table (32
+// bits beside its flags), and each of its attributes a pointer to a record,
+// instead of the three words of a name; elements and attributes of the same
+// name share the record. The table keeps every record it made for the
+// document's life; an element moving to another document takes the number
+// of its name in the new document's table, its attributes keep their records.
 #pragma once
 
 #include "core/dom/QualifiedName.h"
@@ -18,26 +20,39 @@ public:
     ElementNameTable(const ElementNameTable&) = delete;
     ElementNameTable& operator=(const ElementNameTable&) = delete;
 
+    // The number of the record equal to name, made and entered on first use.
+    uint32_t numberOf(const QualifiedName& name);
     // The record equal to name, made and entered on first use.
-    const QualifiedName* find(const QualifiedName& name);
+    const QualifiedName* find(const QualifiedName& name)
+    {
+        // The number first: making it may move the records array.
+        uint32_t number = numberOf(name);
+        return m_records[number];
+    }
+    // The record of a number numberOf gave.
+    const QualifiedName* record(uint32_t number) const { return m_records[number]; }
     size_t size() const { return m_count; }
 
-    // A record of its own for an element made without a document.
-    static const QualifiedName* newRecord(const QualifiedName& name);
+    // The table of elements made without a document (it lives as long as
+    // the engine).
+    static ElementNameTable& documentless();
 
 private:
     static size_t hashOf(const QualifiedName&);
-    const QualifiedName* findInSlots(const QualifiedName&);
+    uint32_t findInSlots(const QualifiedName&);
     void grow();
 
-    // Records found lately, one per local name's address bits: a page uses
-    // a few dozen names over and over, and a hit here skips the hash and
-    // the probe. Every entry is also in m_slots.
+    // Numbers found lately (plus one), one per local name's address bits: a
+    // page uses a few dozen names over and over, and a hit here skips the
+    // hash and the probe. Every entry is also in m_slots.
     static constexpr size_t recentCount = 32;
-    const QualifiedName* m_recent[recentCount] {};
-    // Open addressing, linear probing; a power-of-two count of slots, at
-    // most half of them used.
-    const QualifiedName** m_slots { nullptr };
+    uint32_t m_recent[recentCount] {};
+    // The records by number.
+    const QualifiedName** m_records { nullptr };
+    // Open addressing, linear probing over numbers plus one (0 is a free
+    // slot); a power-of-two count of slots, at most half of them used, and
+    // as many records.
+    uint32_t* m_slots { nullptr };
     uint32_t m_capacity { 0 };
     uint32_t m_count { 0 };
 };

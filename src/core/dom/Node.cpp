@@ -102,17 +102,46 @@ unsigned countElementChildren(const Node* node, bool& hasText)
 } // namespace
 
 Node::Node(Document* document)
-    : DocumentHoldable(document)
-    , m_flags(initialFlags)
+    : m_flags(initialFlags)
 {
+    setOwnValue(document);
+}
+
+void Node::storeDocument(Document* document)
+{
+    if (NodeSideRecord* record = sideRecord()) {
+        record->document = document;
+    } else if (hasScriptObject()) {
+        // A wrapper stored while the node had no document sits in the word
+        // alone; it moves into a record beside the document.
+        auto* made = new NodeSideRecord;
+        made->document = document;
+        setWrapperRecord(made);
+    } else {
+        setOwnValue(document);
+    }
+}
+
+void Node::setDocument(Document* document)
+{
+    if (isElement())
+        static_cast<Element*>(this)->takeNameNumberIn(document);
+    storeDocument(document);
+}
+
+ScriptWrapperRecord* Node::makeWrapperRecord()
+{
+    auto* made = new NodeSideRecord;
+    made->document = static_cast<Document*>(ownValue());
+    return made;
 }
 
 ExecutionContext* Node::executionContext() const
 {
-    return m_document ? m_document->executionContext() : nullptr;
+    return document() ? document()->executionContext() : nullptr;
 }
 
-Document* Node::ownerDocument() const { return isDocument() ? nullptr : m_document; }
+Document* Node::ownerDocument() const { return isDocument() ? nullptr : document(); }
 
 Element* Node::parentElement() const
 {
@@ -298,9 +327,9 @@ void Node::connectSubtree(Node* parent, Node* node)
 {
     for (Node* current = node; current; current = current->traverseNext(node)) {
         Node* up = current == node ? parent : current->m_parentNode;
-        if (current->m_document != up->m_document && !current->isDocument()) {
-            Document* oldDocument = current->m_document;
-            current->m_document = up->m_document;
+        Document* oldDocument = current->document();
+        if (oldDocument != up->document() && !current->isDocument()) {
+            current->setDocument(up->document());
             current->didMoveToNewDocument(oldDocument);
         }
         if (up->hasFlag(Connected)) {
@@ -367,7 +396,7 @@ void Node::didInsertChild(Node* child)
     hostChildrenChanged(this);
     if (isConnected()) {
         connectSubtree(this, child);
-        if (m_document && m_document->isRenderedInView()) {
+        if (document() && document()->isRenderedInView()) {
             setNeedsStyleRecalc(16);
             markSubtreeForStyle(child);
             childrenChangedForFrames();
@@ -438,13 +467,13 @@ Node* Node::removeChild(Node* child)
 {
     if (!child || child->m_parentNode != this)
         throwException(DOMException::NotFoundError, "Child's parent is not parent.");
-    if (child->frame() && child->m_document && child->m_document->isRenderedInView())
+    if (child->frame() && child->document() && child->document()->isRenderedInView())
         child->setNeedsFrameTreeRebuild();
-    if (m_document)
-        m_document->nodeWillBeRemoved(child);
+    if (document())
+        document()->nodeWillBeRemoved(child);
     ChildListMutationScope mutation(this);
     mutation.willRemoveChild(child);
-    if (m_document && m_document->hasObservedMutationKinds(mutationKindMask))
+    if (document() && document()->hasObservedMutationKinds(mutationKindMask))
         MutationObserverRegistration::addTransientRegistrations(this, child);
     unlink(child);
     child->m_previousSibling = nullptr;
@@ -505,7 +534,7 @@ Node* Node::parserAppendChild(Node* child)
 {
     linkBefore(child, nullptr);
     child->m_parentNode = this;
-    if (m_document && m_document->hasObservedMutationKinds(ObserveChildList)) {
+    if (document() && document()->hasObservedMutationKinds(ObserveChildList)) {
         ChildListMutationScope mutation(this);
         mutation.childAdded(child);
     }
@@ -515,7 +544,7 @@ Node* Node::parserAppendChild(Node* child)
     hostChildrenChanged(this);
     // The parser's document is shown only when a page is parsed into a
     // view: the common case asks no further.
-    if (m_document && m_document->isRenderedInView())
+    if (document() && document()->isRenderedInView())
         markSubtreeForStyle(child);
     return child;
 }
@@ -525,7 +554,7 @@ Node* Node::parserAppendChild(Node* child)
 // connected on its own, without the subtree walk. Anything else takes it.
 void Node::connectParserChild(Node* child)
 {
-    if (child->hasChildren() || child->m_document != m_document || child->hasFlag(HasRareMembers)) {
+    if (child->hasChildren() || child->document() != document() || child->hasFlag(HasRareMembers)) {
         connectSubtree(this, child);
         return;
     }
@@ -535,8 +564,8 @@ void Node::connectParserChild(Node* child)
 
 void Node::parserRemoveChild(Node* child)
 {
-    if (m_document)
-        m_document->nodeWillBeRemoved(child);
+    if (document())
+        document()->nodeWillBeRemoved(child);
     // A node shown while a script held the parser, now moved by it (a
     // misnested formatting element): its frames go with the rebuild of the
     // frames around it, so none stays behind pointing at it.
@@ -569,7 +598,7 @@ void Node::parserInsertBefore(Node* node, Node* child)
     hostChildrenChanged(this);
     if (isConnected())
         connectParserChild(node);
-    if (m_document && m_document->isRenderedInView())
+    if (document() && document()->isRenderedInView())
         markSubtreeForStyle(node);
 }
 
@@ -587,10 +616,10 @@ void Node::childInserted(Node*, Node*)
 {
     if (RareNodeMembers* rare = rareMembers())
         rare->invalidateCollections();
-    if (m_document && hasFlag(RelayoutDocumentOnChildChange))
-        m_document->markRootFrameForLayout();
-    if (m_document && hasFlag(RepaintDocumentOnChildChange))
-        m_document->markRootFrameForRepaint();
+    if (document() && hasFlag(RelayoutDocumentOnChildChange))
+        document()->markRootFrameForLayout();
+    if (document() && hasFlag(RepaintDocumentOnChildChange))
+        document()->markRootFrameForRepaint();
 }
 
 void Node::childRemoved(Node* parent, Node* child) { Node::childInserted(parent, child); }
@@ -605,10 +634,10 @@ void Node::computeStyle(ComputedStyle*, ComputedStyle* newStyle, void*)
 
 void Node::willBeRemovedFromDocument()
 {
-    if (m_document && isElement() && m_document->activeElement() == this)
-        m_document->setFocusedElement(nullptr);
+    if (document() && isElement() && document()->activeElement() == this)
+        document()->setFocusedElement(nullptr);
     // The context stops treating the node as focused, hovered or active.
-    if (BrowsingContext* context = m_document ? m_document->browsingContext() : nullptr)
+    if (BrowsingContext* context = document() ? document()->browsingContext() : nullptr)
         context->nodeRemoved(this);
     clearFlag(StylePassBit);
     setPseudoClassState(pseudoClassStateMask >> pseudoClassStateShift, false);
@@ -623,10 +652,13 @@ void Node::willBeRemovedFromDocument()
 
 void Node::setRareMembers(RareNodeMembers* members)
 {
-    if (NodeSideRecord* record = sideRecord()) {
-        record->rareMembers = members;
+    if (hasFlag(HasRareMembers)) {
+        static_cast<NodeRareSideRecord*>(sideRecord())->rareMembers = members;
     } else if (members) {
-        auto* made = new NodeSideRecord;
+        // The record grows to the larger form; the wrapper and the document
+        // move into it.
+        auto* made = new NodeRareSideRecord;
+        made->document = document();
         made->rareMembers = members;
         setWrapperRecord(made);
     }

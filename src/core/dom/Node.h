@@ -4,9 +4,12 @@
 // children (ContainerNode, below) carry a first-child link. A 32-bit flag
 // word carries the tree, dirty and pseudo-class state bits. The computed
 // style and the first frame are members: a rendered node has both. The
-// rarely used members (collections, caches) live in a side record created
-// on first need and hung on the wrapper word, which then holds the wrapper
-// too. Node types are answered by a virtual, never stored.
+// node's document is kept in the script-wrapper word while the node has no
+// wrapper; the wrapper and the rarely used members (collections, caches)
+// live in a side record created on first need and hung on that word, and
+// the document moves into the record. Every node reaches its document in
+// constant time, and no node pays a word of its own for it. Node types are
+// answered by a virtual, never stored.
 //
 // Every validated mutation checks first and changes nothing when a check
 // fails: the failure is a thrown DOMException pointer.
@@ -37,7 +40,7 @@ struct GetRootNodeOptions {
     bool composed { false };
 };
 
-class Node : public EventTarget, public DocumentHoldable {
+class Node : public EventTarget {
 public:
     enum NodeType : uint16_t {
         ElementNode = 1,
@@ -186,7 +189,21 @@ public:
     }
     bool hasChildren() const { return firstChild(); }
     Document* ownerDocument() const;
-    void setDocument(Document* document) { m_document = document; }
+    // The node's document (null for a node made without one).
+    Document* document() const
+    {
+        if (void* own = ownValue())
+            return static_cast<Document*>(own);
+        NodeSideRecord* record = sideRecord();
+        return record ? record->document : nullptr;
+    }
+    // Moves the node alone to another document (an element takes its
+    // name's number in the new document's table).
+    void setDocument(Document*);
+    // Null when the document has no window (or the window no view).
+    Window* window() const { return DocumentHoldable::windowOf(document()); }
+    WebView* webView() const { return DocumentHoldable::webViewOf(document()); }
+    Quendril* quendril() const { return DocumentHoldable::quendrilOf(document()); }
 
     uint32_t flags() const { return m_flags; }
     bool hasFlag(uint32_t flag) const { return m_flags & flag; }
@@ -194,7 +211,8 @@ public:
     void clearFlag(uint32_t flag) { m_flags &= ~flag; }
     RareNodeMembers* rareMembers() const
     {
-        return hasFlag(HasRareMembers) ? sideRecord()->rareMembers : nullptr;
+        return hasFlag(HasRareMembers) ? static_cast<NodeRareSideRecord*>(sideRecord())->rareMembers
+                                       : nullptr;
     }
     ComputedStyle* computedStyle() const { return m_computedStyle; }
     void setComputedStyle(ComputedStyle* style) { m_computedStyle = style; }
@@ -318,6 +336,13 @@ protected:
     // A pseudo element's parent is its host, although it is not among the
     // host's children.
     void setParentForPseudoElement(Node* host) { m_parentNode = host; }
+    // A record for the wrapper word that keeps the document beside the
+    // wrapper.
+    ScriptWrapperRecord* makeWrapperRecord() override;
+
+    // Four bytes beside the flags that a subclass keeps a value of its own
+    // in (an element's name number).
+    uint32_t m_subclassValue { 0 };
 
 private:
     friend class RareNodeMembers;
@@ -344,9 +369,11 @@ private:
     void markContext(uint8_t bit) const;
     bool ownerDocumentIsRendered() const;
     void invalidateStyleOfFollowingSiblingsAndDescendants(unsigned level);
-    // The side record hangs on the wrapper word; null until rare members
-    // are set (a wrapper alone stays in the word).
+    // The side record hangs on the wrapper word; null until a wrapper or
+    // rare members are set (the larger form with rare members).
     NodeSideRecord* sideRecord() const { return static_cast<NodeSideRecord*>(wrapperRecord()); }
+    // Keeps document in the word or the side record.
+    void storeDocument(Document* document);
     // The first-child link of a ContainerNode (only a container is a
     // parent).
     inline Node*& firstChildSlot();

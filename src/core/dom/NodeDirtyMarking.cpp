@@ -63,12 +63,12 @@ template <typename Visit> void forEachFlatTreeDescendant(Node* root, Visit visit
 
 } // namespace
 
-bool Node::ownerDocumentIsRendered() const { return m_document && m_document->isRenderedInView(); }
+bool Node::ownerDocumentIsRendered() const { return document() && document()->isRenderedInView(); }
 
 bool Node::isInRenderedDocument() const
 {
     // A connected node's root is its own document.
-    return isConnected() && m_document && m_document->isRenderedInView();
+    return isConnected() && document() && document()->isRenderedInView();
 }
 
 Node* Node::parentForFrameTree() const
@@ -106,7 +106,7 @@ Node* Node::nextSiblingForFrameTree() const
 
 void Node::markContext(uint8_t bits) const
 {
-    BrowsingContext* context = m_document ? m_document->browsingContext() : nullptr;
+    BrowsingContext* context = document() ? document()->browsingContext() : nullptr;
     if (context)
         context->markDirty(bits);
 }
@@ -182,8 +182,8 @@ void Node::markForFrameRebuild(bool ownFrame)
     if (Frame* frame = this->frame()) {
         Frame* start = ownFrame ? frame->treeParent() : frame;
         Frame* root = start ? FrameTreeBuilder::findRebuildRoot(start) : nullptr;
-        if (!root && m_document)
-            root = m_document->frame();
+        if (!root && document())
+            root = document()->frame();
         if (root)
             FrameTreeBuilder::rebuildChildFrames(root);
         return;
@@ -227,17 +227,17 @@ void Node::childrenChangedForFrames()
         return;
     setNeedsLayout();
     ComputedStyle* style = computedStyle();
-    if (!style || !m_document)
+    if (!style || !document())
         return;
     if (LayoutStyle::counterResets(*style) || LayoutStyle::counterIncrements(*style))
-        m_document->markCountersDirty();
+        document()->markCountersDirty();
     if (isElement()) {
         for (uint32_t kind = ComputedStyle::Before; kind <= ComputedStyle::After; ++kind) {
             Node* pseudo = static_cast<Element*>(this)->pseudoElement(kind);
             ComputedStyle* pseudoStyle = pseudo ? pseudo->computedStyle() : nullptr;
             const ContentData* content = pseudoStyle ? LayoutStyle::content(*pseudoStyle) : nullptr;
             if (content && content->items.size() == 1 && content->items[0].kind == LayoutStyle::kContentQuote)
-                m_document->markQuotesDirty();
+                document()->markQuotesDirty();
         }
     }
 }
@@ -275,7 +275,7 @@ void Node::scheduleBrowsingContextUpdate()
 {
     if (!isInRenderedDocument())
         return;
-    BrowsingContext* context = m_document ? m_document->browsingContext() : nullptr;
+    BrowsingContext* context = document() ? document()->browsingContext() : nullptr;
     if (context)
         context->setNeedsRendering();
 }

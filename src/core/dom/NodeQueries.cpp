@@ -166,7 +166,7 @@ void Node::setTextContent(String* text)
         while (Node* first = firstChild())
             removeChild(first);
         if (text->length())
-            appendChild(new Text(m_document, text));
+            appendChild(new Text(document(), text));
         mutation.setSiblings(nullptr, nullptr);
         return;
     }
@@ -554,11 +554,11 @@ void Node::normalize()
 Node* Node::convertNodesIntoNode(const NodeOrString* arguments, size_t count)
 {
     auto convert = [this](const NodeOrString& argument) -> Node* {
-        return argument.node ? argument.node : new Text(m_document, argument.string);
+        return argument.node ? argument.node : new Text(document(), argument.string);
     };
     if (count == 1)
         return convert(arguments[0]);
-    auto* fragment = new DocumentFragment(m_document);
+    auto* fragment = new DocumentFragment(document());
     for (size_t i = 0; i < count; ++i)
         fragment->appendChild(convert(arguments[i]));
     return fragment;
