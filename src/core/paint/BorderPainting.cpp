@@ -335,12 +335,17 @@ void paintBorders(FrameBox& box, Canvas& canvas, const LayoutRect& rect)
         canvas.restore();
         return;
     }
-    BorderGeometry geometry(rect, box.border());
+    paintBorderSides(canvas, rect, box.border(), sides);
+    canvas.restore();
+}
+
+void paintBorderSides(Canvas& canvas, const LayoutRect& rect, const LayoutBoxExtent& widths, const BorderSide sides[4])
+{
+    BorderGeometry geometry(rect, widths);
     if (paintsAsSolidRing(sides)) {
         const BorderSide* solid = std::find_if(
             sides, sides + 4, [](const BorderSide& side) { return side.style() == BorderSolid; });
         paintSolidBorderRing(canvas, geometry, solid->color);
-        canvas.restore();
         return;
     }
     for (int side = SideTop; side <= SideLeft; ++side) {
@@ -349,7 +354,6 @@ void paintBorders(FrameBox& box, Canvas& canvas, const LayoutRect& rect)
         if (sides[side].style() != BorderNone)
             paintBorderSide(canvas, geometry, rect, side, sides[side]);
     }
-    canvas.restore();
 }
 
 // ---- Border images ----------------------------------------------------------------

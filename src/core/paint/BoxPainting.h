@@ -15,6 +15,7 @@
 namespace Quendril {
 
 class BackgroundLayerList;
+struct BorderSide;
 class Canvas;
 class ComputedStyle;
 class Element;
@@ -38,6 +39,9 @@ void paintImageLayer(Canvas&, FrameBox*, const BackgroundLayerList&, uint32_t in
 bool boxPaintsOwnBackground(const FrameBox&);
 // The border of box around rect (LayoutUnits, canvas coordinates).
 void paintBorders(FrameBox& box, Canvas&, const LayoutRect& rect);
+// Four sides (top, right, bottom, left; colours already used ones) of the
+// given widths, inside rect.
+void paintBorderSides(Canvas&, const LayoutRect& rect, const LayoutBoxExtent& widths, const BorderSide sides[4]);
 // The nine pieces of the style's border image around rect.
 void paintBorderImage(FrameBox& box, Canvas&, const LayoutRect& rect, NativeImageData* image);
 // The border as four filled regions between the rounded outlines.

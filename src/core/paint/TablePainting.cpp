@@ -7,6 +7,7 @@
 // of its last) and seen only through the cell's box; the spacing between
 // cells shows only the table's background. A cell of empty-cells: hide
 // without content paints nothing, and nothing is painted behind it.
+#include "core/layout/table/CollapsedBorders.h"
 #include "core/layout/table/FrameTableBox.h"
 #include "core/layout/table/FrameTableCellBox.h"
 #include "core/layout/table/FrameTableColBox.h"
@@ -160,16 +161,20 @@ namespace {
 
     // An empty cell of empty-cells: hide lets the table's background show
     // through: nothing of the parts above the table is painted behind it.
+    // Collapsed borders show every cell, empty or not.
     bool isHiddenEmptyCell(const FrameTableCellBox& cell)
     {
         ComputedStyle* style = cell.style();
-        return style && style->emptyCells() == 1 && cell.isEmpty();
+        return style && style->emptyCells() == 1 && cell.isEmpty() && !cell.collapsedBorders();
     }
 
-    void paintInnerDecorations(FrameBox& box, Canvas& canvas)
+    // Under collapsed borders a row's or row group's borders are painted
+    // by the cells that took them.
+    void paintInnerDecorations(FrameBox& box, Canvas& canvas, const FrameTableBox* table)
     {
         box.paintInsetBoxShadow(canvas);
-        paintBorders(box, canvas, { LayoutUnit(), LayoutUnit(), box.width(), box.height() });
+        if (!table || !table->bordersCollapsed() || !table->collapsesBorders())
+            paintBorders(box, canvas, { LayoutUnit(), LayoutUnit(), box.width(), box.height() });
         dropPathsOfInvisiblePainting(canvas);
     }
 
@@ -181,7 +186,9 @@ void FrameTableBox::paintBackgroundAndBorders(Canvas& canvas)
     if (boxPaintsOwnBackground(*this))
         paintBackground(canvas, this, nullptr);
     paintInsetBoxShadow(canvas);
-    paintBorders(*this, canvas, m_gridRect);
+    // Collapsed borders: the cells paint the outer lines.
+    if (!m_bordersCollapsed || !collapsesBorders())
+        paintBorders(*this, canvas, m_gridRect);
     dropPathsOfInvisiblePainting(canvas);
 }
 
@@ -239,7 +246,7 @@ void FrameTableSectionBox::paintBackgroundAndBorders(Canvas& canvas)
             canvas.restore();
         }
     }
-    paintInnerDecorations(*this, canvas);
+    paintInnerDecorations(*this, canvas, table());
 }
 
 void FrameTableRowBox::paintBackgroundAndBorders(Canvas& canvas)
@@ -247,7 +254,7 @@ void FrameTableRowBox::paintBackgroundAndBorders(Canvas& canvas)
     paintOuterDecorations(*this, canvas);
     CellBackgroundPainter own(this);
     if (!own.paints()) {
-        paintInnerDecorations(*this, canvas);
+        paintInnerDecorations(*this, canvas, table());
         return;
     }
     // Across every column, as tall as the row.
@@ -263,14 +270,30 @@ void FrameTableRowBox::paintBackgroundAndBorders(Canvas& canvas)
         own.paint(canvas, { columns.gridLeft() - cell->x(), -cell->y(), columns.gridWidth(), height() }, *cell);
         canvas.restore();
     }
-    paintInnerDecorations(*this, canvas);
+    paintInnerDecorations(*this, canvas, table());
 }
 
 void FrameTableCellBox::paintBackgroundAndBorders(Canvas& canvas)
 {
     if (isHiddenEmptyCell(*this) || width().raw() <= 0)
         return;
-    FrameBox::paintBackgroundAndBorders(canvas);
+    const CollapsedCellBorders* shared = collapsedBorders();
+    if (!shared) {
+        FrameBox::paintBackgroundAndBorders(canvas);
+        return;
+    }
+    // The background fills the box to the middle of the lines; the lines
+    // are painted whole over both halves (a neighbour paints the same
+    // line the same way).
+    canvas.save();
+    paintBoxShadow(canvas);
+    if (boxPaintsOwnBackground(*this))
+        paintBackground(canvas, this, nullptr);
+    paintInsetBoxShadow(canvas);
+    paintBorderSides(canvas, shared->paintedRect({ LayoutUnit(), LayoutUnit(), width(), height() }),
+        shared->wholeWidths(), shared->sides);
+    canvas.restore();
+    dropPathsOfInvisiblePainting(canvas);
 }
 
 } // namespace Quendril

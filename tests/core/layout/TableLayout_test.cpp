@@ -4,6 +4,7 @@
 #include "core/layout/LayoutTestSupport.h"
 
 #include "core/html/HTMLTableElement.h"
+#include "core/layout/table/CollapsedBorders.h"
 #include "core/layout/table/FrameTableBox.h"
 #include "core/layout/table/FrameTableCellBox.h"
 #include "core/layout/table/FrameTableColBox.h"
@@ -297,6 +298,79 @@ TEST_F(TableLayoutTest, EmptyCells)
     }
     loadPage("<table><tr><td id=c style='white-space:pre'> </td></tr></table>");
     EXPECT_FALSE(cell("c")->isEmpty());
+}
+
+TEST_F(TableLayoutTest, CollapsedBordersShareOneLinePerGridLine)
+{
+    // Two cells 10px wide (box font) side by side; each side of each cell
+    // and the table's: {cell a left, a right, b left, b right, table left,
+    // table right, a top, table top}.
+    const struct {
+        const char* style;
+        int aLeft, aRight, bLeft, bRight, tableLeft, tableRight, aTop, tableTop;
+    } cases[] = {
+        // One line per grid line, split in halves; spacing is ignored.
+        { "td { border: 4px solid }", 2, 2, 2, 2, 2, 2, 2, 2 },
+        // The wider border wins the shared line.
+        { "td { border: 4px solid } #a { border-right-width: 6px }", 2, 3, 3, 2, 2, 2, 2, 2 },
+        // A hidden border wins over any width and shows nothing.
+        { "td { border: 4px solid } #b { border-left-style: hidden }", 2, 0, 0, 2, 2, 2, 2, 2 },
+        // The table's own border takes part on the outer lines; the odd
+        // pixel goes to the inside of the top and left lines.
+        { "table { border: 5px solid } td { border: 1px solid }", 3, 0, 1, 2, 2, 3, 3, 2 },
+        // A row's border runs along the row's outer lines.
+        { "tr { border: 8px solid } td { border: 2px solid }", 4, 1, 1, 4, 4, 4, 4, 4 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.style);
+        loadPage(std::string("<style>table { border-collapse: collapse; border-spacing: 7px } ") + c.style
+            + "</style><table id=t><tr><td id=a>x</td><td id=b>x</td></tr></table>");
+        FrameTableCellBox* a = cell("a");
+        FrameTableCellBox* b = cell("b");
+        FrameTableBox* grid = table("t");
+        ASSERT_TRUE(a && b && grid);
+        ASSERT_TRUE(a->collapsedBorders());
+        EXPECT_EQ(a->border().left.toInt(), c.aLeft);
+        EXPECT_EQ(a->border().right.toInt(), c.aRight);
+        EXPECT_EQ(b->border().left.toInt(), c.bLeft);
+        EXPECT_EQ(b->border().right.toInt(), c.bRight);
+        EXPECT_EQ(grid->border().left.toInt(), c.tableLeft);
+        EXPECT_EQ(grid->border().right.toInt(), c.tableRight);
+        EXPECT_EQ(a->border().top.toInt(), c.aTop);
+        EXPECT_EQ(grid->border().top.toInt(), c.tableTop);
+        // No spacing: the cells touch and fill the table inside its border.
+        EXPECT_EQ(box("b").x, box("a").x + box("a").width);
+        EXPECT_EQ(box("t").width, c.tableLeft + box("a").width + box("b").width + c.tableRight);
+    }
+}
+
+TEST_F(TableLayoutTest, CollapsedBorderConflicts)
+{
+    // Equal width and style: the cell's colour wins over the row's and
+    // the table's; a spanning cell's side takes its strongest segment;
+    // double beats solid at the same width.
+    loadPage("<style>table { border-collapse: collapse } td { border: 2px solid rgb(0, 0, 255) }"
+             "tr { border: 2px solid rgb(0, 255, 0) } table { border: 2px solid rgb(255, 0, 0) }"
+             "#d { border-bottom: 6px double rgb(1, 2, 3) } #e { border-top: 6px solid rgb(4, 5, 6) }</style>"
+             "<table id=t><tr><td id=s rowspan=2>x</td><td id=d>x</td></tr><tr><td id=e>x</td></tr></table>");
+    const CollapsedCellBorders* spanning = cell("s")->collapsedBorders();
+    ASSERT_TRUE(spanning);
+    EXPECT_EQ(spanning->sides[BorderData::Left].color.blue, 255);
+    EXPECT_EQ(spanning->widths[BorderData::Right], 2);
+    const CollapsedCellBorders* upper = cell("d")->collapsedBorders();
+    const CollapsedCellBorders* lower = cell("e")->collapsedBorders();
+    ASSERT_TRUE(upper && lower);
+    EXPECT_EQ(upper->widths[BorderData::Bottom], 6);
+    EXPECT_EQ(upper->sides[BorderData::Bottom].color.red, 1);
+    EXPECT_EQ(lower->sides[BorderData::Top].color.red, 1);
+    EXPECT_EQ(cell("d")->border().bottom.toInt(), 3);
+    EXPECT_EQ(cell("e")->border().top.toInt(), 3);
+
+    // Back to separate borders: each cell its own border again.
+    byId("t")->setAttribute("style", str("border-collapse: separate"));
+    relayout(true);
+    EXPECT_FALSE(cell("d")->collapsedBorders());
+    EXPECT_EQ(cell("d")->border().bottom.toInt(), 6);
 }
 
 TEST_F(TableLayoutTest, RelayoutAfterACellsTextChanges)

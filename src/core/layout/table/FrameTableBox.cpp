@@ -16,6 +16,7 @@
 #include "core/layout/table/FrameTableSectionBox.h"
 #include "core/layout/table/TableLengths.h"
 #include "core/style/ComputedStyle.h"
+#include "core/style/ComputedStyleRecords.h"
 #include "platform/canvas/Color.h"
 #include "platform/logging/Assertions.h"
 
@@ -269,6 +270,26 @@ FloatRect FrameTableBox::makeRect(int type) const
     return { rect.x.toFloat(), rect.y.toFloat(), rect.width.toFloat(), rect.height.toFloat() };
 }
 
+namespace {
+
+// The left and right border widths of the box's style (sides of style none
+// or hidden take no room).
+LayoutUnit styleBorderWidths(const Frame* box)
+{
+    ComputedStyle* style = box->style();
+    const BorderData* record = style ? style->rareRecord<BorderData>(RareDataKind::Border) : nullptr;
+    LayoutUnit sum;
+    if (!record)
+        return sum;
+    for (int side : { BorderData::Left, BorderData::Right }) {
+        if (record->sides[side].takesRoom())
+            sum = sum + TableLengths::resolve(record->sides[side].width, box);
+    }
+    return sum;
+}
+
+} // namespace
+
 // ---- Preferred widths -------------------------------------------------------------------------
 
 void FrameTableBox::computePreferredWidth(ComputePreferredWidthContext& context)
@@ -290,6 +311,13 @@ void FrameTableBox::computePreferredWidth(ComputePreferredWidthContext& context)
         for (CellWidthInfo* record : m_columnWidthInfos) {
             minimum = minimum + record->minWidth + spacing;
             maximum = maximum + record->maxWidth + spacing;
+        }
+        // The caller adds the borders the style gives; collapsed borders
+        // give the table the outer halves of its outer lines instead.
+        if (m_bordersCollapsed) {
+            LayoutUnit difference = border().horizontal() - styleBorderWidths(this);
+            minimum = minimum + difference;
+            maximum = maximum + difference;
         }
     }
     context.minPreferredWidth = max(context.minPreferredWidth, minimum);

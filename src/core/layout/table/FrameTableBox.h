@@ -56,6 +56,17 @@ public:
     // table-layout: fixed on a table or inline-table.
     bool isFixedLayout() const;
 
+    // ---- Collapsing borders (CollapsedBorders.cpp) ----------------------------------------
+    // border-collapse: collapse on the table's style.
+    bool collapsesBorders() const;
+    // Under collapsing borders, decides the one border of every grid line
+    // and gives each cell its record of them; the table takes the outer
+    // halves of the outer lines as its border widths. Does nothing (and
+    // clears bordersCollapsed) under separate borders or without rows.
+    void resolveCollapsedBorders();
+    // The last resolution gave the cells their shared borders.
+    bool bordersCollapsed() const { return m_bordersCollapsed; }
+
     // ---- The width phase -------------------------------------------------------------------
     // calCellWidth, applySpanningCellWidths, layoutWidth.
     void layoutTableWidth(LayoutContext&);
@@ -119,6 +130,7 @@ private:
     GCVector<Frame*> m_firstRowCells;
     GCVector<Frame*> m_columnFrames;
     LayoutRect m_gridRect;
+    bool m_bordersCollapsed { false };
 };
 
 } // namespace Quendril

@@ -9,6 +9,8 @@
 #include "core/layout/ScrollableOverflow.h"
 #include "core/layout/inline/FrameText.h"
 #include "core/layout/inline/InlineLayoutBoxes.h"
+#include "core/layout/table/CollapsedBorders.h"
+#include "core/layout/table/FrameTableBox.h"
 #include "core/layout/table/FrameTableRowBox.h"
 #include "core/layout/table/TableLengths.h"
 #include "core/style/ComputedStyle.h"
@@ -59,11 +61,27 @@ FrameTableRowBox* FrameTableCellBox::parentRow() const
     return up && up->isFrameTableRowBox() ? static_cast<FrameTableRowBox*>(up) : nullptr;
 }
 
+FrameTableBox* FrameTableCellBox::table() const
+{
+    FrameTableRowBox* row = parentRow();
+    return row ? row->table() : nullptr;
+}
+
+const CollapsedCellBorders* FrameTableCellBox::collapsedBorders() const
+{
+    if (!m_collapsedBorders)
+        return nullptr;
+    FrameTableBox* owner = table();
+    return owner && owner->bordersCollapsed() && owner->collapsesBorders() ? m_collapsedBorders : nullptr;
+}
+
 // ---- Preferred widths ---------------------------------------------------------------------
 
 void FrameTableCellBox::computePreferredWidths(LayoutContext& context, LayoutUnit percentageBase)
 {
     resolveBoxModel(context, percentageBase);
+    if (const CollapsedCellBorders* shared = collapsedBorders())
+        setBorder(shared->cellHalves());
     ComputePreferredWidthContext measure(context, this, LayoutUnit::fromRaw(LayoutUnit::kMax));
     measure.computeWithCache();
     LayoutUnit edges = horizontalEdges(this);

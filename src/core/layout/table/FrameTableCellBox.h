@@ -11,7 +11,9 @@
 
 namespace Quendril {
 
+class FrameTableBox;
 class FrameTableRowBox;
+struct CollapsedCellBorders;
 
 class FrameTableCellBox : public FrameTableObjectBox {
 public:
@@ -52,6 +54,12 @@ public:
     // normal or nowrap.
     bool isEmpty() const;
     FrameTableRowBox* parentRow() const;
+    FrameTableBox* table() const;
+    // The cell's shared borders when its table collapses them, else null.
+    const CollapsedCellBorders* collapsedBorders() const;
+    // Written by the table's resolution of collapsing borders.
+    CollapsedCellBorders* collapsedBordersRecord() const { return m_collapsedBorders; }
+    void setCollapsedBordersRecord(CollapsedCellBorders* record) { m_collapsedBorders = record; }
 
 protected:
     FrameTableCellBox(FrameClass, Node*, ComputedStyle*);
@@ -62,6 +70,7 @@ private:
     LayoutUnit m_maxWidth;
     uint64_t m_columnSpan { 1 };
     uint64_t m_rowSpan { 1 };
+    CollapsedCellBorders* m_collapsedBorders { nullptr };
 };
 
 } // namespace Quendril

@@ -239,6 +239,9 @@ void FrameTableBox::calCellWidth(LayoutContext& context)
             if (child->isFrameTableSectionBox())
                 static_cast<FrameTableSectionBox*>(child)->assignCellColumns();
         }
+        // The cells' shared borders set their widths before they are
+        // measured.
+        resolveCollapsedBorders();
         releaseVectorBuffer(m_columnWidthInfos);
         for (Frame* child = firstChild(); child; child = child->nextSibling()) {
             if (!child->isFrameTableSectionBox())

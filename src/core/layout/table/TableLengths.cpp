@@ -77,7 +77,8 @@ namespace TableLengths {
     Spacing borderSpacing(const Frame* table)
     {
         ComputedStyle* style = table ? table->style() : nullptr;
-        if (!style)
+        // Collapsed borders leave no room between cells.
+        if (!style || style->borderCollapse() == 1)
             return {};
         return { resolve(style->borderSpacingHorizontal(), table), resolve(style->borderSpacingVertical(), table) };
     }
