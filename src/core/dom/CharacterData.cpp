@@ -15,30 +15,31 @@ bool isWide(const String* string) { return string->bufferAccessData().charKind =
 
 CharacterData::CharacterData(Document* document, String* data)
     : Node(document)
-    , m_data(data ? data : String::emptyString)
 {
+    becomeCharacterData(data ? data : String::emptyString);
 }
 
 void CharacterData::setData(String* data)
 {
-    String* oldData = m_data;
+    String* oldData = this->data();
     MutationRecordScope mutation;
     mutation.beginCharacterData(this, oldData);
-    m_data = data ? data : String::emptyString;
+    storeData(data ? data : String::emptyString);
     // A text frame with a text transform takes the new text directly once
     // frames exist.
     setNeedsFrameTreeRebuild();
     for (Node* ancestor = parentNode(); ancestor; ancestor = ancestor->parentNode())
-        ancestor->childTextChanged(oldData, m_data);
+        ancestor->childTextChanged(oldData, this->data());
 }
 
 unsigned CharacterData::length() const
 {
-    if (!isWide(m_data))
-        return static_cast<unsigned>(m_data->length());
+    String* text = data();
+    if (!isWide(text))
+        return static_cast<unsigned>(text->length());
     size_t units = 0;
-    for (size_t i = 0; i < m_data->length(); ++i) {
-        char32_t c = m_data->charAt(i);
+    for (size_t i = 0; i < text->length(); ++i) {
+        char32_t c = text->charAt(i);
         units += c > 0xffff && c <= 0x10ffff ? 2 : 1;
     }
     return static_cast<unsigned>(units);
@@ -57,15 +58,16 @@ void CharacterData::checkRange(uint64_t offset, uint64_t& count) const
 String* CharacterData::substringData(uint64_t offset, uint64_t count) const
 {
     checkRange(offset, count);
-    if (!isWide(m_data))
-        return m_data->substring(offset, count);
-    std::u16string units = m_data->toUTF16NonGCString();
+    String* text = data();
+    if (!isWide(text))
+        return text->substring(offset, count);
+    std::u16string units = text->toUTF16NonGCString();
     return String::fromUTF16(units.data() + offset, count);
 }
 
 void CharacterData::appendData(String* data)
 {
-    setData(m_data->concat(data ? data : String::emptyString));
+    setData(this->data()->concat(data ? data : String::emptyString));
 }
 
 void CharacterData::insertData(uint64_t offset, String* data) { replaceData(offset, 0, data); }
@@ -79,15 +81,16 @@ void CharacterData::replaceData(uint64_t offset, uint64_t count, String* data)
 {
     checkRange(offset, count);
     data = data ? data : String::emptyString;
-    if (!isWide(m_data) && !isWide(data)) {
+    String* text = this->data();
+    if (!isWide(text) && !isWide(data)) {
         StringBuilder builder;
-        builder.appendSubString(m_data, 0, offset);
+        builder.appendSubString(text, 0, offset);
         builder.appendString(data);
-        builder.appendSubString(m_data, offset + count, m_data->length());
+        builder.appendSubString(text, offset + count, text->length());
         setData(builder.finalize());
         return;
     }
-    std::u16string units = m_data->toUTF16NonGCString();
+    std::u16string units = text->toUTF16NonGCString();
     units.replace(offset, count, data->toUTF16NonGCString());
     setData(String::fromUTF16(units));
 }

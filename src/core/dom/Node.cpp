@@ -109,6 +109,15 @@ Node::Node(Document* document)
 
 void Node::storeDocument(Document* document)
 {
+    if (hasFlag(IsCharacterDataNode)) {
+        // With a parent the document is the parent's: only the record's
+        // copy and a parentless node's link hold one.
+        if (NodeSideRecord* record = sideRecord())
+            record->document = document;
+        if (!m_parentNode)
+            m_previousSibling = document;
+        return;
+    }
     if (NodeSideRecord* record = sideRecord()) {
         record->document = document;
     } else if (hasScriptObject()) {
@@ -131,9 +140,42 @@ void Node::setDocument(Document* document)
 
 ScriptWrapperRecord* Node::makeWrapperRecord()
 {
+    if (hasFlag(IsCharacterDataNode))
+        return makeCharacterDataRecord();
     auto* made = new NodeSideRecord;
     made->document = static_cast<Document*>(ownValue());
     return made;
+}
+
+Document* Node::characterDataDocument() const
+{
+    if (NodeSideRecord* record = sideRecord())
+        return record->document;
+    if (m_parentNode)
+        return m_parentNode->document();
+    return static_cast<Document*>(m_previousSibling);
+}
+
+CharacterDataSideRecord* Node::makeCharacterDataRecord()
+{
+    auto* made = new CharacterDataSideRecord;
+    made->document = characterDataDocument();
+    made->data = static_cast<String*>(ownValue());
+    return made;
+}
+
+void Node::becomeCharacterData(String* data)
+{
+    m_previousSibling = document();
+    setFlag(IsCharacterDataNode);
+    setOwnValue(data);
+}
+
+void Node::clearLinksOfRemovedChild(Node* child)
+{
+    child->m_previousSibling = child->hasFlag(IsCharacterDataNode) ? child->document() : nullptr;
+    child->m_nextSibling = nullptr;
+    child->m_parentNode = nullptr;
 }
 
 ExecutionContext* Node::executionContext() const
@@ -389,6 +431,18 @@ static void hostChildrenChanged(Node* parent)
         root->assignSlottables();
 }
 
+// Gives node and its descendants document, telling each that moves.
+static void moveSubtreeToDocument(Node* node, Document* document)
+{
+    for (Node* current = node; current; current = current->traverseNext(node)) {
+        Document* oldDocument = current->document();
+        if (oldDocument != document) {
+            current->setDocument(document);
+            current->didMoveToNewDocument(oldDocument);
+        }
+    }
+}
+
 void Node::didInsertChild(Node* child)
 {
     child->m_parentNode = this;
@@ -401,6 +455,10 @@ void Node::didInsertChild(Node* child)
             markSubtreeForStyle(child);
             childrenChangedForFrames();
         }
+    } else if (child->document() != document()) {
+        // A parent outside any tree of a document still takes the subtree
+        // into its document (the connecting walk does it otherwise).
+        moveSubtreeToDocument(child, document());
     }
 }
 
@@ -476,9 +534,7 @@ Node* Node::removeChild(Node* child)
     if (document() && document()->hasObservedMutationKinds(mutationKindMask))
         MutationObserverRegistration::addTransientRegistrations(this, child);
     unlink(child);
-    child->m_previousSibling = nullptr;
-    child->m_nextSibling = nullptr;
-    child->m_parentNode = nullptr;
+    clearLinksOfRemovedChild(child);
     setNeedsStyleRecalc(16);
     // A subtree leaving a connected parent is disconnected whether or not the
     // document is shown in a view: otherwise removed nodes would still claim
@@ -572,9 +628,7 @@ void Node::parserRemoveChild(Node* child)
     if (child->frame())
         childrenChangedForFrames();
     unlink(child);
-    child->m_previousSibling = nullptr;
-    child->m_nextSibling = nullptr;
-    child->m_parentNode = nullptr;
+    clearLinksOfRemovedChild(child);
     if (isConnected())
         disconnectSubtree(child);
     notifyChildRemoved(child);
@@ -654,6 +708,14 @@ void Node::setRareMembers(RareNodeMembers* members)
 {
     if (hasFlag(HasRareMembers)) {
         static_cast<NodeRareSideRecord*>(sideRecord())->rareMembers = members;
+    } else if (members && hasFlag(IsCharacterDataNode)) {
+        // Character data has one form of record, with room for these.
+        NodeSideRecord* record = sideRecord();
+        if (!record) {
+            record = makeCharacterDataRecord();
+            setWrapperRecord(record);
+        }
+        static_cast<CharacterDataSideRecord*>(record)->rareMembers = members;
     } else if (members) {
         // The record grows to the larger form; the wrapper and the document
         // move into it.

@@ -7,9 +7,12 @@
 // node's document is kept in the script-wrapper word while the node has no
 // wrapper; the wrapper and the rarely used members (collections, caches)
 // live in a side record created on first need and hung on that word, and
-// the document moves into the record. Every node reaches its document in
-// constant time, and no node pays a word of its own for it. Node types are
-// answered by a virtual, never stored.
+// the document moves into the record. A character-data node keeps its data
+// in that word instead: its document is then its parent's, or, while it
+// has no parent, held in its previous-sibling link (which no reader takes
+// for a sibling: the document's next link never leads back). Every node
+// reaches its document in constant time, and no node pays a word of its
+// own for it. Node types are answered by a virtual, never stored.
 //
 // Every validated mutation checks first and changes nothing when a check
 // fails: the failure is a thrown DOMException pointer.
@@ -68,6 +71,10 @@ public:
         AssignedToSlot = 1u << 10,
         InlineStyleDirty = 1u << 11,
         HasTabIndex = 1u << 12,
+        // The node is character data: the wrapper word holds its data, and
+        // its document comes from its parent, its side record or, without
+        // either, its previous-sibling link.
+        IsCharacterDataNode = 1u << 14,
         // The element's CSS animations were built for its current style's
         // animation list.
         AnimationsAttached = 1u << 13,
@@ -192,6 +199,8 @@ public:
     // The node's document (null for a node made without one).
     Document* document() const
     {
+        if (hasFlag(IsCharacterDataNode))
+            return characterDataDocument();
         if (void* own = ownValue())
             return static_cast<Document*>(own);
         NodeSideRecord* record = sideRecord();
@@ -337,8 +346,15 @@ protected:
     // host's children.
     void setParentForPseudoElement(Node* host) { m_parentNode = host; }
     // A record for the wrapper word that keeps the document beside the
-    // wrapper.
+    // wrapper (and a character-data node's data).
     ScriptWrapperRecord* makeWrapperRecord() override;
+    // A character-data node's own record: the wrapper, the document, the
+    // rare members and the data; the word's value (the data) moves in.
+    CharacterDataSideRecord* makeCharacterDataRecord();
+    // Marks the node as character data and keeps data in its word; the
+    // document moves to the previous-sibling link (the node has no parent
+    // yet).
+    void becomeCharacterData(String* data);
 
     // Four bytes beside the flags that a subclass keeps a value of its own
     // in (an element's name number).
@@ -377,6 +393,13 @@ private:
     // The first-child link of a ContainerNode (only a container is a
     // parent).
     inline Node*& firstChildSlot();
+    // The document of a character-data node: its record's, its parent's,
+    // or the one its previous-sibling link keeps while it has no parent.
+    Document* characterDataDocument() const;
+    // Clears the tree links of a child just unlinked from this node; a
+    // character-data child keeps this node's document in its
+    // previous-sibling link.
+    void clearLinksOfRemovedChild(Node* child);
 
     uint32_t m_flags;
     Node* m_nextSibling { nullptr };

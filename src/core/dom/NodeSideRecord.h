@@ -12,13 +12,20 @@ namespace Quendril {
 
 class Document;
 class RareNodeMembers;
+class String;
 
 struct NodeSideRecord : ScriptWrapperRecord {
     Document* document { nullptr };
 };
 
-struct NodeRareSideRecord final : NodeSideRecord {
+struct NodeRareSideRecord : NodeSideRecord {
     RareNodeMembers* rareMembers { nullptr };
+};
+
+// A character-data node's record (one form, with room for rare members):
+// its data leaves the wrapper word for it.
+struct CharacterDataSideRecord final : NodeRareSideRecord {
+    String* data { nullptr };
 };
 
 } // namespace Quendril

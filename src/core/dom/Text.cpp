@@ -6,6 +6,10 @@
 
 namespace Quendril {
 
+// A page makes a text node per run of text between tags: one block of the
+// collector's 64-byte class each, the data kept in the wrapper word.
+static_assert(sizeof(void*) != 8 || sizeof(Text) <= 64, "a text node fits 64 bytes");
+
 Text::Text(Document* document, String* data)
     : CharacterData(document, data)
 {

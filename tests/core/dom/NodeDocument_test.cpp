@@ -5,9 +5,11 @@
 // shared record of it.
 #include "DOMTestSupport.h"
 
+#include "core/dom/Comment.h"
 #include "core/dom/DOMImplementation.h"
 #include "core/dom/DocumentFragment.h"
 #include "core/dom/NodeList.h"
+#include "core/dom/ProcessingInstruction.h"
 
 using namespace DOMTest;
 
@@ -145,8 +147,8 @@ TEST_F(NodeDocumentTest, TemplateContentFollowsItsTemplate)
 }
 
 // A subtree inserted into another document's tree without adoption moves
-// there; removed, it stays; inserted under a node of the first document, it
-// comes back.
+// there (under a parent in its tree or not); removed, it stays; inserted
+// under a node of the first document, it comes back.
 TEST_F(NodeDocumentTest, InsertionAndRemovalAcrossDocuments)
 {
     Element* div = element("div");
@@ -165,12 +167,96 @@ TEST_F(NodeDocumentTest, InsertionAndRemovalAcrossDocuments)
     div->remove();
     expectSubtreeIn(div, other);
 
+    // A parent outside the other document's tree takes a subtree too.
+    Element* detached = other->createElement(str("section"));
+    Element* moved = element("span");
+    moved->appendChild(text("moved"));
+    moved->appendChild(element("b"));
+    detached->appendChild(moved);
+    expectSubtreeIn(detached, other);
+
     Element* home = element("main");
     document()->appendChild(home);
     home->appendChild(paragraph);
     expectSubtreeIn(paragraph, document());
     EXPECT_EQ(div->ownerDocument(), other);
     EXPECT_EQ(utf8(paragraph->textContent()), "Item link");
+}
+
+// Character data of every kind, in every state of its wrapper word: its
+// data and document read right while it has no parent, as the only, last,
+// middle and first child of a parent in another document (taken there by
+// the insertion), after a change of its data, after its removal and after
+// its adoption back; it never reports a sibling it does not have, and the
+// parent's children stay linked around it.
+TEST_F(NodeDocumentTest, CharacterDataKeepsDataAndDocumentThroughMoves)
+{
+    enum Step { Wrap, Rare };
+    const std::vector<std::vector<Step>> cases = { {}, { Wrap }, { Rare }, { Wrap, Rare }, { Rare, Wrap } };
+    Document* other = otherDocument();
+    for (size_t index = 0; index < cases.size(); ++index) {
+        SCOPED_TRACE(index);
+        CharacterData* nodes[] = { text("text data"), document()->createComment(str("comment data")),
+            document()->createProcessingInstruction(str("target"), str("instruction data")),
+            new CDATASection(document(), str("section data")) };
+        for (CharacterData* node : nodes) {
+            SCOPED_TRACE(utf8(node->nodeName()));
+            std::string data = utf8(node->data());
+            auto expectState = [&](Document* in, Node* previous, Node* next) {
+                EXPECT_EQ(node->document(), in);
+                EXPECT_EQ(node->ownerDocument(), in);
+                EXPECT_EQ(utf8(node->data()), data);
+                EXPECT_EQ(node->previousSibling(), previous);
+                EXPECT_EQ(node->nextSibling(), next);
+            };
+            auto applySteps = [&] {
+                for (Step step : cases[index]) {
+                    if (step == Wrap)
+                        node->scriptObject();
+                    else
+                        node->childNodes();
+                }
+            };
+            applySteps();
+            expectState(document(), nullptr, nullptr);
+
+            Element* parent = other->createElement(str("div"));
+            parent->appendChild(node);
+            expectState(other, nullptr, nullptr);
+            EXPECT_EQ(parent->firstChild(), node);
+            EXPECT_EQ(parent->lastChild(), node);
+            Element* before = other->createElement(str("b"));
+            Element* after = other->createElement(str("i"));
+            parent->insertBefore(before, node);
+            expectState(other, before, nullptr);
+            parent->appendChild(after);
+            expectState(other, before, after);
+            node->setData(str("changed"));
+            data = "changed";
+            expectState(other, before, after);
+            before->remove();
+            expectState(other, nullptr, after);
+
+            node->remove();
+            expectState(other, nullptr, nullptr);
+            EXPECT_EQ(parent->firstChild(), after);
+            EXPECT_EQ(parent->lastChild(), after);
+            EXPECT_EQ(after->previousSibling(), nullptr);
+
+            document()->adoptNode(node);
+            expectState(document(), nullptr, nullptr);
+            // A wrapper or rare members made after the moves keep both.
+            node->appendData(str("!"));
+            data = "changed!";
+            node->scriptObject();
+            node->childNodes();
+            expectState(document(), nullptr, nullptr);
+            other->documentElement()->appendChild(node);
+            EXPECT_EQ(node->parentNode(), other->documentElement());
+            EXPECT_EQ(node->ownerDocument(), other);
+            EXPECT_EQ(utf8(node->data()), data);
+        }
+    }
 }
 
 } // namespace
