@@ -173,7 +173,8 @@ namespace {
         case HTMLToken::Character: {
             size_t length = token.data.length();
             size_t inlineLength = std::min(length, TokenCharacterBuffer::inlineCapacity);
-            out.characters.assign(token.data.inlineData(), inlineLength);
+            // The token was reset: its characters are empty.
+            out.characters.append(token.data.inlineData(), inlineLength);
             if (const UTF32String* overflow = token.data.overflow())
                 out.characters.append(overflow->data(), overflow->length());
             break;
