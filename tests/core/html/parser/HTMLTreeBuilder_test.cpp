@@ -212,6 +212,42 @@ TEST_F(TreeBuilderTest, EqualTextsAndValuesStayIndependent)
     EXPECT_FALSE(static_cast<Element*>(second)->hasClass(str("d")));
 }
 
+// Text gathered for one node from several runs (a stray end tag ends a run
+// without a node between; text around a table row is foster-parented into
+// one node) keeps every character and takes the narrowest
+// storage, whether the text turns non-ASCII at its start, in its middle or
+// in a later run, and whether it is short (shared) or long.
+TEST_F(TreeBuilderTest, TextOfSeveralRunsKeepsItsCharactersAndNarrowestStorage)
+{
+    const std::string longASCII(70, 'w');
+    struct Case {
+        std::string markup; // inside the body
+        std::string text; // of the body's first child
+        int charKind;
+    } cases[] = {
+        { "ab&amp;cd", "ab&cd", CharKind8 },
+        { "ab&eacute;cd", "ab\xc3\xa9" "cd", CharKind16 },
+        { "ab</x>&eacute;</x>cd", "ab\xc3\xa9" "cd", CharKind16 },
+        { "&eacute;" + longASCII, "\xc3\xa9" + longASCII, CharKind16 },
+        { longASCII + "&eacute;", longASCII + "\xc3\xa9", CharKind16 },
+        { longASCII + "</x>&#x1F600;</x>x", longASCII + "\xf0\x9f\x98\x80x", CharKind32 },
+        { "ab&#x1F600;&eacute;cd", "ab\xf0\x9f\x98\x80\xc3\xa9" "cd", CharKind32 },
+        { longASCII + "</x>&lt;</x>" + longASCII, longASCII + "<" + longASCII, CharKind8 },
+        { "item 12345&amp;", "item 12345&", CharKind8 },
+        { "<table>x&eacute;<tr><td>1</td></tr>y</table>", "x\xc3\xa9y", CharKind16 },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.markup);
+        roots->document = newDocument();
+        bodyMarkup(test.markup);
+        Node* first = document()->body()->firstChild();
+        ASSERT_TRUE(first && first->isText());
+        String* data = static_cast<Text*>(first)->data();
+        EXPECT_EQ(utf8(data), test.text);
+        EXPECT_EQ(data->bufferAccessData().charKind, test.charKind);
+    }
+}
+
 // The first of duplicate attributes wins, in small tags and in tags large
 // enough to be checked through a set; names differing in ASCII case are
 // duplicates.
