@@ -670,9 +670,11 @@ void Node::childInserted(Node*, Node*)
 {
     if (RareNodeMembers* rare = rareMembers())
         rare->invalidateCollections();
-    if (document() && hasFlag(RelayoutDocumentOnChildChange))
+    // The flags first: they are rarely set, and the document is looked up
+    // only then.
+    if (hasFlag(RelayoutDocumentOnChildChange) && document())
         document()->markRootFrameForLayout();
-    if (document() && hasFlag(RepaintDocumentOnChildChange))
+    if (hasFlag(RepaintDocumentOnChildChange) && document())
         document()->markRootFrameForRepaint();
 }
 

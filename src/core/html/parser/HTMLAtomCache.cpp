@@ -251,4 +251,14 @@ String* HTMLAtomCache::internTagName(
     return m_atoms[slot];
 }
 
+String* HTMLAtomCache::internRecentTagName(
+    AtomicStringTable& table, uint64_t word, const char* bytes, size_t length, HTMLTreeTag& tag)
+{
+    String* atom = internTagName(table, bytes, length, tag);
+    if (!m_recentTags)
+        m_recentTags = allocateCollectedItems<RecentTag>(recentTagCount);
+    m_recentTags[recentTagIndex(word)] = { word, atom, static_cast<uint32_t>(length), tag };
+    return atom;
+}
+
 } // namespace Quendril

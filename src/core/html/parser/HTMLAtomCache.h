@@ -43,6 +43,24 @@ public:
     // The same for a lower-case tag name, with its tree builder tag in tag.
     // The tag is looked up once per fill of the name's slot, not per token.
     String* internTagName(AtomicStringTable&, const char* bytes, size_t length, HTMLTreeTag& tag);
+    // The same for a name of at most eight bytes, given also as a word (the
+    // bytes from the lowest, zero past the length). A tag's name comes with
+    // nearly every token and a page uses few names: the atom and tag last
+    // found for a word are kept in a small direct-mapped table, which
+    // answers with one multiplication and one comparison before the slots'
+    // hash.
+    String* internShortTagName(
+        AtomicStringTable& table, uint64_t word, const char* bytes, size_t length, HTMLTreeTag& tag)
+    {
+        if (m_recentTags) {
+            const RecentTag& recent = m_recentTags[recentTagIndex(word)];
+            if (recent.word == word && recent.length == length && recent.atom) {
+                tag = recent.tag;
+                return recent.atom;
+            }
+        }
+        return internRecentTagName(table, word, bytes, length, tag);
+    }
     // A string of the bytes (ASCII, at most maximumLength), the one given
     // out last for them where the slot still holds it: an atom or a plain
     // string.
@@ -78,6 +96,18 @@ private:
     bool holdsShort(size_t slot, uint64_t low, uint64_t high, size_t length) const;
     String* internClassName(AtomicStringTable&);
 
+    struct RecentTag {
+        uint64_t word;
+        String* atom;
+        uint32_t length;
+        HTMLTreeTag tag;
+    };
+    static constexpr size_t recentTagCount = 64;
+    static size_t recentTagIndex(uint64_t word) { return static_cast<size_t>((word * 0x9E3779B97F4A7C15ull) >> 58); }
+    // internShortTagName's miss: the slots' answer, kept in the table.
+    __attribute__((noinline)) String* internRecentTagName(
+        AtomicStringTable&, uint64_t word, const char* bytes, size_t length, HTMLTreeTag& tag);
+
     struct Key {
         uint32_t length;
         uint8_t tag;
@@ -95,6 +125,9 @@ private:
     // hold no pointers).
     String** m_atoms { nullptr };
     String* m_className { nullptr };
+    // recentTagCount entries in a scanned collected block made on first
+    // use (they hold atoms).
+    RecentTag* m_recentTags { nullptr };
     Key m_keys[slotCount] {};
 };
 

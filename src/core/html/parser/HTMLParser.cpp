@@ -114,7 +114,21 @@ namespace {
         const TokenCharacterBuffer& buffer, HTMLTreeTag& tag)
     {
         size_t length = buffer.length();
-        if (length <= HTMLAtomCache::maximumLength && length <= TokenCharacterBuffer::inlineCapacity) {
+        if (length <= sizeof(uint64_t)) {
+            const char32_t* codePoints = buffer.inlineData();
+            char bytes[sizeof(uint64_t)];
+            uint64_t word = 0;
+            bool ascii = true;
+            for (size_t i = 0; i < length && ascii; ++i) {
+                char32_t c = codePoints[i];
+                ascii = c < 0x80;
+                auto byte = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + 0x20 : c);
+                bytes[i] = static_cast<char>(byte);
+                word |= static_cast<uint64_t>(byte) << (i * 8);
+            }
+            if (ascii)
+                return cache.internShortTagName(table, word, bytes, length, tag);
+        } else if (length <= HTMLAtomCache::maximumLength && length <= TokenCharacterBuffer::inlineCapacity) {
             const char32_t* codePoints = buffer.inlineData();
             char bytes[HTMLAtomCache::maximumLength];
             bool ascii = true;
@@ -173,7 +187,8 @@ namespace {
         case HTMLToken::Character: {
             size_t length = token.data.length();
             size_t inlineLength = std::min(length, TokenCharacterBuffer::inlineCapacity);
-            out.characters.assign(token.data.inlineData(), inlineLength);
+            // The token was reset: its characters are empty.
+            out.characters.append(token.data.inlineData(), inlineLength);
             if (const UTF32String* overflow = token.data.overflow())
                 out.characters.append(overflow->data(), overflow->length());
             break;

@@ -15,6 +15,7 @@
 #include "core/dom/QualifiedName.h"
 #include "core/html/HTMLElementFactory.h"
 #include "core/html/parser/HTMLAtomCache.h"
+#include "core/html/parser/HTMLPendingText.h"
 #include "core/html/parser/HTMLTreeBuilderTags.h"
 
 #include "platform/memory/Collected.h"
@@ -342,7 +343,7 @@ private:
     // changes or another node is inserted.
     Node* m_pendingParent { nullptr };
     Node* m_pendingBefore { nullptr };
-    std::u32string m_pendingText;
+    HTMLPendingText m_pendingText;
     HTMLAtomCache m_atomCache;
     // Per tag: the constructor, once looked up (constructorLookedUp).
     HTMLElementConstructor m_constructors[htmlTreeTagCount + 1] {};

@@ -528,7 +528,7 @@ void HTMLTreeBuilder::insertText(const char32_t* characters, size_t length)
     if (!length)
         return;
     Place place = appropriatePlace();
-    if (!m_pendingText.empty()
+    if (!m_pendingText.isEmpty()
         && (place.parent != m_pendingParent || place.before != m_pendingBefore))
         flushPendingText();
     m_pendingParent = place.parent;
@@ -542,33 +542,27 @@ namespace {
     // the words of table cells and list items): they come from the cache,
     // so the text nodes that hold the same run share one string. Runs with
     // digits past the cache's short numbers are made as plain strings.
-    String* textNodeData(HTMLAtomCache& cache, const std::u32string& characters)
+    String* textNodeData(HTMLAtomCache& cache, const HTMLPendingText& pending)
     {
-        constexpr size_t internedTextLimit = HTMLAtomCache::maximumLength;
-        size_t length = characters.size();
-        if (length <= internedTextLimit) {
-            char bytes[internedTextLimit];
-            bool ascii = true;
+        if (!pending.isASCII())
+            return String::fromUTF32Units(pending.codePoints());
+        const char* bytes = pending.bytes();
+        size_t length = pending.length();
+        if (length <= HTMLAtomCache::maximumLength) {
             bool digits = false;
-            for (size_t i = 0; i < length && ascii; ++i) {
-                char32_t c = characters[i];
-                ascii = c < 0x80;
-                digits |= c - '0' < 10;
-                bytes[i] = static_cast<char>(c);
-            }
-            if (ascii && digits && length > HTMLAtomCache::maximumLengthWithDigits)
-                return String::fromASCII(bytes, length);
-            if (ascii)
+            for (size_t i = 0; i < length; ++i)
+                digits |= static_cast<unsigned>(static_cast<unsigned char>(bytes[i])) - '0' < 10u;
+            if (!digits || length <= HTMLAtomCache::maximumLengthWithDigits)
                 return cache.share(bytes, length);
         }
-        return String::fromUTF32Units(characters);
+        return String::fromASCII(bytes, length);
     }
 
 } // namespace
 
 void HTMLTreeBuilder::flushPendingText()
 {
-    if (m_pendingText.empty())
+    if (m_pendingText.isEmpty())
         return;
     Node* parent = m_pendingParent;
     Node* before = m_pendingBefore;
@@ -586,7 +580,8 @@ void HTMLTreeBuilder::flushPendingText()
         node->setDataWithoutNotification(node->data()->concat(text));
         return;
     }
-    Document* document = parent->ownerDocument();
+    // The parent's document (the parse's own when the parent is it).
+    Document* document = parent->document();
     auto* node = new ::Quendril::Text(document ? document : m_document, text);
     if (before)
         parent->parserInsertBefore(node, before);

@@ -9,6 +9,7 @@
 #include "core/html/parser/HTMLTreeBuilder.h"
 #include "core/html/parser/HTMLTreeDump.h"
 #include "core/html/parser/MarkupSerializer.h"
+#include "core/util/AtomicString.h"
 #include "core/util/AtomicStringTable.h"
 #include "platform/text/String.h"
 #include "platform/url/ResourceURL.h"
@@ -17,6 +18,7 @@
 #include <gc.h>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -210,6 +212,94 @@ TEST_F(TreeBuilderTest, EqualTextsAndValuesStayIndependent)
     EXPECT_EQ(utf8(static_cast<Element*>(second)->getAttribute("class")), "c");
     EXPECT_TRUE(static_cast<Element*>(second)->hasClass(str("c")));
     EXPECT_FALSE(static_cast<Element*>(second)->hasClass(str("d")));
+}
+
+// Text gathered for one node from several runs (a stray end tag ends a run
+// without a node between; text around a table row is foster-parented into
+// one node) keeps every character and takes the narrowest
+// storage, whether the text turns non-ASCII at its start, in its middle or
+// in a later run, and whether it is short (shared) or long.
+TEST_F(TreeBuilderTest, TextOfSeveralRunsKeepsItsCharactersAndNarrowestStorage)
+{
+    const std::string longASCII(70, 'w');
+    struct Case {
+        std::string markup; // inside the body
+        std::string text; // of the body's first child
+        int charKind;
+    } cases[] = {
+        { "ab&amp;cd", "ab&cd", CharKind8 },
+        { "ab&eacute;cd", "ab\xc3\xa9" "cd", CharKind16 },
+        { "ab</x>&eacute;</x>cd", "ab\xc3\xa9" "cd", CharKind16 },
+        { "&eacute;" + longASCII, "\xc3\xa9" + longASCII, CharKind16 },
+        { longASCII + "&eacute;", longASCII + "\xc3\xa9", CharKind16 },
+        { longASCII + "</x>&#x1F600;</x>x", longASCII + "\xf0\x9f\x98\x80x", CharKind32 },
+        { "ab&#x1F600;&eacute;cd", "ab\xf0\x9f\x98\x80\xc3\xa9" "cd", CharKind32 },
+        { longASCII + "</x>&lt;</x>" + longASCII, longASCII + "<" + longASCII, CharKind8 },
+        { "item 12345&amp;", "item 12345&", CharKind8 },
+        { "<table>x&eacute;<tr><td>1</td></tr>y</table>", "x\xc3\xa9y", CharKind16 },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.markup);
+        roots->document = newDocument();
+        bodyMarkup(test.markup);
+        Node* first = document()->body()->firstChild();
+        ASSERT_TRUE(first && first->isText());
+        String* data = static_cast<Text*>(first)->data();
+        EXPECT_EQ(utf8(data), test.text);
+        EXPECT_EQ(data->bufferAccessData().charKind, test.charKind);
+    }
+}
+
+// One parse meets every known tag and many other short names, each three
+// times in changing order and case (more names than the parse keeps recent
+// ones for): every element gets the atom of its lower-cased name and the
+// factory's class for it.
+TEST_F(TreeBuilderTest, TagNamesMetAgainKeepTheirAtomAndClass)
+{
+    std::vector<std::string> names;
+    for (uint32_t tag = 1; tag <= htmlTreeTagCount; ++tag) {
+        std::string name = htmlTreeTagNames[tag];
+        // The rest of the page would be text after these.
+        if (name != "plaintext" && name != "image")
+            names.push_back(name);
+    }
+    for (int i = 0; i < 60; ++i)
+        names.push_back((i % 2 ? "q" : "x-") + std::to_string(i));
+    std::string markup = "<template>";
+    for (size_t round = 0; round < 3; ++round) {
+        for (size_t i = 0; i < names.size(); ++i) {
+            std::string name = names[(i * 7 + round * 13) % names.size()];
+            if (round == 1) {
+                for (char& c : name)
+                    c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 0x20 : c);
+            } else if (round == 2) {
+                name[0] = static_cast<char>(name[0] - 0x20);
+            }
+            markup += "<" + name + "></" + name + ">";
+        }
+    }
+    DocumentFragment* parsed = fragment(markup + "</template>");
+    auto* holder = static_cast<HTMLTemplateElement*>(parsed->firstChild());
+    ASSERT_TRUE(holder);
+    AtomicStringTable& table = AtomicStringTable::current();
+    std::map<std::string, size_t> seen;
+    Node* content = holder->content();
+    for (Node* node = content->firstChild(); node; node = node->traverseNext(content)) {
+        if (!node->isElement())
+            continue;
+        auto* element = static_cast<Element*>(node);
+        std::string name = utf8(element->localName());
+        SCOPED_TRACE(name);
+        ++seen[name];
+        EXPECT_EQ(element->localName(), AtomicString::createAtomicString(table, name.c_str()));
+        if (element->namespaceURI() != htmlNamespaceURI())
+            continue;
+        HTMLElement* expected = createHTMLElement(document(), name.c_str());
+        EXPECT_EQ(typeid(*element), typeid(*expected));
+    }
+    for (int i = 0; i < 60; ++i)
+        EXPECT_EQ(seen[(i % 2 ? "q" : "x-") + std::to_string(i)], 3u) << i;
+    EXPECT_EQ(seen["optgroup"], 3u);
 }
 
 // The first of duplicate attributes wins, in small tags and in tags large
