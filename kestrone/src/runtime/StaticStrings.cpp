@@ -57,10 +57,17 @@ void StaticStrings::initialize()
     KESTRONE_FOR_EACH_STATIC_SPECIAL_STRING(KESTRONE_INTERN)
 #undef KESTRONE_INTERN
 
+    // The numerals are written digit by digit: formatting them through the
+    // C library's printf took a twentieth of an empty script's instructions.
     for (int n = 0; n < 128; n++) {
-        char digits[4];
-        int count = snprintf(digits, sizeof(digits), "%d", n);
-        numeralStrings[n] = internOwned(atoms, ASCIIString::create(digits, static_cast<size_t>(count)));
+        char digits[3];
+        size_t count = 0;
+        if (n >= 100)
+            digits[count++] = static_cast<char>('0' + n / 100);
+        if (n >= 10)
+            digits[count++] = static_cast<char>('0' + n / 10 % 10);
+        digits[count++] = static_cast<char>('0' + n % 10);
+        numeralStrings[n] = internOwned(atoms, ASCIIString::create(digits, count));
     }
     for (int c = 0; c < 128; c++) {
         char character = static_cast<char>(c);

@@ -12,7 +12,11 @@
    The read-only data: the pooled constants (numbers, vector masks, UTF-16
    literals) and the collector's marking jump table have no names the
    symbol-ordering list could give; at the front, beside the start's data and
-   strings, they no longer keep two more runs resident. */
+   strings, they no longer keep two more runs resident. So have the unnamed
+   constants and jump tables of the interpreter loop, the syntax-tree builder,
+   script function calls and the parser, which every script's run
+   reads: further back they kept the second and third 64 KiB of the segment
+   resident. */
 SECTIONS {
   .init : { KEEP (*(SORT_NONE(.init))) }
   .fini : { KEEP (*(SORT_NONE(.fini))) }
@@ -21,5 +25,8 @@ SECTIONS {
 
 SECTIONS {
   .rodata.start : { *(.rodata.cst2) *(.rodata.str2.2) *(.rodata.cst4) *(.rodata.cst8) *(.rodata.cst16)
-                    *(.rodata.cst32) *libgc.a:mark.o(.rodata) }
+                    *(.rodata.cst32) *libgc.a:mark.o(.rodata)
+                    *libkestrone.a:ByteCodeInterpreter.cpp.o(.rodata) *libkestrone.a:ASTBuilder.cpp.o(.rodata)
+                    *libkestrone.a:ScriptFunctionObject.cpp.o(.rodata)
+                    *libkestrone.a:ParserExpressions.cpp.o(.rodata) *(.rodata._ZN8Kestrone7esprima6Parser*) }
 } INSERT BEFORE .rodata;

@@ -49,6 +49,9 @@ TEST(EngineStartup, StartsAndStopsTwiceOnOneThread)
         GC_stack_base collectorStack;
         GC_get_my_stackbottom(&collectorStack);
         EXPECT_EQ(collectorStack.mem_base, static_cast<char*>(stackStart) + stackSize);
+        // The engine reads the first thread's bounds from the memory map
+        // itself: the limit keeps its margin above the C library's start.
+        EXPECT_EQ(ThreadLocal::stackLimit(), reinterpret_cast<size_t>(stackStart) + ThreadLocal::stackLimitMargin);
 
         finalizeKestrone();
         EXPECT_FALSE(Global::isInitialized());
