@@ -5,6 +5,7 @@
 #include "heap/CollectionPacing.h"
 #include "heap/GCAdditions.h"
 #include "heap/MemoryReserve.h"
+#include "heap/ObjectMarking.h"
 #include "runtime/KestroneAssert.h"
 
 #include <algorithm>
@@ -180,6 +181,7 @@ void Heap::initializeCustomKinds()
 {
     if (kindTable[0])
         return;
+    ObjectMarking::initialize();
     GC_mark_proc procedures[3] = { markValueVector, markPairVector, markSecondPairVector };
     for (unsigned i = 0; i < 3; i++) {
         void** freeList = GC_new_free_list();

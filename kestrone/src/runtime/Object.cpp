@@ -1,6 +1,7 @@
 #include "runtime/Object.h"
 
 #include "kestrone/HeapStress.h"
+#include "heap/ObjectMarking.h"
 #include "runtime/BoundFunctionObject.h"
 #include "runtime/Context.h"
 #include "runtime/ErrorObject.h"
@@ -117,7 +118,7 @@ const void* Object::classTag()
 void* Object::operator new(size_t size)
 {
     HeapStress::countAllocation();
-    void* memory = GC_MALLOC(size);
+    void* memory = ObjectMarking::allocate(size);
     KESTRONE_RELEASE_ASSERT(memory);
     return memory;
 }
@@ -186,7 +187,7 @@ Object* Object::createWithInlineValues(ExecutionState& state, Object* prototype,
     if (!capacity)
         return new Object(state, prototype);
     HeapStress::countAllocation();
-    void* memory = GC_MALLOC(sizeof(Object) + capacity * sizeof(StoredValue));
+    void* memory = ObjectMarking::allocate(sizeof(Object) + capacity * sizeof(StoredValue));
     KESTRONE_RELEASE_ASSERT(memory);
     auto* object = new (memory) Object(state, prototype);
     object->m_values = object->inlineValues();

@@ -1,10 +1,10 @@
 // The base of every JavaScript object: four words {virtual table, structure,
-// prototype or side record, property values}. The structure maps keys to value
-// indexes and attributes; the values array holds one StoredValue per entry,
-// its capacity the collector's block size. A plain object made by a
-// constructor keeps its first values inside its own block, right after the
-// four words (see createWithInlineValues). The side record ObjectRareData is
-// created on demand and then holds the prototype.
+// prototype or side record, property values}, in a collector kind of their own
+// (heap/ObjectMarking). The structure maps keys to value indexes and
+// attributes; the values array holds one StoredValue per entry, its capacity
+// the collector's block size. A plain object made by a constructor keeps its
+// first values in its own block, after the four words (createWithInlineValues).
+// The side record ObjectRareData is made on demand and then holds the prototype.
 #pragma once
 
 #include "runtime/Global.h"

@@ -2,6 +2,7 @@
 
 #include "kestrone/Heap.h"
 #include "heap/CollectionPacing.h"
+#include "heap/ObjectMarking.h"
 #include "parser/ASTAllocator.h"
 #include "runtime/Global.h"
 #include "runtime/KestroneAssert.h"
@@ -46,6 +47,11 @@ static void collectionEventHook(GC_EventType event)
 {
     if (event == GC_EVENT_RECLAIM_END)
         paceCollections();
+    // A collection's start comes before the collector clears its marks.
+    if (event == GC_EVENT_MARK_START)
+        ObjectMarking::markPhaseStarted();
+    else if (event == GC_EVENT_START || event == GC_EVENT_MARK_END)
+        ObjectMarking::markPhaseEnded();
     dispatchCollectionEvent(static_cast<int>(event));
 }
 
@@ -204,6 +210,7 @@ void finalizeKestroneThread()
     ThreadLocal::s_bigNumberContext = nullptr;
 
     GC_set_on_collection_event(nullptr);
+    ObjectMarking::markPhaseEnded();
     for (unsigned i = 0; i < ThreadLocal::collectionEventKindCount; i++)
         delete ThreadLocal::s_collectionEventListeners[i];
     delete[] ThreadLocal::s_collectionEventListeners;

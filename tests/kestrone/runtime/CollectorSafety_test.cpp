@@ -210,4 +210,72 @@ TEST_F(ObjectTest, LargeMapTableValuesSurviveCollections)
     EXPECT_EQ(wrong, 0u);
 }
 
+// One round of the test below: a prototype and a structure of their own,
+// reachable only through the object made with them, which the caller keeps.
+__attribute__((noinline)) Object* makeObjectWithOwnPrototype(ExecutionState& state, int round)
+{
+    Object* prototype = new Object(state);
+    std::string tag = "prototype " + std::to_string(round);
+    prototype->defineOwnProperty(state, ObjectPropertyName(AtomicString(state, "tag", 3)),
+        ObjectPropertyDescriptor(Value(String::fromASCII(tag.data(), tag.size())), ObjectPropertyDescriptor::AllPresent));
+    Object* object = new Object(state, prototype);
+    object->convertToNonTransitionStructure(state);
+    return object;
+}
+
+__attribute__((noinline)) void churn()
+{
+    for (int i = 0; i < 20000; i++) {
+        void* block = GC_MALLOC(16 + (i % 6) * 16);
+        memset(block, 0xA5, 16 + (i % 6) * 16);
+    }
+}
+
+// Every collection marks an object's prototype and structure again, also
+// when an earlier collection marked other blocks at the same addresses: each
+// round's prototype and object take the places of the previous round's,
+// freed by the collection between them.
+TEST_F(ObjectTest, PrototypesReachableOnlyThroughTheirObjectSurviveEveryCollection)
+{
+    for (int round = 0; round < 200; round++) {
+        Object* object = makeObjectWithOwnPrototype(state, round);
+        GC_gcollect();
+        churn();
+        GC_gcollect();
+        churn();
+        Value tag = get(object, "tag");
+        ASSERT_TRUE(tag.isString()) << round;
+        ASSERT_EQ(tag.asString()->toUTF8StdString(), "prototype " + std::to_string(round));
+        object = nullptr;
+        GC_gcollect();
+    }
+}
+
+__attribute__((noinline)) Object* makeObjectWithInlineValues(ExecutionState& state, int count)
+{
+    Object* object = Object::createWithInlineValues(state, state.context()->objectPrototype(state), 2);
+    for (int i = 0; i < count; i++) {
+        std::string text = "value " + std::to_string(i) + std::string(40, 'x');
+        std::string key = "key" + std::to_string(i);
+        object->defineOwnProperty(state, ObjectPropertyName(AtomicString(state, key.data(), key.size())),
+            ObjectPropertyDescriptor(Value(String::fromASCII(text.data(), text.size())), ObjectPropertyDescriptor::AllPresent));
+    }
+    return object;
+}
+
+// An object's values inside its own block and in a values array of their own
+// (once they outgrow the block) keep what they refer to alive.
+TEST_F(ObjectTest, InlineAndMovedValuesSurviveCollections)
+{
+    for (int count : { 2, 7 }) {
+        Object* object = makeObjectWithInlineValues(state, count);
+        collectAndChurn();
+        for (int i = 0; i < count; i++) {
+            Value value = get(object, "key" + std::to_string(i));
+            ASSERT_TRUE(value.isString()) << count << " " << i;
+            EXPECT_EQ(value.asString()->toUTF8StdString(), "value " + std::to_string(i) + std::string(40, 'x'));
+        }
+    }
+}
+
 } // namespace

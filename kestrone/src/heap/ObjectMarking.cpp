@@ -1,0 +1,94 @@
+#include "heap/ObjectMarking.h"
+
+#include <atomic>
+#include <cstdint>
+#include <gc.h>
+#include <gc/gc_inline.h>
+#include <gc/gc_mark.h>
+
+namespace Kestrone {
+
+namespace {
+
+unsigned objectKind;
+
+// The structure and prototype words passed to the collector in this marking
+// phase, by their address bits; one entry per place, the last word wins.
+// Relaxed atomics: should the collector mark with helper threads, a word one
+// thread finds here has been passed on by another, which marks it.
+constexpr size_t passedWordsSize = 64;
+std::atomic<GC_word> passedWords[passedWordsSize];
+std::atomic<bool> passedWordsInUse { false };
+
+inline bool isPlausible(GC_word candidate)
+{
+    return candidate >= reinterpret_cast<GC_word>(GC_least_plausible_heap_addr)
+        && candidate <= reinterpret_cast<GC_word>(GC_greatest_plausible_heap_addr);
+}
+
+inline GC_ms_entry* passOn(GC_word* slot, GC_ms_entry* top, GC_ms_entry* limit)
+{
+    GC_word candidate = *slot;
+    if (!isPlausible(candidate))
+        return top;
+    return GC_mark_and_push(reinterpret_cast<void*>(candidate), top, limit, reinterpret_cast<void**>(slot));
+}
+
+inline GC_ms_entry* passOnOnce(GC_word* slot, GC_ms_entry* top, GC_ms_entry* limit, bool useTable)
+{
+    GC_word candidate = *slot;
+    if (!isPlausible(candidate))
+        return top;
+    if (useTable) {
+        std::atomic<GC_word>& entry = passedWords[(candidate >> 4) & (passedWordsSize - 1)];
+        if (entry.load(std::memory_order_relaxed) == candidate)
+            return top;
+        entry.store(candidate, std::memory_order_relaxed);
+    }
+    return GC_mark_and_push(reinterpret_cast<void*>(candidate), top, limit, reinterpret_cast<void**>(slot));
+}
+
+GC_ms_entry* markObject(GC_word* object, GC_ms_entry* top, GC_ms_entry* limit, GC_word)
+{
+    // The engine never allocates objects through the collector's debugging
+    // allocator: the words start at the block's start.
+    size_t words = GC_size(object) / sizeof(GC_word);
+    bool useTable = passedWordsInUse.load(std::memory_order_relaxed);
+    // Word 0 is the operations table, never in the collected heap.
+    top = passOnOnce(object + 1, top, limit, useTable);
+    top = passOnOnce(object + 2, top, limit, useTable);
+    if (object[3] != reinterpret_cast<GC_word>(object + 4))
+        top = passOn(object + 3, top, limit);
+    for (size_t i = 4; i < words; i++)
+        top = passOn(object + i, top, limit);
+    return top;
+}
+
+} // namespace
+
+void ObjectMarking::initialize()
+{
+    if (objectKind)
+        return;
+    unsigned procedure = GC_new_proc(markObject);
+    objectKind = GC_new_kind(GC_new_free_list(), GC_MAKE_PROC(procedure, 0), 0, 1);
+}
+
+void* ObjectMarking::allocate(size_t bytes)
+{
+    return GC_malloc_kind(bytes, static_cast<int>(objectKind));
+}
+
+void ObjectMarking::markPhaseStarted()
+{
+    for (std::atomic<GC_word>& entry : passedWords)
+        entry.store(0, std::memory_order_relaxed);
+    passedWordsInUse.store(true, std::memory_order_relaxed);
+}
+
+void ObjectMarking::markPhaseEnded()
+{
+    passedWordsInUse.store(false, std::memory_order_relaxed);
+}
+
+} // namespace Kestrone

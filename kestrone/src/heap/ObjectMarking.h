@@ -1,0 +1,36 @@
+// The collector kind that holds JavaScript objects, marked by a procedure of
+// the engine's own instead of word by word.
+//
+// Every object starts with four words {operations table, structure,
+// prototype or side record, values}. Most objects share their structure and
+// prototype with many others, and a plain object's values often sit in its
+// own block right after those words, so marking word by word looks up the
+// same few structures and prototypes again for every object and the object's
+// own block once more. The procedure skips a values word that points into
+// the object itself and lets a small table of the structure and prototype
+// words it passed on in this marking phase answer for the repeats; all words
+// after the four are treated as the collector treats any scanned block.
+#pragma once
+
+#include <cstddef>
+
+namespace Kestrone {
+
+class ObjectMarking {
+public:
+    // Registers the kind and its procedure (once).
+    static void initialize();
+    // Cleared memory of `bytes` bytes in the kind; null when none is left.
+    static void* allocate(size_t bytes);
+
+    // The collector's marking phase begins or ends (the engine's collection
+    // event hook). The table of words already passed on is used only
+    // between the two: every word in it then refers to a block marked in
+    // this phase. Marking outside (the collector's finalization marking
+    // after the phase, any marking the hook did not announce) passes on
+    // every word.
+    static void markPhaseStarted();
+    static void markPhaseEnded();
+};
+
+} // namespace Kestrone
