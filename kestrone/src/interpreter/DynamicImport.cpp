@@ -143,7 +143,7 @@ Script* DynamicImport::referringScript(ByteCodeBlock* block)
     CodeBlockInfo* info = block->codeBlock()->info();
     while (info && info->parent)
         info = info->parent;
-    return info ? info->script : nullptr;
+    return info ? info->script() : nullptr;
 }
 
 Value DynamicImport::call(ExecutionState& state, ByteCodeBlock* block, size_t argc, Value* argv)

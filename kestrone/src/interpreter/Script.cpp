@@ -59,7 +59,7 @@ Script::Script(String* sourceName, String* sourceCode, InterpretedCodeBlock* top
     , m_sourceCode(sourceCode)
     , m_topCodeBlock(topCodeBlock)
 {
-    topCodeBlock->info()->script = this;
+    topCodeBlock->info()->setScript(this);
 }
 
 Script::Script(String* sourceName, String* sourceCode, InterpretedCodeBlock* topCodeBlock, ModuleData* moduleData)
@@ -68,7 +68,7 @@ Script::Script(String* sourceName, String* sourceCode, InterpretedCodeBlock* top
     , m_topCodeBlock(topCodeBlock)
 {
     if (topCodeBlock)
-        topCodeBlock->info()->script = this;
+        topCodeBlock->info()->setScript(this);
     m_module = new ModuleRecord(this, moduleData, !topCodeBlock);
 }
 
@@ -233,7 +233,7 @@ Value Script::execute(ExecutionState& parent)
         CompileRequest request = CompileRequest::script(m_sourceCode, m_sourceName);
         Script* fresh = Compiler::compileOrThrow(parent, request).script;
         m_topCodeBlock = fresh->m_topCodeBlock;
-        m_topCodeBlock->info()->script = this;
+        m_topCodeBlock->info()->setScript(this);
     }
     // The extended state carries the completion slots of try statements.
     ExtendedExecutionState state(context, nullptr, &parent, 0, nullptr, m_topCodeBlock->isStrict());

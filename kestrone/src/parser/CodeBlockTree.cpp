@@ -47,8 +47,8 @@ CodeBlockIdentifier makeIdentifier(AtomicString name, bool onStack, uint8_t decl
 } // namespace
 
 // Every function of a loaded script keeps one record: keep it in the
-// collector's 240-byte size class.
-static_assert(sizeof(CodeBlockInfo) <= 240, "a code block record fits 240 bytes");
+// collector's 176-byte size class.
+static_assert(sizeof(CodeBlockInfo) <= 176, "a code block record fits 176 bytes");
 
 void* CodeBlockInfo::operator new(size_t size)
 {
@@ -75,6 +75,8 @@ CodeBlockInfo::CodeBlockInfo(ScopeRecord* scope, CodeBlockInfo* parent, bool isE
     , functionBodyBlockIndex(scope->parameterBlockIndex)
     , parentBlockIndex(scope->parentBlockIndex)
     , canUseIndexedVariableStorage(false)
+    , declaresInOwnRecord(false)
+    , varsOnGlobalObject(false)
     , canAllocateVariablesOnStack(false)
     , canAllocateEnvironmentOnStack(false)
     , hasDescendantWithNonIndexedStorage(false)
@@ -111,6 +113,7 @@ CodeBlockInfo::CodeBlockInfo(ScopeRecord* scope, CodeBlockInfo* parent, bool isE
     , isModule(isModule)
     , namesValueByKey(false)
     , isDynamicFunctionSource(false)
+    , m_bodyParameterCopiesKnown(false)
 {
     if (!parent) {
         startIndex = 0;
@@ -129,14 +132,17 @@ CodeBlockInfo::CodeBlockInfo(ScopeRecord* scope, CodeBlockInfo* parent, bool isE
         canAllocateEnvironmentOnStack = !isGenerator && !isAsync;
     }
 
-    for (AtomicString name : scope->parameterNames)
-        parameterNames.append(name);
-    classPrivateNames = scope->classPrivateNames;
+    parameterNames.assign(scope->parameterNames.data(), scope->parameterNames.size());
+    if (scope->classPrivateNames)
+        setClassPrivateNames(scope->classPrivateNames);
     bool namesOnStack = parent && canUseIndexedVariableStorage;
+    identifiers.reserve(scope->declaredNameCount());
     for (size_t i = 0; i < scope->declaredNameCount(); i++) {
         const DeclaredName& declared = scope->declaredName(i);
         appendIdentifier(makeIdentifier(declared.name, namesOnStack, declared.flags));
     }
+    blocks.reserve(scope->blockCount());
+    blocks.reserve(scope->blockCount());
     for (size_t i = 0; i < scope->blockCount(); i++) {
         LexicalBlockRecord* record = scope->blockAt(i);
         CodeBlockBlock* block = new (GC_MALLOC(sizeof(CodeBlockBlock))) CodeBlockBlock();
@@ -145,6 +151,7 @@ CodeBlockInfo::CodeBlockInfo(ScopeRecord* scope, CodeBlockInfo* parent, bool isE
         block->isCatchBlock = record->kind == LexicalBlockKind::CatchClause;
         block->isSwitchBlock = record->kind == LexicalBlockKind::SwitchStatement;
         block->canAllocateEnvironmentOnStack = canAllocateEnvironmentOnStack && !block->isSwitchBlock;
+        block->identifiers.reserve(record->lexicallyDeclaredNames.size());
         for (const LexicallyDeclaredName& declared : record->lexicallyDeclaredNames) {
             CodeBlockIdentifier identifier = makeIdentifier(declared.name,
                 canUseIndexedVariableStorage && !block->isSwitchBlock, 0);
@@ -153,6 +160,27 @@ CodeBlockInfo::CodeBlockInfo(ScopeRecord* scope, CodeBlockInfo* parent, bool isE
         }
         blocks.append(block);
     }
+}
+
+CodeBlockRareData* CodeBlockInfo::ensureRareData()
+{
+    if (!m_rare) {
+        void* memory = GC_MALLOC(sizeof(CodeBlockRareData));
+        if (!memory)
+            throw std::bad_alloc();
+        m_rare = new (memory) CodeBlockRareData();
+    }
+    return m_rare;
+}
+
+void CodeBlockInfo::setClassPrivateNames(GCVector<AtomicString>* names)
+{
+    ensureRareData()->classPrivateNames = names;
+}
+
+void CodeBlockInfo::setScript(Script* script)
+{
+    ensureRareData()->script = script;
 }
 
 CodeBlockBlock* CodeBlockInfo::findBlock(uint16_t blockIndex) const
@@ -165,9 +193,9 @@ CodeBlockBlock* CodeBlockInfo::findBlock(uint16_t blockIndex) const
 
 int64_t CodeBlockInfo::findVarName(AtomicString name) const
 {
-    if (m_identifierIndex) {
-        auto found = m_identifierIndex->find(name.string());
-        return found == m_identifierIndex->end() ? -1 : static_cast<int64_t>(found->second);
+    if (DeclaredNameIndexMap* index = m_rare ? m_rare->identifierIndex : nullptr) {
+        auto found = index->find(name.string());
+        return found == index->end() ? -1 : static_cast<int64_t>(found->second);
     }
     for (size_t i = 0; i < identifiers.size(); i++) {
         if (identifiers[i].name == name)
@@ -179,16 +207,17 @@ int64_t CodeBlockInfo::findVarName(AtomicString name) const
 void CodeBlockInfo::appendIdentifier(const CodeBlockIdentifier& identifier)
 {
     identifiers.append(identifier);
-    if (m_identifierIndex) {
-        m_identifierIndex->insert({ identifier.name.string(), identifiers.size() - 1 });
+    if (DeclaredNameIndexMap* index = m_rare ? m_rare->identifierIndex : nullptr) {
+        index->insert({ identifier.name.string(), identifiers.size() - 1 });
     } else if (identifiers.size() > ScopeRecord::declaredNameArrayLimit) {
         void* memory = GC_MALLOC(sizeof(DeclaredNameIndexMap));
         if (!memory)
             throw std::bad_alloc();
-        m_identifierIndex = new (memory) DeclaredNameIndexMap();
-        m_identifierIndex->max_load_factor(0.5f);
+        index = new (memory) DeclaredNameIndexMap();
+        index->max_load_factor(0.5f);
         for (size_t i = 0; i < identifiers.size(); i++)
-            m_identifierIndex->insert({ identifiers[i].name.string(), i });
+            index->insert({ identifiers[i].name.string(), i });
+        ensureRareData()->identifierIndex = index;
     }
 }
 
@@ -332,10 +361,10 @@ void CodeBlockInfo::computeVariables()
         int64_t index = findVarName(context->staticStrings().arguments);
         if (index >= 0) {
             identifiers.removeAt(static_cast<size_t>(index));
-            if (m_identifierIndex) {
-                m_identifierIndex->clear();
+            if (DeclaredNameIndexMap* map = m_rare ? m_rare->identifierIndex : nullptr) {
+                map->clear();
                 for (size_t i = 0; i < identifiers.size(); i++)
-                    m_identifierIndex->insert({ identifiers[i].name.string(), i });
+                    map->insert({ identifiers[i].name.string(), i });
             }
         }
     }
@@ -502,7 +531,7 @@ bool CodeBlockInfo::bodyRecordHoldsTopLexicalNames() const
 CodeBlockBlock* CodeBlockInfo::bodyParameterCopies()
 {
     if (m_bodyParameterCopiesKnown)
-        return m_bodyParameterCopies;
+        return m_rare ? m_rare->bodyParameterCopies : nullptr;
     m_bodyParameterCopiesKnown = true;
     if (!hasNonSimpleParameterList)
         return nullptr;
@@ -531,23 +560,24 @@ CodeBlockBlock* CodeBlockInfo::bodyParameterCopies()
             names.back().isRedeclaredParameter = false;
         }
     }
+    if (names.empty())
+        return nullptr;
+    auto* copies = new (GC_MALLOC(sizeof(CodeBlockBlock))) CodeBlockBlock();
+    copies->blockIndex = functionBodyBlockIndex;
+    copies->parentBlockIndex = functionBodyBlockIndex;
+    copies->isCatchBlock = false;
+    copies->isSwitchBlock = false;
+    copies->canAllocateEnvironmentOnStack = false;
+    copies->shouldAllocateEnvironment = true;
     for (const CodeBlockIdentifier& identifier : names) {
-        if (!m_bodyParameterCopies) {
-            m_bodyParameterCopies = new (GC_MALLOC(sizeof(CodeBlockBlock))) CodeBlockBlock();
-            m_bodyParameterCopies->blockIndex = functionBodyBlockIndex;
-            m_bodyParameterCopies->parentBlockIndex = functionBodyBlockIndex;
-            m_bodyParameterCopies->isCatchBlock = false;
-            m_bodyParameterCopies->isSwitchBlock = false;
-            m_bodyParameterCopies->canAllocateEnvironmentOnStack = false;
-            m_bodyParameterCopies->shouldAllocateEnvironment = true;
-        }
         CodeBlockIdentifier copy = identifier;
         copy.isParameter = false;
         copy.needToAllocateOnStack = false;
         copy.index = -1;
-        m_bodyParameterCopies->identifiers.append(copy);
+        copies->identifiers.append(copy);
     }
-    return m_bodyParameterCopies;
+    ensureRareData()->bodyParameterCopies = copies;
+    return copies;
 }
 
 const CodeBlockInfo* CodeBlockInfo::derivedClassConstructor() const
@@ -688,6 +718,11 @@ CodeBlockInfo* buildTree(Context* context, ScopeRecord* scope, CodeBlockInfo* pa
         for (AtomicString name : record->usedNames)
             resolveUsedName(codeBlock, record, name);
     }
+    // Kept for the script's life: exactly as many slots as children.
+    size_t childCount = 0;
+    for (ScopeRecord* child = scope->firstChild; child; child = child->nextSibling)
+        childCount++;
+    codeBlock->children.reserve(childCount);
     for (ScopeRecord* child = scope->firstChild; child; child = child->nextSibling)
         codeBlock->children.append(buildTree(context, child, codeBlock, false, isModule));
     return codeBlock;
@@ -790,9 +825,9 @@ Node* parseWithOptions(esprima::Parser& parser, const ScriptParseOptions& option
     // The private names of the classes around the caller, innermost last.
     std::vector<GCVector<AtomicString>*> classNames;
     for (CodeBlockInfo* block = parent; block; block = block->parent) {
-        if (block->classPrivateNames
-            && (classNames.empty() || classNames.back() != block->classPrivateNames))
-            classNames.push_back(block->classPrivateNames);
+        GCVector<AtomicString>* names = block->classPrivateNames();
+        if (names && (classNames.empty() || classNames.back() != names))
+            classNames.push_back(names);
     }
     PrivateNameContext* privateNames = nullptr;
     for (auto names = classNames.rbegin(); names != classNames.rend(); ++names) {

@@ -66,6 +66,17 @@ struct CodeBlockBlock {
     GCVector<CodeBlockIdentifier, true> identifiers;
 };
 
+// The fields of a code block that few functions need (class bodies, a
+// script's top level, parameter lists that are not simple, very many names),
+// apart from the record every function keeps: made on the first one set.
+struct CodeBlockRareData {
+    GCVector<AtomicString>* classPrivateNames = nullptr;
+    Script* script = nullptr;
+    CodeBlockBlock* bodyParameterCopies = nullptr;
+    // Past a few dozen identifiers a map finds them by name.
+    DeclaredNameIndexMap* identifierIndex = nullptr;
+};
+
 class CodeBlockInfo {
 public:
     static constexpr int64_t registerLimit = 16383;
@@ -154,7 +165,8 @@ public:
     GCVector<CodeBlockIdentifier, true> identifiers;
     GCVector<CodeBlockBlock*, true> blocks;
     // The private names of the innermost class whose body holds this code.
-    GCVector<AtomicString>* classPrivateNames = nullptr;
+    GCVector<AtomicString>* classPrivateNames() const { return m_rare ? m_rare->classPrivateNames : nullptr; }
+    void setClassPrivateNames(GCVector<AtomicString>* names);
     // The function's byte code and name layout, made on its first call.
     InterpretedCodeBlock* compiled = nullptr;
     // Its byte code while a call of it sets up only a frame of the common
@@ -162,8 +174,14 @@ public:
     // `compiled`. A call reads this one word to take the short way.
     ByteCodeBlock* plainCallBlock = nullptr;
     // On the root of a script's tree: that script.
-    Script* script = nullptr;
+    Script* script() const { return m_rare ? m_rare->script : nullptr; }
+    void setScript(Script* script);
 
+private:
+    // (Among the pointers, ahead of the narrower fields, which then pack.)
+    CodeBlockRareData* m_rare = nullptr;
+
+public:
     // Source positions fit 32 bits (a string holds at most 2^29 units). A
     // record is kept for every function of a loaded script, most of them
     // never called, so its size counts.
@@ -179,24 +197,24 @@ public:
     uint16_t parameterCount;
     uint16_t functionBodyBlockIndex;
     uint16_t parentBlockIndex;
-    // The most properties (bounded) an object made by `new` on this
-    // function had when its constructor returned: the next one starts with
-    // room for them instead of growing one property at a time.
-    uint8_t constructedPropertyCount = 0;
     // Counted in 32 bits: a function past registerLimit is refused, and no
     // source holds 2^31 names.
     int32_t identifierOnStackCount = 0;
     int32_t identifierOnHeapCount = 0;
     int32_t lexicalBlockStackAllocatedIdentifierMaximumDepth = 0;
+    // The most properties (bounded) an object made by `new` on this
+    // function had when its constructor returned: the next one starts with
+    // room for them instead of growing one property at a time.
+    uint8_t constructedPropertyCount = 0;
 
     bool canUseIndexedVariableStorage : 1;
     // Strict eval code: its top-level names live in a record of its own,
     // found by name from the functions it contains.
-    bool declaresInOwnRecord = false;
+    bool declaresInOwnRecord : 1;
     // Sloppy indirect eval code without eval or with of its own: its vars
     // and functions are made on the global object, so the functions it holds
     // reach every name it does not declare lexically as a global.
-    bool varsOnGlobalObject = false;
+    bool varsOnGlobalObject : 1;
     bool canAllocateVariablesOnStack : 1;
     bool canAllocateEnvironmentOnStack : 1;
     bool hasDescendantWithNonIndexedStorage : 1;
@@ -244,12 +262,9 @@ public:
 
 private:
     void computeBlockVariables(uint16_t blockIndex, int64_t firstRegister, int64_t& maximum);
+    CodeBlockRareData* ensureRareData();
 
-    // (The flag first: it fills the gap after the bit fields.)
-    bool m_bodyParameterCopiesKnown = false;
-    CodeBlockBlock* m_bodyParameterCopies = nullptr;
-    // Past a few dozen identifiers a map finds them by name.
-    DeclaredNameIndexMap* m_identifierIndex = nullptr;
+    bool m_bodyParameterCopiesKnown : 1;
 };
 
 // Builds the code block of `scope` and of every function inside it, and

@@ -99,11 +99,15 @@ public:
     // then "prototype" for a constructor) and that of a constructor's fresh
     // prototype object ("constructor"): remembered from the first function
     // made each way, so that later ones take them without adding their
-    // properties one by one.
+    // properties one by one. A constructor's "prototype" makes its object
+    // when first read; once its slot holds a value, a constructor of the
+    // remembered structure takes `settledConstructor`, where "prototype" is
+    // a plain data property.
     struct FunctionStructures {
         ObjectStructure* plain = nullptr;
         ObjectStructure* constructor = nullptr;
         ObjectStructure* prototypeObject = nullptr;
+        ObjectStructure* settledConstructor = nullptr;
     };
     FunctionStructures& functionStructures() { return m_functionStructures; }
 

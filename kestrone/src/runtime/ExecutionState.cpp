@@ -72,7 +72,7 @@ Script* ExecutionState::mostNearestScript()
             CodeBlockInfo* root = record->function()->codeBlock();
             while (root->parent)
                 root = root->parent;
-            script = root->script;
+            script = root->script();
         } else if (environment->record()->isGlobalEnvironmentRecord()) {
             script = static_cast<GlobalEnvironmentRecord*>(environment->record())->script();
         }

@@ -41,6 +41,6 @@ private:
     intptr_t m_resumePosition = -1;
 };
 
-static_assert(sizeof(ExtendedExecutionState) == 15 * sizeof(void*), "fifteen words");
+static_assert(sizeof(ExtendedExecutionState) == 14 * sizeof(void*), "fourteen words");
 
 } // namespace Kestrone

@@ -4,11 +4,15 @@
 // be trivially copyable. By default the buffer is pointer-free, so elements
 // must not be the only reference to collected memory (atomic strings qualify:
 // their set keeps them); with `Scanned` the collector traces the buffer.
+// Size and capacity are counted in 32 bits: the vectors sit in records kept
+// by the thousand (one per function of a loaded script), so their size
+// counts; a vector asked to hold more fails as an allocation would.
 #pragma once
 
 #include "kestrone/HeapStress.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <gc.h>
 #include <new>
@@ -33,8 +37,9 @@ public:
     void append(T value)
     {
         if (m_size == m_capacity) {
-            size_t needed = m_size + 1;
-            reserve(needed + needed / 4);
+            size_t needed = size_t(m_size) + 1;
+            size_t grown = needed + needed / 4;
+            reserve(needed <= UINT32_MAX && grown > UINT32_MAX ? size_t(UINT32_MAX) : grown);
         }
         m_data[m_size++] = value;
     }
@@ -45,6 +50,8 @@ public:
     {
         if (capacity <= m_capacity)
             return;
+        if (capacity > UINT32_MAX)
+            throw std::bad_alloc();
         HeapStress::countAllocation();
         T* data = static_cast<T*>(Scanned ? GC_MALLOC(capacity * sizeof(T)) : GC_MALLOC_ATOMIC(capacity * sizeof(T)));
         if (!data)
@@ -54,7 +61,7 @@ public:
         if (m_data)
             GC_FREE(m_data);
         m_data = data;
-        m_capacity = capacity;
+        m_capacity = static_cast<uint32_t>(capacity);
     }
 
     // Replaces the contents with `count` values in a buffer of that size.
@@ -63,13 +70,15 @@ public:
         clear();
         if (!count)
             return;
+        if (count > UINT32_MAX)
+            throw std::bad_alloc();
         HeapStress::countAllocation();
         T* data = static_cast<T*>(Scanned ? GC_MALLOC(count * sizeof(T)) : GC_MALLOC_ATOMIC(count * sizeof(T)));
         if (!data)
             throw std::bad_alloc();
         memcpy(static_cast<void*>(data), values, count * sizeof(T));
         m_data = data;
-        m_size = m_capacity = count;
+        m_size = m_capacity = static_cast<uint32_t>(count);
     }
 
     void removeAt(size_t index)
@@ -88,8 +97,8 @@ public:
 
 private:
     T* m_data = nullptr;
-    size_t m_size = 0;
-    size_t m_capacity = 0;
+    uint32_t m_size = 0;
+    uint32_t m_capacity = 0;
 };
 
 } // namespace Kestrone

@@ -97,8 +97,8 @@ static String* nativeFunctionName(ExecutionState& state, Object* callee)
 static Script* scriptOf(InterpretedCodeBlock* code)
 {
     for (CodeBlockInfo* info = code->info(); info; info = info->parent) {
-        if (info->script)
-            return info->script;
+        if (info->script())
+            return info->script();
     }
     return nullptr;
 }

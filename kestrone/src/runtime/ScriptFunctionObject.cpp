@@ -21,6 +21,7 @@
 #include "runtime/GeneratorObject.h"
 #include "runtime/GlobalObject.h"
 #include "runtime/KestroneAssert.h"
+#include "runtime/NativeAccessorPropertyData.h"
 #include "runtime/PromiseObject.h"
 #include "runtime/ObjectPropertyDescriptor.h"
 #include "runtime/ObjectStructure.h"
@@ -35,6 +36,60 @@
 #include <new>
 
 namespace Kestrone {
+
+namespace {
+
+// Where a constructor's own "prototype" sits: it is defined third, after
+// "length" and "name", and being non-configurable it is never deleted nor
+// turned into an accessor.
+constexpr size_t prototypeSlot = 2;
+
+Value readPrototype(ExecutionState& state, Object* holder, const Value& receiver, const StoredValue& slot);
+bool writePrototype(
+    ExecutionState& state, Object* holder, const Value& receiver, StoredValue& slot, const Value& value);
+
+// A constructor's "prototype" is a writable, non-enumerable, non-configurable
+// data property to scripts. Most functions of a loaded library never have
+// theirs read, so its object is made on the first read: until then the slot
+// holds the empty value. (A redefinition that changes the attributes makes
+// a record of its own with the same getter and setter.)
+NativeAccessorPropertyData prototypeAccessorData
+    = { NativeAccessorPropertyData::writable, readPrototype, writePrototype };
+
+// The index of the own "prototype" property of a constructor (the fixed slot
+// unless "length" or "name" was deleted).
+size_t prototypeIndex(ExecutionState& state, Object* function)
+{
+    const AtomicString& name = state.context()->staticStrings().prototype;
+    ObjectStructure* structure = function->structure();
+    if (structure->propertyCount() > prototypeSlot) {
+        const StructureEntry& entry = structure->propertyAt(prototypeSlot);
+        if (entry.key.isAtom() && entry.key.string() == name.string())
+            return prototypeSlot;
+    }
+    ObjectStructure::FindResult found = structure->findProperty(ObjectPropertyName(name).toStructureKey(state));
+    KESTRONE_RELEASE_ASSERT(found.found());
+    return found.index;
+}
+
+Value readPrototype(ExecutionState& state, Object* holder, const Value&, const StoredValue& slot)
+{
+    auto* function = static_cast<ScriptFunctionObject*>(holder);
+    if (!slot.toValue().isEmpty()) {
+        function->settlePrototype();
+        return slot.toValue();
+    }
+    return function->materializePrototype(state, prototypeIndex(state, holder));
+}
+
+bool writePrototype(ExecutionState&, Object* holder, const Value&, StoredValue& slot, const Value& value)
+{
+    slot.set(value);
+    static_cast<ScriptFunctionObject*>(holder)->settlePrototype();
+    return true;
+}
+
+} // namespace
 
 ScriptFunctionObject::ScriptFunctionObject(
     ExecutionState& state, CodeBlockInfo* codeBlock, String* source, LexicalEnvironment* outer, const Value& lexicalThis)
@@ -53,21 +108,14 @@ ScriptFunctionObject::ScriptFunctionObject(
     if (remembered && shape) {
         // The same properties with the same attributes as the way below,
         // in the remembered structures, values in one block.
-        Object* prototype = nullptr;
-        if (constructor) {
-            // Its one value inside its own block (methods added later go
-            // to a values array as usual).
-            prototype = Object::createWithInlineValues(state, context->objectPrototype(state), 1);
-            prototype->addPropertyWithStructure(known.prototypeObject, Value(this));
-        }
         size_t count = constructor ? 3 : 2;
         HeapStress::countAllocation();
         auto* values = static_cast<StoredValue*>(GC_MALLOC(count * sizeof(StoredValue)));
         KESTRONE_RELEASE_ASSERT(values);
         values[0] = StoredValue(Value(static_cast<int32_t>(codeBlock->functionLength)));
         values[1] = StoredValue(Value(codeBlock->nameValue().string()));
-        if (prototype)
-            values[2] = StoredValue(Value(prototype));
+        if (constructor)
+            values[2] = StoredValue(Value(Value::EmptyValue));
         adoptLiteralProperties(shape, values);
         return;
     }
@@ -78,22 +126,14 @@ ScriptFunctionObject::ScriptFunctionObject(
         ObjectPropertyDescriptor(Value(static_cast<int32_t>(codeBlock->functionLength)), fixed));
     directDefineOwnProperty(
         state, ObjectPropertyName(strings.name), ObjectPropertyDescriptor(Value(codeBlock->nameValue().string()), fixed));
-    if (isConstructor()) {
-        // "prototype": a fresh object whose "constructor" is the function.
-        auto* prototype = new Object(state);
-        prototype->directDefineOwnProperty(state, ObjectPropertyName(strings.constructor),
-            ObjectPropertyDescriptor(Value(this),
-                ObjectPropertyDescriptor::WritablePresent | ObjectPropertyDescriptor::NonEnumerablePresent
-                    | ObjectPropertyDescriptor::ConfigurablePresent));
-        directDefineOwnProperty(state, ObjectPropertyName(strings.prototype),
-            ObjectPropertyDescriptor(Value(prototype),
-                ObjectPropertyDescriptor::WritablePresent | ObjectPropertyDescriptor::NonEnumerablePresent
-                    | ObjectPropertyDescriptor::NonConfigurablePresent));
+    if (constructor) {
+        // "prototype": its object is made when first read.
+        m_structure = m_structure->addProperty(
+            ObjectPropertyName(strings.prototype).toStructureKey(state), StructureAttributes(&prototypeAccessorData));
+        appendValue(Value(Value::EmptyValue));
         // Shared structures only (a private one may change in place).
-        if (remembered && prototype->structure()->isTransitionStructure() && m_structure->isTransitionStructure()) {
-            known.prototypeObject = prototype->structure();
+        if (remembered && m_structure->isTransitionStructure())
             shape = m_structure;
-        }
     } else if (codeBlock->isGenerator) {
         // A generator function's "prototype" is the prototype of the
         // generators it makes; it has no "constructor".
@@ -107,6 +147,62 @@ ScriptFunctionObject::ScriptFunctionObject(
     } else if (remembered && m_structure->isTransitionStructure()) {
         shape = m_structure;
     }
+}
+
+Value ScriptFunctionObject::materializePrototype(ExecutionState&, size_t index)
+{
+    // A fresh object of the function's realm whose "constructor" is the
+    // function.
+    Context* context = m_codeBlock->context;
+    ExecutionState realmState(context);
+    ObjectStructure*& known = context->functionStructures().prototypeObject;
+    Object* prototype;
+    if (known) {
+        // Its one value inside its own block (methods added later go to a
+        // values array as usual).
+        prototype = Object::createWithInlineValues(realmState, context->objectPrototype(realmState), 1);
+        prototype->addPropertyWithStructure(known, Value(this));
+    } else {
+        prototype = new Object(realmState);
+        prototype->directDefineOwnProperty(realmState, ObjectPropertyName(context->staticStrings().constructor),
+            ObjectPropertyDescriptor(Value(this),
+                ObjectPropertyDescriptor::WritablePresent | ObjectPropertyDescriptor::NonEnumerablePresent
+                    | ObjectPropertyDescriptor::ConfigurablePresent));
+        // Shared structures only (a private one may change in place).
+        if (prototype->structure()->isTransitionStructure())
+            known = prototype->structure();
+    }
+    m_values[index] = StoredValue(Value(prototype));
+    settlePrototype();
+    return Value(prototype);
+}
+
+void ScriptFunctionObject::settlePrototype()
+{
+    Context::FunctionStructures& known = m_codeBlock->context->functionStructures();
+    if (!known.constructor || m_structure != known.constructor)
+        return;
+    if (!known.settledConstructor) {
+        // The remembered keys and attributes, "prototype" (the last) as
+        // writable, non-enumerable, non-configurable data: the structure a
+        // constructor got when its object was made with it.
+        ObjectStructure* structure = m_codeBlock->context->defaultStructureForObject();
+        size_t count = known.constructor->propertyCount();
+        for (size_t i = 0; i + 1 < count; i++) {
+            const StructureEntry& entry = known.constructor->propertyAt(i);
+            structure = structure->addProperty(entry.key, entry.attributes);
+        }
+        StructureAttributes data = ObjectPropertyDescriptor(Value(),
+            ObjectPropertyDescriptor::WritablePresent | ObjectPropertyDescriptor::NonEnumerablePresent
+                | ObjectPropertyDescriptor::NonConfigurablePresent)
+                                       .toObjectStructurePropertyDescriptor();
+        structure = structure->addProperty(known.constructor->propertyAt(count - 1).key, data);
+        // Shared structures only (a private one may change in place).
+        if (!structure->isTransitionStructure())
+            return;
+        known.settledConstructor = structure;
+    }
+    m_structure = known.settledConstructor;
 }
 
 Object* ScriptFunctionObject::functionPrototypeOfKind(ExecutionState& state, CodeBlockInfo* codeBlock)
@@ -133,11 +229,6 @@ bool ScriptFunctionObject::isConstructor() const
         && !info->isClassMethod && !info->isClassStaticMethod;
 }
 
-// Where a constructor's own "prototype" sits: it is defined third, after
-// "length" and "name", and being non-configurable it is never deleted nor
-// turned into an accessor.
-static constexpr size_t prototypeSlot = 2;
-
 Value ScriptFunctionObject::prototypeProperty(ExecutionState& state)
 {
     const AtomicString& prototypeName = state.context()->staticStrings().prototype;
@@ -148,11 +239,37 @@ Value ScriptFunctionObject::prototypeProperty(ExecutionState& state)
     const StructureEntry* entries = own->propertyList();
     if (entries && own->propertyCount() > prototypeSlot) {
         const StructureEntry& entry = entries[prototypeSlot];
-        if (entry.key.isAtom() && entry.key.string() == prototypeName.string() && entry.attributes.isInlineWord()
-            && !entry.attributes.isAccessorPair())
-            return valueAt(prototypeSlot);
+        if (entry.key.isAtom() && entry.key.string() == prototypeName.string()) {
+            if (entry.attributes.word() == StructureAttributes(&prototypeAccessorData).word()) {
+                Value value = valueAt(prototypeSlot);
+                return value.isEmpty() ? materializePrototype(state, prototypeSlot) : value;
+            }
+            if (entry.attributes.isInlineWord() && !entry.attributes.isAccessorPair())
+                return valueAt(prototypeSlot);
+        }
     }
     return get(state, ObjectPropertyName(prototypeName)).value(state, Value(this));
+}
+
+bool ScriptFunctionObject::defineOwnProperty(
+    ExecutionState& state, const ObjectPropertyName& name, const ObjectPropertyDescriptor& descriptor)
+{
+    // A new value for a "prototype" whose object was never made (as in
+    // `F.prototype = {...}`): the redefinition would read the current value
+    // first, making an object only to drop it. When the redefinition is one
+    // the property accepts (no accessor, not made configurable or
+    // enumerable), the slot takes the new value now.
+    if (descriptor.isValuePresent() && !descriptor.isAccessorDescriptor()
+        && !(descriptor.isConfigurablePresent() && descriptor.isConfigurable())
+        && !(descriptor.isEnumerablePresent() && descriptor.isEnumerable()) && !name.isIndex()) {
+        const AtomicString& prototypeName = state.context()->staticStrings().prototype;
+        ObjectStructure::FindResult found = m_structure->findProperty(name.toStructureKey(state));
+        if (found.found() && found.entry->key.isAtom() && found.entry->key.string() == prototypeName.string()
+            && found.entry->attributes.word() == StructureAttributes(&prototypeAccessorData).word()
+            && m_values[found.index].toValue().isEmpty())
+            m_values[found.index] = StoredValue(descriptor.value());
+    }
+    return Object::defineOwnProperty(state, name, descriptor);
 }
 
 Object* ScriptFunctionObject::createConstructReceiver(ExecutionState& state, Object* target)

@@ -72,6 +72,16 @@ public:
     // structure still has it there, by the generic lookup otherwise (every
     // `new` and `instanceof` reads it).
     Value prototypeProperty(ExecutionState& state);
+    // A constructor's "prototype" object is made on the first read of the
+    // property: a fresh object of the function's realm whose "constructor"
+    // is the function, stored in value slot `index`.
+    Value materializePrototype(ExecutionState& state, size_t index);
+    // Once that slot holds a value: a function of the remembered
+    // constructor structure takes the one where "prototype" is a plain data
+    // property (read from inline caches like any other).
+    void settlePrototype();
+    bool defineOwnProperty(
+        ExecutionState& state, const ObjectPropertyName& name, const ObjectPropertyDescriptor& descriptor) override;
     // The arguments object of a call of this function made after the call
     // began, for code that makes it on demand (no parameters, so nothing
     // maps onto it): the same object the call would have bound.

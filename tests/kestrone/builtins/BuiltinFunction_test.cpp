@@ -259,6 +259,98 @@ TEST_F(BuiltinFunction, HasInstanceAndInstanceof)
     expectAll(cases, std::size(cases));
 }
 
+// A constructor's "prototype" object is made when the property is first read;
+// to scripts it is an ordinary writable, non-enumerable, non-configurable
+// data property from the start: its place among the keys, its descriptor,
+// redefinitions (refused ones leave it as it was), assignment before any
+// read, `new` and instanceof, and one object per closure.
+TEST_F(BuiltinFunction, ConstructorPrototypeBehavesAsAnOrdinaryDataProperty)
+{
+    static const Case cases[] = {
+        { "function A() {} var p = A.prototype; [p === A.prototype, p.constructor === A, "
+          "Object.getPrototypeOf(p) === Object.prototype, Object.keys(p).length, "
+          "Object.getOwnPropertyNames(p).join()].join()",
+            "true,true,true,0,constructor" },
+        { "function B() {} B.x = 1; var d = Object.getOwnPropertyDescriptor(B, 'prototype'); "
+          "[Reflect.ownKeys(B).join(' '), d.writable, d.enumerable, d.configurable, d.value === "
+          "B.prototype, d.value.constructor === B].join()",
+            "length name prototype x,true,false,false,true,true" },
+        { "function C() {} [C.hasOwnProperty('prototype'), 'prototype' in C, delete C.prototype, typeof "
+          "C.prototype].join()",
+            "true,true,false,object" },
+        { "function D() {} var o = {}; D.prototype = o; [D.prototype === o, Object.getPrototypeOf(new D()) "
+          "=== o, new D() instanceof D].join()",
+            "true,true,true" },
+        { "function E() {} var r = []; try { Object.defineProperty(E, 'prototype', { value: 1, "
+          "configurable: true }) } catch (e) { r.push(e.name) } try { Object.defineProperty(E, 'prototype', "
+          "{ value: 2, enumerable: true }) } catch (e) { r.push(e.name) } try { Object.defineProperty(E, "
+          "'prototype', { get() {} }) } catch (e) { r.push(e.name) } r.push(typeof E.prototype, "
+          "E.prototype.constructor === E); r.join()",
+            "TypeError,TypeError,TypeError,object,true" },
+        { "function G() {} Object.defineProperty(G, 'prototype', { value: 5, writable: false }); "
+          "G.prototype = 6; var d = Object.getOwnPropertyDescriptor(G, 'prototype'); [G.prototype, "
+          "d.writable, d.configurable].join()",
+            "5,false,false" },
+        { "function H() {} Object.defineProperty(H, 'prototype', { writable: false }); [typeof H.prototype, "
+          "H.prototype === H.prototype, H.prototype.constructor === H].join()",
+            "object,true,true" },
+        { "function I() {} Object.freeze(I); (function () { 'use strict'; try { I.prototype = 1 } catch (e) "
+          "{ return e.name + ':' + (I.prototype.constructor === I) + ':' + Object.isFrozen(I) } })()",
+            "TypeError:true:true" },
+        { "function J() { this.a = 1 } var j = new J(); [j instanceof J, Object.getPrototypeOf(j) === "
+          "J.prototype, J.prototype.constructor === J].join()",
+            "true,true,true" },
+        { "[(() => 1).hasOwnProperty('prototype'), ({ m() {} }).m.hasOwnProperty('prototype'), (async "
+          "function () {}).hasOwnProperty('prototype'), Object.getPrototypeOf((function* () {}).prototype) "
+          "=== Object.getPrototypeOf(function* () {}).prototype].join()",
+            "false,false,false,true" },
+        { "var make = function () { return function () {} }; var f1 = make(), f2 = make(); [f1.prototype "
+          "!== f2.prototype, f1.prototype.constructor === f1, f2.prototype.constructor === f2].join()",
+            "true,true,true" },
+        { "function K() {} var BK = K.bind(null); [BK.hasOwnProperty('prototype'), new BK() instanceof "
+          "K].join()",
+            "false,true" },
+        { "function L() {} delete L.length; delete L.name; [Reflect.ownKeys(L).join(), "
+          "L.prototype.constructor === L, new L() instanceof L].join()",
+            "prototype,true,true" },
+        { "function M() {} var x = Object.create(M); x.prototype = 3; [x.prototype, "
+          "x.hasOwnProperty('prototype'), M.prototype.constructor === M].join()",
+            "3,true,true" },
+        { "function N() {} Object.defineProperty(N, 'prototype', { writable: false }); var y = "
+          "Object.create(N); y.prototype = 3; [y.hasOwnProperty('prototype'), typeof y.prototype].join()",
+            "false,object" },
+        { "class Q {} [Object.getOwnPropertyDescriptor(Q, 'prototype').writable, Q.prototype.constructor "
+          "=== Q].join()",
+            "false,true" },
+        { "function R() {} [Reflect.defineProperty(R, 'prototype', { value: 1, configurable: true }), "
+          "Reflect.defineProperty(R, 'prototype', { value: 7 }), R.prototype].join()",
+            "false,true,7" },
+        { "function S() {} var k = []; for (var n in S) k.push(n); [k.length, "
+          "JSON.stringify(Object.getOwnPropertyDescriptors(S).prototype.enumerable)].join()",
+            "0,false" },
+        { "function T() {} var t = new T(); T.prototype.z = 4; [t.z, Object.getPrototypeOf(t) === "
+          "T.prototype].join()",
+            "4,true" },
+        { "function U() {} Object.preventExtensions(U); [typeof U.prototype, "
+          "Object.isExtensible(U.prototype)].join()",
+            "object,true" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+// Its object is not made by creating the function, only by the first read.
+TEST_F(BuiltinFunction, ConstructorPrototypeObjectIsMadeOnFirstRead)
+{
+    Value function = evaluate("var lazy = function () {}; lazy");
+    ASSERT_TRUE(function.isPointerValue() && function.asPointerValue()->isScriptFunctionObject());
+    auto* object = static_cast<Object*>(function.asPointerValue());
+    EXPECT_TRUE(object->valueAt(2).isEmpty());
+    Value prototype = evaluate("lazy.prototype");
+    ASSERT_TRUE(prototype.isObject());
+    EXPECT_EQ(object->valueAt(2), prototype);
+    EXPECT_EQ(run("lazy.prototype === lazy.prototype && lazy.prototype.constructor === lazy"), "true");
+}
+
 TEST_F(BuiltinFunction, HasInstanceIsAFixedMethodThatRefusesPrimitiveReceivers)
 {
     Object* functionPrototype = context.globalObject()->functionPrototype(state);
