@@ -9,6 +9,7 @@
 #include "core/layout/svg/FrameSVGSVGBox.h"
 #include "core/layout/table/FrameTableBox.h"
 #include "core/layout/table/FrameTableColBox.h"
+#include "platform/memory/GCVector.h"
 
 #include <gc.h>
 
@@ -325,6 +326,39 @@ TEST_F(FrameTest, TextBoxRunsReadBackInEveryForm)
     box.setText(other, 100, 5000);
     EXPECT_EQ(box.style(), replaced);
     EXPECT_EQ(box.start(), 100u);
+    box.setText(String::spaceString, 0, 1);
+    EXPECT_TRUE(box.isCollapsedSpace());
+    EXPECT_EQ(box.style(), replaced);
+    box.setText(other, 3, 9);
+    EXPECT_FALSE(box.isCollapsedSpace());
+    EXPECT_EQ(box.style(), replaced);
+    EXPECT_EQ(box.textLength(), 6u);
+}
+
+// Most lines hold a collapsed space or two: boxes of collapsed spaces take
+// no more of the heap than boxes reading their node's data.
+TEST_F(FrameTest, CollapsedSpaceBoxesTakeNoRecords)
+{
+    load("<p id=t>some text</p>");
+    Frame* text = byId("t")->frame()->firstChild();
+    String* data = static_cast<FrameText*>(text)->text();
+    constexpr size_t count = 20000;
+    auto heapInUseWith = [&](String* run, uint64_t start, uint64_t end) {
+        GCVector<InlineTextBox*> boxes;
+        boxes.reserve(count);
+        GC_gcollect();
+        size_t before = GC_get_memory_use();
+        for (size_t i = 0; i < count; ++i)
+            boxes.append(new InlineTextBox(*text, run, start, end, false));
+        GC_gcollect();
+        size_t bytes = GC_get_memory_use() - before;
+        for (InlineTextBox* box : boxes)
+            EXPECT_EQ(box->text(), run);
+        return bytes;
+    };
+    size_t dataBytes = heapInUseWith(data, 0, 4);
+    size_t spaceBytes = heapInUseWith(String::spaceString, 0, 1);
+    EXPECT_LE(spaceBytes, dataBytes + 64 * 1024);
 }
 
 TEST_F(FrameTest, LayoutBoxesKeepTheirRuns)

@@ -50,6 +50,8 @@ String* InlineTextBox::text() const
 {
     if (hasRecord())
         return record()->text;
+    if (isSpaceRun())
+        return String::spaceString;
     return static_cast<CharacterData*>(nodeSlot())->data();
 }
 
@@ -110,6 +112,7 @@ void InlineTextBox::setText(String* text, uint64_t start, uint64_t end)
         return;
     }
     void* slot = slotValue();
+    setFlag(kCollapsedSpaceRun, false);
     bool packs = storedStart <= storedEnd && storedStart <= kMaxPackedStart
         && storedEnd - storedStart <= kMaxPackedLength;
     if (!packs) {
@@ -125,6 +128,12 @@ void InlineTextBox::setText(String* text, uint64_t start, uint64_t end)
     }
     setClassBit(kRunInRecord, false);
     setPackedRun(storedStart, storedEnd - storedStart);
+    if (stored == String::spaceString && storedStart == 0 && storedEnd == 1) {
+        setNodeSlot(slot);
+        setClassBit(kTextBoxSlotInRecord, false);
+        setFlag(kCollapsedSpaceRun, true);
+        return;
+    }
     Node* owner = isAnonymous() ? nullptr : static_cast<Node*>(slot);
     if (owner && owner->isCharacterData() && static_cast<CharacterData*>(owner)->data() == stored) {
         // The usual run: read from the node, no record.
@@ -151,6 +160,7 @@ InlineTextBox::RunRecord* InlineTextBox::ensureRunRecord()
     run->cut = nullptr;
     setNodeSlot(run);
     setClassBit(kTextBoxSlotInRecord | kRunInRecord, true);
+    setFlag(kCollapsedSpaceRun, false);
     return run;
 }
 

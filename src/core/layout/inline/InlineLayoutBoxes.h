@@ -73,7 +73,10 @@ private:
     // and packed in the bits the frame leaves free: the start in 12 bits,
     // the length in 9. Any other run moves the node slot into a record
     // (kTextBoxSlotInRecord): the text alone when the range still packs,
-    // the text, the range and the cut (kRunInRecord) otherwise.
+    // the text, the range and the cut (kRunInRecord) otherwise. A collapsed
+    // space (the engine's one-space string, a box or two per line of most
+    // pages) needs no record either: a frame flag says the run is that
+    // string, packed as 0 to 1.
     struct TextRecord : public Collected {
         void* slot;
         String* text;
@@ -84,6 +87,11 @@ private:
         TextTruncation* cut;
     };
     static constexpr uint16_t kRunInRecord = 1u << 2;
+    // The frame flag of a run that is the one-space string. The bit is
+    // IsEmptyInlineBox's, which only inline non-replaced boxes use, and
+    // IsBlockInsideInline's, which only blocks of the frame tree use.
+    static constexpr uint32_t kCollapsedSpaceRun = 1u << 23;
+    bool isSpaceRun() const { return hasFlag(kCollapsedSpaceRun); }
     static constexpr unsigned kPackedShift = 3;
     static constexpr unsigned kStartBits = 12;
     static constexpr uint32_t kMaxPackedStart = (1u << kStartBits) - 1;
