@@ -591,21 +591,8 @@ KESTRONE_DEFINE_OPCODE(GetNamedProperty)
             // rare data as needed) and must be cacheable too.
             size_t count = entry.count();
             Object* object = start;
-            size_t level = 1;
-            if (Object* const* links = entry.links) {
-                while (level < count && prototypeWordOf(object) == links[level - 1]
-                    && links[level - 1]->structure() == entry.structures[level]) {
-                    object = links[level - 1];
-                    level++;
-                }
-            }
-            for (; level < count; level++) {
-                Object* link = object->rawPrototype();
-                if (!link || link->structure() != entry.structures[level]
-                    || !isReadCacheableObject(link, cache->arraysAllowed))
-                    break;
-                object = link;
-            }
+            size_t level = followCachedChain(object, count, entry,
+                [cache](Object* link) { return isReadCacheableObject(link, cache->arraysAllowed); });
             if (level != count || (entry.slot == PropertyCacheLimits::absentSlot && object->rawPrototype()))
                 continue;
             if (entry.slot == PropertyCacheLimits::absentSlot)
@@ -684,21 +671,9 @@ KESTRONE_DEFINE_OPCODE(SetNamedProperty)
             if (!isInlineCacheableObject(object))
                 break;
             size_t last = entry.count - 1u;
-            size_t level = 1;
             Object* walk = object;
-            if (Object* const* links = entry.links) {
-                while (level < last && prototypeWordOf(walk) == links[level - 1]
-                    && links[level - 1]->structure() == entry.structures[level]) {
-                    walk = links[level - 1];
-                    level++;
-                }
-            }
-            for (; level < last; level++) {
-                Object* link = walk->rawPrototype();
-                if (!link || link->structure() != entry.structures[level] || !isInlineCacheableObject(link))
-                    break;
-                walk = link;
-            }
+            size_t level = followCachedChain(walk, last, entry,
+                [](Object* link) { return isInlineCacheableObject(link); });
             if (level == last && !walk->rawPrototype()) {
                 object->addPropertyWithStructure(entry.structures[last], KESTRONE_REGISTER(record->value));
                 KESTRONE_ADVANCE(SetNamedProperty);
