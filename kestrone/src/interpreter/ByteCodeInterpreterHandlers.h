@@ -14,11 +14,13 @@
 // for the calls that reach a script function through a bound function or
 // Function.prototype.call, KESTRONE_ENTER_FORWARDING_APPLY(record,
 // thisArgument, result, next) for `f.apply(x, arguments)` passing a call's
-// own arguments on, and KESTRONE_LEAVE_SCRIPT_CALL(value), which goes back to
-// such a caller.
+// own arguments on, KESTRONE_ENTER_SUPER_CALL(record, argc, argv, result,
+// next) for `super(...)`, and KESTRONE_LEAVE_SCRIPT_CALL(value), which goes
+// back to such a caller.
 #ifndef KESTRONE_ENTER_SCRIPT_CALL
 #define KESTRONE_ENTER_SCRIPT_CALL(target, receiver, argc, argv, result, next)
 #define KESTRONE_ENTER_SCRIPT_CONSTRUCT(callee, argc, argv, result, next)
+#define KESTRONE_ENTER_SUPER_CALL(record, argc, argv, result, next)
 #define KESTRONE_ENTER_FORWARDED_CALL(target, receiver, argc, argv, result, next)
 #define KESTRONE_ENTER_FORWARDING_APPLY(record, thisArgument, result, next)
 #define KESTRONE_LEAVE_SCRIPT_CALL(value)
@@ -1022,6 +1024,8 @@ KESTRONE_DEFINE_OPCODE(CollectSpreadElements)
 KESTRONE_DEFINE_OPCODE(CallSpecial)
 {
     KESTRONE_RECORD(CallSpecial);
+    KESTRONE_ENTER_SUPER_CALL(programCounter, record->argumentCount, &KESTRONE_REGISTER(record->firstArgument),
+        &KESTRONE_REGISTER(record->dst), programCounter + Record::CallSpecial::size);
     KESTRONE_ENTER_FORWARDING_APPLY(programCounter, KESTRONE_REGISTER(record->firstArgument),
         &KESTRONE_REGISTER(record->dst), programCounter + Record::CallSpecial::size);
     KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::callSlow(*state, block, programCounter, registerFile);
