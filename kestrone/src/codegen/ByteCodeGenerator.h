@@ -26,6 +26,9 @@ public:
     // The flag of a CallSpecial record's kind that marks a forwarding apply
     // call in code that makes its arguments object on demand.
     static constexpr uint8_t callSpecialArgumentsOnDemand = 0x80;
+    // The whole kind of a CallSpecial record for `super(...)` without spread
+    // arguments.
+    static constexpr uint8_t callSpecialSuperCall = 4;
 
     // Generates the byte code of `root` (the code block's program node).
     // Throws a CompileError at a limit ("register limit exceed while generate

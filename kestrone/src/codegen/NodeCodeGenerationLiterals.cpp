@@ -821,7 +821,7 @@ void emitSuperCall(CallExpressionNode* node, ByteCodeGenerateContext& context, u
 {
     size_t count = 0;
     uint16_t first = static_cast<uint16_t>(context.nextRegister);
-    uint8_t kind = 4;
+    uint8_t kind = ByteCodeGenerator::callSpecialSuperCall;
     for (NodeListEntry* entry = node->arguments.begin(); entry; entry = entry->next, count++) {
         uint16_t argument = context.takeRegister();
         if (entry->node->nodeType() == NodeType::SpreadElement) {

@@ -1,6 +1,7 @@
 #include "interpreter/ByteCodeInterpreter.h"
 
 #include "bytecode/ByteCodeBlock.h"
+#include "codegen/ByteCodeGenerator.h"
 #include "interpreter/ByteCodeInterpreterLiterals.h"
 #include "interpreter/DynamicImport.h"
 #include "interpreter/InlineCallStack.h"
@@ -72,17 +73,24 @@ __attribute__((always_inline)) inline ByteCodeBlock* loopFrameBlock(ScriptFuncti
 // traces show it), and it spends its step too. A construct names its
 // new.target (the function itself, or the class whose code it is: see
 // ClassConstructorObject::plainConstructorBody) and makes its receiver from
-// it.
+// it, unless it runs a derived class's constructor code (`derived`): that
+// code starts without a this value, and `super(...)` binds one in the call's
+// record. The construct of a `super(...)` names the record of the call that
+// makes it (`superOf`), which the construct's answer becomes the this of.
 __attribute__((always_inline)) inline ExecutionState* setUpPlainFrame(ExecutionState* state,
     const ByteCodeInterpreter::RunningCode& published, Value* registerFile, InlineCallStack::Frame* frame,
-    ScriptFunctionObject* function, ByteCodeBlock* calleeBlock, Object* newTarget, const Value& receiver, size_t argc,
-    Value* argv, Value* resultRegister, uint8_t* next, Object* through, size_t throughArgc, Value* throughArgv,
-    bool throughStrict)
+    ScriptFunctionObject* function, ByteCodeBlock* calleeBlock, Object* newTarget, bool derived,
+    FunctionEnvironmentRecord* superOf, const Value& receiver, size_t argc, Value* argv, Value* resultRegister,
+    uint8_t* next, Object* through, size_t throughArgc, Value* throughArgv, bool throughStrict)
 {
     frame->block = calleeBlock;
     calleeBlock->enterFrame();
     frame->constructed = nullptr;
-    if (newTarget) {
+    if (newTarget)
+        frame->superOf = superOf;
+    if (derived) {
+        frame->constructed = InlineCallStack::derivedConstructMark();
+    } else if (newTarget) {
         // A class's "prototype" is fixed: its instance's prototype needs no lookup.
         frame->constructed = newTarget == function
             ? function->createConstructReceiver(*state, function)
@@ -103,7 +111,10 @@ __attribute__((always_inline)) inline ExecutionState* setUpPlainFrame(ExecutionS
     frame->result = resultRegister;
     frame->callerNext = next;
     LexicalEnvironment* environment = frame->call.setUp(*state, function, calleeBlock,
-        newTarget ? Value(frame->constructed) : receiver, argc, argv, newTarget, frame->registers());
+        newTarget && !derived ? Value(frame->constructed) : receiver, argc, argv, newTarget, frame->registers(),
+        !derived);
+    if (derived)
+        frame->call.record()->setConstructReadsThis();
     ::new (&frame->state) ExecutionState(ExecutionState::forScriptCall(
         state->context(), environment, calleeParent, argc, argv, calleeBlock->hasFlag(ByteCodeBlock::StrictCode)));
     state->setProgramCounterSlot(&frame->callerCode.record);
@@ -146,6 +157,10 @@ Value ByteCodeInterpreter::interpret(ExecutionState* state, ByteCodeBlock* block
     // A call reaching a script function through another callable, on its
     // way to its frame (see KESTRONE_ENTER_FORWARDED_FRAME).
     ForwardedCall forwarded;
+    // The frame of a construct the run took itself, and its code's answer,
+    // on their way to the construct's end (see LeaveConstruct).
+    InlineCallStack::Frame* leaving;
+    Value leavingValue;
 
 #define KESTRONE_DEFINE_OPCODE(name) name##Handler:
 #define KESTRONE_NEXT_INSTRUCTION() goto* reinterpret_cast<void*>(*reinterpret_cast<uint64_t*>(programCounter))
@@ -163,11 +178,12 @@ Value ByteCodeInterpreter::interpret(ExecutionState* state, ByteCodeBlock* block
 // makes its receiver first (`newTarget` is not null: the function itself,
 // or the class whose code it is) and its return answers through
 // finishConstruct.
-#define KESTRONE_FILL_PLAIN_FRAME(frame, function, calleeBlock, newTarget, receiverValue, argc, argv, resultRegister,   \
-    next, through, throughArgc, throughArgv, throughStrict)                                                           \
+#define KESTRONE_FILL_PLAIN_FRAME(frame, function, calleeBlock, newTarget, derived, superOf, receiverValue, argc, argv, \
+    resultRegister, next, through, throughArgc, throughArgv, throughStrict)                                           \
     {                                                                                                                 \
-        state = setUpPlainFrame(state, published, registerFile, frame, function, calleeBlock, newTarget,              \
-            receiverValue, argc, argv, resultRegister, next, through, throughArgc, throughArgv, throughStrict);       \
+        state = setUpPlainFrame(state, published, registerFile, frame, function, calleeBlock, newTarget, derived,     \
+            superOf, receiverValue, argc, argv, resultRegister, next, through, throughArgc, throughArgv,              \
+            throughStrict);                                                                                           \
         KESTRONE_GO_ON_IN_FRAME(frame, calleeBlock)                                                                   \
     }
 // The loop's own variables follow the callee whose frame is set up.
@@ -180,11 +196,12 @@ Value ByteCodeInterpreter::interpret(ExecutionState* state, ByteCodeBlock* block
     KESTRONE_NEXT_INSTRUCTION();
 // The frame goes on the interpreter's stack when it has room (the first
 // call makes the stack); else the call takes the native way after this.
-#define KESTRONE_ENTER_PLAIN_FRAME(function, calleeBlock, newTarget, receiverValue, argc, argv, resultRegister, next)  \
+#define KESTRONE_ENTER_PLAIN_FRAME(function, calleeBlock, newTarget, derived, superOf, receiverValue, argc, argv,       \
+    resultRegister, next)                                                                                             \
     InlineCallStack::Frame* frame = InlineCallStack::push(calleeBlock->totalRegisters() + 1);                         \
     if (__builtin_expect(frame != nullptr, 1))                                                                        \
-        KESTRONE_FILL_PLAIN_FRAME(frame, function, calleeBlock, newTarget, receiverValue, argc, argv, resultRegister,  \
-            next, static_cast<Object*>(nullptr), 0, nullptr, false)                                                   \
+        KESTRONE_FILL_PLAIN_FRAME(frame, function, calleeBlock, newTarget, derived, superOf, receiverValue, argc,      \
+            argv, resultRegister, next, static_cast<Object*>(nullptr), 0, nullptr, false)                             \
     InlineCallStack::makeReady();
 
 #define KESTRONE_ENTER_SCRIPT_CALL(target, receiverValue, argc, argv, resultRegister, next)                           \
@@ -192,13 +209,14 @@ Value ByteCodeInterpreter::interpret(ExecutionState* state, ByteCodeBlock* block
         auto* function = static_cast<ScriptFunctionObject*>(target);                                                  \
         ByteCodeBlock* calleeBlock = loopFrameBlock(function);                                                        \
         if (calleeBlock) {                                                                                            \
-            KESTRONE_ENTER_PLAIN_FRAME(function, calleeBlock, static_cast<Object*>(nullptr), receiverValue, argc, argv, \
-                resultRegister, next)                                                                                 \
+            KESTRONE_ENTER_PLAIN_FRAME(function, calleeBlock, static_cast<Object*>(nullptr), false, nullptr,           \
+                receiverValue, argc, argv, resultRegister, next)                                                      \
         }                                                                                                             \
     }
 // A class whose `new` is a construct of its constructor code (see
-// ClassConstructorObject::plainConstructorBody) goes on in that code's frame
-// the same way, with the class as new.target.
+// ClassConstructorObject::plainConstructorBody), and a derived class with
+// constructor code of its own, go on in that code's frame the same way, with
+// the class as new.target.
 #define KESTRONE_ENTER_SCRIPT_CONSTRUCT(callee, argc, argv, resultRegister, next)                                     \
     if (callee.isPointerValue()) {                                                                                    \
         PointerValue* constructed = callee.asPointerValue();                                                          \
@@ -206,16 +224,46 @@ Value ByteCodeInterpreter::interpret(ExecutionState* state, ByteCodeBlock* block
             auto* function = static_cast<ScriptFunctionObject*>(constructed);                                         \
             ByteCodeBlock* calleeBlock = loopFrameBlock(function);                                                    \
             if (calleeBlock && function->ScriptFunctionObject::isConstructor()) {                                     \
-                KESTRONE_ENTER_PLAIN_FRAME(function, calleeBlock, static_cast<Object*>(function), Value(), argc, argv,  \
-                    resultRegister, next)                                                                             \
+                KESTRONE_ENTER_PLAIN_FRAME(function, calleeBlock, static_cast<Object*>(function), false, nullptr,      \
+                    Value(), argc, argv, resultRegister, next)                                                        \
             }                                                                                                         \
         } else if (typeid(*constructed) == typeid(ClassConstructorObject)) {                                          \
             auto* constructor = static_cast<ClassConstructorObject*>(constructed);                                    \
             ScriptFunctionObject* body = constructor->plainConstructorBody();                                         \
             ByteCodeBlock* calleeBlock = body ? loopFrameBlock(body) : nullptr;                                       \
             if (calleeBlock) {                                                                                        \
-                KESTRONE_ENTER_PLAIN_FRAME(body, calleeBlock, static_cast<Object*>(constructor), Value(), argc, argv,  \
-                    resultRegister, next)                                                                             \
+                KESTRONE_ENTER_PLAIN_FRAME(body, calleeBlock, static_cast<Object*>(constructor), false, nullptr,       \
+                    Value(), argc, argv, resultRegister, next)                                                        \
+            } else if ((body = constructor->derivedConstructorBody()) && (calleeBlock = loopFrameBlock(body))) {      \
+                KESTRONE_ENTER_PLAIN_FRAME(body, calleeBlock, static_cast<Object*>(constructor), true, nullptr,        \
+                    Value(), argc, argv, resultRegister, next)                                                        \
+            }                                                                                                         \
+        }                                                                                                             \
+    }
+// `super(...)` without spread arguments in a derived constructor's code
+// whose new.target is a class: a parent whose construct the loop would run
+// itself (a script function, a base class as above, a derived class with
+// constructor code) goes on in a frame of its own the same way, with that
+// new.target; its answer becomes the caller's this as it returns.
+#define KESTRONE_ENTER_SUPER_CALL(recordBytes, argc, argv, resultRegister, next)                                      \
+    if (reinterpret_cast<Record::CallSpecial*>(recordBytes)->kind == ByteCodeGenerator::callSpecialSuperCall) {       \
+        ClassConstructorObject::SuperCallParts parts;                                                                 \
+        if (ClassConstructorObject::superCallParts(*state, parts)) {                                                  \
+            ScriptFunctionObject* body = nullptr;                                                                     \
+            bool derived = false;                                                                                     \
+            if (parts.parent->isScriptFunctionObject()) {                                                             \
+                auto* function = static_cast<ScriptFunctionObject*>(parts.parent);                                    \
+                body = function->ScriptFunctionObject::isConstructor() ? function : nullptr;                          \
+            } else if (typeid(*parts.parent) == typeid(ClassConstructorObject)) {                                     \
+                auto* parent = static_cast<ClassConstructorObject*>(parts.parent);                                    \
+                body = parent->plainConstructorBody();                                                                \
+                if (!body && (body = parent->derivedConstructorBody()))                                               \
+                    derived = true;                                                                                   \
+            }                                                                                                         \
+            ByteCodeBlock* calleeBlock = body ? loopFrameBlock(body) : nullptr;                                       \
+            if (calleeBlock) {                                                                                        \
+                KESTRONE_ENTER_PLAIN_FRAME(body, calleeBlock, static_cast<Object*>(parts.newTarget), derived,          \
+                    parts.record, Value(), argc, argv, resultRegister, next)                                          \
             }                                                                                                         \
         }                                                                                                             \
     }
@@ -298,7 +346,9 @@ Value ByteCodeInterpreter::interpret(ExecutionState* state, ByteCodeBlock* block
         }                                                                                                             \
     }
 // The return of a call the run took itself: the value goes to the caller's
-// result register and the caller goes on after its call record.
+// result register and the caller goes on after its call record. A derived
+// class's construct answers from its record and may throw, as the native
+// way does: with its frame off and the caller's Construct record showing.
 #define KESTRONE_LEAVE_SCRIPT_CALL(value)                                                                             \
     if (InlineCallStack::current() != inlineCalls.base()) {                                                          \
         InlineCallStack::Frame* frame = InlineCallStack::current();                                                   \
@@ -310,7 +360,9 @@ Value ByteCodeInterpreter::interpret(ExecutionState* state, ByteCodeBlock* block
         published.block = block;                                                                                      \
         registerFile = frame->callerRegisters;                                                                        \
         if (__builtin_expect(frame->constructed != nullptr, 0)) {                                                     \
-            returned = frame->call.record()->function()->finishConstruct(frame->constructed, returned);              \
+            leaving = frame;                                                                                          \
+            leavingValue = returned;                                                                                  \
+            goto LeaveConstruct;                                                                                      \
         }                                                                                                             \
         *frame->result = returned;                                                                                    \
         programCounter = frame->callerNext;                                                                           \
@@ -322,9 +374,35 @@ Value ByteCodeInterpreter::interpret(ExecutionState* state, ByteCodeBlock* block
 
 EnterForwardedFrame:
     state = setUpPlainFrame(state, published, registerFile, forwarded.frame, forwarded.function, forwarded.block, nullptr,
-        forwarded.receiver, forwarded.argc, forwarded.argv, forwarded.result, forwarded.next, forwarded.through,
+        false, nullptr, forwarded.receiver, forwarded.argc, forwarded.argv, forwarded.result, forwarded.next, forwarded.through,
         forwarded.throughArgc, forwarded.throughArgv, forwarded.throughStrict);
     KESTRONE_GO_ON_IN_FRAME(forwarded.frame, forwarded.block)
+
+LeaveConstruct : {
+    // The caller's state, block and registers are back; the frame is still
+    // on the stack.
+    FunctionEnvironmentRecord* superOf = leaving->superOf;
+    Value* result = leaving->result;
+    Value returned = leavingValue;
+    published.record = leaving->callerCode.record;
+    programCounter = leaving->callerNext;
+    if (leaving->constructed == InlineCallStack::derivedConstructMark()) {
+        FunctionEnvironmentRecord* record = leaving->call.record();
+        bool thisBound = record->isThisBound();
+        Value thisValue = record->thisValue();
+        InlineCallStack::pop(leaving);
+        returned = ClassConstructorObject::finishDerivedConstruct(*state, returned, thisBound, thisValue);
+    } else {
+        returned = leaving->call.record()->function()->finishConstruct(leaving->constructed, returned);
+        InlineCallStack::pop(leaving);
+    }
+    if (superOf) {
+        returned = ClassConstructorObject::finishSuperCall(*state, superOf, returned);
+        registerFile[block->requiredOperandRegisters()] = returned;
+    }
+    *result = returned;
+    KESTRONE_NEXT_INSTRUCTION();
+}
 
 #undef KESTRONE_LEAVE_SCRIPT_CALL
 #undef KESTRONE_ENTER_FORWARDED_CALL
@@ -334,6 +412,7 @@ EnterForwardedFrame:
 #undef KESTRONE_FILL_PLAIN_FRAME
 #undef KESTRONE_GO_ON_IN_FRAME
 #undef KESTRONE_ENTER_SCRIPT_CONSTRUCT
+#undef KESTRONE_ENTER_SUPER_CALL
 #undef KESTRONE_ENTER_SCRIPT_CALL
 #undef KESTRONE_ENTER_PLAIN_FRAME
 

@@ -14,11 +14,13 @@
 // for the calls that reach a script function through a bound function or
 // Function.prototype.call, KESTRONE_ENTER_FORWARDING_APPLY(record,
 // thisArgument, result, next) for `f.apply(x, arguments)` passing a call's
-// own arguments on, and KESTRONE_LEAVE_SCRIPT_CALL(value), which goes back to
-// such a caller.
+// own arguments on, KESTRONE_ENTER_SUPER_CALL(record, argc, argv, result,
+// next) for `super(...)`, and KESTRONE_LEAVE_SCRIPT_CALL(value), which goes
+// back to such a caller.
 #ifndef KESTRONE_ENTER_SCRIPT_CALL
 #define KESTRONE_ENTER_SCRIPT_CALL(target, receiver, argc, argv, result, next)
 #define KESTRONE_ENTER_SCRIPT_CONSTRUCT(callee, argc, argv, result, next)
+#define KESTRONE_ENTER_SUPER_CALL(record, argc, argv, result, next)
 #define KESTRONE_ENTER_FORWARDED_CALL(target, receiver, argc, argv, result, next)
 #define KESTRONE_ENTER_FORWARDING_APPLY(record, thisArgument, result, next)
 #define KESTRONE_LEAVE_SCRIPT_CALL(value)
@@ -591,21 +593,8 @@ KESTRONE_DEFINE_OPCODE(GetNamedProperty)
             // rare data as needed) and must be cacheable too.
             size_t count = entry.count();
             Object* object = start;
-            size_t level = 1;
-            if (Object* const* links = entry.links) {
-                while (level < count && prototypeWordOf(object) == links[level - 1]
-                    && links[level - 1]->structure() == entry.structures[level]) {
-                    object = links[level - 1];
-                    level++;
-                }
-            }
-            for (; level < count; level++) {
-                Object* link = object->rawPrototype();
-                if (!link || link->structure() != entry.structures[level]
-                    || !isReadCacheableObject(link, cache->arraysAllowed))
-                    break;
-                object = link;
-            }
+            size_t level = followCachedChain(object, count, entry,
+                [cache](Object* link) { return isReadCacheableObject(link, cache->arraysAllowed); });
             if (level != count || (entry.slot == PropertyCacheLimits::absentSlot && object->rawPrototype()))
                 continue;
             if (entry.slot == PropertyCacheLimits::absentSlot)
@@ -684,21 +673,9 @@ KESTRONE_DEFINE_OPCODE(SetNamedProperty)
             if (!isInlineCacheableObject(object))
                 break;
             size_t last = entry.count - 1u;
-            size_t level = 1;
             Object* walk = object;
-            if (Object* const* links = entry.links) {
-                while (level < last && prototypeWordOf(walk) == links[level - 1]
-                    && links[level - 1]->structure() == entry.structures[level]) {
-                    walk = links[level - 1];
-                    level++;
-                }
-            }
-            for (; level < last; level++) {
-                Object* link = walk->rawPrototype();
-                if (!link || link->structure() != entry.structures[level] || !isInlineCacheableObject(link))
-                    break;
-                walk = link;
-            }
+            size_t level = followCachedChain(walk, last, entry,
+                [](Object* link) { return isInlineCacheableObject(link); });
             if (level == last && !walk->rawPrototype()) {
                 object->addPropertyWithStructure(entry.structures[last], KESTRONE_REGISTER(record->value));
                 KESTRONE_ADVANCE(SetNamedProperty);
@@ -1047,6 +1024,8 @@ KESTRONE_DEFINE_OPCODE(CollectSpreadElements)
 KESTRONE_DEFINE_OPCODE(CallSpecial)
 {
     KESTRONE_RECORD(CallSpecial);
+    KESTRONE_ENTER_SUPER_CALL(programCounter, record->argumentCount, &KESTRONE_REGISTER(record->firstArgument),
+        &KESTRONE_REGISTER(record->dst), programCounter + Record::CallSpecial::size);
     KESTRONE_ENTER_FORWARDING_APPLY(programCounter, KESTRONE_REGISTER(record->firstArgument),
         &KESTRONE_REGISTER(record->dst), programCounter + Record::CallSpecial::size);
     KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::callSlow(*state, block, programCounter, registerFile);

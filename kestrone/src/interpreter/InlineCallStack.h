@@ -32,8 +32,13 @@ public:
         Value* callerRegisters;
         Value* result;
         uint8_t* callerNext;
-        // The receiver of a construct (null for a call).
+        // The receiver of a construct (null for a call;
+        // derivedConstructMark() for a derived class's construct, whose this
+        // value is in the call's record).
         Object* constructed;
+        // For a construct (only then set): the record of the derived
+        // constructor call whose `super(...)` it is, or null.
+        FunctionEnvironmentRecord* superOf;
         ExecutionState state;
         // The state of a native function the call went through (see
         // KESTRONE_ENTER_PLAIN_FRAME), when it did.
@@ -43,6 +48,10 @@ public:
         Value* registers() { return reinterpret_cast<Value*>(this + 1); }
     };
     static_assert(sizeof(Frame) % alignof(Value) == 0, "the register file follows the frame");
+
+    // What a derived class's construct keeps as its receiver: no object,
+    // only a mark (aligned like one, so a scan of the stack passes it by).
+    static Object* derivedConstructMark() { return reinterpret_cast<Object*>(alignof(void*)); }
 
     // A frame with room for `registerCount` registers on top of the stack,
     // or null when the stack has no room for it (or is not made yet). The

@@ -61,6 +61,34 @@ inline const void* prototypeWordOf(const Object* object)
     return reinterpret_cast<const void* const*>(object)[2];
 }
 
+// Follows the chain an entry remembers (its `structures`, and its `links`
+// when it has them) from `object` (level 0) while each level below `end`
+// matches: first through the remembered prototypes, as long as each object
+// names the next in its prototype word, comparing the link's structure
+// only; then by reading each prototype, which must have the remembered
+// structure and pass `cacheable`. Answers the first level that did not
+// match (`end` when all did) and leaves `object` at the last one that did.
+template <typename Entry, typename Cacheable>
+__attribute__((always_inline)) inline size_t followCachedChain(
+    Object*& object, size_t end, const Entry& entry, Cacheable cacheable)
+{
+    size_t level = 1;
+    if (Object* const* links = entry.links) {
+        while (level < end && prototypeWordOf(object) == links[level - 1]
+            && links[level - 1]->structure() == entry.structures[level]) {
+            object = links[level - 1];
+            level++;
+        }
+    }
+    for (; level < end; level++) {
+        Object* link = object->rawPrototype();
+        if (!link || link->structure() != entry.structures[level] || !cacheable(link))
+            break;
+        object = link;
+    }
+    return level;
+}
+
 // The value of the accessor at `slot` of `holder` (a getter without a
 // lookup: a cached chain showed where the property is) for `receiver`.
 Value readCachedAccessor(ExecutionState& state, Object* holder, size_t slot, const Value& receiver);

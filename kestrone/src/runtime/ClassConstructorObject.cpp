@@ -12,6 +12,8 @@
 #include "runtime/StaticStrings.h"
 #include "runtime/String.h"
 
+#include <typeinfo>
+
 namespace Kestrone {
 
 namespace {
@@ -102,16 +104,22 @@ Value ClassConstructorObject::construct(ExecutionState& state, size_t argc, Valu
     }
     // The constructor code sees `this` once `super(...)` bound it.
     Value result = m_body->run(state, Value(), argc, argv, target);
+    return finishDerivedConstruct(state, result, frame.thisBound, frame.thisValue);
+}
+
+Value ClassConstructorObject::finishDerivedConstruct(
+    ExecutionState& state, const Value& result, bool thisBound, const Value& thisValue)
+{
     if (result.isObject())
         return result;
     if (!result.isUndefined())
         ErrorObject::throwBuiltinError(state, ErrorCode::TypeError, String::emptyString(), false, String::emptyString(),
             "Derived constructors may only return object or undefined");
-    if (!frame.thisBound)
+    if (!thisBound)
         ErrorObject::throwBuiltinError(state, ErrorCode::ReferenceError, String::emptyString(), false,
             String::emptyString(),
             "Must call super constructor in derived class before accessing 'this' or returning from derived constructor");
-    return frame.thisValue;
+    return thisValue;
 }
 
 Value ClassConstructorObject::constructParent(
@@ -137,16 +145,49 @@ Value ClassConstructorObject::superCall(ExecutionState& state, size_t argc, Valu
         ErrorObject::throwBuiltinError(state, ErrorCode::SyntaxError, String::emptyString(), false,
             String::emptyString(), "'super' keyword unexpected here");
     Value result = constructParent(state, constructor, argc, argv, record->newTarget());
+    return finishSuperCall(state, record, result);
+}
+
+bool ClassConstructorObject::superCallParts(ExecutionState& state, SuperCallParts& parts)
+{
+    EnvironmentRecord* thisRecord = state.getThisEnvironment();
+    if (!thisRecord || !thisRecord->isFunctionEnvironmentRecord())
+        return false;
+    auto* record = static_cast<FunctionEnvironmentRecord*>(thisRecord);
+    Object* key = record->function()->classKey();
+    if (!key || typeid(*key) != typeid(ClassConstructorObject) || record->isThisBound())
+        return false;
+    auto* constructor = static_cast<ClassConstructorObject*>(key);
+    Object* newTarget = record->newTarget();
+    if (!constructor->m_isDerived || constructor->m_body != record->function() || !newTarget
+        || typeid(*newTarget) != typeid(ClassConstructorObject))
+        return false;
+    // An ordinary object's prototype, as getPrototypeObject answers it.
+    Object* parent = constructor->rawPrototype();
+    if (!parent)
+        return false;
+    parts = SuperCallParts { record, parent, static_cast<ClassConstructorObject*>(newTarget) };
+    return true;
+}
+
+Value ClassConstructorObject::finishSuperCall(ExecutionState& state, FunctionEnvironmentRecord* record, const Value& result)
+{
+    auto* constructor = static_cast<ClassConstructorObject*>(record->function()->classKey());
     record->bindThisValue(state, result);
-    // The innermost `new` of this class still waiting for its this returns it.
-    for (auto frame = runningConstructions.rbegin(); frame != runningConstructions.rend(); ++frame) {
-        if ((*frame)->constructor == constructor && !(*frame)->thisBound && (*frame)->newTarget == record->newTarget()) {
-            (*frame)->thisValue = result;
-            (*frame)->thisBound = true;
-            break;
+    // The innermost `new` of this class still waiting for its this returns
+    // it, unless that `new` reads it from the record itself.
+    if (!record->constructReadsThis()) {
+        for (auto frame = runningConstructions.rbegin(); frame != runningConstructions.rend(); ++frame) {
+            if ((*frame)->constructor == constructor && !(*frame)->thisBound
+                && (*frame)->newTarget == record->newTarget()) {
+                (*frame)->thisValue = result;
+                (*frame)->thisBound = true;
+                break;
+            }
         }
     }
-    constructor->initializeInstanceFields(state, static_cast<Object*>(result.asPointerValue()));
+    if (!constructor->m_instanceFields.empty())
+        constructor->initializeInstanceFields(state, static_cast<Object*>(result.asPointerValue()));
     return result;
 }
 

@@ -15,6 +15,7 @@
 namespace Kestrone {
 
 class ClassConstructorObject;
+class FunctionEnvironmentRecord;
 class ScriptFunctionObject;
 
 // The prototype object of a class: it knows its class, so that the methods
@@ -52,6 +53,21 @@ public:
     // constructor call's new.target, binds the result as the call's this
     // (once) and defines the instance fields on it.
     static Value superCall(ExecutionState& state, size_t argc, Value* argv);
+    // What `super(...)` in the code that runs now would construct, when the
+    // interpreter may run that construct in its own frames: the call's
+    // record (this not bound yet), the parent class or function, and the
+    // new.target, a class (its "prototype" is fixed). False, with nothing
+    // looked at that a script could see, when the call takes superCall.
+    struct SuperCallParts {
+        FunctionEnvironmentRecord* record;
+        Object* parent;
+        ClassConstructorObject* newTarget;
+    };
+    static bool superCallParts(ExecutionState& state, SuperCallParts& parts);
+    // The rest of such a `super(...)` once the parent's construct answered
+    // `result`: binds it as the record's this (a ReferenceError when bound
+    // already) and defines the instance fields on it; answers it.
+    static Value finishSuperCall(ExecutionState& state, FunctionEnvironmentRecord* record, const Value& result);
 
     Object* prototypeObject() const { return m_prototypeObject; }
     // The constructor code a `new` of this class may run as a construct of
@@ -63,6 +79,18 @@ public:
     {
         return !m_isDerived && m_instanceFields.empty() ? m_body : nullptr;
     }
+    // The constructor code of a derived class (null for a base class or a
+    // default constructor): a `new` may run it as a construct that makes no
+    // instance, with the class as new.target; `super(...)` binds the this
+    // (and defines the instance fields), and the construct answers through
+    // finishDerivedConstruct.
+    ScriptFunctionObject* derivedConstructorBody() const { return m_isDerived ? m_body : nullptr; }
+    // What a `new` of a derived class answers once its constructor code
+    // returned `result`: an object result itself, else the bound this
+    // (`thisValue` when `thisBound`); a TypeError for a result that is
+    // neither an object nor undefined, a ReferenceError when super(...)
+    // was never called.
+    static Value finishDerivedConstruct(ExecutionState& state, const Value& result, bool thisBound, const Value& thisValue);
     // The class's text from `class` through its closing brace (what
     // Function.prototype.toString shows), or null.
     String* sourceText() const { return m_sourceText; }

@@ -9,7 +9,7 @@ namespace Kestrone {
 
 Value FunctionEnvironmentRecord::getThisBinding(ExecutionState& state)
 {
-    if (!m_thisBound)
+    if (!isThisBound())
         ErrorObject::throwBuiltinError(state, ErrorCode::ReferenceError, String::emptyString(), false,
             String::emptyString(),
             "Must call super constructor in derived class before accessing 'this' or returning from derived constructor");
@@ -18,11 +18,11 @@ Value FunctionEnvironmentRecord::getThisBinding(ExecutionState& state)
 
 void FunctionEnvironmentRecord::bindThisValue(ExecutionState& state, const Value& thisValue)
 {
-    if (m_thisBound)
+    if (isThisBound())
         ErrorObject::throwBuiltinError(state, ErrorCode::ReferenceError, String::emptyString(), false,
             String::emptyString(), "Super constructor may only be called once");
     m_thisValue = thisValue;
-    m_thisBound = true;
+    m_thisState |= thisBoundBit;
 }
 
 bool FunctionEnvironmentRecord::hasThisBinding()

@@ -8,6 +8,8 @@
 
 #include "runtime/DeclarativeEnvironmentRecord.h"
 
+#include <cstdint>
+
 namespace Kestrone {
 
 class Object;
@@ -21,7 +23,7 @@ public:
         : m_function(function)
         , m_thisValue(thisValue)
         , m_newTarget(newTarget)
-        , m_thisBound(thisBound)
+        , m_thisState(thisBound ? thisBoundBit : 0)
     {
     }
 
@@ -34,6 +36,14 @@ public:
     Value getThisBinding(ExecutionState&) override;
     // Binds a derived constructor's this; a ReferenceError when it already is.
     void bindThisValue(ExecutionState&, const Value& thisValue);
+    // The this value and whether it is bound yet, read without a check.
+    bool isThisBound() const { return m_thisState & thisBoundBit; }
+    const Value& thisValue() const { return m_thisValue; }
+    // Whether the `new` that runs this derived constructor call reads the
+    // bound this from this record when the call returns (the interpreter's
+    // own frames do), rather than being told by `super(...)`.
+    bool constructReadsThis() const { return m_thisState & constructReadsThisBit; }
+    void setConstructReadsThis() { m_thisState |= constructReadsThisBit; }
     bool hasSuperBinding() override;
     // The prototype of the function's home object (null when it has none),
     // undefined when the function has no home object.
@@ -43,7 +53,10 @@ private:
     ScriptFunctionObject* m_function;
     Value m_thisValue;
     Object* m_newTarget;
-    bool m_thisBound;
+    // Both flags in one byte, which a call's set-up writes once.
+    static constexpr uint8_t thisBoundBit = 1;
+    static constexpr uint8_t constructReadsThisBit = 2;
+    uint8_t m_thisState;
 };
 
 } // namespace Kestrone

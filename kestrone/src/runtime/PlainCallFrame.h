@@ -22,10 +22,11 @@ public:
     // and the callee in the first two variable slots (sloppy code sees the
     // global this for undefined or null, a wrapper object for another
     // primitive) and builds the call's record and environment here;
-    // answers the environment.
+    // answers the environment. A derived class's constructor code starts
+    // without a this value (`thisBound` false).
     __attribute__((always_inline)) LexicalEnvironment* setUp(ExecutionState& state, ScriptFunctionObject* callee,
         ByteCodeBlock* block, const Value& thisValue, size_t argc, const Value* argv, Object* newTarget,
-        Value* registers)
+        Value* registers, bool thisBound = true)
     {
         block->fillPlainCallFrame(registers, argc, argv);
         Value* slots = registers + block->requiredOperandRegisters();
@@ -39,7 +40,7 @@ public:
         }
         slots[0] = receiver;
         slots[1] = Value(callee);
-        auto* record = ::new (m_record) FunctionEnvironmentRecord(callee, receiver, newTarget, true);
+        auto* record = ::new (m_record) FunctionEnvironmentRecord(callee, receiver, newTarget, thisBound);
         return ::new (m_environment) LexicalEnvironment(record, callee->outerEnvironment());
     }
 

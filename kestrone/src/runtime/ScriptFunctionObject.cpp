@@ -468,13 +468,17 @@ __attribute__((always_inline)) inline Value enterBody(ExecutionState& calleeStat
 // The byte code a call of `code` may enter the short way: a plain call
 // (see InterpretedCodeBlock::isPlainCall) whose register file fits in the
 // frame and whose parameters take consecutive variable slots in their order
-// (a repeated name does not); null otherwise. The block learns where the
+// (a repeated name does not); null otherwise. A derived class's constructor
+// code of that shape takes the short way too: its call's record starts
+// without a this value, which `super(...)` binds. The block learns where the
 // parameters go and whether the code is strict.
 static ByteCodeBlock* plainCallBlockOf(InterpretedCodeBlock* code, const CodeBlockInfo* info)
 {
     ByteCodeBlock* block = code->byteCodeBlock();
     block->setFlag(ByteCodeBlock::StrictCode, info->isStrict);
-    if (!code->isPlainCall() || block->totalRegisters() > frameRegisterCapacity)
+    bool plain = code->isPlainCall()
+        || (info->isDerivedClassConstructor && code->environmentStaysInFrame() && code->callBindsOnlySlots());
+    if (!plain || block->totalRegisters() > frameRegisterCapacity)
         return nullptr;
     const GCVector<int64_t>& parameterSlots = code->parameterSlots();
     size_t count = parameterSlots.size();
@@ -539,8 +543,8 @@ Value ScriptFunctionObject::run(ExecutionState& state, const Value& thisValue, s
         ActiveFrame activeFrame(plainBlock);
         Value* registers = reinterpret_cast<Value*>(frameRegisters);
         PlainCallFrame frame;
-        LexicalEnvironment* environment
-            = frame.setUp(state, this, plainBlock, thisValue, argc, argv, newTarget, registers);
+        LexicalEnvironment* environment = frame.setUp(
+            state, this, plainBlock, thisValue, argc, argv, newTarget, registers, !info->isDerivedClassConstructor);
         Value* slots = registers + plainBlock->requiredOperandRegisters();
         bool strict = plainBlock->hasFlag(ByteCodeBlock::StrictCode);
         // Code without try, with or blocks with records of their own needs

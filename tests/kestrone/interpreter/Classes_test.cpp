@@ -73,6 +73,76 @@ TEST_F(Classes, ConstructsTheLoopRunsItself)
     expectAll(cases, std::size(cases));
 }
 
+// `new` of a derived class with constructor code of its own runs that code
+// in the interpreter loop's own frame too (from its second `new` on, once
+// compiled): this unbound until super(...), new.target the class, fields
+// defined as super(...) returns, super.x, an object result instead of the
+// instance, the errors of a result that is neither and of a missing
+// super(...) at the caller, throws reaching the caller's catch, a
+// construction of the same class inside one still waiting for its this, and
+// super(...) itself constructing the parent in a frame of its own.
+TEST_F(Classes, DerivedConstructsTheLoopRunsItself)
+{
+    static const char* unbound
+        = "ReferenceError: Must call super constructor in derived class before accessing 'this' or returning from derived "
+          "constructor";
+    static const std::string repeatedUnbound = std::string(unbound) + "," + unbound + "," + unbound;
+    static const Case cases[] = {
+        { "{ class A { constructor(x) { this.x = x; this.t = new.target } m() { return 'm' + this.x } }"
+          " class B extends A { f = 10; constructor(x) { var before = typeof new.target; super(x * 2);"
+          " this.s = super.m() + before + (new.target === B) + this.f } } var r = [];"
+          " for (var i = 0; i < 3; i++) { var b = new B(i); r.push(b.x, b.t === B, b.s, Object.getPrototypeOf(b) === B.prototype) }"
+          " r.join() }",
+            "0,true,m0functiontrue10,true,2,true,m2functiontrue10,true,4,true,m4functiontrue10,true" },
+        { "{ class A {} class R extends A { constructor(o) { super(); return o } } var r = [];"
+          " for (var i = 0; i < 3; i++) { var x = new R(i ? { k: i } : undefined); r.push(x.k, x instanceof R) } r.join() }",
+            ",true,1,false,2,false" },
+        { "{ class A {} class S extends A { constructor(v) { super(); return v } } var r = [];"
+          " for (var i = 0; i < 3; i++) { try { r.push(new S(i || undefined)) } catch (e) { r.push(e.name + ': ' + e.message) } } r.join() }",
+            "[object Object],TypeError: Derived constructors may only return object or undefined,"
+            "TypeError: Derived constructors may only return object or undefined" },
+        { "{ class A {} class N extends A { constructor() { } } var r = [];"
+          " for (var i = 0; i < 3; i++) { try { new N() } catch (e) { r.push(e.name + ': ' + e.message) } } r.join() }",
+            repeatedUnbound.c_str() },
+        { "{ class A {} class U extends A { constructor() { return undefined } } var r = [];"
+          " for (var i = 0; i < 3; i++) { try { new U() } catch (e) { r.push(e.name + ': ' + e.message) } } r.join() }",
+            repeatedUnbound.c_str() },
+        { "{ class A {} class T extends A { constructor(v) { if (v) throw new Error('t' + v); super(); this.v = 'ok' } } var r = [];"
+          " for (var i = 0; i < 4; i++) { try { r.push(new T(i & 1).v) } catch (e) { r.push(e.message) } } r.join() }",
+            "ok,t1,ok,t1" },
+        { "{ class A {} class Twice extends A { constructor() { super(); super() } } var r = [];"
+          " for (var i = 0; i < 2; i++) { try { new Twice() } catch (e) { r.push(e.message) } } r.join() }",
+            "Super constructor may only be called once,Super constructor may only be called once" },
+        // The outer `new` runs the native way (the code's first call), the
+        // inner one in the loop's frame, before the outer super(...).
+        { "{ class A { constructor(n) { this.n = n } } class B extends A { constructor(n) { var inner = n ? new B(0) : null;"
+          " super(n); this.inner = inner } } var b = new B(1); var c = new B(2); [b.n, b.inner.n, c.n, c.inner.n].join() }",
+            "1,0,2,0" },
+        // super(...) constructs its parent in a frame of its own too: a base
+        // class, a derived class, a plain function; an object the parent
+        // returns is the this; a throw in the parent reaches the caller.
+        { "{ class A { constructor(a) { this.a = a; this.t = new.target } } class B extends A { b = 'b'; constructor(a) { super(a + 1);"
+          " this.bt = new.target } } class C extends B { c = this.b + 'c'; constructor(a) { super(a * 2); this.s = super.constructor === B } }"
+          " var r = []; for (var i = 0; i < 3; i++) { var c = new C(i); r.push(c.a, c.b + c.c, c.t === C && c.bt === C, c.s, c instanceof C) }"
+          " r.join() }",
+            "1,bbc,true,true,true,3,bbc,true,true,true,5,bbc,true,true,true" },
+        { "{ function F(x) { this.x = x; this.t = new.target } class G extends F { constructor(x) { super(x); this.y = this.x + 1 } }"
+          " var r = []; for (var i = 0; i < 3; i++) { var g = new G(i); r.push(g.x, g.y, g.t === G, g instanceof F) } r.join() }",
+            "0,1,true,true,1,2,true,true,2,3,true,true" },
+        { "{ class O { constructor(v) { return { v: v } } } class P extends O { constructor(v) { super(v); this.w = 1 } } var r = [];"
+          " for (var i = 0; i < 3; i++) { var p = new P(i); r.push(p.v, p.w, p instanceof P) } r.join() }",
+            "0,1,false,1,1,false,2,1,false" },
+        { "{ class Th { constructor(v) { if (v) throw new Error('p' + v) } } class Ch extends Th { constructor(v) { super(v); this.ok = 1 } }"
+          " var r = []; for (var i = 0; i < 4; i++) { try { r.push(new Ch(i & 1).ok) } catch (e) { r.push(e.message) } } r.join() }",
+            "1,p1,1,p1" },
+        { "{ class A {} class Rec extends A { constructor(n) { super(); this.n = n ? new Rec(n - 1).n + 1 : 0 } } new Rec(5000).n }",
+            "5000" },
+        { "{ class A {} class Deep extends A { constructor() { super(); new Deep() } } try { new Deep() } catch (e) { e instanceof RangeError } }",
+            "true" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
 TEST_F(Classes, FieldsAndStaticBlocksRunInOrder)
 {
     static const Case cases[] = {
