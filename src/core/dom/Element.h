@@ -419,6 +419,7 @@ private:
     void didScroll();
     // Set while the element carries an id attribute.
     static constexpr uint32_t HasIdAttribute = 1u << 16;
+    static_assert(!(HasIdAttribute & IsCharacterDataNode), "flag bits overlap");
 
     // The value of the id attribute (an atom); the flag says there is one.
     String* storedIdAtom() const;

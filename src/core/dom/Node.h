@@ -74,7 +74,7 @@ public:
         // The node is character data: the wrapper word holds its data, and
         // its document comes from its parent, its side record or, without
         // either, its previous-sibling link.
-        IsCharacterDataNode = 1u << 14,
+        IsCharacterDataNode = 1u << 30,
         // The element's CSS animations were built for its current style's
         // animation list.
         AnimationsAttached = 1u << 13,
@@ -104,6 +104,7 @@ public:
     static constexpr uint32_t initialFlags = 0x74;
     static constexpr unsigned pseudoClassStateShift = 20;
     static constexpr uint32_t pseudoClassStateMask = 0x1fu << pseudoClassStateShift;
+    static_assert(!(pseudoClassStateMask & IsCharacterDataNode), "flag bits overlap");
     // Pseudo-class state value set while the node has focus.
     static constexpr uint32_t FocusState = 2;
 

@@ -17,6 +17,9 @@ public:
     // Set while a dir attribute is present (the hidden attribute uses the
     // node's HiddenAttribute bit).
     static constexpr uint32_t HasDirAttribute = 1u << 14;
+    // An element's own bits must not read as the node's character-data bit,
+    // which changes where its document is found.
+    static_assert(!(HasDirAttribute & Node::IsCharacterDataNode), "flag bits overlap");
 
     // A new element of the HTML namespace without prefix.
     HTMLElement(Document*, String* localName);
