@@ -343,22 +343,22 @@ TEST_F(FrameTest, CollapsedSpaceBoxesTakeNoRecords)
     Frame* text = byId("t")->frame()->firstChild();
     String* data = static_cast<FrameText*>(text)->text();
     constexpr size_t count = 20000;
-    auto heapInUseWith = [&](String* run, uint64_t start, uint64_t end) {
+    // Bytes allocated while making the boxes (a count collections do not
+    // change, unlike the heap in use).
+    auto bytesAllocatedFor = [&](String* run, uint64_t start, uint64_t end) {
         GCVector<InlineTextBox*> boxes;
         boxes.reserve(count);
-        GC_gcollect();
-        size_t before = GC_get_memory_use();
+        size_t before = GC_get_total_bytes();
         for (size_t i = 0; i < count; ++i)
             boxes.append(new InlineTextBox(*text, run, start, end, false));
-        GC_gcollect();
-        size_t bytes = GC_get_memory_use() - before;
+        size_t bytes = GC_get_total_bytes() - before;
         for (InlineTextBox* box : boxes)
             EXPECT_EQ(box->text(), run);
         return bytes;
     };
-    size_t dataBytes = heapInUseWith(data, 0, 4);
-    size_t spaceBytes = heapInUseWith(String::spaceString, 0, 1);
-    EXPECT_LE(spaceBytes, dataBytes + 64 * 1024);
+    size_t dataBytes = bytesAllocatedFor(data, 0, 4);
+    size_t spaceBytes = bytesAllocatedFor(String::spaceString, 0, 1);
+    EXPECT_LE(spaceBytes, dataBytes);
 }
 
 TEST_F(FrameTest, LayoutBoxesKeepTheirRuns)
