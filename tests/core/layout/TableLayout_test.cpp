@@ -210,6 +210,24 @@ TEST_F(TableLayoutTest, ColumnWidths)
             "<table style='width:400px'><col style='width:150px'><col><tr><td id=a style='width:50px'>a</td>"
             "<td id=b>b</td></tr></table>",
             50, 350 },
+        // A shrink-to-fit container sizes the table by its preferred widths,
+        // which count the widths the cells and column elements set.
+        { "cells with widths in a float",
+            "<div style='float:left'><table><tr><td id=a style='width:100px'>a</td><td id=b style='width:50px'>b</td>"
+            "</tr></table></div>",
+            100, 50 },
+        { "a cell with a width beside an auto cell in an inline block",
+            "<div style='display:inline-block'><table><tr><td id=a style='width:120px'>a</td><td id=b>bb</td></tr>"
+            "</table></div>",
+            120, 20 },
+        { "a column element's width in a float",
+            "<div style='float:left'><table><col style='width:150px'><col><tr><td id=a>a</td><td id=b>b</td></tr>"
+            "</table></div>",
+            150, 10 },
+        { "content wider than its cell's width in a float",
+            "<div style='float:left'><table><tr><td id=a style='width:20px'>aaaaa</td><td id=b>b</td></tr></table>"
+            "</div>",
+            50, 10 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

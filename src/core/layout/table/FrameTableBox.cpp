@@ -308,9 +308,19 @@ void FrameTableBox::computePreferredWidth(ComputePreferredWidthContext& context)
         calCellWidth(context.layoutContext);
         minimum = spacing;
         maximum = spacing;
+        // A column with a definite width is at least that wide and grows
+        // no wider than that or its widest unbreakable content.
+        bool fixedLayout = isFixedLayout();
         for (CellWidthInfo* record : m_columnWidthInfos) {
-            minimum = minimum + record->minWidth + spacing;
-            maximum = maximum + record->maxWidth + spacing;
+            LayoutUnit fixed = record->fixedWidth;
+            if (Frame* column = widthGivingColumnElement(record->column, fixedLayout)) {
+                Length columnWidth = TableLengths::widthOf(column);
+                if (TableLengths::isDefinite(columnWidth))
+                    fixed = TableLengths::resolve(columnWidth, column) + horizontalEdges(static_cast<FrameBox*>(column));
+            }
+            LayoutUnit least = max(record->minWidth, fixed);
+            minimum = minimum + least + spacing;
+            maximum = maximum + (fixed.raw() ? least : record->maxWidth) + spacing;
         }
         // The caller adds the borders the style gives; collapsed borders
         // give the table the outer halves of its outer lines instead.

@@ -124,6 +124,10 @@ private:
     // The column box (fixed layout) or first-row cell whose width a column
     // takes.
     Frame* referenceFrame(uint64_t column, bool fixedLayout) const;
+    // The column element whose width a column takes in place of its cells'
+    // (always in the fixed layout, in the auto layout where the column's
+    // first cell sets none); null when the cells' widths count.
+    Frame* widthGivingColumnElement(uint64_t column, bool fixedLayout) const;
     void layoutCaptionsAtSide(LayoutContext&, uint32_t side, LayoutUnit& y);
 
     GCVector<CellWidthInfo*> m_columnWidthInfos;

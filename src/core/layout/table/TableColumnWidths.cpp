@@ -133,6 +133,14 @@ Frame* FrameTableBox::referenceFrame(uint64_t column, bool fixedLayout) const
     return cell;
 }
 
+Frame* FrameTableBox::widthGivingColumnElement(uint64_t column, bool fixedLayout) const
+{
+    if (isColumnWidthAuto(column) || column >= m_columnFrames.size())
+        return nullptr;
+    Frame* element = m_columnFrames[column];
+    return referenceFrame(column, fixedLayout) == element ? element : nullptr;
+}
+
 FrameTableBox::InitialWidths FrameTableBox::computeInitialColumnWidths(
     LayoutUnit available, bool specified, bool fixedLayout) const
 {
@@ -303,10 +311,7 @@ void FrameTableBox::calCellWidth(LayoutContext& context)
     // layout where the column's first cell sets none.
     bool fixedLayout = isFixedLayout();
     for (CellWidthInfo* record : m_columnWidthInfos) {
-        if (isColumnWidthAuto(record->column) || record->column >= m_columnFrames.size())
-            continue;
-        Frame* column = m_columnFrames[record->column];
-        if (referenceFrame(record->column, fixedLayout) == column) {
+        if (Frame* column = widthGivingColumnElement(record->column, fixedLayout)) {
             Length width = widthOf(column);
             if (kindOf(width) == Kind::Definite)
                 record->fixedWidth = TableLengths::resolve(width, column) + horizontalEdges(static_cast<FrameBox*>(column));
