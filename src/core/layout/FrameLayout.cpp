@@ -7,6 +7,8 @@
 #include "core/dom/Node.h"
 #include "core/layout/FrameBox.h"
 #include "core/layout/LayoutContext.h"
+#include "core/layout/PreferredWidth.h"
+#include "core/layout/inline/FrameInline.h"
 #include "core/layout/inline/FrameText.h"
 #include "core/style/ComputedStyle.h"
 #include "platform/logging/Assertions.h"
@@ -60,6 +62,19 @@ bool FrameText::isSelfCollapsing(LayoutContext&)
 {
     String* own = text();
     return !own || own->isAllSpaceOrNewline();
+}
+
+bool FrameInline::isSelfCollapsing(LayoutContext& context)
+{
+    if (ComputePreferredWidthContext::hasHorizontalEdges(this))
+        return false;
+    for (Frame* child = firstChild(); child; child = child->nextSibling()) {
+        if (child->isFloating() || child->isAbsolutelyPositioned())
+            continue;
+        if (!child->isSelfCollapsing(context))
+            return false;
+    }
+    return true;
 }
 
 } // namespace Quendril

@@ -430,6 +430,25 @@ LayoutUnit ComputePreferredWidthContext::leftEdgesWidth(const Frame* frame) { re
 
 LayoutUnit ComputePreferredWidthContext::rightEdgesWidth(const Frame* frame) { return edgesOfSide(frame, BoxLengths::Right); }
 
+bool ComputePreferredWidthContext::hasHorizontalEdges(const Frame* frame)
+{
+    ComputedStyle* style = frame->style();
+    if (!style)
+        return false;
+    auto* paddingGroup = style->rareRecord<PaddingBox>(RareDataKind::Padding);
+    auto* marginGroup = style->rareRecord<MarginBox>(RareDataKind::Margin);
+    auto* borderGroup = style->rareRecord<BorderData>(RareDataKind::Border);
+    for (int side : { BoxLengths::Left, BoxLengths::Right }) {
+        if (borderGroup && borderGroup->sides[side].takesRoom() && edgePixels(frame, borderGroup->sides[side].width))
+            return true;
+        if (paddingGroup && edgePixels(frame, paddingGroup->sides[side]))
+            return true;
+        if (marginGroup && edgePixels(frame, marginGroup->sides[side]))
+            return true;
+    }
+    return false;
+}
+
 LayoutUnit ComputePreferredWidthContext::startEdgesWidth(const Frame* frame)
 {
     return isRightToLeft(frame) ? rightEdgesWidth(frame) : leftEdgesWidth(frame);

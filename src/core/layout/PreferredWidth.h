@@ -96,6 +96,9 @@ public:
     static LayoutUnit startEdgesWidth(const Frame*);
     static LayoutUnit endEdgesWidth(const Frame*);
     static LayoutUnit horizontalEdgesWidth(const Frame* frame) { return leftEdgesWidth(frame) + rightEdgesWidth(frame); }
+    // Whether any left or right margin, border or padding of the frame is
+    // not zero (each on its own: a negative margin does not cancel a padding).
+    static bool hasHorizontalEdges(const Frame*);
 
 private:
     ComputePreferredWidthContext(ComputePreferredWidthContext& parent, FrameBox* child);

@@ -52,6 +52,25 @@ TEST_F(BlockLayoutTest, BoxesOfTheBlockCorpus)
             "<div style='height:10px;margin-bottom:10px'></div><div style='margin-top:20px;margin-bottom:15px'></div>"
             "<div id=b style='height:10px;margin-top:5px'></div>",
             "b", 'y', 30 },
+        // A line holding only empty inline boxes (an anchor's <span id>)
+        // does not exist for margin collapsing; an inline box's horizontal
+        // padding, border or margin, or text, makes it exist.
+        { "margins collapse through a block of empty inline boxes",
+            "<div style='height:10px;margin-bottom:10px'></div><div><span id=s></span> <a><span></span></a>"
+            "<div id=b style='height:10px;margin-top:30px'></div></div>",
+            "b", 'y', 40 },
+        { "an empty inline box with a left padding keeps its line",
+            "<div style='height:10px;margin-bottom:10px'></div><div><span style='padding-left:1px'></span>"
+            "<div id=b style='height:10px;margin-top:30px'></div></div>",
+            "b", 'y', 50 },
+        { "an empty inline box with only a top border keeps no line",
+            "<div style='height:10px;margin-bottom:10px'></div><div><span style='border-top:1px solid'></span>"
+            "<div id=b style='height:10px;margin-top:30px'></div></div>",
+            "b", 'y', 40 },
+        { "an inline box holding a line break keeps its line",
+            "<div style='height:10px;margin-bottom:10px'></div><div><span><br></span>"
+            "<div id=b style='height:10px;margin-top:30px'></div></div>",
+            "b", 'y', 50 },
         { "a last child's bottom margin leaves through its parent",
             "<div id=p><div style='height:10px;margin-bottom:20px'></div></div><div id=b style='height:1px'></div>", "b",
             'y', 30 },

@@ -21,6 +21,10 @@ public:
 
     // Start edges, children, end edges.
     void computePreferredWidth(ComputePreferredWidthContext&) override;
+    // An inline box without horizontal margins, borders or paddings whose
+    // in-flow content all collapses away puts nothing on a line, so a
+    // block holding only such boxes lets margins collapse through it.
+    bool isSelfCollapsing(LayoutContext&) override;
 
 private:
     QUENDRIL_FRAME_LINKS(FrameInline, ContainerLinks, Frame)
