@@ -197,28 +197,6 @@ size_t ByteCodeBlock::findUnretainedPointer() const
     return found;
 }
 
-bool ByteCodeBlock::hasNestedRunRecords() const
-{
-    bool found = false;
-    forEachRecord([&found](size_t, unsigned opcode) {
-        switch (static_cast<Opcode>(opcode)) {
-        case Opcode::RunTry:
-        case Opcode::RunWithStatement:
-        case Opcode::RunBlockScope:
-        case Opcode::LeaveNestedBody:
-        case Opcode::ReturnOutOfNested:
-        case Opcode::JumpOutOfNested:
-        case Opcode::SuspendExecution:
-        case Opcode::ResumeExecution:
-            found = true;
-            break;
-        default:
-            break;
-        }
-    });
-    return found;
-}
-
 size_t ByteCodeBlock::memoryEstimate() const
 {
     return 144 + m_code.capacity + m_inlineCacheBytes + sizeof(JumpOutRecord) * m_jumpOutTable.size()

@@ -69,6 +69,8 @@ public:
         NeedsExtendedExecutionState = 4,
         // Strict code (a plain call passes its receiver through as it is).
         StrictCode = 8,
+        // Set while the records are relocated: see hasNestedRunRecords().
+        HasNestedRunRecords = 16,
     };
     static constexpr size_t notFound = SIZE_MAX;
 
@@ -271,8 +273,26 @@ public:
 
     // Whether the code holds a record that opens, ends or leaves a nested
     // run (try, with, blocks with a record of their own) or pauses: a run of
-    // such code needs the extended execution state.
-    bool hasNestedRunRecords() const;
+    // such code needs the extended execution state. Known once the records
+    // are relocated, which looks at every one of them anyway.
+    bool hasNestedRunRecords() const { return hasFlag(HasNestedRunRecords); }
+    // Whether records of `opcode` make code need the extended state.
+    static bool opensNestedRun(unsigned opcode)
+    {
+        switch (static_cast<Opcode>(opcode)) {
+        case Opcode::RunTry:
+        case Opcode::RunWithStatement:
+        case Opcode::RunBlockScope:
+        case Opcode::LeaveNestedBody:
+        case Opcode::ReturnOutOfNested:
+        case Opcode::JumpOutOfNested:
+        case Opcode::SuspendExecution:
+        case Opcode::ResumeExecution:
+            return true;
+        default:
+            return false;
+        }
+    }
 
     // The bytes the VM counts for this block when it decides to drop byte code.
     size_t memoryEstimate() const;

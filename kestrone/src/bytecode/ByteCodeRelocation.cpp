@@ -36,10 +36,12 @@ void ByteCodeGenerator::relocate(ByteCodeBlock* block, size_t variableSlotCount,
     };
     size_t tail = 0;
     auto skipTail = [&](uint64_t length) { tail = length; };
+    bool nestedRuns = false;
 
     while (record < end) {
         uint64_t opcode = read<uint64_t>(record);
         KESTRONE_RELEASE_ASSERT(opcode < opcodeCount);
+        nestedRuns |= ByteCodeBlock::opensNestedRun(static_cast<unsigned>(opcode));
         write<uint64_t>(record, reinterpret_cast<uint64_t>(headerTable[opcode]));
         tail = 0;
         switch (opcode) {
@@ -49,6 +51,7 @@ void ByteCodeGenerator::relocate(ByteCodeBlock* block, size_t variableSlotCount,
         }
         record += opcodeRecordSizes[opcode] + tail;
     }
+    block->setFlag(ByteCodeBlock::HasNestedRunRecords, nestedRuns);
 }
 
 bool ByteCodeGenerator::registerNamedOnlyAt(const ByteCodeBlock* block, uint16_t reg, const std::vector<size_t>& fields)

@@ -435,6 +435,24 @@ TEST_F(LexerTest, Latin1SourcesNameWithoutCopies)
     EXPECT_FALSE(list[0].flags & KestroneLexer::HasAllocatedValue);
 }
 
+TEST_F(LexerTest, Latin1NamesThatStartInASCIIRunOn)
+{
+    // ASCII names are read on a short way that hands a name running into a
+    // non-ASCII letter or an escape back to the general one.
+    const LChar text[] = { 'a', 'b', 0xB5, 'c', ' ', 'i', 'f', 0xC0, ' ', 'i', 'f', '\\', 'u', '0', '0', '6', '1', ' ',
+        'n', 'u', 'l', 'l', ' ', 'x' };
+    std::vector<DumpedToken> list = tokens(String::fromLatin1(text, sizeof(text)));
+    ASSERT_EQ(list.size(), 6u);
+    EXPECT_EQ(list[0].value, "ab\xC2\xB5" "c");
+    EXPECT_EQ(list[1].value, "if\xC3\x80");
+    EXPECT_EQ(list[1].type, KestroneLexer::Identifier);
+    EXPECT_EQ(list[1].kind, KestroneLexer::NotKeyword);
+    EXPECT_EQ(list[2].value, "ifa");
+    EXPECT_TRUE(list[2].flags & KestroneLexer::HasAllocatedValue);
+    EXPECT_EQ(list[3].type, KestroneLexer::NullLiteral);
+    EXPECT_EQ(list[4].value, "x");
+}
+
 TEST_F(LexerTest, EscapedAwaitWhereAwaitIsAKeyword)
 {
     esprima::ParserContext parserContext;

@@ -422,6 +422,31 @@ inline void KestroneLexer::finishPunctuator(Token& token, uint8_t kind, size_t l
     token.end = index;
 }
 
+// Inlined into readToken, whose short way for ASCII names ends here.
+__attribute__((always_inline)) inline void KestroneLexer::finishPlainIdentifierToken(Token& token, KeywordKind kind, size_t start)
+{
+    token.lineNumber = lineNumber;
+    token.lineStart = lineStart;
+    token.start = start;
+    token.end = index;
+    token.flags &= ~LegacyOctal;
+    token.secondaryKeywordKind = kind;
+    if ((kind >= IfKeyword && kind <= InstanceofKeyword) || kind == YieldKeyword || kind == LetKeyword) {
+        token.type = Keyword;
+        token.valueStart = 0;
+        token.kind = kind;
+        return;
+    }
+    if (kind == NullKeyword)
+        token.type = NullLiteral;
+    else if (kind == TrueKeyword || kind == FalseKeyword)
+        token.type = BooleanLiteral;
+    else
+        token.type = Identifier;
+    token.valueStart = start;
+    token.valueEnd = index;
+}
+
 void KestroneLexer::readToken(Token& token)
 {
     token.type = InvalidToken;
@@ -436,6 +461,30 @@ void KestroneLexer::readToken(Token& token)
         token.lineNumber = lineNumber;
         token.lineStart = lineStart;
         return;
+    }
+
+    // 8-bit text: a name of ASCII letters, digits, '$' and '_' (most tokens
+    // of compact code) is read and classified here. A name that runs into a
+    // non-ASCII unit or a backslash is read again the general way below.
+    if (m_is8Bit) {
+        const LChar* units = m_latin1;
+        LChar first = units[index];
+        if (first < 128 && (asciiClass(first) & IdentifierStartClass) && first != '\\') {
+            size_t start = index;
+            size_t position = start + 1;
+            while (position < m_length && units[position] < 128 && (asciiClass(units[position]) & PlainIdentifierPartClass))
+                position++;
+            if (position == m_length || (units[position] < 128 && units[position] != '\\')) {
+                index = position;
+                size_t length = position - start;
+                // Every keyword has 2 to 10 lower-case letters.
+                KeywordKind kind = length >= 2 && length <= 10 && first >= 'a' && first <= 'y'
+                    ? keywordKindOf(units + start, length)
+                    : NotKeyword;
+                finishPlainIdentifierToken(token, kind, start);
+                return;
+            }
+        }
     }
 
     char32_t c = unitAt(index);
@@ -593,36 +642,22 @@ void KestroneLexer::finishIdentifierToken(Token& token, const ScannedName& name,
 {
     KeywordKind kind = name.is8Bit ? keywordKindOf(static_cast<const LChar*>(name.units), name.length)
                                    : keywordKindOf(static_cast<const char16_t*>(name.units), name.length);
+    if (!name.string) {
+        finishPlainIdentifierToken(token, kind, start);
+        return;
+    }
+    // A reserved word written with escapes stays an Identifier carrying its
+    // kind and its decoded text (see Token::isEscapedReservedWord).
     token.lineNumber = lineNumber;
     token.lineStart = lineStart;
     token.start = start;
     token.end = index;
     token.flags &= ~LegacyOctal;
-    bool isReserved = (kind >= IfKeyword && kind <= InstanceofKeyword) || kind == YieldKeyword || kind == LetKeyword;
-    if (isReserved && !name.string) {
-        token.type = Keyword;
-        token.secondaryKeywordKind = kind;
-        token.valueStart = 0;
-        token.kind = kind;
-        return;
-    }
-    // A reserved word written with escapes stays an Identifier carrying its
-    // kind and its decoded text (see Token::isEscapedReservedWord).
-    if (kind == NullKeyword && !name.string)
-        token.type = NullLiteral;
-    else if ((kind == TrueKeyword || kind == FalseKeyword) && !name.string)
-        token.type = BooleanLiteral;
-    else
-        token.type = Identifier;
+    token.type = Identifier;
     token.secondaryKeywordKind = kind;
-    if (name.string) {
-        token.flags |= HasAllocatedValue;
-        token.string = name.string;
-        token.valueEnd = 0;
-    } else {
-        token.valueStart = start;
-        token.valueEnd = index;
-    }
+    token.flags |= HasAllocatedValue;
+    token.string = name.string;
+    token.valueEnd = 0;
 }
 
 namespace {

@@ -140,18 +140,26 @@ void Parser::nextRegexToken(KestroneLexer::Token& literal)
 
 void Parser::expect(KestroneLexer::PunctuatorKind kind)
 {
+    // The expected token needs no copy; a wrong one is reported after the
+    // next token was read, so that an error in that one still comes first.
+    if (lookahead.isPunctuator(kind)) {
+        nextToken();
+        return;
+    }
     KestroneLexer::Token token;
     nextToken(&token);
-    if (!token.isPunctuator(kind))
-        throwUnexpectedToken(token);
+    throwUnexpectedToken(token);
 }
 
 void Parser::expectKeyword(KestroneLexer::KeywordKind kind)
 {
+    if (lookahead.isKeyword(kind)) {
+        nextToken();
+        return;
+    }
     KestroneLexer::Token token;
     nextToken(&token);
-    if (!token.isKeyword(kind))
-        throwUnexpectedToken(token);
+    throwUnexpectedToken(token);
 }
 
 void Parser::consumeSemicolon()
