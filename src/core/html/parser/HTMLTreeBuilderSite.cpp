@@ -17,6 +17,7 @@
 #include "core/svg/SVGElement.h"
 #include "core/svg/SVGScriptElement.h"
 #include "core/util/AtomicString.h"
+#include "platform/memory/CollectedFreeLists.h"
 
 #include <cstring>
 #include <gc.h>
@@ -582,7 +583,9 @@ void HTMLTreeBuilder::flushPendingText()
     }
     // The parent's document (the parse's own when the parent is it).
     Document* document = parent->document();
-    auto* node = new ::Quendril::Text(document ? document : m_document, text);
+    // Text nodes come by the thousand as well: from the thread's free lists.
+    auto* node = new (CollectedFreeLists::allocate(sizeof(::Quendril::Text)))
+        ::Quendril::Text(document ? document : m_document, text);
     if (before)
         parent->parserInsertBefore(node, before);
     else
