@@ -11,6 +11,9 @@
 #include <set>
 #include <vector>
 
+#include <gc/gc_inline.h>
+
+using Quendril::CollectedBlockStacks;
 using Quendril::CollectedFreeLists;
 
 namespace {
@@ -50,28 +53,61 @@ TEST_F(CollectedFreeListsTest, BlocksAreClearedLargeEnoughAndApart)
     GC_FREE(kept);
 }
 
-// The blocks still waiting on a list are allocated as far as the collector
-// knows: after a collection, none of them is handed out again by the
-// collector's own allocation.
+// The blocks still waiting on a list or stack are allocated as far as the
+// collector knows: after a collection, none of them is handed out again by
+// the collector's own allocation of the same kind, even once the heap is
+// full.
 TEST_F(CollectedFreeListsTest, WaitingBlocksSurviveACollection)
 {
-    constexpr size_t size = 48;
-    // Fills the list of this size; the first block is dropped at once.
-    CollectedFreeLists::allocate(size);
-    GC_gcollect();
-    GC_gcollect();
-    constexpr size_t count = 20000;
-    auto** fromCollector = static_cast<void**>(GC_MALLOC_UNCOLLECTABLE(count * sizeof(void*)));
-    std::set<void*> collectorBlocks;
-    for (size_t i = 0; i < count; ++i) {
-        fromCollector[i] = GC_MALLOC(size);
-        collectorBlocks.insert(fromCollector[i]);
+    struct Case {
+        const char* name;
+        void* (*ours)(size_t);
+        void* (*collectors)(size_t);
+    };
+    const Case cases[] = {
+        { "scanned", [](size_t size) { return CollectedFreeLists::allocate(size); },
+            [](size_t size) { return GC_MALLOC(size); } },
+        { "pointer-free",
+            [](size_t size) {
+                return CollectedBlockStacks::allocate(size, CollectedBlockStacks::PointerFree, GC_I_PTRFREE);
+            },
+            [](size_t size) { return GC_MALLOC_ATOMIC(size); } },
+    };
+    for (const Case& test : cases) {
+        constexpr size_t size = 48;
+        // Fills the list of this size; the first block is dropped at once.
+        test.ours(size);
+        GC_gcollect();
+        GC_gcollect();
+        // With the heap held at its size, the collector's allocation takes
+        // every block it can reuse before it gives up: a waiting block it
+        // had taken back would be among them.
+        constexpr size_t capacity = size_t(1) << 20;
+        auto** fromCollector = static_cast<void**>(GC_MALLOC_UNCOLLECTABLE(capacity * sizeof(void*)));
+        ASSERT_NE(fromCollector, nullptr);
+        GC_set_max_heap_size(GC_get_heap_size());
+        GC_warn_proc warn = GC_get_warn_proc();
+        GC_set_warn_proc(GC_ignore_warn_proc);
+        GC_oom_func oom = GC_get_oom_fn();
+        GC_set_oom_fn([](size_t) -> void* { return nullptr; });
+        std::set<void*> collectorBlocks;
+        for (size_t i = 0; i < capacity; ++i) {
+            fromCollector[i] = test.collectors(size);
+            if (!fromCollector[i])
+                break;
+            collectorBlocks.insert(fromCollector[i]);
+        }
+        GC_set_max_heap_size(0);
+        GC_set_warn_proc(warn);
+        GC_set_oom_fn(oom);
+        EXPECT_LT(collectorBlocks.size(), capacity) << test.name << ": the heap did not fill";
+        for (int i = 0; i < 200; ++i) {
+            void* block = test.ours(size);
+            ASSERT_NE(block, nullptr);
+            EXPECT_FALSE(collectorBlocks.count(block)) << test.name << " block " << i << " given out twice";
+        }
+        GC_FREE(fromCollector);
     }
-    for (int i = 0; i < 200; ++i) {
-        void* block = CollectedFreeLists::allocate(size);
-        EXPECT_FALSE(collectorBlocks.count(block)) << "block " << i << " given out twice";
-    }
-    GC_FREE(fromCollector);
 }
 
 } // namespace
