@@ -421,7 +421,8 @@ HTMLParserItem* HTMLTreeBuilder::makeItem(Element* element, String* localName, S
     // compared by attributes): the others keep no copy.
     bool formatting = item->inCategory(TagCategoryFormatting) || item->is(T::A) || item->is(T::Nobr);
     if (count && formatting) {
-        item->attributes = allocateCollectedItems<HTMLTreeAttribute>(count);
+        item->attributes = static_cast<HTMLTreeAttribute*>(
+            CollectedFreeLists::allocate(count * sizeof(HTMLTreeAttribute)));
         for (size_t i = 0; i < count; ++i)
             item->attributes[i] = attributes[i];
         item->attributeCount = static_cast<uint32_t>(count);
