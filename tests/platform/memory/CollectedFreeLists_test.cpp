@@ -3,6 +3,7 @@
 #include "support/GCTestEnvironment.h"
 
 #include <gc.h>
+#include <gc/gc_inline.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,8 +11,6 @@
 #include <cstring>
 #include <set>
 #include <vector>
-
-#include <gc/gc_inline.h>
 
 using Quendril::CollectedBlockStacks;
 using Quendril::CollectedFreeLists;
