@@ -89,11 +89,16 @@ def write_table(rows, out, check):
             headers.add(f'{cls}.h')
     lines = [HEADER, '#include "core/html/HTMLElementFactory.h"', '']
     lines += [f'#include "core/html/{h}"' for h in sorted(headers)]
+    lines += ['#include "platform/memory/CollectedFreeLists.h"']
     lines += ['',
              'namespace Quendril {', '', 'namespace {', '',
              'template <typename ElementClass>',
              'HTMLElement* construct(Document* document, const QualifiedName& name)',
-             '{', '    return new ElementClass(document, name);', '}', '',
+             '{',
+             '    // A page makes its elements by the thousand: they come from the',
+             "    // thread's own free lists.",
+             '    return new (CollectedFreeLists::allocate(sizeof(ElementClass))) ElementClass(document, name);',
+             '}', '',
              '} // namespace', '',
              f'const HTMLElementFactoryEntry htmlElementFactoryTable[{count}] = {{']
     for cls, _base, _brand, names, _queries in rows:

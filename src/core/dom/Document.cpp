@@ -727,14 +727,18 @@ void Document::childrenChanged()
 void Document::childInserted(Node* parent, Node* child)
 {
     Node::childInserted(parent, child);
-    // The parser inserts nodes without children: no walk for those.
-    if (child->hasChildren() ? containsBaseElement(child) : child->isHTMLBaseElement())
-        updateBaseURL();
-    // Undefined custom elements of a defined name are upgraded on their way
-    // in (their connection is queued by the insertion itself).
-    if (child->isElement()) {
-        if (CustomElementRegistry* registry = customElementRegistry())
-            registry->tryToUpgradeSubtree(child, CustomElementReactionType::UpgradeWithoutConnected);
+    // Character data (half of what a parser inserts) is no element and has
+    // no children: the two virtual tests below are skipped for it.
+    if (!child->hasFlag(IsCharacterDataNode)) {
+        // The parser inserts nodes without children: no walk for those.
+        if (child->hasChildren() ? containsBaseElement(child) : child->isHTMLBaseElement())
+            updateBaseURL();
+        // Undefined custom elements of a defined name are upgraded on their
+        // way in (their connection is queued by the insertion itself).
+        if (child->isElement()) {
+            if (CustomElementRegistry* registry = customElementRegistry())
+                registry->tryToUpgradeSubtree(child, CustomElementReactionType::UpgradeWithoutConnected);
+        }
     }
     childrenChanged();
 }

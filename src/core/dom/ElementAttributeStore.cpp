@@ -2,6 +2,7 @@
 
 #include "core/dom/CollectedArray.h"
 #include "core/dom/XMLNames.h"
+#include "platform/memory/CollectedFreeLists.h"
 
 #include <gc.h>
 
@@ -41,9 +42,7 @@ void ElementAttributeStore::reallocate(uint32_t capacity)
     if (capacity || classNames) {
         size_t bytes = sizeof(Block) + size_t(capacity) * sizeof(ElementAttribute)
             + (capacity >= hashThreshold ? sizeof(uint32_t*) : 0);
-        block = static_cast<Block*>(GC_MALLOC(bytes));
-        if (!block)
-            throw std::bad_alloc();
+        block = static_cast<Block*>(CollectedFreeLists::allocate(bytes));
         block->count = count;
         block->capacity = capacity;
         block->classNames = classNames;
@@ -66,9 +65,7 @@ void ElementAttributeStore::unpack()
     if (!isSingle())
         return;
     ElementAttribute* entry = single();
-    auto* block = static_cast<Block*>(GC_MALLOC(sizeof(Block) + sizeof(ElementAttribute)));
-    if (!block)
-        throw std::bad_alloc();
+    auto* block = static_cast<Block*>(CollectedFreeLists::allocate(sizeof(Block) + sizeof(ElementAttribute)));
     block->count = 1;
     block->capacity = 1;
     block->classNames = nullptr;
@@ -88,9 +85,7 @@ void ElementAttributeStore::pack()
 
 void ElementAttributeStore::holdSingle(const ElementAttribute& attribute)
 {
-    auto* entry = static_cast<ElementAttribute*>(GC_MALLOC(sizeof(ElementAttribute)));
-    if (!entry)
-        throw std::bad_alloc();
+    auto* entry = static_cast<ElementAttribute*>(CollectedFreeLists::allocate(sizeof(ElementAttribute)));
     *entry = attribute;
     // The collector knows the entry by its address + 1 (a registered
     // displacement), like a list of class names.
@@ -207,9 +202,7 @@ void ElementAttributeStore::setClassNames(String* const* names, size_t count)
     if (count == 1) {
         classNames = names[0];
     } else if (count) {
-        auto* list = static_cast<size_t*>(GC_MALLOC(sizeof(size_t) + count * sizeof(String*)));
-        if (!list)
-            throw std::bad_alloc();
+        auto* list = static_cast<size_t*>(CollectedFreeLists::allocate(sizeof(size_t) + count * sizeof(String*)));
         *list = count;
         std::memcpy(static_cast<void*>(list + 1), names, count * sizeof(String*));
         classNames = reinterpret_cast<char*>(list) + 1;
@@ -221,9 +214,7 @@ void ElementAttributeStore::setClassNames(String* const* names, size_t count)
         // Class names set while the store is empty: the parser sets them
         // just before it appends the class attribute, so the header has
         // room for that one entry.
-        m_block = static_cast<Block*>(GC_MALLOC(sizeof(Block) + sizeof(ElementAttribute)));
-        if (!m_block)
-            throw std::bad_alloc();
+        m_block = static_cast<Block*>(CollectedFreeLists::allocate(sizeof(Block) + sizeof(ElementAttribute)));
         m_block->count = 0;
         m_block->capacity = 1;
     }

@@ -590,7 +590,8 @@ Node* Node::parserAppendChild(Node* child)
 {
     linkBefore(child, nullptr);
     child->m_parentNode = this;
-    if (document() && document()->hasObservedMutationKinds(ObserveChildList)) {
+    Document* document = this->document();
+    if (document && document->hasObservedMutationKinds(ObserveChildList)) {
         ChildListMutationScope mutation(this);
         mutation.childAdded(child);
     }
@@ -599,8 +600,10 @@ Node* Node::parserAppendChild(Node* child)
     notifyChildInserted(child);
     hostChildrenChanged(this);
     // The parser's document is shown only when a page is parsed into a
-    // view: the common case asks no further.
-    if (document() && document()->isRenderedInView())
+    // view: the common case asks no further. (The hooks above may have
+    // moved this node: its document is read again.)
+    document = this->document();
+    if (document && document->isRenderedInView())
         markSubtreeForStyle(child);
     return child;
 }

@@ -33,6 +33,7 @@
 #include "core/html/HTMLTableElement.h"
 #include "core/html/HTMLTemplateElement.h"
 #include "core/html/HTMLTextAreaElement.h"
+#include "platform/memory/CollectedFreeLists.h"
 
 namespace Quendril {
 
@@ -41,7 +42,9 @@ namespace {
 template <typename ElementClass>
 HTMLElement* construct(Document* document, const QualifiedName& name)
 {
-    return new ElementClass(document, name);
+    // A page makes its elements by the thousand: they come from the
+    // thread's own free lists.
+    return new (CollectedFreeLists::allocate(sizeof(ElementClass))) ElementClass(document, name);
 }
 
 } // namespace

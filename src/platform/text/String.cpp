@@ -3,6 +3,7 @@
 #include "platform/text/String.h"
 
 #include "platform/logging/Assertions.h"
+#include "platform/memory/CollectedFreeLists.h"
 #include "platform/text/CLocale.h"
 #include "platform/text/StringUnitAccess.h"
 #include "platform/text/StringUtilities.h"
@@ -46,7 +47,7 @@ int stringKind()
 
 void* allocateStringObject(size_t size)
 {
-    void* object = GC_malloc_kind(size, stringKind());
+    void* object = CollectedBlockStacks::allocate(size, CollectedBlockStacks::Strings, stringKind());
     RELEASE_ASSERT(object);
     return object;
 }
@@ -55,7 +56,8 @@ template<typename Unit>
 Unit* allocateUnitBlock(size_t length)
 {
     RELEASE_ASSERT(length < SIZE_MAX / sizeof(Unit));
-    Unit* units = static_cast<Unit*>(GC_malloc_atomic((length + 1) * sizeof(Unit)));
+    Unit* units = static_cast<Unit*>(CollectedBlockStacks::allocate(
+        (length + 1) * sizeof(Unit), CollectedBlockStacks::PointerFree, GC_I_PTRFREE));
     RELEASE_ASSERT(units);
     units[length] = 0;
     return units;

@@ -358,7 +358,13 @@ TEST_F(FrameTest, CollapsedSpaceBoxesTakeNoRecords)
     };
     size_t dataBytes = bytesAllocatedFor(data, 0, 4);
     size_t spaceBytes = bytesAllocatedFor(String::spaceString, 0, 1);
-    EXPECT_LE(spaceBytes, dataBytes);
+    // The collector counts a thread's allocation when it refills the
+    // thread's free list, a heap block (4 KiB) of blocks at a time: where
+    // the refills fall depends on what was allocated before, so the counts
+    // of like boxes agree to within one refill. A record per box (16 bytes
+    // or more, 20000 times) is far beyond that.
+    constexpr size_t refillBytes = 4096;
+    EXPECT_LE(spaceBytes, dataBytes + refillBytes);
 }
 
 TEST_F(FrameTest, LayoutBoxesKeepTheirRuns)

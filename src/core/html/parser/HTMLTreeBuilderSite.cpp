@@ -17,6 +17,7 @@
 #include "core/svg/SVGElement.h"
 #include "core/svg/SVGScriptElement.h"
 #include "core/util/AtomicString.h"
+#include "platform/memory/CollectedFreeLists.h"
 
 #include <cstring>
 #include <gc.h>
@@ -420,7 +421,8 @@ HTMLParserItem* HTMLTreeBuilder::makeItem(Element* element, String* localName, S
     // compared by attributes): the others keep no copy.
     bool formatting = item->inCategory(TagCategoryFormatting) || item->is(T::A) || item->is(T::Nobr);
     if (count && formatting) {
-        item->attributes = allocateCollectedItems<HTMLTreeAttribute>(count);
+        item->attributes = static_cast<HTMLTreeAttribute*>(
+            CollectedFreeLists::allocate(count * sizeof(HTMLTreeAttribute)));
         for (size_t i = 0; i < count; ++i)
             item->attributes[i] = attributes[i];
         item->attributeCount = static_cast<uint32_t>(count);
@@ -582,7 +584,9 @@ void HTMLTreeBuilder::flushPendingText()
     }
     // The parent's document (the parse's own when the parent is it).
     Document* document = parent->document();
-    auto* node = new ::Quendril::Text(document ? document : m_document, text);
+    // Text nodes come by the thousand as well: from the thread's free lists.
+    auto* node = new (CollectedFreeLists::allocate(sizeof(::Quendril::Text)))
+        ::Quendril::Text(document ? document : m_document, text);
     if (before)
         parent->parserInsertBefore(node, before);
     else
