@@ -63,6 +63,64 @@ Unit* allocateUnitBlock(size_t length)
     return units;
 }
 
+// A short ASCII string (most text nodes and attribute values of a page: a
+// word, a number, a path) keeps its units in its own block: the hash, up to
+// 14 units with their terminator and the length fill one 32-byte block,
+// where the owning form takes a 32-byte object and a 16-byte unit block.
+// The block holds no pointers. The units sit 16 bytes into it, an offset
+// the collector is told to accept as a reference to the block, so a caller
+// that keeps only the buffer of bufferAccessData() keeps the string, as it
+// keeps an owning string's unit block.
+class StringDataShortASCII final : public String {
+public:
+    static constexpr size_t maxLength = 14;
+    static constexpr size_t unitsOffset = 16;
+
+    static String* create(const char* bytes, size_t length)
+    {
+        static const bool registered = [] {
+            GC_register_displacement(unitsOffset);
+            return true;
+        }();
+        (void)registered;
+        void* block = GC_malloc_atomic(sizeof(StringDataShortASCII));
+        RELEASE_ASSERT(block);
+        auto* string = new (block) StringDataShortASCII(length);
+        if (length)
+            std::memcpy(string->m_units, bytes, length);
+        string->m_units[length] = 0;
+        return string;
+    }
+
+    size_t length() const override { return m_length; }
+    char32_t charAt(size_t index) const override { return m_units[index]; }
+    StringBufferAccessData bufferAccessData() const override { return { CharKind8, true, m_length, m_units }; }
+
+private:
+    explicit StringDataShortASCII(size_t length)
+        : m_length(static_cast<uint8_t>(length))
+    {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+        static_assert(offsetof(StringDataShortASCII, m_units) == unitsOffset, "the units sit at the registered offset");
+#pragma GCC diagnostic pop
+    }
+
+    LChar m_units[maxLength + 1];
+    uint8_t m_length;
+};
+
+static_assert(sizeof(StringDataShortASCII) == 32, "a short string fills one 32-byte block");
+
+// An ASCII string of length units copied from bytes: the short form when
+// it fits.
+String* createASCII(const char* bytes, size_t length)
+{
+    if (length <= StringDataShortASCII::maxLength)
+        return StringDataShortASCII::create(bytes, length);
+    return StringDataASCII::create(bytes, length);
+}
+
 } // namespace
 
 // ---- Allocation ------------------------------------------------------------
@@ -321,7 +379,7 @@ String* String::fromUTF8(const char* bytes, size_t length)
             fits16 = false;
     }
     if (allASCII)
-        return StringDataASCII::create(bytes, length);
+        return createASCII(bytes, length);
     if (fits16)
         return fromUTF8ToBMP(bytes, length, count);
     return fromUTF8ToUTF32(bytes, length, count);
@@ -354,12 +412,12 @@ String* String::fromUTF8ToUTF32(const char* bytes, size_t length, size_t codePoi
 
 String* String::fromASCII(const char* bytes, size_t length)
 {
-    return StringDataASCII::create(bytes, length);
+    return createASCII(bytes, length);
 }
 
 String* String::fromASCII(const char* nulTerminated)
 {
-    return StringDataASCII::create(nulTerminated, std::strlen(nulTerminated));
+    return createASCII(nulTerminated, std::strlen(nulTerminated));
 }
 
 String* String::fromUTF16(const char16_t* units, size_t count)
@@ -404,15 +462,15 @@ String* String::fromUTF16(const char16_t* units, size_t count)
 String* String::fromASCIIChar(char byte)
 {
     if (!byte)
-        return StringDataASCII::create(nullptr, 0);
-    return StringDataASCII::create(&byte, 1);
+        return createASCII(nullptr, 0);
+    return createASCII(&byte, 1);
 }
 
 String* String::fromCodePoint(char32_t codePoint)
 {
     if (codePoint < 0x80) {
         char byte = static_cast<char>(codePoint);
-        return StringDataASCII::create(&byte, codePoint ? 1 : 0);
+        return createASCII(&byte, codePoint ? 1 : 0);
     }
     if (codePoint > 0xFFFF)
         return StringDataUTF32::create(&codePoint, 1);
@@ -514,7 +572,7 @@ String* String::toNonViewString()
     StringBufferAccessData data = bufferAccessData();
     switch (data.charKind) {
     case CharKind8:
-        return StringDataASCII::create(reinterpret_cast<const char*>(data.buffer), data.length);
+        return createASCII(reinterpret_cast<const char*>(data.buffer), data.length);
     case CharKind16:
         return StringDataBMP::create(data.units16(), data.length);
     default:

@@ -283,4 +283,65 @@ TEST_F(StringTest, UnitBuffersAndViewSourcesSurviveCollections)
     }
 }
 
+TEST_F(StringTest, ShortASCIIStringsKeepTheirUnitsInTheirOwnBlock)
+{
+    // Every factory that makes ASCII text from bytes; strings of up to 14
+    // units keep them in the string's own 32-byte block, longer ones in a
+    // block of their own. Either form reads, hashes and compares as the
+    // owning form of the same text.
+    for (size_t length = 0; length <= 17; ++length) {
+        std::string text;
+        for (size_t i = 0; i < length; ++i)
+            text.push_back(static_cast<char>('a' + (i * 7) % 26));
+        String* reference = StringDataASCII::create(text.data(), text.size());
+        std::vector<String*> made = { String::fromASCII(text.data(), text.size()), String::fromASCII(text.c_str()),
+            String::fromUTF8(text.data(), text.size()), String::fromASCII(("<" + text + ">").c_str())->substring(1, length)->toNonViewString() };
+        if (length == 1)
+            made.push_back(String::fromASCIIChar(text[0]));
+        for (String* string : made) {
+            if (!length && string == String::emptyString)
+                continue;
+            SCOPED_TRACE(text + " " + std::to_string(length));
+            StringBufferAccessData data = string->bufferAccessData();
+            EXPECT_EQ(data.charKind, CharKind8);
+            EXPECT_TRUE(data.hasNullTerminatedBuffer);
+            ASSERT_EQ(data.length, length);
+            EXPECT_EQ(std::memcmp(data.bytes(), text.c_str(), length + 1), 0);
+            EXPECT_EQ(unitsOf(string), unitsOf(reference));
+            EXPECT_EQ(string->hash(), reference->hash());
+            EXPECT_TRUE(string->equals(reference));
+            EXPECT_TRUE(reference->equals(string));
+            bool inOwnBlock = GC_base(const_cast<void*>(data.buffer)) == static_cast<void*>(string);
+            EXPECT_EQ(inOwnBlock, length <= 14);
+            if (inOwnBlock) {
+                EXPECT_EQ(GC_size(string), 32u);
+            }
+        }
+    }
+}
+
+TEST_F(StringTest, ShortStringsSurviveThroughTheirBufferAlone)
+{
+    // A caller may keep only the buffer a string reports: the short form's
+    // buffer, 16 bytes into its block, keeps the string as an owning
+    // string's unit block keeps itself.
+    constexpr size_t count = 2000;
+    auto** buffers = static_cast<const char**>(GC_malloc(count * sizeof(char*)));
+    ASSERT_TRUE(buffers);
+    for (size_t i = 0; i < count; ++i)
+        buffers[i] = reinterpret_cast<const char*>(String::fromASCII("s" + std::to_string(i))->bufferAccessData().buffer);
+    for (int round = 0; round < 3; ++round) {
+        GC_gcollect();
+        for (size_t i = 0; i < 4 * count; ++i) {
+            char* junk = static_cast<char*>(GC_malloc_atomic(32));
+            std::memset(junk, 'Z', 32);
+        }
+    }
+    for (size_t i = 0; i < count; ++i) {
+        std::string expected = "s" + std::to_string(i);
+        ASSERT_EQ(std::string(buffers[i], expected.size()), expected);
+        ASSERT_EQ(buffers[i][expected.size()], '\0');
+    }
+}
+
 } // namespace
