@@ -83,7 +83,8 @@ public:
             return true;
         }();
         (void)registered;
-        void* block = GC_malloc_atomic(sizeof(StringDataShortASCII));
+        void* block = CollectedBlockStacks::allocate(
+            sizeof(StringDataShortASCII), CollectedBlockStacks::PointerFree, GC_I_PTRFREE);
         RELEASE_ASSERT(block);
         auto* string = new (block) StringDataShortASCII(length);
         if (length)
