@@ -53,8 +53,14 @@ GC_ms_entry* markObject(GC_word* object, GC_ms_entry* top, GC_ms_entry* limit, G
     // The engine never allocates objects through the collector's debugging
     // allocator: the words start at the block's start.
     size_t words = GC_size(object) / sizeof(GC_word);
+    // Word 0 is the operations table, never in the collected heap, except
+    // in a block not yet handed out: that is cleared apart from its first
+    // word, which links it to the next block of an allocation list (see
+    // ObjectMarking::allocate). A structure word is never null once the
+    // object is made.
+    if (!object[1])
+        top = passOn(object, top, limit);
     bool useTable = passedWordsInUse.load(std::memory_order_relaxed);
-    // Word 0 is the operations table, never in the collected heap.
     top = passOnOnce(object + 1, top, limit, useTable);
     top = passOnOnce(object + 2, top, limit, useTable);
     if (object[3] != reinterpret_cast<GC_word>(object + 4))
@@ -64,6 +70,13 @@ GC_ms_entry* markObject(GC_word* object, GC_ms_entry* top, GC_ms_entry* limit, G
     return top;
 }
 
+// Allocation lists per size in granules, filled a collector block's worth at
+// a time and taken from without the collector's lock (only the engine thread
+// allocates). The lists are roots: their blocks stay allocated across
+// collections, each linked to the next through its first word (see
+// markObject).
+void* allocationLists[GC_TINY_FREELISTS];
+
 } // namespace
 
 void ObjectMarking::initialize()
@@ -72,11 +85,29 @@ void ObjectMarking::initialize()
         return;
     unsigned procedure = GC_new_proc(markObject);
     objectKind = GC_new_kind(GC_new_free_list(), GC_MAKE_PROC(procedure, 0), 0, 1);
+    GC_add_roots(allocationLists, allocationLists + GC_TINY_FREELISTS);
 }
 
 void* ObjectMarking::allocate(size_t bytes)
 {
-    return GC_malloc_kind(bytes, static_cast<int>(objectKind));
+    size_t granules = (bytes + GC_GRANULE_BYTES - 1) / GC_GRANULE_BYTES;
+    // Before the kind exists (a test program that never started the heap)
+    // there is no marking to keep the lists: the collector's own path.
+    if (granules >= GC_TINY_FREELISTS || !granules || !objectKind)
+        return GC_malloc_kind(bytes, static_cast<int>(objectKind));
+    void** list = &allocationLists[granules];
+    void* block = *list;
+    if (!block) {
+        GC_generic_malloc_many(granules * GC_GRANULE_BYTES, static_cast<int>(objectKind), list);
+        block = *list;
+        // Out of memory: the collector's own path answers as it always
+        // does (its out-of-memory handler).
+        if (!block)
+            return GC_malloc_kind(bytes, static_cast<int>(objectKind));
+    }
+    *list = *static_cast<void**>(block);
+    *static_cast<void**>(block) = nullptr;
+    return block;
 }
 
 void ObjectMarking::markPhaseStarted()

@@ -28,6 +28,7 @@
 #include "runtime/Symbol.h"
 #include "runtime/VMInstance.h"
 
+#include <cstddef>
 #include <cstring>
 #include <gc.h>
 #include <new>
@@ -41,6 +42,9 @@ namespace {
 // register on (the register file is collected memory the collector scans, so
 // the vectors' buffers stay alive while the literal is built). The start step
 // constructs it in place, NewObject takes what it collected and clears it.
+// A literal that knows its structure uses only the first three words (the
+// flags and count, the object, the start record): only they are written at
+// the start and cleared at the end.
 struct ObjectLiteralBuilder {
     // The finished key list may be looked up in the VM's structure cache.
     bool useStructureCache;
@@ -52,10 +56,10 @@ struct ObjectLiteralBuilder {
     // With a remembered structure the values go straight into the object's
     // own block, which has room for every member: this counts them.
     uint32_t directCount;
-    StructureEntryVector keys;
-    std::vector<StoredValue, GCAllocator<StoredValue>> values;
     Object* object;
     Record::BuildObjectLiteral* startRecord;
+    StructureEntryVector keys;
+    std::vector<StoredValue, GCAllocator<StoredValue>> values;
     // Past a few members, the words of the keys so far as a set (open
     // addressing, zero for a free place), so that a new key is checked for a
     // repeat without comparing it with every earlier one (literals of
@@ -66,6 +70,24 @@ struct ObjectLiteralBuilder {
     uint32_t keySetMask;
     bool keySetOff;
 };
+
+// The part of the builder a literal with a known structure uses.
+struct ObjectLiteralBuilderHead {
+    bool useStructureCache;
+    bool hasStructure;
+    bool rememberStructure;
+    uint32_t directCount;
+    Object* object;
+    Record::BuildObjectLiteral* startRecord;
+};
+
+static_assert(offsetof(ObjectLiteralBuilder, object) == offsetof(ObjectLiteralBuilderHead, object)
+        && offsetof(ObjectLiteralBuilder, startRecord) == offsetof(ObjectLiteralBuilderHead, startRecord)
+        && offsetof(ObjectLiteralBuilder, directCount) == offsetof(ObjectLiteralBuilderHead, directCount)
+        && offsetof(ObjectLiteralBuilder, hasStructure) == offsetof(ObjectLiteralBuilderHead, hasStructure),
+    "the head is the builder's beginning");
+constexpr size_t builderHeadRegisterCount = sizeof(ObjectLiteralBuilderHead) / sizeof(Value);
+static_assert(sizeof(ObjectLiteralBuilderHead) == builderHeadRegisterCount * sizeof(Value), "the head is whole registers");
 
 static_assert(sizeof(ObjectLiteralBuilder) <= ByteCodeLiteralRoutines::builderRegisterCount * sizeof(Value),
     "the builder fits its registers");
@@ -108,15 +130,18 @@ void startObjectLiteral(ExecutionState& state, Record::BuildObjectLiteral* recor
     // A literal that evaluated before knows its structure: its object is one
     // block with room for the values after the object's words, filled as the
     // members are evaluated (no values array, no builder vector to drop).
-    Object* object = hasStructure
-        ? Object::createWithInlineValues(state, state.context()->objectPrototype(state), record->memberCount)
-        : new Object(state);
-    new (builder) ObjectLiteralBuilder { static_cast<bool>(record->flags & MayRememberStructure), hasStructure,
-        remember, 0, {}, {}, object, record, nullptr, 0, false };
-    if (!hasStructure) {
-        builder->keys.reserve(record->memberCount);
-        builder->values.reserve(record->memberCount);
+    if (hasStructure) {
+        Object* object
+            = Object::createWithInlineValues(state, state.context()->objectPrototype(state), record->memberCount);
+        new (builder) ObjectLiteralBuilderHead { true, true, remember, 0, object, record };
+        registerFile[record->dst] = Value(object);
+        return;
     }
+    Object* object = new Object(state);
+    new (builder) ObjectLiteralBuilder { static_cast<bool>(record->flags & MayRememberStructure), false, remember, 0,
+        object, record, {}, {}, nullptr, 0, false };
+    builder->keys.reserve(record->memberCount);
+    builder->values.reserve(record->memberCount);
     registerFile[record->dst] = Value(object);
 }
 
@@ -192,10 +217,10 @@ void addObjectLiteralEntry(ExecutionState& state, Record::BuildObjectLiteralEntr
     if (isAccessor) {
         // An accessor's slot holds a pair, never the function itself: a
         // remembered structure would make the next evaluation store the raw
-        // function as a data value, so such literals remember nothing.
+        // function as a data value, so such literals remember nothing (and
+        // never have a structure here).
         builder->rememberStructure = false;
         builder->useStructureCache = false;
-        builder->hasStructure = false;
         ByteCodeLiteralRoutines::setFunctionName(state, value,
             ByteCodeLiteralRoutines::buildFunctionName(
                 state, name.toPropertyKeyValue(state), (record->flags & IsGetter) ? "get " : "set "));
@@ -287,6 +312,22 @@ void ByteCodeLiteralRoutines::objectLiteralStep(
     ExecutionState& state, ByteCodeBlock*, uint8_t* record, Value* registerFile)
 {
     auto* start = reinterpret_cast<Record::BuildObjectLiteral*>(record);
+    // A member of a literal with a known structure (plain names only, no
+    // accessor, no function to name) is the next value in the object's own
+    // block; `__proto__: value` takes the general way, which sets the
+    // prototype (a plain name is loaded as its atom string).
+    if ((start->flags & (StepKindMask | NameFunctionValue)) == 1) {
+        auto* entry = reinterpret_cast<Record::BuildObjectLiteralEntry*>(record);
+        auto* head = reinterpret_cast<ObjectLiteralBuilderHead*>(&registerFile[entry->builder]);
+        if (head->hasStructure) {
+            const Value& key = registerFile[entry->key];
+            if (!(entry->flags & ConstantKey) || !key.isPointerValue()
+                || key.asPointerValue() != state.context()->staticStrings().__proto__.string()) {
+                head->object->values()[head->directCount++] = StoredValue(registerFile[entry->value]);
+                return;
+            }
+        }
+    }
     if (!(start->flags & StepKindMask)) {
         startObjectLiteral(state, start, registerFile);
     } else if ((start->flags & StepKindMask) == KeyConversionStep) {
@@ -299,16 +340,22 @@ void ByteCodeLiteralRoutines::objectLiteralStep(
 
 Value ByteCodeLiteralRoutines::finishObjectLiteral(ExecutionState& state, ByteCodeBlock* block, Value* registers)
 {
+    auto* head = reinterpret_cast<ObjectLiteralBuilderHead*>(registers);
+    Object* object = head->object;
+    if (head->hasStructure) {
+        auto* structure = reinterpret_cast<ObjectStructure*>(head->startRecord->rememberedStructure);
+        KESTRONE_RELEASE_ASSERT(structure->propertyCount() == head->directCount);
+        object->setStructure(structure);
+        // Only the head was written.
+        for (size_t index = 0; index < builderHeadRegisterCount; index++)
+            registers[index] = Value();
+        return Value(object);
+    }
     auto* builder = reinterpret_cast<ObjectLiteralBuilder*>(registers);
-    Object* object = builder->object;
     Record::BuildObjectLiteral* start = builder->startRecord;
     size_t count = builder->values.size();
     ObjectStructure* structure = nullptr;
-    if (builder->hasStructure) {
-        structure = reinterpret_cast<ObjectStructure*>(start->rememberedStructure);
-        KESTRONE_RELEASE_ASSERT(structure->propertyCount() == builder->directCount);
-        object->setStructure(structure);
-    } else {
+    {
         VMInstance* instance = state.context()->vmInstance();
         if (builder->useStructureCache)
             structure = instance->findCachedStructure(builder->keys.data(), builder->keys.size());

@@ -93,6 +93,14 @@ TEST_F(ObjectLiterals, LiteralsEvaluatedAgain)
         { "function* g() { return {a: yield 1, b: yield 2} } function run() { var it = g(); it.next(); it.next('x');"
           " return it.next('y').value } run(); var o = run(); o.a + o.b",
           "xy" },
+        // Shorthand and method members named `__proto__` stay properties, and
+        // `__proto__: value` between members still sets the prototype.
+        { "function f(__proto__) { return {__proto__, m() { return 1 }, x: 2} } f(0); var o = f(3);"
+          " o.hasOwnProperty('__proto__') + ':' + o.__proto__ + o.m() + o.x + Object.keys(o).join('')",
+          "true:312__proto__mx" },
+        { "function f(p) { return {a: 1, __proto__: p, b: 2} } f(null); f({}); var o = f({z: 3});"
+          " o.z + o.a + o.b + Object.keys(o).join('') + Object.getPrototypeOf(f(null))",
+          "6abnull" },
     };
     expectAll(cases, std::size(cases));
 }

@@ -13,6 +13,7 @@
 
 #include <gc.h>
 #include <string>
+#include <unordered_set>
 
 namespace {
 
@@ -276,6 +277,27 @@ TEST_F(ObjectTest, InlineAndMovedValuesSurviveCollections)
             EXPECT_EQ(value.asString()->toUTF8StdString(), "value " + std::to_string(i) + std::string(40, 'x'));
         }
     }
+}
+
+// Objects are handed out from allocation lists a collector block's worth at a
+// time; a collection between two allocations must keep the rest of a list
+// out of the collector's own free lists, or a block would be handed out
+// twice.
+TEST_F(ObjectTest, ObjectBlocksAreHandedOutOnceAcrossCollections)
+{
+    constexpr size_t count = 2000;
+    auto** kept = static_cast<Object**>(GC_MALLOC(count * sizeof(Object*)));
+    ASSERT_TRUE(kept);
+    for (size_t i = 0; i < count; i++) {
+        kept[i] = new Object(state);
+        if (i % 50 == 0)
+            GC_gcollect();
+    }
+    std::unordered_set<uintptr_t> seen;
+    for (size_t i = 0; i < count; i++)
+        ASSERT_TRUE(seen.insert(reinterpret_cast<uintptr_t>(kept[i])).second) << i;
+    for (size_t i = 0; i < count; i++)
+        ASSERT_EQ(kept[i]->rawPrototype(), state.context()->objectPrototype(state)) << i;
 }
 
 } // namespace
