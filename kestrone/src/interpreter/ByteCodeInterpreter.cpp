@@ -205,7 +205,7 @@ Value ByteCodeInterpreter::interpret(ExecutionState* state, ByteCodeBlock* block
     InlineCallStack::makeReady();
 
 #define KESTRONE_ENTER_SCRIPT_CALL(target, receiverValue, argc, argv, resultRegister, next)                           \
-    if (target->isScriptFunctionObject()) {                                                                           \
+    if (ScriptFunctionObject::isScriptFunction(target)) {                                                             \
         auto* function = static_cast<ScriptFunctionObject*>(target);                                                  \
         ByteCodeBlock* calleeBlock = loopFrameBlock(function);                                                        \
         if (calleeBlock) {                                                                                            \
@@ -220,7 +220,7 @@ Value ByteCodeInterpreter::interpret(ExecutionState* state, ByteCodeBlock* block
 #define KESTRONE_ENTER_SCRIPT_CONSTRUCT(callee, argc, argv, resultRegister, next)                                     \
     if (callee.isPointerValue()) {                                                                                    \
         PointerValue* constructed = callee.asPointerValue();                                                          \
-        if (constructed->isScriptFunctionObject()) {                                                                  \
+        if (ScriptFunctionObject::isScriptFunction(constructed)) {                                                    \
             auto* function = static_cast<ScriptFunctionObject*>(constructed);                                         \
             ByteCodeBlock* calleeBlock = loopFrameBlock(function);                                                    \
             if (calleeBlock && function->ScriptFunctionObject::isConstructor()) {                                     \
@@ -312,7 +312,7 @@ Value ByteCodeInterpreter::interpret(ExecutionState* state, ByteCodeBlock* block
     if (target->isBoundFunctionObject()) {                                                                            \
         auto* bound = static_cast<BoundFunctionObject*>(target);                                                      \
         Object* boundTarget = bound->target();                                                                        \
-        if (boundTarget->isScriptFunctionObject()) {                                                                  \
+        if (ScriptFunctionObject::isScriptFunction(boundTarget)) {                                                    \
             auto* function = static_cast<ScriptFunctionObject*>(boundTarget);                                         \
             ByteCodeBlock* calleeBlock = loopFrameBlock(function);                                                    \
             if (calleeBlock && !bound->boundArgumentCount()) {                                                        \
