@@ -216,7 +216,8 @@ Value ByteCodeInterpreter::interpret(ExecutionState* state, ByteCodeBlock* block
 // A class whose `new` is a construct of its constructor code (see
 // ClassConstructorObject::plainConstructorBody), and a derived class with
 // constructor code of its own, go on in that code's frame the same way, with
-// the class as new.target.
+// the class as new.target; so does a derived class with a default
+// constructor, in the frame of the code its chain of parents comes to.
 #define KESTRONE_ENTER_SCRIPT_CONSTRUCT(callee, argc, argv, resultRegister, next)                                     \
     if (callee.isPointerValue()) {                                                                                    \
         PointerValue* constructed = callee.asPointerValue();                                                          \
@@ -237,6 +238,14 @@ Value ByteCodeInterpreter::interpret(ExecutionState* state, ByteCodeBlock* block
             } else if ((body = constructor->derivedConstructorBody()) && (calleeBlock = loopFrameBlock(body))) {      \
                 KESTRONE_ENTER_PLAIN_FRAME(body, calleeBlock, static_cast<Object*>(constructor), true, nullptr,        \
                     Value(), argc, argv, resultRegister, next)                                                        \
+            } else {                                                                                                  \
+                bool derived = false;                                                                                 \
+                body = constructor->defaultConstructorTarget(derived);                                                \
+                calleeBlock = body ? loopFrameBlock(body) : nullptr;                                                  \
+                if (calleeBlock) {                                                                                    \
+                    KESTRONE_ENTER_PLAIN_FRAME(body, calleeBlock, static_cast<Object*>(constructor), derived,         \
+                        nullptr, Value(), argc, argv, resultRegister, next)                                           \
+                }                                                                                                     \
             }                                                                                                         \
         }                                                                                                             \
     }
