@@ -205,7 +205,7 @@ Value ByteCodeInterpreter::interpret(ExecutionState* state, ByteCodeBlock* block
     InlineCallStack::makeReady();
 
 #define KESTRONE_ENTER_SCRIPT_CALL(target, receiverValue, argc, argv, resultRegister, next)                           \
-    if (target->isScriptFunctionObject()) {                                                                           \
+    if (ScriptFunctionObject::isScriptFunction(target)) {                                                             \
         auto* function = static_cast<ScriptFunctionObject*>(target);                                                  \
         ByteCodeBlock* calleeBlock = loopFrameBlock(function);                                                        \
         if (calleeBlock) {                                                                                            \
@@ -216,11 +216,12 @@ Value ByteCodeInterpreter::interpret(ExecutionState* state, ByteCodeBlock* block
 // A class whose `new` is a construct of its constructor code (see
 // ClassConstructorObject::plainConstructorBody), and a derived class with
 // constructor code of its own, go on in that code's frame the same way, with
-// the class as new.target.
+// the class as new.target; so does a derived class with a default
+// constructor, in the frame of the code its chain of parents comes to.
 #define KESTRONE_ENTER_SCRIPT_CONSTRUCT(callee, argc, argv, resultRegister, next)                                     \
     if (callee.isPointerValue()) {                                                                                    \
         PointerValue* constructed = callee.asPointerValue();                                                          \
-        if (constructed->isScriptFunctionObject()) {                                                                  \
+        if (ScriptFunctionObject::isScriptFunction(constructed)) {                                                    \
             auto* function = static_cast<ScriptFunctionObject*>(constructed);                                         \
             ByteCodeBlock* calleeBlock = loopFrameBlock(function);                                                    \
             if (calleeBlock && function->ScriptFunctionObject::isConstructor()) {                                     \
@@ -237,6 +238,14 @@ Value ByteCodeInterpreter::interpret(ExecutionState* state, ByteCodeBlock* block
             } else if ((body = constructor->derivedConstructorBody()) && (calleeBlock = loopFrameBlock(body))) {      \
                 KESTRONE_ENTER_PLAIN_FRAME(body, calleeBlock, static_cast<Object*>(constructor), true, nullptr,        \
                     Value(), argc, argv, resultRegister, next)                                                        \
+            } else {                                                                                                  \
+                bool derived = false;                                                                                 \
+                body = constructor->defaultConstructorTarget(derived);                                                \
+                calleeBlock = body ? loopFrameBlock(body) : nullptr;                                                  \
+                if (calleeBlock) {                                                                                    \
+                    KESTRONE_ENTER_PLAIN_FRAME(body, calleeBlock, static_cast<Object*>(constructor), derived,         \
+                        nullptr, Value(), argc, argv, resultRegister, next)                                           \
+                }                                                                                                     \
             }                                                                                                         \
         }                                                                                                             \
     }
@@ -312,7 +321,7 @@ Value ByteCodeInterpreter::interpret(ExecutionState* state, ByteCodeBlock* block
     if (target->isBoundFunctionObject()) {                                                                            \
         auto* bound = static_cast<BoundFunctionObject*>(target);                                                      \
         Object* boundTarget = bound->target();                                                                        \
-        if (boundTarget->isScriptFunctionObject()) {                                                                  \
+        if (ScriptFunctionObject::isScriptFunction(boundTarget)) {                                                    \
             auto* function = static_cast<ScriptFunctionObject*>(boundTarget);                                         \
             ByteCodeBlock* calleeBlock = loopFrameBlock(function);                                                    \
             if (calleeBlock && !bound->boundArgumentCount()) {                                                        \

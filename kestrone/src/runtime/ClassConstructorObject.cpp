@@ -107,6 +107,38 @@ Value ClassConstructorObject::construct(ExecutionState& state, size_t argc, Valu
     return finishDerivedConstruct(state, result, frame.thisBound, frame.thisValue);
 }
 
+ScriptFunctionObject* ClassConstructorObject::defaultConstructorTarget(bool& derived) const
+{
+    // Longer chains take the native way, which checks the stack at each step.
+    constexpr size_t maximumChain = 16;
+    const ClassConstructorObject* forwarding = this;
+    for (size_t step = 0; step < maximumChain; step++) {
+        if (!forwarding->m_isDerived || forwarding->m_body || !forwarding->m_instanceFields.empty())
+            return nullptr;
+        // An ordinary object's prototype, as getPrototypeObject answers it.
+        Object* parent = forwarding->rawPrototype();
+        if (!parent)
+            return nullptr;
+        if (parent->isScriptFunctionObject()) {
+            auto* function = static_cast<ScriptFunctionObject*>(parent);
+            derived = false;
+            return function->ScriptFunctionObject::isConstructor() ? function : nullptr;
+        }
+        if (typeid(*parent) != typeid(ClassConstructorObject))
+            return nullptr;
+        forwarding = static_cast<const ClassConstructorObject*>(parent);
+        if (ScriptFunctionObject* body = forwarding->plainConstructorBody()) {
+            derived = false;
+            return body;
+        }
+        if (ScriptFunctionObject* body = forwarding->derivedConstructorBody()) {
+            derived = true;
+            return body;
+        }
+    }
+    return nullptr;
+}
+
 Value ClassConstructorObject::finishDerivedConstruct(
     ExecutionState& state, const Value& result, bool thisBound, const Value& thisValue)
 {

@@ -85,6 +85,14 @@ public:
     // (and defines the instance fields), and the construct answers through
     // finishDerivedConstruct.
     ScriptFunctionObject* derivedConstructorBody() const { return m_isDerived ? m_body : nullptr; }
+    // The constructor code a `new` of a derived class without constructor
+    // code, instance fields or private methods comes to: its default
+    // constructor hands the arguments and new.target to its parent
+    // unchanged, and so on along a short chain of such classes. A plain
+    // function's code or a base class's plain constructor code (see above),
+    // or a derived class's constructor code (`derived` set); null for any
+    // other class, or when the chain ends anywhere else.
+    ScriptFunctionObject* defaultConstructorTarget(bool& derived) const;
     // What a `new` of a derived class answers once its constructor code
     // returned `result`: an object result itself, else the bound this
     // (`thisValue` when `thisBound`); a TypeError for a result that is

@@ -186,6 +186,9 @@ Object* Object::createWithInlineValues(ExecutionState& state, Object* prototype,
 {
     if (!capacity)
         return new Object(state, prototype);
+    // Room for two values at least: the collector's granule makes a block
+    // for one value as big, and appendValue counts on it.
+    capacity = std::max(capacity, minimumInlineCapacity);
     HeapStress::countAllocation();
     void* memory = ObjectMarking::allocate(sizeof(Object) + capacity * sizeof(StoredValue));
     KESTRONE_RELEASE_ASSERT(memory);
@@ -223,8 +226,9 @@ void Object::appendValue(const Value& value)
     size_t count = m_structure->propertyCount();
     // Past a few values the vector grows by half when full, so that adding
     // properties one at a time stays linear (growing by one copied every
-    // value again).
-    if (valueCapacity() >= count) {
+    // value again). The first values of an object with inline values fit
+    // without asking the collector for the block's size.
+    if ((count <= minimumInlineCapacity && hasInlineValues()) || valueCapacity() >= count) {
         m_values[count - 1] = StoredValue(value);
         return;
     }

@@ -241,6 +241,8 @@ public:
     // added need no separate values array (constructors size it from the
     // objects they made before).
     static Object* createWithInlineValues(ExecutionState& state, Object* prototype, size_t capacity);
+    // The fewest values such an object has room for.
+    static constexpr size_t minimumInlineCapacity = 2;
 
     // Embedder data.
     void* extraData() const;

@@ -91,6 +91,17 @@ bool writePrototype(ExecutionState&, Object* holder, const Value&, StoredValue& 
 
 } // namespace
 
+const void* ScriptFunctionObject::readClassTag()
+{
+    ScriptFunctionObject probe(ClassTagOnly);
+    probe.m_structure = nullptr;
+    probe.m_prototypeOrRareData = nullptr;
+    probe.m_values = nullptr;
+    return *reinterpret_cast<const void* const*>(&probe);
+}
+
+const void* const ScriptFunctionObject::s_classTag = ScriptFunctionObject::readClassTag();
+
 ScriptFunctionObject::ScriptFunctionObject(
     ExecutionState& state, CodeBlockInfo* codeBlock, String* source, LexicalEnvironment* outer, const Value& lexicalThis)
     : Object(state, functionPrototypeOfKind(state, codeBlock))

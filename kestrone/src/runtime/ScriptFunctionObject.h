@@ -15,7 +15,7 @@ class InterpretedCodeBlock;
 class LexicalEnvironment;
 class String;
 
-class ScriptFunctionObject : public Object {
+class ScriptFunctionObject final : public Object {
 public:
     // `source` is the text of the script the code block was parsed from.
     ScriptFunctionObject(ExecutionState& state, CodeBlockInfo* codeBlock, String* source, LexicalEnvironment* outer,
@@ -29,6 +29,13 @@ public:
 
     bool isFunctionObject() const override { return true; }
     bool isScriptFunctionObject() const override { return true; }
+    // The same answer by the virtual table alone (the class has no
+    // subclasses): the interpreter asks it of every callee. Takes any
+    // collected value.
+    static bool isScriptFunction(const PointerValue* value)
+    {
+        return *reinterpret_cast<const void* const*>(value) == s_classTag;
+    }
     bool isCallable() const override { return true; }
     // Plain functions construct; arrows, methods, generators and async
     // functions do not.
@@ -88,6 +95,15 @@ public:
     Value createArgumentsObject(ExecutionState& state, size_t argc, Value* argv);
 
 private:
+    // Used only to read the class tag.
+    explicit ScriptFunctionObject(ClassTagOnlyTag tag)
+        : Object(tag)
+    {
+    }
+    // This class's virtual table, read from a probe when the library loads.
+    static const void* const s_classTag;
+    static const void* readClassTag();
+
     // Function.prototype, or the prototype of the generator or async kind.
     static Object* functionPrototypeOfKind(ExecutionState& state, CodeBlockInfo* codeBlock);
     // Class constructors run their code with the new.target of their `new`.

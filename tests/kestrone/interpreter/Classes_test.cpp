@@ -143,6 +143,57 @@ TEST_F(Classes, DerivedConstructsTheLoopRunsItself)
     expectAll(cases, std::size(cases));
 }
 
+// `new` of a derived class with a default constructor runs the code its
+// chain of parents comes to in the loop's own frame (from the second `new`
+// on): a base class, a derived class's code, a plain function; new.target
+// and the instance's prototype the class `new` named, the arguments as
+// given, an object result instead of the instance, the errors of the
+// parent's code at the caller, a parent changed between two `new`s, a
+// parent that is no constructor, and the native way beside it for classes
+// with fields or private methods and for parents it does not run.
+TEST_F(Classes, DefaultDerivedConstructsTheLoopRunsItself)
+{
+    static const Case cases[] = {
+        { "{ class A { constructor(x) { this.x = x; this.t = new.target } } class B extends A {} class C extends B {} var r = [];"
+          " for (var i = 0; i < 3; i++) { var b = new B(i), c = new C(i + 10);"
+          " r.push(b.x, b.t === B, Object.getPrototypeOf(b) === B.prototype, c.x, c.t === C, c instanceof B) } r.join() }",
+            "0,true,true,10,true,true,1,true,true,11,true,true,2,true,true,12,true,true" },
+        { "{ class A { constructor(...r) { this.s = r.join('-') + ':' + arguments.length } } class B extends A {} var r = [];"
+          " for (var i = 0; i < 3; i++) r.push(new B().s, new B(1, 2, 3).s); r.join() }",
+            ":0,1-2-3:3,:0,1-2-3:3,:0,1-2-3:3" },
+        { "{ class O { constructor(v) { return v } } class P extends O {} var r = [];"
+          " for (var i = 0; i < 3; i++) { var o = new P({ k: i }), p = new P(i); r.push(o.k, o instanceof P, p instanceof P) } r.join() }",
+            "0,false,true,1,false,true,2,false,true" },
+        { "{ class A {} class D extends A { constructor(x) { super(); this.x = x; this.t = new.target } } class E extends D {} var r = [];"
+          " for (var i = 0; i < 3; i++) { var e = new E(i); r.push(e.x, e.t === E, e instanceof E) } r.join() }",
+            "0,true,true,1,true,true,2,true,true" },
+        { "{ class A {} class N extends A { constructor(v) { if (v) super(); return v } } class M extends N {} var r = [];"
+          " for (var i = 0; i < 4; i++) { try { r.push(typeof new M([undefined, {}, 0, 1][i])) } catch (e) { r.push(e.name) } } r.join() }",
+            "ReferenceError,object,TypeError,TypeError" },
+        { "{ function F(x) { this.x = x; this.t = new.target } class G extends F {} function R() { return [1] } class S extends R {}"
+          " var r = []; for (var i = 0; i < 3; i++) { var g = new G(i); r.push(g.x, g.t === G, g instanceof F, Array.isArray(new S())) }"
+          " r.join() }",
+            "0,true,true,true,1,true,true,true,2,true,true,true" },
+        { "{ class T { constructor(v) { if (v) throw new Error('t' + v); this.v = 'ok' } } class U extends T {} var r = [];"
+          " for (var i = 0; i < 4; i++) { try { r.push(new U(i & 1).v) } catch (e) { r.push(e.message) } } r.join() }",
+            "ok,t1,ok,t1" },
+        { "{ class A { constructor() { this.w = 'a' } } class Z { constructor() { this.w = 'z' } } class B extends A {} var r = [];"
+          " for (var i = 0; i < 4; i++) { if (i == 2) Object.setPrototypeOf(B, Z); var b = new B(); r.push(b.w, b instanceof B) } r.join() }",
+            "a,true,a,true,z,true,z,true" },
+        { "{ class A {} class B extends A {} var r = []; for (var i = 0; i < 4; i++) { if (i == 2) Object.setPrototypeOf(B, () => 1);"
+          " try { r.push(new B() instanceof B) } catch (e) { r.push(e.name + ': ' + e.message) } } r.join() }",
+            "true,true,TypeError: Super constructor is not a constructor,TypeError: Super constructor is not a constructor" },
+        { "{ class A { constructor() { this.a = 1 } } class F extends A { f = this.a + 1 } class P extends A { #m() { return 3 }"
+          " get m() { return this.#m() } } class Q extends F {} class H { h = 4 } class I extends H {} var r = [];"
+          " for (var i = 0; i < 3; i++) r.push(new F().f, new P().m, new Q().f, new I().h); r.join() }",
+            "2,3,2,4,2,3,2,4,2,3,2,4" },
+        { "{ class A { constructor(n) { this.n = n ? new B(n - 1).n + 1 : 0 } } class B extends A {} new B(5000).n }", "5000" },
+        { "{ class A { constructor() { new B() } } class B extends A {} try { new B() } catch (e) { e instanceof RangeError } }",
+            "true" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
 TEST_F(Classes, FieldsAndStaticBlocksRunInOrder)
 {
     static const Case cases[] = {

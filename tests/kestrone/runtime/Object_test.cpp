@@ -468,6 +468,29 @@ TEST_F(ObjectTest, InlineValuesGrowCloseUpAndKeepTheirBoxes)
     EXPECT_EQ(get(object, "k5"), Value(5.5));
 }
 
+TEST_F(ObjectTest, InlineValuesHoldTwoAtLeast)
+{
+    // Whatever room was asked for, the first two values stay inside the
+    // object's block (additions rely on it without asking the collector);
+    // later ones still move out when the room runs out, every value kept.
+    for (size_t capacity = 1; capacity <= 5; capacity++) {
+        SCOPED_TRACE(capacity);
+        Object* object = Object::createWithInlineValues(state, context.objectPrototype(state), capacity);
+        auto* inlineValues = reinterpret_cast<StoredValue*>(object + 1);
+        std::vector<std::string> keys;
+        for (int k = 0; k < 10; k++) {
+            keys.push_back("p" + std::to_string(k));
+            object->set(state, name(keys.back()), k & 1 ? Value(k + 0.5) : Value(k));
+            if (k < 2)
+                EXPECT_EQ(object->values(), inlineValues);
+        }
+        EXPECT_NE(object->values(), inlineValues);
+        EXPECT_EQ(ownKeys(object), keys);
+        for (int k = 0; k < 10; k++)
+            EXPECT_EQ(get(object, keys[k]), k & 1 ? Value(k + 0.5) : Value(k));
+    }
+}
+
 TEST_F(ObjectTest, ExtraDataMovesIntoTheExtendedRecord)
 {
     int marker;
