@@ -71,8 +71,7 @@
             else                                                                                                      \
                 result = Value::fromDoubleUnnarrowed(                                                                 \
                     static_cast<double>(left.asInt32()) doubleOperator static_cast<double>(right.asInt32()));         \
-        } else if (left.isDouble() && right.isDouble()) {                                                             \
-            combineDoubles<DoubleOperation::Name>(left, right, KESTRONE_REGISTER(record->dst));                         \
+        } else if (combineIfBothDoubles<DoubleOperation::Name>(left, right, KESTRONE_REGISTER(record->dst))) {        \
             KESTRONE_ADVANCE(Name);                                                                                   \
         } else if (left.isNumber() && right.isNumber()) {                                                             \
             result = Value::fromDoubleUnnarrowed(left.asNumber() doubleOperator right.asNumber());                   \
@@ -174,8 +173,7 @@ KESTRONE_DEFINE_OPCODE(Multiply)
         } else {
             result = Value::fromDoubleUnnarrowed(static_cast<double>(a) * static_cast<double>(b));
         }
-    } else if (left.isDouble() && right.isDouble()) {
-        combineDoubles<DoubleOperation::Multiply>(left, right, KESTRONE_REGISTER(record->dst));
+    } else if (combineIfBothDoubles<DoubleOperation::Multiply>(left, right, KESTRONE_REGISTER(record->dst))) {
         KESTRONE_ADVANCE(Multiply);
     } else if (left.isNumber() && right.isNumber()) {
         result = Value::fromDoubleUnnarrowed(left.asNumber() * right.asNumber());

@@ -12,12 +12,19 @@ namespace Kestrone {
 
 enum class DoubleOperation { Add, Subtract, Multiply };
 
-// Two double operands combined in the vector unit: the value goes from the
-// register file through the operation back to the register file without a
-// trip through the integer registers (the loop's arithmetic is latency
-// bound). A NaN result takes the ordinary encoding, which makes it canonical.
+// Two operands combined as doubles in the vector unit, without testing
+// their kinds first: the value goes from the register file through the
+// operation back to the register file without a trip through the integer
+// registers (the loop's arithmetic is latency bound). Taking 2^48 off a word
+// gives back a double's bits; every other kind (an int32's top 16 bits are
+// all ones, a pointer's and the other constants' all zero) comes out as a
+// NaN pattern, and a NaN operand gives a NaN result. So a result that is no
+// NaN says both operands were doubles, and it is stored (true). A NaN result
+// stores nothing (false): the caller then sorts out the kinds (an int32 and
+// a double, a NaN from double operands such as Infinity - Infinity, or
+// operands that are not numbers).
 template<DoubleOperation operation>
-inline void combineDoubles(const Value& left, const Value& right, Value& destination)
+inline bool combineIfBothDoubles(const Value& left, const Value& right, Value& destination)
 {
 #if defined(__SSE2__)
     const __m128i offset = _mm_set1_epi64x(static_cast<long long>(Value::doubleOffset));
@@ -31,20 +38,26 @@ inline void combineDoubles(const Value& left, const Value& right, Value& destina
     else
         result = _mm_mul_sd(a, b);
     double number = _mm_cvtsd_f64(result);
-    if (__builtin_expect(number != number, 0)) {
-        destination = Value::fromDoubleUnnarrowed(number);
-        return;
-    }
+    if (__builtin_expect(number != number, 0))
+        return false;
     _mm_storel_epi64(reinterpret_cast<__m128i*>(&destination), _mm_add_epi64(_mm_castpd_si128(result), offset));
+    return true;
 #else
+    if (!left.isDouble() || !right.isDouble())
+        return false;
     double a = left.asDouble();
     double b = right.asDouble();
+    double number;
     if constexpr (operation == DoubleOperation::Add)
-        destination = Value::fromDoubleUnnarrowed(a + b);
+        number = a + b;
     else if constexpr (operation == DoubleOperation::Subtract)
-        destination = Value::fromDoubleUnnarrowed(a - b);
+        number = a - b;
     else
-        destination = Value::fromDoubleUnnarrowed(a * b);
+        number = a * b;
+    if (number != number)
+        return false;
+    destination = Value::fromDoubleUnnarrowed(number);
+    return true;
 #endif
 }
 

@@ -226,6 +226,50 @@ TEST_F(BuiltinArray, SpeciesCreation)
     expectAll(cases, std::size(cases));
 }
 
+// The arrays that slice, map, filter, concat, splice and from make and fill:
+// made directly when the species is the realm's own Array (the constructor
+// and species reads still happen, as many times as before), made by the
+// species otherwise, and filled by definition, so that setters and read-only
+// elements on the prototypes play no part while holes stay holes.
+TEST_F(BuiltinArray, CopiedElementsAreDefinedOnArraysTheSpeciesMakes)
+{
+    static const Case cases[] = {
+        { "var log = ''; Object.defineProperty(Object.prototype, '0', { set(v) { log += 'o' + v }, configurable"
+          ": true }); Object.defineProperty(Array.prototype, '1', { set(v) { log += 'a' + v }, configurable: tr"
+          "ue }); var s = [5, 6]; var rs = [s.slice(), s.map(function (x) { return x }), s.filter(function () {"
+          " return true }), s.concat(), s.slice().splice(0, 2), Array.from(s)]; delete Object.prototype[0]; del"
+          "ete Array.prototype[1]; log + ',' + rs.map(function (r) { return r.hasOwnProperty(0) + '' + r.hasOwn"
+          "Property(1) + r[0] + r[1] + r.length }).join()",
+            ",truetrue562,truetrue562,truetrue562,truetrue562,truetrue562,truetrue562" },
+        { "Object.defineProperty(Object.prototype, '0', { value: 'ro', configurable: true }); var r = [1, 2].sl"
+          "ice(); var t = r[0] + ',' + r.hasOwnProperty(0) + ',' + [3].map(function (x) { return x })[0]; delet"
+          "e Object.prototype[0]; t",
+            "1,true,3" },
+        { "var r = [1, , 3].slice(); r.length + ',' + (1 in r) + ',' + r[2] + ',' + [, 4].concat([, 5]).length "
+          "+ ',' + (0 in [, 4].concat())",
+            "3,false,3,4,false" },
+        { "var n = 0; var d = Object.getOwnPropertyDescriptor(Array, Symbol.species); Object.defineProperty(Arr"
+          "ay, Symbol.species, { get() { n++; return Array }, configurable: true }); var a = [1, 2, 3]; var r ="
+          " [a.slice(1), a.map(function (x) { return x * 2 }), a.filter(function (x) { return x > 1 }), a.splic"
+          "e(0, 1)]; Object.defineProperty(Array, Symbol.species, d); n + ',' + r.map(function (x) { return Obj"
+          "ect.getPrototypeOf(x) === Array.prototype && Array.isArray(x) ? x.join('') : 'no' }).join()",
+            "4,23,246,23,1" },
+        { "class A extends Array {} var a = new A(1, 2, 3); var r = [a.slice(1), a.map(function (x) { return x "
+          "}), a.filter(function () { return true }), a.concat([4])]; r.map(function (x) { return (x instanceof"
+          " A) + x.join('') }).join()",
+            "true23,true123,true123,true1234" },
+        { "var k = 0; var a = [1, 2]; Object.defineProperty(a, 'constructor', { get() { k++; return Array } });"
+          " a.slice(); a.map(function (x) { return x }); k + ',' + (Object.getPrototypeOf(a.slice()) === Array."
+          "prototype)",
+            "2,true" },
+        { "var a = []; for (var i = 0; i < 3000; i++) a.push(i % 7 ? i : 'x' + i); var b = a.slice(100, 2900); "
+          "b.length + ',' + b[0] + ',' + b[5] + ',' + b[2799] + ',' + a.map(function (v) { return v }).slice(-2"
+          ").join()",
+            "2800,100,x105,2899,2998,2999" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
 TEST_F(BuiltinArray, SpeciesCreationTreatsAnotherRealmsArrayAsNoSpecies)
 {
     // A second realm of the same VM, kept on the stack (which the collector scans).

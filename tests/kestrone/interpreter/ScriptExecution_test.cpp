@@ -83,6 +83,43 @@ TEST_F(ScriptExecution, RemainderOfRegisters)
         EXPECT_EQ(run(c.source), c.expected) << c.source;
 }
 
+// Sum, difference and product of operands in registers: two doubles are
+// combined without testing their kinds first, and every other pairing (an
+// int32 beside a double, a NaN result of double operands, operands that are
+// no numbers) must come out as before. -0 is shown as "-0".
+TEST_F(ScriptExecution, SumsDifferencesAndProductsOfEveryOperandKind)
+{
+    const std::string prefix = "function s(v) { return v === 0 && 1 / v < 0 ? '-0' : String(v) }"
+                               " function f(a, b) { return s(a + b) + ' ' + s(a - b) + ' ' + s(a * b) } ";
+    static const Case cases[] = {
+        { "f(1.5, 2.25)", "3.75 -0.75 3.375" },
+        { "f(-0, -0)", "-0 0 0" },
+        { "f(-0, 0)", "0 -0 -0" },
+        { "f(-1.5, 0)", "-1.5 -1.5 -0" },
+        { "f(Infinity, -Infinity)", "NaN Infinity -Infinity" },
+        { "f(Infinity, Infinity)", "Infinity NaN Infinity" },
+        { "f(-0, Infinity)", "Infinity -Infinity NaN" },
+        { "f(NaN, 1.5)", "NaN NaN NaN" },
+        { "f(1.5, NaN)", "NaN NaN NaN" },
+        { "f(5e-324, 5e-324)", "1e-323 0 0" },
+        { "f(1e308, 1e308)", "Infinity 0 Infinity" },
+        { "f(1.5, 2)", "3.5 -0.5 3" },
+        { "f(2, 1.5)", "3.5 0.5 3" },
+        { "f(2147483647, 0.5)", "2147483647.5 2147483646.5 1073741823.5" },
+        { "f(2147483647, 1)", "2147483648 2147483646 2147483647" },
+        { "f(1.5, '2')", "1.52 -0.5 3" },
+        { "f('2', 1.5)", "21.5 0.5 3" },
+        { "f(1.5, true)", "2.5 0.5 1.5" },
+        { "f(1.5, null)", "1.5 1.5 0" },
+        { "f(-1.5, null)", "-1.5 -1.5 -0" },
+        { "f(1.5, undefined)", "NaN NaN NaN" },
+        { "f(1.5, { valueOf() { return 0.25 } })", "1.75 1.25 0.375" },
+        { "f(0.1, 0.2)", "0.30000000000000004 -0.1 0.020000000000000004" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(run(prefix + c.source), c.expected) << c.source;
+}
+
 TEST_F(ScriptExecution, GlobalsPersistAcrossScriptsOfOneRealm)
 {
     EXPECT_EQ(runAll({ "var g = 2; let l = 3", "g * l" }), "6");

@@ -235,7 +235,11 @@ Object* arraySpeciesCreate(ExecutionState& state, Object* source, uint64_t lengt
         if (constructor.isNull())
             constructor = Value();
     }
-    if (constructor.isUndefined())
+    // The realm's own Array (the common case: an array whose species was
+    // left alone) would make exactly this array: the constructor reads only
+    // its own "prototype", which nothing can change, and throws the same
+    // RangeError for a length past 2^32 - 1.
+    if (constructor.isUndefined() || constructor == Value(state.context()->globalObject()->array(state)))
         return ArrayObject::createWithLength(state, length);
     if (!constructor.isConstructor())
         ErrorObject::throwBuiltinError(
