@@ -481,8 +481,9 @@ TEST_F(ObjectTest, InlineValuesHoldTwoAtLeast)
         for (int k = 0; k < 10; k++) {
             keys.push_back("p" + std::to_string(k));
             object->set(state, name(keys.back()), k & 1 ? Value(k + 0.5) : Value(k));
-            if (k < 2)
+            if (k < 2) {
                 EXPECT_EQ(object->values(), inlineValues);
+            }
         }
         EXPECT_NE(object->values(), inlineValues);
         EXPECT_EQ(ownKeys(object), keys);
