@@ -45,7 +45,8 @@ namespace {
 // A literal that knows its structure uses only the first three words (the
 // flags and count, the object, the start record): only they are written at
 // the start and cleared at the end.
-struct ObjectLiteralBuilder {
+// The part of the builder a literal with a known structure uses.
+struct ObjectLiteralBuilderHead {
     // The finished key list may be looked up in the VM's structure cache.
     bool useStructureCache;
     // The start record carries the literal's structure: only values are collected.
@@ -58,6 +59,9 @@ struct ObjectLiteralBuilder {
     uint32_t directCount;
     Object* object;
     Record::BuildObjectLiteral* startRecord;
+};
+
+struct ObjectLiteralBuilder : ObjectLiteralBuilderHead {
     StructureEntryVector keys;
     std::vector<StoredValue, GCAllocator<StoredValue>> values;
     // Past a few members, the words of the keys so far as a set (open
@@ -71,21 +75,6 @@ struct ObjectLiteralBuilder {
     bool keySetOff;
 };
 
-// The part of the builder a literal with a known structure uses.
-struct ObjectLiteralBuilderHead {
-    bool useStructureCache;
-    bool hasStructure;
-    bool rememberStructure;
-    uint32_t directCount;
-    Object* object;
-    Record::BuildObjectLiteral* startRecord;
-};
-
-static_assert(offsetof(ObjectLiteralBuilder, object) == offsetof(ObjectLiteralBuilderHead, object)
-        && offsetof(ObjectLiteralBuilder, startRecord) == offsetof(ObjectLiteralBuilderHead, startRecord)
-        && offsetof(ObjectLiteralBuilder, directCount) == offsetof(ObjectLiteralBuilderHead, directCount)
-        && offsetof(ObjectLiteralBuilder, hasStructure) == offsetof(ObjectLiteralBuilderHead, hasStructure),
-    "the head is the builder's beginning");
 constexpr size_t builderHeadRegisterCount = sizeof(ObjectLiteralBuilderHead) / sizeof(Value);
 static_assert(sizeof(ObjectLiteralBuilderHead) == builderHeadRegisterCount * sizeof(Value), "the head is whole registers");
 
@@ -138,8 +127,9 @@ void startObjectLiteral(ExecutionState& state, Record::BuildObjectLiteral* recor
         return;
     }
     Object* object = new Object(state);
-    new (builder) ObjectLiteralBuilder { static_cast<bool>(record->flags & MayRememberStructure), false, remember, 0,
-        object, record, {}, {}, nullptr, 0, false };
+    new (builder) ObjectLiteralBuilder { { static_cast<bool>(record->flags & MayRememberStructure), false, remember, 0,
+                                             object, record },
+        {}, {}, nullptr, 0, false };
     builder->keys.reserve(record->memberCount);
     builder->values.reserve(record->memberCount);
     registerFile[record->dst] = Value(object);

@@ -176,6 +176,9 @@ public:
     virtual void layout(LayoutContext&, LayoutWantToResolve);
     // Whether the frame's top and bottom margins collapse through it.
     virtual bool isSelfCollapsing(LayoutContext&);
+    // Whether every in-flow child (floats and absolutely positioned children
+    // passed over) is self-collapsing.
+    bool inFlowChildrenAreSelfCollapsing(LayoutContext&);
     // Adds what the frame contributes to a preferred-width computation.
     virtual void computePreferredWidth(ComputePreferredWidthContext&);
     // Re-enters the frame into the pass when its previous layout is kept:

@@ -64,10 +64,8 @@ bool FrameText::isSelfCollapsing(LayoutContext&)
     return !own || own->isAllSpaceOrNewline();
 }
 
-bool FrameInline::isSelfCollapsing(LayoutContext& context)
+bool Frame::inFlowChildrenAreSelfCollapsing(LayoutContext& context)
 {
-    if (ComputePreferredWidthContext::hasHorizontalEdges(this))
-        return false;
     for (Frame* child = firstChild(); child; child = child->nextSibling()) {
         if (child->isFloating() || child->isAbsolutelyPositioned())
             continue;
@@ -75,6 +73,11 @@ bool FrameInline::isSelfCollapsing(LayoutContext& context)
             return false;
     }
     return true;
+}
+
+bool FrameInline::isSelfCollapsing(LayoutContext& context)
+{
+    return !ComputePreferredWidthContext::hasHorizontalEdges(this) && inFlowChildrenAreSelfCollapsing(context);
 }
 
 } // namespace Quendril

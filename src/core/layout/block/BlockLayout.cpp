@@ -794,13 +794,7 @@ bool FrameBlockBox::isSelfCollapsing(LayoutContext& context)
         && isResolvablePercentageHeight(this, minHeight)) {
         return false;
     }
-    for (Frame* child = firstChild(); child; child = child->nextSibling()) {
-        if (child->isFloating() || child->isAbsolutelyPositioned())
-            continue;
-        if (!child->isSelfCollapsing(context))
-            return false;
-    }
-    return true;
+    return inFlowChildrenAreSelfCollapsing(context);
 }
 
 // ---- Relative positioning ---------------------------------------------------------------------
