@@ -27,6 +27,19 @@ std::u32string unitsOf(const String* string)
     return units;
 }
 
+// Three collections, each followed by blocks of other content that take
+// whatever was freed: a string the collector wrongly freed reads as 'Z's.
+void collectAndReuseFreedBlocks(size_t blocks)
+{
+    for (int round = 0; round < 3; ++round) {
+        GC_gcollect();
+        for (size_t i = 0; i < blocks; ++i) {
+            char* junk = static_cast<char*>(GC_malloc_atomic(32));
+            std::memset(junk, 'Z', 32);
+        }
+    }
+}
+
 struct UTF8Case {
     const char* name;
     std::string bytes;
@@ -268,14 +281,7 @@ TEST_F(StringTest, UnitBuffersAndViewSourcesSurviveCollections)
         strings[2 * i] = owner;
         strings[2 * i + 1] = String::fromASCII("<" + text + ">")->substring(1, text.size());
     }
-    for (int round = 0; round < 3; ++round) {
-        GC_gcollect();
-        // Reuse whatever was freed with different content.
-        for (size_t i = 0; i < 4 * count; ++i) {
-            char* junk = static_cast<char*>(GC_malloc_atomic(32));
-            std::memset(junk, 'Z', 32);
-        }
-    }
+    collectAndReuseFreedBlocks(4 * count);
     for (size_t i = 0; i < count; ++i) {
         std::string text = expectedText(i);
         ASSERT_EQ(strings[2 * i]->toUTF8String().substr(0, text.size()), text);
@@ -330,13 +336,7 @@ TEST_F(StringTest, ShortStringsSurviveThroughTheirBufferAlone)
     ASSERT_TRUE(buffers);
     for (size_t i = 0; i < count; ++i)
         buffers[i] = reinterpret_cast<const char*>(String::fromASCII("s" + std::to_string(i))->bufferAccessData().buffer);
-    for (int round = 0; round < 3; ++round) {
-        GC_gcollect();
-        for (size_t i = 0; i < 4 * count; ++i) {
-            char* junk = static_cast<char*>(GC_malloc_atomic(32));
-            std::memset(junk, 'Z', 32);
-        }
-    }
+    collectAndReuseFreedBlocks(4 * count);
     for (size_t i = 0; i < count; ++i) {
         std::string expected = "s" + std::to_string(i);
         ASSERT_EQ(std::string(buffers[i], expected.size()), expected);

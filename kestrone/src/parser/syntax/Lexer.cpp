@@ -422,8 +422,8 @@ inline void KestroneLexer::finishPunctuator(Token& token, uint8_t kind, size_t l
     token.end = index;
 }
 
-// Inlined into readToken, whose short way for ASCII names ends here.
-__attribute__((always_inline)) inline void KestroneLexer::finishPlainIdentifierToken(Token& token, KeywordKind kind, size_t start)
+// The position, flags and keyword kind every name token ends with.
+__attribute__((always_inline)) inline void KestroneLexer::setNameTokenSpan(Token& token, KeywordKind kind, size_t start)
 {
     token.lineNumber = lineNumber;
     token.lineStart = lineStart;
@@ -431,6 +431,12 @@ __attribute__((always_inline)) inline void KestroneLexer::finishPlainIdentifierT
     token.end = index;
     token.flags &= ~LegacyOctal;
     token.secondaryKeywordKind = kind;
+}
+
+// Inlined into readToken, whose short way for ASCII names ends here.
+__attribute__((always_inline)) inline void KestroneLexer::finishPlainIdentifierToken(Token& token, KeywordKind kind, size_t start)
+{
+    setNameTokenSpan(token, kind, start);
     if ((kind >= IfKeyword && kind <= InstanceofKeyword) || kind == YieldKeyword || kind == LetKeyword) {
         token.type = Keyword;
         token.valueStart = 0;
@@ -648,13 +654,8 @@ void KestroneLexer::finishIdentifierToken(Token& token, const ScannedName& name,
     }
     // A reserved word written with escapes stays an Identifier carrying its
     // kind and its decoded text (see Token::isEscapedReservedWord).
-    token.lineNumber = lineNumber;
-    token.lineStart = lineStart;
-    token.start = start;
-    token.end = index;
-    token.flags &= ~LegacyOctal;
+    setNameTokenSpan(token, kind, start);
     token.type = Identifier;
-    token.secondaryKeywordKind = kind;
     token.flags |= HasAllocatedValue;
     token.string = name.string;
     token.valueEnd = 0;

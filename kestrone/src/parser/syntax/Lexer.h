@@ -342,6 +342,7 @@ private:
     void finishIdentifierToken(Token& token, const ScannedName& name, size_t start);
     // A name read without escapes: a keyword, null, true, false or an identifier.
     void finishPlainIdentifierToken(Token& token, KeywordKind kind, size_t start);
+    void setNameTokenSpan(Token& token, KeywordKind kind, size_t start);
     void readPunctuator(Token& token, char16_t first);
     // Fills `token` with the punctuator of `length` units at `index`, and moves past it.
     void finishPunctuator(Token& token, uint8_t kind, size_t length);
