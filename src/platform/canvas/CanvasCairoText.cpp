@@ -114,7 +114,10 @@ void CanvasCairo::drawGlyphs(FontFaceImplCairo* face, const cairo_glyph_t* glyph
         cairo_font_face_destroy(fontFace);
         return;
     }
-    double pixels = static_cast<double>(static_cast<int32_t>(std::min(font->size, kMaxFontSize)));
+    // Glyphs are drawn at the size their advances were measured at (the
+    // size rounded to a whole pixel): a truncated size drew 12.8 px text 12 px
+    // high on 13 px advances, a visible gap after every glyph.
+    double pixels = static_cast<double>(roundedFontSize(font->size));
     cairo_matrix_t fontMatrix;
     cairo_matrix_t identity;
     cairo_matrix_init_scale(&fontMatrix, pixels, pixels);

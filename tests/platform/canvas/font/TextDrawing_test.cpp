@@ -213,3 +213,24 @@ TEST_F(TextDrawingTest, BoxFontInksWholeEmSquares)
         EXPECT_EQ(box->textWidth(*text(c.text)).toFloat(), 10.0f * c.text.size());
     }
 }
+
+// A fractional size is measured and drawn at the same whole size: each box
+// glyph inks exactly the square its advance gives it, with no gap.
+TEST_F(TextDrawingTest, FractionalSizesDrawAtTheirMeasuredSize)
+{
+    struct Case {
+        float size;
+        int32_t square;
+    };
+    const Case cases[] = { { 10.4f, 10 }, { 10.5f, 11 }, { 12.8f, 13 }, { 13.0f, 13 } };
+    for (const Case& c : cases) {
+        FontImplCairo* box = font("Vexa Box", c.size);
+        String* abc = text(U"abc");
+        EXPECT_EQ(box->textWidth(*abc).toFloat(), 3.0f * c.square) << c.size;
+        TestCanvas target(100, 30);
+        target.canvas->setFont(box);
+        target.canvas->setFillColor(Color(0, 0, 0, 255));
+        target.canvas->fillText(abc, 5, 5, 0);
+        EXPECT_EQ(inked(target, 0, 0, 100, 30), size_t(3 * c.square * c.square)) << c.size;
+    }
+}
