@@ -1,6 +1,7 @@
 #include "wrappers/StructuredSerializeOptions.h"
 
 #include "kestrone/ObjectRef.h"
+#include "kestrone/StringRef.h"
 #include "wrappers/BindingSupport.h"
 
 namespace Quendril {

@@ -19,6 +19,7 @@
 #include "core/page/DragScrollState.h"
 #include "core/paint/BoxPainting.h"
 #include "core/paint/LayerTiles.h"
+#include "core/paint/PaintCulling.h"
 #include "core/paint/PaintDamageCollector.h"
 #include "core/paint/PaintRecord.h"
 #include "core/paint/ScrollbarPainting.h"
@@ -370,6 +371,7 @@ FrameDocument* viewportFrame(Document* document)
 
 void WebView::paintOntoCanvas(RenderOutcome& outcome, const LayoutRect& damage, LayoutPoint scroll)
 {
+    PaintCullScope culling;
     Canvas* canvas = m_renderer->preparePainting();
     if (!canvas) {
         // No usable target: the frame is skipped and painted in full the
@@ -423,6 +425,7 @@ void WebView::paintOntoCanvas(RenderOutcome& outcome, const LayoutRect& damage, 
 
 void WebView::compositeLayers(RenderOutcome& outcome, const LayoutRect& damage, const LayoutRect& tileDamage, bool barsOnly)
 {
+    PaintCullScope culling;
     float ratio = devicePixelRatio() > 0 ? devicePixelRatio() : 1.0f;
     LayoutRect viewport = viewportRect();
     if (barsOnly) {
@@ -481,6 +484,7 @@ bool WebView::recompositeScrollbars(Element* element)
 
 void WebView::fillVisibleTiles()
 {
+    PaintCullScope culling;
     float ratio = devicePixelRatio() > 0 ? devicePixelRatio() : 1.0f;
     LayoutRect viewport = viewportRect();
     bool beyondBudget = m_delayedRendering

@@ -45,6 +45,15 @@ LayoutRect outlineRect(const FrameBox& box, const ComputedStyle* style)
     return { -extent, -extent, box.width() + extent + extent, box.height() + extent + extent };
 }
 
+// Where an outer shadow of a box of the given size falls.
+LayoutRect castRect(const ResolvedShadow& shadow, float width, float height)
+{
+    float u = shadow.blur > 0 ? blurExtent(shadow.blur / 2) : 0;
+    float s = shadow.spread;
+    return { LayoutUnit::fromFloat(shadow.offsetX - u - s), LayoutUnit::fromFloat(shadow.offsetY - u - s),
+        LayoutUnit::fromFloat(std::ceil(width + 2 * s + 2 * u)), LayoutUnit::fromFloat(std::ceil(height + 2 * s + 2 * u)) };
+}
+
 LayoutRect shadowRect(const FrameBox& box, const ComputedStyle* style)
 {
     LayoutRect border { LayoutUnit(), LayoutUnit(), box.width(), box.height() };
@@ -55,13 +64,24 @@ LayoutRect shadowRect(const FrameBox& box, const ComputedStyle* style)
     float width = box.width().toFloat(), height = box.height().toFloat();
     for (uint64_t i = record->shadows.size(); i-- > 0;) {
         ResolvedShadow shadow = record->shadows[i].resolveForBox();
-        if (shadow.inset)
-            continue;
-        float u = shadow.blur > 0 ? blurExtent(shadow.blur / 2) : 0;
-        float s = shadow.spread;
-        LayoutRect cast { LayoutUnit::fromFloat(shadow.offsetX - u - s), LayoutUnit::fromFloat(shadow.offsetY - u - s),
-            LayoutUnit::fromFloat(std::ceil(width + 2 * s + 2 * u)), LayoutUnit::fromFloat(std::ceil(height + 2 * s + 2 * u)) };
-        united = LayoutRect::unite(united, cast);
+        if (!shadow.inset)
+            united = LayoutRect::unite(united, castRect(shadow, width, height));
+    }
+    return united;
+}
+
+// Text shadows reach as far as outer box shadows of the run's box would.
+LayoutRect textShadowRect(const FrameBox& box, const ComputedStyle* style)
+{
+    LayoutRect united { LayoutUnit(), LayoutUnit(), box.width(), box.height() };
+    size_t count = box.isInlineTextBox() ? style->textShadowCount() : 0;
+    if (!count)
+        return united;
+    LengthResolutionContext lengths = lengthResolutionContextForNode(box.node(), false);
+    float width = box.width().toFloat(), height = box.height().toFloat();
+    for (size_t i = count; i-- > 0;) {
+        ResolvedShadow shadow = style->textShadowAt(i)->resolveForBox(box.node() ? &lengths : nullptr);
+        united = LayoutRect::unite(united, castRect(shadow, width, height));
     }
     return united;
 }
@@ -120,7 +140,7 @@ LayoutRect visualOverflowRect(const FrameBox& box)
     if (!style)
         return rect;
     for (const LayoutRect& part : { outlineRect(box, style), shadowRect(box, style), filterRect(box, style),
-             borderImageOutsetRect(box) }) {
+             textShadowRect(box, style), borderImageOutsetRect(box) }) {
         if (!part.isEmpty())
             rect = LayoutRect::unite(rect, part);
     }

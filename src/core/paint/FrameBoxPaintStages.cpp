@@ -3,6 +3,7 @@
 // stacking context's owner box.
 #include "core/layout/LayoutStyle.h"
 #include "core/layout/block/FrameBlockBox.h"
+#include "core/paint/PaintCulling.h"
 #include "core/paint/PaintingContext.h"
 #include "core/paint/StackingContext.h"
 #include "core/style/ComputedStyle.h"
@@ -95,6 +96,8 @@ void FrameBox::paintChildren(PaintingContext& context)
         if (!child->isFrameBox())
             continue;
         auto* box = static_cast<FrameBox*>(child);
+        if (paintCullingRejects(context.canvas, *box))
+            continue;
         context.canvas.translate(box->x(), box->y());
         box->paintContent(context);
         context.canvas.translate(-box->x(), -box->y());

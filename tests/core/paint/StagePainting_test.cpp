@@ -4,6 +4,7 @@
 #include "platform/canvas/CanvasTestSupport.h"
 
 #include "core/dom/Element.h"
+#include "core/paint/PaintCulling.h"
 #include "core/paint/StackingContext.h"
 #include "core/paint/VisibleRectContext.h"
 #include "platform/canvas/Canvas.h"
@@ -34,13 +35,15 @@ protected:
         return frame && frame->isFrameBox() ? static_cast<FrameBox*>(frame) : nullptr;
     }
     void computeStackingContexts() { documentFrame()->establishesStackingContextIfNeedsAndComputingPaintingFlags(); }
-    void paintPage(VexaTest::TestCanvas& target)
+    void paintPage(VexaTest::TestCanvas& target, const LayoutRect* clip = nullptr)
     {
         computeStackingContexts();
         FrameBox* root = rootBox();
         ASSERT_NE(root, nullptr);
         Canvas& canvas = *target.canvas;
         canvas.save();
+        if (clip)
+            canvas.clipRect(*clip);
         canvas.translate(root->x(), root->y());
         root->paintBackgroundAndBorders(canvas);
         root->paintContentsInStages(canvas);
@@ -162,3 +165,51 @@ TEST_F(StagePaintingTest, TheVisibleRectangleHoldsWhatPaints)
 }
 
 } // namespace
+
+// Painted tile by tile with culling, a page shows exactly what one painting
+// of the whole page shows: whatever a subtree paints outside its blocks'
+// boxes (overflowing text and children, outlines, shadows, floats, inline
+// blocks) is inside the reach that decides whether the tile enters it.
+TEST_F(StagePaintingTest, TilesWithCullingPaintWhatTheWholePagePaints)
+{
+    const char* pages[] = {
+        "<div style='height:10px;font-size:12px'>one<br>two<br>three<br>four<br>five<br>six</div>",
+        "<div style='height:5px;margin:70px;outline:4px solid red;outline-offset:50px'></div>",
+        "<div style='height:10px;width:30px;background:navy;box-shadow:90px 120px 0 blue'></div>",
+        "<div style='margin-top:150px'><div style='margin-top:-130px;height:10px;background:green'></div></div>",
+        "<div style='height:5px'><div style='float:left;width:30px;height:150px;background:olive'></div></div>",
+        "<div style='height:5px'><span style='display:inline-block;width:20px;height:5px'>"
+        "<div style='height:120px;background:teal'></div></span></div>",
+        "<div style='width:10px;white-space:nowrap;font-size:20px'>a long line that runs out of its box</div>",
+        "<div style='height:8px;font-size:14px;text-shadow:60px 90px 0 red'>shadowed</div>",
+        "<div style='height:10px'><div style='height:10px'><div style='height:10px;margin-left:150px'>"
+        "<span style='border:3px solid maroon;padding:40px'>boxed</span></div></div></div>",
+    };
+    measuresText = true;
+    for (const char* markup : pages) {
+        SCOPED_TRACE(markup);
+        load(std::string("<html><body style='margin:0'>") + markup + "</body></html>");
+        VexaTest::TestCanvas whole(200, 200);
+        paintPage(whole);
+        VexaTest::TestCanvas tiled(200, 200);
+        {
+            PaintCullScope culling;
+            for (int32_t y = 0; y < 200; y += 40) {
+                for (int32_t x = 0; x < 200; x += 40) {
+                    LayoutRect tile { LayoutUnit::fromInt(x), LayoutUnit::fromInt(y), LayoutUnit::fromInt(40),
+                        LayoutUnit::fromInt(40) };
+                    paintPage(tiled, &tile);
+                }
+            }
+        }
+        size_t differing = 0, painted = 0;
+        for (int32_t y = 0; y < 200; ++y) {
+            for (int32_t x = 0; x < 200; ++x) {
+                differing += whole.at(x, y) != tiled.at(x, y);
+                painted += whole.at(x, y) != 0;
+            }
+        }
+        EXPECT_GT(painted, 0u);
+        EXPECT_EQ(differing, 0u);
+    }
+}

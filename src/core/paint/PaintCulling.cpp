@@ -1,0 +1,151 @@
+#include "core/paint/PaintCulling.h"
+
+#include "core/layout/FrameBox.h"
+#include "core/layout/block/FrameBlockBox.h"
+#include "core/layout/inline/InlineLayoutBoxes.h"
+#include "core/paint/BoxPainting.h"
+#include "platform/canvas/Canvas.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace Quendril {
+
+namespace {
+
+// The bounds of everything a subtree paints, in the subtree root's
+// coordinates; unbounded for kinds whose painting is not measured here.
+struct Reach {
+    bool bounded { true };
+    bool any { false };
+    LayoutUnit left, top, right, bottom;
+
+    void add(const LayoutRect& rect, LayoutUnit dx, LayoutUnit dy)
+    {
+        // Empty rectangles count too: the painters test them as points.
+        LayoutUnit x = rect.x + dx, y = rect.y + dy;
+        LayoutUnit maxX = x + rect.width, maxY = y + rect.height;
+        if (!any) {
+            left = x, top = y, right = maxX, bottom = maxY;
+            any = true;
+            return;
+        }
+        left = std::min(left, x), top = std::min(top, y);
+        right = std::max(right, maxX), bottom = std::max(bottom, maxY);
+    }
+    void add(const Reach& other, LayoutUnit dx, LayoutUnit dy)
+    {
+        if (!other.bounded) {
+            bounded = false;
+            return;
+        }
+        if (other.any)
+            add({ other.left, other.top, other.right - other.left, other.bottom - other.top }, dx, dy);
+    }
+};
+
+struct CullState {
+    int depth { 0 };
+    std::unordered_map<const FrameBox*, Reach> reaches;
+};
+
+CullState& state()
+{
+    static CullState cullState;
+    return cullState;
+}
+
+Reach subtreeReach(const FrameBox&);
+
+void addItems(Reach& reach, const InlineBoxLayoutParentBox& parent, LayoutUnit x, LayoutUnit y)
+{
+    for (uint64_t i = 0; i < parent.itemCount() && reach.bounded; ++i) {
+        const FrameBox* item = parent.itemAt(i);
+        if (!item || item->hasFlag(Frame::EstablishesStackingContext))
+            continue;
+        LayoutUnit itemX = x + item->x(), itemY = y + item->y();
+        switch (item->frameClass()) {
+        case FrameClass::InlineTextBox:
+            reach.add(visualOverflowRect(*item), itemX, itemY);
+            break;
+        case FrameClass::InlineNonReplacedBox:
+            reach.add(visualOverflowRect(*item), itemX, itemY);
+            addItems(reach, static_cast<const InlineBoxLayoutParentBox&>(*item), itemX, itemY);
+            break;
+        case FrameClass::FrameBlockBox:
+            reach.add(subtreeReach(*item), itemX, itemY);
+            break;
+        default:
+            reach.bounded = false;
+            break;
+        }
+    }
+}
+
+Reach measure(const FrameBox& box)
+{
+    Reach reach;
+    // A stacking context paints in its own pass: its parent's walk skips it.
+    if (box.hasFlag(Frame::EstablishesStackingContext))
+        return reach;
+    if (box.frameClass() != FrameClass::FrameBlockBox) {
+        reach.bounded = false;
+        return reach;
+    }
+    // The border box, outline, shadows and outsets; a box that clips its
+    // overflow paints nothing of its content outside its border box.
+    reach.add(visualOverflowRect(box), LayoutUnit(), LayoutUnit());
+    if (box.hasFlag(Frame::ClipsOverflow))
+        return reach;
+    auto& block = static_cast<const FrameBlockBox&>(box);
+    if (block.childrenAreBlockLevel()) {
+        for (const Frame* child = block.firstChild(); child && reach.bounded; child = child->nextSibling()) {
+            if (!child->isFrameBox())
+                continue;
+            auto& childBox = static_cast<const FrameBox&>(*child);
+            reach.add(subtreeReach(childBox), childBox.x(), childBox.y());
+        }
+        return reach;
+    }
+    for (uint64_t i = 0; i < block.lineBoxCount() && reach.bounded; ++i) {
+        const LineBox* line = block.lineBoxAt(i);
+        addItems(reach, *line, line->x(), line->y());
+    }
+    return reach;
+}
+
+Reach subtreeReach(const FrameBox& box)
+{
+    auto& reaches = state().reaches;
+    auto found = reaches.find(&box);
+    if (found != reaches.end())
+        return found->second;
+    Reach reach = measure(box);
+    reaches.emplace(&box, reach);
+    return reach;
+}
+
+} // namespace
+
+PaintCullScope::PaintCullScope() { ++state().depth; }
+
+PaintCullScope::~PaintCullScope()
+{
+    if (!--state().depth)
+        std::unordered_map<const FrameBox*, Reach>().swap(state().reaches);
+}
+
+bool paintCullingRejects(Canvas& canvas, const FrameBox& child)
+{
+    if (!state().depth)
+        return false;
+    Reach reach = subtreeReach(child);
+    if (!reach.bounded || !reach.any)
+        return false;
+    // One unit past the far edges keeps a point on them inside.
+    LayoutUnit unit = LayoutUnit::fromRaw(1);
+    return canvas.canRejectPainting({ reach.left + child.x(), reach.top + child.y(),
+        reach.right - reach.left + unit, reach.bottom - reach.top + unit });
+}
+
+} // namespace Quendril
