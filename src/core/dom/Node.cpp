@@ -671,6 +671,10 @@ void Node::parserTakeAllChildrenOf(Node* other)
 
 void Node::childInserted(Node*, Node*)
 {
+    // Most nodes that get here (the document, above all) have none of the
+    // three: one test, before any of them is looked at.
+    if (!hasFlag(HasRareMembers | RelayoutDocumentOnChildChange | RepaintDocumentOnChildChange))
+        return;
     if (RareNodeMembers* rare = rareMembers())
         rare->invalidateCollections();
     // The flags first: they are rarely set, and the document is looked up
