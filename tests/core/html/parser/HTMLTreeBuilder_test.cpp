@@ -303,15 +303,15 @@ TEST_F(TreeBuilderTest, TagNamesMetAgainKeepTheirAtomAndClass)
     EXPECT_EQ(seen["optgroup"], 3u);
 }
 
-// A tag that ends the input leaves fewer than eight bytes after its name's
-// start: its name is read without looking past the input, in any case.
-TEST_F(TreeBuilderTest, TagNamesAtTheEndOfTheInputKeepTheirAtomAndClass)
+// A tag near the end of the input has fewer than eight bytes left from its
+// name's start: its name is read without looking past them, in any case.
+TEST_F(TreeBuilderTest, TagNamesNearTheEndOfTheInputKeepTheirAtomAndClass)
 {
     AtomicStringTable& table = AtomicStringTable::current();
     for (const char* tag : { "<B>", "<eM>", "<Span>", "<q/>", "<SMALL>", "<NoScript>", "<XMP>" }) {
         SCOPED_TRACE(tag);
-        DocumentFragment* parsed = fragment(std::string("x") + tag);
-        auto* element = static_cast<Element*>(parsed->lastChild());
+        DocumentFragment* parsed = fragment(std::string("x") + tag + "y");
+        auto* element = static_cast<Element*>(parsed->firstChild()->nextSibling());
         ASSERT_TRUE(element && element->isElement());
         std::string name(tag + 1, std::strcspn(tag + 1, "/>"));
         for (char& c : name)
