@@ -726,7 +726,10 @@ void Document::childrenChanged()
 
 void Document::childInserted(Node* parent, Node* child)
 {
-    Node::childInserted(parent, child);
+    // The default hook acts only on these flags (a parse sets none of them
+    // on the document): no call without one.
+    if (hasFlag(HasRareMembers | RelayoutDocumentOnChildChange | RepaintDocumentOnChildChange))
+        Node::childInserted(parent, child);
     // Character data (half of what a parser inserts) is no element and has
     // no children: the two virtual tests below are skipped for it.
     if (!child->hasFlag(IsCharacterDataNode)) {

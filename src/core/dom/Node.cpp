@@ -595,8 +595,16 @@ Node* Node::parserAppendChild(Node* child)
         ChildListMutationScope mutation(this);
         mutation.childAdded(child);
     }
-    if (isConnected())
-        connectParserChild(child);
+    if (isConnected()) {
+        // connectParserChild's common case, this node's document in hand: a
+        // new childless node of the same document without rare members.
+        if (!child->hasChildren() && !child->hasFlag(HasRareMembers) && child->document() == document) {
+            child->setFlag(Connected);
+            child->didConnect();
+        } else {
+            connectParserChild(child);
+        }
+    }
     notifyChildInserted(child);
     hostChildrenChanged(this);
     // The parser's document is shown only when a page is parsed into a
@@ -671,6 +679,10 @@ void Node::parserTakeAllChildrenOf(Node* other)
 
 void Node::childInserted(Node*, Node*)
 {
+    // Most nodes that get here (the document, above all) have none of the
+    // three: one test, before any of them is looked at.
+    if (!hasFlag(HasRareMembers | RelayoutDocumentOnChildChange | RepaintDocumentOnChildChange))
+        return;
     if (RareNodeMembers* rare = rareMembers())
         rare->invalidateCollections();
     // The flags first: they are rarely set, and the document is looked up

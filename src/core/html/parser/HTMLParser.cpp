@@ -22,6 +22,7 @@
 #include <gc.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -199,7 +200,18 @@ namespace {
         case HTMLToken::StartTag:
         case HTMLToken::EndTag: {
             out.selfClosing = token.selfClosing;
-            out.name = internedTagName(table, cache, token.data, out.tag);
+            if (uint64_t word = token.shortNameWord) {
+                // The tokenizer's word of the name: the lookup's key as it is.
+                uint64_t inMemoryOrder = word;
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+                inMemoryOrder = __builtin_bswap64(word);
+#endif
+                char bytes[sizeof(word)];
+                std::memcpy(bytes, &inMemoryOrder, sizeof(word));
+                out.name = cache.internShortTagName(table, word, bytes, token.data.length(), out.tag);
+            } else {
+                out.name = internedTagName(table, cache, token.data, out.tag);
+            }
             size_t count = token.attributes.size();
             // Small tags compare names pairwise; large ones use a set.
             constexpr size_t pairwiseLimit = 16;

@@ -202,6 +202,7 @@ public:
     {
         type = None;
         data.clear();
+        shortNameWord = 0;
     }
 
     // Makes the token a tag of the given type with an empty name and no
@@ -209,6 +210,7 @@ public:
     void beginTag(Type tagType)
     {
         type = tagType;
+        shortNameWord = 0;
         selfClosing = false;
         attributes.clear();
         currentAttribute = nullptr;
@@ -217,6 +219,11 @@ public:
 
     Type type { None };
     TokenCharacterBuffer data;
+    // A tag's name of at most eight ASCII characters as one word, the
+    // first in the lowest byte and zero bytes past the name, lower-cased:
+    // set when the tokenizer read the whole tag in one stretch of 8-bit
+    // input (as the tree builder's name lookup keys it), zero otherwise.
+    uint64_t shortNameWord { 0 };
     bool selfClosing { false };
     HTMLTokenAttributeList attributes;
     HTMLTokenAttribute* currentAttribute { nullptr };

@@ -295,6 +295,31 @@ namespace {
         return byte == ' ' || byte == '\n' || byte == '\t' || byte == '\f';
     }
 
+    // The first length (1 to 8) of the bytes as a word, the first in the
+    // lowest byte, zero past length, with A-Z lower-cased. The bytes are
+    // below 0x80 (a name run's), so a byte's high bit is free to tell
+    // whether it is a capital letter.
+    inline uint64_t lowerCaseNameWord(const LChar* bytes, size_t length, size_t available)
+    {
+        uint64_t word = 0;
+        if (available >= sizeof(word)) {
+            std::memcpy(&word, bytes, sizeof(word));
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+            word = __builtin_bswap64(word);
+#endif
+            if (length < sizeof(word))
+                word &= (uint64_t(1) << (length * 8)) - 1;
+        } else {
+            for (size_t i = 0; i < length; ++i)
+                word |= static_cast<uint64_t>(bytes[i]) << (i * 8);
+        }
+        constexpr uint64_t ones = 0x0101010101010101ull;
+        uint64_t atLeastA = word + ones * (0x80 - 'A');
+        uint64_t aboveZ = word + ones * (0x80 - 'Z' - 1);
+        uint64_t capitals = atLeastA & ~aboveZ & (ones * 0x80);
+        return word | (capitals >> 2);
+    }
+
     // The end of the run of the class from start, the classes of its bytes
     // or-ed into seen.
     inline size_t runLength(const LChar* bytes, size_t start, size_t available, RunClass runClass, uint8_t& seen)
@@ -335,11 +360,16 @@ HTMLTokenizer::TagScan HTMLTokenizer::scanTag(const LChar* bytes, size_t availab
     // The classes of the bytes taken: white space and quoted values may
     // hold line feeds, names do not.
     uint8_t seen = 0;
-    auto stop = [&seen](size_t consumed, bool complete) {
-        return TagScan { consumed, complete, (seen & LineFeedMark) != 0 };
-    };
     size_t i = runLength(bytes, 0, available, TagNameRun, seen);
     token.data.appendLowerCaseASCII(bytes, i);
+    // The name's word is handed on with a tag read to its end here (one
+    // whose name nothing else appends to).
+    uint64_t nameWord = i <= sizeof(uint64_t) ? lowerCaseNameWord(bytes, i, available) : 0;
+    auto stop = [&seen, &token, nameWord](size_t consumed, bool complete) {
+        if (complete)
+            token.shortNameWord = nameWord;
+        return TagScan { consumed, complete, (seen & LineFeedMark) != 0 };
+    };
     state = TagNameState;
     for (;;) {
         // In the tag name state, or after a quoted attribute value.

@@ -18,6 +18,7 @@
 #include <gc.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <string>
 #include <typeinfo>
@@ -300,6 +301,25 @@ TEST_F(TreeBuilderTest, TagNamesMetAgainKeepTheirAtomAndClass)
     for (int i = 0; i < 60; ++i)
         EXPECT_EQ(seen[(i % 2 ? "q" : "x-") + std::to_string(i)], 3u) << i;
     EXPECT_EQ(seen["optgroup"], 3u);
+}
+
+// A tag near the end of the input has fewer than eight bytes left from its
+// name's start: its name is read without looking past them, in any case.
+TEST_F(TreeBuilderTest, TagNamesNearTheEndOfTheInputKeepTheirAtomAndClass)
+{
+    AtomicStringTable& table = AtomicStringTable::current();
+    for (const char* tag : { "<B>", "<eM>", "<Span>", "<q/>", "<SMALL>", "<NoScript>", "<XMP>" }) {
+        SCOPED_TRACE(tag);
+        DocumentFragment* parsed = fragment(std::string("x") + tag + "y");
+        auto* element = static_cast<Element*>(parsed->firstChild()->nextSibling());
+        ASSERT_TRUE(element && element->isElement());
+        std::string name(tag + 1, std::strcspn(tag + 1, "/>"));
+        for (char& c : name)
+            c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 0x20 : c);
+        EXPECT_EQ(element->localName(), AtomicString::createAtomicString(table, name.c_str()));
+        HTMLElement* expected = createHTMLElement(document(), name.c_str());
+        EXPECT_EQ(typeid(*element), typeid(*expected));
+    }
 }
 
 // The first of duplicate attributes wins, in small tags and in tags large
