@@ -289,10 +289,9 @@ void Element::setAttribute(
     if (added) {
         appendAttribute(name, value);
     } else {
-        ElementAttribute& entry = m_attributes[static_cast<size_t>(index)];
         oldValue = attributeValueAt(static_cast<size_t>(index));
-        entry.value = value;
-        changed = entry.name();
+        m_attributes.setValue(static_cast<size_t>(index), value);
+        changed = m_attributes[static_cast<size_t>(index)].name();
     }
     notifyAttributeChanged(changed, oldValue, value, added, false);
 }
@@ -502,7 +501,7 @@ Attr* Element::setAttributeNode(Attr* attr)
             result = new Attr(document(), nullptr, entry.name(), oldValue);
             rare->attrNodes.append(attr);
         }
-        entry.value = newValue;
+        m_attributes.setValue(static_cast<size_t>(index), newValue);
     }
     notifyAttributeChanged(name, oldValue, newValue, added, false);
     attr->attach(this);
@@ -576,7 +575,7 @@ void Element::attributeChanged(
             newId = AtomicString::createAtomicString(newValue);
             long index = idAttributeIndex();
             if (index >= 0)
-                m_attributes[static_cast<size_t>(index)].value = newId;
+                m_attributes.setValue(static_cast<size_t>(index), newId);
             setFlag(HasIdAttribute);
         }
         if (newId == oldId)
@@ -678,7 +677,7 @@ String* Element::styleAttributeValue(void* userData, const ElementAttribute& att
     String* text = element->inlineStyle()->cssText();
     long index = styleAttributeIndex(*element);
     if (index >= 0)
-        element->m_attributes[static_cast<size_t>(index)].value = text;
+        element->m_attributes.setValue(static_cast<size_t>(index), text);
     return text;
 }
 

@@ -68,7 +68,7 @@ void ElementAttributeStore::unpack()
     auto* block = static_cast<Block*>(CollectedFreeLists::allocate(sizeof(Block) + sizeof(ElementAttribute)));
     block->count = 1;
     block->capacity = 1;
-    block->classNames = nullptr;
+    block->classNames = isSingleClass() ? entry->value : nullptr;
     block->items()[0] = *entry;
     GC_FREE(entry);
     m_block = block;
@@ -76,20 +76,27 @@ void ElementAttributeStore::unpack()
 
 void ElementAttributeStore::pack()
 {
-    if (!m_block || isSingle() || m_block->count != 1 || m_block->capacity != 1 || m_block->classNames)
+    if (!m_block || isSingle() || m_block->count != 1 || m_block->capacity != 1)
         return;
     Block* block = m_block;
-    holdSingle(block->items()[0]);
+    // The one class name may stay only where the value slot reads as it: a
+    // class attribute whose value is that very atom (a list of names is a
+    // tagged word, never equal to a value).
+    void* classNames = block->classNames;
+    const ElementAttribute& entry = block->items()[0];
+    if (classNames && (classNames != entry.value || !entry.name().localName()->equals("class", 5)))
+        return;
+    holdSingle(entry, classNames ? kSingleClassTag : kSingleTag);
     GC_FREE(block);
 }
 
-void ElementAttributeStore::holdSingle(const ElementAttribute& attribute)
+void ElementAttributeStore::holdSingle(const ElementAttribute& attribute, uintptr_t tag)
 {
     auto* entry = static_cast<ElementAttribute*>(CollectedFreeLists::allocate(sizeof(ElementAttribute)));
     *entry = attribute;
-    // The collector knows the entry by its address + 1 (a registered
-    // displacement), like a list of class names.
-    m_block = reinterpret_cast<Block*>(reinterpret_cast<char*>(entry) + 1);
+    // The collector knows the entry by its address + 1 or + 3 (registered
+    // displacements), like a list of class names.
+    m_block = reinterpret_cast<Block*>(reinterpret_cast<char*>(entry) + tag);
 }
 
 void ElementAttributeStore::addToIndex(uint32_t itemIndex)
@@ -138,7 +145,7 @@ void ElementAttributeStore::reserve(size_t count)
 void ElementAttributeStore::append(ElementAttribute attribute)
 {
     if (!m_block) {
-        holdSingle(attribute);
+        holdSingle(attribute, kSingleTag);
         return;
     }
     unpack();
@@ -157,6 +164,16 @@ void ElementAttributeStore::append(ElementAttribute attribute)
         addToIndex(m_block->count - 1);
     else if (m_block->count >= hashThreshold)
         rebuildIndex();
+    // The class attribute the parser appends after setting its one class
+    // name fills the room the header kept for it.
+    pack();
+}
+
+void ElementAttributeStore::setValue(size_t index, String* value)
+{
+    if (isSingleClass())
+        unpack();
+    items()[index].value = value;
 }
 
 void ElementAttributeStore::removeAt(size_t index)
@@ -182,7 +199,9 @@ size_t* ElementAttributeStore::classList() const
 
 size_t ElementAttributeStore::classCount() const
 {
-    if (!m_block || isSingle() || !m_block->classNames)
+    if (isSingle())
+        return isSingleClass() ? 1 : 0;
+    if (!m_block || !m_block->classNames)
         return 0;
     size_t* list = classList();
     return list ? *list : 1;
@@ -190,6 +209,8 @@ size_t ElementAttributeStore::classCount() const
 
 String** ElementAttributeStore::classItems() const
 {
+    if (isSingleClass())
+        return &single()->value;
     size_t* list = classList();
     return list ? reinterpret_cast<String**>(list + 1) : reinterpret_cast<String**>(&m_block->classNames);
 }

@@ -4,7 +4,10 @@
 // attributes nor class names). An element with one attribute and no class
 // names (a link's href, an image's src) keeps the entry alone, a 16-byte
 // block the word holds with its address + 1, instead of a 32-byte one with
-// the header. The class names come from the class
+// the header. So does an element whose one attribute is a class naming one
+// class (a list item's class="item"): the value is then that class's atom,
+// the entry's value slot is the class list, and the word holds the address
+// + 3. The class names come from the class
 // attribute, so an element that has them nearly always has the block
 // already, and the element needs no word of its own for them. Small stores
 // stay exactly sized and are searched in order; from hashThreshold
@@ -55,6 +58,7 @@ public:
 
     size_t size() const { return isSingle() ? 1 : m_block ? m_block->count : 0; }
     bool isEmpty() const { return !size(); }
+    // Read only: a value is written through setValue.
     ElementAttribute& operator[](size_t index) const { return items()[index]; }
     ElementAttribute* begin() const { return items(); }
     ElementAttribute* end() const { return m_block ? items() + size() : nullptr; }
@@ -65,6 +69,10 @@ public:
     // By value: the argument may live in the block that growing replaces.
     void append(ElementAttribute);
     void removeAt(size_t index);
+    // Replaces an attribute's stored value. A lone class entry first moves
+    // into a block, so that the class list keeps the old names until the
+    // class hook replaces them.
+    void setValue(size_t index, String* value);
     // The index of the first attribute the query matches, or -1.
     long find(const QualifiedNameQuery&) const;
 
@@ -96,22 +104,29 @@ private:
     static_assert(sizeof(Block) % alignof(ElementAttribute) == 0, "items follow the header");
     static_assert(sizeof(ElementAttribute) % alignof(uint32_t*) == 0, "the index word follows");
 
-    // The word holds a lone entry (tagged with + 1) rather than a block.
-    bool isSingle() const { return reinterpret_cast<uintptr_t>(m_block) & 1; }
+    // The word holds a lone entry (tagged with + 1, or + 3 when its value
+    // is also the one class name) rather than a block.
+    static constexpr uintptr_t kSingleTag = 1;
+    static constexpr uintptr_t kSingleClassTag = 3;
+    uintptr_t tag() const { return reinterpret_cast<uintptr_t>(m_block) & 3; }
+    bool isSingle() const { return tag() & kSingleTag; }
+    bool isSingleClass() const { return tag() == kSingleClassTag; }
     ElementAttribute* single() const
     {
-        return reinterpret_cast<ElementAttribute*>(reinterpret_cast<char*>(m_block) - 1);
+        return reinterpret_cast<ElementAttribute*>(reinterpret_cast<char*>(m_block) - tag());
     }
     ElementAttribute* items() const
     {
         return isSingle() ? single() : m_block ? m_block->items() : nullptr;
     }
     // Moves a lone entry into a block of one (before any change), and a
-    // block of one entry without class names back to a lone entry.
+    // block of one entry without class names, or with the one class name
+    // its value is, back to a lone entry.
     void unpack();
     void pack();
-    // Puts a copy of attribute in a new lone entry the word holds.
-    void holdSingle(const ElementAttribute& attribute);
+    // Puts a copy of attribute in a new lone entry the word holds (with
+    // tag).
+    void holdSingle(const ElementAttribute& attribute, uintptr_t tag);
 
     // The block of several class names, or null for none or one.
     size_t* classList() const;

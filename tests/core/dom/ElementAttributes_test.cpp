@@ -581,6 +581,89 @@ TEST_F(ElementAttributesTest, TheLoneEntryFormReadsLikeAnyStore)
     }
 }
 
+// An element whose one attribute is a class of one name keeps that name in
+// the attribute's own entry. Every way of changing the value (the parser,
+// setAttribute, an Attr node, a second attribute coming and going) must
+// leave the class list as the value's tokens, each the atom of its text,
+// also across collections.
+TEST_F(ElementAttributesTest, AOneNameClassAloneFollowsItsValue)
+{
+    // how: "set" (setAttribute), "node" (a new Attr node), "id" (an id
+    // beside the class), "noid" (the id removed).
+    struct Step {
+        const char* how;
+        const char* value;
+    };
+    const struct {
+        const char* label;
+        const char* markup;
+        std::vector<Step> steps;
+    } cases[] = {
+        { "parsed, then set", "<div class=k></div>",
+            { { "set", "j" }, { "set", "j k" }, { "set", "k" }, { "set", "" }, { "set", "k" }, { "set", " j " } } },
+        { "parsed, then replaced by Attr nodes", "<div class=k></div>", { { "node", "j" }, { "node", "j k" }, { "node", "k" } } },
+        { "set, with an id beside it for a while", nullptr,
+            { { "set", "k" }, { "id", "k" }, { "set", "j" }, { "noid", nullptr }, { "set", "k" }, { "set", "j" } } },
+        { "parsed beside an id of the same text", "<div id=k class=k></div>",
+            { { "noid", nullptr }, { "set", "j" }, { "id", "j" }, { "noid", nullptr }, { "set", "k" } } },
+    };
+    auto* body = static_cast<Element*>(document()->appendChild(element("body")));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        Element* element;
+        std::string value;
+        bool set = c.markup;
+        if (c.markup) {
+            body->setInnerHTML(str(c.markup));
+            element = static_cast<Element*>(body->firstChild());
+            value = "k";
+        } else {
+            element = createHTMLElement(document(), "div");
+            body->appendChild(element);
+        }
+        auto check = [&] {
+            GC_gcollect();
+            std::vector<std::string> tokens;
+            std::istringstream split(value);
+            for (std::string token; split >> token;)
+                tokens.push_back(token);
+            ASSERT_EQ(element->classCount(), tokens.size());
+            for (size_t i = 0; i < tokens.size(); ++i)
+                EXPECT_EQ(element->classAt(i), AtomicString::createAtomicString(str(tokens[i].c_str())));
+            for (const char* name : { "j", "k" }) {
+                bool named = std::find(tokens.begin(), tokens.end(), name) != tokens.end();
+                EXPECT_EQ(element->hasClass(str(name)), named);
+                EXPECT_EQ(body->getElementsByClassName(str(name))->length(), named ? 1u : 0u);
+            }
+            EXPECT_EQ(element->hasAttribute(str("class")), set);
+            if (set) {
+                EXPECT_EQ(utf8(element->getAttribute(str("class"))), value);
+            }
+        };
+        check();
+        for (const Step& step : c.steps) {
+            SCOPED_TRACE(std::string(step.how) + " " + (step.value ? step.value : ""));
+            std::string how = step.how;
+            if (how == "set") {
+                element->setAttribute(str("class"), str(step.value));
+                value = step.value;
+                set = true;
+            } else if (how == "node") {
+                Attr* node = document()->createAttribute(str("class"));
+                node->setValue(str(step.value));
+                element->setAttributeNode(node);
+                value = step.value;
+            } else if (how == "id") {
+                element->setAttribute(str("id"), str(step.value));
+            } else {
+                element->removeAttribute(str("id"));
+            }
+            check();
+        }
+        body->removeChild(element);
+    }
+}
+
 // The change hooks pick a known name by its hash: a name with the same hash
 // and other text (one unit down, the next up by the multiplier 131) is an
 // ordinary attribute.
