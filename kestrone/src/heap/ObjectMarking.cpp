@@ -11,6 +11,7 @@ namespace Kestrone {
 namespace {
 
 unsigned objectKind;
+GC_word inlineElementsClass;
 
 // The structure and prototype words passed to the collector in this marking
 // phase, by their address bits; one entry per place, the last word wins.
@@ -65,7 +66,16 @@ GC_ms_entry* markObject(GC_word* object, GC_ms_entry* top, GC_ms_entry* limit, G
     top = passOnOnce(object + 2, top, limit, useTable);
     if (object[3] != reinterpret_cast<GC_word>(object + 4))
         top = passOn(object + 3, top, limit);
-    for (size_t i = 4; i < words; i++)
+    size_t first = 4;
+    // An element vector inside the block: the word that points to it is
+    // the object's own address, and a pointer-free one is not read.
+    if (words > 6 && object[4] == reinterpret_cast<GC_word>(object + 6)
+        && object[0] == inlineElementsClass) {
+        first = 5;
+        if (object[5] & (GC_word(1) << ObjectMarking::inlineElementsPointerFreeBit))
+            words = 6;
+    }
+    for (size_t i = first; i < words; i++)
         top = passOn(object + i, top, limit);
     return top;
 }
@@ -108,6 +118,11 @@ void* ObjectMarking::allocate(size_t bytes)
     *list = *static_cast<void**>(block);
     *static_cast<void**>(block) = nullptr;
     return block;
+}
+
+void ObjectMarking::setInlineElementsClass(const void* operations)
+{
+    inlineElementsClass = reinterpret_cast<GC_word>(operations);
 }
 
 void ObjectMarking::markPhaseStarted()

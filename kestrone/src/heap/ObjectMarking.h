@@ -9,7 +9,11 @@
 // own block once more. The procedure skips a values word that points into
 // the object itself and lets a small table of the structure and prototype
 // words it passed on in this marking phase answer for the repeats; all words
-// after the four are treated as the collector treats any scanned block.
+// after the four are treated as the collector treats any scanned block,
+// except an array's elements inside its own block: an object of the class
+// given to setInlineElementsClass whose word 4 points to its own word 6 has
+// its element vector there, and word 5 bit 30 set says the vector holds no
+// collected value, so those words are not read.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +26,10 @@ public:
     static void initialize();
     // Cleared memory of `bytes` bytes in the kind; null when none is left.
     static void* allocate(size_t bytes);
+    // The operations table of the class that keeps elements inside its
+    // block (see above).
+    static void setInlineElementsClass(const void* operations);
+    static constexpr unsigned inlineElementsPointerFreeBit = 30;
 
     // The collector's marking phase begins or ends (the engine's collection
     // event hook). The table of words already passed on is used only

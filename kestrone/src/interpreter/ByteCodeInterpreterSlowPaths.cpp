@@ -383,7 +383,7 @@ static ObjectPropertyName atomName(String* atom)
 
 Value ByteCodeInterpreter::createArrayOfLength(ExecutionState& state, uint64_t length)
 {
-    return Value(new ArrayObject(state, length));
+    return Value(ArrayObject::createForLiteral(state, length));
 }
 
 Value ByteCodeInterpreter::createRestArray(ExecutionState& state, ByteCodeBlock* block)

@@ -1,10 +1,12 @@
 #include "runtime/ArrayObject.h"
 
+#include "heap/ObjectMarking.h"
 #include "kestrone/HeapStress.h"
 #include "runtime/Context.h"
 #include "runtime/ErrorObject.h"
 #include "runtime/ExecutionState.h"
 #include "runtime/GlobalObject.h"
+#include "runtime/KestroneAssert.h"
 #include "runtime/ObjectPropertyDescriptor.h"
 #include "runtime/StaticStrings.h"
 #include "runtime/String.h"
@@ -61,6 +63,29 @@ ArrayObject::ArrayObject(ExecutionState& state, Object* prototype, uint64_t rese
         growFast(reservedLength, true);
 }
 
+ArrayObject::ArrayObject(ExecutionState& state, InlineElementsTag, uint32_t length)
+    : Object(state, state.context()->globalObject()->arrayPrototype(state))
+    , m_fastCapacity(length)
+    , m_valuesPointerFree(1)
+    , m_isSlow(0)
+{
+    // The block comes cleared: every slot is a hole.
+    m_fastValues = inlineElements();
+}
+
+ArrayObject* ArrayObject::createForLiteral(ExecutionState& state, uint64_t length)
+{
+    if (!length || length > maximumInlineLength)
+        return new ArrayObject(state, length);
+    void* memory = Object::operator new(sizeof(ArrayObject) + length * sizeof(Value));
+    return new (memory) ArrayObject(state, InlineElements, static_cast<uint32_t>(length));
+}
+
+void ArrayObject::clearInlineElements(uint32_t capacity)
+{
+    memset(static_cast<void*>(inlineElements()), 0, capacity * sizeof(Value));
+}
+
 ArrayObject* ArrayObject::createWithLength(ExecutionState& state, uint64_t length, Object* prototype)
 {
     if (length > UINT32_MAX)
@@ -108,7 +133,16 @@ const void* ArrayObject::readClassTag()
     probe.m_structure = nullptr;
     probe.m_prototypeOrRareData = nullptr;
     probe.m_values = nullptr;
-    return *reinterpret_cast<const void* const*>(&probe);
+    const void* tag = *reinterpret_cast<const void* const*>(&probe);
+    // The marking finds an element vector inside the block by its words 4
+    // and 5 (see ObjectMarking).
+    probe.m_fastValues = probe.inlineElements();
+    probe.m_valuesPointerFree = 1;
+    const uint64_t* words = reinterpret_cast<const uint64_t*>(&probe);
+    KESTRONE_RELEASE_ASSERT(words[4] == reinterpret_cast<uint64_t>(words + 6)
+        && (words[5] & (uint64_t(1) << ObjectMarking::inlineElementsPointerFreeBit)));
+    ObjectMarking::setInlineElementsClass(tag);
+    return tag;
 }
 
 const void* const ArrayObject::s_classTag = ArrayObject::readClassTag();
@@ -217,6 +251,7 @@ void ArrayObject::growFast(size_t capacity, bool pointerFree)
 {
     if (m_fastCapacity)
         pointerFree = m_valuesPointerFree;
+    bool wasInline = hasInlineElements();
     HeapStress::countAllocation();
     size_t bytes = capacity * sizeof(Value);
     auto* values = static_cast<Value*>(pointerFree ? GC_MALLOC_ATOMIC(bytes) : GC_MALLOC(bytes));
@@ -230,6 +265,8 @@ void ArrayObject::growFast(size_t capacity, bool pointerFree)
     static_assert(sizeof(Value) == sizeof(uint64_t), "a value is one word");
     if (pointerFree)
         memset(static_cast<void*>(values + kept), 0, (capacity - kept) * sizeof(Value));
+    if (wasInline)
+        clearInlineElements(m_fastCapacity);
     m_fastValues = values;
     m_fastCapacity = static_cast<uint32_t>(capacity);
     m_valuesPointerFree = pointerFree;
@@ -237,6 +274,11 @@ void ArrayObject::growFast(size_t capacity, bool pointerFree)
 
 void ArrayObject::makeVectorScanned()
 {
+    // Inside the block the marking reads the vector once the flag is off.
+    if (hasInlineElements()) {
+        m_valuesPointerFree = 0;
+        return;
+    }
     HeapStress::countAllocation();
     auto* values = static_cast<Value*>(GC_MALLOC(m_fastCapacity * sizeof(Value)));
     if (!values)
@@ -263,6 +305,8 @@ void ArrayObject::convertToSlowMode(ExecutionState& state)
             directDefineOwnProperty(state, ObjectPropertyName(state, Value(static_cast<double>(index))),
                 ObjectPropertyDescriptor(values[index], plainDataFlags));
     }
+    if (values == inlineElements())
+        clearInlineElements(m_fastCapacity);
     m_fastValues = nullptr;
     m_fastCapacity = 0;
     m_valuesPointerFree = 0;

@@ -12,6 +12,12 @@
 // undefined, holes) is allocated pointer-free, so the collector marks it
 // without reading it; the first store of a string, symbol, big integer or
 // object copies the elements into an ordinary vector that is scanned.
+//
+// A short array literal keeps its vector inside the array's own block, right
+// after the array's fields: one block instead of two. The collector's
+// marking procedure for objects knows such vectors (see ObjectMarking) and
+// reads them only when they may hold collected values; a store of one
+// into a pointer-free vector there only clears the flag.
 #pragma once
 
 #include "runtime/Object.h"
@@ -37,6 +43,11 @@ public:
     // An array of `length` holes with the realm's Array.prototype or a given
     // one: RangeError "Invalid array length" above 2^32 - 1.
     static ArrayObject* createWithLength(ExecutionState& state, uint64_t length, Object* prototype = nullptr);
+    // An array literal's array: empty, with room reserved for `length`
+    // elements, inside its own block when there are at most
+    // maximumInlineLength of them.
+    static constexpr uint32_t maximumInlineLength = 32;
+    static ArrayObject* createForLiteral(ExecutionState& state, uint64_t length);
 
     // An array literal's elements [firstIndex, firstIndex + count): empty
     // values are holes (the length still covers them).
@@ -157,6 +168,17 @@ private:
         , m_isSlow(0)
     {
     }
+
+    enum InlineElementsTag { InlineElements };
+    // The array of createForLiteral in a block with room for `length`
+    // elements after the fields.
+    ArrayObject(ExecutionState& state, InlineElementsTag, uint32_t length);
+    Value* inlineElements() const { return reinterpret_cast<Value*>(const_cast<ArrayObject*>(this) + 1); }
+    bool hasInlineElements() const { return m_fastValues == inlineElements(); }
+    // Clears the vector inside the block once the elements live elsewhere:
+    // the marking reads the whole block, and stale values there would keep
+    // what they refer to alive.
+    void clearInlineElements(uint32_t capacity);
 
     // This class's virtual table, read from a probe when the library loads.
     static const void* const s_classTag;

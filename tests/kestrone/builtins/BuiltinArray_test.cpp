@@ -2,6 +2,7 @@
 
 #include "kestrone/HeapStress.h"
 #include "runtime/ArrayObject.h"
+#include "runtime/FinalizationRegistryObject.h"
 #include "runtime/NativeFunctionObject.h"
 #include "runtime/Symbol.h"
 #include "runtime/builtins/BuiltinInstallation.h"
@@ -840,6 +841,32 @@ TEST_F(BuiltinArray, CollectedValuesStoredIntoANumberVectorSurviveCollections)
         run("var junk = []; for (var j = 0; j < " + junk + "; j++) junk.push({ w: 'y' + j }); junk = null;");
         GC_gcollect();
         EXPECT_EQ(run(std::string("keep.every(function (a, i) { return ") + path.read + " === 'x' + i; })"), "true");
+    }
+}
+
+// A short literal keeps its elements inside the array's block. When they
+// move out (the vector grows, the array goes to slow mode) the old slots
+// must let go of what they held: the marking reads the whole block, so a
+// stale slot would keep its object alive as long as the array lives.
+TEST_F(BuiltinArray, ElementsMovedOutOfALiteralsBlockAreNotKeptThere)
+{
+    static const char* const moves[] = {
+        "a.push(1, 2, 3, 4, 5, 6, 7, 8); a[0] = 0",
+        "a[100000] = 1; a[0] = 0",
+    };
+    for (const char* move : moves) {
+        SCOPED_TRACE(move);
+        ASSERT_EQ(run(std::string("var n = 0, r = new FinalizationRegistry(function () { n++ }), keep = [];"
+                                  " (function () { for (var i = 0; i < 200; i++) { var o = {}; r.register(o, i);"
+                                  " var a = [o, 2]; ")
+                      + move + "; keep.push(a) } })(); ''"),
+            "");
+        FinalizationRegistryObject::collectAndScheduleCleanups();
+        while (vm->hasPendingJob())
+            vm->executePendingJob();
+        // The collector scans the native stack conservatively: nearly all
+        // targets, not necessarily every one, are gone.
+        EXPECT_EQ(run("n > 190 && keep.length === 200"), "true");
     }
 }
 
