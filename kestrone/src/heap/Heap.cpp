@@ -6,6 +6,7 @@
 #include "heap/GCAdditions.h"
 #include "heap/MemoryReserve.h"
 #include "heap/ObjectMarking.h"
+#include "heap/SmallBlocks.h"
 #include "runtime/KestroneAssert.h"
 
 #include <algorithm>
@@ -182,6 +183,7 @@ void Heap::initializeCustomKinds()
     if (kindTable[0])
         return;
     ObjectMarking::initialize();
+    SmallBlocks::initialize();
     GC_mark_proc procedures[3] = { markValueVector, markPairVector, markSecondPairVector };
     for (unsigned i = 0; i < 3; i++) {
         void** freeList = GC_new_free_list();

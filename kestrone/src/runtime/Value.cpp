@@ -1,5 +1,6 @@
 #include "kestrone/Value.h"
 
+#include "heap/SmallBlocks.h"
 #include "runtime/BigInt.h"
 #include "runtime/BigIntObject.h"
 #include "runtime/BooleanObject.h"
@@ -562,7 +563,7 @@ uint32_t Value::tryToUseAsArrayIndex(ExecutionState& state) const
 
 NumberBox* NumberBox::create(const Value& number)
 {
-    NumberBox* box = static_cast<NumberBox*>(GC_MALLOC_ATOMIC(sizeof(NumberBox)));
+    NumberBox* box = static_cast<NumberBox*>(SmallBlocks::allocatePointerFree(sizeof(NumberBox)));
     box->valueWord = number.word();
     box->kindTag = tag;
     return box;
