@@ -1054,6 +1054,13 @@ NODE Parser::parseDotMemberProperty(Builder& builder, NODE object, size_t source
         }
         return builder.member(sourceIndex, object, name, true, optional, true);
     }
+    if constexpr (!Builder::buildsNodes) {
+        // A summary keeps nothing of the property: its name is not needed.
+        if (isIdentifierNameToken(lookahead)) {
+            nextToken();
+            return builder.member(sourceIndex, object, NODE(), true, optional, false);
+        }
+    }
     NODE property = parseIdentifierName(builder);
     return builder.member(sourceIndex, object, property, true, optional, false);
 }
