@@ -97,6 +97,10 @@ TEST_F(ParserGrammarTest, GoldenTrees)
             R"((Program (Directive (Literal "a")) (Directive (Literal "use strict")) (ExpressionStatement (Identifier x)) (ExpressionStatement (Literal "b"))))" },
         { "\"use strict\" + 1; \"b\"",
             R"((Program (ExpressionStatement (BinaryExpressionAddition (Literal "use strict") (Literal 1))) (ExpressionStatement (Literal "b"))))" },
+        // Names, literals and `this` standing alone before `,` `)` `]` `}` `:` `;`,
+        // and the same operands with more after them.
+        { "f(a, 1, 'b', this, null, true); [x]; ({k: v}); c ? d : e; g(a.b, c++, d ** 2, e + f * g)",
+            R"((Program (ExpressionStatement (CallExpression (Identifier f) (Identifier a) (Literal 1) (Literal "b") (ThisExpression) (Literal null) (Literal true))) (ExpressionStatement (ArrayExpression (Identifier x))) (ExpressionStatement (ObjectExpression (Property (Identifier k) (Identifier v)))) (ExpressionStatement (ConditionalExpression (Identifier c) (Identifier d) (Identifier e))) (ExpressionStatement (CallExpression (Identifier g) (MemberExpression (Identifier a) (Identifier b)) (UpdateExpressionPostfixIncrement (Identifier c)) (BinaryExpressionExponentiation (Identifier d) (Literal 2)) (BinaryExpressionAddition (Identifier e) (BinaryExpressionMultiplication (Identifier f) (Identifier g)))))))" },
     };
     for (const Case& test : cases) {
         ParseOutcome outcome = parseBoth(test.source);
@@ -163,6 +167,13 @@ TEST_F(ParserGrammarTest, ExpressionErrors)
         { "'use strict'; 08", "Decimals with leading zeros are not allowed in strict mode. 08" },
         { "'use strict'; ({017: 1})", "Octal literals are not allowed in strict mode. 017" },
         { "if", "Unexpected end of input " },
+        // Inside an operand of a chain: the inner expression keeps a record of its own.
+        { "f(a ?? b || c)", "Cannot chain logical expression with nullish operator" },
+        { "x = [a || b ?? c]", "Cannot chain logical expression with nullish operator" },
+        { "'use strict'; ({a: eval} = x)", "Assignment to eval or arguments is not allowed in strict mode" },
+        { "'use strict'; [a, arguments] = x", "Assignment to eval or arguments is not allowed in strict mode" },
+        { "this = 1", "Invalid left-hand side in assignment" },
+        { "f(1++)", "Invalid left-hand side in assignment" },
     };
     for (const Case& test : cases)
         EXPECT_EQ(errorOf(test.source), test.message) << test.source;
@@ -171,7 +182,8 @@ TEST_F(ParserGrammarTest, ExpressionErrors)
         "({__proto__: a, __proto__: b} = o)", "new (import('m'))", "import(a, b,)", "a ? b in c : d",
         "for (a ? b in c : d;;);", "x ? .5 : 1", "(a, b) => a", "() => {}", "async (a, b) => a", "({x = 1}) => x",
         "eval(x)", "[...a] = x", "async\nx => x", "async () => (await x) ** 2", "f()++", "a.if; a.true; a.null; a.class",
-        "/=/.test(s); a /= 2", "'use strict'; 0; 0.5; 0x1F; 0o17", "await; var await" };
+        "/=/.test(s); a /= 2", "'use strict'; 0; 0.5; 0x1F; 0o17", "await; var await", "a ?? f(b || c)",
+        "a || [b ?? c]", "x = a ?? (b && c)", "'use strict'; ({a: eval}); [eval, arguments]", "f(a\n, b)" };
     for (const char* source : accepted)
         EXPECT_EQ(errorOf(source), "parsed") << source;
 }

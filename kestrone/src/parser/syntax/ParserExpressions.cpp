@@ -168,6 +168,48 @@ bool Parser::isAwaitExpressionAhead() const
     return isModule && !isReparsing && currentScope && currentScope->functionKind == FunctionKind::None;
 }
 
+bool Parser::isPlainOperandAhead() const
+{
+    switch (lookahead.type) {
+    case L::Identifier:
+        // `await` and `async` may start more than a name.
+        return lookahead.secondaryKeywordKind != L::AwaitKeyword && lookahead.secondaryKeywordKind != L::AsyncKeyword;
+    case L::NumericLiteral:
+    case L::StringLiteral:
+    case L::NullLiteral:
+    case L::BooleanLiteral:
+        return true;
+    case L::Keyword:
+        return lookahead.kind == L::ThisKeyword;
+    default:
+        return false;
+    }
+}
+
+bool Parser::isExpressionEndAfterLookahead() const
+{
+    size_t position = lookahead.end;
+    if (scanner.index != position)
+        return false;
+    for (size_t length = scanner.length(); position < length; position++) {
+        switch (scanner.unitAt(position)) {
+        case ' ':
+        case '\t':
+            continue;
+        case ',':
+        case ')':
+        case ';':
+        case ']':
+        case '}':
+        case ':':
+            return true;
+        default:
+            return false;
+        }
+    }
+    return false;
+}
+
 // Comma and assignment ----------------------------------------------------------------
 
 template<typename Builder>
@@ -193,11 +235,47 @@ NODE Parser::parseAssignmentExpression(Builder& builder, bool inElement)
     if (parserContext->allowYield && matchKeyword(L::YieldKeyword))
         return parseYieldExpression(builder);
 
+    if (isPlainOperandAhead()) {
+        // The levels below add up to one cover-grammar step around the
+        // operand's left-hand-side expression, with what each does after
+        // its first operand.
+        if (isExpressionEndAfterLookahead()) {
+            // None of them has anything to add to the operand.
+            NODE operand = inheritCoverGrammar(*this, [&] { return parsePrimaryExpression(builder); });
+            if (inElement && parserContext->strict && Builder::typeOf(operand) == NodeType::Identifier
+                && isEvalOrArguments(context, Builder::nameOf(operand)))
+                parserContext->restrictedWordInPattern = true;
+            return operand;
+        }
+        L::Token startToken = lookahead;
+        Marker headStart = startMarker;
+        Marker headLast = lastMarker;
+        size_t start = lookahead.start;
+        uint8_t outerMix = binaryChainMix;
+        binaryChainMix = 0;
+        CoverGrammarSave save;
+        beginCoverGrammar(save);
+        NODE expression = parseLeftHandSideExpressionAllowCall(builder);
+        expression = finishPostfixExpression(builder, expression, start);
+        expression = finishExponentiationExpression(builder, expression, start, false);
+        expression = finishBinaryExpression(builder, expression, start, 1);
+        binaryChainMix = outerMix;
+        endInheritCoverGrammar(save);
+        expression = finishConditionalExpression(builder, expression, start);
+        return finishAssignmentExpression(builder, expression, startToken, headStart, headLast, inElement);
+    }
+
     L::Token startToken = lookahead;
     Marker headStart = startMarker;
     Marker headLast = lastMarker;
     NODE expression = parseConditionalExpression(builder);
+    return finishAssignmentExpression(builder, expression, startToken, headStart, headLast, inElement);
+}
 
+template<typename Builder>
+NODE Parser::finishAssignmentExpression(Builder& builder, NODE expression, const L::Token& startToken,
+    const Marker& headStart, const Marker& headLast, bool inElement)
+{
     // async x => ...
     bool isAsyncArrow = false;
     if (isUnescapedIdentifier(startToken, L::AsyncKeyword) && Builder::typeOf(expression) == NodeType::Identifier
@@ -495,6 +573,12 @@ NODE Parser::parseConditionalExpression(Builder& builder)
 {
     size_t start = lookahead.start;
     NODE test = inheritCoverGrammar(*this, [&] { return parseBinaryExpression(builder); });
+    return finishConditionalExpression(builder, test, start);
+}
+
+template<typename Builder>
+NODE Parser::finishConditionalExpression(Builder& builder, NODE test, size_t start)
+{
     if (!match(L::QuestionMark))
         return test;
     nextToken();
@@ -521,6 +605,15 @@ NODE Parser::parseBinaryExpression(Builder& builder, unsigned minimumPrecedence)
     NODE left = minimumPrecedence == 1
         ? inheritCoverGrammar(*this, [&] { return parseExponentiationExpression(builder); })
         : isolateCoverGrammar(*this, [&] { return parseExponentiationExpression(builder); });
+    left = finishBinaryExpression(builder, left, start, minimumPrecedence);
+    if (minimumPrecedence == 1)
+        binaryChainMix = outerMix;
+    return left;
+}
+
+template<typename Builder>
+NODE Parser::finishBinaryExpression(Builder& builder, NODE left, size_t start, unsigned minimumPrecedence)
+{
     while (true) {
         unsigned precedence = binaryPrecedence(lookahead, parserContext->allowIn);
         if (!precedence || precedence < minimumPrecedence)
@@ -539,8 +632,6 @@ NODE Parser::parseBinaryExpression(Builder& builder, unsigned minimumPrecedence)
         NODE right = parseBinaryExpression(builder, precedence + 1);
         left = builder.operatorNode(binaryNodeType(operatorToken), sourceIndexOf(start), left, right);
     }
-    if (minimumPrecedence == 1)
-        binaryChainMix = outerMix;
     return left;
 }
 
@@ -551,7 +642,23 @@ NODE Parser::parseExponentiationExpression(Builder& builder)
 {
     size_t start = lookahead.start;
     bool startsWithParenthesis = match(L::LeftParenthesis);
-    NODE left = inheritCoverGrammar(*this, [&] { return parseUnaryExpression(builder); });
+    NODE left;
+    if (isPlainOperandAhead()) {
+        // The unary and update levels pass such an operand straight through.
+        CoverGrammarSave save;
+        beginCoverGrammar(save);
+        left = parseLeftHandSideExpressionAllowCall(builder);
+        left = finishPostfixExpression(builder, left, start);
+        endInheritCoverGrammar(save);
+    } else {
+        left = inheritCoverGrammar(*this, [&] { return parseUnaryExpression(builder); });
+    }
+    return finishExponentiationExpression(builder, left, start, startsWithParenthesis);
+}
+
+template<typename Builder>
+NODE Parser::finishExponentiationExpression(Builder& builder, NODE left, size_t start, bool startsWithParenthesis)
+{
     if (!match(L::Exponentiation))
         return left;
     NodeType leftType = Builder::typeOf(left);
@@ -628,25 +735,30 @@ NODE Parser::parseUnaryExpression(Builder& builder)
     return parseUpdateExpression(builder);
 }
 
+// Refuses an operand that ++ or -- cannot update.
+template<typename Builder>
+void checkUpdateOperand(Parser& parser, NODE argument, const char* strictMessage)
+{
+    NodeType type = Builder::typeOf(argument);
+    ParserContext* parserContext = parser.parserContext;
+    if (parserContext->strict && type == NodeType::Identifier && isEvalOrArguments(parser.context, Builder::nameOf(argument)))
+        parser.throwError(strictMessage);
+    bool accepted = parserContext->isAssignmentTarget
+        ? type != NodeType::ObjectExpression && type != NodeType::ArrayExpression
+        : type == NodeType::CallExpression && !parserContext->strict;
+    if (!accepted)
+        parser.throwError(messages::invalidLeftHandSide);
+}
+
 template<typename Builder>
 NODE Parser::parseUpdateExpression(Builder& builder)
 {
-    auto checkOperand = [this](NODE argument, const char* strictMessage) {
-        NodeType type = Builder::typeOf(argument);
-        if (parserContext->strict && type == NodeType::Identifier && isEvalOrArguments(context, Builder::nameOf(argument)))
-            throwError(strictMessage);
-        bool accepted = parserContext->isAssignmentTarget
-            ? type != NodeType::ObjectExpression && type != NodeType::ArrayExpression
-            : type == NodeType::CallExpression && !parserContext->strict;
-        if (!accepted)
-            throwError(messages::invalidLeftHandSide);
-    };
-
     if (match(L::Increment) || match(L::Decrement)) {
         L::Token operatorToken;
         nextToken(&operatorToken);
         NODE argument = inheritCoverGrammar(*this, [&] { return parseUnaryExpression(builder); });
-        checkOperand(argument, "Prefix increment/decrement may not have eval or arguments operand in strict mode");
+        checkUpdateOperand<Builder>(*this, argument,
+            "Prefix increment/decrement may not have eval or arguments operand in strict mode");
         clearTargetFlags(parserContext);
         NodeType type = operatorToken.isPunctuator(L::Increment) ? NodeType::UpdateExpressionPrefixIncrement
                                                                  : NodeType::UpdateExpressionPrefixDecrement;
@@ -655,9 +767,16 @@ NODE Parser::parseUpdateExpression(Builder& builder)
 
     size_t start = lookahead.start;
     NODE argument = inheritCoverGrammar(*this, [&] { return parseLeftHandSideExpressionAllowCall(builder); });
+    return finishPostfixExpression(builder, argument, start);
+}
+
+template<typename Builder>
+NODE Parser::finishPostfixExpression(Builder& builder, NODE argument, size_t start)
+{
     if (hasLineTerminator || !(match(L::Increment) || match(L::Decrement)))
         return argument;
-    checkOperand(argument, "Postfix increment/decrement may not have eval or arguments operand in strict mode");
+    checkUpdateOperand<Builder>(*this, argument,
+        "Postfix increment/decrement may not have eval or arguments operand in strict mode");
     clearTargetFlags(parserContext);
     NodeType type = match(L::Increment) ? NodeType::UpdateExpressionPostfixIncrement
                                         : NodeType::UpdateExpressionPostfixDecrement;
@@ -934,6 +1053,13 @@ NODE Parser::parseDotMemberProperty(Builder& builder, NODE object, size_t source
                     UsedPrivateName { Builder::nameOf(name), hashToken.start, hashToken.lineNumber, hashToken.lineStart });
         }
         return builder.member(sourceIndex, object, name, true, optional, true);
+    }
+    if constexpr (!Builder::buildsNodes) {
+        // A summary keeps nothing of the property: its name is not needed.
+        if (isIdentifierNameToken(lookahead)) {
+            nextToken();
+            return builder.member(sourceIndex, object, NODE(), true, optional, false);
+        }
     }
     NODE property = parseIdentifierName(builder);
     return builder.member(sourceIndex, object, property, true, optional, false);

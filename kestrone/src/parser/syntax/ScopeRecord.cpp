@@ -10,6 +10,7 @@ namespace Kestrone {
 namespace {
 
 constexpr size_t declaredNameSearchLimit = 32;
+constexpr size_t initialUsedNameCapacity = 8;
 
 UsedNameSet* createNameSet()
 {
@@ -58,6 +59,10 @@ void LexicalBlockRecord::addUsedName(AtomicString name)
         if (used == name)
             return;
     }
+    // Most blocks name several; the list lives only until the code block
+    // tree is built, so the first buffer leaves room for a few at once.
+    if (usedNames.empty())
+        usedNames.reserve(initialUsedNameCapacity);
     usedNames.append(name);
     if (usedNames.size() > linearSearchLimit) {
         usedNameSet = createNameSet();

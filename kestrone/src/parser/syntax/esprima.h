@@ -293,6 +293,23 @@ public:
     template<typename Builder> typename Builder::ASTNode parseExponentiationExpression(Builder& builder);
     template<typename Builder> typename Builder::ASTNode parseUnaryExpression(Builder& builder);
     template<typename Builder> typename Builder::ASTNode parseUpdateExpression(Builder& builder);
+    // What each level does once its first operand, which begins at `start`,
+    // is read: an expression that begins with a plain operand (see
+    // isPlainOperandAhead) reads that operand's left-hand-side expression and
+    // goes through these, instead of descending level by level to it.
+    template<typename Builder>
+    typename Builder::ASTNode finishAssignmentExpression(Builder& builder, typename Builder::ASTNode expression,
+        const KestroneLexer::Token& startToken, const Marker& headStart, const Marker& headLast, bool inElement);
+    template<typename Builder>
+    typename Builder::ASTNode finishConditionalExpression(Builder& builder, typename Builder::ASTNode test, size_t start);
+    template<typename Builder>
+    typename Builder::ASTNode finishBinaryExpression(Builder& builder, typename Builder::ASTNode left, size_t start,
+        unsigned minimumPrecedence);
+    template<typename Builder>
+    typename Builder::ASTNode finishExponentiationExpression(Builder& builder, typename Builder::ASTNode left,
+        size_t start, bool startsWithParenthesis);
+    template<typename Builder>
+    typename Builder::ASTNode finishPostfixExpression(Builder& builder, typename Builder::ASTNode argument, size_t start);
     template<typename Builder> typename Builder::ASTNode parseLeftHandSideExpressionAllowCall(Builder& builder);
     template<typename Builder> typename Builder::ASTNode parseLeftHandSideExpression(Builder& builder);
     template<typename Builder> typename Builder::ASTNode parseNewExpression(Builder& builder);
@@ -387,6 +404,14 @@ public:
     void convertStrictReservedWord(KestroneLexer::Token& token);
     size_t sourceIndexOf(size_t index) const { return baseOffset + index; }
     bool isAwaitExpressionAhead() const;
+    // The look-ahead is a name, a literal or `this`: no unary or update
+    // operator, no `await`, `yield`, `new` or `async` head, so that every
+    // level down to the left-hand-side expression passes straight through.
+    bool isPlainOperandAhead() const;
+    // The next token, on the same line as the look-ahead, is one that no
+    // operator level takes up: `,` `)` `;` `]` `}` or `:`. Told from the
+    // source text after the look-ahead.
+    bool isExpressionEndAfterLookahead() const;
     // The parser is at a module's top level (outside every function).
     bool isModuleTopLevel() const
     {
