@@ -379,7 +379,9 @@ bool writesName(Node* later, Node* operand)
 
 // Both operands into their registers (taken before any code is emitted),
 // registers given back; the caller appends the record that reads them.
-void emitOperands(BinaryExpressionNode* node, ByteCodeGenerateContext& context, uint16_t& left, uint16_t& right)
+// `rightStart`, when given, is set to where the right operand's code starts.
+void emitOperands(BinaryExpressionNode* node, ByteCodeGenerateContext& context, uint16_t& left, uint16_t& right,
+    size_t* rightStart = nullptr)
 {
     bool allowed = NodeCodeGeneration::canUseDirectRegister(context, node->left, node->right);
     if (!allowed && context.hasFlag(ByteCodeGenerateContext::DirectRegisterAllowed)) {
@@ -393,6 +395,8 @@ void emitOperands(BinaryExpressionNode* node, ByteCodeGenerateContext& context, 
                                                              : NodeCodeGeneration::resultRegister(node->left, context);
         right = NodeCodeGeneration::resultRegister(node->right, context);
         NodeCodeGeneration::emitExpression(node->left, context, left);
+        if (rightStart)
+            *rightStart = context.byteCodeBlock->codeSize();
         NodeCodeGeneration::emitExpression(node->right, context, right);
         context.releaseRegister();
         context.releaseRegister();
@@ -402,6 +406,8 @@ void emitOperands(BinaryExpressionNode* node, ByteCodeGenerateContext& context, 
     left = NodeCodeGeneration::resultRegister(node->left, context);
     right = NodeCodeGeneration::resultRegister(node->right, context);
     NodeCodeGeneration::emitExpression(node->left, context, left);
+    if (rightStart)
+        *rightStart = context.byteCodeBlock->codeSize();
     NodeCodeGeneration::emitExpression(node->right, context, right);
     context.releaseRegister();
     context.releaseRegister();
@@ -508,7 +514,28 @@ size_t emitConditionJump(BinaryExpressionNode* node, ByteCodeGenerateContext& co
 {
     uint16_t left;
     uint16_t right;
-    emitOperands(node, context, left, right);
+    size_t rightStart;
+    emitOperands(node, context, left, right, &rightStart);
+    // `left < name` and `left <= name` with the name read from the scope
+    // chain (its code is that one read): the read becomes part of the jump
+    // record, which keeps the read's source position.
+    ByteCodeBlock* block = context.byteCodeBlock;
+    if ((node->nodeType() == NodeType::BinaryExpressionLessThan
+            || node->nodeType() == NodeType::BinaryExpressionLessThanOrEqual)
+        && block->codeSize() - rightStart == Record::LoadFromEnvironment::size) {
+        Record::LoadFromEnvironment read = *block->recordAt<Record::LoadFromEnvironment>(rightStart);
+        if (read.header == static_cast<uint64_t>(Opcode::LoadFromEnvironment) && read.dst == right) {
+            uint8_t orEqual = node->nodeType() == NodeType::BinaryExpressionLessThanOrEqual;
+            block->truncateCode(rightStart);
+            if (jumpWhenTrue)
+                return block->appendRecord(
+                    Record::JumpIfRelationToEnvironment(SIZE_MAX, left, read.depth, read.slot, orEqual, read.name),
+                    nullptr, SIZE_MAX);
+            return block->appendRecord(
+                Record::JumpIfNotRelationToEnvironment(SIZE_MAX, left, read.depth, read.slot, orEqual, read.name),
+                nullptr, SIZE_MAX);
+        }
+    }
     // JumpOnEquality jumps when equality differs from its last field.
     uint8_t equalJumpWhen = jumpWhenTrue ? 0 : 1;
     uint8_t unequalJumpWhen = jumpWhenTrue ? 1 : 0;

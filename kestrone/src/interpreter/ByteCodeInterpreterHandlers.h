@@ -755,25 +755,33 @@ KESTRONE_DEFINE_OPCODE(StoreIdentifier)
 // Names of closures in code without eval or with: read and written at the
 // binding place the record remembers.
 
+// Reads the name at the place the running record remembers (depth, slot)
+// into `value`, then goes on at the label `read`: a place in a declarative
+// record of the running chain is read here; anything else (first run: the
+// depth 0xFFFF walks off the chain's end; a changed record) takes the routine.
+#define KESTRONE_READ_ENVIRONMENT(value, read)                                                                        \
+    {                                                                                                                 \
+        LexicalEnvironment* environment = state->lexicalEnvironment();                                                \
+        for (uint16_t step = record->depth; step && environment; step--)                                              \
+            environment = environment->outer();                                                                       \
+        if (environment && environment->record()->isDeclarativeRecord()) {                                           \
+            if (Value* place = static_cast<DeclarativeEnvironmentRecord*>(environment->record())                     \
+                                   ->initializedValueAt(record->slot, record->name)) {                                \
+                value = *place;                                                                                       \
+                goto read;                                                                                            \
+            }                                                                                                         \
+        }                                                                                                             \
+    }                                                                                                                 \
+    KESTRONE_PUBLISH();                                                                                               \
+    value = ByteCodeInterpreter::readNameAtPlace(*state, record->name, record->depth, record->slot);                  \
+    read:
+
 KESTRONE_DEFINE_OPCODE(LoadFromEnvironment)
 {
     KESTRONE_LOCAL_RECORD(LoadFromEnvironment);
-    // A remembered place in a declarative record of the running chain is
-    // read here; anything else (first run, a changed record) takes the routine.
-    if (record->depth != 0xFFFF) {
-        LexicalEnvironment* environment = state->lexicalEnvironment();
-        for (uint16_t step = record->depth; step && environment; step--)
-            environment = environment->outer();
-        if (environment && environment->record()->isDeclarativeRecord()) {
-            if (Value* value = static_cast<DeclarativeEnvironmentRecord*>(environment->record())
-                                   ->initializedValueAt(record->slot, record->name)) {
-                KESTRONE_REGISTER(record->dst) = *value;
-                KESTRONE_ADVANCE(LoadFromEnvironment);
-            }
-        }
-    }
-    KESTRONE_PUBLISH();
-    KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::readNameAtSlot(*state, record);
+    Value value;
+    KESTRONE_READ_ENVIRONMENT(value, LoadFromEnvironmentRead)
+    KESTRONE_REGISTER(record->dst) = value;
     KESTRONE_ADVANCE(LoadFromEnvironment);
 }
 
@@ -942,6 +950,34 @@ KESTRONE_DEFINE_OPCODE(JumpIfNullish)
 
 KESTRONE_RELATION_JUMP_HANDLER(JumpIfNotRelation, false)
 KESTRONE_RELATION_JUMP_HANDLER(JumpIfRelation, true)
+
+// The same with the right operand a name of the scope chain (a loop's bound
+// kept by an enclosing function), read first.
+#define KESTRONE_RELATION_TO_ENVIRONMENT_HANDLER(Name, jumpWhenHolds)                                                \
+    KESTRONE_DEFINE_OPCODE(Name)                                                                                      \
+    {                                                                                                                 \
+        KESTRONE_LOCAL_RECORD(Name);                                                                                  \
+        Value right;                                                                                                  \
+        KESTRONE_READ_ENVIRONMENT(right, Name##Read)                                                                  \
+        const Value& left = KESTRONE_REGISTER(record->left);                                                          \
+        bool holds;                                                                                                   \
+        if (bothInt32(left, right)) {                                                                                 \
+            holds = record->orEqual ? left.asInt32() <= right.asInt32() : left.asInt32() < right.asInt32();          \
+        } else if (left.isNumber() && right.isNumber()) {                                                             \
+            holds = record->orEqual ? left.asNumber() <= right.asNumber() : left.asNumber() < right.asNumber();      \
+        } else {                                                                                                      \
+            KESTRONE_PUBLISH();                                                                                       \
+            holds = record->orEqual ? ByteCodeInterpreter::slowLessThanOrEqual(*state, left, right, false)           \
+                                    : ByteCodeInterpreter::slowLessThan(*state, left, right, false);                  \
+        }                                                                                                             \
+        if (holds == (jumpWhenHolds)) {                                                                               \
+            KESTRONE_JUMP_TO(reinterpret_cast<uint8_t*>(record->target));                                             \
+        }                                                                                                             \
+        KESTRONE_ADVANCE(Name);                                                                                       \
+    }
+
+KESTRONE_RELATION_TO_ENVIRONMENT_HANDLER(JumpIfNotRelationToEnvironment, false)
+KESTRONE_RELATION_TO_ENVIRONMENT_HANDLER(JumpIfRelationToEnvironment, true)
 
 KESTRONE_DEFINE_OPCODE(JumpOnEquality)
 {
@@ -1218,6 +1254,8 @@ KESTRONE_DEFINE_OPCODE(ThrowError)
 #undef KESTRONE_ARITHMETIC_BODY
 #undef KESTRONE_MULTIPLY_BODY
 #undef KESTRONE_READ_ELEMENT
+#undef KESTRONE_READ_ENVIRONMENT
+#undef KESTRONE_RELATION_TO_ENVIRONMENT_HANDLER
 #undef KESTRONE_ADVANCE
 #undef KESTRONE_REGISTER
 #undef KESTRONE_RECORD

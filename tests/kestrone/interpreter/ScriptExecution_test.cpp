@@ -6,7 +6,9 @@
 #include "bytecode/ByteCodeDisassembler.h"
 #include "codegen/Compiler.h"
 #include "interpreter/Script.h"
+#include "parser/CodeBlockTree.h"
 #include "parser/InterpretedCodeBlock.h"
+#include "runtime/ScriptFunctionObject.h"
 #include "runtime/builtins/BuiltinGlobalFunctions.h"
 
 #include <cmath>
@@ -171,6 +173,49 @@ TEST_F(ScriptExecution, ArithmeticOnAnElementReadsItAsAMemberReadDoes)
     };
     for (const Case& c : cases)
         EXPECT_EQ(run(prefix + c.source), c.expected) << c.source;
+}
+
+// `i < name` and `i <= name` deciding a jump, with the name a variable of an
+// enclosing function, read it in the jump record: the read's dead zone, a
+// bound a call changes, and the conversions and their order of `<`.
+TEST_F(ScriptExecution, RelationsWithAnEnclosingVariableReadItInTheJump)
+{
+    EXPECT_EQ(run("function outer() { var w = 3; return function count() { var c = 0;"
+                  " for (var i = 0; i < w; i++) c++; for (var j = 0; j <= w; j++) c++; return c } }"
+                  " var count = outer(); count()"),
+        "7");
+    GlobalObject* global = context.globalObject();
+    Value count = global->get(state, ObjectPropertyName(AtomicString(&context, "count", 5))).value(state, Value(global));
+    std::string code = disassembleByteCode(
+        static_cast<ScriptFunctionObject*>(count.asPointerValue())->codeBlock()->compiled->byteCodeBlock());
+    EXPECT_NE(code.find("JumpIfNotRelationToEnvironment"), std::string::npos) << code;
+    EXPECT_NE(code.find("JumpIfRelationToEnvironment"), std::string::npos) << code;
+    EXPECT_EQ(code.find("LoadFromEnvironment"), std::string::npos) << code;
+
+    static const Case cases[] = {
+        // The bound is read on every round.
+        { "(function () { var w = 5; function shrink() { w = 2 }"
+          " return (function () { var c = 0; for (var i = 0; i < w; i++) { c++; if (i == 0) shrink() } return c })() })()",
+          "2" },
+        // A let bound read before its declaration throws; after it, it is read.
+        { "(function () { function g(i) { return i < n ? 'y' : 'n' } var r; try { r = g(1) } catch (e) { r = e.name }"
+          " let n = 5; return r + g(1) + g(5) })()",
+          "ReferenceErroryn" },
+        { "(function () { var w = 2.5; return (function () { var r = ''; for (var i = 0; i <= w; i += 0.5) r += i; return r })() })()",
+          "00.511.522.5" },
+        { "(function () { var w = NaN, u; return (function () { var r = ''; for (var i = 0; i <= w; i++) r += i;"
+          " for (var j = 0; j < u; j++) r += j; return r + 'x' })() })()",
+          "x" },
+        { "(function () { var w = 'c'; return (function (a, b) { return (a < w ? 'T' : 'F') + (b <= w ? 'T' : 'F') + (b < w ? 'T' : 'F') })('b', 'c') })()",
+          "TTF" },
+        { "(function () { var w = 2n ** 64n; return (function (a) { return (a < w ? 1 : 0) + (a <= w ? 2 : 0) })(1e19) })()",
+          "3" },
+        // The left operand is converted first.
+        { "(function () { var log = ''; var w = { valueOf() { log += 'w'; return 2 } };"
+          " return (function (a) { return (a < w ? 'T' : 'F') + log })({ valueOf() { log += 'a'; return 1 } }) })()",
+          "Taw" },
+    };
+    expectAll(cases, std::size(cases));
 }
 
 TEST_F(ScriptExecution, GlobalsPersistAcrossScriptsOfOneRealm)
