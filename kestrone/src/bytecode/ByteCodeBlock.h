@@ -96,6 +96,11 @@ public:
         return appendBytes(&record, sizeof(Record), context, sourceIndex);
     }
     size_t appendBytes(const void* bytes, size_t size, ByteCodeGenerateContext* context, size_t sourceIndex);
+    // Drops the records from `position` on: the generator replaces the last
+    // record it appended by one that does its work and more. Their source
+    // positions stay listed; a record appended at `position` without a
+    // context takes the first one over.
+    void truncateCode(size_t position) { m_code.size = position; }
     template<typename Record>
     Record* recordAt(size_t position)
     {

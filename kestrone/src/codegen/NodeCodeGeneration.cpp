@@ -379,7 +379,9 @@ bool writesName(Node* later, Node* operand)
 
 // Both operands into their registers (taken before any code is emitted),
 // registers given back; the caller appends the record that reads them.
-void emitOperands(BinaryExpressionNode* node, ByteCodeGenerateContext& context, uint16_t& left, uint16_t& right)
+// `rightStart`, when given, is set to where the right operand's code starts.
+void emitOperands(BinaryExpressionNode* node, ByteCodeGenerateContext& context, uint16_t& left, uint16_t& right,
+    size_t* rightStart = nullptr)
 {
     bool allowed = NodeCodeGeneration::canUseDirectRegister(context, node->left, node->right);
     if (!allowed && context.hasFlag(ByteCodeGenerateContext::DirectRegisterAllowed)) {
@@ -393,6 +395,8 @@ void emitOperands(BinaryExpressionNode* node, ByteCodeGenerateContext& context, 
                                                              : NodeCodeGeneration::resultRegister(node->left, context);
         right = NodeCodeGeneration::resultRegister(node->right, context);
         NodeCodeGeneration::emitExpression(node->left, context, left);
+        if (rightStart)
+            *rightStart = context.byteCodeBlock->codeSize();
         NodeCodeGeneration::emitExpression(node->right, context, right);
         context.releaseRegister();
         context.releaseRegister();
@@ -402,9 +406,68 @@ void emitOperands(BinaryExpressionNode* node, ByteCodeGenerateContext& context, 
     left = NodeCodeGeneration::resultRegister(node->left, context);
     right = NodeCodeGeneration::resultRegister(node->right, context);
     NodeCodeGeneration::emitExpression(node->left, context, left);
+    if (rightStart)
+        *rightStart = context.byteCodeBlock->codeSize();
     NodeCodeGeneration::emitExpression(node->right, context, right);
     context.releaseRegister();
     context.releaseRegister();
+}
+
+// GetByValue's flags byte: keep the converted key; update the key register first.
+constexpr uint8_t getByValueKeepKey = 1;
+constexpr uint8_t getByValueIncrementKey = 2;
+constexpr uint8_t getByValueDecrementKey = 4;
+
+// The record that does `left op object[key]` in one step, for the
+// operators that have one.
+template<typename Operation>
+struct ElementOperation {
+    using Type = void;
+};
+template<>
+struct ElementOperation<Record::Add> {
+    using Type = Record::AddElement;
+};
+template<>
+struct ElementOperation<Record::Subtract> {
+    using Type = Record::SubtractElement;
+};
+template<>
+struct ElementOperation<Record::Multiply> {
+    using Type = Record::MultiplyElement;
+};
+
+// Whether the right operand is a plain computed member read, whose code
+// ends with its GetByValue (see emitMember).
+bool endsWithElementRead(Node* operand)
+{
+    if (operand->nodeType() != NodeType::MemberExpression)
+        return false;
+    auto* member = static_cast<MemberExpressionNode*>(operand);
+    return !member->nonComputed && !member->optional && !member->optionalChainEnd && !member->isPrivate
+        && member->object->nodeType() != NodeType::Super && !LiteralCodeGeneration::isSpecialMember(operand);
+}
+
+// `left op object[key]`: the element read just appended for the right
+// operand is replaced by one record that reads the element and does the
+// operation, so the element needs no register of its own (it is a
+// temporary: nothing reads it afterwards). The record keeps the read's
+// source position. Answers whether it did so.
+template<typename Fused>
+bool fuseElementRead(BinaryExpressionNode* node, ByteCodeGenerateContext& context, uint16_t left, uint16_t right,
+    uint16_t dst)
+{
+    ByteCodeBlock* block = context.byteCodeBlock;
+    if (!endsWithElementRead(node->right) || block->codeSize() < Record::GetByValue::size)
+        return false;
+    size_t position = block->codeSize() - Record::GetByValue::size;
+    Record::GetByValue read = *block->recordAt<Record::GetByValue>(position);
+    if (read.header != static_cast<uint64_t>(Opcode::GetByValue) || read.dst != right
+        || (read.keepKey & getByValueKeepKey))
+        return false;
+    block->truncateCode(position);
+    block->appendRecord(Fused(read.object, read.key, left, dst, read.keepKey), nullptr, SIZE_MAX);
+    return true;
 }
 
 template<typename Operation>
@@ -413,6 +476,10 @@ void emitOperator(BinaryExpressionNode* node, ByteCodeGenerateContext& context, 
     uint16_t left;
     uint16_t right;
     emitOperands(node, context, left, right);
+    if constexpr (!std::is_void<typename ElementOperation<Operation>::Type>::value) {
+        if (fuseElementRead<typename ElementOperation<Operation>::Type>(node, context, left, right, dst))
+            return;
+    }
     if constexpr (std::is_same<Operation, Record::LooseEquals>::value || std::is_same<Operation, Record::StrictEquals>::value
         || std::is_same<Operation, Record::TestIn>::value)
         append(context, Operation(left, right, dst, flag), node);
@@ -447,7 +514,28 @@ size_t emitConditionJump(BinaryExpressionNode* node, ByteCodeGenerateContext& co
 {
     uint16_t left;
     uint16_t right;
-    emitOperands(node, context, left, right);
+    size_t rightStart;
+    emitOperands(node, context, left, right, &rightStart);
+    // `left < name` and `left <= name` with the name read from the scope
+    // chain (its code is that one read): the read becomes part of the jump
+    // record, which keeps the read's source position.
+    ByteCodeBlock* block = context.byteCodeBlock;
+    if ((node->nodeType() == NodeType::BinaryExpressionLessThan
+            || node->nodeType() == NodeType::BinaryExpressionLessThanOrEqual)
+        && block->codeSize() - rightStart == Record::LoadFromEnvironment::size) {
+        Record::LoadFromEnvironment read = *block->recordAt<Record::LoadFromEnvironment>(rightStart);
+        if (read.header == static_cast<uint64_t>(Opcode::LoadFromEnvironment) && read.dst == right) {
+            uint8_t orEqual = node->nodeType() == NodeType::BinaryExpressionLessThanOrEqual;
+            block->truncateCode(rightStart);
+            if (jumpWhenTrue)
+                return block->appendRecord(
+                    Record::JumpIfRelationToEnvironment(SIZE_MAX, left, read.depth, read.slot, orEqual, read.name),
+                    nullptr, SIZE_MAX);
+            return block->appendRecord(
+                Record::JumpIfNotRelationToEnvironment(SIZE_MAX, left, read.depth, read.slot, orEqual, read.name),
+                nullptr, SIZE_MAX);
+        }
+    }
     // JumpOnEquality jumps when equality differs from its last field.
     uint8_t equalJumpWhen = jumpWhenTrue ? 0 : 1;
     uint8_t unequalJumpWhen = jumpWhenTrue ? 1 : 0;
@@ -633,11 +721,6 @@ struct MemberOperands {
     // flags) instead of an update record of its own.
     uint8_t keyUpdate = 0;
 };
-
-// GetByValue's flags byte: keep the converted key; update the key register first.
-constexpr uint8_t getByValueKeepKey = 1;
-constexpr uint8_t getByValueIncrementKey = 2;
-constexpr uint8_t getByValueDecrementKey = 4;
 
 // `directObject`, `directKey`: object and key may be variable slots
 // themselves (see resultRegister) when the instructions that use them never

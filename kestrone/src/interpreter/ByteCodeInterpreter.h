@@ -232,6 +232,8 @@ public:
     // while the binding at that place still has that name; otherwise it
     // takes the by-name path and remembers the place again.
     static Value readNameAtSlot(ExecutionState& state, Record::LoadFromEnvironment* record);
+    // The same for a record that keeps the place in other fields.
+    static Value readNameAtPlace(ExecutionState& state, String* name, uint16_t& depth, uint16_t& slot);
     static void writeNameAtSlot(ExecutionState& state, Record::StoreToEnvironment* record, const Value& value);
     static void writeNameAtDepth(ExecutionState& state, const Value& depth, String* name, const Value& value);
     [[noreturn]] static void throwConstantAssignment(ExecutionState& state, String* name);

@@ -57,12 +57,9 @@
 
 // Sum, difference and product of two operands: int32 results while they fit,
 // doubles (never narrowed) otherwise; other operand kinds take the routine.
-#define KESTRONE_ARITHMETIC_HANDLER(Name, overflowBuiltin, doubleOperator, slowRoutine)                              \
-    KESTRONE_DEFINE_OPCODE(Name)                                                                                      \
+// The body stores into the record's dst and goes on; `right` may be a local.
+#define KESTRONE_ARITHMETIC_BODY(Name, Operation, overflowBuiltin, doubleOperator, slowRoutine, left, right)          \
     {                                                                                                                 \
-        KESTRONE_LOCAL_RECORD(Name);                                                                                  \
-        const Value& left = KESTRONE_REGISTER(record->left);                                                          \
-        const Value& right = KESTRONE_REGISTER(record->right);                                                        \
         Value result;                                                                                                 \
         int32_t exact;                                                                                                \
         if (left.isInt32() && right.isInt32()) {                                                                      \
@@ -71,13 +68,50 @@
             else                                                                                                      \
                 result = Value::fromDoubleUnnarrowed(                                                                 \
                     static_cast<double>(left.asInt32()) doubleOperator static_cast<double>(right.asInt32()));         \
-        } else if (combineIfBothDoubles<DoubleOperation::Name>(left, right, KESTRONE_REGISTER(record->dst))) {        \
+        } else if (combineIfBothDoubles<DoubleOperation::Operation>(left, right, KESTRONE_REGISTER(record->dst))) {   \
             KESTRONE_ADVANCE(Name);                                                                                   \
         } else if (left.isNumber() && right.isNumber()) {                                                             \
             result = Value::fromDoubleUnnarrowed(left.asNumber() doubleOperator right.asNumber());                   \
         } else {                                                                                                      \
             KESTRONE_PUBLISH();                                                                                       \
             result = ByteCodeInterpreter::slowRoutine(*state, left, right);                                           \
+        }                                                                                                             \
+        KESTRONE_REGISTER(record->dst) = result;                                                                      \
+        KESTRONE_ADVANCE(Name);                                                                                       \
+    }
+
+#define KESTRONE_ARITHMETIC_HANDLER(Name, overflowBuiltin, doubleOperator, slowRoutine)                              \
+    KESTRONE_DEFINE_OPCODE(Name)                                                                                      \
+    {                                                                                                                 \
+        KESTRONE_LOCAL_RECORD(Name);                                                                                  \
+        const Value& left = KESTRONE_REGISTER(record->left);                                                          \
+        const Value& right = KESTRONE_REGISTER(record->right);                                                        \
+        KESTRONE_ARITHMETIC_BODY(Name, Name, overflowBuiltin, doubleOperator, slowRoutine, left, right)               \
+    }
+
+// A product: as the sum, but an int32 zero times a negative int32 is -0.
+#define KESTRONE_MULTIPLY_BODY(Name, left, right)                                                                     \
+    {                                                                                                                 \
+        Value result;                                                                                                 \
+        int32_t product;                                                                                              \
+        if (left.isInt32() && right.isInt32()) {                                                                      \
+            int32_t a = left.asInt32();                                                                               \
+            int32_t b = right.asInt32();                                                                              \
+            if (!a || !b) {                                                                                           \
+                /* 0 times a negative number is -0, which only a double holds. */                                     \
+                result = (a < 0 || b < 0) ? Value::fromDoubleUnnarrowed(-0.0) : Value(0);                             \
+            } else if (!__builtin_mul_overflow(a, b, &product)) {                                                     \
+                result = Value(product);                                                                              \
+            } else {                                                                                                  \
+                result = Value::fromDoubleUnnarrowed(static_cast<double>(a) * static_cast<double>(b));                \
+            }                                                                                                         \
+        } else if (combineIfBothDoubles<DoubleOperation::Multiply>(left, right, KESTRONE_REGISTER(record->dst))) {    \
+            KESTRONE_ADVANCE(Name);                                                                                   \
+        } else if (left.isNumber() && right.isNumber()) {                                                             \
+            result = Value::fromDoubleUnnarrowed(left.asNumber() * right.asNumber());                                \
+        } else {                                                                                                      \
+            KESTRONE_PUBLISH();                                                                                       \
+            result = ByteCodeInterpreter::slowMultiply(*state, left, right);                                          \
         }                                                                                                             \
         KESTRONE_REGISTER(record->dst) = result;                                                                      \
         KESTRONE_ADVANCE(Name);                                                                                       \
@@ -160,29 +194,7 @@ KESTRONE_DEFINE_OPCODE(Multiply)
     KESTRONE_LOCAL_RECORD(Multiply);
     const Value& left = KESTRONE_REGISTER(record->left);
     const Value& right = KESTRONE_REGISTER(record->right);
-    Value result;
-    int32_t product;
-    if (left.isInt32() && right.isInt32()) {
-        int32_t a = left.asInt32();
-        int32_t b = right.asInt32();
-        if (!a || !b) {
-            // 0 times a negative number is -0, which only a double holds.
-            result = (a < 0 || b < 0) ? Value::fromDoubleUnnarrowed(-0.0) : Value(0);
-        } else if (!__builtin_mul_overflow(a, b, &product)) {
-            result = Value(product);
-        } else {
-            result = Value::fromDoubleUnnarrowed(static_cast<double>(a) * static_cast<double>(b));
-        }
-    } else if (combineIfBothDoubles<DoubleOperation::Multiply>(left, right, KESTRONE_REGISTER(record->dst))) {
-        KESTRONE_ADVANCE(Multiply);
-    } else if (left.isNumber() && right.isNumber()) {
-        result = Value::fromDoubleUnnarrowed(left.asNumber() * right.asNumber());
-    } else {
-        KESTRONE_PUBLISH();
-        result = ByteCodeInterpreter::slowMultiply(*state, left, right);
-    }
-    KESTRONE_REGISTER(record->dst) = result;
-    KESTRONE_ADVANCE(Multiply);
+    KESTRONE_MULTIPLY_BODY(Multiply, left, right)
 }
 
 KESTRONE_DEFINE_OPCODE(Divide)
@@ -454,64 +466,97 @@ KESTRONE_DEFINE_OPCODE(NewObject)
     KESTRONE_ADVANCE(NewObject);
 }
 
+// Reads object[key] of the running record (GetByValue, or a record that
+// combines the element with a value) into `element`, then goes on at the
+// label `read`. The key is read once and kept in a local (a machine
+// register) through the fast paths: no store on the way (the ++/-- key's
+// write-back is the only one) makes the compiler read it again, and its
+// address is never taken (the slow routines read the register file instead).
+#define KESTRONE_READ_ELEMENT(element, read)                                                                          \
+    Value key = KESTRONE_REGISTER(record->key);                                                                       \
+    /* flags 2 and 4: a key `++slot` or `--slot` is updated here first. */                                            \
+    if (record->keepKey & 6) {                                                                                        \
+        bool increment = record->keepKey & 2;                                                                         \
+        if (key.isInt32() && key.asInt32() < INT32_MAX && key.asInt32() > -INT32_MAX) {                               \
+            key = Value(key.asInt32() + (increment ? 1 : -1));                                                        \
+        } else {                                                                                                      \
+            KESTRONE_PUBLISH();                                                                                       \
+            const Value& old = KESTRONE_REGISTER(record->key);                                                        \
+            key = increment ? ByteCodeInterpreter::slowIncrement(*state, old)                                         \
+                            : ByteCodeInterpreter::slowDecrement(*state, old);                                        \
+        }                                                                                                             \
+        KESTRONE_REGISTER(record->key) = key;                                                                         \
+    }                                                                                                                 \
+    {                                                                                                                 \
+        /* A filled element of a fast-mode array is read directly; an int32 */                                        \
+        /* key (a negative one is past every fast vector) goes first. */                                              \
+        Value base = KESTRONE_REGISTER(record->object);                                                               \
+        if (__builtin_expect(                                                                                         \
+                key.isInt32() && base.isPointerValue() && ArrayObject::isArrayObject(base.asPointerValue()), 1)) {    \
+            element = static_cast<ArrayObject*>(base.asPointerValue())                                                \
+                          ->fastElementAt(static_cast<uint32_t>(key.asInt32()));                                      \
+            if (__builtin_expect(!element.isEmpty(), 1))                                                              \
+                goto read;                                                                                            \
+        } else if (key.isInt32() && base.isPointerValue()) {                                                          \
+            /* An element of a typed array of a number kind, below its length. */                                     \
+            int kind = TypedArrayObject::numberKindOf(base.asPointerValue());                                         \
+            if (kind >= 0                                                                                             \
+                && TypedArrayObject::readNumberElement(                                                               \
+                    base.asPointerValue(), kind, static_cast<uint32_t>(key.asInt32()), element))                      \
+                goto read;                                                                                            \
+        }                                                                                                             \
+        int64_t index = ArrayObject::indexOfKeyValue(key);                                                            \
+        if (index >= 0 && base.isPointerValue() && ArrayObject::isArrayObject(base.asPointerValue())) {               \
+            element = static_cast<ArrayObject*>(base.asPointerValue())->fastElementAt(static_cast<uint64_t>(index));  \
+            if (!element.isEmpty())                                                                                   \
+                goto read;                                                                                            \
+        }                                                                                                             \
+    }                                                                                                                 \
+    KESTRONE_PUBLISH();                                                                                               \
+    if ((record->keepKey & 1) && KESTRONE_REGISTER(record->key).isObject())                                           \
+        KESTRONE_REGISTER(record->key) = ByteCodeInterpreter::toPropertyKeyForMember(                                 \
+            *state, KESTRONE_REGISTER(record->object), KESTRONE_REGISTER(record->key));                               \
+    element = ByteCodeInterpreter::getByValueSlow(                                                                    \
+        *state, KESTRONE_REGISTER(record->object), KESTRONE_REGISTER(record->key));                                   \
+    read:
+
 KESTRONE_DEFINE_OPCODE(GetByValue)
 {
     KESTRONE_LOCAL_RECORD(GetByValue);
-    // The key is read once and kept in a local (a machine register) through
-    // the fast paths: no store on the way (the ++/-- key's write-back is
-    // the only one) makes the compiler read it again, and its address is
-    // never taken (the slow routines read the register file instead).
-    Value key = KESTRONE_REGISTER(record->key);
-    // flags 2 and 4: a key `++slot` or `--slot` is updated here first.
-    if (record->keepKey & 6) {
-        bool increment = record->keepKey & 2;
-        if (key.isInt32() && key.asInt32() < INT32_MAX && key.asInt32() > -INT32_MAX) {
-            key = Value(key.asInt32() + (increment ? 1 : -1));
-        } else {
-            KESTRONE_PUBLISH();
-            const Value& old = KESTRONE_REGISTER(record->key);
-            key = increment ? ByteCodeInterpreter::slowIncrement(*state, old) : ByteCodeInterpreter::slowDecrement(*state, old);
-        }
-        KESTRONE_REGISTER(record->key) = key;
-    }
-    {
-        // A filled element of a fast-mode array is read directly; an int32
-        // key (a negative one is past every fast vector) goes first.
-        Value base = KESTRONE_REGISTER(record->object);
-        if (__builtin_expect(key.isInt32() && base.isPointerValue() && ArrayObject::isArrayObject(base.asPointerValue()), 1)) {
-            Value element = static_cast<ArrayObject*>(base.asPointerValue())
-                                ->fastElementAt(static_cast<uint32_t>(key.asInt32()));
-            if (__builtin_expect(!element.isEmpty(), 1)) {
-                KESTRONE_REGISTER(record->dst) = element;
-                KESTRONE_ADVANCE(GetByValue);
-            }
-        } else if (key.isInt32() && base.isPointerValue()) {
-            // An element of a typed array of a number kind, below its length.
-            int kind = TypedArrayObject::numberKindOf(base.asPointerValue());
-            Value element;
-            if (kind >= 0
-                && TypedArrayObject::readNumberElement(
-                    base.asPointerValue(), kind, static_cast<uint32_t>(key.asInt32()), element)) {
-                KESTRONE_REGISTER(record->dst) = element;
-                KESTRONE_ADVANCE(GetByValue);
-            }
-        }
-        int64_t index = ArrayObject::indexOfKeyValue(key);
-        if (index >= 0 && base.isPointerValue() && ArrayObject::isArrayObject(base.asPointerValue())) {
-            Value element = static_cast<ArrayObject*>(base.asPointerValue())->fastElementAt(static_cast<uint64_t>(index));
-            if (!element.isEmpty()) {
-                KESTRONE_REGISTER(record->dst) = element;
-                KESTRONE_ADVANCE(GetByValue);
-            }
-        }
-    }
-    KESTRONE_PUBLISH();
-    if ((record->keepKey & 1) && KESTRONE_REGISTER(record->key).isObject())
-        KESTRONE_REGISTER(record->key) = ByteCodeInterpreter::toPropertyKeyForMember(
-            *state, KESTRONE_REGISTER(record->object), KESTRONE_REGISTER(record->key));
-    KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::getByValueSlow(
-        *state, KESTRONE_REGISTER(record->object), KESTRONE_REGISTER(record->key));
+    Value element;
+    KESTRONE_READ_ELEMENT(element, GetByValueRead)
+    KESTRONE_REGISTER(record->dst) = element;
     KESTRONE_ADVANCE(GetByValue);
+}
+
+// `left op object[key]`: the element read as GetByValue reads it (the
+// generator never sets the keep-key flag here), then the arithmetic of Add,
+// Subtract or Multiply with the element as the right operand.
+KESTRONE_DEFINE_OPCODE(AddElement)
+{
+    KESTRONE_LOCAL_RECORD(AddElement);
+    Value element;
+    KESTRONE_READ_ELEMENT(element, AddElementRead)
+    const Value& left = KESTRONE_REGISTER(record->left);
+    KESTRONE_ARITHMETIC_BODY(AddElement, Add, __builtin_add_overflow, +, slowAdd, left, element)
+}
+
+KESTRONE_DEFINE_OPCODE(SubtractElement)
+{
+    KESTRONE_LOCAL_RECORD(SubtractElement);
+    Value element;
+    KESTRONE_READ_ELEMENT(element, SubtractElementRead)
+    const Value& left = KESTRONE_REGISTER(record->left);
+    KESTRONE_ARITHMETIC_BODY(SubtractElement, Subtract, __builtin_sub_overflow, -, slowSubtract, left, element)
+}
+
+KESTRONE_DEFINE_OPCODE(MultiplyElement)
+{
+    KESTRONE_LOCAL_RECORD(MultiplyElement);
+    Value element;
+    KESTRONE_READ_ELEMENT(element, MultiplyElementRead)
+    const Value& left = KESTRONE_REGISTER(record->left);
+    KESTRONE_MULTIPLY_BODY(MultiplyElement, left, element)
 }
 
 KESTRONE_DEFINE_OPCODE(SetByValue)
@@ -710,25 +755,33 @@ KESTRONE_DEFINE_OPCODE(StoreIdentifier)
 // Names of closures in code without eval or with: read and written at the
 // binding place the record remembers.
 
+// Reads the name at the place the running record remembers (depth, slot)
+// into `value`, then goes on at the label `read`: a place in a declarative
+// record of the running chain is read here; anything else (first run: the
+// depth 0xFFFF walks off the chain's end; a changed record) takes the routine.
+#define KESTRONE_READ_ENVIRONMENT(value, read)                                                                        \
+    {                                                                                                                 \
+        LexicalEnvironment* environment = state->lexicalEnvironment();                                                \
+        for (uint16_t step = record->depth; step && environment; step--)                                              \
+            environment = environment->outer();                                                                       \
+        if (environment && environment->record()->isDeclarativeRecord()) {                                           \
+            if (Value* place = static_cast<DeclarativeEnvironmentRecord*>(environment->record())                     \
+                                   ->initializedValueAt(record->slot, record->name)) {                                \
+                value = *place;                                                                                       \
+                goto read;                                                                                            \
+            }                                                                                                         \
+        }                                                                                                             \
+    }                                                                                                                 \
+    KESTRONE_PUBLISH();                                                                                               \
+    value = ByteCodeInterpreter::readNameAtPlace(*state, record->name, record->depth, record->slot);                  \
+    read:
+
 KESTRONE_DEFINE_OPCODE(LoadFromEnvironment)
 {
     KESTRONE_LOCAL_RECORD(LoadFromEnvironment);
-    // A remembered place in a declarative record of the running chain is
-    // read here; anything else (first run, a changed record) takes the routine.
-    if (record->depth != 0xFFFF) {
-        LexicalEnvironment* environment = state->lexicalEnvironment();
-        for (uint16_t step = record->depth; step && environment; step--)
-            environment = environment->outer();
-        if (environment && environment->record()->isDeclarativeRecord()) {
-            if (Value* value = static_cast<DeclarativeEnvironmentRecord*>(environment->record())
-                                   ->initializedValueAt(record->slot, record->name)) {
-                KESTRONE_REGISTER(record->dst) = *value;
-                KESTRONE_ADVANCE(LoadFromEnvironment);
-            }
-        }
-    }
-    KESTRONE_PUBLISH();
-    KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::readNameAtSlot(*state, record);
+    Value value;
+    KESTRONE_READ_ENVIRONMENT(value, LoadFromEnvironmentRead)
+    KESTRONE_REGISTER(record->dst) = value;
     KESTRONE_ADVANCE(LoadFromEnvironment);
 }
 
@@ -897,6 +950,34 @@ KESTRONE_DEFINE_OPCODE(JumpIfNullish)
 
 KESTRONE_RELATION_JUMP_HANDLER(JumpIfNotRelation, false)
 KESTRONE_RELATION_JUMP_HANDLER(JumpIfRelation, true)
+
+// The same with the right operand a name of the scope chain (a loop's bound
+// kept by an enclosing function), read first.
+#define KESTRONE_RELATION_TO_ENVIRONMENT_HANDLER(Name, jumpWhenHolds)                                                \
+    KESTRONE_DEFINE_OPCODE(Name)                                                                                      \
+    {                                                                                                                 \
+        KESTRONE_LOCAL_RECORD(Name);                                                                                  \
+        Value right;                                                                                                  \
+        KESTRONE_READ_ENVIRONMENT(right, Name##Read)                                                                  \
+        const Value& left = KESTRONE_REGISTER(record->left);                                                          \
+        bool holds;                                                                                                   \
+        if (bothInt32(left, right)) {                                                                                 \
+            holds = record->orEqual ? left.asInt32() <= right.asInt32() : left.asInt32() < right.asInt32();          \
+        } else if (left.isNumber() && right.isNumber()) {                                                             \
+            holds = record->orEqual ? left.asNumber() <= right.asNumber() : left.asNumber() < right.asNumber();      \
+        } else {                                                                                                      \
+            KESTRONE_PUBLISH();                                                                                       \
+            holds = record->orEqual ? ByteCodeInterpreter::slowLessThanOrEqual(*state, left, right, false)           \
+                                    : ByteCodeInterpreter::slowLessThan(*state, left, right, false);                  \
+        }                                                                                                             \
+        if (holds == (jumpWhenHolds)) {                                                                               \
+            KESTRONE_JUMP_TO(reinterpret_cast<uint8_t*>(record->target));                                             \
+        }                                                                                                             \
+        KESTRONE_ADVANCE(Name);                                                                                       \
+    }
+
+KESTRONE_RELATION_TO_ENVIRONMENT_HANDLER(JumpIfNotRelationToEnvironment, false)
+KESTRONE_RELATION_TO_ENVIRONMENT_HANDLER(JumpIfRelationToEnvironment, true)
 
 KESTRONE_DEFINE_OPCODE(JumpOnEquality)
 {
@@ -1170,6 +1251,11 @@ KESTRONE_DEFINE_OPCODE(ThrowError)
 #undef KESTRONE_BITWISE_HANDLER
 #undef KESTRONE_RELATION_HANDLER
 #undef KESTRONE_ARITHMETIC_HANDLER
+#undef KESTRONE_ARITHMETIC_BODY
+#undef KESTRONE_MULTIPLY_BODY
+#undef KESTRONE_READ_ELEMENT
+#undef KESTRONE_READ_ENVIRONMENT
+#undef KESTRONE_RELATION_TO_ENVIRONMENT_HANDLER
 #undef KESTRONE_ADVANCE
 #undef KESTRONE_REGISTER
 #undef KESTRONE_RECORD

@@ -129,14 +129,19 @@ void rememberBindingPlace(ExecutionState& state, String* name, uint16_t& depthFi
 
 Value ByteCodeInterpreter::readNameAtSlot(ExecutionState& state, Record::LoadFromEnvironment* record)
 {
-    if (record->depth != noBindingPlace) {
-        if (DeclarativeEnvironmentRecord* holder = recordAtDepth(state, record->depth)) {
-            if (Value* value = holder->initializedValueAt(record->slot, record->name))
+    return readNameAtPlace(state, record->name, record->depth, record->slot);
+}
+
+Value ByteCodeInterpreter::readNameAtPlace(ExecutionState& state, String* name, uint16_t& depth, uint16_t& slot)
+{
+    if (depth != noBindingPlace) {
+        if (DeclarativeEnvironmentRecord* holder = recordAtDepth(state, depth)) {
+            if (Value* value = holder->initializedValueAt(slot, name))
                 return *value;
         }
     }
-    rememberBindingPlace(state, record->name, record->depth, record->slot);
-    return readNameSlow(state, record->name, true);
+    rememberBindingPlace(state, name, depth, slot);
+    return readNameSlow(state, name, true);
 }
 
 void ByteCodeInterpreter::writeNameAtSlot(ExecutionState& state, Record::StoreToEnvironment* record, const Value& value)

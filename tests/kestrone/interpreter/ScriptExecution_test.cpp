@@ -6,7 +6,9 @@
 #include "bytecode/ByteCodeDisassembler.h"
 #include "codegen/Compiler.h"
 #include "interpreter/Script.h"
+#include "parser/CodeBlockTree.h"
 #include "parser/InterpretedCodeBlock.h"
+#include "runtime/ScriptFunctionObject.h"
 #include "runtime/builtins/BuiltinGlobalFunctions.h"
 
 #include <cmath>
@@ -118,6 +120,102 @@ TEST_F(ScriptExecution, SumsDifferencesAndProductsOfEveryOperandKind)
     };
     for (const Case& c : cases)
         EXPECT_EQ(run(prefix + c.source), c.expected) << c.source;
+}
+
+// `a + x[k]`, `a - x[k]` and `a * x[k]` read the element and combine it in
+// one record: every kind of base and key the element read takes, the key
+// updates it does first, and the operand kinds and order of the arithmetic
+// must come out as a read into a register followed by the operation would.
+TEST_F(ScriptExecution, ArithmeticOnAnElementReadsItAsAMemberReadDoes)
+{
+    std::string code = dump("var a = 2, x = [1.5], k = 0; a + x[k]; a - x[k]; a * x[k]; x[k] + a; a / x[k]");
+    EXPECT_NE(code.find("AddElement"), std::string::npos) << code;
+    EXPECT_NE(code.find("SubtractElement"), std::string::npos) << code;
+    EXPECT_NE(code.find("MultiplyElement"), std::string::npos) << code;
+    // A read on the left, and operators without a combined form, stay apart.
+    EXPECT_NE(code.find("GetByValue"), std::string::npos) << code;
+    EXPECT_NE(code.find("Divide"), std::string::npos) << code;
+
+    const std::string prefix = "function s(v) { return v === 0 && 1 / v < 0 ? '-0' : String(v) }"
+                               " function f(a, x, k) { return s(a + x[k]) + ' ' + s(a - x[k]) + ' ' + s(a * x[k]) } ";
+    static const Case cases[] = {
+        { "f(1.5, [2.25], 0)", "3.75 -0.75 3.375" },
+        { "f(2147483647, [1], 0)", "2147483648 2147483646 2147483647" },
+        { "f(0, [-5], 0)", "-5 5 -0" },
+        { "f(Infinity, [Infinity], 0)", "Infinity NaN Infinity" },
+        { "f(2, [1.5], '0')", "3.5 0.5 3" },
+        { "f(1, [5], { toString() { return '0' } })", "6 -4 5" },
+        { "f(1, [, 2], 0)", "NaN NaN NaN" },
+        { "f(1, [1], 5)", "NaN NaN NaN" },
+        { "f(1, [1], -1)", "NaN NaN NaN" },
+        { "f(1, { 0: 3 }, 0)", "4 -2 3" },
+        { "f(1, Object.defineProperty([], 0, { get() { return 7 } }), 0)", "8 -6 7" },
+        { "f(1, new Float64Array([0.5]), 0)", "1.5 0.5 0.5" },
+        { "f(1, new Int8Array([-3]), 0)", "-2 4 -3" },
+        { "f('a', ['b'], 0)", "ab NaN NaN" },
+        { "f(1, 'xy', 1)", "1y NaN NaN" },
+        { "f(1n, [2n], 0)", "3 -1 2" },
+        { "f(1n, [2], 0)", "TypeError: Cannot mix BigInt and other types, use explicit conversions" },
+        { "f(1, undefined, 0)", "TypeError: cannot convert undefined into object" },
+        // The key `++i` / `--i` is updated by the read, past int32 too.
+        { "function g(x) { var i = 0, j = 3; var r = 0.5 + x[++i]; r = r - x[--j]; r = r * x[++i];"
+          " return r + ',' + i + ',' + j } g([1, 2, 4, 8])",
+          "-6,2,2" },
+        { "function g(o) { var i = 2147483647, j = -2147483647; var r = 1 + o[++i]; r = r - o[--j];"
+          " return r + ',' + i + ',' + j } g({ 2147483648: 5, '-2147483648': 1 })",
+          "5,2147483648,-2147483648" },
+        // The left operand is the value from before the key's update.
+        { "function h(x) { var i = 0; return (i + x[++i]) + ',' + (i * x[++i]) + ',' + i } h([5, 6, 7])", "6,7,2" },
+        // The element is read before the left operand is converted.
+        { "var log = ''; var l = { valueOf() { log += 'v'; return 1 } };"
+          " var e = Object.defineProperty([], 0, { get() { log += 'g'; return 2 } }); (l + e[0]) + log",
+          "3gv" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(run(prefix + c.source), c.expected) << c.source;
+}
+
+// `i < name` and `i <= name` deciding a jump, with the name a variable of an
+// enclosing function, read it in the jump record: the read's dead zone, a
+// bound a call changes, and the conversions and their order of `<`.
+TEST_F(ScriptExecution, RelationsWithAnEnclosingVariableReadItInTheJump)
+{
+    EXPECT_EQ(run("function outer() { var w = 3; return function count() { var c = 0;"
+                  " for (var i = 0; i < w; i++) c++; for (var j = 0; j <= w; j++) c++; return c } }"
+                  " var count = outer(); count()"),
+        "7");
+    GlobalObject* global = context.globalObject();
+    Value count = global->get(state, ObjectPropertyName(AtomicString(&context, "count", 5))).value(state, Value(global));
+    std::string code = disassembleByteCode(
+        static_cast<ScriptFunctionObject*>(count.asPointerValue())->codeBlock()->compiled->byteCodeBlock());
+    EXPECT_NE(code.find("JumpIfNotRelationToEnvironment"), std::string::npos) << code;
+    EXPECT_NE(code.find("JumpIfRelationToEnvironment"), std::string::npos) << code;
+    EXPECT_EQ(code.find("LoadFromEnvironment"), std::string::npos) << code;
+
+    static const Case cases[] = {
+        // The bound is read on every round.
+        { "(function () { var w = 5; function shrink() { w = 2 }"
+          " return (function () { var c = 0; for (var i = 0; i < w; i++) { c++; if (i == 0) shrink() } return c })() })()",
+          "2" },
+        // A let bound read before its declaration throws; after it, it is read.
+        { "(function () { function g(i) { return i < n ? 'y' : 'n' } var r; try { r = g(1) } catch (e) { r = e.name }"
+          " let n = 5; return r + g(1) + g(5) })()",
+          "ReferenceErroryn" },
+        { "(function () { var w = 2.5; return (function () { var r = ''; for (var i = 0; i <= w; i += 0.5) r += i; return r })() })()",
+          "00.511.522.5" },
+        { "(function () { var w = NaN, u; return (function () { var r = ''; for (var i = 0; i <= w; i++) r += i;"
+          " for (var j = 0; j < u; j++) r += j; return r + 'x' })() })()",
+          "x" },
+        { "(function () { var w = 'c'; return (function (a, b) { return (a < w ? 'T' : 'F') + (b <= w ? 'T' : 'F') + (b < w ? 'T' : 'F') })('b', 'c') })()",
+          "TTF" },
+        { "(function () { var w = 2n ** 64n; return (function (a) { return (a < w ? 1 : 0) + (a <= w ? 2 : 0) })(1e19) })()",
+          "3" },
+        // The left operand is converted first.
+        { "(function () { var log = ''; var w = { valueOf() { log += 'w'; return 2 } };"
+          " return (function (a) { return (a < w ? 'T' : 'F') + log })({ valueOf() { log += 'a'; return 1 } }) })()",
+          "Taw" },
+    };
+    expectAll(cases, std::size(cases));
 }
 
 TEST_F(ScriptExecution, GlobalsPersistAcrossScriptsOfOneRealm)
