@@ -923,29 +923,34 @@ KESTRONE_DEFINE_OPCODE(JumpIfNullish)
     KESTRONE_ADVANCE(JumpIfNullish);
 }
 
+// Whether left < right (or <=) holds, swapped telling the slow path which
+// operand the program wrote first, decides the record's jump.
+#define KESTRONE_JUMP_ON_RELATION(Name, left, right, swapped, jumpWhenHolds)                                          \
+    bool holds;                                                                                                       \
+    if (bothInt32(left, right)) {                                                                                     \
+        holds = record->orEqual ? left.asInt32() <= right.asInt32() : left.asInt32() < right.asInt32();               \
+    } else if (left.isNumber() && right.isNumber()) {                                                                 \
+        holds = record->orEqual ? left.asNumber() <= right.asNumber() : left.asNumber() < right.asNumber();           \
+    } else {                                                                                                          \
+        KESTRONE_PUBLISH();                                                                                           \
+        holds = record->orEqual ? ByteCodeInterpreter::slowLessThanOrEqual(*state, left, right, swapped)              \
+                                : ByteCodeInterpreter::slowLessThan(*state, left, right, swapped);                    \
+    }                                                                                                                 \
+    if (holds == (jumpWhenHolds)) {                                                                                   \
+        KESTRONE_JUMP_TO(reinterpret_cast<uint8_t*>(record->target));                                                 \
+    }                                                                                                                 \
+    KESTRONE_ADVANCE(Name);
+
 // `left < right` (or `<=`) decides a jump: JumpIfNotRelation jumps when the
 // relation does not hold (a loop's or an if's exit), JumpIfRelation when it
 // holds (the test at the bottom of a loop jumps back to the body).
-#define KESTRONE_RELATION_JUMP_HANDLER(Name, jumpWhenHolds)                                                          \
+#define KESTRONE_RELATION_JUMP_HANDLER(Name, jumpWhenHolds)                                                           \
     KESTRONE_DEFINE_OPCODE(Name)                                                                                      \
     {                                                                                                                 \
         KESTRONE_LOCAL_RECORD(Name);                                                                                  \
         const Value& left = KESTRONE_REGISTER(record->left);                                                          \
         const Value& right = KESTRONE_REGISTER(record->right);                                                        \
-        bool holds;                                                                                                   \
-        if (bothInt32(left, right)) {                                                                                 \
-            holds = record->orEqual ? left.asInt32() <= right.asInt32() : left.asInt32() < right.asInt32();          \
-        } else if (left.isNumber() && right.isNumber()) {                                                             \
-            holds = record->orEqual ? left.asNumber() <= right.asNumber() : left.asNumber() < right.asNumber();      \
-        } else {                                                                                                      \
-            KESTRONE_PUBLISH();                                                                                       \
-            holds = record->orEqual ? ByteCodeInterpreter::slowLessThanOrEqual(*state, left, right, record->swapped)  \
-                                    : ByteCodeInterpreter::slowLessThan(*state, left, right, record->swapped);        \
-        }                                                                                                             \
-        if (holds == (jumpWhenHolds)) {                                                                               \
-            KESTRONE_JUMP_TO(reinterpret_cast<uint8_t*>(record->target));                                             \
-        }                                                                                                             \
-        KESTRONE_ADVANCE(Name);                                                                                       \
+        KESTRONE_JUMP_ON_RELATION(Name, left, right, record->swapped, jumpWhenHolds)                                  \
     }
 
 KESTRONE_RELATION_JUMP_HANDLER(JumpIfNotRelation, false)
@@ -953,27 +958,14 @@ KESTRONE_RELATION_JUMP_HANDLER(JumpIfRelation, true)
 
 // The same with the right operand a name of the scope chain (a loop's bound
 // kept by an enclosing function), read first.
-#define KESTRONE_RELATION_TO_ENVIRONMENT_HANDLER(Name, jumpWhenHolds)                                                \
+#define KESTRONE_RELATION_TO_ENVIRONMENT_HANDLER(Name, jumpWhenHolds)                                                 \
     KESTRONE_DEFINE_OPCODE(Name)                                                                                      \
     {                                                                                                                 \
         KESTRONE_LOCAL_RECORD(Name);                                                                                  \
         Value right;                                                                                                  \
         KESTRONE_READ_ENVIRONMENT(right, Name##Read)                                                                  \
         const Value& left = KESTRONE_REGISTER(record->left);                                                          \
-        bool holds;                                                                                                   \
-        if (bothInt32(left, right)) {                                                                                 \
-            holds = record->orEqual ? left.asInt32() <= right.asInt32() : left.asInt32() < right.asInt32();          \
-        } else if (left.isNumber() && right.isNumber()) {                                                             \
-            holds = record->orEqual ? left.asNumber() <= right.asNumber() : left.asNumber() < right.asNumber();      \
-        } else {                                                                                                      \
-            KESTRONE_PUBLISH();                                                                                       \
-            holds = record->orEqual ? ByteCodeInterpreter::slowLessThanOrEqual(*state, left, right, false)           \
-                                    : ByteCodeInterpreter::slowLessThan(*state, left, right, false);                  \
-        }                                                                                                             \
-        if (holds == (jumpWhenHolds)) {                                                                               \
-            KESTRONE_JUMP_TO(reinterpret_cast<uint8_t*>(record->target));                                             \
-        }                                                                                                             \
-        KESTRONE_ADVANCE(Name);                                                                                       \
+        KESTRONE_JUMP_ON_RELATION(Name, left, right, false, jumpWhenHolds)                                            \
     }
 
 KESTRONE_RELATION_TO_ENVIRONMENT_HANDLER(JumpIfNotRelationToEnvironment, false)
