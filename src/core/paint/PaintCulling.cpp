@@ -4,6 +4,7 @@
 #include "core/layout/block/FrameBlockBox.h"
 #include "core/layout/inline/InlineLayoutBoxes.h"
 #include "core/paint/BoxPainting.h"
+#include "core/paint/StackingContext.h"
 #include "platform/canvas/Canvas.h"
 
 #include <algorithm>
@@ -47,6 +48,7 @@ struct Reach {
 struct CullState {
     int depth { 0 };
     std::unordered_map<const FrameBox*, Reach> reaches;
+    std::unordered_map<const StackingContext*, Reach> contextReaches;
 };
 
 CullState& state()
@@ -82,12 +84,11 @@ void addItems(Reach& reach, const InlineBoxLayoutParentBox& parent, LayoutUnit x
     }
 }
 
-Reach measure(const FrameBox& box)
+// What a block paints of its own: its box and its content, less the
+// stacking contexts inside it.
+Reach measureContents(const FrameBox& box)
 {
     Reach reach;
-    // A stacking context paints in its own pass: its parent's walk skips it.
-    if (box.hasFlag(Frame::EstablishesStackingContext))
-        return reach;
     if (box.frameClass() != FrameClass::FrameBlockBox) {
         reach.bounded = false;
         return reach;
@@ -114,6 +115,14 @@ Reach measure(const FrameBox& box)
     return reach;
 }
 
+Reach measure(const FrameBox& box)
+{
+    // A stacking context paints in its own pass: its parent's walk skips it.
+    if (box.hasFlag(Frame::EstablishesStackingContext))
+        return Reach();
+    return measureContents(box);
+}
+
 Reach subtreeReach(const FrameBox& box)
 {
     auto& reaches = state().reaches;
@@ -125,27 +134,89 @@ Reach subtreeReach(const FrameBox& box)
     return reach;
 }
 
+Reach contextReach(const StackingContext&);
+
+// What a stacking context paints, its child contexts included, in its
+// owner's coordinates before its transform.
+Reach measureContext(const StackingContext& context)
+{
+    Reach reach;
+    // A transform moves the painting and a filter spreads it.
+    if (!context.cachedTransform().isIdentity() || (context.flags() & StackingContext::FilterAffected)) {
+        reach.bounded = false;
+        return reach;
+    }
+    const FrameBox& owner = *context.owner();
+    reach = measureContents(owner);
+    // An owner that clips holds its child contexts inside its clip.
+    bool clips = owner.hasFlag(Frame::ClipsOverflow);
+    for (const auto& list : context.zOrderLists()) {
+        for (const StackingContext* child : list.contexts) {
+            if (!reach.bounded)
+                return reach;
+            // A child placed through its clipping ancestors from the
+            // document's origin paints where its offset does not say.
+            if (!StackingContext::placedByOffset(*child->owner())) {
+                reach.bounded = false;
+                return reach;
+            }
+            Reach childReach = contextReach(*child);
+            if (!childReach.bounded) {
+                reach.bounded = false;
+                return reach;
+            }
+            if (clips)
+                continue;
+            LayoutPoint offset = context.childOffset(child);
+            reach.add(childReach, offset.x, offset.y);
+        }
+    }
+    return reach;
+}
+
+Reach contextReach(const StackingContext& context)
+{
+    auto& reaches = state().contextReaches;
+    auto found = reaches.find(&context);
+    if (found != reaches.end())
+        return found->second;
+    Reach reach = measureContext(context);
+    reaches.emplace(&context, reach);
+    return reach;
+}
+
+bool rejects(Canvas& canvas, const Reach& reach, LayoutUnit x, LayoutUnit y)
+{
+    if (!reach.bounded || !reach.any)
+        return false;
+    // One unit past the far edges keeps a point on them inside.
+    LayoutUnit unit = LayoutUnit::fromRaw(1);
+    return canvas.canRejectPainting(
+        { reach.left + x, reach.top + y, reach.right - reach.left + unit, reach.bottom - reach.top + unit });
+}
+
 } // namespace
 
 PaintCullScope::PaintCullScope() { ++state().depth; }
 
 PaintCullScope::~PaintCullScope()
 {
-    if (!--state().depth)
+    if (!--state().depth) {
         std::unordered_map<const FrameBox*, Reach>().swap(state().reaches);
+        std::unordered_map<const StackingContext*, Reach>().swap(state().contextReaches);
+    }
 }
 
 bool paintCullingRejects(Canvas& canvas, const FrameBox& child)
 {
     if (!state().depth)
         return false;
-    Reach reach = subtreeReach(child);
-    if (!reach.bounded || !reach.any)
-        return false;
-    // One unit past the far edges keeps a point on them inside.
-    LayoutUnit unit = LayoutUnit::fromRaw(1);
-    return canvas.canRejectPainting({ reach.left + child.x(), reach.top + child.y(),
-        reach.right - reach.left + unit, reach.bottom - reach.top + unit });
+    return rejects(canvas, subtreeReach(child), child.x(), child.y());
+}
+
+bool paintCullingRejects(Canvas& canvas, const StackingContext& child)
+{
+    return state().depth && rejects(canvas, contextReach(child), LayoutUnit(), LayoutUnit());
 }
 
 } // namespace Quendril

@@ -14,6 +14,7 @@ namespace Quendril {
 
 class Canvas;
 class FrameBox;
+class StackingContext;
 
 class PaintCullScope {
 public:
@@ -27,5 +28,8 @@ public:
 // canvas's current coordinates, before moving into it) paints can touch the
 // canvas's clip.
 bool paintCullingRejects(Canvas&, const FrameBox& child);
+// The same for a child stacking context placed by its offset, with the
+// canvas at its owner's origin: it and every context painted inside it.
+bool paintCullingRejects(Canvas&, const StackingContext& child);
 
 } // namespace Quendril

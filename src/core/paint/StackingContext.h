@@ -140,6 +140,10 @@ public:
     static bool groupsDescendants(const Frame&, bool withClipping);
     // The position of a box in its document: its offsets summed up the tree.
     static LayoutPoint documentOffsetOf(const FrameBox&);
+    // Whether the plain offset from the parent's owner places the context of
+    // owner right: no fixed box on the way up, and every ancestor that clips
+    // its overflow paints its clip around its own children (it groups them).
+    static bool placedByOffset(const FrameBox& owner);
 
     // Paints the context with the canvas at its owner's origin: background
     // and borders, negative z-index children, the owner's content and

@@ -13,6 +13,7 @@
 #include "core/paint/ClippingAncestorChain.h"
 #include "core/paint/FilterContext.h"
 #include "core/paint/InlineBoxPainting.h"
+#include "core/paint/PaintCulling.h"
 #include "core/paint/PaintRecord.h"
 #include "core/paint/ScrollbarPainting.h"
 #include "core/style/ComputedStyle.h"
@@ -28,10 +29,9 @@ bool paintIsFixedPositioned(const Frame& frame)
     return style && style->position() == ComputedStyle::Fixed;
 }
 
-// Whether the plain offset from the parent's owner places a child context
-// right: no fixed box on the way up, and every ancestor that clips its
-// overflow paints its clip around its own children (it groups them).
-bool paintPlacedByOffset(const FrameBox& owner)
+} // namespace
+
+bool StackingContext::placedByOffset(const FrameBox& owner)
 {
     if (paintIsFixedPositioned(owner))
         return false;
@@ -44,6 +44,8 @@ bool paintPlacedByOffset(const FrameBox& owner)
     }
     return true;
 }
+
+namespace {
 
 bool paintOwnsStackingContext(const Frame& frame)
 {
@@ -199,10 +201,11 @@ void StackingContext::paintBody(Canvas& canvas, PaintRecord& record)
 void StackingContext::paintChild(StackingContext* child, Canvas& canvas, PaintRecord& record)
 {
     canvas.save();
-    if (paintPlacedByOffset(*child->m_owner)) {
+    if (placedByOffset(*child->m_owner)) {
         LayoutPoint offset = childOffset(child);
         canvas.translate(offset.x, offset.y);
-        child->paint(canvas, record);
+        if (!paintCullingRejects(canvas, *child))
+            child->paint(canvas, record);
         canvas.restore();
         return;
     }

@@ -5,6 +5,7 @@
 
 #include "core/dom/Element.h"
 #include "core/paint/PaintCulling.h"
+#include "core/paint/PaintRecord.h"
 #include "core/paint/StackingContext.h"
 #include "core/paint/VisibleRectContext.h"
 #include "platform/canvas/Canvas.h"
@@ -50,6 +51,33 @@ protected:
         canvas.restore();
         EXPECT_EQ(canvas.stateDepth(), 1u) << "saves and restores are balanced";
     }
+    // The page through its root stacking context, child contexts included,
+    // as the view paints it.
+    void paintContexts(VexaTest::TestCanvas& target, const LayoutRect* clip = nullptr)
+    {
+        computeStackingContexts();
+        FrameBox* root = rootBox();
+        ASSERT_NE(root, nullptr);
+        StackingContext* context = root->stackingContext();
+        ASSERT_NE(context, nullptr);
+        StackingContext::updateLayers(context);
+        Canvas& canvas = *target.canvas;
+        canvas.save();
+        PaintRecord record;
+        if (clip) {
+            canvas.clipRect(*clip);
+            record.damageClip = { clip->x.toFloat(), clip->y.toFloat(), clip->width.toFloat(), clip->height.toFloat() };
+            record.hasDamageClip = true;
+        }
+        record.rootMatrix = canvas.matrix();
+        canvas.translate(root->x(), root->y());
+        context->paint(canvas, record);
+        canvas.restore();
+        EXPECT_EQ(canvas.stateDepth(), 1u) << "saves and restores are balanced";
+    }
+    // Paints each page whole, then tile by tile under one culling scope,
+    // and expects the same pixels.
+    void expectTilesPaintTheWholePage(const std::vector<const char*>& pages, bool throughContexts);
 };
 
 TEST_F(StagePaintingTest, BoxesPaintInTheirStages)
@@ -172,7 +200,7 @@ TEST_F(StagePaintingTest, TheVisibleRectangleHoldsWhatPaints)
 // blocks) is inside the reach that decides whether the tile enters it.
 TEST_F(StagePaintingTest, TilesWithCullingPaintWhatTheWholePagePaints)
 {
-    const char* pages[] = {
+    std::vector<const char*> pages = {
         "<div style='height:10px;font-size:12px'>one<br>two<br>three<br>four<br>five<br>six</div>",
         "<div style='height:5px;margin:70px;outline:4px solid red;outline-offset:50px'></div>",
         "<div style='height:10px;width:30px;background:navy;box-shadow:90px 120px 0 blue'></div>",
@@ -185,12 +213,47 @@ TEST_F(StagePaintingTest, TilesWithCullingPaintWhatTheWholePagePaints)
         "<div style='height:10px'><div style='height:10px'><div style='height:10px;margin-left:150px'>"
         "<span style='border:3px solid maroon;padding:40px'>boxed</span></div></div></div>",
     };
+    expectTilesPaintTheWholePage(pages, false);
+}
+
+// The same through the stacking contexts: a child context placed by its
+// offset is culled whole, with what it and the contexts inside it paint.
+TEST_F(StagePaintingTest, TilesWithCullingPaintWhatTheWholePagePaintsThroughContexts)
+{
+    std::vector<const char*> pages = {
+        "<h3 style='position:relative;height:5px;margin:0;font-size:12px'>x<span style='position:absolute;"
+        "top:60px;left:100px;display:block;width:30px;height:10px;background:red'>a</span></h3>",
+        "<div style='position:relative;height:5px'><div style='position:relative;top:120px;left:80px;"
+        "height:10px;width:20px;background:blue'><div style='position:absolute;top:40px;width:5px;height:5px;"
+        "background:olive'></div></div></div>",
+        "<div style='position:relative;overflow:hidden;height:50px;width:50px;background:silver'>"
+        "<div style='position:absolute;top:30px;left:30px;width:100px;height:100px;background:purple'></div></div>",
+        "<div style='position:relative;z-index:0;height:5px'><div style='position:absolute;z-index:-1;top:150px;"
+        "left:150px;width:20px;height:20px;background:green'></div></div>",
+        "<div style='position:relative;height:5px'><div style='transform:translate(120px,130px);width:20px;"
+        "height:20px;background:red'></div></div>",
+        "<div style='position:relative;height:5px;opacity:0.5'><div style='height:5px;outline:3px solid navy;"
+        "outline-offset:90px'></div></div>",
+        "<p style='height:5px;margin:0;font-size:12px'><span style='position:relative;top:140px;left:60px;"
+        "background:lime'>moved</span></p>",
+    };
+    expectTilesPaintTheWholePage(pages, true);
+}
+
+void StagePaintingTest::expectTilesPaintTheWholePage(const std::vector<const char*>& pages, bool throughContexts)
+{
     measuresText = true;
     for (const char* markup : pages) {
         SCOPED_TRACE(markup);
         load(std::string("<html><body style='margin:0'>") + markup + "</body></html>");
+        auto paint = [&](VexaTest::TestCanvas& target, const LayoutRect* clip) {
+            if (throughContexts)
+                paintContexts(target, clip);
+            else
+                paintPage(target, clip);
+        };
         VexaTest::TestCanvas whole(200, 200);
-        paintPage(whole);
+        paint(whole, nullptr);
         VexaTest::TestCanvas tiled(200, 200);
         {
             PaintCullScope culling;
@@ -198,7 +261,7 @@ TEST_F(StagePaintingTest, TilesWithCullingPaintWhatTheWholePagePaints)
                 for (int32_t x = 0; x < 200; x += 40) {
                     LayoutRect tile { LayoutUnit::fromInt(x), LayoutUnit::fromInt(y), LayoutUnit::fromInt(40),
                         LayoutUnit::fromInt(40) };
-                    paintPage(tiled, &tile);
+                    paint(tiled, &tile);
                 }
             }
         }
