@@ -62,7 +62,7 @@ if(VEXA_DOUBLE_CONVERSION_STATIC)
   target_link_libraries(vexa_double_conversion INTERFACE
     "$<$<NOT:${vexa_gc_static}>:double-conversion::double-conversion>"
     "$<${vexa_gc_static}:${VEXA_DOUBLE_CONVERSION_STATIC}>")
-  target_include_directories(vexa_double_conversion INTERFACE
+  target_include_directories(vexa_double_conversion SYSTEM INTERFACE
     $<TARGET_PROPERTY:double-conversion::double-conversion,INTERFACE_INCLUDE_DIRECTORIES>)
 else()
   target_link_libraries(vexa_double_conversion INTERFACE double-conversion::double-conversion)
