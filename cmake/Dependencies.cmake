@@ -54,7 +54,7 @@ endif()
 # program's command line at all: the linker exports every function the program
 # takes from the archive that the shared library also defines (for the shared
 # library's own calls to bind to), and those 60 long names in the dynamic
-# symbol table moved the constant strings an empty script reads 8 KiB further
+# symbol table moved the constant strings an empty script reads 5 KiB further
 # from the front of the read-only data, past its first 64 KiB.
 add_library(vexa_double_conversion INTERFACE)
 find_library(VEXA_DOUBLE_CONVERSION_STATIC libdouble-conversion.a)

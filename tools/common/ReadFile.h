@@ -19,8 +19,10 @@ inline bool readFile(const std::string& path, std::string& contents)
         return false;
     // Read in place into a string of the file's size: a buffer on the stack
     // between the file and the string kept up to its 64 KiB resident for
-    // the rest of the run and held every byte twice. Other files (a pipe)
-    // and one that has grown meanwhile grow the string as they are read.
+    // the rest of the run and held every byte twice. The string has one byte
+    // more than the file, so that the read that finds the end needs no
+    // growth; other files (a pipe) and one that has grown meanwhile grow the
+    // string as they are read.
     std::string text;
     struct stat status;
     if (!::fstat(descriptor, &status) && S_ISREG(status.st_mode))

@@ -22,8 +22,10 @@ bool pageIsZero(uintptr_t page)
 }
 
 // Gives back the zero pages among the resident ones of [begin, end). The
-// system calls are made directly: their C library wrappers sit in code
-// nothing else of a start runs, and the kernel would map 64 KiB around them.
+// system calls go through syscall(), which every start runs already (the
+// engine's thread set-up calls it): the C library's own wrappers of these two
+// are code nothing else of a start runs, and each page of library code a run
+// touches keeps up to 64 KiB around it resident.
 size_t giveBackRange(uintptr_t begin, uintptr_t end)
 {
     constexpr uintptr_t chunkPages = 256;

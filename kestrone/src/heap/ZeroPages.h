@@ -2,8 +2,7 @@
 // kernel. The collector clears its tables as it sets them up (its four
 // black-list tables alone are 128 KiB) although fresh anonymous memory
 // already reads as zero, and the clearing keeps those pages resident until a
-// collection needs them: in a short script, a sixth of its peak memory over
-// what the engine uses.
+// collection needs them (an empty script's peak is about 2.3 MB).
 #pragma once
 
 #include <cstddef>
