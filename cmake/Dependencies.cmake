@@ -50,6 +50,24 @@ else()
   target_link_libraries(vexa_lz4 INTERFACE PkgConfig::LZ4)
 endif()
 
+# double-conversion likewise. The shared library must not be on such a
+# program's command line at all: the linker exports every function the program
+# takes from the archive that the shared library also defines (for the shared
+# library's own calls to bind to), and those 60 long names in the dynamic
+# symbol table moved the constant strings an empty script reads 5 KiB further
+# from the front of the read-only data, past its first 64 KiB.
+add_library(vexa_double_conversion INTERFACE)
+find_library(VEXA_DOUBLE_CONVERSION_STATIC libdouble-conversion.a)
+if(VEXA_DOUBLE_CONVERSION_STATIC)
+  target_link_libraries(vexa_double_conversion INTERFACE
+    "$<$<NOT:${vexa_gc_static}>:double-conversion::double-conversion>"
+    "$<${vexa_gc_static}:${VEXA_DOUBLE_CONVERSION_STATIC}>")
+  target_include_directories(vexa_double_conversion SYSTEM INTERFACE
+    $<TARGET_PROPERTY:double-conversion::double-conversion,INTERFACE_INCLUDE_DIRECTORIES>)
+else()
+  target_link_libraries(vexa_double_conversion INTERFACE double-conversion::double-conversion)
+endif()
+
 # Compiler flags shared by every target of the project.
 add_library(vexa_options INTERFACE)
 target_compile_options(vexa_options INTERFACE ${VEXA_WARNING_FLAGS})

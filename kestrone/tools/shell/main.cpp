@@ -12,6 +12,7 @@
 
 #include "api/HandleConversion.h"
 #include "bytecode/ByteCodeDisassembler.h"
+#include "heap/ZeroPages.h"
 #include "interpreter/Script.h"
 #include "kestrone/Evaluator.h"
 #include "kestrone/Heap.h"
@@ -337,6 +338,12 @@ static int runShell(int argc, char** argv)
     constexpr size_t startHeapSize = 256 * 1024;
     if (GC_get_heap_size() < startHeapSize)
         GC_expand_hp(startHeapSize - GC_get_heap_size());
+    // The collector has cleared its tables in its set-up (128 KiB of black
+    // lists among them): those pages hold only zeros and no script touches
+    // most of them before its first collections. Given back now, while the
+    // engine's thread is the only one, they no longer count in the peak of
+    // a short script.
+    Kestrone::ZeroPages::giveBack();
     // Collecting after a tenth of the live data is allocated again (the
     // collector's default is a third) keeps heaps of a few to a few tens of
     // megabytes a tenth to a fifth smaller (box2d, pdfjs, gbemu,

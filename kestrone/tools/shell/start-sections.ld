@@ -30,3 +30,12 @@ SECTIONS {
                     *libkestrone.a:ScriptFunctionObject.cpp.o(.rodata)
                     *libkestrone.a:ParserExpressions.cpp.o(.rodata) *(.rodata._ZN8Kestrone7esprima6Parser*) }
 } INSERT BEFORE .rodata;
+
+/* The dynamic section and the global offset table, which the loader reads
+   and writes in every start, go in front of the relocated read-only data
+   instead of after it: at its end they kept the last 48 KiB of that segment
+   resident, which only the method tables no run reads fill. */
+SECTIONS {
+  .dynamic : { *(.dynamic) }
+  .got : { *(.got) }
+} INSERT BEFORE .data.rel.ro;
