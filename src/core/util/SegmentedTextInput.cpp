@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Quendril {
 
 SegmentedTextInput::Segment::Segment(String* text)
@@ -35,6 +39,38 @@ size_t SegmentedTextInput::length() const
     return total;
 }
 
+// How many bytes from at to stop are byte. Dense tags make the character
+// common (one in a dozen bytes of a table): a search from match to match
+// would then cost a call per match, so the bytes are compared sixteen at a
+// time, each of sixteen byte lanes counting its matches, the lanes summed
+// before any could pass 255 (63 steps of at most four matches a lane).
+static size_t countByte(const LChar* at, const LChar* stop, LChar byte)
+{
+    size_t count = 0;
+#if defined(__SSE2__)
+    constexpr size_t step = 4 * sizeof(__m128i);
+    const __m128i wanted = _mm_set1_epi8(static_cast<char>(byte));
+    while (static_cast<size_t>(stop - at) >= step) {
+        size_t steps = std::min(static_cast<size_t>(stop - at) / step, size_t(63));
+        __m128i lanes = _mm_setzero_si128();
+        for (const LChar* last = at + steps * step; at < last; at += step) {
+            const auto* block = reinterpret_cast<const __m128i*>(at);
+            __m128i matches = _mm_add_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(block), wanted),
+                _mm_cmpeq_epi8(_mm_loadu_si128(block + 1), wanted));
+            matches = _mm_add_epi8(matches, _mm_cmpeq_epi8(_mm_loadu_si128(block + 2), wanted));
+            matches = _mm_add_epi8(matches, _mm_cmpeq_epi8(_mm_loadu_si128(block + 3), wanted));
+            // A match is -1 in its lane: up to -4 a step.
+            lanes = _mm_sub_epi8(lanes, matches);
+        }
+        __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+        count += static_cast<size_t>(_mm_cvtsi128_si32(sums)) + static_cast<size_t>(_mm_extract_epi16(sums, 4));
+    }
+#endif
+    for (; at < stop; ++at)
+        count += *at == byte;
+    return count;
+}
+
 // How many of the segment's first limit characters left are character.
 static size_t countInSegment(const SegmentedTextInput::Segment& segment, char32_t character, size_t limit)
 {
@@ -45,13 +81,8 @@ static size_t countInSegment(const SegmentedTextInput::Segment& segment, char32_
     if (segment.access.charKind == CharKind8) {
         if (character > 0xff)
             return 0;
-        const LChar* at = segment.access.bytes() + segment.position;
-        const LChar* stop = segment.access.bytes() + end;
-        while ((at = static_cast<const LChar*>(std::memchr(at, static_cast<int>(character), stop - at)))) {
-            ++count;
-            ++at;
-        }
-        return count;
+        return countByte(segment.access.bytes() + segment.position, segment.access.bytes() + end,
+            static_cast<LChar>(character));
     }
     for (size_t index = segment.position; index < end; ++index)
         count += segment.unitAt(index) == character;

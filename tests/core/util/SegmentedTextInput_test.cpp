@@ -306,4 +306,18 @@ TEST_F(SegmentedTextInputTest, CountsACharacterInLongEightBitText)
     }
 }
 
+// Text made of the character alone: every byte matches, for longer than a
+// byte-wide tally of matches could hold without being summed.
+TEST_F(SegmentedTextInputTest, CountsACharacterInLongRunsOfIt)
+{
+    for (size_t length : { 63, 64, 4095, 4096, 4097, 20000 }) {
+        std::string text = std::string(length, '<') + "a<b";
+        SegmentedTextInput input(String::fromASCII(text.c_str()));
+        EXPECT_EQ(input.countOf('<'), length + 1) << "length " << length;
+        EXPECT_EQ(input.countOf('<', length), length) << "length " << length;
+        input.advance();
+        EXPECT_EQ(input.countOf('<'), length) << "length " << length;
+    }
+}
+
 } // namespace

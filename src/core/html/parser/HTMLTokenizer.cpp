@@ -110,8 +110,18 @@ HTMLTokenizer::~HTMLTokenizer()
     m_bufferedEndTagName.release();
 }
 
-bool HTMLTokenizer::isAppropriateEndTag() const
+void HTMLTokenizer::spellAppropriateEndTagName()
 {
+    m_appropriateEndTagName.clear();
+    for (size_t i = 0; i < m_appropriateEndTagWordLength; ++i)
+        m_appropriateEndTagName.append(static_cast<char32_t>((m_appropriateEndTagWord >> (i * 8)) & 0xff));
+    m_appropriateEndTagWord = 0;
+}
+
+bool HTMLTokenizer::isAppropriateEndTag()
+{
+    if (m_appropriateEndTagWord)
+        spellAppropriateEndTagName();
     size_t length = m_bufferedEndTagName.size();
     if (!length || length != m_appropriateEndTagName.length())
         return false;
@@ -146,7 +156,7 @@ void HTMLTokenizer::makeBufferedEndTag()
     for (size_t i = 0; i < m_bufferedEndTagName.size(); ++i)
         m_token->data.append(m_bufferedEndTagName[i]);
     m_bufferedEndTagName.release();
-    m_appropriateEndTagName.clear();
+    clearAppropriateEndTagName();
     m_temporaryBuffer.clear();
 }
 
@@ -448,7 +458,7 @@ bool HTMLTokenizer::run(SegmentedTextInput& input)
 #define EMIT()                                                               \
     do {                                                                     \
         if (token.type == HTMLToken::StartTag)                               \
-            m_appropriateEndTagName.assign(token.data);                      \
+            setAppropriateEndTagName(token);                                 \
         state = DataState;                                                   \
         input.advanceCountingLines();                                        \
         return true;                                                         \
@@ -521,7 +531,7 @@ bool HTMLTokenizer::run(SegmentedTextInput& input)
             if (!scan.complete)                                              \
                 CONTINUE_WITH_CURRENT(state);                                \
             if (token.type == HTMLToken::StartTag)                           \
-                m_appropriateEndTagName.assign(token.data);                  \
+                setAppropriateEndTagName(token);                             \
             state = DataState;                                               \
             return true;                                                     \
         }                                                                    \
@@ -643,7 +653,7 @@ dispatch:
     case EndTagOpenState:
         if (isUpper(c) || isLower(c)) {
             token.beginTag(HTMLToken::EndTag);
-            m_appropriateEndTagName.clear();
+            clearAppropriateEndTagName();
             SCAN_TAG();
             token.data.append(isUpper(c) ? toLower(c) : c);
             GO(TagNameState);

@@ -177,7 +177,12 @@ public:
 
     // The name of the last start tag emitted (what makes an end tag
     // appropriate in the RCDATA, RAWTEXT and script data states).
-    TokenCharacterBuffer& appropriateEndTagName() { return m_appropriateEndTagName; }
+    TokenCharacterBuffer& appropriateEndTagName()
+    {
+        if (m_appropriateEndTagWord)
+            spellAppropriateEndTagName();
+        return m_appropriateEndTagName;
+    }
     const HTMLInputFilter& filter() const { return m_filter; }
 
 private:
@@ -188,7 +193,24 @@ private:
         m_token->type = HTMLToken::Character;
         m_token->data.append(c);
     }
-    bool isAppropriateEndTag() const;
+    bool isAppropriateEndTag();
+    // The name of a start tag read in one pass is kept as the name's word
+    // (HTMLToken::shortNameWord) and spelled out only when it is read: the
+    // name of nearly every start tag is never asked for.
+    void setAppropriateEndTagName(const HTMLToken& startTag)
+    {
+        m_appropriateEndTagWord = startTag.shortNameWord;
+        if (m_appropriateEndTagWord)
+            m_appropriateEndTagWordLength = startTag.data.length();
+        else
+            m_appropriateEndTagName.assign(startTag.data);
+    }
+    void clearAppropriateEndTagName()
+    {
+        m_appropriateEndTagWord = 0;
+        m_appropriateEndTagName.clear();
+    }
+    void spellAppropriateEndTagName();
     bool emitEndOfFileToken(SegmentedTextInput&);
     void makeBufferedEndTag();
     void giveUpEndTag();
@@ -212,6 +234,10 @@ private:
     NumericReferenceProgress m_numericReference;
     HTMLInputFilter m_filter;
     TokenCharacterBuffer m_appropriateEndTagName;
+    // When not zero, the name is this word's first bytes instead (the first
+    // in the lowest byte) and m_appropriateEndTagName is out of date.
+    uint64_t m_appropriateEndTagWord { 0 };
+    size_t m_appropriateEndTagWordLength { 0 };
     TokenizerByteBuffer m_temporaryBuffer;
     TokenizerByteBuffer m_bufferedEndTagName;
 };

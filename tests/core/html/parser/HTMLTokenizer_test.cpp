@@ -299,6 +299,46 @@ TEST_F(HTMLTokenizerTest, StartTagSetsTheAppropriateEndTagName)
     EXPECT_TRUE(tokenizer.appropriateEndTagName().isEmpty());
 }
 
+// The last start tag's name makes the end tag that leaves RCDATA, whatever
+// its length or case, with or without attributes, after a longer or a
+// shorter name; a name one letter short of it stays text.
+TEST_F(HTMLTokenizerTest, StartTagNamesOfEveryLengthEndRawText)
+{
+    const char32_t* names[] = { U"B", U"Ti", U"tItLe", U"TEXTAREA", U"plaintext", U"abcdefghijkl" };
+    for (const char32_t* before : { U"", U"<i>", U"<abcdefghijklmnop>" }) {
+        for (const char32_t* name : names) {
+            std::u32string lower(name);
+            for (char32_t& c : lower)
+                c = c >= 'A' && c <= 'Z' ? c + 0x20 : c;
+            for (const char32_t* attributes : { U"", U" a=\"1\"" }) {
+                std::u32string markup = std::u32string(before) + U"<" + name + attributes + U">x</"
+                    + lower.substr(0, lower.size() - 1) + U"></" + name + U">";
+                SegmentedTextInput input(makeString(markup));
+                input.close();
+                HTMLTokenizer tokenizer;
+                HTMLToken token;
+                if (*before) {
+                    ASSERT_TRUE(tokenizer.nextToken(input, token));
+                    token.clear();
+                }
+                ASSERT_TRUE(tokenizer.nextToken(input, token));
+                ASSERT_EQ(token.type, HTMLToken::StartTag);
+                token.clear();
+                tokenizer.state = HTMLTokenizer::RCDATAState;
+                std::string tokens;
+                while (tokenizer.nextToken(input, token)) {
+                    if (token.type != HTMLToken::EndOfFile)
+                        tokens += describe(token) + " ";
+                    token.clear();
+                }
+                std::string name8(lower.begin(), lower.end());
+                EXPECT_EQ(tokens, "\"x</" + name8.substr(0, name8.size() - 1) + ">\" </" + name8 + "> ")
+                    << name8 << " after " << std::string(std::u32string(before).begin(), std::u32string(before).end());
+            }
+        }
+    }
+}
+
 TEST_F(HTMLTokenizerTest, LinesAreCountedAcrossCarriageReturns)
 {
     HTMLTokenizer tokenizer;
