@@ -32,6 +32,31 @@ namespace {
         return slots;
     }
 
+    // Elements of the same class (a list's class="item" on every item) would
+    // each keep an equal lone class entry. Such an entry is never written
+    // (setValue moves it into a block first) nor freed, so they share one:
+    // a small table, one slot per class atom's hash, keeps the entry made
+    // last for that slot. The collector scans no static data: the table is
+    // an uncollectable block.
+    ElementAttribute* sharedClassEntry(const ElementAttribute& attribute)
+    {
+        constexpr size_t slotCount = 64;
+        static ElementAttribute** slots = [] {
+            auto** block = static_cast<ElementAttribute**>(
+                GC_MALLOC_UNCOLLECTABLE(slotCount * sizeof(ElementAttribute*)));
+            if (!block)
+                throw std::bad_alloc();
+            std::memset(static_cast<void*>(block), 0, slotCount * sizeof(ElementAttribute*));
+            return block;
+        }();
+        ElementAttribute*& slot = slots[hashAtom(attribute.value) & (slotCount - 1)];
+        if (!slot || slot->nameRecord != attribute.nameRecord || slot->value != attribute.value) {
+            slot = static_cast<ElementAttribute*>(CollectedFreeLists::allocate(sizeof(ElementAttribute)));
+            *slot = attribute;
+        }
+        return slot;
+    }
+
 } // namespace
 
 void ElementAttributeStore::reallocate(uint32_t capacity)
@@ -70,7 +95,10 @@ void ElementAttributeStore::unpack()
     block->capacity = 1;
     block->classNames = isSingleClass() ? entry->value : nullptr;
     block->items()[0] = *entry;
-    GC_FREE(entry);
+    // A lone class entry may be shared with other elements: the collector
+    // frees it once none holds it.
+    if (!isSingleClass())
+        GC_FREE(entry);
     m_block = block;
 }
 
@@ -92,8 +120,13 @@ void ElementAttributeStore::pack()
 
 void ElementAttributeStore::holdSingle(const ElementAttribute& attribute, uintptr_t tag)
 {
-    auto* entry = static_cast<ElementAttribute*>(CollectedFreeLists::allocate(sizeof(ElementAttribute)));
-    *entry = attribute;
+    ElementAttribute* entry;
+    if (tag == kSingleClassTag) {
+        entry = sharedClassEntry(attribute);
+    } else {
+        entry = static_cast<ElementAttribute*>(CollectedFreeLists::allocate(sizeof(ElementAttribute)));
+        *entry = attribute;
+    }
     // The collector knows the entry by its address + 1 or + 3 (registered
     // displacements), like a list of class names.
     m_block = reinterpret_cast<Block*>(reinterpret_cast<char*>(entry) + tag);

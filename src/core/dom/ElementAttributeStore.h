@@ -7,14 +7,14 @@
 // the header. So does an element whose one attribute is a class naming one
 // class (a list item's class="item"): the value is then that class's atom,
 // the entry's value slot is the class list, and the word holds the address
-// + 3. The class names come from the class
+// + 3; such an entry is read only, so elements of one class share it (a
+// list's items keep one between them). The class names come from the class
 // attribute, so an element that has them nearly always has the block
 // already, and the element needs no word of its own for them. Small stores
 // stay exactly sized and are searched in order; from hashThreshold
 // attributes on, the capacity grows by doubling and a hash index on the
 // local name's atom, held in a word after the items, finds an attribute in
-// constant time, so a tag with many thousands of attributes costs linear
-// time.
+// constant time, so a tag with many thousands of attributes costs linear time.
 #pragma once
 
 #include "core/dom/QualifiedName.h"
@@ -119,13 +119,13 @@ private:
     {
         return isSingle() ? single() : m_block ? m_block->items() : nullptr;
     }
-    // Moves a lone entry into a block of one (before any change), and a
-    // block of one entry without class names, or with the one class name
-    // its value is, back to a lone entry.
+    // Moves a lone entry into a block of one (before any change; a shared class
+    // entry is left to the collector), and a block of one entry without class
+    // names, or with the one class name its value is, back to a lone entry.
     void unpack();
     void pack();
     // Puts a copy of attribute in a new lone entry the word holds (with
-    // tag).
+    // tag); a class's may be the one other elements of that class hold.
     void holdSingle(const ElementAttribute& attribute, uintptr_t tag);
 
     // The block of several class names, or null for none or one.

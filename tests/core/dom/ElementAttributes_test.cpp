@@ -11,6 +11,7 @@
 #include "core/util/AtomicString.h"
 
 #include <algorithm>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -661,6 +662,69 @@ TEST_F(ElementAttributesTest, AOneNameClassAloneFollowsItsValue)
             check();
         }
         body->removeChild(element);
+    }
+}
+
+// Elements whose one attribute is the same one-name class may share that
+// attribute's entry. Changing one of them by any path must leave the others
+// as they were, also once the change's old storage is collected and its
+// room made again by other elements' attributes.
+TEST_F(ElementAttributesTest, ElementsOfOneClassKeepItThroughEachOthersChanges)
+{
+    const struct {
+        const char* label;
+        std::function<void(Document*, Element*)> change;
+        // The changed element's class value, null for none.
+        const char* value;
+    } cases[] = {
+        { "set", [](Document*, Element* e) { e->setAttribute(str("class"), str("j")); }, "j" },
+        { "set to two names", [](Document*, Element* e) { e->setAttribute(str("class"), str("j k")); }, "j k" },
+        { "set to the same", [](Document*, Element* e) { e->setAttribute(str("class"), str("k")); }, "k" },
+        { "an id beside it", [](Document*, Element* e) { e->setAttribute(str("id"), str("k")); }, "k" },
+        { "removed", [](Document*, Element* e) { e->removeAttribute(str("class")); }, nullptr },
+        { "an Attr node",
+            [](Document* document, Element* e) {
+                Attr* node = document->createAttribute(str("class"));
+                node->setValue(str("j"));
+                e->setAttributeNode(node);
+            },
+            "j" },
+    };
+    auto* body = static_cast<Element*>(document()->appendChild(element("body")));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        body->setInnerHTML(str("<div class=k></div><p class=k></p><div class=k></div>"));
+        std::vector<Element*> elements;
+        for (Node* child = body->firstChild(); child; child = child->nextSibling())
+            elements.push_back(static_cast<Element*>(child));
+        ASSERT_EQ(elements.size(), 3u);
+        c.change(document(), elements[1]);
+        GC_gcollect();
+        // In the tree, which keeps them (a vector is no root).
+        std::vector<Element*> others;
+        for (int i = 0; i < 64; ++i) {
+            others.push_back(static_cast<Element*>(body->appendChild(createHTMLElement(document(), "a"))));
+            others.back()->setAttribute(str("href"), str(("/" + std::to_string(i)).c_str()));
+        }
+        GC_gcollect();
+        String* k = AtomicString::createAtomicString(str("k"));
+        for (size_t i = 0; i < elements.size(); ++i) {
+            SCOPED_TRACE(i);
+            std::string value = i == 1 ? (c.value ? c.value : "") : "k";
+            std::vector<std::string> tokens;
+            std::istringstream split(value);
+            for (std::string token; split >> token;)
+                tokens.push_back(token);
+            ASSERT_EQ(elements[i]->classCount(), tokens.size());
+            for (size_t t = 0; t < tokens.size(); ++t)
+                EXPECT_EQ(elements[i]->classAt(t), AtomicString::createAtomicString(str(tokens[t].c_str())));
+            EXPECT_EQ(elements[i]->hasClass(k), value.find('k') != std::string::npos);
+            EXPECT_EQ(utf8(elements[i]->getAttribute(str("class"))), i == 1 && !c.value ? "(null)" : value);
+        }
+        bool changedHasK = c.value && std::string(c.value).find('k') != std::string::npos;
+        EXPECT_EQ(body->getElementsByClassName(k)->length(), changedHasK ? 3u : 2u);
+        for (int i = 0; i < 64; ++i)
+            EXPECT_EQ(utf8(others[i]->getAttribute(str("href"))), "/" + std::to_string(i));
     }
 }
 
