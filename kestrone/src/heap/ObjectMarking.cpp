@@ -21,6 +21,33 @@ constexpr size_t passedWordsSize = 64;
 std::atomic<GC_word> passedWords[passedWordsSize];
 std::atomic<bool> passedWordsInUse { false };
 
+// The sizes in words of objects marked in this phase, by the 4 KiB page
+// their start lies in: {page | words} in the entry of the page's low bits,
+// one word so that a reader never sees the page of one object with the size
+// of another. Every object that starts in one page lies in one collector
+// block (the blocks are at least a page, page-aligned) and has that block's
+// size. Blocks are made and freed only outside a marking phase, so the
+// entries are cleared when a phase starts and read only within one; objects
+// of a page or more are not remembered.
+constexpr GC_word pageBytes = 4096;
+constexpr size_t pageSizesSize = 256;
+std::atomic<GC_word> pageSizes[pageSizesSize];
+
+inline size_t objectWords(GC_word* object, bool inPhase)
+{
+    GC_word address = reinterpret_cast<GC_word>(object);
+    std::atomic<GC_word>& entry = pageSizes[(address / pageBytes) & (pageSizesSize - 1)];
+    if (inPhase) {
+        GC_word known = entry.load(std::memory_order_relaxed);
+        if (known && !((known ^ address) & ~(pageBytes - 1)))
+            return known & (pageBytes - 1);
+    }
+    size_t words = GC_size(object) / sizeof(GC_word);
+    if (inPhase && words < pageBytes / sizeof(GC_word))
+        entry.store((address & ~(pageBytes - 1)) | words, std::memory_order_relaxed);
+    return words;
+}
+
 inline bool isPlausible(GC_word candidate)
 {
     return candidate >= reinterpret_cast<GC_word>(GC_least_plausible_heap_addr)
@@ -53,7 +80,8 @@ GC_ms_entry* markObject(GC_word* object, GC_ms_entry* top, GC_ms_entry* limit, G
 {
     // The engine never allocates objects through the collector's debugging
     // allocator: the words start at the block's start.
-    size_t words = GC_size(object) / sizeof(GC_word);
+    bool inPhase = passedWordsInUse.load(std::memory_order_relaxed);
+    size_t words = objectWords(object, inPhase);
     // Word 0 is the operations table, never in the collected heap, except
     // in a block not yet handed out: that is cleared apart from its first
     // word, which links it to the next block of an allocation list (see
@@ -61,9 +89,8 @@ GC_ms_entry* markObject(GC_word* object, GC_ms_entry* top, GC_ms_entry* limit, G
     // object is made.
     if (!object[1])
         top = passOn(object, top, limit);
-    bool useTable = passedWordsInUse.load(std::memory_order_relaxed);
-    top = passOnOnce(object + 1, top, limit, useTable);
-    top = passOnOnce(object + 2, top, limit, useTable);
+    top = passOnOnce(object + 1, top, limit, inPhase);
+    top = passOnOnce(object + 2, top, limit, inPhase);
     if (object[3] != reinterpret_cast<GC_word>(object + 4))
         top = passOn(object + 3, top, limit);
     size_t first = 4;
@@ -128,6 +155,8 @@ void ObjectMarking::setInlineElementsClass(const void* operations)
 void ObjectMarking::markPhaseStarted()
 {
     for (std::atomic<GC_word>& entry : passedWords)
+        entry.store(0, std::memory_order_relaxed);
+    for (std::atomic<GC_word>& entry : pageSizes)
         entry.store(0, std::memory_order_relaxed);
     passedWordsInUse.store(true, std::memory_order_relaxed);
 }

@@ -3,6 +3,7 @@
 #include "kestrone/HeapStress.h"
 #include "runtime/ErrorObject.h"
 #include "runtime/StringBuilder.h"
+#include "runtime/StringKinds.h"
 
 #include <cstring>
 #include <gc.h>
@@ -19,6 +20,27 @@ namespace Kestrone {
 // one's address would at worst flatten one index early.
 static bool ropeIndexingEnabled = true;
 static uintptr_t lastIndexedRopeHidden;
+
+static bool isUnflattenedRope(String* string)
+{
+    return string->isRopeString() && !static_cast<RopeString*>(string)->isFlattened();
+}
+
+// Copies the characters of an 8-bit string to `target` without flattening
+// it: a short rope's halves are read in place (short ropes are shallow).
+void RopeString::copyLatin1Characters(String* string, LChar* target)
+{
+    if (isUnflattenedRope(string)) {
+        RopeString* rope = static_cast<RopeString*>(string);
+        String* left = rope->leftOfUnflattened();
+        copyLatin1Characters(left, target);
+        copyLatin1Characters(static_cast<String*>(rope->m_buffer), target + left->length());
+        return;
+    }
+    StringBufferAccess access = string->bufferAccess();
+    memcpy(target, access.buffer, access.length);
+    access.release();
+}
 
 String* RopeString::createRopeString(String* left, String* right, ExecutionState* state)
 {
@@ -43,6 +65,18 @@ String* RopeString::createRopeString(String* left, String* right, ExecutionState
         builder.appendString(left);
         builder.appendString(right);
         return builder.finalize(nullptr);
+    }
+    // A short concatenation onto a rope (the second step of a + b + c) is
+    // copied into one flat block: the chain's intermediate rope is then
+    // garbage, and the result holds no pointer for the collector to follow.
+    // A single short concatenation of two flat strings stays a rope that
+    // shares their characters.
+    if (is8Bit && total <= ShortLatin1String::maximumLength && (isUnflattenedRope(left) || isUnflattenedRope(right))) {
+        LChar* characters;
+        String* result = ShortLatin1String::createUninitialized(total, characters);
+        copyLatin1Characters(left, characters);
+        copyLatin1Characters(right, characters + left->length());
+        return result;
     }
     if (state && total > String::maximumLength)
         ErrorObject::throwBuiltinError(*state, ErrorCode::RangeError, "", false, "", "Invalid string length");

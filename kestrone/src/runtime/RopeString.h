@@ -40,6 +40,7 @@ private:
     {
         m_tag = reinterpret_cast<uintptr_t>(left) | leftHalfTagBits;
     }
+    static void copyLatin1Characters(String* string, LChar* target);
     static constexpr uintptr_t leftHalfTagBits = 3;
     String* leftOfUnflattened() const { return reinterpret_cast<String*>(m_tag & ~leftHalfTagBits); }
 };

@@ -226,6 +226,15 @@ String* createFixedLengthLatin1String(const LChar* characters, size_t length)
     }
 }
 
+ShortLatin1String* ShortLatin1String::createUninitialized(size_t length, LChar*& characters)
+{
+    KESTRONE_ASSERT(length >= minimumLength && length <= maximumLength);
+    HeapStress::countAllocation();
+    ShortLatin1String* string = new (GC_MALLOC_ATOMIC(sizeof(ShortLatin1String) + length)) ShortLatin1String(length);
+    characters = static_cast<LChar*>(string->m_buffer);
+    return string;
+}
+
 ExternalASCIIString* ExternalASCIIString::create(const char* bytes, size_t length)
 {
     return new (GC_MALLOC_ATOMIC(sizeof(ExternalASCIIString))) ExternalASCIIString(length, bytes);

@@ -120,6 +120,26 @@ private:
     LChar m_characters[storageSize];
 };
 
+// 25 to 64 Latin-1 characters stored right after the header, in one
+// pointer-free block sized to the text: what a short chain of concatenations
+// (a + b + c) ends as (see RopeString::createRopeString).
+class ShortLatin1String : public String {
+public:
+    static constexpr size_t minimumLength = 25;
+    static constexpr size_t maximumLength = 64;
+    // A string of `length` characters whose characters the caller writes
+    // (through `characters`) before anything else reads it.
+    static ShortLatin1String* createUninitialized(size_t length, LChar*& characters);
+    char16_t charAt(size_t index) override { return static_cast<const LChar*>(m_buffer)[index]; }
+
+private:
+    explicit ShortLatin1String(size_t length)
+        : String(makeLengthAndFlags(length, true, false), nullptr)
+    {
+        m_buffer = this + 1;
+    }
+};
+
 // Creates the fixed-length kind for a length from 9 to 24.
 String* createFixedLengthLatin1String(const LChar* characters, size_t length);
 

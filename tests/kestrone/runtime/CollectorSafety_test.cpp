@@ -252,9 +252,9 @@ TEST_F(ObjectTest, PrototypesReachableOnlyThroughTheirObjectSurviveEveryCollecti
     }
 }
 
-__attribute__((noinline)) Object* makeObjectWithInlineValues(ExecutionState& state, int count)
+__attribute__((noinline)) Object* makeObjectWithInlineValues(ExecutionState& state, int count, size_t capacity = 2)
 {
-    Object* object = Object::createWithInlineValues(state, state.context()->objectPrototype(state), 2);
+    Object* object = Object::createWithInlineValues(state, state.context()->objectPrototype(state), capacity);
     for (int i = 0; i < count; i++) {
         std::string text = "value " + std::to_string(i) + std::string(40, 'x');
         std::string key = "key" + std::to_string(i);
@@ -276,6 +276,27 @@ TEST_F(ObjectTest, InlineAndMovedValuesSurviveCollections)
             ASSERT_TRUE(value.isString()) << count << " " << i;
             EXPECT_EQ(value.asString()->toUTF8StdString(), "value " + std::to_string(i) + std::string(40, 'x'));
         }
+    }
+}
+
+// Objects of several sizes made in turn sit in blocks of their sizes, and
+// the marking meets them in turn: each keeps what its last value refers to.
+TEST_F(ObjectTest, ObjectsOfSeveralSizesMarkedInTurnKeepTheirLastValues)
+{
+    constexpr size_t count = 1200;
+    const size_t capacities[] = { 2, 4, 7, 12, 20 };
+    auto** kept = static_cast<Object**>(GC_MALLOC(count * sizeof(Object*)));
+    ASSERT_TRUE(kept);
+    for (size_t i = 0; i < count; i++) {
+        size_t capacity = capacities[i % 5];
+        kept[i] = makeObjectWithInlineValues(state, static_cast<int>(capacity), capacity);
+    }
+    collectAndChurn();
+    for (size_t i = 0; i < count; i++) {
+        int last = static_cast<int>(capacities[i % 5]) - 1;
+        Value value = get(kept[i], "key" + std::to_string(last));
+        ASSERT_TRUE(value.isString()) << i;
+        ASSERT_EQ(value.asString()->toUTF8StdString(), "value " + std::to_string(last) + std::string(40, 'x')) << i;
     }
 }
 

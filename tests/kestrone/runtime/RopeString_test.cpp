@@ -44,6 +44,44 @@ TEST_F(RuntimeTest, ShortConcatenationsAreFlat)
     EXPECT_EQ(units(wideShort), u"a\u0100");
 }
 
+// A short concatenation onto a rope is one flat block; the rope it read
+// stays unflattened. Two flat halves, a longer result or a 16-bit one stay
+// ropes.
+TEST_F(RuntimeTest, ShortChainsOfConcatenationsEndFlat)
+{
+    struct Case {
+        size_t ropeLength;
+        size_t flatLength;
+        bool ropeOnTheLeft;
+        bool wide;
+        bool flatResult;
+    };
+    const Case cases[] = {
+        { 33, 13, true, false, true },
+        { 30, 34, true, false, true },
+        { 30, 35, true, false, false },
+        { 26, 10, false, false, true },
+        { 40, 30, false, false, false },
+        { 33, 13, true, true, false },
+    };
+    for (const Case& c : cases) {
+        std::string leftText(c.ropeLength - 20, 'a');
+        String* rope = RopeString::createRopeString(ascii(leftText), ascii(std::string(20, 'b')));
+        ASSERT_NE(asRope(rope), nullptr);
+        std::u16string wideText = u"\u0100" + std::u16string(c.flatLength - 1, u'c');
+        String* flat = c.wide ? utf16(wideText) : ascii(std::string(c.flatLength, 'c'));
+        String* joined = c.ropeOnTheLeft ? RopeString::createRopeString(rope, flat) : RopeString::createRopeString(flat, rope);
+        size_t total = c.ropeLength + c.flatLength;
+        EXPECT_EQ(joined->length(), total);
+        EXPECT_EQ(dynamic_cast<ShortLatin1String*>(joined) != nullptr, c.flatResult) << total;
+        EXPECT_EQ(asRope(joined) != nullptr, !c.flatResult) << total;
+        EXPECT_FALSE(asRope(rope)->isFlattened()) << total;
+        std::u16string ropeUnits = std::u16string(leftText.begin(), leftText.end()) + std::u16string(20, u'b');
+        std::u16string flatUnits = c.wide ? wideText : std::u16string(c.flatLength, u'c');
+        EXPECT_EQ(units(joined), c.ropeOnTheLeft ? ropeUnits + flatUnits : flatUnits + ropeUnits) << total;
+    }
+}
+
 TEST_F(RuntimeTest, MixedWidthRopeWidensOnFlattening)
 {
     String* rope = RopeString::createRopeString(ascii(std::string(20, 'x') + "\x7F"), utf16(u"\u0100\u00E9\u4E2D\u6587"));
