@@ -451,9 +451,14 @@ AtomicString Parser::cachedNameOf(const LChar* units, size_t length)
         if (equal)
             return entry.atom;
     }
+    return internName(entry, units, length, key);
+}
+
+AtomicString Parser::internName(ParserNameCacheEntry& entry, const LChar* units, size_t length, uint64_t textKey)
+{
     SourceStringView view(true, units, length);
     entry.atom = AtomicString(*context->staticStrings().atomicStringSet, &view);
-    entry.textKey = key;
+    entry.textKey = textKey;
     return entry.atom;
 }
 

@@ -520,6 +520,10 @@ public:
 private:
     // The atom of an 8-bit name read from the source, through m_nameCache.
     AtomicString cachedNameOf(const LChar* units, size_t length);
+    // A miss of the cache: the atom of the text, kept in `entry` (out of
+    // line, so that a hit needs no frame).
+    __attribute__((noinline)) AtomicString internName(ParserNameCacheEntry& entry, const LChar* units, size_t length,
+        uint64_t textKey);
     // nameOf for keywords, escaped names and 16-bit source text.
     AtomicString nameOfOtherToken(const KestroneLexer::Token& token);
 
