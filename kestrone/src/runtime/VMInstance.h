@@ -7,6 +7,7 @@
 #pragma once
 
 #include "runtime/AtomicString.h"
+#include "runtime/ParserNameCacheEntry.h"
 #include "kestrone/GCAllocator.h"
 
 #include <algorithm>
@@ -270,10 +271,10 @@ public:
     // share most of their names. Not traced: the atom set pins every atom the
     // parser interns for the VM's life.
     static constexpr size_t parserNameCacheBits = 11;
-    AtomicString* parserNameCache()
+    ParserNameCacheEntry* parserNameCache()
     {
         if (!m_parserNameCache)
-            m_parserNameCache.reset(new AtomicString[size_t(1) << parserNameCacheBits]);
+            m_parserNameCache.reset(new ParserNameCacheEntry[size_t(1) << parserNameCacheBits]);
         return m_parserNameCache.get();
     }
     // The flags text of each of the 256 letter sets, made on first use.
@@ -321,7 +322,7 @@ private:
     // Both in collected, scanned memory.
     RegExpPatternCache* m_regExpPatternCache = nullptr;
     String** m_regExpFlagsStrings = nullptr;
-    std::unique_ptr<AtomicString[]> m_parserNameCache;
+    std::unique_ptr<ParserNameCacheEntry[]> m_parserNameCache;
     bool m_didSomePrototypeObjectDefineIndexedProperty = false;
     bool m_isBeingDestroyed = false;
     bool m_isReleasingMemory = false;

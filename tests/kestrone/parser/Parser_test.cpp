@@ -436,7 +436,10 @@ TEST_F(ParserCoreTest, NameAtomsSurviveTheCacheOfRecentNames)
     std::vector<std::string> names;
     for (int i = 0; i < 3000; i++)
         names.push_back("n" + std::to_string(i * 7919 % 3000));
-    for (const char* name : { "ab", "abc", "ba", "abcdefghijklmnopqrstuvwxyz0", "abcdefghijklmnopqrstuvwxyz1" })
+    // Names longer than eight units with the same first and last four units
+    // and the same length share a slot: only their middles tell them apart.
+    for (const char* name : { "ab", "abc", "ba", "acb", "abcdefghijklmnopqrstuvwxyz0", "abcdefghijklmnopqrstuvwxyz1",
+             "abcdXYZefgh", "abcdZYXefgh", "abcdXYZefgh" })
         names.push_back(name);
     std::string text;
     for (int round = 0; round < 2; round++) {

@@ -23,21 +23,27 @@ enum : uint8_t {
     // A unit that continues an identifier as itself (not the backslash of
     // an escape).
     PlainIdentifierPartClass = 16,
+    // A unit that starts an identifier as itself.
+    PlainIdentifierStartClass = 32,
 };
 
+// Indexed by any 8-bit unit: the units from 128 up have no class here (the
+// non-ASCII ones that belong to names are found by the range tables).
 struct ASCIIClassTable {
-    uint8_t classes[128];
+    uint8_t classes[256];
     constexpr ASCIIClassTable()
         : classes()
     {
+        constexpr uint8_t nameClasses = IdentifierStartClass | IdentifierPartClass | PlainIdentifierPartClass
+            | PlainIdentifierStartClass;
         for (int c = 'a'; c <= 'z'; c++)
-            classes[c] = IdentifierStartClass | IdentifierPartClass | PlainIdentifierPartClass;
+            classes[c] = nameClasses;
         for (int c = 'A'; c <= 'Z'; c++)
-            classes[c] = IdentifierStartClass | IdentifierPartClass | PlainIdentifierPartClass;
+            classes[c] = nameClasses;
         for (int c = '0'; c <= '9'; c++)
             classes[c] = IdentifierPartClass | PlainIdentifierPartClass;
-        classes[int('$')] = IdentifierStartClass | IdentifierPartClass | PlainIdentifierPartClass;
-        classes[int('_')] = IdentifierStartClass | IdentifierPartClass | PlainIdentifierPartClass;
+        classes[int('$')] = nameClasses;
+        classes[int('_')] = nameClasses;
         classes[int('\\')] = IdentifierStartClass | IdentifierPartClass;
         classes[0x09] = WhiteSpaceClass;
         classes[0x0B] = WhiteSpaceClass;
@@ -54,8 +60,9 @@ constexpr ASCIIClassTable asciiClasses;
 // that character; noSinglePunctuator for the others.
 constexpr uint8_t noSinglePunctuator = 0xFF;
 
+// Indexed by any 8-bit unit.
 struct SinglePunctuatorTable {
-    uint8_t kinds[128];
+    uint8_t kinds[256];
     constexpr SinglePunctuatorTable()
         : kinds()
     {
@@ -93,7 +100,6 @@ struct KeywordEntry {
 };
 
 #define KEYWORD(word, kind) { word, sizeof(word) - 1, KestroneLexer::kind }
-// Grouped by first letter; keywordsByLetter gives each group's bounds.
 constexpr KeywordEntry keywordEntries[] = {
     // a
     KEYWORD("as", AsKeyword), KEYWORD("async", AsyncKeyword), KEYWORD("await", AwaitKeyword),
@@ -144,52 +150,46 @@ constexpr KeywordEntry keywordEntries[] = {
 };
 #undef KEYWORD
 
-struct LetterBounds {
-    uint8_t begin = 0;
-    uint8_t end = 0;
-};
+// The keywords of each first letter and length, as indexes into
+// keywordEntries plus one (0: none); no letter has more than three of one
+// length.
+constexpr size_t keywordsPerBucket = 3;
+constexpr size_t longestKeyword = 10;
 
-struct KeywordIndex {
-    LetterBounds bounds[26];
-    // Bit n set: some keyword of the letter has n characters.
-    uint16_t lengths[26];
-    constexpr KeywordIndex()
-        : bounds()
-        , lengths()
+struct KeywordBuckets {
+    uint8_t entries[26][longestKeyword + 1][keywordsPerBucket];
+    constexpr KeywordBuckets()
+        : entries()
     {
         constexpr size_t count = sizeof(keywordEntries) / sizeof(keywordEntries[0]);
         for (size_t i = 0; i < count; i++) {
-            int letter = keywordEntries[i].word[0] - 'a';
-            if (bounds[letter].begin == bounds[letter].end)
-                bounds[letter].begin = static_cast<uint8_t>(i);
-            bounds[letter].end = static_cast<uint8_t>(i + 1);
-            lengths[letter] |= static_cast<uint16_t>(1 << keywordEntries[i].length);
+            uint8_t* bucket = entries[keywordEntries[i].word[0] - 'a'][keywordEntries[i].length];
+            size_t slot = 0;
+            while (bucket[slot])
+                slot++;
+            bucket[slot] = static_cast<uint8_t>(i + 1);
         }
     }
 };
 
-constexpr KeywordIndex keywordIndex;
+constexpr KeywordBuckets keywordBuckets;
 
 template<typename CharType>
-KestroneLexer::KeywordKind findKeyword(const CharType* characters, size_t length)
+__attribute__((always_inline)) inline KestroneLexer::KeywordKind findKeyword(const CharType* characters, size_t length)
 {
-    if (length < 2 || length > 10)
+    if (length < 2 || length > longestKeyword)
         return KestroneLexer::NotKeyword;
     CharType first = characters[0];
     if (first < 'a' || first > 'y')
         return KestroneLexer::NotKeyword;
-    if (!((keywordIndex.lengths[first - 'a'] >> length) & 1))
-        return KestroneLexer::NotKeyword;
-    LetterBounds bounds = keywordIndex.bounds[first - 'a'];
-    for (unsigned i = bounds.begin; i < bounds.end; i++) {
-        const KeywordEntry& entry = keywordEntries[i];
-        if (entry.length != length)
-            continue;
+    const uint8_t* bucket = keywordBuckets.entries[first - 'a'][length];
+    for (size_t slot = 0; slot < keywordsPerBucket && bucket[slot]; slot++) {
+        const char* word = keywordEntries[bucket[slot] - 1].word;
         size_t j = 1;
-        while (j < length && characters[j] == static_cast<unsigned char>(entry.word[j]))
+        while (j < length && characters[j] == static_cast<unsigned char>(word[j]))
             j++;
         if (j == length)
-            return entry.kind;
+            return keywordEntries[bucket[slot] - 1].kind;
     }
     return KestroneLexer::NotKeyword;
 }
@@ -460,6 +460,38 @@ void KestroneLexer::readToken(Token& token)
     token.lineSpan = 0;
     token.flags &= ~(LeadingZeroDecimal | LegacyOctal | HasAllocatedValue | NeedsConversion);
 
+    // 8-bit text: a name of ASCII letters, digits, '$' and '_' and the
+    // punctuators of one character (most tokens of compact code) are read
+    // here, with no call and no frame. A name that runs into a non-ASCII unit
+    // or a backslash, and every other token, is read the general way.
+    size_t start = index;
+    if (m_is8Bit && start < m_length) {
+        const LChar* units = m_latin1;
+        LChar first = units[start];
+        if (asciiClasses.classes[first] & PlainIdentifierStartClass) {
+            size_t position = start + 1;
+            while (position < m_length && (asciiClasses.classes[units[position]] & PlainIdentifierPartClass))
+                position++;
+            if (position == m_length || (units[position] < 128 && units[position] != '\\')) {
+                index = position;
+                size_t length = position - start;
+                KeywordKind kind = first >= 'a' && first <= 'y' ? findKeyword(units + start, length) : NotKeyword;
+                finishPlainIdentifierToken(token, kind, start);
+                return;
+            }
+        } else {
+            uint8_t single = singlePunctuators.kinds[first];
+            if (single != noSinglePunctuator) {
+                finishPunctuator(token, single, 1);
+                return;
+            }
+        }
+    }
+    readOtherToken(token);
+}
+
+void KestroneLexer::readOtherToken(Token& token)
+{
     if (index >= m_length) {
         token.type = EndOfSource;
         token.start = token.end = index;
@@ -467,30 +499,6 @@ void KestroneLexer::readToken(Token& token)
         token.lineNumber = lineNumber;
         token.lineStart = lineStart;
         return;
-    }
-
-    // 8-bit text: a name of ASCII letters, digits, '$' and '_' (most tokens
-    // of compact code) is read and classified here. A name that runs into a
-    // non-ASCII unit or a backslash is read again the general way below.
-    if (m_is8Bit) {
-        const LChar* units = m_latin1;
-        LChar first = units[index];
-        if (first < 128 && (asciiClass(first) & IdentifierStartClass) && first != '\\') {
-            size_t start = index;
-            size_t position = start + 1;
-            while (position < m_length && units[position] < 128 && (asciiClass(units[position]) & PlainIdentifierPartClass))
-                position++;
-            if (position == m_length || (units[position] < 128 && units[position] != '\\')) {
-                index = position;
-                size_t length = position - start;
-                // Every keyword has 2 to 10 lower-case letters.
-                KeywordKind kind = length >= 2 && length <= 10 && first >= 'a' && first <= 'y'
-                    ? keywordKindOf(units + start, length)
-                    : NotKeyword;
-                finishPlainIdentifierToken(token, kind, start);
-                return;
-            }
-        }
     }
 
     char32_t c = unitAt(index);

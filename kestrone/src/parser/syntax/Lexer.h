@@ -327,6 +327,8 @@ private:
         | (uint64_t(1) << '-') | (uint64_t(1) << '/') | (uint64_t(1) << '<');
 
     void skipSpaceAndCommentsFrom();
+    // readToken's way for every token its short ways leave.
+    void readOtherToken(Token& token);
 
     struct ScannedName {
         String* string;

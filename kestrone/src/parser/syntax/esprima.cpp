@@ -390,7 +390,21 @@ void Parser::checkStrictLiteral(const KestroneLexer::Token& token)
 
 // Names -------------------------------------------------------------------------------
 
-AtomicString Parser::nameOf(const KestroneLexer::Token& token)
+namespace {
+
+// All of a name of up to three units and its length, in one word (the empty
+// name is 0).
+inline uint32_t shortNameKey(const LChar* units, size_t length)
+{
+    if (!length)
+        return 0;
+    return units[0] | (uint32_t(units[length / 2]) << 8) | (uint32_t(units[length - 1]) << 16)
+        | (uint32_t(length) << 24);
+}
+
+} // namespace
+
+AtomicString Parser::nameOfOtherToken(const KestroneLexer::Token& token)
 {
     if (token.type == KestroneLexer::Keyword)
         return keywordToAtomicString(context, static_cast<KestroneLexer::KeywordKind>(token.kind));
@@ -404,37 +418,48 @@ AtomicString Parser::nameOf(const KestroneLexer::Token& token)
 
 AtomicString Parser::cachedNameOf(const LChar* units, size_t length)
 {
-    // The slot comes from the first and the last four units (all of a name
-    // of up to eight) and the length: a collision only costs a miss, as the
-    // text is compared before a hit is taken.
+    // The text key: a name of up to three units with its length (see
+    // shortNameKey), else the first and the last four units. With the atom's
+    // length it is the whole text of a name of up to eight units; a longer
+    // name also compares its middle. The slot comes from the key and the
+    // length: a collision only costs a miss.
+    uint64_t key;
     uint32_t hash;
     if (length >= 4) {
         uint32_t head;
         uint32_t tail;
         memcpy(&head, units, 4);
         memcpy(&tail, units + length - 4, 4);
+        key = head | (uint64_t(tail) << 32);
         hash = (head * 0x85EBCA77u) ^ (tail + static_cast<uint32_t>(length));
     } else {
-        hash = static_cast<uint32_t>(length);
-        for (size_t i = 0; i < length; i++)
-            hash = hash * 31 + units[i];
+        hash = shortNameKey(units, length);
+        key = hash;
     }
     constexpr size_t bits = VMInstance::parserNameCacheBits;
     size_t slot = (hash * 0x9E3779B1u) >> (32 - bits);
     if (!m_nameCache)
         m_nameCache = context->vmInstance()->parserNameCache();
-    AtomicString& entry = m_nameCache[slot];
-    String* atom = entry.string();
-    if (atom->length() == length) {
+    ParserNameCacheEntry& entry = m_nameCache[slot];
+    String* atom = entry.atom.string();
+    if (entry.textKey == key && atom->length() == length) {
+        if (length <= 8)
+            return entry.atom;
         StringBufferAccess access = atom->bufferAccess();
-        bool equal = access.has8BitContent && !memcmp(access.latin1(), units, length);
+        bool equal = access.has8BitContent && !memcmp(access.latin1() + 4, units + 4, length - 8);
         access.release();
         if (equal)
-            return entry;
+            return entry.atom;
     }
+    return internName(entry, units, length, key);
+}
+
+AtomicString Parser::internName(ParserNameCacheEntry& entry, const LChar* units, size_t length, uint64_t textKey)
+{
     SourceStringView view(true, units, length);
-    entry = AtomicString(*context->staticStrings().atomicStringSet, &view);
-    return entry;
+    entry.atom = AtomicString(*context->staticStrings().atomicStringSet, &view);
+    entry.textKey = textKey;
+    return entry.atom;
 }
 
 // Parameters --------------------------------------------------------------------------

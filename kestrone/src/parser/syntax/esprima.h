@@ -12,6 +12,7 @@
 #include "parser/syntax/ParserContext.h"
 #include "parser/syntax/ScopeRecord.h"
 #include "runtime/AtomicString.h"
+#include "runtime/ParserNameCacheEntry.h"
 
 #include <cstdint>
 #include <functional>
@@ -447,8 +448,16 @@ public:
     Value bigIntLiteralValue(const KestroneLexer::Token& token);
     const std::vector<uint64_t>& literalValues() const { return m_literalValues; }
 
-    // An atomic string of a name token's text.
-    AtomicString nameOf(const KestroneLexer::Token& token);
+    // An atomic string of a name token's text. A plain name of 8-bit source
+    // text (most names) goes straight to the cache of recent names.
+    AtomicString nameOf(const KestroneLexer::Token& token)
+    {
+        if (token.type != KestroneLexer::Keyword && token.secondaryKeywordKind == KestroneLexer::NotKeyword
+            && !token.hasFlag(KestroneLexer::HasAllocatedValue) && scanner.is8Bit())
+            return cachedNameOf(static_cast<const LChar*>(scanner.sourceView().units()) + token.valueStart,
+                token.valueEnd - token.valueStart);
+        return nameOfOtherToken(token);
+    }
     // The token's text, "ILLEGAL" for an invalid token.
     String* tokenText(const KestroneLexer::Token& token);
 
@@ -511,12 +520,18 @@ public:
 private:
     // The atom of an 8-bit name read from the source, through m_nameCache.
     AtomicString cachedNameOf(const LChar* units, size_t length);
+    // A miss of the cache: the atom of the text, kept in `entry` (out of
+    // line, so that a hit needs no frame).
+    __attribute__((noinline)) AtomicString internName(ParserNameCacheEntry& entry, const LChar* units, size_t length,
+        uint64_t textKey);
+    // nameOf for keywords, escaped names and 16-bit source text.
+    AtomicString nameOfOtherToken(const KestroneLexer::Token& token);
 
     std::vector<uint64_t> m_literalValues;
     // The VM's cache of the atoms of names read lately (see
     // VMInstance::parserNameCache), taken on first use. Most names recur,
     // and a hit skips the atom set's keyed hash and probe.
-    AtomicString* m_nameCache = nullptr;
+    ParserNameCacheEntry* m_nameCache = nullptr;
 };
 
 // The grammar saves and restores the cover flags around most

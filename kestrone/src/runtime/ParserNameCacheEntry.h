@@ -1,0 +1,17 @@
+// One slot of the VM's cache of the names the parser read lately (see
+// VMInstance::parserNameCache): the name's atom and a word of its text that
+// the parser compares before it looks at the atom (see Parser::cachedNameOf).
+#pragma once
+
+#include "runtime/AtomicString.h"
+
+#include <cstdint>
+
+namespace Kestrone {
+
+struct ParserNameCacheEntry {
+    AtomicString atom;
+    uint64_t textKey = 0;
+};
+
+} // namespace Kestrone
