@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <gc.h>
 #include <new>
+#include <typeinfo>
 
 namespace Kestrone {
 
@@ -242,11 +243,38 @@ bool ScriptFunctionObject::isConstructor() const
 
 Value ScriptFunctionObject::prototypeProperty(ExecutionState& state)
 {
+    // Nearly every function keeps a shared structure of a transition chain
+    // with "prototype" a plain value in its slot: read here without a
+    // virtual call or a frame of its own (instanceof and `new` come here
+    // for every test and construct). The type's identity is compared by the
+    // address of its type information; another answer only means the
+    // lookup below.
+    ObjectStructure* own = structure();
+    if (__builtin_expect(&typeid(*own) == &typeid(ObjectStructureWithTransition), 1)) {
+        auto* shared = static_cast<ObjectStructureWithTransition*>(own);
+        if (shared->propertyCount() > prototypeSlot) {
+            const StructureEntry& entry = shared->propertyList()[prototypeSlot];
+            if (entry.key.isAtom() && entry.key.string() == state.context()->staticStrings().prototype.string()) {
+                if (entry.attributes.word() == StructureAttributes(&prototypeAccessorData).word()) {
+                    Value value = valueAt(prototypeSlot);
+                    if (!value.isEmpty())
+                        return value;
+                } else if (entry.attributes.isInlineWord() && !entry.attributes.isAccessorPair()) {
+                    return valueAt(prototypeSlot);
+                }
+            }
+        }
+    }
+    return lookUpPrototypeProperty(state);
+}
+
+__attribute__((noinline)) Value ScriptFunctionObject::lookUpPrototypeProperty(ExecutionState& state)
+{
     const AtomicString& prototypeName = state.context()->staticStrings().prototype;
     ObjectStructure* own = structure();
     // A deleted "length" or "name" moves it out of its slot. The entry list
-    // is read once (instanceof comes here for every test), and the key is
-    // compared as the atom itself (any other key takes the lookup).
+    // is read once, and the key is compared as the atom itself (any other
+    // key takes the lookup).
     const StructureEntry* entries = own->propertyList();
     if (entries && own->propertyCount() > prototypeSlot) {
         const StructureEntry& entry = entries[prototypeSlot];
