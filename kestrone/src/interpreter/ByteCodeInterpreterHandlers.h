@@ -74,7 +74,7 @@
             result = Value::fromDoubleUnnarrowed(left.asNumber() doubleOperator right.asNumber());                   \
         } else {                                                                                                      \
             KESTRONE_PUBLISH();                                                                                       \
-            result = ByteCodeInterpreter::slowRoutine(*state, left, right);                                           \
+            result = ByteCodeInterpreter::slowRoutine(*state, Value(left), Value(right));                             \
         }                                                                                                             \
         KESTRONE_REGISTER(record->dst) = result;                                                                      \
         KESTRONE_ADVANCE(Name);                                                                                       \
@@ -111,7 +111,7 @@
             result = Value::fromDoubleUnnarrowed(left.asNumber() * right.asNumber());                                \
         } else {                                                                                                      \
             KESTRONE_PUBLISH();                                                                                       \
-            result = ByteCodeInterpreter::slowMultiply(*state, left, right);                                          \
+            result = ByteCodeInterpreter::slowMultiply(*state, Value(left), Value(right));                            \
         }                                                                                                             \
         KESTRONE_REGISTER(record->dst) = result;                                                                      \
         KESTRONE_ADVANCE(Name);                                                                                       \
@@ -933,8 +933,10 @@ KESTRONE_DEFINE_OPCODE(JumpIfNullish)
         holds = record->orEqual ? left.asNumber() <= right.asNumber() : left.asNumber() < right.asNumber();           \
     } else {                                                                                                          \
         KESTRONE_PUBLISH();                                                                                           \
-        holds = record->orEqual ? ByteCodeInterpreter::slowLessThanOrEqual(*state, left, right, swapped)              \
-                                : ByteCodeInterpreter::slowLessThan(*state, left, right, swapped);                    \
+        Value slowLeft = left;                                                                                        \
+        Value slowRight = right;                                                                                      \
+        holds = record->orEqual ? ByteCodeInterpreter::slowLessThanOrEqual(*state, slowLeft, slowRight, swapped)      \
+                                : ByteCodeInterpreter::slowLessThan(*state, slowLeft, slowRight, swapped);            \
     }                                                                                                                 \
     if (holds == (jumpWhenHolds)) {                                                                                   \
         KESTRONE_JUMP_TO(reinterpret_cast<uint8_t*>(record->target));                                                 \

@@ -23,13 +23,15 @@ enum class DoubleOperation { Add, Subtract, Multiply };
 // stores nothing (false): the caller then sorts out the kinds (an int32 and
 // a double, a NaN from double operands such as Infinity - Infinity, or
 // operands that are not numbers).
+// The operands come by value: one read from an element or an enclosing
+// scope then stays in a machine register instead of a slot of the stack.
 template<DoubleOperation operation>
-inline bool combineIfBothDoubles(const Value& left, const Value& right, Value& destination)
+inline bool combineIfBothDoubles(Value left, Value right, Value& destination)
 {
 #if defined(__SSE2__)
     const __m128i offset = _mm_set1_epi64x(static_cast<long long>(Value::doubleOffset));
-    __m128d a = _mm_castsi128_pd(_mm_sub_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&left)), offset));
-    __m128d b = _mm_castsi128_pd(_mm_sub_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&right)), offset));
+    __m128d a = _mm_castsi128_pd(_mm_sub_epi64(_mm_cvtsi64_si128(static_cast<long long>(left.word())), offset));
+    __m128d b = _mm_castsi128_pd(_mm_sub_epi64(_mm_cvtsi64_si128(static_cast<long long>(right.word())), offset));
     __m128d result;
     if constexpr (operation == DoubleOperation::Add)
         result = _mm_add_sd(a, b);
