@@ -70,6 +70,37 @@ inline bool bothInt32(const Value& left, const Value& right)
     return ((left.word() & right.word()) >> 48) == 0xFFFF;
 }
 
+// Equality of two operands told without a call where their words and kind
+// tags settle it (true: `equal` holds the answer). Both kinds of equality:
+// two numbers compare their values (NaN is unequal to itself, -0 equals 0,
+// an int32 equals the same double); equal words that are no number are the
+// same value. Different words: for strict equality only two strings or two
+// BigInts may still be equal (by their contents); for loose equality two
+// objects are unequal, and the rest (conversions) is the routine's.
+inline bool decideEquality(const Value& left, const Value& right, bool strict, bool& equal)
+{
+    if (left.isNumber() && right.isNumber()) {
+        equal = left.asNumber() == right.asNumber();
+        return true;
+    }
+    if (left.word() == right.word()) {
+        equal = true;
+        return true;
+    }
+    if (!left.isPointerValue() || !right.isPointerValue()) {
+        equal = false;
+        return strict;
+    }
+    uintptr_t leftKind = left.asPointerValue()->kindTag();
+    uintptr_t rightKind = right.asPointerValue()->kindTag();
+    if (!strict) {
+        equal = false;
+        return left.asPointerValue()->isObject() && right.asPointerValue()->isObject();
+    }
+    equal = false;
+    return !((leftKind & 1) && (rightKind & 1)) && !(leftKind == 4 && rightKind == 4);
+}
+
 // ToInt32 of a number operand of a bitwise operator: an int32 as it is; a
 // double strictly between -2^31 - 1 and 2^31 by truncation, which is then
 // exact; anything else (large, infinite, NaN) by the modular conversion.
