@@ -234,11 +234,15 @@ Context* ScriptFunctionObject::getFunctionRealm(ExecutionState&)
     return m_codeBlock->context;
 }
 
-bool ScriptFunctionObject::isConstructor() const
+static bool isConstructorCode(const CodeBlockInfo* info)
 {
-    const CodeBlockInfo* info = m_codeBlock;
     return !info->isArrowFunctionExpression && !info->isMethod && !info->isGenerator && !info->isAsync
         && !info->isClassMethod && !info->isClassStaticMethod;
+}
+
+bool ScriptFunctionObject::isConstructor() const
+{
+    return isConstructorCode(m_codeBlock);
 }
 
 Value ScriptFunctionObject::prototypeProperty(ExecutionState& state)
@@ -510,11 +514,13 @@ __attribute__((always_inline)) inline Value enterBody(ExecutionState& calleeStat
 // (a repeated name does not); null otherwise. A derived class's constructor
 // code of that shape takes the short way too: its call's record starts
 // without a this value, which `super(...)` binds. The block learns where the
-// parameters go and whether the code is strict.
+// parameters go, whether the code is strict and whether its function
+// constructs.
 static ByteCodeBlock* plainCallBlockOf(InterpretedCodeBlock* code, const CodeBlockInfo* info)
 {
     ByteCodeBlock* block = code->byteCodeBlock();
     block->setFlag(ByteCodeBlock::StrictCode, info->isStrict);
+    block->setFlag(ByteCodeBlock::ConstructorCode, isConstructorCode(info));
     bool plain = code->isPlainCall()
         || (info->isDerivedClassConstructor && code->environmentStaysInFrame() && code->callBindsOnlySlots());
     if (!plain || block->totalRegisters() > frameRegisterCapacity)
