@@ -71,6 +71,9 @@ public:
         StrictCode = 8,
         // Set while the records are relocated: see hasNestedRunRecords().
         HasNestedRunRecords = 16,
+        // The code of a function that constructs (see
+        // ScriptFunctionObject::isConstructor), set with StrictCode.
+        ConstructorCode = 32,
     };
     static constexpr size_t notFound = SIZE_MAX;
 

@@ -224,7 +224,7 @@ Value ByteCodeInterpreter::interpret(ExecutionState* state, ByteCodeBlock* block
         if (ScriptFunctionObject::isScriptFunction(constructed)) {                                                    \
             auto* function = static_cast<ScriptFunctionObject*>(constructed);                                         \
             ByteCodeBlock* calleeBlock = loopFrameBlock(function);                                                    \
-            if (calleeBlock && function->ScriptFunctionObject::isConstructor()) {                                     \
+            if (calleeBlock && calleeBlock->hasFlag(ByteCodeBlock::ConstructorCode)) {                                \
                 KESTRONE_ENTER_PLAIN_FRAME(function, calleeBlock, static_cast<Object*>(function), false, nullptr,      \
                     Value(), argc, argv, resultRegister, next)                                                        \
             }                                                                                                         \

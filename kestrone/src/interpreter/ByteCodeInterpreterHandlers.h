@@ -74,7 +74,7 @@
             result = Value::fromDoubleUnnarrowed(left.asNumber() doubleOperator right.asNumber());                   \
         } else {                                                                                                      \
             KESTRONE_PUBLISH();                                                                                       \
-            result = ByteCodeInterpreter::slowRoutine(*state, left, right);                                           \
+            result = ByteCodeInterpreter::slowRoutine(*state, Value(left), Value(right));                             \
         }                                                                                                             \
         KESTRONE_REGISTER(record->dst) = result;                                                                      \
         KESTRONE_ADVANCE(Name);                                                                                       \
@@ -111,7 +111,7 @@
             result = Value::fromDoubleUnnarrowed(left.asNumber() * right.asNumber());                                \
         } else {                                                                                                      \
             KESTRONE_PUBLISH();                                                                                       \
-            result = ByteCodeInterpreter::slowMultiply(*state, left, right);                                          \
+            result = ByteCodeInterpreter::slowMultiply(*state, Value(left), Value(right));                            \
         }                                                                                                             \
         KESTRONE_REGISTER(record->dst) = result;                                                                      \
         KESTRONE_ADVANCE(Name);                                                                                       \
@@ -356,7 +356,7 @@ KESTRONE_DEFINE_OPCODE(LooseEquals)
     else if (left.isUndefinedOrNull() || right.isUndefinedOrNull())
         // x == null: undefined and null equal each other and nothing else.
         equal = left.isUndefinedOrNull() && right.isUndefinedOrNull();
-    else {
+    else if (!decideEquality(left, right, false, equal)) {
         KESTRONE_PUBLISH();
         equal = left.abstractEqualsTo(*state, right);
     }
@@ -373,7 +373,7 @@ KESTRONE_DEFINE_OPCODE(StrictEquals)
     bool equal;
     if ((bothInt32(left, right)) || left.isUndefinedOrNull() || right.isUndefinedOrNull()) {
         equal = left == right;
-    } else {
+    } else if (!decideEquality(left, right, true, equal)) {
         KESTRONE_PUBLISH();
         equal = left.strictEqualsTo(*state, right);
     }
@@ -933,8 +933,10 @@ KESTRONE_DEFINE_OPCODE(JumpIfNullish)
         holds = record->orEqual ? left.asNumber() <= right.asNumber() : left.asNumber() < right.asNumber();           \
     } else {                                                                                                          \
         KESTRONE_PUBLISH();                                                                                           \
-        holds = record->orEqual ? ByteCodeInterpreter::slowLessThanOrEqual(*state, left, right, swapped)              \
-                                : ByteCodeInterpreter::slowLessThan(*state, left, right, swapped);                    \
+        Value slowLeft = left;                                                                                        \
+        Value slowRight = right;                                                                                      \
+        holds = record->orEqual ? ByteCodeInterpreter::slowLessThanOrEqual(*state, slowLeft, slowRight, swapped)      \
+                                : ByteCodeInterpreter::slowLessThan(*state, slowLeft, slowRight, swapped);            \
     }                                                                                                                 \
     if (holds == (jumpWhenHolds)) {                                                                                   \
         KESTRONE_JUMP_TO(reinterpret_cast<uint8_t*>(record->target));                                                 \
@@ -983,7 +985,7 @@ KESTRONE_DEFINE_OPCODE(JumpOnEquality)
         // undefined and null have one word each, and loosely equal each
         // other and nothing else.
         equal = record->strict ? left == right : left.isUndefinedOrNull() && right.isUndefinedOrNull();
-    else {
+    else if (!decideEquality(left, right, record->strict, equal)) {
         KESTRONE_PUBLISH();
         equal = record->strict ? left.strictEqualsTo(*state, right) : left.abstractEqualsTo(*state, right);
     }

@@ -306,7 +306,11 @@ Value ByteCodeInterpreter::slowInstanceof(ExecutionState& state, const Value& va
     // OrdinaryHasInstance, see Value::instanceOf) and an object "prototype"
     // in its slot. A primitive is no instance; an object's chain is walked
     // here. Everything else takes the full operator.
-    if (constructor.isPointerValue() && constructor.asPointerValue()->isScriptFunctionObject()) {
+    // (A plain function and a plain object or prototype object are told by
+    // their class tags, without the virtual calls.)
+    if (constructor.isPointerValue()
+        && (ScriptFunctionObject::isScriptFunction(constructor.asPointerValue())
+            || constructor.asPointerValue()->isScriptFunctionObject())) {
         auto* function = static_cast<ScriptFunctionObject*>(constructor.asPointerValue());
         if (!function->structure()->hasSymbolKey()
             && function->rawPrototype() == state.context()->globalObject()->functionPrototype(state)) {
@@ -314,8 +318,14 @@ Value ByteCodeInterpreter::slowInstanceof(ExecutionState& state, const Value& va
                 return Value(false);
             Value prototype = function->prototypeProperty(state);
             if (prototype.isObject()) {
+                const Global::ClassTags& tags = Global::classTags();
                 Object* walk = static_cast<Object*>(value.asPointerValue());
-                while ((walk = walk->getPrototypeObject(state))) {
+                for (;;) {
+                    const void* tag = *reinterpret_cast<const void* const*>(walk);
+                    walk = tag == tags.object || tag == tags.prototypeObject ? walk->rawPrototype()
+                                                                             : walk->getPrototypeObject(state);
+                    if (!walk)
+                        break;
                     if (walk == prototype.asPointerValue())
                         return Value(true);
                 }

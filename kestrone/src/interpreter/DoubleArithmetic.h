@@ -23,13 +23,15 @@ enum class DoubleOperation { Add, Subtract, Multiply };
 // stores nothing (false): the caller then sorts out the kinds (an int32 and
 // a double, a NaN from double operands such as Infinity - Infinity, or
 // operands that are not numbers).
+// The operands come by value: one read from an element or an enclosing
+// scope then stays in a machine register instead of a slot of the stack.
 template<DoubleOperation operation>
-inline bool combineIfBothDoubles(const Value& left, const Value& right, Value& destination)
+inline bool combineIfBothDoubles(Value left, Value right, Value& destination)
 {
 #if defined(__SSE2__)
     const __m128i offset = _mm_set1_epi64x(static_cast<long long>(Value::doubleOffset));
-    __m128d a = _mm_castsi128_pd(_mm_sub_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&left)), offset));
-    __m128d b = _mm_castsi128_pd(_mm_sub_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&right)), offset));
+    __m128d a = _mm_castsi128_pd(_mm_sub_epi64(_mm_cvtsi64_si128(static_cast<long long>(left.word())), offset));
+    __m128d b = _mm_castsi128_pd(_mm_sub_epi64(_mm_cvtsi64_si128(static_cast<long long>(right.word())), offset));
     __m128d result;
     if constexpr (operation == DoubleOperation::Add)
         result = _mm_add_sd(a, b);
@@ -66,6 +68,37 @@ inline bool combineIfBothDoubles(const Value& left, const Value& right, Value& d
 inline bool bothInt32(const Value& left, const Value& right)
 {
     return ((left.word() & right.word()) >> 48) == 0xFFFF;
+}
+
+// Equality of two operands told without a call where their words and kind
+// tags settle it (true: `equal` holds the answer). Both kinds of equality:
+// two numbers compare their values (NaN is unequal to itself, -0 equals 0,
+// an int32 equals the same double); equal words that are no number are the
+// same value. Different words: for strict equality only two strings or two
+// BigInts may still be equal (by their contents); for loose equality two
+// objects are unequal, and the rest (conversions) is the routine's.
+inline bool decideEquality(const Value& left, const Value& right, bool strict, bool& equal)
+{
+    if (left.isNumber() && right.isNumber()) {
+        equal = left.asNumber() == right.asNumber();
+        return true;
+    }
+    if (left.word() == right.word()) {
+        equal = true;
+        return true;
+    }
+    if (!left.isPointerValue() || !right.isPointerValue()) {
+        equal = false;
+        return strict;
+    }
+    uintptr_t leftKind = left.asPointerValue()->kindTag();
+    uintptr_t rightKind = right.asPointerValue()->kindTag();
+    if (!strict) {
+        equal = false;
+        return left.asPointerValue()->isObject() && right.asPointerValue()->isObject();
+    }
+    equal = false;
+    return !((leftKind & 1) && (rightKind & 1)) && !(leftKind == 4 && rightKind == 4);
 }
 
 // ToInt32 of a number operand of a bitwise operator: an int32 as it is; a

@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <gc.h>
 #include <new>
+#include <typeinfo>
 
 namespace Kestrone {
 
@@ -233,20 +234,51 @@ Context* ScriptFunctionObject::getFunctionRealm(ExecutionState&)
     return m_codeBlock->context;
 }
 
-bool ScriptFunctionObject::isConstructor() const
+static bool isConstructorCode(const CodeBlockInfo* info)
 {
-    const CodeBlockInfo* info = m_codeBlock;
     return !info->isArrowFunctionExpression && !info->isMethod && !info->isGenerator && !info->isAsync
         && !info->isClassMethod && !info->isClassStaticMethod;
 }
 
+bool ScriptFunctionObject::isConstructor() const
+{
+    return isConstructorCode(m_codeBlock);
+}
+
 Value ScriptFunctionObject::prototypeProperty(ExecutionState& state)
+{
+    // Nearly every function keeps a shared structure of a transition chain
+    // with "prototype" a plain value in its slot: read here without a
+    // virtual call or a frame of its own (instanceof and `new` come here
+    // for every test and construct). The type's identity is compared by the
+    // address of its type information; another answer only means the
+    // lookup below.
+    ObjectStructure* own = structure();
+    if (__builtin_expect(&typeid(*own) == &typeid(ObjectStructureWithTransition), 1)) {
+        auto* shared = static_cast<ObjectStructureWithTransition*>(own);
+        if (shared->propertyCount() > prototypeSlot) {
+            const StructureEntry& entry = shared->propertyList()[prototypeSlot];
+            if (entry.key.isAtom() && entry.key.string() == state.context()->staticStrings().prototype.string()) {
+                if (entry.attributes.word() == StructureAttributes(&prototypeAccessorData).word()) {
+                    Value value = valueAt(prototypeSlot);
+                    if (!value.isEmpty())
+                        return value;
+                } else if (entry.attributes.isInlineWord() && !entry.attributes.isAccessorPair()) {
+                    return valueAt(prototypeSlot);
+                }
+            }
+        }
+    }
+    return lookUpPrototypeProperty(state);
+}
+
+__attribute__((noinline)) Value ScriptFunctionObject::lookUpPrototypeProperty(ExecutionState& state)
 {
     const AtomicString& prototypeName = state.context()->staticStrings().prototype;
     ObjectStructure* own = structure();
     // A deleted "length" or "name" moves it out of its slot. The entry list
-    // is read once (instanceof comes here for every test), and the key is
-    // compared as the atom itself (any other key takes the lookup).
+    // is read once, and the key is compared as the atom itself (any other
+    // key takes the lookup).
     const StructureEntry* entries = own->propertyList();
     if (entries && own->propertyCount() > prototypeSlot) {
         const StructureEntry& entry = entries[prototypeSlot];
@@ -482,11 +514,13 @@ __attribute__((always_inline)) inline Value enterBody(ExecutionState& calleeStat
 // (a repeated name does not); null otherwise. A derived class's constructor
 // code of that shape takes the short way too: its call's record starts
 // without a this value, which `super(...)` binds. The block learns where the
-// parameters go and whether the code is strict.
+// parameters go, whether the code is strict and whether its function
+// constructs.
 static ByteCodeBlock* plainCallBlockOf(InterpretedCodeBlock* code, const CodeBlockInfo* info)
 {
     ByteCodeBlock* block = code->byteCodeBlock();
     block->setFlag(ByteCodeBlock::StrictCode, info->isStrict);
+    block->setFlag(ByteCodeBlock::ConstructorCode, isConstructorCode(info));
     bool plain = code->isPlainCall()
         || (info->isDerivedClassConstructor && code->environmentStaysInFrame() && code->callBindsOnlySlots());
     if (!plain || block->totalRegisters() > frameRegisterCapacity)

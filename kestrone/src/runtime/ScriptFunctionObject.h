@@ -79,6 +79,9 @@ public:
     // structure still has it there, by the generic lookup otherwise (every
     // `new` and `instanceof` reads it).
     Value prototypeProperty(ExecutionState& state);
+    // The same for any structure, making the object on its first read (kept
+    // out of line: the common slot read then needs no frame of its own).
+    Value lookUpPrototypeProperty(ExecutionState& state);
     // A constructor's "prototype" object is made on the first read of the
     // property: a fresh object of the function's realm whose "constructor"
     // is the function, stored in value slot `index`.

@@ -87,6 +87,25 @@ TEST_F(BuiltinNumber, ConstructorConstantsAndPredicates)
     expectAll(cases, sizeof cases / sizeof cases[0]);
 }
 
+TEST_F(BuiltinNumber, ParseIntOfNumbersAndDigitRuns)
+{
+    const Case cases[] = {
+        // A number argument reads its own text back.
+        { "parseInt(-7) + ' ' + parseInt(2147483647) + ' ' + parseInt(-2147483648)", "-7 2147483647 -2147483648" },
+        { "parseInt(42, 10) + parseInt(42, 0) + parseInt(42, undefined)", "126" },
+        { "parseInt(15, 16) + ' ' + parseInt(10, 2) + ' ' + parseInt(35, 36) + ' ' + parseInt(7, 1)", "21 2 113 NaN" },
+        { "parseInt(19, '8') + ' ' + parseInt(12, 10.5) + ' ' + parseInt(12, null)", "1 12 12" },
+        { "1 / parseInt(-0) + ' ' + parseInt(2.9) + ' ' + parseInt(-2.9) + ' ' + parseInt(1e-7)", "Infinity 2 -2 1" },
+        { "var r = ''; parseInt(3, { valueOf() { r += 'v'; return 10 } }) + r", "3v" },
+        // Runs of decimal digits, up to 15 exactly and longer ones rounded.
+        { "parseInt('999999999999999') + ' ' + parseInt('000000000000000000012') + ' ' + 1 / parseInt('-0')",
+            "999999999999999 12 -Infinity" },
+        { "parseInt('9007199254740993') + ' ' + parseInt('1234567890123456789')",
+            "9007199254740992 1234567890123456800" },
+    };
+    expectAll(cases, sizeof cases / sizeof cases[0]);
+}
+
 TEST_F(BuiltinNumber, ABigIntBecomesTheNearestDouble)
 {
     Value big(BigInt::create(int64_t(9007199254740993)));

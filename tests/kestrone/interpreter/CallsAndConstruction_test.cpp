@@ -13,6 +13,11 @@ TEST_F(CallsAndConstruction, NewAndNewTarget)
         { "new 1", "TypeError: Callee is not a constructor" },
         { "const a = () => 1; new a", "TypeError: a is not a constructor" },
         { "new (() => {})", "TypeError:  is not a constructor" },
+        // Code that has run as a call still refuses `new` unless its
+        // function constructs.
+        { "var fs = [() => 1, { m() { return 2 } }.m, function* g() {}, function F() { this.x = 3 }], r = [];"
+          "(function(){ for (var f of fs) { f(); f(); try { r.push(new f().x) } catch (e) { r.push(e.name) } } })(); r.join()",
+            "TypeError,TypeError,TypeError,3" },
         // Arguments are evaluated in order, before the assignment among them.
         { "var r; function C(x, y){ r = x + ',' + y }; (function(){ let a = 1; new C(a, a = 2) })(); r", "1,2" },
         { "var r; function G(){ r = (() => new.target)() === G }; new G(); r", "true" },

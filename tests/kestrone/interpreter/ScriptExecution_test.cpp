@@ -516,6 +516,17 @@ TEST_F(ScriptExecution, StrictAndLooseEquality)
           " if (v == null) r.push('j'); if (undefined === v) r.push('u'); if (v !== null) r.push('n') } return r.join() })"
           "([null, undefined, 0, '', false, {}, NaN, 'null'])",
           "10111,j,10001,j,u,n,01010,n,01010,n,01010,n,01010,n,01010,n,01010,n" },
+        // Every pair of kinds, equal and different: strings and BigInts
+        // made apart compare their contents, objects and symbols their
+        // identity, and loose equality converts the rest.
+        { "(function(vals){ var r = []; for (var i = 0; i < vals.length; i++) for (var j = 0; j < vals.length; j++) {"
+          " var a = vals[i], b = vals[j], k = 0; if (a === b) k |= 1; if (a == b) k |= 2; k |= (a !== b) << 2;"
+          " k |= (a != b) << 3; r.push(k.toString(16)) } return r.join('') })"
+          "([o = {}, {}, 'ab', 'a' + String.fromCharCode(98), s = Symbol(), 10n, 5n * 2n, 10, '10', 1.5, true, 1,"
+          " { valueOf() { return 10 } }, o, s])",
+          "3cccccccccccc3cc3ccccccccccccccc33ccccccccccccc33ccccccccccccccc3ccccccccc3ccccc3366ccc6cc"
+          "ccccc3366ccc6ccccccc6636ccc6ccccccc6663ccc6ccccccccccc3ccccccccccccccc36ccccccccccccc63ccc"
+          "ccccc6666ccc3cc3cccccccccccc3ccccc3ccccccccc3" },
     };
     expectAll(cases, std::size(cases));
 }

@@ -67,6 +67,15 @@ Value argumentOrUndefined(size_t argc, Value* argv, size_t index)
 
 Value builtinParseInt(ExecutionState& state, const Value&, size_t argc, Value* argv, Object*)
 {
+    // An int32 read in base 10 (no radix, 0 or 10) is itself: its text is
+    // its decimal digits after an optional minus sign. Neither conversion
+    // below can run user code for such arguments.
+    Value first = argumentOrUndefined(argc, argv, 0);
+    if (first.isInt32()) {
+        Value radixValue = argumentOrUndefined(argc, argv, 1);
+        if (radixValue.isUndefined() || (radixValue.isInt32() && (radixValue.asInt32() == 10 || !radixValue.asInt32())))
+            return first;
+    }
     String* input = argumentOrUndefined(argc, argv, 0).toString(state);
     double radixNumber = argumentOrUndefined(argc, argv, 1).toNumber(state);
     // ToInt32 of the radix.
@@ -164,8 +173,15 @@ double parseIntOfUnits(const char16_t* units, size_t length, int radix)
     if (position == start)
         return std::numeric_limits<double>::quiet_NaN();
     double result;
-    if (radix == 10) {
-        // Decimal digits go through the correctly rounded conversion.
+    if (radix == 10 && position - start <= 15) {
+        // Up to 15 decimal digits make an integer below 2^53: exact as a
+        // double, with no rounding to do.
+        int64_t whole = 0;
+        for (size_t index = start; index < position; index++)
+            whole = whole * 10 + (units[index] - '0');
+        result = static_cast<double>(whole);
+    } else if (radix == 10) {
+        // Longer runs of digits go through the correctly rounded conversion.
         std::string digits(units + start, units + position);
         result = strtod_l(digits.c_str(), nullptr, cLocale());
     } else {
