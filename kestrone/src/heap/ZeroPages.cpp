@@ -11,14 +11,14 @@ namespace Kestrone {
 
 namespace {
 
-constexpr uintptr_t pageBytes = 4096;
+constexpr uintptr_t zeroScanPageBytes = 4096;
 
 bool pageIsZero(uintptr_t page)
 {
     // Zero in its first byte and, byte for byte, equal to itself one byte
     // further on: the C library's comparison reads it many bytes at a time.
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(page);
-    return !bytes[0] && !memcmp(bytes, bytes + 1, pageBytes - 1);
+    return !bytes[0] && !memcmp(bytes, bytes + 1, zeroScanPageBytes - 1);
 }
 
 // Gives back the zero pages among the resident ones of [begin, end). The
@@ -34,20 +34,20 @@ size_t giveBackRange(uintptr_t begin, uintptr_t end)
     uintptr_t runStart = 0, runEnd = 0;
     auto flush = [&] {
         if (runEnd != runStart && !syscall(SYS_madvise, runStart, runEnd - runStart, MADV_DONTNEED))
-            givenBack += (runEnd - runStart) / pageBytes;
+            givenBack += (runEnd - runStart) / zeroScanPageBytes;
         runStart = runEnd = 0;
     };
-    for (uintptr_t chunk = begin; chunk < end; chunk += chunkPages * pageBytes) {
-        uintptr_t chunkEnd = end - chunk > chunkPages * pageBytes ? chunk + chunkPages * pageBytes : end;
+    for (uintptr_t chunk = begin; chunk < end; chunk += chunkPages * zeroScanPageBytes) {
+        uintptr_t chunkEnd = end - chunk > chunkPages * zeroScanPageBytes ? chunk + chunkPages * zeroScanPageBytes : end;
         if (syscall(SYS_mincore, chunk, chunkEnd - chunk, residency))
             return givenBack;
-        for (uintptr_t page = chunk; page < chunkEnd; page += pageBytes) {
-            if ((residency[(page - chunk) / pageBytes] & 1) && pageIsZero(page)) {
+        for (uintptr_t page = chunk; page < chunkEnd; page += zeroScanPageBytes) {
+            if ((residency[(page - chunk) / zeroScanPageBytes] & 1) && pageIsZero(page)) {
                 if (runEnd != page) {
                     flush();
                     runStart = page;
                 }
-                runEnd = page + pageBytes;
+                runEnd = page + zeroScanPageBytes;
             }
         }
     }
