@@ -123,16 +123,19 @@ Reach measure(const FrameBox& box)
     return measureContents(box);
 }
 
-Reach subtreeReach(const FrameBox& box)
+// The reach kept for key in reaches, measured on the first ask.
+template<typename Key>
+Reach remembered(std::unordered_map<const Key*, Reach>& reaches, const Key& key, Reach (*measureKey)(const Key&))
 {
-    auto& reaches = state().reaches;
-    auto found = reaches.find(&box);
+    auto found = reaches.find(&key);
     if (found != reaches.end())
         return found->second;
-    Reach reach = measure(box);
-    reaches.emplace(&box, reach);
+    Reach reach = measureKey(key);
+    reaches.emplace(&key, reach);
     return reach;
 }
+
+Reach subtreeReach(const FrameBox& box) { return remembered(state().reaches, box, measure); }
 
 Reach contextReach(const StackingContext&);
 
@@ -176,13 +179,7 @@ Reach measureContext(const StackingContext& context)
 
 Reach contextReach(const StackingContext& context)
 {
-    auto& reaches = state().contextReaches;
-    auto found = reaches.find(&context);
-    if (found != reaches.end())
-        return found->second;
-    Reach reach = measureContext(context);
-    reaches.emplace(&context, reach);
-    return reach;
+    return remembered(state().contextReaches, context, measureContext);
 }
 
 bool rejects(Canvas& canvas, const Reach& reach, LayoutUnit x, LayoutUnit y)
