@@ -3,6 +3,9 @@
 #include "core/layout/FrameBox.h"
 #include "core/layout/block/FrameBlockBox.h"
 #include "core/layout/inline/InlineLayoutBoxes.h"
+#include "core/layout/table/CollapsedBorders.h"
+#include "core/layout/table/FrameTableBox.h"
+#include "core/layout/table/FrameTableCellBox.h"
 #include "core/paint/BoxPainting.h"
 #include "core/paint/StackingContext.h"
 #include "platform/canvas/Canvas.h"
@@ -84,18 +87,49 @@ void addItems(Reach& reach, const InlineBoxLayoutParentBox& parent, LayoutUnit x
     }
 }
 
+// Blocks whose painting is the plain block's: their decorations, then
+// their children or their lines, each at its offset.
+bool paintsAsPlainBlock(FrameClass kind)
+{
+    switch (kind) {
+    case FrameClass::FrameBlockBox:
+    case FrameClass::FrameFlexibleBox:
+    case FrameClass::FrameGridBox:
+    case FrameClass::FrameTableObjectBox:
+    case FrameClass::FrameTableBox:
+    case FrameClass::FrameTableCaptionBox:
+    case FrameClass::FrameTableSectionBox:
+    case FrameClass::FrameTableRowBox:
+    case FrameClass::FrameTableCellBox:
+    case FrameClass::FrameTableColBox:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // What a block paints of its own: its box and its content, less the
 // stacking contexts inside it.
 Reach measureContents(const FrameBox& box)
 {
     Reach reach;
-    if (box.frameClass() != FrameClass::FrameBlockBox) {
+    if (!paintsAsPlainBlock(box.frameClass())) {
         reach.bounded = false;
         return reach;
     }
     // The border box, outline, shadows and outsets; a box that clips its
     // overflow paints nothing of its content outside its border box.
     reach.add(visualOverflowRect(box), LayoutUnit(), LayoutUnit());
+    // A table paints its borders around its grid; a cell under collapsed
+    // borders paints its lines whole, half of them outside its box. The
+    // row groups and rows paint cell backgrounds clipped to the cells.
+    if (box.frameClass() == FrameClass::FrameTableBox)
+        reach.add(static_cast<const FrameTableBox&>(box).gridRect(), LayoutUnit(), LayoutUnit());
+    if (box.frameClass() == FrameClass::FrameTableCellBox) {
+        if (const CollapsedCellBorders* borders = static_cast<const FrameTableCellBox&>(box).collapsedBorders())
+            reach.add(borders->paintedRect({ LayoutUnit(), LayoutUnit(), box.width(), box.height() }), LayoutUnit(),
+                LayoutUnit());
+    }
     if (box.hasFlag(Frame::ClipsOverflow))
         return reach;
     auto& block = static_cast<const FrameBlockBox&>(box);

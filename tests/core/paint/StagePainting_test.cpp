@@ -212,6 +212,20 @@ TEST_F(StagePaintingTest, TilesWithCullingPaintWhatTheWholePagePaints)
         "<div style='height:8px;font-size:14px;text-shadow:60px 90px 0 red'>shadowed</div>",
         "<div style='height:10px'><div style='height:10px'><div style='height:10px;margin-left:150px'>"
         "<span style='border:3px solid maroon;padding:40px'>boxed</span></div></div></div>",
+        // Tables, flex and grid boxes are measured through their parts: a
+        // cell's overflowing child, collapsed lines half outside the cells,
+        // row group and column backgrounds, a flex item and a grid item
+        // moved away from their container.
+        "<table style='height:10px;border-spacing:0'><tr><td style='height:5px;padding:0'>"
+        "<div style='height:5px;margin-top:100px;margin-left:90px;outline:3px solid navy'></div></td></tr></table>",
+        "<div style='height:30px'></div><table style='border-collapse:collapse;margin-left:45px'>"
+        "<colgroup><col style='background:olive'><col></colgroup><tbody style='background:silver'>"
+        "<tr><td style='border-top:30px solid teal;width:10px;height:10px'></td><td style='width:10px'></td></tr>"
+        "<tr><td style='border-left:40px solid teal;height:10px'></td><td></td></tr></tbody></table>",
+        "<div style='display:flex;height:5px'><div style='margin-left:120px;margin-top:80px;width:20px;"
+        "height:40px;background:maroon'></div></div>",
+        "<div style='display:grid;grid-template-columns:50px 50px;height:5px'><div style='grid-column:2;"
+        "height:150px;background:purple'></div></div>",
     };
     expectTilesPaintTheWholePage(pages, false);
 }
