@@ -496,7 +496,7 @@ NODE Parser::parseArrowFunction(Builder& builder, NODE head, const L::Token& sta
     scanner.setParserContext(parserContext);
 
     ParameterOptions options;
-    std::vector<ParameterShape> shapes;
+    ParameterShapeList shapes;
     if (Builder::typeOf(head) == NodeType::Identifier) {
         // The parameter is the token just before `=>`.
         L::Token parameterToken = startToken;
