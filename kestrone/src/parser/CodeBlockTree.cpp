@@ -136,12 +136,17 @@ CodeBlockInfo::CodeBlockInfo(ScopeRecord* scope, CodeBlockInfo* parent, bool isE
     if (scope->classPrivateNames)
         setClassPrivateNames(scope->classPrivateNames);
     bool namesOnStack = parent && canUseIndexedVariableStorage;
-    identifiers.reserve(scope->declaredNameCount());
-    for (size_t i = 0; i < scope->declaredNameCount(); i++) {
+    size_t declaredCount = scope->declaredNameCount();
+    identifiers.reserve(declaredCount);
+    for (size_t i = 0; i < declaredCount; i++) {
         const DeclaredName& declared = scope->declaredName(i);
-        appendIdentifier(makeIdentifier(declared.name, namesOnStack, declared.flags));
+        CodeBlockIdentifier identifier = makeIdentifier(declared.name, namesOnStack, declared.flags);
+        // Up to the limit no index is kept (appendIdentifier makes one past it).
+        if (i < ScopeRecord::declaredNameArrayLimit)
+            identifiers.append(identifier);
+        else
+            appendIdentifier(identifier);
     }
-    blocks.reserve(scope->blockCount());
     blocks.reserve(scope->blockCount());
     for (size_t i = 0; i < scope->blockCount(); i++) {
         LexicalBlockRecord* record = scope->blockAt(i);
@@ -939,6 +944,7 @@ FunctionBodyNode* parseSingleFunction(Context* context, String* source, CodeBloc
     function.allowSuperProperty = codeBlock->allowSuperProperty;
     function.allowArguments = codeBlock->allowArguments;
     function.startIndex = codeBlock->startIndex;
+    function.children.reserve(codeBlock->children.size());
     for (const CodeBlockInfo* child : codeBlock->children)
         function.children.push_back(esprima::FunctionRange { child->startIndex, child->endIndex, child->startLine, child->startColumn });
     return parser.parseSingleFunctionBody(function);

@@ -251,6 +251,9 @@ TEST_F(LexerTest, NumericLiteralValuesAndFlags)
         { "0x10000000000000801", std::ldexp(1.0, 64) + 4096, 0 },
         { "0x20000000000001", std::ldexp(1.0, 53), 0 },
         { "0x1fffffffffffff", 9007199254740991.0, 0 },
+        // All 64 bits used, none dropped: the conversion alone rounds up.
+        { "0xffffffffffffffff", std::ldexp(1.0, 64), 0 },
+        { "0x8000000000000401", std::ldexp(1.0, 63) + 2048, 0 },
     };
     for (const NumberCase& test : cases) {
         std::vector<DumpedToken> list = tokens(source(test.source));

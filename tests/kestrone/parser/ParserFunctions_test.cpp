@@ -422,6 +422,31 @@ TEST_F(ParserFunctionsTest, VariableLimit)
     EXPECT_EQ(codeBlocksOf(names).substr(0, 40), "program stack-env registers=1 heap=20000");
 }
 
+// Parameter lists longer than the few names and shapes kept inline while a
+// function's head is read: every name and shape survives the move to the heap.
+TEST_F(ParserFunctionsTest, LongParameterLists)
+{
+    auto names = [](size_t count) {
+        std::string list = "p0";
+        for (size_t i = 1; i < count; i++)
+            list += ", p" + std::to_string(i);
+        return list;
+    };
+    std::string forty = names(40);
+    EXPECT_EQ(errorOf("function f(" + forty + ", p0) { 'use strict' }"),
+        "Strict mode function may not have duplicate parameter names p0");
+    EXPECT_EQ(errorOf("function f(" + forty + ", p39) { 'use strict' }"),
+        "Strict mode function may not have duplicate parameter names p39");
+    EXPECT_EQ(errorOf("(" + forty + ", p17) => 0"), "duplicate argument names are not allowed in this context");
+    EXPECT_EQ(errorOf("function f(" + forty + ", ...rest) {}"), "parsed");
+    EXPECT_EQ(errorOf("function f(" + forty + ", ...p3) {}"), "duplicate argument names are not allowed in this context");
+    EXPECT_EQ(errorOf("function f(" + forty + ", last = 1) { 'use strict' }"),
+        "Illegal 'use strict' directive in function with non-simple parameter list");
+    std::string blocks = codeBlocksOf("function f(" + forty + ", [q]) {}");
+    EXPECT_NE(blocks.find(" p0:r2 "), std::string::npos) << blocks;
+    EXPECT_NE(blocks.find(" p39:r41 q:r42"), std::string::npos) << blocks;
+}
+
 TEST_F(ParserFunctionsTest, FailingParsesLeaveTheHeapFlat)
 {
     String* failing = source("function f(a) { class A { #x; #x } } var o = { m() { return [1, 2, 3] } }; let x = ;");

@@ -7,19 +7,8 @@ namespace Kestrone {
 
 namespace {
 
-enum class Family : uint8_t {
-    Statement,
-    Expression,
-    Other,
-    Assignment,
-    Binary,
-    Unary,
-    Update,
-};
-
 struct NodeTypeInfo {
     const char* name;
-    Family family;
 };
 
 constexpr size_t nodeTypeCount = static_cast<size_t>(NodeType::None) + 1;
@@ -30,8 +19,8 @@ struct NodeTypeTable {
     NodeTypeTable()
     {
         for (NodeTypeInfo& entry : entries)
-            entry = { "None", Family::Other };
-#define KESTRONE_NODE_TYPE_INFO(name, code, family) entries[code] = { #name, Family::family };
+            entry = { "None" };
+#define KESTRONE_NODE_TYPE_INFO(name, code, family) entries[code] = { #name };
         KESTRONE_FOR_EACH_NODE_TYPE(KESTRONE_NODE_TYPE_INFO)
 #undef KESTRONE_NODE_TYPE_INFO
     }
@@ -49,26 +38,6 @@ const NodeTypeInfo& infoOf(NodeType type)
 const char* nodeTypeName(NodeType type)
 {
     return infoOf(type).name;
-}
-
-bool isAssignmentNodeType(NodeType type)
-{
-    return infoOf(type).family == Family::Assignment;
-}
-
-bool isBinaryNodeType(NodeType type)
-{
-    return infoOf(type).family == Family::Binary;
-}
-
-bool isUnaryNodeType(NodeType type)
-{
-    return infoOf(type).family == Family::Unary;
-}
-
-bool isUpdateNodeType(NodeType type)
-{
-    return infoOf(type).family == Family::Update;
 }
 
 void Node::operator delete(void*)

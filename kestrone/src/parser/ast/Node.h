@@ -32,10 +32,43 @@ enum class NodeType : uint16_t {
 
 // "BinaryExpressionAddition", ...; "None" for NodeType::None.
 const char* nodeTypeName(NodeType type);
-bool isAssignmentNodeType(NodeType type);
-bool isBinaryNodeType(NodeType type);
-bool isUnaryNodeType(NodeType type);
-bool isUpdateNodeType(NodeType type);
+
+// The family of each node type code, as NodeTypeList.h gives it. The parser
+// and the code generator ask for the operator families on nearly every
+// expression, so the table is built at compile time and read inline.
+enum class NodeTypeFamily : uint8_t {
+    Statement,
+    Expression,
+    Other,
+    Assignment,
+    Binary,
+    Unary,
+    Update,
+};
+
+struct NodeTypeFamilyTable {
+    static constexpr size_t count = static_cast<size_t>(NodeType::None) + 1;
+    NodeTypeFamily of[count] = {};
+    constexpr NodeTypeFamilyTable()
+    {
+        for (NodeTypeFamily& family : of)
+            family = NodeTypeFamily::Other;
+#define KESTRONE_NODE_TYPE_FAMILY(name, code, family) of[code] = NodeTypeFamily::family;
+        KESTRONE_FOR_EACH_NODE_TYPE(KESTRONE_NODE_TYPE_FAMILY)
+#undef KESTRONE_NODE_TYPE_FAMILY
+    }
+};
+inline constexpr NodeTypeFamilyTable nodeTypeFamilies;
+
+inline NodeTypeFamily familyOf(NodeType type)
+{
+    size_t index = static_cast<size_t>(type);
+    return nodeTypeFamilies.of[index < NodeTypeFamilyTable::count ? index : NodeTypeFamilyTable::count - 1];
+}
+inline bool isAssignmentNodeType(NodeType type) { return familyOf(type) == NodeTypeFamily::Assignment; }
+inline bool isBinaryNodeType(NodeType type) { return familyOf(type) == NodeTypeFamily::Binary; }
+inline bool isUnaryNodeType(NodeType type) { return familyOf(type) == NodeTypeFamily::Unary; }
+inline bool isUpdateNodeType(NodeType type) { return familyOf(type) == NodeTypeFamily::Update; }
 
 // Where a node has no source position of its own.
 static constexpr size_t noSourceIndex = SIZE_MAX;

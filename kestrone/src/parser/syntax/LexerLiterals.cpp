@@ -73,6 +73,10 @@ public:
         // Far below the 54 bits that decide the rounding once anything was dropped.
         if (m_sticky)
             mantissa |= 1;
+        // Nothing dropped (every literal of up to 64 bits): the conversion
+        // alone rounds, with no call into the maths library.
+        if (!m_exponent)
+            return static_cast<double>(mantissa);
         return std::ldexp(static_cast<double>(mantissa), static_cast<int>(m_exponent));
     }
 

@@ -61,41 +61,35 @@ NodeType assignmentNodeType(L::PunctuatorKind kind)
     KESTRONE_RELEASE_ASSERT_NOT_REACHED();
 }
 
-// The binary precedence of the token, 0 for anything that ends a chain.
-unsigned binaryPrecedence(const L::Token& token, bool allowIn)
+// The binary precedence of each punctuator, 0 for one that is no binary operator.
+struct PunctuatorPrecedences {
+    uint8_t of[L::PunctuatorKindEnd] = {};
+    constexpr PunctuatorPrecedences()
+    {
+        of[L::NullishCoalescing] = 1;
+        of[L::LogicalOr] = 2;
+        of[L::LogicalAnd] = 3;
+        of[L::BitwiseOr] = 4;
+        of[L::BitwiseXor] = 5;
+        of[L::BitwiseAnd] = 6;
+        of[L::Equal] = of[L::NotEqual] = of[L::StrictEqual] = of[L::StrictNotEqual] = 7;
+        of[L::LessThan] = of[L::GreaterThan] = of[L::LessThanOrEqual] = of[L::GreaterThanOrEqual] = 8;
+        of[L::LeftShift] = of[L::SignedRightShift] = of[L::UnsignedRightShift] = 9;
+        of[L::Plus] = of[L::Minus] = 10;
+        of[L::Multiply] = of[L::Divide] = of[L::Modulo] = 11;
+    }
+};
+constexpr PunctuatorPrecedences punctuatorPrecedences;
+
+// The binary precedence of the token, 0 for anything that ends a chain. Read
+// after every operand of an expression, so a table lookup.
+inline unsigned binaryPrecedence(const L::Token& token, bool allowIn)
 {
-    if (token.type == L::Keyword) {
-        if (token.kind == L::InstanceofKeyword || (token.kind == L::InKeyword && allowIn))
-            return 8;
-        return 0;
-    }
-    if (token.type != L::Punctuator)
-        return 0;
-    switch (token.kind) {
-    case L::NullishCoalescing: return 1;
-    case L::LogicalOr: return 2;
-    case L::LogicalAnd: return 3;
-    case L::BitwiseOr: return 4;
-    case L::BitwiseXor: return 5;
-    case L::BitwiseAnd: return 6;
-    case L::Equal:
-    case L::NotEqual:
-    case L::StrictEqual:
-    case L::StrictNotEqual: return 7;
-    case L::LessThan:
-    case L::GreaterThan:
-    case L::LessThanOrEqual:
-    case L::GreaterThanOrEqual: return 8;
-    case L::LeftShift:
-    case L::SignedRightShift:
-    case L::UnsignedRightShift: return 9;
-    case L::Plus:
-    case L::Minus: return 10;
-    case L::Multiply:
-    case L::Divide:
-    case L::Modulo: return 11;
-    default: return 0;
-    }
+    if (token.type == L::Punctuator)
+        return token.kind < L::PunctuatorKindEnd ? punctuatorPrecedences.of[token.kind] : 0;
+    if (token.type == L::Keyword)
+        return (token.kind == L::InstanceofKeyword || (token.kind == L::InKeyword && allowIn)) ? 8 : 0;
+    return 0;
 }
 
 NodeType binaryNodeType(const L::Token& token)
@@ -496,7 +490,7 @@ NODE Parser::parseArrowFunction(Builder& builder, NODE head, const L::Token& sta
     scanner.setParserContext(parserContext);
 
     ParameterOptions options;
-    std::vector<ParameterShape> shapes;
+    ParameterShapeList shapes;
     if (Builder::typeOf(head) == NodeType::Identifier) {
         // The parameter is the token just before `=>`.
         L::Token parameterToken = startToken;

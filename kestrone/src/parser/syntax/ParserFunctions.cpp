@@ -252,7 +252,7 @@ size_t Parser::parseFunctionRest(const FunctionHead& head)
 
     SyntaxOnlyBuilder scan(allocator);
     ParameterOptions options;
-    std::vector<ParameterShape> shapes;
+    ParameterShapeList shapes;
     markParametersStart(lookahead);
     if (head.form == MethodForm::Getter) {
         expect(L::LeftParenthesis);
@@ -387,7 +387,7 @@ FunctionBodyNode* Parser::parseSingleFunctionBody(const SingleFunction& function
     } else {
         NodeList parameters;
         ParameterOptions options;
-        std::vector<ParameterShape> shapes;
+        ParameterShapeList shapes;
         if (function.isArrow && !match(L::LeftParenthesis)) {
             L::Token token;
             nextToken(&token);

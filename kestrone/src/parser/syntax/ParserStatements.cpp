@@ -1115,7 +1115,7 @@ NODE Parser::parseBindingElement(Builder& builder, L::KeywordKind kind, bool isE
 }
 
 template<typename Builder>
-void Parser::parseFormalParameters(Builder& builder, ParameterOptions& options, std::vector<ParameterShape>& shapes,
+void Parser::parseFormalParameters(Builder& builder, ParameterOptions& options, ParameterShapeList& shapes,
     bool allowTrailingComma, typename Builder::ASTNodeList* parameters)
 {
     expect(L::LeftParenthesis);
@@ -1160,7 +1160,7 @@ void Parser::parseFormalParameters(Builder& builder, ParameterOptions& options, 
     template Builder::ASTNode Parser::parseStatement<Builder>(Builder&, bool, bool); \
     template Builder::ASTNode Parser::parseVariableIdentifier<Builder>(Builder&, L::KeywordKind, bool); \
     template Builder::ASTNode Parser::parseBindingTarget<Builder>(Builder&, L::KeywordKind, bool, ParameterOptions*); \
-    template void Parser::parseFormalParameters<Builder>(Builder&, ParameterOptions&, std::vector<ParameterShape>&, bool, Builder::ASTNodeList*); \
+    template void Parser::parseFormalParameters<Builder>(Builder&, ParameterOptions&, ParameterShapeList&, bool, Builder::ASTNodeList*); \
     template Builder::ASTStatementList Parser::parseFunctionSourceElements<Builder>(Builder&);
 
 KESTRONE_INSTANTIATE_STATEMENTS(NodeGenerator)

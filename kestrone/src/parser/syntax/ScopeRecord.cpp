@@ -11,6 +11,7 @@ namespace {
 
 constexpr size_t declaredNameSearchLimit = 32;
 constexpr size_t initialUsedNameCapacity = 8;
+constexpr size_t initialDeclaredNameCapacity = 8;
 
 UsedNameSet* createNameSet()
 {
@@ -119,6 +120,10 @@ size_t ScopeRecord::addDeclaredName(AtomicString name, uint8_t flags, uint16_t b
 {
     size_t index = m_declaredNames.size();
     uint16_t highestVarBlockIndex = (flags & DeclaredName::IsExplicitVar) ? blockIndex : 0;
+    // The record lives only until the code block tree is built, and most
+    // functions declare several names: the first buffer leaves room for a few.
+    if (!index)
+        m_declaredNames.reserve(initialDeclaredNameCapacity);
     m_declaredNames.append(DeclaredName { flags, blockIndex, highestVarBlockIndex, name });
     if (m_declaredNameIndex) {
         m_declaredNameIndex->insert({ name.string(), index });

@@ -45,7 +45,8 @@ void appendASCII(std::u16string& text, const char* characters, size_t length)
         text.push_back(static_cast<unsigned char>(characters[i]));
 }
 
-bool contains(const std::vector<AtomicString>& names, AtomicString name)
+template<typename Names>
+bool contains(const Names& names, AtomicString name)
 {
     for (AtomicString entry : names) {
         if (entry == name)
@@ -540,6 +541,7 @@ void Parser::recordParameters(const ParameterShape* shapes, size_t count, const 
     if (isReparsing)
         return;
     constexpr uint8_t parameterFlags = DeclaredName::IsParameter | DeclaredName::IsExplicitVar | DeclaredName::IsVarDeclaration;
+    scope->parameterNames.reserve(scope->parameterNames.size() + options.parameterNames.size());
     for (AtomicString name : options.parameterNames) {
         scope->parameterNames.append(name);
         // A name declared before (the function's own name) becomes a

@@ -7,6 +7,7 @@
 
 #include "parser/ASTBuilder.h"
 #include "parser/syntax/EsprimaError.h"
+#include "parser/syntax/InlineVector.h"
 #include "parser/syntax/Lexer.h"
 #include "parser/syntax/ModuleData.h"
 #include "parser/syntax/ParserContext.h"
@@ -48,7 +49,7 @@ struct TemplateElement {
 
 // What parameter validation records while one parameter list is parsed.
 struct ParameterOptions {
-    std::vector<AtomicString> parameterNames;
+    InlineVector<AtomicString, 8> parameterNames;
     // Set once a name repeats. Long lists are checked through a set, so that
     // a list of tens of thousands of names stays linear.
     bool hasDuplicateName = false;
@@ -67,6 +68,8 @@ enum class ParameterShape : uint8_t {
     DefaultValue,
     Rest,
 };
+
+typedef InlineVector<ParameterShape, 16> ParameterShapeList;
 
 struct CoverGrammarSave {
     bool isBindingElement;
@@ -351,7 +354,7 @@ public:
     typename Builder::ASTNode parseBindingElement(Builder& builder, KestroneLexer::KeywordKind kind, bool isExplicitVar,
         ParameterOptions* parameters);
     template<typename Builder>
-    void parseFormalParameters(Builder& builder, ParameterOptions& options, std::vector<ParameterShape>& shapes,
+    void parseFormalParameters(Builder& builder, ParameterOptions& options, ParameterShapeList& shapes,
         bool allowTrailingComma = true, typename Builder::ASTNodeList* parameters = nullptr);
 
     // Function, class and module productions.
