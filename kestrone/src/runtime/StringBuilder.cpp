@@ -156,6 +156,20 @@ void StringBuilder::reset()
     m_length = 0;
 }
 
+// Units of one width are copied as memory; a narrower source is widened
+// and a wider one narrowed (the builder knows every unit fits).
+template<typename Unit, typename Source>
+static void copyUnits(Unit* target, const Source* source, size_t length)
+{
+    if constexpr (sizeof(Unit) == sizeof(Source)) {
+        if (length)
+            memcpy(target, source, length * sizeof(Unit));
+    } else {
+        for (size_t j = 0; j < length; j++)
+            target[j] = static_cast<Unit>(source[j]);
+    }
+}
+
 template<typename Unit>
 static void copyPieces(const StringBuilder& builder, size_t count, Unit* target,
     const StringBuilderPiece& (*pieceAt)(const StringBuilder&, size_t))
@@ -167,24 +181,19 @@ static void copyPieces(const StringBuilder& builder, size_t count, Unit* target,
         case StringBuilderPiece::Character:
             target[position++] = static_cast<Unit>(reinterpret_cast<uintptr_t>(piece.payload));
             break;
-        case StringBuilderPiece::Bytes: {
-            const LChar* bytes = static_cast<const LChar*>(piece.payload);
-            for (size_t j = 0; j < piece.end; j++)
-                target[position++] = bytes[j];
+        case StringBuilderPiece::Bytes:
+            copyUnits(target + position, static_cast<const LChar*>(piece.payload), piece.end);
+            position += piece.end;
             break;
-        }
         default: {
             String* string = const_cast<String*>(static_cast<const String*>(piece.payload));
             StringBufferAccess access = string->bufferAccess();
-            if (access.has8BitContent) {
-                const LChar* source = access.latin1();
-                for (size_t j = piece.start; j < piece.end; j++)
-                    target[position++] = source[j];
-            } else {
-                const char16_t* source = access.utf16();
-                for (size_t j = piece.start; j < piece.end; j++)
-                    target[position++] = static_cast<Unit>(source[j]);
-            }
+            size_t length = piece.end - piece.start;
+            if (access.has8BitContent)
+                copyUnits(target + position, access.latin1() + piece.start, length);
+            else
+                copyUnits(target + position, access.utf16() + piece.start, length);
+            position += length;
             access.release();
             break;
         }
