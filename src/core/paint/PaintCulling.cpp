@@ -48,10 +48,19 @@ struct Reach {
     }
 };
 
+// A child stacking context's reach, and where its parent paints it: at
+// its offset, or (when it is not placed by it) through its clipping
+// ancestors, which the culling does not follow.
+struct ContextReach {
+    Reach reach;
+    bool placedByOffset { false };
+    LayoutPoint offset;
+};
+
 struct CullState {
     int depth { 0 };
     std::unordered_map<const FrameBox*, Reach> reaches;
-    std::unordered_map<const StackingContext*, Reach> contextReaches;
+    std::unordered_map<const StackingContext*, ContextReach> contextReaches;
 };
 
 CullState& state()
@@ -157,21 +166,21 @@ Reach measure(const FrameBox& box)
     return measureContents(box);
 }
 
-// The reach kept for key in reaches, measured on the first ask.
-template<typename Key>
-Reach remembered(std::unordered_map<const Key*, Reach>& reaches, const Key& key, Reach (*measureKey)(const Key&))
+// The entry kept for key in entries, measured on the first ask.
+template<typename Key, typename Entry>
+Entry remembered(std::unordered_map<const Key*, Entry>& entries, const Key& key, Entry (*measureKey)(const Key&))
 {
-    auto found = reaches.find(&key);
-    if (found != reaches.end())
+    auto found = entries.find(&key);
+    if (found != entries.end())
         return found->second;
-    Reach reach = measureKey(key);
-    reaches.emplace(&key, reach);
-    return reach;
+    Entry entry = measureKey(key);
+    entries.emplace(&key, entry);
+    return entry;
 }
 
 Reach subtreeReach(const FrameBox& box) { return remembered(state().reaches, box, measure); }
 
-Reach contextReach(const StackingContext&);
+ContextReach childContextReach(const StackingContext&);
 
 // What a stacking context paints, its child contexts included, in its
 // owner's coordinates before its transform.
@@ -193,27 +202,34 @@ Reach measureContext(const StackingContext& context)
                 return reach;
             // A child placed through its clipping ancestors from the
             // document's origin paints where its offset does not say.
-            if (!StackingContext::placedByOffset(*child->owner())) {
+            ContextReach placed = childContextReach(*child);
+            if (!placed.placedByOffset || !placed.reach.bounded) {
                 reach.bounded = false;
                 return reach;
             }
-            Reach childReach = contextReach(*child);
-            if (!childReach.bounded) {
-                reach.bounded = false;
-                return reach;
-            }
-            if (clips)
-                continue;
-            LayoutPoint offset = context.childOffset(child);
-            reach.add(childReach, offset.x, offset.y);
+            if (!clips)
+                reach.add(placed.reach, placed.offset.x, placed.offset.y);
         }
     }
     return reach;
 }
 
-Reach contextReach(const StackingContext& context)
+ContextReach measureChildContext(const StackingContext& child)
 {
-    return remembered(state().contextReaches, context, measureContext);
+    ContextReach entry;
+    // Walking the owner's ancestors is the costly part of the placement:
+    // it is asked once, not at every tile.
+    entry.placedByOffset = child.parent() && StackingContext::placedByOffset(*child.owner());
+    if (entry.placedByOffset) {
+        entry.offset = child.parent()->childOffset(&child);
+        entry.reach = measureContext(child);
+    }
+    return entry;
+}
+
+ContextReach childContextReach(const StackingContext& child)
+{
+    return remembered(state().contextReaches, child, measureChildContext);
 }
 
 bool rejects(Canvas& canvas, const Reach& reach, LayoutUnit x, LayoutUnit y)
@@ -234,7 +250,7 @@ PaintCullScope::~PaintCullScope()
 {
     if (!--state().depth) {
         std::unordered_map<const FrameBox*, Reach>().swap(state().reaches);
-        std::unordered_map<const StackingContext*, Reach>().swap(state().contextReaches);
+        std::unordered_map<const StackingContext*, ContextReach>().swap(state().contextReaches);
     }
 }
 
@@ -247,7 +263,10 @@ bool paintCullingRejects(Canvas& canvas, const FrameBox& child)
 
 bool paintCullingRejects(Canvas& canvas, const StackingContext& child)
 {
-    return state().depth && rejects(canvas, contextReach(child), LayoutUnit(), LayoutUnit());
+    if (!state().depth)
+        return false;
+    ContextReach placed = childContextReach(child);
+    return placed.placedByOffset && rejects(canvas, placed.reach, placed.offset.x, placed.offset.y);
 }
 
 } // namespace Quendril

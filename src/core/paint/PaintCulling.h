@@ -28,8 +28,9 @@ public:
 // canvas's current coordinates, before moving into it) paints can touch the
 // canvas's clip.
 bool paintCullingRejects(Canvas&, const FrameBox& child);
-// The same for a child stacking context placed by its offset, with the
-// canvas at its owner's origin: it and every context painted inside it.
+// The same for a child stacking context, with the canvas at its parent's
+// owner's origin: it and every context painted inside it. A child not
+// placed by its offset is never rejected.
 bool paintCullingRejects(Canvas&, const StackingContext& child);
 
 } // namespace Quendril

@@ -200,12 +200,13 @@ void StackingContext::paintBody(Canvas& canvas, PaintRecord& record)
 
 void StackingContext::paintChild(StackingContext* child, Canvas& canvas, PaintRecord& record)
 {
+    if (paintCullingRejects(canvas, *child))
+        return;
     canvas.save();
     if (placedByOffset(*child->m_owner)) {
         LayoutPoint offset = childOffset(child);
         canvas.translate(offset.x, offset.y);
-        if (!paintCullingRejects(canvas, *child))
-            child->paint(canvas, record);
+        child->paint(canvas, record);
         canvas.restore();
         return;
     }
