@@ -60,6 +60,7 @@ void LayoutRepaintTracker::reset()
     m_previous = Records();
     m_next = Records();
     std::vector<uint32_t>().swap(m_previousByNode);
+    std::vector<uint32_t>().swap(m_previousLinesByBlock);
     std::vector<bool>().swap(m_previousVisited);
     DamageMap().swap(m_damage);
     std::vector<TrackedClip>().swap(m_clips);
@@ -88,6 +89,7 @@ bool LayoutRepaintTracker::collectRepaintRects(Frame* root)
         m_previous = Records();
         m_next = Records();
         std::vector<uint32_t>().swap(m_previousByNode);
+        std::vector<uint32_t>().swap(m_previousLinesByBlock);
         std::vector<bool>().swap(m_previousVisited);
         return true;
     }
@@ -128,6 +130,13 @@ bool LayoutRepaintTracker::collectRepaintRects(Frame* root)
     std::sort(m_previousByNode.begin(), m_previousByNode.end(), [&rects](uint32_t a, uint32_t b) {
         return rects[a].node != rects[b].node ? rects[a].node < rects[b].node : a < b;
     });
+    // And the blocks' line items by block.
+    m_previousLinesByBlock.resize(m_previous.lines.size());
+    for (size_t i = 0; i < m_previousLinesByBlock.size(); ++i)
+        m_previousLinesByBlock[i] = static_cast<uint32_t>(i);
+    const std::deque<LineItemListEntry>& lines = m_previous.lines;
+    std::sort(m_previousLinesByBlock.begin(), m_previousLinesByBlock.end(),
+        [&lines](uint32_t a, uint32_t b) { return lines[a].block < lines[b].block; });
     return m_changed;
 }
 
@@ -157,16 +166,26 @@ int64_t LayoutRepaintTracker::previousRectOf(uintptr_t node) const
 LayoutRepaintTracker::LineItemListEntry* LayoutRepaintTracker::previousLinesOf(uintptr_t block)
 {
     // A layout meets a block once, so at most one entry is the block's.
+    // Blocks come in the same order from one layout to the next: the entry
+    // after the last one found is the likely one; a block new to this
+    // layout is looked up, not searched for entry by entry (a page that
+    // grows while it loads would make that quadratic).
     std::deque<LineItemListEntry>& lines = m_previous.lines;
-    for (size_t step = 0; step < lines.size(); ++step) {
-        size_t index = (m_previousLinesCursor + step) % lines.size();
-        LineItemListEntry& entry = lines[index];
-        if (entry.block == block && !entry.consumed) {
-            m_previousLinesCursor = index + 1;
-            return &entry;
-        }
+    size_t index;
+    if (m_previousLinesCursor < lines.size() && lines[m_previousLinesCursor].block == block) {
+        index = m_previousLinesCursor;
+    } else {
+        auto found = std::lower_bound(m_previousLinesByBlock.begin(), m_previousLinesByBlock.end(), block,
+            [&lines](uint32_t entry, uintptr_t key) { return lines[entry].block < key; });
+        if (found == m_previousLinesByBlock.end() || lines[*found].block != block)
+            return nullptr;
+        index = *found;
     }
-    return nullptr;
+    LineItemListEntry& entry = lines[index];
+    if (entry.consumed)
+        return nullptr;
+    m_previousLinesCursor = index + 1;
+    return &entry;
 }
 
 LayoutRect LayoutRepaintTracker::clipToTrackedClips(LayoutRect rect, const Frame* container) const

@@ -113,6 +113,8 @@ private:
     std::vector<uint32_t> m_previousByNode;
     // Per record of m_previous.rects: its box was met in this layout.
     std::vector<bool> m_previousVisited;
+    // The indices of m_previous.lines by block.
+    std::vector<uint32_t> m_previousLinesByBlock;
     // Where the search of m_previous.lines starts: after the entry found
     // last, as the blocks come in the same order from one layout to the next.
     size_t m_previousLinesCursor { 0 };
