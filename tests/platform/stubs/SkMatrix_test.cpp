@@ -42,6 +42,25 @@ TEST(SkMatrix, ConcatenationOrderAndMapping)
     EXPECT_EQ(perspective.mapXY(4, 6), SkPoint::Make(2, 3));
 }
 
+TEST(SkMatrix, PreTranslateEqualsTheFullProduct)
+{
+    const SkMatrix matrices[] = {
+        SkMatrix::I(),
+        SkMatrix::MakeScale(2, 3),
+        SkMatrix::MakeAll(0, -1, 7, 1, 0, -3, 0, 0, 1),
+        SkMatrix::MakeAll(0.5f, 0.25f, 1.5f, -0.75f, 2, 0.125f, 0.01f, 0.02f, 1.5f),
+    };
+    for (const SkMatrix& matrix : matrices) {
+        SkMatrix translated = matrix;
+        translated.preTranslate(12.5f, -0.3f);
+        SkMatrix product = matrix;
+        product.preConcat(SkMatrix::MakeTrans(12.5f, -0.3f));
+        for (int i = 0; i < 9; ++i)
+            EXPECT_EQ(translated.get(i), product.get(i)) << "entry " << i;
+        EXPECT_EQ(translated.getType(), product.getType());
+    }
+}
+
 TEST(SkMatrix, Inversion)
 {
     SkMatrix matrix = SkMatrix::MakeScale(2, 4);

@@ -124,7 +124,17 @@ void SkMatrix::postConcat(const SkMatrix& other)
 
 void SkMatrix::preTranslate(SkScalar dx, SkScalar dy)
 {
-    preConcat(MakeTrans(dx, dy));
+    // This times a translation: only the last column changes, to this
+    // matrix applied to (dx, dy, 1), summed as the full product sums it.
+    // Painting translates once per box, so the product is not worth its nine sums.
+    for (int row = 0; row < 3; ++row) {
+        double sum = 0;
+        sum += double(m_values[row * 3]) * dx;
+        sum += double(m_values[row * 3 + 1]) * dy;
+        sum += double(m_values[row * 3 + 2]);
+        m_values[row * 3 + 2] = static_cast<SkScalar>(sum);
+    }
+    m_typeMask = kUnknown_Mask;
 }
 
 void SkMatrix::postTranslate(SkScalar dx, SkScalar dy)
