@@ -105,14 +105,16 @@ TEST(VexaSnapshot, HelpListsTheOptionsAndBadArgumentsFail)
 
 TEST(VexaSnapshot, ARunStopsAtItsTimeLimitAndSaysWhatTheEngineIsDoing)
 {
-    // A view far too large to set up and paint in time (half a minute and
-    // more): the run ends near its limit, not when the engine is done,
+    // A very large view whose page keeps the engine busy for ten seconds (a
+    // fast machine sets up and paints the view alone within the longer
+    // limit): the run ends near its limit, not when the engine is done,
     // fails, writes no image, and says the engine is busy and what to raise.
+    const std::string busyPage = "'<script>for (var end = Date.now() + 10000; Date.now() < end;);</script>'";
     for (const char* timeout : { "50", "2000" }) {
         std::string output = temporaryPath("late.png");
         std::string errors;
         auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(run(std::string("--size 16384x16384 --html '' --timeout ") + timeout + " -o '" + output + "'", nullptr,
+        EXPECT_EQ(run("--size 16384x16384 --html " + busyPage + " --timeout " + timeout + " -o '" + output + "'", nullptr,
                       &errors),
             1)
             << timeout;
