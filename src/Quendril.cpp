@@ -182,10 +182,25 @@ void Quendril::collectGarbage()
 {
     // The engine thread's stack is scanned as usual: the caller clears the
     // dead part of it first, so stale pointers there keep nothing alive, and
-    // live frames keep what they really use.
-    GC_gcollect();
-    GC_gcollect();
-    GC_gcollect_and_unmap();
+    // live frames keep what they really use. Each round's finalizers may
+    // drop the last references to more, so rounds go on, up to nine, while
+    // one frees something or runs a finalizer; the freed pages go back to
+    // the system.
+    int unmaps = GC_get_force_unmap_on_gcollect();
+    int onDemand = GC_get_finalize_on_demand();
+    GC_set_force_unmap_on_gcollect(1);
+    GC_set_finalize_on_demand(1);
+    size_t inUse = SIZE_MAX;
+    for (int round = 0; round < 9; ++round) {
+        GC_gcollect();
+        int finalized = GC_invoke_finalizers();
+        size_t now = GC_get_heap_size() - GC_get_free_bytes();
+        if (now >= inUse && !finalized)
+            break;
+        inUse = now;
+    }
+    GC_set_finalize_on_demand(onDemand);
+    GC_set_force_unmap_on_gcollect(unmaps);
 }
 
 std::string Quendril::cookieFilePath(const char* dataDirectory)

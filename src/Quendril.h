@@ -50,7 +50,7 @@ public:
     // that are not null.
     static void version(int32_t* major, int32_t* minor, int32_t* patch);
     // Full collections that release as much of the collected heap as they
-    // can (the last one also returns memory to the system).
+    // can, until one frees nothing more, and return it to the system.
     static void collectGarbage();
 
     // dataDirectory + "/" + "localStorage.txt", decoded from UTF-8.

@@ -95,8 +95,7 @@ void Vexa::Finalize()
         GC_FREE(rootCell);
         rootCell = nullptr;
         Quendril::clearStack();
-        for (int i = 0; i < 3; ++i)
-            Quendril::Quendril::collectGarbage();
+        Quendril::Quendril::collectGarbage();
         Quendril::KestroneQuendrilPlatform::finalize();
     });
 }
