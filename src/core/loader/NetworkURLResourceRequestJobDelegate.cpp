@@ -146,12 +146,42 @@ struct NetworkWork {
 namespace {
 
 // The pending clean-up of the easy-handle pool: the timer set it was added
-// to and its id (the id is kept by the network manager). Uncollectable, so
-// the collector sees the timer set through it.
+// to (its id is kept by the network manager). The set is held weakly, as a
+// hidden pointer the collector clears when the set is gone: the set belongs
+// to the view of the last transfer, and holding it would keep that view and
+// its document alive after the view is closed. Uncollectable, so the link
+// lives as long as the process.
 struct PoolTimerCell {
-    Timer* timer;
+    GC_hidden_pointer timer;
 };
 PoolTimerCell* s_poolTimer = nullptr;
+
+// The set the clean-up was added to, or null when it is gone.
+Timer* poolTimer()
+{
+    if (!s_poolTimer)
+        return nullptr;
+    return static_cast<Timer*>(GC_call_with_alloc_lock(
+        [](void* cell) -> void* {
+            GC_hidden_pointer timer = static_cast<PoolTimerCell*>(cell)->timer;
+            return timer ? GC_REVEAL_POINTER(timer) : nullptr;
+        },
+        s_poolTimer));
+}
+
+void setPoolTimer(Timer* timer)
+{
+    if (!s_poolTimer) {
+        s_poolTimer = static_cast<PoolTimerCell*>(GC_MALLOC_UNCOLLECTABLE(sizeof(PoolTimerCell)));
+        RELEASE_ASSERT(s_poolTimer);
+        s_poolTimer->timer = 0;
+    }
+    void** link = reinterpret_cast<void**>(&s_poolTimer->timer);
+    if (s_poolTimer->timer)
+        GC_unregister_disappearing_link(link);
+    s_poolTimer->timer = GC_HIDE_POINTER(timer);
+    GC_general_register_disappearing_link(link, GC_base(timer));
+}
 constexpr uint32_t kPoolCleanUpMilliseconds = 5000;
 // How long a transfer waits for a streamed body's reader before pausing.
 constexpr int kReaderWaitMilliseconds = 200;
@@ -179,13 +209,11 @@ void restartPoolTimer(ResourceRequest* request)
     if (!view || !view->timer())
         return;
     NetworkSharedResourceManager* manager = NetworkSharedResourceManager::instance();
-    if (!s_poolTimer) {
-        s_poolTimer = static_cast<PoolTimerCell*>(GC_MALLOC_UNCOLLECTABLE(sizeof(PoolTimerCell)));
-        s_poolTimer->timer = nullptr;
-    }
-    if (manager->poolTimerId() != -1 && s_poolTimer->timer)
-        s_poolTimer->timer->removeTimer(static_cast<uint32_t>(manager->poolTimerId()));
-    s_poolTimer->timer = view->timer();
+    Timer* previous = poolTimer();
+    if (manager->poolTimerId() != -1 && previous)
+        previous->removeTimer(static_cast<uint32_t>(manager->poolTimerId()));
+    if (previous != view->timer())
+        setPoolTimer(view->timer());
     uint32_t id = view->timer()->addTimer(kPoolCleanUpMilliseconds, request->taskOwner(), clearPoolTimerFired, nullptr, false);
     manager->setPoolTimerId(id);
 }

@@ -3,6 +3,7 @@
 #include "core/loader/NetworkURLResourceRequestJobDelegate.h"
 #include "core/page/WebView.h"
 #include "platform/network/curl/NetworkSharedResourceManager.h"
+#include "platform/memory/ClearStack.h"
 #include "platform/threading/Mutex.h"
 #include "support/LogCapture.h"
 
@@ -352,6 +353,43 @@ TEST_F(NetworkJobTest, RunningRequestsSurviveCollections)
     waitForEnd(local);
     EXPECT_EQ(network.body, std::string(20 * 1024, 'x'));
     EXPECT_EQ(local.body, "kept");
+}
+
+TEST_F(NetworkJobTest, AClosedViewIsCollectedAfterItsTransfers)
+{
+    // The easy-handle pool's clean-up timer is set on the view of the last
+    // transfer: once that view is closed and dropped, nothing on the network
+    // side may keep it (and its documents) alive.
+    void** link = static_cast<void**>(std::malloc(sizeof(void*)));
+    Journal journal;
+    WebView* fixtureView = view;
+    onEngineThread([&] {
+        view = makeView();
+        ResourceRequest* request = openRequest(makeDocument(sameOrigin("/page.html")), sameOrigin("/echo"), journal);
+        *link = view;
+        GC_general_register_disappearing_link(link, view);
+        request->send(String::emptyString, true);
+        view = fixtureView;
+    });
+    waitForEnd(journal);
+    settle();
+    onEngineThread([&] {
+        auto* closed = static_cast<WebView*>(*link);
+        ASSERT_TRUE(closed);
+        closed->destroy();
+    });
+    bool collected = false;
+    for (int i = 0; i < 5 && !collected; ++i) {
+        onEngineThread([&] {
+            clearStack();
+            GC_gcollect();
+            collected = !*link;
+        });
+    }
+    EXPECT_TRUE(collected);
+    if (!collected)
+        onEngineThread([&] { GC_unregister_disappearing_link(link); });
+    std::free(link);
 }
 
 // Redirects are followed hop by hop: each hop's method, body, credentials
