@@ -293,7 +293,18 @@ private:
     void insertVoid(HTMLTreeToken& token) { insertElement(token, nullptr, false); }
     HTMLParserItem* insertFakeElement(HTMLTreeTag);
     HTMLParserItem* recreateFromItem(HTMLParserItem*);
-    Place appropriatePlace(HTMLParserItem* target = nullptr) const;
+    // Where the next node goes: at the end of the current element (or of
+    // target) in the common case, answered inline; foster parenting,
+    // template contents and an empty stack take placeAwayFrom.
+    Place appropriatePlace(HTMLParserItem* target = nullptr) const
+    {
+        if (!target)
+            target = current();
+        if (target && !m_fosterParenting && !target->is(HTMLTreeTag::Template))
+            return { target->node, nullptr };
+        return placeAwayFrom(target);
+    }
+    Place placeAwayFrom(HTMLParserItem* target) const;
     void insertAt(Place, Node*);
     void insertText(const char32_t*, size_t);
     void insertText(const std::u32string& text) { insertText(text.data(), text.size()); }

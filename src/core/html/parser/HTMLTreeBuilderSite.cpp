@@ -374,11 +374,16 @@ Element* HTMLTreeBuilder::createElement(String* localName, String* namespaceURI,
         element = new NamedElement(document, QualifiedName(nullptr, namespaceURI, localName));
     }
     element->setFlag(Node::CreatedByParser);
-    // Scripts wait for the parser's hand-over at their end tag.
-    if (element->isHTMLScriptElement())
-        static_cast<HTMLScriptElement*>(element)->setScriptFlag(ScriptElement::ParserOwned);
-    else if (element->isSVGScriptElement())
+    // Scripts wait for the parser's hand-over at their end tag. An HTML
+    // element is a script only when its tag is (its name is "script"), and
+    // an SVG script is in the SVG namespace: other elements skip the class
+    // tests.
+    if (namespaceURI == m_htmlNamespace) {
+        if (tag == T::Script && element->isHTMLScriptElement())
+            static_cast<HTMLScriptElement*>(element)->setScriptFlag(ScriptElement::ParserOwned);
+    } else if (element->isSVGScriptElement()) {
         static_cast<SVGScriptElement*>(element)->setScriptFlag(ScriptElement::ParserOwned);
+    }
     if (count)
         element->reserveAttributes(count);
     for (size_t i = 0; i < count; ++i) {
@@ -475,10 +480,8 @@ HTMLParserItem* HTMLTreeBuilder::insertFakeElement(HTMLTreeTag tag)
     return insertElement(token);
 }
 
-HTMLTreeBuilder::Place HTMLTreeBuilder::appropriatePlace(HTMLParserItem* target) const
+HTMLTreeBuilder::Place HTMLTreeBuilder::placeAwayFrom(HTMLParserItem* target) const
 {
-    if (!target)
-        target = current();
     if (!target)
         return { m_attachmentRoot, nullptr };
     // The item whose element receives the node, when the node is appended
@@ -529,12 +532,15 @@ void HTMLTreeBuilder::insertText(const char32_t* characters, size_t length)
 {
     if (!length)
         return;
+    // The place's two words are compared one by one: read back from memory
+    // as one pair, the words just stored stall the load.
     Place place = appropriatePlace();
-    if (!m_pendingText.isEmpty()
-        && (place.parent != m_pendingParent || place.before != m_pendingBefore))
+    Node* parent = place.parent;
+    Node* before = place.before;
+    if (!m_pendingText.isEmpty() && (parent != m_pendingParent || before != m_pendingBefore))
         flushPendingText();
-    m_pendingParent = place.parent;
-    m_pendingBefore = place.before;
+    m_pendingParent = parent;
+    m_pendingBefore = before;
     m_pendingText.append(characters, length);
 }
 
