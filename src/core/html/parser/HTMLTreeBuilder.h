@@ -339,6 +339,11 @@ private:
     HTMLParserItem** m_spareItems { nullptr };
     size_t m_closedItemCount { 0 };
     size_t m_spareItemCount { 0 };
+    // A recycled record's copy of formatting attributes, for the next
+    // formatting element with at most as many (a page's links each take it
+    // and give it back, instead of a new block and a free per link).
+    HTMLTreeAttribute* m_spareAttributes { nullptr };
+    uint32_t m_spareAttributeCapacity { 0 };
     // Nesting of processToken: a script run while an element is made may
     // write markup that is parsed before the outer token is done.
     unsigned m_tokenDepth { 0 };

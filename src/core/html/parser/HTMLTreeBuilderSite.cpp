@@ -62,11 +62,17 @@ void HTMLTreeBuilder::recycleClosedItems()
         if (item->kept || item == m_headItem || item == m_contextItem)
             continue;
         // The copy of a formatting element's attributes is the record's own
-        // (a recreated element's record gets a copy of its own): it goes
-        // back to the collector now, so the next link's copy takes its place
-        // instead of a new block per link until the next collection.
+        // (a recreated element's record gets a copy of its own): it is kept
+        // for the next formatting element's copy, or goes back to the
+        // collector now, so the next link's copy takes its place instead of
+        // a new block per link until the next collection.
         if (item->attributes) {
-            GC_free(item->attributes);
+            if (!m_spareAttributes) {
+                m_spareAttributes = item->attributes;
+                m_spareAttributeCapacity = item->attributeCount;
+            } else {
+                GC_free(item->attributes);
+            }
             item->attributes = nullptr;
             item->attributeCount = 0;
         }
@@ -426,8 +432,18 @@ HTMLParserItem* HTMLTreeBuilder::makeItem(Element* element, String* localName, S
     // compared by attributes): the others keep no copy.
     bool formatting = item->inCategory(TagCategoryFormatting) || item->is(T::A) || item->is(T::Nobr);
     if (count && formatting) {
-        item->attributes = static_cast<HTMLTreeAttribute*>(
-            CollectedFreeLists::allocate(count * sizeof(HTMLTreeAttribute)));
+        if (m_spareAttributes && count <= m_spareAttributeCapacity) {
+            // The entries past count are cleared: they would keep the last
+            // owner's names and values alive.
+            item->attributes = m_spareAttributes;
+            for (size_t i = count; i < m_spareAttributeCapacity; ++i)
+                item->attributes[i] = HTMLTreeAttribute { QualifiedName(), nullptr };
+            m_spareAttributes = nullptr;
+            m_spareAttributeCapacity = 0;
+        } else {
+            item->attributes = static_cast<HTMLTreeAttribute*>(
+                CollectedFreeLists::allocate(count * sizeof(HTMLTreeAttribute)));
+        }
         for (size_t i = 0; i < count; ++i)
             item->attributes[i] = attributes[i];
         item->attributeCount = static_cast<uint32_t>(count);
