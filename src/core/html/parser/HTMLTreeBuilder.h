@@ -214,11 +214,13 @@ private:
             return m_contextItem;
         return current();
     }
+    // Asked twice per token: the stack's size is read once.
     bool inForeignContent() const
     {
-        if (m_stack.isEmpty())
+        size_t size = m_stack.size();
+        if (!size)
             return false;
-        HTMLParserItem* item = adjustedCurrent();
+        HTMLParserItem* item = size == 1 && m_contextItem ? m_contextItem : m_stack[size - 1];
         return !item->isHTML && !item->isRoot;
     }
     void push(HTMLParserItem* item)
