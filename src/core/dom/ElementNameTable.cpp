@@ -49,11 +49,18 @@ size_t ElementNameTable::hashOf(const QualifiedName& name)
 
 uint32_t ElementNameTable::numberOf(const QualifiedName& name)
 {
-    uint32_t& recent = m_recent[(reinterpret_cast<uintptr_t>(name.localName()) >> 4) % recentCount];
-    if (recent && *m_records[recent - 1] == name)
-        return recent - 1;
-    uint32_t number = findInSlots(name);
-    recent = number + 1;
+    // Two entries per local name's address bits, the one found last first:
+    // an element's name and its attributes' names (a div and its class, a
+    // link and its href) that share the bits take one each instead of
+    // pushing each other out on every element.
+    uint32_t* pair = m_recent + (reinterpret_cast<uintptr_t>(name.localName()) >> 4) % (recentCount / 2) * 2;
+    uint32_t first = pair[0];
+    if (first && *m_records[first - 1] == name)
+        return first - 1;
+    uint32_t second = pair[1];
+    uint32_t number = second && *m_records[second - 1] == name ? second - 1 : findInSlots(name);
+    pair[1] = first;
+    pair[0] = number + 1;
     return number;
 }
 

@@ -42,10 +42,10 @@ private:
     uint32_t findInSlots(const QualifiedName&);
     void grow();
 
-    // Numbers found lately (plus one), one per local name's address bits: a
+    // Numbers found lately (plus one), two per local name's address bits: a
     // page uses a few dozen names over and over, and a hit here skips the
     // hash and the probe. Every entry is also in m_slots.
-    static constexpr size_t recentCount = 32;
+    static constexpr size_t recentCount = 64;
     uint32_t m_recent[recentCount] {};
     // The records by number.
     const QualifiedName** m_records { nullptr };

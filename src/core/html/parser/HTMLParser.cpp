@@ -177,11 +177,27 @@ namespace {
         std::vector<String*> m_slots;
     };
 
+    // The name of a tag the tokenizer read as one word (shortNameWord set).
+    inline String* shortTagName(const HTMLToken& token, HTMLAtomCache& cache, AtomicStringTable& table, HTMLTreeTag& tag)
+    {
+        // The tokenizer's word of the name: the lookup's key as it is.
+        uint64_t word = token.shortNameWord;
+        uint64_t inMemoryOrder = word;
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+        inMemoryOrder = __builtin_bswap64(word);
+#endif
+        char bytes[sizeof(word)];
+        std::memcpy(bytes, &inMemoryOrder, sizeof(word));
+        return cache.internShortTagName(table, word, bytes, token.data.length(), tag);
+    }
+
     // Turns the tokenizer's record into the tree builder's token, names
     // interned in table (the current one, looked up once per run of tokens
     // rather than per tag). The first of duplicate attributes wins, and
-    // attributes with empty names are dropped.
-    void convertToken(HTMLToken& token, HTMLTreeToken& out, HTMLAtomCache& cache, AtomicStringTable& table)
+    // attributes with empty names are dropped. Out of line: the common
+    // tokens take convertToken's short path and skip its larger frame.
+    __attribute__((noinline)) void convertTokenFully(
+        HTMLToken& token, HTMLTreeToken& out, HTMLAtomCache& cache, AtomicStringTable& table)
     {
         out.type = static_cast<HTMLTreeToken::Type>(token.type);
         switch (token.type) {
@@ -200,15 +216,8 @@ namespace {
         case HTMLToken::StartTag:
         case HTMLToken::EndTag: {
             out.selfClosing = token.selfClosing;
-            if (uint64_t word = token.shortNameWord) {
-                // The tokenizer's word of the name: the lookup's key as it is.
-                uint64_t inMemoryOrder = word;
-#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-                inMemoryOrder = __builtin_bswap64(word);
-#endif
-                char bytes[sizeof(word)];
-                std::memcpy(bytes, &inMemoryOrder, sizeof(word));
-                out.name = cache.internShortTagName(table, word, bytes, token.data.length(), out.tag);
+            if (token.shortNameWord) {
+                out.name = shortTagName(token, cache, table, out.tag);
             } else {
                 out.name = internedTagName(table, cache, token.data, out.tag);
             }
@@ -254,6 +263,27 @@ namespace {
         default:
             break;
         }
+    }
+
+    // convertTokenFully's result, with text that fits the token's inline
+    // buffer and tags of a short name without attributes (most tokens of a
+    // page) converted here.
+    inline void convertToken(HTMLToken& token, HTMLTreeToken& out, HTMLAtomCache& cache, AtomicStringTable& table)
+    {
+        if (token.type == HTMLToken::Character && !token.data.overflow()) {
+            out.type = HTMLTreeToken::Character;
+            // The token was reset: its characters are empty.
+            out.characters.append(token.data.inlineData(), token.data.length());
+            return;
+        }
+        if ((token.type == HTMLToken::StartTag || token.type == HTMLToken::EndTag) && token.shortNameWord
+            && !token.attributes.size()) {
+            out.type = static_cast<HTMLTreeToken::Type>(token.type);
+            out.selfClosing = token.selfClosing;
+            out.name = shortTagName(token, cache, table, out.tag);
+            return;
+        }
+        convertTokenFully(token, out, cache, table);
     }
 
     // Feeds the tokens of input to the builder until the input runs out

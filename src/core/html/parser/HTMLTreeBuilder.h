@@ -214,11 +214,13 @@ private:
             return m_contextItem;
         return current();
     }
+    // Asked twice per token: the stack's size is read once.
     bool inForeignContent() const
     {
-        if (m_stack.isEmpty())
+        size_t size = m_stack.size();
+        if (!size)
             return false;
-        HTMLParserItem* item = adjustedCurrent();
+        HTMLParserItem* item = size == 1 && m_contextItem ? m_contextItem : m_stack[size - 1];
         return !item->isHTML && !item->isRoot;
     }
     void push(HTMLParserItem* item)
@@ -293,7 +295,18 @@ private:
     void insertVoid(HTMLTreeToken& token) { insertElement(token, nullptr, false); }
     HTMLParserItem* insertFakeElement(HTMLTreeTag);
     HTMLParserItem* recreateFromItem(HTMLParserItem*);
-    Place appropriatePlace(HTMLParserItem* target = nullptr) const;
+    // Where the next node goes: at the end of the current element (or of
+    // target) in the common case, answered inline; foster parenting,
+    // template contents and an empty stack take placeAwayFrom.
+    Place appropriatePlace(HTMLParserItem* target = nullptr) const
+    {
+        if (!target)
+            target = current();
+        if (target && !m_fosterParenting && !target->is(HTMLTreeTag::Template))
+            return { target->node, nullptr };
+        return placeAwayFrom(target);
+    }
+    Place placeAwayFrom(HTMLParserItem* target) const;
     void insertAt(Place, Node*);
     void insertText(const char32_t*, size_t);
     void insertText(const std::u32string& text) { insertText(text.data(), text.size()); }
@@ -328,6 +341,11 @@ private:
     HTMLParserItem** m_spareItems { nullptr };
     size_t m_closedItemCount { 0 };
     size_t m_spareItemCount { 0 };
+    // A recycled record's copy of formatting attributes, for the next
+    // formatting element with at most as many (a page's links each take it
+    // and give it back, instead of a new block and a free per link).
+    HTMLTreeAttribute* m_spareAttributes { nullptr };
+    uint32_t m_spareAttributeCapacity { 0 };
     // Nesting of processToken: a script run while an element is made may
     // write markup that is parsed before the outer token is done.
     unsigned m_tokenDepth { 0 };

@@ -62,11 +62,17 @@ void HTMLTreeBuilder::recycleClosedItems()
         if (item->kept || item == m_headItem || item == m_contextItem)
             continue;
         // The copy of a formatting element's attributes is the record's own
-        // (a recreated element's record gets a copy of its own): it goes
-        // back to the collector now, so the next link's copy takes its place
-        // instead of a new block per link until the next collection.
+        // (a recreated element's record gets a copy of its own): it is kept
+        // for the next formatting element's copy, or goes back to the
+        // collector now, so the next link's copy takes its place instead of
+        // a new block per link until the next collection.
         if (item->attributes) {
-            GC_free(item->attributes);
+            if (!m_spareAttributes) {
+                m_spareAttributes = item->attributes;
+                m_spareAttributeCapacity = item->attributeCount;
+            } else {
+                GC_free(item->attributes);
+            }
             item->attributes = nullptr;
             item->attributeCount = 0;
         }
@@ -374,11 +380,16 @@ Element* HTMLTreeBuilder::createElement(String* localName, String* namespaceURI,
         element = new NamedElement(document, QualifiedName(nullptr, namespaceURI, localName));
     }
     element->setFlag(Node::CreatedByParser);
-    // Scripts wait for the parser's hand-over at their end tag.
-    if (element->isHTMLScriptElement())
-        static_cast<HTMLScriptElement*>(element)->setScriptFlag(ScriptElement::ParserOwned);
-    else if (element->isSVGScriptElement())
+    // Scripts wait for the parser's hand-over at their end tag. An HTML
+    // element is a script only when its tag is (its name is "script"), and
+    // an SVG script is in the SVG namespace: other elements skip the class
+    // tests.
+    if (namespaceURI == m_htmlNamespace) {
+        if (tag == T::Script && element->isHTMLScriptElement())
+            static_cast<HTMLScriptElement*>(element)->setScriptFlag(ScriptElement::ParserOwned);
+    } else if (element->isSVGScriptElement()) {
         static_cast<SVGScriptElement*>(element)->setScriptFlag(ScriptElement::ParserOwned);
+    }
     if (count)
         element->reserveAttributes(count);
     for (size_t i = 0; i < count; ++i) {
@@ -421,8 +432,18 @@ HTMLParserItem* HTMLTreeBuilder::makeItem(Element* element, String* localName, S
     // compared by attributes): the others keep no copy.
     bool formatting = item->inCategory(TagCategoryFormatting) || item->is(T::A) || item->is(T::Nobr);
     if (count && formatting) {
-        item->attributes = static_cast<HTMLTreeAttribute*>(
-            CollectedFreeLists::allocate(count * sizeof(HTMLTreeAttribute)));
+        if (m_spareAttributes && count <= m_spareAttributeCapacity) {
+            // The entries past count are cleared: they would keep the last
+            // owner's names and values alive.
+            item->attributes = m_spareAttributes;
+            for (size_t i = count; i < m_spareAttributeCapacity; ++i)
+                item->attributes[i] = HTMLTreeAttribute { QualifiedName(), nullptr };
+            m_spareAttributes = nullptr;
+            m_spareAttributeCapacity = 0;
+        } else {
+            item->attributes = static_cast<HTMLTreeAttribute*>(
+                CollectedFreeLists::allocate(count * sizeof(HTMLTreeAttribute)));
+        }
         for (size_t i = 0; i < count; ++i)
             item->attributes[i] = attributes[i];
         item->attributeCount = static_cast<uint32_t>(count);
@@ -475,10 +496,8 @@ HTMLParserItem* HTMLTreeBuilder::insertFakeElement(HTMLTreeTag tag)
     return insertElement(token);
 }
 
-HTMLTreeBuilder::Place HTMLTreeBuilder::appropriatePlace(HTMLParserItem* target) const
+HTMLTreeBuilder::Place HTMLTreeBuilder::placeAwayFrom(HTMLParserItem* target) const
 {
-    if (!target)
-        target = current();
     if (!target)
         return { m_attachmentRoot, nullptr };
     // The item whose element receives the node, when the node is appended
@@ -529,12 +548,15 @@ void HTMLTreeBuilder::insertText(const char32_t* characters, size_t length)
 {
     if (!length)
         return;
+    // The place's two words are compared one by one: read back from memory
+    // as one pair, the words just stored stall the load.
     Place place = appropriatePlace();
-    if (!m_pendingText.isEmpty()
-        && (place.parent != m_pendingParent || place.before != m_pendingBefore))
+    Node* parent = place.parent;
+    Node* before = place.before;
+    if (!m_pendingText.isEmpty() && (parent != m_pendingParent || before != m_pendingBefore))
         flushPendingText();
-    m_pendingParent = place.parent;
-    m_pendingBefore = place.before;
+    m_pendingParent = parent;
+    m_pendingBefore = before;
     m_pendingText.append(characters, length);
 }
 

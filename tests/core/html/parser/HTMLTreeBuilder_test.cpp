@@ -170,6 +170,15 @@ TEST_F(TreeBuilderTest, ClosedElementRecordsAreReusedOnlyWhenFree)
         { "<b><i>" + spans + "<p>x</b>y",
             "<html><head></head><body><b><i>" + spans + "</i></b><i><p><b>x</b>y</p></i></body>"
             "</html>" },
+        // A closed link's copy of its attributes is taken by the next
+        // formatting elements with as many or fewer: each reopened element
+        // gets its own attributes and no leftover of a longer list.
+        { "<a href=1 title=t class=c>1</a><p><b id=x><i lang=l>2<p>3</i>4</b>5<a href=2>6</a><p>7"
+          "<s title=s2 dir=ltr>8<p>9",
+            "<html><head></head><body><a href=\"1\" title=\"t\" class=\"c\">1</a><p><b id=\"x\">"
+            "<i lang=\"l\">2</i></b></p><p><b id=\"x\"><i lang=\"l\">3</i>4</b>5<a href=\"2\">6</a>"
+            "</p><p>7<s title=\"s2\" dir=\"ltr\">8</s></p><p><s title=\"s2\" dir=\"ltr\">9</s></p>"
+            "</body></html>" },
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.markup.substr(0, 60));
