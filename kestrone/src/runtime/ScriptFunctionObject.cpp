@@ -173,7 +173,7 @@ Value ScriptFunctionObject::materializePrototype(ExecutionState&, size_t index)
         // Its one value inside its own block (methods added later go to a
         // values array as usual).
         prototype = Object::createWithInlineValues(realmState, context->objectPrototype(realmState), 1);
-        prototype->addPropertyWithStructure(known, Value(this));
+        prototype->addPropertyWithStructure(known, 0, Value(this));
     } else {
         prototype = new Object(realmState);
         prototype->directDefineOwnProperty(realmState, ObjectPropertyName(context->staticStrings().constructor),

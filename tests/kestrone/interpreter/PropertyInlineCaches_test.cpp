@@ -366,6 +366,45 @@ TEST_F(PropertyInlineCaches, WritesCacheSlotsAndAdditions)
         "TypeError: Cannot modify non-writable property 'length'");
 }
 
+// A cached addition puts the value in the slot its new structure names,
+// whether the object keeps its first values inside its own block (made by a
+// constructor that gave it room), has no values yet, or grows past its room;
+// each addition entry remembers that slot.
+TEST_F(PropertyInlineCaches, CachedAdditionsFillTheNewSlot)
+{
+    run("function fill(o, i){ o.a = i + 0.5; o.b = i; o.c = 'c' + i; o.d = [i]; return o }"
+        " function show(o){ return [o.k, o.a, o.b, o.c, o.d[0], Object.keys(o).join('')].join(',') }"
+        " function E(){} function K(){ this.k = 1 } function M(){ this.k = 1; this.l = 2; this.m = 3 } 0");
+    struct Case {
+        const char* make;
+        const char* expected;
+    } cases[] = {
+        { "new E()", ",9.5,9,c9,9,abcd" },
+        { "new K()", "1,9.5,9,c9,9,kabcd" },
+        { "new M()", "1,9.5,9,c9,9,klmabcd" },
+        { "{}", ",9.5,9,c9,9,abcd" },
+        { "{ k: 'x' }", "x,9.5,9,c9,9,kabcd" },
+        { "Object.create(null)", ",9.5,9,c9,9,abcd" },
+    };
+    for (const Case& c : cases) {
+        std::string script = std::string("var r = ''; for (var i = 0; i < 10; i++) r = show(fill(") + c.make + ", i)); r";
+        EXPECT_EQ(run(script.c_str()), c.expected) << c.make;
+    }
+    auto* site = writeSite("fill");
+    ASSERT_NE(site->cache, nullptr);
+    auto* cache = static_cast<SetCache*>(site->cache);
+    size_t additions = 0;
+    for (size_t i = 0; i < cache->count; i++) {
+        const SetCacheEntry& entry = cache->entries[i];
+        if (entry.slot >= 0)
+            continue;
+        additions++;
+        EXPECT_EQ(entry.addedIndex, entry.structures[entry.count - 1]->propertyCount() - 1);
+        EXPECT_EQ(entry.addedIndex, entry.head->propertyCount());
+    }
+    EXPECT_GE(additions, 3u);
+}
+
 // Typed arrays cache their ordinary names ("length" is the prototype's
 // getter); an own "length" shadows it, and a name the array takes as a
 // numeric key never reaches a cache.
