@@ -340,6 +340,13 @@ Value ByteCodeInterpreter::propertyGetCacheMiss(
 {
     auto* record = reinterpret_cast<Record::GetNamedPropertyCached*>(recordBytes);
     const Value& base = registerFile[record->object];
+    // An array's "length" at an uncached site (a site that only ever reads
+    // it stays so), answered before anything else: loops read it on every
+    // turn.
+    if (base.isPointerValue() && ArrayObject::isArrayObject(base.asPointerValue())
+        && (record->mode & PropertyGetMode::mask) == PropertyGetMode::none
+        && reinterpret_cast<Record::GetNamedProperty*>(record)->name == state.context()->staticStrings().length.string())
+        return Value(static_cast<ArrayObject*>(base.asPointerValue())->length());
     String* name = nameOfGetRecord(record);
     ObjectPropertyName propertyName = atomPropertyName(name);
     Context* context = state.context();

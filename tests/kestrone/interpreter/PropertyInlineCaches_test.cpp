@@ -405,6 +405,35 @@ TEST_F(PropertyInlineCaches, CachedAdditionsFillTheNewSlot)
     EXPECT_GE(additions, 3u);
 }
 
+// A site reading "length" of arrays stays uncached and answers each array's
+// current length, among other bases at the same site too (a string, an
+// object with its own or an inherited "length", a proxy, an array subclass,
+// an array grown far past its elements); a site cached for objects first
+// still reads an array's length right.
+TEST_F(PropertyInlineCaches, ArrayLengthAtUncachedSites)
+{
+    run("function len(o){ return o.length } class Sub extends Array {}"
+        " function P(){} P.prototype.length = 'inherited'; 0");
+    struct Case {
+        const char* script;
+        const char* expected;
+    } cases[] = {
+        { "var a = [1, 2, 3], r = ''; for (var i = 0; i < 6; i++) { r += len(a) + ','; a.push(i) } r",
+            "3,4,5,6,7,8," },
+        { "var a = [1, 2]; len(a); a.length = 0; var r = len(a); a[9] = 1; r + ',' + len(a)", "0,10" },
+        { "var a = []; a[4294967294] = 1; len(a)", "4294967295" },
+        { "[len('abc'), len({ length: 'own' }), len(new P()), len(new Proxy([1, 2], {})), len(Sub.of(1, 2, 3)),"
+          " len(function(x, y){}), len([])].join()",
+            "3,own,inherited,2,3,2,0" },
+        { "function olen(o){ return o.length } var r = ''; for (var i = 0; i < 6; i++) r += olen({ length: i });"
+          " r + ',' + olen([7, 8]) + ',' + olen({ length: 'x' })",
+            "012345,2,x" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(run(c.script), c.expected) << c.script;
+    EXPECT_NE(readSite("olen")->mode & PropertyGetMode::mask, PropertyGetMode::none);
+}
+
 // Typed arrays cache their ordinary names ("length" is the prototype's
 // getter); an own "length" shadows it, and a name the array takes as a
 // numeric key never reaches a cache.
