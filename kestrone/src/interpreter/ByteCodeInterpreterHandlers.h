@@ -720,7 +720,7 @@ KESTRONE_DEFINE_OPCODE(SetNamedProperty)
             size_t level = followCachedChain(walk, last, entry,
                 [](Object* link) { return isInlineCacheableObject(link); });
             if (level == last && !walk->rawPrototype()) {
-                object->addPropertyWithStructure(entry.structures[last], KESTRONE_REGISTER(record->value));
+                object->addPropertyWithStructure(entry.structures[last], entry.addedIndex, KESTRONE_REGISTER(record->value));
                 KESTRONE_ADVANCE(SetNamedProperty);
             }
         }

@@ -340,6 +340,13 @@ Value ByteCodeInterpreter::propertyGetCacheMiss(
 {
     auto* record = reinterpret_cast<Record::GetNamedPropertyCached*>(recordBytes);
     const Value& base = registerFile[record->object];
+    // An array's "length" at an uncached site (a site that only ever reads
+    // it stays so), answered before anything else: loops read it on every
+    // turn.
+    if (base.isPointerValue() && ArrayObject::isArrayObject(base.asPointerValue())
+        && (record->mode & PropertyGetMode::mask) == PropertyGetMode::none
+        && reinterpret_cast<Record::GetNamedProperty*>(record)->name == state.context()->staticStrings().length.string())
+        return Value(static_cast<ArrayObject*>(base.asPointerValue())->length());
     String* name = nameOfGetRecord(record);
     ObjectPropertyName propertyName = atomPropertyName(name);
     Context* context = state.context();
@@ -543,7 +550,7 @@ bool ByteCodeInterpreter::propertySetCacheProbe(
                 return true;
             }
         } else if (wholeChainMatches(entry.structures, entry.count - 1u, objects, collected)) {
-            object->addPropertyWithStructure(entry.structures[entry.count - 1], value);
+            object->addPropertyWithStructure(entry.structures[entry.count - 1], entry.addedIndex, value);
             return true;
         }
     }
@@ -605,7 +612,7 @@ void ByteCodeInterpreter::propertySetCacheMiss(
         }
         object->setValueAt(own.index, value);
         insertEntryFirst(block, cache,
-            SetCacheEntry { before, copyStructures(block, &object, 1, nullptr), 1, static_cast<int16_t>(own.index), nullptr });
+            SetCacheEntry { before, copyStructures(block, &object, 1, nullptr), 1, static_cast<int16_t>(own.index), 0, nullptr });
         return;
     }
 
@@ -654,7 +661,9 @@ void ByteCodeInterpreter::propertySetCacheMiss(
         for (size_t i = 1; i < count; i++)
             links[i - 1] = objects[i];
     }
-    insertEntryFirst(block, cache, SetCacheEntry { before, structures, static_cast<uint16_t>(count + 1), -1, links });
+    insertEntryFirst(block, cache,
+        SetCacheEntry { before, structures, static_cast<uint16_t>(count + 1), -1,
+            static_cast<uint16_t>(std::min<size_t>(added.index, 0xffff)), links });
     record->level = static_cast<uint8_t>(std::max<size_t>(record->level, std::min<size_t>(count - 1, 255)));
 }
 

@@ -176,12 +176,15 @@ struct ChainGetCache {
 // ends with the last prototype. `head` is structures[0], in the entry
 // itself: the write checks it first. An addition also remembers the
 // prototypes (links[i] is the object at level i + 1), which a write
-// compares as a chain read does (see ChainCacheEntry).
+// compares as a chain read does (see ChainCacheEntry). `addedIndex` is the
+// slot an addition fills (the new structure's count less one; 0xffff for
+// any slot past that).
 struct SetCacheEntry {
     ObjectStructure* head;
     ObjectStructure** structures;
     uint16_t count;
     int16_t slot;
+    uint16_t addedIndex;
     Object** links;
 };
 

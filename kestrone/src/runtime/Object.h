@@ -231,6 +231,17 @@ public:
         m_structure = next;
         appendValue(value);
     }
+    // The same when the caller knows the new slot's index (the count of
+    // `next` less one): the first values of an object with inline values
+    // go in place, without the call and without asking the structure.
+    void addPropertyWithStructure(ObjectStructure* next, size_t index, const Value& value)
+    {
+        m_structure = next;
+        if (index < minimumInlineCapacity && hasInlineValues())
+            m_values[index] = StoredValue(value);
+        else
+            appendValue(value);
+    }
     // Gives an object without own properties a prebuilt structure and the
     // values of its entries (object literals hand over what they collected).
     void adoptLiteralProperties(ObjectStructure* structure, StoredValue* values);

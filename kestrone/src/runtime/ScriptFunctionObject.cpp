@@ -173,7 +173,7 @@ Value ScriptFunctionObject::materializePrototype(ExecutionState&, size_t index)
         // Its one value inside its own block (methods added later go to a
         // values array as usual).
         prototype = Object::createWithInlineValues(realmState, context->objectPrototype(realmState), 1);
-        prototype->addPropertyWithStructure(known, Value(this));
+        prototype->addPropertyWithStructure(known, 0, Value(this));
     } else {
         prototype = new Object(realmState);
         prototype->directDefineOwnProperty(realmState, ObjectPropertyName(context->staticStrings().constructor),
@@ -254,6 +254,10 @@ Value ScriptFunctionObject::prototypeProperty(ExecutionState& state)
     // address of its type information; another answer only means the
     // lookup below.
     ObjectStructure* own = structure();
+    // A constructor whose prototype object was made (or set) has its realm's
+    // settled structure: "prototype" a plain value in its slot.
+    if (own == m_codeBlock->context->functionStructures().settledConstructor)
+        return valueAt(prototypeSlot);
     if (__builtin_expect(&typeid(*own) == &typeid(ObjectStructureWithTransition), 1)) {
         auto* shared = static_cast<ObjectStructureWithTransition*>(own);
         if (shared->propertyCount() > prototypeSlot) {

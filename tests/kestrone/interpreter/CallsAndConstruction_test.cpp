@@ -37,6 +37,21 @@ TEST_F(CallsAndConstruction, NewAndNewTarget)
         { "function P(){} Object.defineProperty(P, 'prototype', { value: { k: 4 }, writable: false }); new P().k", "4" },
         { "function P(){} P.prototype = 5; Object.getPrototypeOf(new P()) === Object.prototype", "true" },
         { "function P(){} function Q(){} Q.prototype.k = 6; Reflect.construct(P, [], Q).k", "6" },
+        // Once its prototype object is made a constructor shares a structure
+        // with others of its realm; each still reads its own slot, and a
+        // replaced value, a read-only "prototype" or another own property
+        // (which move it off that structure) give the current one.
+        { "function A(){} function B(){} A.prototype.k = 'a'; B.prototype.k = 'b';"
+          " var r = ''; for (var i = 0; i < 3; i++) r += new A().k + new B().k; r",
+            "ababab" },
+        { "function P(){} var p = new P(); P.prototype = null; var q = new P();"
+          " [Object.getPrototypeOf(q) === Object.prototype, Object.getPrototypeOf(p) === Object.prototype].join()",
+            "true,false" },
+        { "function P(){} var p = new P(); P.prototype = {}; [p instanceof P, new P() instanceof P].join()", "false,true" },
+        { "function P(){} P.prototype.k = 1; Object.defineProperty(P, 'prototype', { writable: false });"
+          " P.prototype = { k: 2 }; new P().k", "1" },
+        { "function P(){} P.prototype.k = 8; P.extra = 1; var r = new P().k; P.prototype = { k: 9 }; r + ',' + new P().k",
+            "8,9" },
     };
     expectAll(cases, std::size(cases));
 }

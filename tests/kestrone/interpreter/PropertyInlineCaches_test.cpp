@@ -366,6 +366,74 @@ TEST_F(PropertyInlineCaches, WritesCacheSlotsAndAdditions)
         "TypeError: Cannot modify non-writable property 'length'");
 }
 
+// A cached addition puts the value in the slot its new structure names,
+// whether the object keeps its first values inside its own block (made by a
+// constructor that gave it room), has no values yet, or grows past its room;
+// each addition entry remembers that slot.
+TEST_F(PropertyInlineCaches, CachedAdditionsFillTheNewSlot)
+{
+    run("function fill(o, i){ o.a = i + 0.5; o.b = i; o.c = 'c' + i; o.d = [i]; return o }"
+        " function show(o){ return [o.k, o.a, o.b, o.c, o.d[0], Object.keys(o).join('')].join(',') }"
+        " function E(){} function K(){ this.k = 1 } function M(){ this.k = 1; this.l = 2; this.m = 3 } 0");
+    struct Case {
+        const char* make;
+        const char* expected;
+    } cases[] = {
+        { "new E()", ",9.5,9,c9,9,abcd" },
+        { "new K()", "1,9.5,9,c9,9,kabcd" },
+        { "new M()", "1,9.5,9,c9,9,klmabcd" },
+        { "{}", ",9.5,9,c9,9,abcd" },
+        { "{ k: 'x' }", "x,9.5,9,c9,9,kabcd" },
+        { "Object.create(null)", ",9.5,9,c9,9,abcd" },
+    };
+    for (const Case& c : cases) {
+        std::string script = std::string("var r = ''; for (var i = 0; i < 10; i++) r = show(fill(") + c.make + ", i)); r";
+        EXPECT_EQ(run(script.c_str()), c.expected) << c.make;
+    }
+    auto* site = writeSite("fill");
+    ASSERT_NE(site->cache, nullptr);
+    auto* cache = static_cast<SetCache*>(site->cache);
+    size_t additions = 0;
+    for (size_t i = 0; i < cache->count; i++) {
+        const SetCacheEntry& entry = cache->entries[i];
+        if (entry.slot >= 0)
+            continue;
+        additions++;
+        EXPECT_EQ(entry.addedIndex, entry.structures[entry.count - 1]->propertyCount() - 1);
+        EXPECT_EQ(entry.addedIndex, entry.head->propertyCount());
+    }
+    EXPECT_GE(additions, 3u);
+}
+
+// A site reading "length" of arrays stays uncached and answers each array's
+// current length, among other bases at the same site too (a string, an
+// object with its own or an inherited "length", a proxy, an array subclass,
+// an array grown far past its elements); a site cached for objects first
+// still reads an array's length right.
+TEST_F(PropertyInlineCaches, ArrayLengthAtUncachedSites)
+{
+    run("function len(o){ return o.length } class Sub extends Array {}"
+        " function P(){} P.prototype.length = 'inherited'; 0");
+    struct Case {
+        const char* script;
+        const char* expected;
+    } cases[] = {
+        { "var a = [1, 2, 3], r = ''; for (var i = 0; i < 6; i++) { r += len(a) + ','; a.push(i) } r",
+            "3,4,5,6,7,8," },
+        { "var a = [1, 2]; len(a); a.length = 0; var r = len(a); a[9] = 1; r + ',' + len(a)", "0,10" },
+        { "var a = []; a[4294967294] = 1; len(a)", "4294967295" },
+        { "[len('abc'), len({ length: 'own' }), len(new P()), len(new Proxy([1, 2], {})), len(Sub.of(1, 2, 3)),"
+          " len(function(x, y){}), len([])].join()",
+            "3,own,inherited,2,3,2,0" },
+        { "function olen(o){ return o.length } var r = ''; for (var i = 0; i < 6; i++) r += olen({ length: i });"
+          " r + ',' + olen([7, 8]) + ',' + olen({ length: 'x' })",
+            "012345,2,x" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(run(c.script), c.expected) << c.script;
+    EXPECT_NE(readSite("olen")->mode & PropertyGetMode::mask, PropertyGetMode::none);
+}
+
 // Typed arrays cache their ordinary names ("length" is the prototype's
 // getter); an own "length" shadows it, and a name the array takes as a
 // numeric key never reaches a cache.
