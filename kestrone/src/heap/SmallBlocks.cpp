@@ -32,41 +32,47 @@ const GC_word noCollectionCount = 0;
 } // namespace
 
 void* SmallBlocks::s_pointerFreeLists[listCount];
+void* SmallBlocks::s_scannedLists[listCount];
 const GC_word* SmallBlocks::s_collectionCount = &noCollectionCount;
-GC_word SmallBlocks::s_pointerFreeListsCount;
+GC_word SmallBlocks::s_listsCount;
 
 void SmallBlocks::initialize()
 {
     if (initialized)
         return;
     s_collectionCount = collectionCountVariable();
-    s_pointerFreeListsCount = *s_collectionCount;
+    s_listsCount = *s_collectionCount;
     initialized = true;
 }
 
-void SmallBlocks::dropFreedPointerFreeLists()
+void SmallBlocks::dropStaleLists()
 {
-    if (*s_collectionCount == s_pointerFreeListsCount)
+    if (*s_collectionCount == s_listsCount)
         return;
     for (void*& list : s_pointerFreeLists)
         list = nullptr;
-    s_pointerFreeListsCount = *s_collectionCount;
+    for (void*& list : s_scannedLists)
+        list = nullptr;
+    s_listsCount = *s_collectionCount;
 }
 
-void* SmallBlocks::allocatePointerFreeSlowly(size_t bytes)
+void* SmallBlocks::allocateSlowly(bool scanned, size_t bytes)
 {
     size_t granules = granulesOf(bytes);
     if (!initialized || !granules || granules >= listCount)
-        return GC_MALLOC_ATOMIC(bytes);
-    dropFreedPointerFreeLists();
+        return scanned ? GC_MALLOC(bytes) : GC_MALLOC_ATOMIC(bytes);
+    dropStaleLists();
     void* run = nullptr;
-    GC_generic_malloc_many(granules * granuleBytes, GC_I_PTRFREE, &run);
+    GC_generic_malloc_many(granules * granuleBytes, scanned ? GC_I_NORMAL : GC_I_PTRFREE, &run);
     if (!run)
-        return GC_MALLOC_ATOMIC(bytes);
-    // A collection while the run was made freed the other lists' blocks;
-    // the run itself is newer.
-    dropFreedPointerFreeLists();
-    s_pointerFreeLists[granules] = *static_cast<void**>(run);
+        return scanned ? GC_MALLOC(bytes) : GC_MALLOC_ATOMIC(bytes);
+    // A collection while the run was made made the other lists stale; the
+    // run itself is newer.
+    dropStaleLists();
+    void** lists = scanned ? s_scannedLists : s_pointerFreeLists;
+    lists[granules] = *static_cast<void**>(run);
+    if (scanned)
+        *static_cast<void**>(run) = nullptr;
     return run;
 }
 

@@ -5,6 +5,7 @@
 #include "interpreter/ByteCodeInterpreterLiterals.h"
 #include "interpreter/DynamicImport.h"
 #include "interpreter/InlineCallStack.h"
+#include "interpreter/ObjectLiteralBuilderHead.h"
 #include "interpreter/DoubleArithmetic.h"
 #include "interpreter/PropertyInlineCaches.h"
 #include "parser/CodeBlockTree.h"

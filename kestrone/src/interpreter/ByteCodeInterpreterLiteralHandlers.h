@@ -5,7 +5,8 @@
 KESTRONE_DEFINE_OPCODE(BuildObjectLiteral)
 {
     KESTRONE_PUBLISH();
-    ByteCodeLiteralRoutines::objectLiteralStep(*state, block, programCounter, registerFile);
+    if (!storeDirectObjectLiteralMember(*state, programCounter, registerFile))
+        ByteCodeLiteralRoutines::objectLiteralStep(*state, block, programCounter, registerFile);
     KESTRONE_ADVANCE(BuildObjectLiteral);
 }
 

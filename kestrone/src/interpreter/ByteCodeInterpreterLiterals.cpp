@@ -4,6 +4,7 @@
 #include "kestrone/HeapStress.h"
 #include "codegen/ByteCodeGenerator.h"
 #include "interpreter/ByteCodeInterpreter.h"
+#include "interpreter/ObjectLiteralBuilderHead.h"
 #include "parser/CodeBlockTree.h"
 #include "runtime/ClassConstructorObject.h"
 #include "runtime/Context.h"
@@ -44,23 +45,7 @@ namespace {
 // constructs it in place, NewObject takes what it collected and clears it.
 // A literal that knows its structure uses only the first three words (the
 // flags and count, the object, the start record): only they are written at
-// the start and cleared at the end.
-// The part of the builder a literal with a known structure uses.
-struct ObjectLiteralBuilderHead {
-    // The finished key list may be looked up in the VM's structure cache.
-    bool useStructureCache;
-    // The start record carries the literal's structure: only values are collected.
-    bool hasStructure;
-    // The structure made at the end goes into the start record and the
-    // VM's structure cache (cleared when a key repeats or an accessor comes).
-    bool rememberStructure;
-    // With a remembered structure the values go straight into the object's
-    // own block, which has room for every member: this counts them.
-    uint32_t directCount;
-    Object* object;
-    Record::BuildObjectLiteral* startRecord;
-};
-
+// the start and cleared at the end (ObjectLiteralBuilderHead).
 struct ObjectLiteralBuilder : ObjectLiteralBuilderHead {
     StructureEntryVector keys;
     std::vector<StoredValue, GCAllocator<StoredValue>> values;
@@ -89,6 +74,9 @@ enum ObjectLiteralFlag : uint8_t {
     NameFunctionValue = 1 << 4,
     IsGetter = 1 << 5,
 };
+static_assert(StepKindMask == ObjectLiteralEntryBits::stepKindMask && ConstantKey == ObjectLiteralEntryBits::constantKey
+        && NameFunctionValue == ObjectLiteralEntryBits::nameFunctionValue,
+    "the interpreter loop's member store reads the same bits");
 
 constexpr uintptr_t dataPropertyWord = StructureAttributes::isInline | StructureAttributes::writable
     | StructureAttributes::enumerable | StructureAttributes::configurable;
@@ -302,22 +290,12 @@ void ByteCodeLiteralRoutines::objectLiteralStep(
     ExecutionState& state, ByteCodeBlock*, uint8_t* record, Value* registerFile)
 {
     auto* start = reinterpret_cast<Record::BuildObjectLiteral*>(record);
-    // A member of a literal with a known structure (plain names only, no
-    // accessor, no function to name) is the next value in the object's own
-    // block; `__proto__: value` takes the general way, which sets the
-    // prototype (a plain name is loaded as its atom string).
-    if ((start->flags & (StepKindMask | NameFunctionValue)) == 1) {
-        auto* entry = reinterpret_cast<Record::BuildObjectLiteralEntry*>(record);
-        auto* head = reinterpret_cast<ObjectLiteralBuilderHead*>(&registerFile[entry->builder]);
-        if (head->hasStructure) {
-            const Value& key = registerFile[entry->key];
-            if (!(entry->flags & ConstantKey) || !key.isPointerValue()
-                || key.asPointerValue() != state.context()->staticStrings().__proto__.string()) {
-                head->object->values()[head->directCount++] = StoredValue(registerFile[entry->value]);
-                return;
-            }
-        }
-    }
+    // A member of a literal with a known structure is the next value in the
+    // object's own block (the interpreter loop stores most of them itself);
+    // `__proto__: value` takes the general way, which sets the prototype (a
+    // plain name is loaded as its atom string).
+    if (storeDirectObjectLiteralMember(state, record, registerFile))
+        return;
     if (!(start->flags & StepKindMask)) {
         startObjectLiteral(state, start, registerFile);
     } else if ((start->flags & StepKindMask) == KeyConversionStep) {

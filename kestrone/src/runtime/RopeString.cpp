@@ -1,6 +1,7 @@
 #include "runtime/RopeString.h"
 
 #include "kestrone/HeapStress.h"
+#include "heap/SmallBlocks.h"
 #include "runtime/ErrorObject.h"
 #include "runtime/StringBuilder.h"
 #include "runtime/StringKinds.h"
@@ -30,6 +31,12 @@ static bool isUnflattenedRope(String* string)
 // it: a short rope's halves are read in place (short ropes are shallow).
 void RopeString::copyLatin1Characters(String* string, LChar* target)
 {
+    // Most pieces hold their characters behind the buffer word: copied
+    // without the virtual calls of the kind tests and of a special buffer.
+    if (!string->hasSpecialBuffer()) {
+        memcpy(target, string->bufferWord(), string->length());
+        return;
+    }
     if (isUnflattenedRope(string)) {
         RopeString* rope = static_cast<RopeString*>(string);
         String* left = rope->leftOfUnflattened();
@@ -84,7 +91,7 @@ String* RopeString::createRopeString(String* left, String* right, ExecutionState
     void* memory;
     if (is8Bit) {
         HeapStress::countAllocation();
-        memory = GC_MALLOC(sizeof(RopeString));
+        memory = SmallBlocks::allocateScanned(sizeof(RopeString));
     } else {
         static GC_descr descriptor = [] {
             GC_word bitmap[1] = { 0 };

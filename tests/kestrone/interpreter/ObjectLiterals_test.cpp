@@ -81,6 +81,11 @@ TEST_F(ObjectLiterals, LiteralsEvaluatedAgain)
         { "function t(d) { return {l: d ? t(d - 1) : null, d: d, r: d ? t(d - 1) : null} }"
           " function sum(n) { return n ? n.d + sum(n.l) + sum(n.r) : 0 } t(2); sum(t(3)) + ',' + Object.keys(t(1)).join('')",
           "11,ldr" },
+        // Values of every kind go into the block: a double (boxed), a
+        // string, an object, a boolean, undefined.
+        { "function f(v) { return {a: v / 4, b: 'k' + v, c: [v], d: v > 1, e: undefined} } f(1); var o = f(2), p = f(3);"
+          " o.a + o.b + o.c[0] + o.d + o.e + ',' + p.a + p.b + p.c[0] + p.d + Object.keys(p).join('')",
+          "0.5k22trueundefined,0.75k33trueabcde" },
         { "function f(v) { return {a: v, b: v + 1} } f(0); var o = f(1); o.c = 3; o.d = 4; o.e = 5; delete o.a;"
           " var p = f(7); delete p.b; p.x = 8; Object.keys(o).join('') + o.b + o.e + JSON.stringify(p)",
           "bcde25{\"a\":7,\"x\":8}" },

@@ -7,6 +7,7 @@
 #include "runtime/RopeString.h"
 #include "runtime/StringKinds.h"
 #include "runtime/StringOperations.h"
+#include "runtime/StringView.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -79,6 +80,44 @@ TEST_F(RuntimeTest, ShortChainsOfConcatenationsEndFlat)
         std::u16string ropeUnits = std::u16string(leftText.begin(), leftText.end()) + std::u16string(20, u'b');
         std::u16string flatUnits = c.wide ? wideText : std::u16string(c.flatLength, u'c');
         EXPECT_EQ(units(joined), c.ropeOnTheLeft ? ropeUnits + flatUnits : flatUnits + ropeUnits) << total;
+    }
+}
+
+// The characters of a short chain's pieces are copied from whatever holds
+// them: a view into a longer string (the kind of a source literal), a rope
+// already flattened (its buffer word then points to the characters), a flat
+// string of each length class, an unflattened rope.
+TEST_F(RuntimeTest, ShortChainsCopyPiecesOfEveryKind)
+{
+    String* source = ascii("0123456789abcdefghijklmnopqrstuvwxyz");
+    String* flattened = RopeString::createRopeString(ascii(std::string(15, 'f')), ascii(std::string(15, 'F')));
+    ASSERT_NE(asRope(flattened), nullptr);
+    asRope(flattened)->flatten();
+    struct Piece {
+        const char* name;
+        String* string;
+        std::string text;
+    };
+    const Piece pieces[] = {
+        { "view", StringView::create(source, 3, 17), "3456789abcdefg" },
+        { "flattened rope", flattened, std::string(15, 'f') + std::string(15, 'F') },
+        { "short", ascii("abc"), "abc" },
+        { "fixed length", ascii("0.8573124590761"), "0.8573124590761" },
+        { "rope", RopeString::createRopeString(ascii(std::string(13, 'r')), ascii(std::string(13, 'R'))),
+            std::string(13, 'r') + std::string(13, 'R') },
+    };
+    for (const Piece& left : pieces) {
+        for (const Piece& right : pieces) {
+            // left + right, then a short flat string: the second step reads
+            // the first one's pieces when the first one is a rope.
+            String* first = RopeString::createRopeString(left.string, right.string);
+            String* chain = RopeString::createRopeString(first, ascii(" in leaf node"));
+            std::string expected = left.text + right.text + " in leaf node";
+            EXPECT_EQ(chain->toUTF8StdString(), expected) << left.name << " + " << right.name;
+            if (asRope(first) && !asRope(first)->isFlattened() && expected.size() <= ShortLatin1String::maximumLength) {
+                EXPECT_NE(dynamic_cast<ShortLatin1String*>(chain), nullptr) << left.name << " + " << right.name;
+            }
+        }
     }
 }
 
