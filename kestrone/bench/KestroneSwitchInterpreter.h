@@ -8,6 +8,7 @@
 #include "interpreter/ByteCodeInterpreterLiterals.h"
 #include "interpreter/DynamicImport.h"
 #include "interpreter/DoubleArithmetic.h"
+#include "interpreter/ObjectLiteralBuilderHead.h"
 #include "interpreter/PropertyInlineCaches.h"
 #include "runtime/ArrayObject.h"
 #include "runtime/Context.h"
