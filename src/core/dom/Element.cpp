@@ -58,9 +58,13 @@ bool isASCII(const String* string)
 }
 
 // The document's shared record of name, or the record of the table of
-// elements without a document.
+// elements without a document. A plain href takes the one record of every
+// document, which lets a lone href keep its value alone.
 const QualifiedName* sharedNameRecord(Document* document, const QualifiedName& name)
 {
+    const QualifiedName* href = ElementAttributeStore::hrefRecord();
+    if (name == *href)
+        return href;
     return document ? document->elementNames().find(name) : ElementNameTable::documentless().find(name);
 }
 
@@ -265,8 +269,8 @@ bool Element::hasAttributeNS(String* namespaceURI, String* localName) const
 
 void Element::getAttributeNames(CollectedArray<String*>& out) const
 {
-    for (const ElementAttribute& attribute : m_attributes)
-        out.append(attribute.name().toString());
+    for (size_t i = 0; i < m_attributes.size(); ++i)
+        out.append(m_attributes[i].name().toString());
 }
 
 // ---- Changing --------------------------------------------------------------
@@ -343,7 +347,7 @@ void Element::setAttributeNS(String* namespaceURI, String* qualifiedName, String
 
 String* Element::attributeValueAt(size_t index) const
 {
-    const ElementAttribute& attribute = m_attributes[index];
+    ElementAttribute attribute = m_attributes[index];
     auto* rare = static_cast<RareElementMembers*>(rareMembers());
     if (!rare || !rare->valueProvider || rare->providedIndex != index || !rare->valueProvider->callback)
         return attribute.value;
@@ -491,7 +495,7 @@ Attr* Element::setAttributeNode(Attr* attr)
         rare->attrNodes.append(attr);
         oldValue = String::emptyString;
     } else {
-        ElementAttribute& entry = m_attributes[static_cast<size_t>(index)];
+        ElementAttribute entry = m_attributes[static_cast<size_t>(index)];
         oldValue = attributeValueAt(static_cast<size_t>(index));
         if (attached >= 0) {
             result = rare->attrNodes[static_cast<size_t>(attached)];

@@ -217,7 +217,8 @@ public:
     bool hasAttributes() const { return attributeCount(); }
     // Room for count attributes in all, before a run of sets (the parser).
     void reserveAttributes(size_t count) { m_attributes.reserve(count); }
-    const ElementAttribute& attributeAt(size_t index) const { return m_attributes[index]; }
+    // A copy (a lone href keeps no entry in memory).
+    ElementAttribute attributeAt(size_t index) const { return m_attributes[index]; }
     // The attribute's current value: its provider's where it has one, else
     // the stored value.
     String* attributeValueAt(size_t index) const;

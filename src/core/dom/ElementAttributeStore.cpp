@@ -1,6 +1,7 @@
 #include "core/dom/ElementAttributeStore.h"
 
 #include "core/dom/CollectedArray.h"
+#include "core/dom/ElementNameTable.h"
 #include "core/dom/XMLNames.h"
 #include "platform/memory/CollectedFreeLists.h"
 
@@ -59,6 +60,27 @@ namespace {
 
 } // namespace
 
+const QualifiedName* ElementAttributeStore::hrefRecord()
+{
+    // The table of elements without a document lives as long as the engine.
+    static const QualifiedName* record = [] {
+        // The tagged value word refers to the value (also registered by the
+        // script engine's heap for its number boxes).
+        GC_register_displacement(kLoneValueTag);
+        return ElementNameTable::documentless().find(plainName("href"));
+    }();
+    return record;
+}
+
+bool ElementAttributeStore::holdLoneValue(const ElementAttribute& attribute)
+{
+    auto value = reinterpret_cast<uintptr_t>(attribute.value);
+    if (attribute.nameRecord != hrefRecord() || !value || (value & 7))
+        return false;
+    m_block = reinterpret_cast<Block*>(value + kLoneValueTag);
+    return true;
+}
+
 void ElementAttributeStore::reallocate(uint32_t capacity)
 {
     uint32_t count = this->count();
@@ -87,12 +109,18 @@ void ElementAttributeStore::reallocate(uint32_t capacity)
 
 void ElementAttributeStore::unpack()
 {
-    if (!isSingle())
+    if (!isLone())
         return;
-    ElementAttribute* entry = single();
     auto* block = static_cast<Block*>(CollectedFreeLists::allocate(sizeof(Block) + sizeof(ElementAttribute)));
     block->count = 1;
     block->capacity = 1;
+    if (isLoneValue()) {
+        block->classNames = nullptr;
+        block->items()[0] = { hrefRecord(), loneValue() };
+        m_block = block;
+        return;
+    }
+    ElementAttribute* entry = single();
     block->classNames = isSingleClass() ? entry->value : nullptr;
     block->items()[0] = *entry;
     // A lone class entry may be shared with other elements: the collector
@@ -104,7 +132,7 @@ void ElementAttributeStore::unpack()
 
 void ElementAttributeStore::pack()
 {
-    if (!m_block || isSingle() || m_block->count != 1 || m_block->capacity != 1)
+    if (!m_block || isLone() || m_block->count != 1 || m_block->capacity != 1)
         return;
     Block* block = m_block;
     // The one class name may stay only where the value slot reads as it: a
@@ -114,7 +142,8 @@ void ElementAttributeStore::pack()
     const ElementAttribute& entry = block->items()[0];
     if (classNames && (classNames != entry.value || !entry.name().localName()->equals("class", 5)))
         return;
-    holdSingle(entry, classNames ? kSingleClassTag : kSingleTag);
+    if (classNames || !holdLoneValue(entry))
+        holdSingle(entry, classNames ? kSingleClassTag : kSingleTag);
     GC_FREE(block);
 }
 
@@ -166,7 +195,7 @@ void ElementAttributeStore::reserve(size_t count)
 {
     // A store of one entry or none takes its first attribute as a lone
     // entry.
-    if (count <= 1 && (!m_block || isSingle()))
+    if (count <= 1 && (!m_block || isLone()))
         return;
     unpack();
     if (count <= capacity())
@@ -178,7 +207,8 @@ void ElementAttributeStore::reserve(size_t count)
 void ElementAttributeStore::append(ElementAttribute attribute)
 {
     if (!m_block) {
-        holdSingle(attribute, kSingleTag);
+        if (!holdLoneValue(attribute))
+            holdSingle(attribute, kSingleTag);
         return;
     }
     unpack();
@@ -204,6 +234,14 @@ void ElementAttributeStore::append(ElementAttribute attribute)
 
 void ElementAttributeStore::setValue(size_t index, String* value)
 {
+    if (isLoneValue()) {
+        ElementAttribute replaced { hrefRecord(), value };
+        if (holdLoneValue(replaced))
+            return;
+        // A value the form cannot hold: the entry goes alone.
+        holdSingle(replaced, kSingleTag);
+        return;
+    }
     if (isSingleClass())
         unpack();
     items()[index].value = value;
@@ -226,13 +264,13 @@ void ElementAttributeStore::removeAt(size_t index)
 
 size_t* ElementAttributeStore::classList() const
 {
-    auto bits = reinterpret_cast<uintptr_t>(m_block && !isSingle() ? m_block->classNames : nullptr);
+    auto bits = reinterpret_cast<uintptr_t>(m_block && !isLone() ? m_block->classNames : nullptr);
     return bits & 1 ? reinterpret_cast<size_t*>(bits - 1) : nullptr;
 }
 
 size_t ElementAttributeStore::classCount() const
 {
-    if (isSingle())
+    if (isLone())
         return isSingleClass() ? 1 : 0;
     if (!m_block || !m_block->classNames)
         return 0;
@@ -293,6 +331,8 @@ long ElementAttributeStore::find(const QualifiedNameQuery& query) const
         || !query.name().localName() || !query.name().localName()->contains(":", 1);
     if (!m_block)
         return -1;
+    if (isLoneValue())
+        return query.matches(*hrefRecord()) ? 0 : -1;
     if (isSingle())
         return query.matches(single()->name()) ? 0 : -1;
     ElementAttribute* items = m_block->items();

@@ -8,7 +8,10 @@
 // class (a list item's class="item"): the value is then that class's atom,
 // the entry's value slot is the class list, and the word holds the address
 // + 3; such an entry is read only, so elements of one class share it (a
-// list's items keep one between them). The class names come from the class
+// list's items keep one between them). A lone href (a link's) needs no entry
+// at all: the word holds the value itself, tagged, and the name is the one
+// record every document's elements share for a plain href, so a link keeps
+// only its value string. The class names come from the class
 // attribute, so an element that has them nearly always has the block
 // already, and the element needs no word of its own for them. Small stores
 // stay exactly sized and are searched in order; from hashThreshold
@@ -56,12 +59,18 @@ public:
     ElementAttributeStore(const ElementAttributeStore&) = delete;
     ElementAttributeStore& operator=(const ElementAttributeStore&) = delete;
 
-    size_t size() const { return isSingle() ? 1 : m_block ? m_block->count : 0; }
+    size_t size() const { return isLone() ? 1 : m_block ? m_block->count : 0; }
     bool isEmpty() const { return !size(); }
-    // Read only: a value is written through setValue.
-    ElementAttribute& operator[](size_t index) const { return items()[index]; }
-    ElementAttribute* begin() const { return items(); }
-    ElementAttribute* end() const { return m_block ? items() + size() : nullptr; }
+    // A copy: the lone href form keeps no entry in memory. A value is
+    // written through setValue.
+    ElementAttribute operator[](size_t index) const
+    {
+        return isLoneValue() ? ElementAttribute { hrefRecord(), loneValue() } : items()[index];
+    }
+
+    // The name record of a plain href (no prefix, no namespace), one for
+    // every document: a lone href's value alone stands for the attribute.
+    static const QualifiedName* hrefRecord();
 
     // Makes room for count attributes in all (a parsed tag sets all of its
     // attributes at once).
@@ -105,12 +114,24 @@ private:
     static_assert(sizeof(ElementAttribute) % alignof(uint32_t*) == 0, "the index word follows");
 
     // The word holds a lone entry (tagged with + 1, or + 3 when its value
-    // is also the one class name) rather than a block.
+    // is also the one class name), or a lone href's value (+ 4), rather
+    // than a block. The collector takes each as a reference to the block
+    // (registered displacements).
     static constexpr uintptr_t kSingleTag = 1;
     static constexpr uintptr_t kSingleClassTag = 3;
-    uintptr_t tag() const { return reinterpret_cast<uintptr_t>(m_block) & 3; }
+    static constexpr uintptr_t kLoneValueTag = 4;
+    uintptr_t tag() const { return reinterpret_cast<uintptr_t>(m_block) & 7; }
     bool isSingle() const { return tag() & kSingleTag; }
     bool isSingleClass() const { return tag() == kSingleClassTag; }
+    bool isLoneValue() const { return tag() == kLoneValueTag; }
+    bool isLone() const { return tag(); }
+    String* loneValue() const
+    {
+        return reinterpret_cast<String*>(reinterpret_cast<char*>(m_block) - kLoneValueTag);
+    }
+    // Holds attribute in the lone href form when its name and value allow
+    // it; false otherwise.
+    bool holdLoneValue(const ElementAttribute& attribute);
     ElementAttribute* single() const
     {
         return reinterpret_cast<ElementAttribute*>(reinterpret_cast<char*>(m_block) - tag());
@@ -119,9 +140,10 @@ private:
     {
         return isSingle() ? single() : m_block ? m_block->items() : nullptr;
     }
-    // Moves a lone entry into a block of one (before any change; a shared class
-    // entry is left to the collector), and a block of one entry without class
-    // names, or with the one class name its value is, back to a lone entry.
+    // Moves a lone entry or value into a block of one (before any change; a
+    // shared class entry is left to the collector), and a block of one entry
+    // without class names, or with the one class name its value is, back to
+    // a lone entry or value.
     void unpack();
     void pack();
     // Puts a copy of attribute in a new lone entry the word holds (with

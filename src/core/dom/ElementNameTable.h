@@ -5,6 +5,8 @@
 // name share the record. The table keeps every record it made for the
 // document's life; an element moving to another document takes the number
 // of its name in the new document's table, its attributes keep their records.
+// A plain href attribute takes the record of the table of elements without a
+// document, whatever its document (see ElementAttributeStore).
 #pragma once
 
 #include "core/dom/QualifiedName.h"

@@ -245,13 +245,13 @@ void SVGElement::collectPresentationalStyle(CSSStyleDeclaration& declaration)
 void SVGElement::collectPresentationAttributeStyle(CSSStyleDeclaration& declaration, const CustomPropertyScope& scope)
 {
     // The attribute of each row, found in one pass over the attributes.
-    const ElementAttribute* found[presentationRowCount] = {};
+    const QualifiedName* found[presentationRowCount] = {};
     bool any = false;
     for (size_t i = 0; i < attributeCount(); ++i) {
         const QualifiedName& name = attributeAt(i).name();
         for (size_t row = 0; row < presentationRowCount; ++row) {
             if (!found[row] && isNamed(name, presentationRows[row].attribute)) {
-                found[row] = &attributeAt(i);
+                found[row] = &name;
                 any = true;
                 break;
             }
@@ -263,7 +263,7 @@ void SVGElement::collectPresentationAttributeStyle(CSSStyleDeclaration& declarat
         const PresentationRow& row = presentationRows[i];
         if (!found[i] || !(this->*row.condition)())
             continue;
-        String* text = getAttributeWithVariables(found[i]->name(), scope);
+        String* text = getAttributeWithVariables(*found[i], scope);
         if (text->isEmpty())
             continue;
         CSSStyleValuePair pair;

@@ -728,6 +728,115 @@ TEST_F(ElementAttributesTest, ElementsOfOneClassKeepItThroughEachOthersChanges)
     }
 }
 
+// Parses into body count links whose only attribute is name, each value a
+// string of its own that nothing else holds; a disappearing link (in
+// pointer-free memory, which the collector does not scan) watches each
+// value. Made in a function of its own so that no stale stack word keeps a
+// value alive.
+__attribute__((noinline)) void makeLinksWatchingTheirValues(Element* body, const char* name, void** links, size_t count)
+{
+    std::string markup;
+    for (size_t i = 0; i < count; ++i)
+        markup += std::string("<a ") + name + "=/x/" + std::to_string(i) + "></a>";
+    body->setInnerHTML(String::fromUTF8(markup.c_str()));
+    size_t i = 0;
+    for (Node* child = body->firstChild(); child && i < count; child = child->nextSibling(), ++i) {
+        links[i] = static_cast<Element*>(child)->attributeAt(0).value;
+        GC_general_register_disappearing_link(&links[i], links[i]);
+    }
+}
+
+// A lone href keeps only its value, tagged in the element's word: the value
+// must stay alive through collections with no other reference, read back
+// under the one record of its name (the record an href beside other
+// attributes has), and every change must leave a store that reads like a
+// plain list. Other names and namespaced hrefs keep their entry.
+TEST_F(ElementAttributesTest, ALoneHrefKeepsItsValueAloneAndReadsLikeAnEntry)
+{
+    Element* body = createHTMLElement(document(), "div");
+    document()->appendChild(body);
+    for (const char* name : { "href", "src" }) {
+        SCOPED_TRACE(name);
+        constexpr size_t count = 200;
+        auto** links = static_cast<void**>(GC_MALLOC_ATOMIC_UNCOLLECTABLE(count * sizeof(void*)));
+        makeLinksWatchingTheirValues(body, name, links, count);
+        GC_gcollect();
+        // Reuse what a collection freed, so that a lost value would read wrong.
+        for (size_t i = 0; i < 4 * count; ++i)
+            str("overwrite-overwrite");
+        GC_gcollect();
+        size_t i = 0;
+        for (Node* child = body->firstChild(); child; child = child->nextSibling(), ++i) {
+            auto* link = static_cast<Element*>(child);
+            EXPECT_NE(links[i], nullptr) << i;
+            ASSERT_EQ(link->attributeCount(), 1u);
+            EXPECT_EQ(utf8(link->getAttribute(str(name))), "/x/" + std::to_string(i));
+            EXPECT_EQ(link->attributeAt(0).value, links[i]);
+        }
+        EXPECT_EQ(i, count);
+        GC_FREE(links);
+    }
+
+    // The record: a lone href reads under the record an href among others has.
+    Element* lone = createHTMLElement(document(), "a");
+    Element* among = createHTMLElement(document(), "a");
+    lone->setAttribute(str("href"), str("/a"));
+    among->setAttribute(str("id"), str("i"));
+    among->setAttribute(str("href"), str("/b"));
+    EXPECT_EQ(&lone->attributeAt(0).name(), &among->attributeAt(1).name());
+
+    // Each step's attributes, in order, as name=value; every step is applied
+    // to a fresh element, then the store is read every way.
+    struct Step {
+        const char* label;
+        std::function<void(Element*)> change;
+        std::vector<std::pair<std::string, std::string>> expected;
+    };
+    const Step steps[] = {
+        { "href set, replaced", [&](Element* e) { e->setAttribute(str("href"), str("/1")); e->setAttribute(str("href"), str("/2")); },
+            { { "href", "/2" } } },
+        { "href emptied (a static string)", [&](Element* e) { e->setAttribute(str("href"), str("/1")); e->setAttribute(str("href"), String::emptyString); },
+            { { "href", "" } } },
+        { "a second attribute, then href removed", [&](Element* e) { e->setAttribute(str("href"), str("/1")); e->setAttribute(str("title"), str("t")); e->removeAttribute(str("href")); },
+            { { "title", "t" } } },
+        { "down to a lone href again", [&](Element* e) { e->setAttribute(str("title"), str("t")); e->setAttribute(str("href"), str("/1")); e->removeAttribute(str("title")); },
+            { { "href", "/1" } } },
+        { "a class beside it", [&](Element* e) { e->setAttribute(str("href"), str("/1")); e->setAttribute(str("class"), str("k")); },
+            { { "href", "/1" }, { "class", "k" } } },
+        { "an Attr node replacing it", [&](Element* e) {
+             e->setAttribute(str("href"), str("/1"));
+             Attr* attr = document()->createAttribute(str("href"));
+             attr->setValue(str("/3"));
+             e->setAttributeNode(attr);
+         },
+            { { "href", "/3" } } },
+        { "an xlink:href alone", [&](Element* e) { e->setAttributeNS(str("http://www.w3.org/1999/xlink"), str("xlink:href"), str("/4")); },
+            { { "xlink:href", "/4" } } },
+        { "removed", [&](Element* e) { e->setAttribute(str("href"), str("/1")); e->removeAttribute(str("href")); }, {} },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.label);
+        Element* element = createHTMLElement(document(), "a");
+        step.change(element);
+        GC_gcollect();
+        Element* clone = static_cast<Element*>(element->cloneNode(false));
+        for (Element* e : { element, clone }) {
+            ASSERT_EQ(e->attributeCount(), step.expected.size());
+            CollectedArray<String*> names;
+            e->getAttributeNames(names);
+            ASSERT_EQ(names.size(), step.expected.size());
+            for (size_t i = 0; i < step.expected.size(); ++i) {
+                EXPECT_EQ(utf8(e->attributeAt(i).name().toString()), step.expected[i].first);
+                EXPECT_EQ(utf8(names[i]), step.expected[i].first);
+                EXPECT_EQ(utf8(e->attributeAt(i).value), step.expected[i].second);
+                EXPECT_EQ(utf8(e->getAttribute(str(step.expected[i].first.c_str()))), step.expected[i].second);
+            }
+            EXPECT_EQ(e->hasAttribute(str("href")), !step.expected.empty() && step.expected[0].first == "href");
+            EXPECT_EQ(e->classCount(), step.expected.size() == 2 ? 1u : 0u);
+        }
+    }
+}
+
 // The change hooks pick a known name by its hash: a name with the same hash
 // and other text (one unit down, the next up by the multiplier 131) is an
 // ordinary attribute.
