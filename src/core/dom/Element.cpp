@@ -309,7 +309,13 @@ void Element::parserAppendAttribute(const QualifiedName& name, String* value)
 void Element::parserAppendClassAtom(const QualifiedName& name, String* atom)
 {
     // The class list is the atom before the hooks run: the class hook finds
-    // the value already in place and leaves it.
+    // the value already in place and leaves it. As the first attribute (the
+    // common case) it goes in as the store's lone class entry at once.
+    if (m_attributes.appendOnlyClass({ sharedNameRecord(document(), name), atom })) {
+        classNamesChanged();
+        attributeChanged(name, nullptr, atom, true, false);
+        return;
+    }
     m_attributes.setClassNames(&atom, 1);
     classNamesChanged();
     parserAppendAttribute(name, atom);
