@@ -313,7 +313,13 @@ void Element::parserAppendAttribute(const QualifiedName& name, String* value)
 void Element::parserAppendClassAtom(const QualifiedName& name, String* atom)
 {
     // The class list is the atom before the hooks run: the class hook finds
-    // the value already in place and leaves it.
+    // the value already in place and leaves it. As the first attribute (the
+    // common case) it goes in as the store's lone class entry at once.
+    if (m_attributes.appendOnlyClass({ sharedNameRecord(document(), name), atom })) {
+        classNamesChanged();
+        attributeChanged(name, nullptr, atom, true, false);
+        return;
+    }
     m_attributes.setClassNames(&atom, 1);
     classNamesChanged();
     parserAppendAttribute(name, atom);
@@ -632,7 +638,16 @@ void Element::attributeChanged(
         break;
     }
     // Names the tree scope's attribute selectors test restyle the element.
-    if (StyleResolver* resolver = styleResolver()) {
+    // An element without a parent (one the parser is filling in) is its
+    // tree's root: the resolver is its document's, found without the walk.
+    StyleResolver* resolver;
+    if (parentNode()) {
+        resolver = styleResolver();
+    } else {
+        Document* owner = document();
+        resolver = owner ? owner->styleResolver() : nullptr;
+    }
+    if (resolver) {
         const auto& names = resolver->selectorAttributeNames();
         if (std::find(names.begin(), names.end(), name.localName()) != names.end())
             setNeedsStyleRecalc(4);

@@ -232,6 +232,14 @@ void ElementAttributeStore::append(ElementAttribute attribute)
     pack();
 }
 
+bool ElementAttributeStore::appendOnlyClass(ElementAttribute attribute)
+{
+    if (m_block)
+        return false;
+    holdSingle(attribute, kSingleClassTag);
+    return true;
+}
+
 void ElementAttributeStore::setValue(size_t index, String* value)
 {
     if (isLoneValue()) {

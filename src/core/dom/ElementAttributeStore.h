@@ -92,6 +92,13 @@ public:
     String** classEnd() const { return classCount() ? classItems() + classCount() : nullptr; }
     // Replaces the class names with a copy of count atoms.
     void setClassNames(String* const* names, size_t count);
+    // Takes a class attribute, without a prefix or namespace, whose value
+    // is the atom of the one class it names, as the first thing an empty
+    // store holds: the store is then the shared lone class entry, as
+    // setClassNames with that atom and append would leave it, without the
+    // block between. False, and nothing done, when the store has
+    // attributes or class names.
+    bool appendOnlyClass(ElementAttribute attribute);
 
 private:
     struct Block {

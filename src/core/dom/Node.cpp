@@ -606,7 +606,10 @@ Node* Node::parserAppendChild(Node* child)
         }
     }
     notifyChildInserted(child);
-    hostChildrenChanged(this);
+    // Only a shadow host reassigns its slots, and a host has rare members:
+    // the one flag test spares the parser's nodes the call.
+    if (hasFlag(HasRareMembers))
+        hostChildrenChanged(this);
     // The parser's document is shown only when a page is parsed into a
     // view: the common case asks no further. (The hooks above may have
     // moved this node: its document is read again.)

@@ -70,6 +70,29 @@ TEST_F(SlotAssignmentTest, ChildrenGoToTheFirstSlotOfTheirName)
     EXPECT_EQ(names(slot(first)->assignedNodes()), "");
 }
 
+// The parser's appends skip the checks and most hooks of a script's, yet a
+// shadow host still has the children it gets assigned, one by one, and a
+// plain element none.
+TEST_F(SlotAssignmentTest, TheParsersAppendsToAHostAreAssigned)
+{
+    Element* host = element("div");
+    ShadowRoot* root = host->attachShadow(ShadowRootInit());
+    Element* named = static_cast<Element*>(root->appendChild(withAttributes("slot", { { "name", "a" }, { "id", "s1" } })));
+    Element* fallback = static_cast<Element*>(root->appendChild(withAttributes("slot", { { "id", "default" } })));
+    host->parserAppendChild(withAttributes("i", { { "id", "x" }, { "slot", "a" } }));
+    EXPECT_EQ(names(slot(named)->assignedNodes()), "x");
+    EXPECT_EQ(names(slot(fallback)->assignedNodes()), "");
+    host->parserAppendChild(text("t"));
+    host->parserAppendChild(withAttributes("b", { { "id", "y" } }));
+    EXPECT_EQ(names(slot(fallback)->assignedNodes()), "#t y");
+    EXPECT_EQ(static_cast<Element*>(host->lastChild())->assignedSlot(), fallback);
+
+    Element* plain = element("div");
+    Element* child = static_cast<Element*>(plain->parserAppendChild(withAttributes("i", { { "id", "z" }, { "slot", "a" } })));
+    EXPECT_EQ(child->assignedSlot(), nullptr);
+    EXPECT_EQ(names(slot(named)->assignedNodes()), "x");
+}
+
 TEST_F(SlotAssignmentTest, NestedSlotsFlattenOnRequest)
 {
     // outer's shadow tree holds inner host whose own slot shows outer's slot.

@@ -2,6 +2,8 @@
 
 #include "platform/logging/Assertions.h"
 
+#include <cstring>
+
 namespace Quendril {
 
 const NamedCharacterReference* namedCharacterReferenceTableBegin()
@@ -144,9 +146,54 @@ static inline void consume(SegmentedTextInput& input, UTF32String& consumed)
     input.advance();
 }
 
+namespace {
+
+    // The references pages write most, each spelled to its ';': no longer
+    // name goes on past a ';', so each is the longest match wherever it
+    // stands, attribute values included.
+    struct CommonReference {
+        char name[6];
+        uint8_t length;
+        char32_t codePoint;
+    };
+    constexpr CommonReference commonReferences[] = {
+        { "amp;", 4, 0x26 },
+        { "lt;", 3, 0x3C },
+        { "gt;", 3, 0x3E },
+        { "quot;", 5, 0x22 },
+        { "nbsp;", 5, 0xA0 },
+        { "apos;", 5, 0x27 },
+    };
+
+    // Decodes one of the common references at the input's current
+    // character c (a letter) straight from its 8-bit run, without the
+    // table's search; false, nothing consumed, for any other name or when
+    // the name is not whole in the run.
+    bool decodeCommonReference(SegmentedTextInput& input, DecodedCharacterReference& decoded, char32_t c)
+    {
+        size_t available;
+        const LChar* bytes = input.eightBitRun(available);
+        if (!bytes || *bytes != c)
+            return false;
+        for (const CommonReference& reference : commonReferences) {
+            if (reference.length <= available && !std::memcmp(bytes, reference.name, reference.length)) {
+                input.advance8BitRunWithoutLineFeeds(reference.length);
+                decoded.append(reference.codePoint);
+                return true;
+            }
+        }
+        return false;
+    }
+
+} // namespace
+
 bool decodeNamedCharacterReference(SegmentedTextInput& input, DecodedCharacterReference& decoded,
     bool& needMoreInput, char32_t additionalAllowed, char32_t& c)
 {
+    if (decodeCommonReference(input, decoded, c)) {
+        c = input.currentChar();
+        return true;
+    }
     UTF32String consumed;
     NamedReferenceMatcher matcher;
     while (!input.isEmpty()) {

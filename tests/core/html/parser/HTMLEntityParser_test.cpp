@@ -206,4 +206,69 @@ TEST_F(HTMLEntityParserTest, MatcherNarrowsToTheLongestFullMatch)
     EXPECT_EQ(none.mostRecentMatch(), nullptr);
 }
 
+// The most common names are read straight from 8-bit input; every other
+// name, wide input, and a name not whole in the current segment take the
+// table's search. Whatever the input's storage and however the text is cut
+// into segments, the outcome and what the input holds afterwards are the
+// same: each text is decoded from wide input, from 8-bit input in one
+// segment and from 8-bit input cut in two at every position.
+TEST_F(HTMLEntityParserTest, EightBitAndWideInputDecodeAlike)
+{
+    // The segments live on the stack, which the collector scans.
+    auto run = [](String* first, String* second, char32_t allowed, bool closed) {
+        SegmentedTextInput input(first);
+        if (second)
+            input.append(second);
+        if (closed) {
+            input.append(makeString(std::u32string(1, U'\0')));
+            input.close();
+        }
+        DecodedCharacterReference decoded;
+        Decoded result {};
+        result.found = decodeCharacterReference(input, decoded, result.needMoreInput, allowed);
+        result.codePoints.assign(decoded.codePoints, decoded.codePoints + decoded.count);
+        while (!input.isEmpty()) {
+            result.rest.push_back(input.currentChar());
+            input.advance();
+        }
+        return result;
+    };
+    const char* texts[] = { "amp; x", "amp;", "lt;<", "gt;;", "quot;\"", "nbsp;&amp;", "apos;'", "amp x",
+        "amp=", "ampx;", "amp", "am", "nbsp", "quo;", "lt", "ltimes;", "gtrless; ", "AMP;", "Lt;", "notin;",
+        "amp;amp;", "nbsp\n" };
+    for (const char* text : texts) {
+        std::string bytes(text);
+        std::u32string units(bytes.begin(), bytes.end());
+        for (char32_t allowed : { U'\0', U'"' }) {
+            for (bool closed : { false, true }) {
+                SCOPED_TRACE(std::string(text) + (allowed ? " in a value" : "") + (closed ? ", closed" : ""));
+                Decoded wide = run(String::fromUTF32StdString(units), nullptr, allowed, closed);
+                // Cut 0 is the text in one segment.
+                for (size_t cut = 0; cut < bytes.size(); ++cut) {
+                    SCOPED_TRACE("cut after " + std::to_string(cut));
+                    String* first = String::fromASCII(cut ? bytes.substr(0, cut) : bytes);
+                    String* second = cut ? String::fromASCII(bytes.substr(cut)) : nullptr;
+                    Decoded narrow = run(first, second, allowed, closed);
+                    EXPECT_EQ(narrow.found, wide.found);
+                    EXPECT_EQ(narrow.needMoreInput, wide.needMoreInput);
+                    EXPECT_EQ(narrow.codePoints, wide.codePoints);
+                    EXPECT_EQ(narrow.rest, wide.rest);
+                }
+            }
+        }
+    }
+    // The common names' values, from the 8-bit input.
+    const struct {
+        const char* text;
+        char32_t codePoint;
+    } values[] = { { "amp;", U'&' }, { "lt;", U'<' }, { "gt;", U'>' }, { "quot;", U'"' }, { "nbsp;", 0xA0 },
+        { "apos;", U'\'' } };
+    for (const auto& value : values) {
+        Decoded result = run(String::fromASCII(std::string(value.text) + "x"), nullptr, 0, false);
+        EXPECT_TRUE(result.found) << value.text;
+        EXPECT_EQ(result.codePoints, std::u32string(1, value.codePoint)) << value.text;
+        EXPECT_EQ(result.rest, U"x") << value.text;
+    }
+}
+
 } // namespace

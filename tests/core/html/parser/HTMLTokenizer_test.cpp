@@ -553,6 +553,8 @@ TEST_F(HTMLTokenizerTest, TagsReadInOnePassMatchTheStateByStateReading)
         "<p a",
         "<title>a</title><script>b</script>",
         "<p class=\"item\" id=\"a1\">Item 1 <a href=\"/x/1\">link</a></p>\n",
+        "<p>a long run of text without a break</p>\na second long line of text\nand a third\n<b>x</b>",
+        "a &amp; b &lt;c&gt; &nbsp;x&quot;&apos;\n<i title=\"&amp;&gt;\">&ampx &amp</i>",
     };
     for (const char* text : texts)
         EXPECT_EQ(tokensWithPlaces(text, false), tokensWithPlaces(text, true)) << text;
