@@ -31,6 +31,19 @@ public:
     static size_t requestBytesBetweenCollections(size_t bytes);
     static size_t requestedBytesBetweenCollections();
 
+    // Allocates an array's element vector of `bytes`, scanned or
+    // pointer-free (null when the collector has no memory). A large vector
+    // that finds no room in the heap is preceded by a collection instead of
+    // a heap extension when collectsBeforeExtending says so; every other
+    // allocation takes the collector's own course.
+    static void* allocateVector(size_t bytes, bool pointerFree);
+    // Whether a vector of `vectorBytes` (at least largeVectorBytes) that
+    // finds no room collects first: when the bytes allocated since the last
+    // collection could hold it and are an eighth of the heap or more, so
+    // that a large heap is not marked again for every vector it takes.
+    static constexpr size_t largeVectorBytes = 64 * 1024;
+    static bool collectsBeforeExtending(size_t vectorBytes, size_t allocatedSinceCollection, size_t heapBytes);
+
     // How often the collector runs above that floor: once the bytes
     // allocated since the last collection reach a 1/divisor share of the
     // live data (pointer-holding data counted twice), so a larger divisor

@@ -209,6 +209,30 @@ size_t Heap::requestBytesBetweenCollections(size_t bytes)
 
 size_t Heap::requestedBytesBetweenCollections() { return requestedFloor; }
 
+bool Heap::collectsBeforeExtending(size_t vectorBytes, size_t allocatedSinceCollection, size_t heapBytes)
+{
+    return vectorBytes >= largeVectorBytes && allocatedSinceCollection >= std::max(vectorBytes, heapBytes / 8);
+}
+
+void* Heap::allocateVector(size_t bytes, bool pointerFree)
+{
+    // A script that replaces its large arrays by new ones (a reset that
+    // allocates a fresh set) drops each old one as it allocates the next.
+    // Collecting when the next finds no room lets it take the place of the
+    // ones dropped before it, where an extension keeps most of both sets in
+    // the heap until the floor between collections is reached. While
+    // expansion is off the collector collects instead of extending, and
+    // extends after all when that collection left no room.
+    bool collectFirst = bytes >= largeVectorBytes && !GC_get_dont_expand()
+        && collectsBeforeExtending(bytes, GC_get_bytes_since_gc(), GC_get_heap_size());
+    if (collectFirst)
+        GC_set_dont_expand(1);
+    void* block = pointerFree ? GC_MALLOC_ATOMIC(bytes) : GC_MALLOC(bytes);
+    if (collectFirst)
+        GC_set_dont_expand(0);
+    return block;
+}
+
 void Heap::requestFreeSpaceDivisors(unsigned divisor, size_t heapBytes, unsigned largeDivisor)
 {
     smallHeapDivisor = divisor;

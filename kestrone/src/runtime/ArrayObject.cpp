@@ -1,6 +1,7 @@
 #include "runtime/ArrayObject.h"
 
 #include "heap/ObjectMarking.h"
+#include "kestrone/Heap.h"
 #include "kestrone/HeapStress.h"
 #include "runtime/Context.h"
 #include "runtime/ErrorObject.h"
@@ -254,7 +255,7 @@ void ArrayObject::growFast(size_t capacity, bool pointerFree)
     bool wasInline = hasInlineElements();
     HeapStress::countAllocation();
     size_t bytes = capacity * sizeof(Value);
-    auto* values = static_cast<Value*>(pointerFree ? GC_MALLOC_ATOMIC(bytes) : GC_MALLOC(bytes));
+    auto* values = static_cast<Value*>(Heap::allocateVector(bytes, pointerFree));
     if (!values)
         throw std::bad_alloc();
     // The old elements are copied as they are and the rest are holes (the

@@ -6,6 +6,7 @@
 #include "kestrone/Heap.h"
 #include "runtime/ExecutionState.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -185,6 +186,56 @@ TEST_F(HeapTest, FreeSpaceDivisorFollowsTheHeapSizeAtEachCollectionsEnd)
     GC_gcollect();
     EXPECT_EQ(GC_get_free_space_divisor(), 7u);
     GC_set_free_space_divisor(original);
+}
+
+// A vector collects before it extends the heap only when it is large and
+// what was allocated since the last collection could hold it and is an
+// eighth of the heap or more.
+TEST_F(HeapTest, OnlyALargeVectorAfterEnoughAllocationCollectsBeforeExtending)
+{
+    constexpr size_t large = Heap::largeVectorBytes;
+    constexpr size_t heap = size_t(4) << 20;
+    struct Case {
+        size_t vector, allocated, heap;
+        bool collects;
+    } cases[] = {
+        { large, heap / 8, heap, true },
+        { large - 8, heap, heap, false }, // small vectors take the collector's course
+        { large, heap / 8 - 1, heap, false }, // too little since the last collection
+        { 2 * large, large, large, false }, // could not hold the vector
+        { 2 * large, 2 * large, large, true },
+        { heap, heap, heap, true },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Heap::collectsBeforeExtending(c.vector, c.allocated, c.heap), c.collects)
+            << c.vector << " bytes, " << c.allocated << " allocated, heap " << c.heap;
+}
+
+// Replaces a large pointer-free vector by a new one `rounds` times and
+// returns how much the heap grew.
+__attribute__((noinline)) size_t heapGrowthReplacingVectors(size_t bytes, int rounds)
+{
+    GC_gcollect();
+    size_t before = GC_get_heap_size();
+    for (int i = 0; i < rounds; i++) {
+        void* current = Heap::allocateVector(bytes, true);
+        // Each vector stays reachable until the next replaces it.
+        asm volatile("" : : "r"(current) : "memory");
+    }
+    return GC_get_heap_size() - before;
+}
+
+// A script that keeps replacing its large vectors reuses the room of the
+// ones it dropped: the heap grows by a few vectors, not by all it took
+// between two collections at the floor.
+TEST_F(HeapTest, ReplacedLargeVectorsMakeRoomForTheirSuccessors)
+{
+    GC_gcollect();
+    size_t bytes = std::max<size_t>(Heap::largeVectorBytes * 4, GC_get_heap_size() / 4);
+    size_t floor = Heap::requestBytesBetweenCollections(bytes * 32);
+    size_t growth = heapGrowthReplacingVectors(bytes, 24);
+    Heap::requestBytesBetweenCollections(floor);
+    EXPECT_LE(growth, bytes * 6) << "vectors of " << bytes << " bytes";
 }
 
 TEST_F(HeapTest, AContainersPastTheEndAddressKeepsNoNeighbourAlive)
