@@ -162,19 +162,20 @@ CodeBlockInfo::CodeBlockInfo(ScopeRecord* scope, CodeBlockInfo* parent, bool isE
     blocks.reserve(scope->blockCount());
     for (size_t i = 0; i < scope->blockCount(); i++) {
         LexicalBlockRecord* record = scope->blockAt(i);
-        CodeBlockBlock* block = new (GC_MALLOC(sizeof(CodeBlockBlock))) CodeBlockBlock();
-        block->blockIndex = record->blockIndex;
-        block->parentBlockIndex = record->parentBlockIndex;
-        block->isCatchBlock = record->kind == LexicalBlockKind::CatchClause;
-        block->isSwitchBlock = record->kind == LexicalBlockKind::SwitchStatement;
-        block->canAllocateEnvironmentOnStack = canAllocateEnvironmentOnStack && !block->isSwitchBlock;
-        block->identifiers.reserve(record->lexicallyDeclaredNames.size());
+        CodeBlockBlock block;
+        block.blockIndex = record->blockIndex;
+        block.parentBlockIndex = record->parentBlockIndex;
+        block.isCatchBlock = record->kind == LexicalBlockKind::CatchClause;
+        block.isSwitchBlock = record->kind == LexicalBlockKind::SwitchStatement;
+        block.canAllocateEnvironmentOnStack = canAllocateEnvironmentOnStack && !block.isSwitchBlock;
+        block.identifiers.reserve(record->lexicallyDeclaredNames.size());
         for (const LexicallyDeclaredName& declared : record->lexicallyDeclaredNames) {
             CodeBlockIdentifier identifier = makeIdentifier(declared.name,
-                canUseIndexedVariableStorage && !block->isSwitchBlock, 0);
+                canUseIndexedVariableStorage && !block.isSwitchBlock, 0);
             identifier.isMutable = !declared.isConst;
-            block->identifiers.append(identifier);
+            block.identifiers.append(identifier);
         }
+        // Within the capacity reserved above: the buffer never moves.
         blocks.append(block);
     }
 }
@@ -226,9 +227,9 @@ SourcePosition CodeBlockInfo::parametersStart(String* source) const
 CodeBlockBlock* CodeBlockInfo::findBlock(uint16_t blockIndex) const
 {
     // The scope record lists its blocks in index order.
-    CodeBlockBlock** found = std::lower_bound(blocks.begin(), blocks.end(), blockIndex,
-        [](const CodeBlockBlock* block, uint16_t index) { return block->blockIndex < index; });
-    return found != blocks.end() && (*found)->blockIndex == blockIndex ? *found : nullptr;
+    CodeBlockBlock* found = std::lower_bound(blocks.begin(), blocks.end(), blockIndex,
+        [](const CodeBlockBlock& block, uint16_t index) { return block.blockIndex < index; });
+    return found != blocks.end() && found->blockIndex == blockIndex ? found : nullptr;
 }
 
 int64_t CodeBlockInfo::findVarName(AtomicString name) const
@@ -351,9 +352,9 @@ void CodeBlockInfo::computeBlockVariables(uint16_t blockIndex, int64_t firstRegi
         block->shouldAllocateEnvironment = heapSlot > 0;
     }
     // Sibling blocks reuse the registers after their parent's.
-    for (CodeBlockBlock* child : blocks) {
-        if (child->parentBlockIndex == blockIndex && child->blockIndex != blockIndex)
-            computeBlockVariables(child->blockIndex, next, maximum);
+    for (const CodeBlockBlock& child : blocks) {
+        if (child.parentBlockIndex == blockIndex && child.blockIndex != blockIndex)
+            computeBlockVariables(child.blockIndex, next, maximum);
     }
 }
 
@@ -429,10 +430,10 @@ void CodeBlockInfo::computeVariables()
         computeBlockVariables(0, 0, maximum);
         lexicalBlockStackAllocatedIdentifierMaximumDepth = clampedRegisterCount(maximum);
     } else {
-        for (CodeBlockBlock* block : blocks) {
-            block->canAllocateEnvironmentOnStack = false;
-            block->shouldAllocateEnvironment = !block->identifiers.empty();
-            for (CodeBlockIdentifier& identifier : block->identifiers) {
+        for (CodeBlockBlock& block : blocks) {
+            block.canAllocateEnvironmentOnStack = false;
+            block.shouldAllocateEnvironment = !block.identifiers.empty();
+            for (CodeBlockIdentifier& identifier : block.identifiers) {
                 identifier.needToAllocateOnStack = false;
                 identifier.index = -1;
             }
@@ -815,7 +816,8 @@ void dumpInto(std::string& text, const CodeBlockInfo* codeBlock, int depth)
     for (const CodeBlockIdentifier& identifier : codeBlock->identifiers)
         name(identifier);
     text += '\n';
-    for (const CodeBlockBlock* block : codeBlock->blocks) {
+    for (const CodeBlockBlock& entry : codeBlock->blocks) {
+        const CodeBlockBlock* block = &entry;
         if (block->identifiers.empty() && !block->isCatchBlock)
             continue;
         text += std::string(depth * 2 + 2, ' ') + "block " + std::to_string(block->blockIndex);

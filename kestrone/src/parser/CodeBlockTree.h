@@ -187,7 +187,14 @@ public:
     AtomicString nameValue() const { return functionName.string()->isEmpty() ? inferredName : functionName; }
     GCVector<AtomicString, true> parameterNames;
     GCVector<CodeBlockIdentifier, true> identifiers;
-    GCVector<CodeBlockBlock*, true> blocks;
+    // The lexical blocks in index order, the records themselves in one
+    // buffer (most functions have one block: one small block instead of a
+    // list and a record). Made at full size with the record and never grown
+    // after, so pointers to them (code generation, byte-code records) stay
+    // valid; the record's reference keeps the buffer alive, pointers into it
+    // do not (the collector does not follow interior pointers), and every
+    // holder of one reaches the record.
+    GCVector<CodeBlockBlock, true> blocks;
     // The private names of the innermost class whose body holds this code.
     GCVector<AtomicString>* classPrivateNames() const { return m_rare ? m_rare->classPrivateNames : nullptr; }
     void setClassPrivateNames(GCVector<AtomicString>* names);
