@@ -144,8 +144,8 @@ bool isGlobalVarRoot(const CodeBlockInfo* codeBlock)
 // declares the name.
 bool declaresInBlocks(const CodeBlockInfo* codeBlock, AtomicString name)
 {
-    for (const CodeBlockBlock* block : codeBlock->blocks) {
-        for (const CodeBlockIdentifier& identifier : block->identifiers) {
+    for (const CodeBlockBlock& block : codeBlock->blocks) {
+        for (const CodeBlockIdentifier& identifier : block.identifiers) {
             if (identifier.name == name)
                 return true;
         }

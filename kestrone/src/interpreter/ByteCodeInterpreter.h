@@ -160,7 +160,7 @@ public:
     // The closure of a function expression or arrow whose code block is
     // `codeBlock` (a child of the running block's), over the running
     // state's environment; arrows keep `thisValue`.
-    static Value createClosure(ExecutionState& state, ByteCodeBlock* block, void* codeBlock, const Value& thisValue);
+    static Value createClosure(ExecutionState& state, void* codeBlock, const Value& thisValue);
 
     // Array literals: an empty array with room for `length` elements, and
     // the elements of one group (registers; noRegister for a hole).

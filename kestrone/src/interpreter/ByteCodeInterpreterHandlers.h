@@ -1038,7 +1038,7 @@ KESTRONE_DEFINE_OPCODE(NewClosure)
 {
     KESTRONE_RECORD(NewClosure);
     KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::createClosure(
-        *state, block, record->codeBlock, registerFile[block->requiredOperandRegisters()]);
+        *state, record->codeBlock, registerFile[block->requiredOperandRegisters()]);
     ByteCodeLiteralRoutines::attachClassScope(KESTRONE_REGISTER(record->dst),
         record->homeObject != 0xFFFF ? KESTRONE_REGISTER(record->homeObject) : Value(),
         registerFile[block->requiredOperandRegisters() + 1]);

@@ -536,7 +536,7 @@ void createClass(ExecutionState& state, ByteCodeBlock* block, Record::DefineClas
     ScriptFunctionObject* body = nullptr;
     if (record->codeBlock)
         body = static_cast<ScriptFunctionObject*>(
-            ByteCodeInterpreter::createClosure(state, block, record->codeBlock, Value()).asPointerValue());
+            ByteCodeInterpreter::createClosure(state, record->codeBlock, Value()).asPointerValue());
     auto* constructor
         = new ClassConstructorObject(state, constructorParent, body, isDerived, record->className, prototypeObject);
     prototypeObject->setClassConstructor(constructor);

@@ -215,10 +215,9 @@ void ByteCodeInterpreter::writeVarScopeName(ExecutionState& state, String* name,
     }
 }
 
-Value ByteCodeInterpreter::createClosure(ExecutionState& state, ByteCodeBlock* block, void* codeBlock, const Value& thisValue)
+Value ByteCodeInterpreter::createClosure(ExecutionState& state, void* codeBlock, const Value& thisValue)
 {
-    return Value(ScriptFunctionObject::create(state, static_cast<CodeBlockInfo*>(codeBlock), block->codeBlock()->source(),
-        environmentOf(state), thisValue));
+    return Value(ScriptFunctionObject::create(state, static_cast<CodeBlockInfo*>(codeBlock), environmentOf(state), thisValue));
 }
 
 Value ByteCodeInterpreter::findNameDepth(ExecutionState& state, String* name)

@@ -36,6 +36,13 @@ CodeBlockIdentifier makeIdentifier(AtomicString name, bool onStack, uint8_t decl
     return identifier;
 }
 
+// A count of registers as the record keeps it: past the limit it only
+// needs to stay past it (the code block is refused).
+int16_t clampedRegisterCount(int64_t count)
+{
+    return static_cast<int16_t>(std::min<int64_t>(count, CodeBlockInfo::registerLimit + 1));
+}
+
 [[noreturn]] void throwLimitError(const CodeBlockInfo* codeBlock)
 {
     const char text[] = "variable limit exceeded";
@@ -47,8 +54,9 @@ CodeBlockIdentifier makeIdentifier(AtomicString name, bool onStack, uint8_t decl
 } // namespace
 
 // Every function of a loaded script keeps one record: keep it in the
-// collector's 176-byte size class.
-static_assert(sizeof(CodeBlockInfo) <= 176, "a code block record fits 176 bytes");
+// collector's 160-byte size class.
+static_assert(sizeof(CodeBlockInfo) <= 160, "a code block record fits 160 bytes");
+static_assert(sizeof(CodeBlockIdentifier) == 16, "a declared name takes two words");
 
 void* CodeBlockInfo::operator new(size_t size)
 {
@@ -67,9 +75,6 @@ CodeBlockInfo::CodeBlockInfo(ScopeRecord* scope, CodeBlockInfo* parent, bool isE
     , endIndex(scope->endIndex)
     , startLine(scope->startLine)
     , startColumn(scope->startColumn)
-    , parametersStartIndex(scope->parametersStartIndex)
-    , parametersStartLine(scope->parametersStartLine)
-    , parametersStartColumn(scope->parametersStartColumn)
     , functionLength(scope->functionLength)
     , parameterCount(scope->parameterCount)
     , functionBodyBlockIndex(scope->parameterBlockIndex)
@@ -121,6 +126,13 @@ CodeBlockInfo::CodeBlockInfo(ScopeRecord* scope, CodeBlockInfo* parent, bool isE
         startColumn = 1;
         functionBodyBlockIndex = 0;
     }
+    size_t parametersIndex = scope->parametersStartIndex;
+    if (parametersIndex >= startIndex && parametersIndex - startIndex < farParametersOffset) {
+        m_parametersOffset = static_cast<uint16_t>(parametersIndex - startIndex);
+    } else {
+        m_parametersOffset = farParametersOffset;
+        ensureRareData()->parametersStartIndex = static_cast<uint32_t>(parametersIndex);
+    }
     bool dynamicNames = hasEval || hasWith || isEvalCode;
     if (!parent) {
         canUseIndexedVariableStorage = canAllocateVariablesOnStack = canAllocateEnvironmentOnStack = !dynamicNames;
@@ -150,19 +162,20 @@ CodeBlockInfo::CodeBlockInfo(ScopeRecord* scope, CodeBlockInfo* parent, bool isE
     blocks.reserve(scope->blockCount());
     for (size_t i = 0; i < scope->blockCount(); i++) {
         LexicalBlockRecord* record = scope->blockAt(i);
-        CodeBlockBlock* block = new (GC_MALLOC(sizeof(CodeBlockBlock))) CodeBlockBlock();
-        block->blockIndex = record->blockIndex;
-        block->parentBlockIndex = record->parentBlockIndex;
-        block->isCatchBlock = record->kind == LexicalBlockKind::CatchClause;
-        block->isSwitchBlock = record->kind == LexicalBlockKind::SwitchStatement;
-        block->canAllocateEnvironmentOnStack = canAllocateEnvironmentOnStack && !block->isSwitchBlock;
-        block->identifiers.reserve(record->lexicallyDeclaredNames.size());
+        CodeBlockBlock block;
+        block.blockIndex = record->blockIndex;
+        block.parentBlockIndex = record->parentBlockIndex;
+        block.isCatchBlock = record->kind == LexicalBlockKind::CatchClause;
+        block.isSwitchBlock = record->kind == LexicalBlockKind::SwitchStatement;
+        block.canAllocateEnvironmentOnStack = canAllocateEnvironmentOnStack && !block.isSwitchBlock;
+        block.identifiers.reserve(record->lexicallyDeclaredNames.size());
         for (const LexicallyDeclaredName& declared : record->lexicallyDeclaredNames) {
             CodeBlockIdentifier identifier = makeIdentifier(declared.name,
-                canUseIndexedVariableStorage && !block->isSwitchBlock, 0);
+                canUseIndexedVariableStorage && !block.isSwitchBlock, 0);
             identifier.isMutable = !declared.isConst;
-            block->identifiers.append(identifier);
+            block.identifiers.append(identifier);
         }
+        // Within the capacity reserved above: the buffer never moves.
         blocks.append(block);
     }
 }
@@ -188,12 +201,35 @@ void CodeBlockInfo::setScript(Script* script)
     ensureRareData()->script = script;
 }
 
+SourcePosition CodeBlockInfo::parametersStart(String* source) const
+{
+    // The lexer's count from the function's first token on: every line
+    // terminator (CR LF as one) starts a line, and a column is the distance
+    // from the start of its line.
+    SourcePosition position { parametersStartIndex(), startLine, startColumn };
+    size_t lineStart = startIndex - startColumn;
+    StringBufferAccess access = source->bufferAccess();
+    size_t end = std::min(position.index, access.length);
+    for (size_t index = startIndex; index < end;) {
+        char16_t unit = access.charAt(index++);
+        if (unit != '\n' && unit != '\r' && (access.has8BitContent || (unit != 0x2028 && unit != 0x2029)))
+            continue;
+        if (unit == '\r' && index < access.length && access.charAt(index) == '\n')
+            index++;
+        position.line++;
+        lineStart = index;
+    }
+    access.release();
+    position.column = position.index - lineStart;
+    return position;
+}
+
 CodeBlockBlock* CodeBlockInfo::findBlock(uint16_t blockIndex) const
 {
     // The scope record lists its blocks in index order.
-    CodeBlockBlock** found = std::lower_bound(blocks.begin(), blocks.end(), blockIndex,
-        [](const CodeBlockBlock* block, uint16_t index) { return block->blockIndex < index; });
-    return found != blocks.end() && (*found)->blockIndex == blockIndex ? *found : nullptr;
+    CodeBlockBlock* found = std::lower_bound(blocks.begin(), blocks.end(), blockIndex,
+        [](const CodeBlockBlock& block, uint16_t index) { return block.blockIndex < index; });
+    return found != blocks.end() && found->blockIndex == blockIndex ? found : nullptr;
 }
 
 int64_t CodeBlockInfo::findVarName(AtomicString name) const
@@ -236,8 +272,13 @@ void CodeBlockInfo::captureArguments(bool bySelf)
         return;
     }
     usesArgumentsObject = true;
-    if (index < 0)
+    if (index < 0) {
+        // The one name added after the record's names were copied: the
+        // buffer grows by exactly one (the record is kept as long as its
+        // script, and few functions add a second name).
+        identifiers.reserve(identifiers.size() + 1);
         appendIdentifier(makeIdentifier(arguments, bySelf && canUseIndexedVariableStorage, 0));
+    }
     else if (!bySelf)
         identifiers[index].needToAllocateOnStack = false;
     // A sloppy function with simple parameters maps its arguments object
@@ -299,21 +340,21 @@ void CodeBlockInfo::computeBlockVariables(uint16_t blockIndex, int64_t firstRegi
         int64_t heapSlot = 0;
         for (CodeBlockIdentifier& identifier : block->identifiers) {
             if (canAllocateVariablesOnStack && identifier.needToAllocateOnStack) {
-                identifier.index = next++;
+                identifier.index = static_cast<int32_t>(next++);
                 if (next > maximum)
                     maximum = next;
             } else {
                 identifier.needToAllocateOnStack = false;
-                identifier.index = heapSlot++;
+                identifier.index = static_cast<int32_t>(heapSlot++);
                 block->canAllocateEnvironmentOnStack = false;
             }
         }
         block->shouldAllocateEnvironment = heapSlot > 0;
     }
     // Sibling blocks reuse the registers after their parent's.
-    for (CodeBlockBlock* child : blocks) {
-        if (child->parentBlockIndex == blockIndex && child->blockIndex != blockIndex)
-            computeBlockVariables(child->blockIndex, next, maximum);
+    for (const CodeBlockBlock& child : blocks) {
+        if (child.parentBlockIndex == blockIndex && child.blockIndex != blockIndex)
+            computeBlockVariables(child.blockIndex, next, maximum);
     }
 }
 
@@ -344,20 +385,20 @@ void CodeBlockInfo::computeVariables()
                 if (identifier.needToAllocateOnStack) {
                     identifier.index = 1;
                 } else {
-                    identifier.index = heapSlot++;
+                    identifier.index = static_cast<int32_t>(heapSlot++);
                     isFunctionNameSaveOnHeap = true;
                 }
             } else if (identifier.needToAllocateOnStack) {
-                identifier.index = nextRegister++;
+                identifier.index = static_cast<int32_t>(nextRegister++);
             } else {
-                identifier.index = heapSlot++;
+                identifier.index = static_cast<int32_t>(heapSlot++);
             }
         }
-        identifierOnStackCount = static_cast<int32_t>(nextRegister);
+        identifierOnStackCount = clampedRegisterCount(nextRegister);
         identifierOnHeapCount = static_cast<int32_t>(heapSlot);
         int64_t maximum = 0;
         computeBlockVariables(0, 0, maximum);
-        lexicalBlockStackAllocatedIdentifierMaximumDepth = static_cast<int32_t>(maximum);
+        lexicalBlockStackAllocatedIdentifierMaximumDepth = clampedRegisterCount(maximum);
         return;
     }
 
@@ -376,7 +417,7 @@ void CodeBlockInfo::computeVariables()
     // Names found by name at run time, or in the program's global scope.
     for (size_t i = 0; i < identifiers.size(); i++) {
         identifiers[i].needToAllocateOnStack = false;
-        identifiers[i].index = static_cast<int64_t>(i);
+        identifiers[i].index = static_cast<int32_t>(i);
         if (identifiers[i].name == functionName && parent) {
             isFunctionNameSaveOnHeap = true;
             isFunctionNameExplicitlyDeclared = identifiers[i].isExplicitVar;
@@ -387,12 +428,12 @@ void CodeBlockInfo::computeVariables()
     if (canUseIndexedVariableStorage) {
         int64_t maximum = 0;
         computeBlockVariables(0, 0, maximum);
-        lexicalBlockStackAllocatedIdentifierMaximumDepth = static_cast<int32_t>(maximum);
+        lexicalBlockStackAllocatedIdentifierMaximumDepth = clampedRegisterCount(maximum);
     } else {
-        for (CodeBlockBlock* block : blocks) {
-            block->canAllocateEnvironmentOnStack = false;
-            block->shouldAllocateEnvironment = !block->identifiers.empty();
-            for (CodeBlockIdentifier& identifier : block->identifiers) {
+        for (CodeBlockBlock& block : blocks) {
+            block.canAllocateEnvironmentOnStack = false;
+            block.shouldAllocateEnvironment = !block.identifiers.empty();
+            for (CodeBlockIdentifier& identifier : block.identifiers) {
                 identifier.needToAllocateOnStack = false;
                 identifier.index = -1;
             }
@@ -405,7 +446,7 @@ void CodeBlockInfo::computeVariables()
                 identifier.needToAllocateOnStack = false;
                 // The module environment holds its lexical names too; a
                 // script's are global and found by name.
-                identifier.index = isModule ? slot++ : -1;
+                identifier.index = isModule ? static_cast<int32_t>(slot++) : -1;
             }
             top->shouldAllocateEnvironment = false;
         }
@@ -775,7 +816,8 @@ void dumpInto(std::string& text, const CodeBlockInfo* codeBlock, int depth)
     for (const CodeBlockIdentifier& identifier : codeBlock->identifiers)
         name(identifier);
     text += '\n';
-    for (const CodeBlockBlock* block : codeBlock->blocks) {
+    for (const CodeBlockBlock& entry : codeBlock->blocks) {
+        const CodeBlockBlock* block = &entry;
         if (block->identifiers.empty() && !block->isCatchBlock)
             continue;
         text += std::string(depth * 2 + 2, ' ') + "block " + std::to_string(block->blockIndex);
@@ -926,10 +968,11 @@ Node* parseProgramAgain(Context* context, String* source, CodeBlockInfo* codeBlo
 FunctionBodyNode* parseSingleFunction(Context* context, String* source, CodeBlockInfo* codeBlock)
 {
     KESTRONE_RELEASE_ASSERT(codeBlock->parent && codeBlock->endIndex <= source->length());
-    size_t start = codeBlock->parametersStartIndex;
+    SourcePosition parameters = codeBlock->parametersStart(source);
+    size_t start = parameters.index;
     String* text = StringView::create(source, start, codeBlock->endIndex);
-    size_t lineStart = start - codeBlock->parametersStartColumn;
-    esprima::Parser parser(context, text, codeBlock->isModule, codeBlock->isStrict, codeBlock->parametersStartLine, lineStart - start, start);
+    size_t lineStart = start - parameters.column;
+    esprima::Parser parser(context, text, codeBlock->isModule, codeBlock->isStrict, parameters.line, lineStart - start, start);
     esprima::SingleFunction function;
     function.name = codeBlock->functionName;
     function.inferredName = codeBlock->inferredName;

@@ -27,18 +27,31 @@ class Script;
 struct ModuleData;
 class String;
 
+// Kept for every name a function declares, in every function of a loaded
+// script: 16 bytes (the name, the slot in 32 bits, the flags in bits).
 struct CodeBlockIdentifier {
+    CodeBlockIdentifier()
+        : needToAllocateOnStack(false)
+        , isMutable(false)
+        , isParameter(false)
+        , isExplicitVar(false)
+        , isVarDeclaration(false)
+        , isRedeclaredParameter(false)
+    {
+    }
+
     AtomicString name;
-    bool needToAllocateOnStack;
-    bool isMutable;
-    bool isParameter;
-    bool isExplicitVar;
-    bool isVarDeclaration;
-    // A parameter that the body declares again as a var or function.
-    bool isRedeclaredParameter = false;
     // A register when on the stack, a slot of the environment otherwise; -1
-    // when the name is found by name at run time.
-    int64_t index = -1;
+    // when the name is found by name at run time. A function's slots stay
+    // far below 2^31 (a source holds at most 2^29 code units).
+    int32_t index = -1;
+    bool needToAllocateOnStack : 1;
+    bool isMutable : 1;
+    bool isParameter : 1;
+    bool isExplicitVar : 1;
+    bool isVarDeclaration : 1;
+    // A parameter that the body declares again as a var or function.
+    bool isRedeclaredParameter : 1;
 };
 
 // Where a name used in a code block lives, as code generation addresses it.
@@ -75,6 +88,17 @@ struct CodeBlockRareData {
     CodeBlockBlock* bodyParameterCopies = nullptr;
     // Past a few dozen identifiers a map finds them by name.
     DeclaredNameIndexMap* identifierIndex = nullptr;
+    // Where the parameters begin, when that is too far from the start of
+    // the function for the record's own 16 bits.
+    uint32_t parametersStartIndex = 0;
+};
+
+// Where a function's parameters begin in its script's text: the index, and
+// the line and column (from 0) the lexer gives the first token there.
+struct SourcePosition {
+    size_t index;
+    size_t line;
+    size_t column;
 };
 
 class CodeBlockInfo {
@@ -163,7 +187,14 @@ public:
     AtomicString nameValue() const { return functionName.string()->isEmpty() ? inferredName : functionName; }
     GCVector<AtomicString, true> parameterNames;
     GCVector<CodeBlockIdentifier, true> identifiers;
-    GCVector<CodeBlockBlock*, true> blocks;
+    // The lexical blocks in index order, the records themselves in one
+    // buffer (most functions have one block: one small block instead of a
+    // list and a record). Made at full size with the record and never grown
+    // after, so pointers to them (code generation, byte-code records) stay
+    // valid; the record's reference keeps the buffer alive, pointers into it
+    // do not (the collector does not follow interior pointers), and every
+    // holder of one reaches the record.
+    GCVector<CodeBlockBlock, true> blocks;
     // The private names of the innermost class whose body holds this code.
     GCVector<AtomicString>* classPrivateNames() const { return m_rare ? m_rare->classPrivateNames : nullptr; }
     void setClassPrivateNames(GCVector<AtomicString>* names);
@@ -189,19 +220,33 @@ public:
     uint32_t endIndex;
     uint32_t startLine;
     uint32_t startColumn;
-    // Where the parameters (or a class initializer's text) begin.
-    uint32_t parametersStartIndex;
-    uint32_t parametersStartLine;
-    uint32_t parametersStartColumn;
+
+    // Where the parameters (or a class initializer's text) begin: the index
+    // is kept, the line and column are counted from the function's start in
+    // `source` (the text of the record's script) when asked for.
+    uint32_t parametersStartIndex() const
+    {
+        return m_parametersOffset == farParametersOffset ? m_rare->parametersStartIndex
+                                                         : startIndex + m_parametersOffset;
+    }
+    SourcePosition parametersStart(String* source) const;
+
+private:
+    static constexpr uint16_t farParametersOffset = UINT16_MAX;
+    // parametersStartIndex() - startIndex, or farParametersOffset (then the
+    // index is in the rare data).
+    uint16_t m_parametersOffset;
+
+public:
     uint16_t functionLength;
     uint16_t parameterCount;
     uint16_t functionBodyBlockIndex;
     uint16_t parentBlockIndex;
-    // Counted in 32 bits: a function past registerLimit is refused, and no
-    // source holds 2^31 names.
-    int32_t identifierOnStackCount = 0;
-    int32_t identifierOnHeapCount = 0;
-    int32_t lexicalBlockStackAllocatedIdentifierMaximumDepth = 0;
+    // Kept in 16 bits, clamped past registerLimit (then the code block is
+    // refused): the registers of the function's names and the most its
+    // blocks' names take at once.
+    int16_t identifierOnStackCount = 0;
+    int16_t lexicalBlockStackAllocatedIdentifierMaximumDepth = 0;
     // The most properties (bounded) an object made by `new` on this
     // function had when its constructor returned: the next one starts with
     // room for them instead of growing one property at a time.
@@ -265,6 +310,12 @@ private:
     CodeBlockRareData* ensureRareData();
 
     bool m_bodyParameterCopiesKnown : 1;
+
+public:
+    // The heap slots of the function's names. Not bounded for a classic
+    // script's top level (its names are global), hence 32 bits, placed
+    // after the flags so that the record takes 160 bytes.
+    int32_t identifierOnHeapCount = 0;
 };
 
 // Builds the code block of `scope` and of every function inside it, and

@@ -47,10 +47,10 @@ InterpretedCodeBlock::InterpretedCodeBlock(ScopeRecord* scope, CodeBlockInfo* in
     // Inner blocks keep their lexical names in variable slots unless they
     // need an environment record of their own.
     if (info) {
-        for (CodeBlockBlock* block : info->blocks) {
-            if (block->blockIndex == m_topBlockIndex || !blockNeedsEnvironment(block))
+        for (CodeBlockBlock& block : info->blocks) {
+            if (block.blockIndex == m_topBlockIndex || !blockNeedsEnvironment(&block))
                 continue;
-            m_environmentBlocks.append(block);
+            m_environmentBlocks.append(&block);
         }
     }
     if (isFunctionCode) {
@@ -135,7 +135,8 @@ void InterpretedCodeBlock::initializeFunctionNames(CodeBlockInfo* info)
             m_varNames.append(identifier.name);
         }
     }
-    for (CodeBlockBlock* block : info->blocks) {
+    for (CodeBlockBlock& entry : info->blocks) {
+        CodeBlockBlock* block = &entry;
         m_blocks.append({ block->blockIndex, block->parentBlockIndex, false, AtomicString() });
         // The body's record (entered by the body's code) binds them then.
         if (block->blockIndex == m_topBlockIndex && info->bodyRecordHoldsTopLexicalNames())

@@ -103,11 +103,12 @@ const void* ScriptFunctionObject::readClassTag()
 
 const void* const ScriptFunctionObject::s_classTag = ScriptFunctionObject::readClassTag();
 
+static_assert(sizeof(ScriptFunctionObject) <= 64, "a plain closure takes 64 bytes");
+
 ScriptFunctionObject::ScriptFunctionObject(
-    ExecutionState& state, CodeBlockInfo* codeBlock, String* source, LexicalEnvironment* outer, const Value& lexicalThis)
+    ExecutionState& state, CodeBlockInfo* codeBlock, LexicalEnvironment* outer, const Value& lexicalThis)
     : Object(state, functionPrototypeOfKind(state, codeBlock))
     , m_codeBlock(codeBlock)
-    , m_source(source)
     , m_outer(outer)
     , m_lexicalThis(lexicalThis)
 {
@@ -349,15 +350,51 @@ Value ScriptFunctionObject::construct(ExecutionState& state, size_t argc, Value*
     return finishConstruct(receiver, run(state, Value(receiver), argc, argv, target));
 }
 
+ScriptFunctionObject::ClassScope* ScriptFunctionObject::ensureClassScope()
+{
+    if (!m_classScope) {
+        HeapStress::countAllocation();
+        void* memory = GC_MALLOC(sizeof(ClassScope));
+        KESTRONE_RELEASE_ASSERT(memory);
+        m_classScope = new (memory) ClassScope { nullptr, nullptr };
+    }
+    return m_classScope;
+}
+
+void ScriptFunctionObject::setClassScope(Object* homeObject, Object* classKey)
+{
+    if (!m_classScope && !homeObject && !classKey)
+        return;
+    ClassScope* scope = ensureClassScope();
+    scope->homeObject = homeObject;
+    scope->classKey = classKey;
+}
+
+void ScriptFunctionObject::setHomeObject(Object* object)
+{
+    if (!m_classScope && !object)
+        return;
+    ensureClassScope()->homeObject = object;
+}
+
+String* ScriptFunctionObject::source() const
+{
+    for (CodeBlockInfo* info = m_codeBlock; info; info = info->parent) {
+        if (Script* script = info->script())
+            return script->sourceCode();
+    }
+    return nullptr;
+}
+
 ScriptFunctionObject* ScriptFunctionObject::create(
-    ExecutionState& state, CodeBlockInfo* codeBlock, String* source, LexicalEnvironment* outer, const Value& thisValue)
+    ExecutionState& state, CodeBlockInfo* codeBlock, LexicalEnvironment* outer, const Value& thisValue)
 {
     Value lexicalThis = codeBlock->isArrowFunctionExpression ? thisValue : Value();
     if (!codeBlock->isFunctionExpression || codeBlock->functionName.string()->isEmpty())
-        return new ScriptFunctionObject(state, codeBlock, source, outer, lexicalThis);
+        return new ScriptFunctionObject(state, codeBlock, outer, lexicalThis);
     auto* ownName = new DeclarativeEnvironmentRecord();
     auto* environment = new LexicalEnvironment(ownName, outer);
-    auto* function = new ScriptFunctionObject(state, codeBlock, source, environment, lexicalThis);
+    auto* function = new ScriptFunctionObject(state, codeBlock, environment, lexicalThis);
     ownName->defineFunctionName(codeBlock->functionName, Value(function));
     return function;
 }
@@ -468,10 +505,10 @@ void ScriptFunctionObject::bindCall(ExecutionState& calleeState, InterpretedCode
                 record->defineValue(child->functionName, Value());
             if (!child->isInstantiatedByEnclosingCode() || child->isInstantiatedAfterParameters())
                 continue;
-            auto* declared = new ScriptFunctionObject(calleeState, child, m_source, environment, Value());
+            auto* declared = new ScriptFunctionObject(calleeState, child, environment, Value());
             // Functions declared inside a class's code see its private names.
-            if (m_classKey)
-                declared->setClassScope(nullptr, m_classKey);
+            if (Object* key = classKey())
+                declared->setClassScope(nullptr, key);
             Value function(declared);
             int64_t slot = code->functionSlotOf(child->functionName);
             if (slot >= 0)
@@ -584,7 +621,7 @@ Value ScriptFunctionObject::run(ExecutionState& state, const Value& thisValue, s
         if (__builtin_expect(context->vmInstance()->wantsByteCodeCollection(), 0))
             context->vmInstance()->collectForByteCode();
         InterpretedCodeBlock* compiled
-            = Compiler::compileOrThrow(state, CompileRequest::functionBody(m_source, info)).functionCode;
+            = Compiler::compileOrThrow(state, CompileRequest::functionBody(source(), info)).functionCode;
         info->compiled = compiled;
         info->plainCallBlock = plainBlock = plainCallBlockOf(compiled, info);
     }

@@ -17,15 +17,13 @@ class String;
 
 class ScriptFunctionObject final : public Object {
 public:
-    // `source` is the text of the script the code block was parsed from.
-    ScriptFunctionObject(ExecutionState& state, CodeBlockInfo* codeBlock, String* source, LexicalEnvironment* outer,
-        const Value& lexicalThis);
+    ScriptFunctionObject(ExecutionState& state, CodeBlockInfo* codeBlock, LexicalEnvironment* outer, const Value& lexicalThis);
 
     // The closure of a function expression or arrow created by running code:
     // a named function expression sees its own name in an environment of its
     // own between the closure and `outer`.
     static ScriptFunctionObject* create(
-        ExecutionState& state, CodeBlockInfo* codeBlock, String* source, LexicalEnvironment* outer, const Value& thisValue);
+        ExecutionState& state, CodeBlockInfo* codeBlock, LexicalEnvironment* outer, const Value& thisValue);
 
     bool isFunctionObject() const override { return true; }
     bool isScriptFunctionObject() const override { return true; }
@@ -44,21 +42,20 @@ public:
     CodeBlockInfo* codeBlock() const { return m_codeBlock; }
     // Every function written inside a class body knows the class (its
     // private names); methods also get their home object.
-    Object* classKey() const { return m_classKey; }
-    void setClassScope(Object* homeObject, Object* classKey)
-    {
-        m_homeObject = homeObject;
-        m_classKey = classKey;
-    }
+    Object* classKey() const { return m_classScope ? m_classScope->classKey : nullptr; }
+    void setClassScope(Object* homeObject, Object* classKey);
     // The realm of the function's script.
     Context* getFunctionRealm(ExecutionState& state) override;
-    String* source() const { return m_source; }
+    // The text of the script the code block was parsed from: the source of
+    // the nearest code block up the tree that is a script's own (eval code
+    // is a script of its own inside its caller's tree).
+    String* source() const;
     // The environment the function closed over.
     LexicalEnvironment* outerEnvironment() const { return m_outer; }
     // The object whose prototype `super` property lookups in the function
     // start from (methods of classes and object literals); null for others.
-    Object* homeObject() const { return m_homeObject; }
-    void setHomeObject(Object* object) { m_homeObject = object; }
+    Object* homeObject() const { return m_classScope ? m_classScope->homeObject : nullptr; }
+    void setHomeObject(Object* object);
 
     // Runs the function under the native stack guard. Sloppy functions see
     // the realm's global object for an undefined or null this value and a
@@ -125,12 +122,21 @@ private:
     void bindArgumentsObject(ExecutionState& state, InterpretedCodeBlock* code, DeclarativeEnvironmentRecord* record,
         Value* slots, size_t argc, Value* argv);
 
+    // What only functions written in a class body or an object literal's
+    // methods have, apart from the object (most closures have neither):
+    // made on the first one set.
+    struct ClassScope {
+        Object* homeObject;
+        Object* classKey;
+    };
+    ClassScope* ensureClassScope();
+
+    // Four words after the object's: every closure of a loaded script is
+    // one, so a plain function takes 64 bytes.
     CodeBlockInfo* m_codeBlock;
-    String* m_source;
     LexicalEnvironment* m_outer;
     Value m_lexicalThis;
-    Object* m_homeObject = nullptr;
-    Object* m_classKey = nullptr;
+    ClassScope* m_classScope = nullptr;
 };
 
 } // namespace Kestrone

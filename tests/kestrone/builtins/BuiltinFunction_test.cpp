@@ -145,6 +145,16 @@ TEST_F(BuiltinFunction, ToStringShowsScriptSourceAndNativeCode)
         { "var C = class /* c */ { static x = 1 }; Function.prototype.toString.call(C)",
             "class /* c */ { static x = 1 }" },
         { "class D { static name() {} } D.toString()", "class D { static name() {} }" },
+        // A function of eval code shows, and compiles on its first call
+        // from, the eval's text, not its caller's (the eval's code blocks
+        // hang below the caller's).
+        { "function outer() { return eval('(function inner(a) { return a + 1 })') }"
+          " var g = outer(); g.toString() + ' ' + g(1)",
+            "function inner(a) { return a + 1 } 2" },
+        { "function twice() { return eval('eval(\"(() => 7)\")') } var h = twice(); h.toString() + ' ' + h()",
+            "() => 7 7" },
+        { "var m = eval('({ __proto__: { m() { return 1 } }, m() { return super.m() + 1 } })').m; m.toString()",
+            "m() { return super.m() + 1 }" },
     };
     expectAll(cases, std::size(cases));
 }

@@ -265,6 +265,44 @@ TEST_F(ParserFunctionsTest, OneFunctionParsedAgain)
         "(ExpressionStatement (ParameterBinding 1 (AssignmentPattern (Identifier r) (ArrowFunctionExpression 1)))) (Identifier o))");
 }
 
+// The record keeps where a function's parameters begin as a distance from
+// its start (in the rare data when far), and counts their line and column
+// from the function's start when the function is parsed again: as the lexer
+// does, every line terminator (CR LF as one, and U+2028 and U+2029 in 16-bit
+// text) starts a line.
+TEST_F(ParserFunctionsTest, ParametersStartCountedFromTheFunctionStart)
+{
+    struct Case {
+        String* script;
+        size_t index;
+        size_t line;
+        size_t column;
+    };
+    std::string farKey = "class A { [\"" + std::string(70000, 'x') + "\"](a) { return a } }";
+    const Case cases[] = {
+        { source("function f(a) {}"), 10, 1, 10 },
+        { source("var x;\nfunction f /* c\r\n d */ (a) {}"), 30, 3, 6 },
+        { source16(u"function f /*\r*/ /*\u2028*/ /*\u2029*/ (a) {}"), 29, 4, 3 },
+        { source("x = (\n a) => a"), 4, 1, 4 },
+        // A field's initializer starts at the field, its text after `=`.
+        { source("class A {\n  x =\n 1 }"), 17, 3, 1 },
+        // More than 16 bits from the method's start (its computed key).
+        { source(farKey), 70014, 1, 70014 },
+    };
+    for (const Case& test : cases) {
+        CodeBlockParseResult result = parseScriptCodeBlocks(&context, test.script, false);
+        ASSERT_TRUE(result.codeBlock);
+        ASSERT_EQ(result.codeBlock->children.size(), 1u);
+        SourcePosition position = result.codeBlock->children[0]->parametersStart(test.script);
+        EXPECT_EQ(position.index, test.index);
+        EXPECT_EQ(position.line, test.line) << test.index;
+        EXPECT_EQ(position.column, test.column) << test.index;
+    }
+    // The far method parsed again on its own.
+    EXPECT_EQ(reparse(farKey, { 0 }),
+        "(FunctionBody (ExpressionStatement (ParameterBinding 0 (Identifier a))) (BlockStatement (ReturnStatement (Identifier a))))");
+}
+
 TEST_F(ParserFunctionsTest, CodeBlockStorage)
 {
     // A sloppy function that writes arguments[0] keeps its parameter on the

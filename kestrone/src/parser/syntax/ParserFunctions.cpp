@@ -339,8 +339,6 @@ void Parser::leaveFunctionScope(FunctionScopeSave& save)
 void Parser::markParametersStart(const L::Token& token)
 {
     currentScope->parametersStartIndex = baseOffset + token.start;
-    currentScope->parametersStartLine = token.lineNumber;
-    currentScope->parametersStartColumn = token.start - token.lineStart;
 }
 
 FunctionBodyNode* Parser::parseSingleFunctionBody(const SingleFunction& function)

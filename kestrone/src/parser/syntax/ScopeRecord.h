@@ -184,10 +184,9 @@ public:
     size_t startIndex = 0;
     size_t endIndex = SIZE_MAX;
     // Where the parameters (or a class initializer's text) begin: a later
-    // parse of the function alone starts there.
+    // parse of the function alone starts there (its line and column are
+    // counted again from the function's start then).
     size_t parametersStartIndex = 0;
-    size_t parametersStartLine = 1;
-    size_t parametersStartColumn = 0;
 };
 
 struct UsedPrivateName {
