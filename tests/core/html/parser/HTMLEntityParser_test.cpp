@@ -25,9 +25,13 @@ struct Decoded {
     std::u32string rest; // what the input delivers afterwards
 };
 
-Decoded decode(const std::u32string& text, char32_t additionalAllowed = 0, bool closed = false)
+// Decodes the reference at the start of first (then second, a later
+// segment, if any). The segments live on the stack, which the collector scans.
+Decoded decodeSegments(String* first, String* second, char32_t additionalAllowed, bool closed)
 {
-    SegmentedTextInput input(makeString(text));
+    SegmentedTextInput input(first);
+    if (second)
+        input.append(second);
     if (closed) {
         input.append(makeString(std::u32string(1, U'\0')));
         input.close();
@@ -41,6 +45,11 @@ Decoded decode(const std::u32string& text, char32_t additionalAllowed = 0, bool 
         input.advance();
     }
     return result;
+}
+
+Decoded decode(const std::u32string& text, char32_t additionalAllowed = 0, bool closed = false)
+{
+    return decodeSegments(makeString(text), nullptr, additionalAllowed, closed);
 }
 
 TEST_F(HTMLEntityParserTest, TableIsSortedAndIndexedByFirstLetter)
@@ -214,25 +223,6 @@ TEST_F(HTMLEntityParserTest, MatcherNarrowsToTheLongestFullMatch)
 // segment and from 8-bit input cut in two at every position.
 TEST_F(HTMLEntityParserTest, EightBitAndWideInputDecodeAlike)
 {
-    // The segments live on the stack, which the collector scans.
-    auto run = [](String* first, String* second, char32_t allowed, bool closed) {
-        SegmentedTextInput input(first);
-        if (second)
-            input.append(second);
-        if (closed) {
-            input.append(makeString(std::u32string(1, U'\0')));
-            input.close();
-        }
-        DecodedCharacterReference decoded;
-        Decoded result {};
-        result.found = decodeCharacterReference(input, decoded, result.needMoreInput, allowed);
-        result.codePoints.assign(decoded.codePoints, decoded.codePoints + decoded.count);
-        while (!input.isEmpty()) {
-            result.rest.push_back(input.currentChar());
-            input.advance();
-        }
-        return result;
-    };
     const char* texts[] = { "amp; x", "amp;", "lt;<", "gt;;", "quot;\"", "nbsp;&amp;", "apos;'", "amp x",
         "amp=", "ampx;", "amp", "am", "nbsp", "quo;", "lt", "ltimes;", "gtrless; ", "AMP;", "Lt;", "notin;",
         "amp;amp;", "nbsp\n" };
@@ -242,13 +232,13 @@ TEST_F(HTMLEntityParserTest, EightBitAndWideInputDecodeAlike)
         for (char32_t allowed : { U'\0', U'"' }) {
             for (bool closed : { false, true }) {
                 SCOPED_TRACE(std::string(text) + (allowed ? " in a value" : "") + (closed ? ", closed" : ""));
-                Decoded wide = run(String::fromUTF32StdString(units), nullptr, allowed, closed);
+                Decoded wide = decodeSegments(String::fromUTF32StdString(units), nullptr, allowed, closed);
                 // Cut 0 is the text in one segment.
                 for (size_t cut = 0; cut < bytes.size(); ++cut) {
                     SCOPED_TRACE("cut after " + std::to_string(cut));
                     String* first = String::fromASCII(cut ? bytes.substr(0, cut) : bytes);
                     String* second = cut ? String::fromASCII(bytes.substr(cut)) : nullptr;
-                    Decoded narrow = run(first, second, allowed, closed);
+                    Decoded narrow = decodeSegments(first, second, allowed, closed);
                     EXPECT_EQ(narrow.found, wide.found);
                     EXPECT_EQ(narrow.needMoreInput, wide.needMoreInput);
                     EXPECT_EQ(narrow.codePoints, wide.codePoints);
@@ -264,7 +254,7 @@ TEST_F(HTMLEntityParserTest, EightBitAndWideInputDecodeAlike)
     } values[] = { { "amp;", U'&' }, { "lt;", U'<' }, { "gt;", U'>' }, { "quot;", U'"' }, { "nbsp;", 0xA0 },
         { "apos;", U'\'' } };
     for (const auto& value : values) {
-        Decoded result = run(String::fromASCII(std::string(value.text) + "x"), nullptr, 0, false);
+        Decoded result = decodeSegments(String::fromASCII(std::string(value.text) + "x"), nullptr, 0, false);
         EXPECT_TRUE(result.found) << value.text;
         EXPECT_EQ(result.codePoints, std::u32string(1, value.codePoint)) << value.text;
         EXPECT_EQ(result.rest, U"x") << value.text;
