@@ -638,16 +638,7 @@ void Element::attributeChanged(
         break;
     }
     // Names the tree scope's attribute selectors test restyle the element.
-    // An element without a parent (one the parser is filling in) is its
-    // tree's root: the resolver is its document's, found without the walk.
-    StyleResolver* resolver;
-    if (parentNode()) {
-        resolver = styleResolver();
-    } else {
-        Document* owner = document();
-        resolver = owner ? owner->styleResolver() : nullptr;
-    }
-    if (resolver) {
+    if (StyleResolver* resolver = styleResolver()) {
         const auto& names = resolver->selectorAttributeNames();
         if (std::find(names.begin(), names.end(), name.localName()) != names.end())
             setNeedsStyleRecalc(4);
