@@ -222,7 +222,10 @@ __attribute__((noinline)) size_t heapGrowthReplacingVectors(size_t bytes, int ro
         // Each vector stays reachable until the next replaces it.
         asm volatile("" : : "r"(current) : "memory");
     }
-    return GC_get_heap_size() - before;
+    // The collector may give free blocks back meanwhile: a heap that
+    // shrank grew by nothing.
+    size_t after = GC_get_heap_size();
+    return after > before ? after - before : 0;
 }
 
 // A script that keeps replacing its large vectors reuses the room of the
