@@ -54,6 +54,17 @@ public:
     // and at the end of every collection; a divisor of 0 leaves the
     // collector's own setting alone.
     static void requestFreeSpaceDivisors(unsigned divisor, size_t largeHeapBytes, unsigned largeHeapDivisor);
+    // Whether a large heap (past `largeHeapBytes`, `largeHeapDivisor` asked
+    // for) keeps its size through the next cycle: when the cycle that just
+    // ended allocated a 1/divisor share of the heap or more, the next one
+    // collects instead of extending the heap if it finds no room before the
+    // divisor calls for a collection. The heap then holds that share of free
+    // room, where an extension (a quarter of the heap, at most 8 MiB) added
+    // room the cycle never reached before collecting: splay's heap settled
+    // one extension above its live data and the divisor's share. A cycle cut
+    // short by a collection allocates less, and the one after it extends
+    // the heap again, so a growing live set still grows the heap.
+    static bool holdsLargeHeap(size_t allocatedInCycle, size_t heapBytes, unsigned divisor);
 
     // Open for the length of work that mostly builds long-lived objects (a
     // document's styles, frames and layout). While one is open, a

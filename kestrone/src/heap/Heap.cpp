@@ -46,6 +46,18 @@ void applyDivisor(size_t heapBytes)
         GC_set_free_space_divisor(divisor);
 }
 
+// Whether the cycle now starting collects instead of extending the heap when
+// it finds no room: see Heap::holdsLargeHeap. Small heaps take the
+// collector's course; an embedder that set no large heap's divisor keeps
+// whatever setting it made.
+void applyGrowthPolicy(size_t allocated, size_t heapBytes)
+{
+    if (!largeHeapDivisor)
+        return;
+    bool large = heapBytes >= largeHeapBytes;
+    GC_set_dont_expand(large && Heap::holdsLargeHeap(allocated, heapBytes, largeHeapDivisor));
+}
+
 } // namespace
 
 // The counts of this collection are read without taking the lock: the
@@ -61,6 +73,7 @@ void paceCollections()
     size_t freed = stats.bytes_reclaimed_since_gc;
     MemoryReserve::collectionEnded();
     applyDivisor(stats.heapsize_full - stats.unmapped_bytes);
+    applyGrowthPolicy(allocated, stats.heapsize_full - stats.unmapped_bytes);
     if (!openGrowthPhases)
         return;
     // An explicit collection soon after another says nothing of the
@@ -212,6 +225,11 @@ size_t Heap::requestedBytesBetweenCollections() { return requestedFloor; }
 bool Heap::collectsBeforeExtending(size_t vectorBytes, size_t allocatedSinceCollection, size_t heapBytes)
 {
     return vectorBytes >= largeVectorBytes && allocatedSinceCollection >= std::max(vectorBytes, heapBytes / 8);
+}
+
+bool Heap::holdsLargeHeap(size_t allocatedInCycle, size_t heapBytes, unsigned divisor)
+{
+    return allocatedInCycle >= heapBytes / divisor;
 }
 
 void* Heap::allocateVector(size_t bytes, bool pointerFree)

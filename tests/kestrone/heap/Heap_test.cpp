@@ -241,6 +241,52 @@ TEST_F(HeapTest, ReplacedLargeVectorsMakeRoomForTheirSuccessors)
     EXPECT_LE(growth, bytes * 6) << "vectors of " << bytes << " bytes";
 }
 
+// After a collection, a heap past the large heap's boundary collects instead
+// of extending through the next cycle when the cycle that just ended
+// allocated a 1/divisor share of it or more; after a shorter cycle or below
+// the boundary it extends as the collector does; with no large heap's
+// divisor asked for, the collector's setting is left alone.
+TEST_F(HeapTest, ALargeHeapHoldsItsSizeAfterACycleThatAllocatedItsShare)
+{
+    struct Case {
+        size_t allocated, heap;
+        unsigned divisor;
+        bool holds;
+    } cases[] = {
+        { 64 << 20, 256u << 20, 4, true },
+        { (64 << 20) - 1, 256u << 20, 4, false },
+        { 26 << 20, 256u << 20, 10, true },
+        { 0, 256u << 20, 4, false },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Heap::holdsLargeHeap(c.allocated, c.heap, c.divisor), c.holds)
+            << c.allocated << " allocated, heap " << c.heap << ", divisor " << c.divisor;
+
+    // With a divisor this large a small cycle is the share: the heap does
+    // not grow for the test.
+    GC_word original = GC_get_free_space_divisor();
+    GC_gcollect();
+    size_t bytes = GC_get_heap_size() / 64;
+    auto collectAfterDropping = [](size_t dropped) {
+        floorAfterAllocatingAndCollecting(dropped, false);
+        return GC_get_dont_expand();
+    };
+    Heap::requestFreeSpaceDivisors(9, 1, 1024);
+    EXPECT_TRUE(collectAfterDropping(bytes));
+    EXPECT_FALSE(collectAfterDropping(0)) << "a collection right after another";
+    Heap::requestFreeSpaceDivisors(9, GC_get_heap_size() * 4, 1024);
+    EXPECT_FALSE(collectAfterDropping(bytes)) << "below the boundary";
+    // Without a large heap's divisor the setting is left as it is.
+    Heap::requestFreeSpaceDivisors(9, 1, 0);
+    for (int setting : { 1, 0 }) {
+        GC_set_dont_expand(setting);
+        EXPECT_EQ(collectAfterDropping(bytes), setting) << "no large heap's divisor";
+        EXPECT_EQ(collectAfterDropping(0), setting) << "no large heap's divisor";
+    }
+    Heap::requestFreeSpaceDivisors(0, 0, 0);
+    GC_set_free_space_divisor(original);
+}
+
 TEST_F(HeapTest, AContainersPastTheEndAddressKeepsNoNeighbourAlive)
 {
     constexpr int count = 32;
