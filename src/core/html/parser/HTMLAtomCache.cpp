@@ -261,4 +261,14 @@ String* HTMLAtomCache::internRecentTagName(
     return atom;
 }
 
+String* HTMLAtomCache::internRecentAttributeName(
+    AtomicStringTable& table, uint64_t word, const char* bytes, size_t length)
+{
+    String* atom = intern(table, bytes, length);
+    if (!m_recentAttributeNames)
+        m_recentAttributeNames = allocateCollectedItems<RecentTag>(recentTagCount);
+    m_recentAttributeNames[recentTagIndex(word)] = { word, atom, static_cast<uint32_t>(length), HTMLTreeTag::Other };
+    return atom;
+}
+
 } // namespace Quendril

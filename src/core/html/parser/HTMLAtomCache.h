@@ -61,6 +61,19 @@ public:
         }
         return internRecentTagName(table, word, bytes, length, tag);
     }
+    // The atom of an attribute's name of at most eight bytes, given also as
+    // a word as for internShortTagName. Attribute names repeat as tag names
+    // do, from a few more per page; they keep a table of their own, so they
+    // do not push the tags out of theirs.
+    String* internShortAttributeName(AtomicStringTable& table, uint64_t word, const char* bytes, size_t length)
+    {
+        if (m_recentAttributeNames) {
+            const RecentTag& recent = m_recentAttributeNames[recentTagIndex(word)];
+            if (recent.word == word && recent.length == length && recent.atom)
+                return recent.atom;
+        }
+        return internRecentAttributeName(table, word, bytes, length);
+    }
     // A string of the bytes (ASCII, at most maximumLength), the one given
     // out last for them where the slot still holds it: an atom or a plain
     // string.
@@ -108,6 +121,10 @@ private:
     __attribute__((noinline)) String* internRecentTagName(
         AtomicStringTable&, uint64_t word, const char* bytes, size_t length, HTMLTreeTag& tag);
 
+    // internShortAttributeName's miss.
+    __attribute__((noinline)) String* internRecentAttributeName(
+        AtomicStringTable&, uint64_t word, const char* bytes, size_t length);
+
     struct Key {
         uint32_t length;
         uint8_t tag;
@@ -128,6 +145,8 @@ private:
     // recentTagCount entries in a scanned collected block made on first
     // use (they hold atoms).
     RecentTag* m_recentTags { nullptr };
+    // The same for attribute names (their tag unused).
+    RecentTag* m_recentAttributeNames { nullptr };
     Key m_keys[slotCount] {};
 };
 

@@ -100,6 +100,29 @@ namespace {
         return String::fromUTF32Vector(value);
     }
 
+    // An attribute's name interned. Names of up to eight ASCII characters
+    // (nearly all: class, id, href, src, style...) go through the cache's
+    // table of recent short attribute names, keyed by the name as one
+    // word, as tag names are: a page repeats a few names, and the word
+    // answers them without hashing the bytes.
+    String* internedAttributeName(
+        AtomicStringTable& table, HTMLAtomCache& cache, const char32_t* codePoints, size_t length)
+    {
+        if (length > sizeof(uint64_t))
+            return internLowerCase(table, cache, codePoints, length);
+        char bytes[sizeof(uint64_t)];
+        uint64_t word = 0;
+        for (size_t i = 0; i < length; ++i) {
+            char32_t c = codePoints[i];
+            if (c >= 0x80)
+                return internLowerCase(table, cache, codePoints, length);
+            auto byte = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + 0x20 : c);
+            bytes[i] = static_cast<char>(byte);
+            word |= static_cast<uint64_t>(byte) << (i * 8);
+        }
+        return cache.internShortAttributeName(table, word, bytes, length);
+    }
+
     String* internedName(
         AtomicStringTable& table, HTMLAtomCache& cache, const TokenCharacterBuffer& buffer)
     {
@@ -231,7 +254,7 @@ namespace {
                 HTMLTokenAttribute& attribute = token.attributes[i];
                 if (!attribute.name.length())
                     continue;
-                String* name = internLowerCase(
+                String* name = internedAttributeName(
                     table, cache, attribute.name.data(), attribute.name.length());
                 bool duplicate = false;
                 if (seen) {
