@@ -271,4 +271,13 @@ String* HTMLAtomCache::internRecentAttributeName(
     return atom;
 }
 
+String* HTMLAtomCache::shareRecentText(uint64_t word, const char* bytes, size_t length)
+{
+    String* text = share(bytes, length);
+    if (!m_recentTexts)
+        m_recentTexts = allocateCollectedItems<RecentTag>(recentTagCount);
+    m_recentTexts[recentTagIndex(word)] = { word, text, static_cast<uint32_t>(length), HTMLTreeTag::Other };
+    return text;
+}
+
 } // namespace Quendril

@@ -78,6 +78,21 @@ public:
     // out last for them where the slot still holds it: an atom or a plain
     // string.
     String* share(const char* bytes, size_t length);
+    // share()'s answer for a text of at most eight bytes, given also as a
+    // word (the bytes in memory order, zero past the length). The short
+    // texts of a page (the white space between tags, the words of cells and
+    // list items) repeat the most: the string last given out for a word is
+    // kept in a small direct-mapped table, which answers with one
+    // multiplication and one comparison before the slots' hash.
+    String* shareShort(uint64_t word, const char* bytes, size_t length)
+    {
+        if (m_recentTexts) {
+            const RecentTag& recent = m_recentTexts[recentTagIndex(word)];
+            if (recent.word == word && recent.length == length && recent.atom)
+                return recent.atom;
+        }
+        return shareRecentText(word, bytes, length);
+    }
     // The atom of the name "class" in table (looked up once per parse).
     String* classNameAtom(AtomicStringTable& table)
     {
@@ -125,6 +140,9 @@ private:
     __attribute__((noinline)) String* internRecentAttributeName(
         AtomicStringTable&, uint64_t word, const char* bytes, size_t length);
 
+    // shareShort's miss: share()'s answer, kept in the table.
+    __attribute__((noinline)) String* shareRecentText(uint64_t word, const char* bytes, size_t length);
+
     struct Key {
         uint32_t length;
         uint8_t tag;
@@ -147,6 +165,9 @@ private:
     RecentTag* m_recentTags { nullptr };
     // The same for attribute names (their tag unused).
     RecentTag* m_recentAttributeNames { nullptr };
+    // The same for short texts (the entry's atom is the shared string, an
+    // atom or not).
+    RecentTag* m_recentTexts { nullptr };
     Key m_keys[slotCount] {};
 };
 
