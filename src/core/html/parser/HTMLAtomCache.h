@@ -52,12 +52,9 @@ public:
     String* internShortTagName(
         AtomicStringTable& table, uint64_t word, const char* bytes, size_t length, HTMLTreeTag& tag)
     {
-        if (m_recentTags) {
-            const RecentTag& recent = m_recentTags[recentTagIndex(word)];
-            if (recent.word == word && recent.length == length && recent.atom) {
-                tag = recent.tag;
-                return recent.atom;
-            }
+        if (const RecentTag* recent = recentEntry(m_recentTags, word, length)) {
+            tag = recent->tag;
+            return recent->atom;
         }
         return internRecentTagName(table, word, bytes, length, tag);
     }
@@ -67,11 +64,8 @@ public:
     // do not push the tags out of theirs.
     String* internShortAttributeName(AtomicStringTable& table, uint64_t word, const char* bytes, size_t length)
     {
-        if (m_recentAttributeNames) {
-            const RecentTag& recent = m_recentAttributeNames[recentTagIndex(word)];
-            if (recent.word == word && recent.length == length && recent.atom)
-                return recent.atom;
-        }
+        if (const RecentTag* recent = recentEntry(m_recentAttributeNames, word, length))
+            return recent->atom;
         return internRecentAttributeName(table, word, bytes, length);
     }
     // A string of the bytes (ASCII, at most maximumLength), the one given
@@ -86,11 +80,8 @@ public:
     // multiplication and one comparison before the slots' hash.
     String* shareShort(uint64_t word, const char* bytes, size_t length)
     {
-        if (m_recentTexts) {
-            const RecentTag& recent = m_recentTexts[recentTagIndex(word)];
-            if (recent.word == word && recent.length == length && recent.atom)
-                return recent.atom;
-        }
+        if (const RecentTag* recent = recentEntry(m_recentTexts, word, length))
+            return recent->atom;
         return shareRecentText(word, bytes, length);
     }
     // The atom of the name "class" in table (looked up once per parse).
@@ -132,6 +123,18 @@ private:
     };
     static constexpr size_t recentTagCount = 64;
     static size_t recentTagIndex(uint64_t word) { return static_cast<size_t>((word * 0x9E3779B97F4A7C15ull) >> 58); }
+    // The entry of a table of recent words (null before its first use) that
+    // holds the word of this length, or null.
+    static const RecentTag* recentEntry(const RecentTag* recent, uint64_t word, size_t length)
+    {
+        if (!recent)
+            return nullptr;
+        const RecentTag& entry = recent[recentTagIndex(word)];
+        return entry.word == word && entry.length == length && entry.atom ? &entry : nullptr;
+    }
+    // Keeps string as the entry of the word in a table of recent words,
+    // made on first use.
+    static void remember(RecentTag*& recent, uint64_t word, String* string, size_t length, HTMLTreeTag tag);
     // internShortTagName's miss: the slots' answer, kept in the table.
     __attribute__((noinline)) String* internRecentTagName(
         AtomicStringTable&, uint64_t word, const char* bytes, size_t length, HTMLTreeTag& tag);

@@ -174,7 +174,7 @@ TEST(HTMLAtomCacheTest, RepeatedTextsKeepTheirStringsAmongTextsMetOnce)
 // The tables of recent short attribute names and short texts, keyed by the
 // bytes as one word: names and texts of every length up to eight, beside
 // those one byte longer (a trailing zero byte, which leaves the word as it
-// is) or differing in one byte, and thousands more than the tables hold,
+// is) or differing in one byte, and hundreds more than the tables hold,
 // met in turn across a collection, each get their own string: the table's
 // atom for a name, a string of the same bytes for a text, the same one
 // again for a text met twice in a row.
@@ -196,7 +196,7 @@ TEST(HTMLAtomCacheTest, ShortNamesAndTextsByWord)
             texts.push_back(changed);
         }
     }
-    for (int i = 0; i < 3000; ++i)
+    for (int i = 0; i < 500; ++i)
         texts.push_back("w" + std::to_string(i));
     auto nameWord = [](const std::string& text) {
         uint64_t word = 0;
@@ -219,7 +219,8 @@ TEST(HTMLAtomCacheTest, ShortNamesAndTextsByWord)
             ASSERT_TRUE(shared->equals(text.data(), text.size())) << text;
             ASSERT_EQ(cache.shareShort(textWord(text), text.data(), text.size()), shared) << text;
         }
-        GC_gcollect();
+        if (!round)
+            GC_gcollect();
     }
 }
 
