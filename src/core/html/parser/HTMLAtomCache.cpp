@@ -251,14 +251,34 @@ String* HTMLAtomCache::internTagName(
     return m_atoms[slot];
 }
 
+void HTMLAtomCache::remember(RecentTag*& recent, uint64_t word, String* string, size_t length, HTMLTreeTag tag)
+{
+    if (!recent)
+        recent = allocateCollectedItems<RecentTag>(recentTagCount);
+    recent[recentTagIndex(word)] = { word, string, static_cast<uint32_t>(length), tag };
+}
+
 String* HTMLAtomCache::internRecentTagName(
     AtomicStringTable& table, uint64_t word, const char* bytes, size_t length, HTMLTreeTag& tag)
 {
     String* atom = internTagName(table, bytes, length, tag);
-    if (!m_recentTags)
-        m_recentTags = allocateCollectedItems<RecentTag>(recentTagCount);
-    m_recentTags[recentTagIndex(word)] = { word, atom, static_cast<uint32_t>(length), tag };
+    remember(m_recentTags, word, atom, length, tag);
     return atom;
+}
+
+String* HTMLAtomCache::internRecentAttributeName(
+    AtomicStringTable& table, uint64_t word, const char* bytes, size_t length)
+{
+    String* atom = intern(table, bytes, length);
+    remember(m_recentAttributeNames, word, atom, length, HTMLTreeTag::Other);
+    return atom;
+}
+
+String* HTMLAtomCache::shareRecentText(uint64_t word, const char* bytes, size_t length)
+{
+    String* text = share(bytes, length);
+    remember(m_recentTexts, word, text, length, HTMLTreeTag::Other);
+    return text;
 }
 
 } // namespace Quendril

@@ -52,19 +52,38 @@ public:
     String* internShortTagName(
         AtomicStringTable& table, uint64_t word, const char* bytes, size_t length, HTMLTreeTag& tag)
     {
-        if (m_recentTags) {
-            const RecentTag& recent = m_recentTags[recentTagIndex(word)];
-            if (recent.word == word && recent.length == length && recent.atom) {
-                tag = recent.tag;
-                return recent.atom;
-            }
+        if (const RecentTag* recent = recentEntry(m_recentTags, word, length)) {
+            tag = recent->tag;
+            return recent->atom;
         }
         return internRecentTagName(table, word, bytes, length, tag);
+    }
+    // The atom of an attribute's name of at most eight bytes, given also as
+    // a word as for internShortTagName. Attribute names repeat as tag names
+    // do, from a few more per page; they keep a table of their own, so they
+    // do not push the tags out of theirs.
+    String* internShortAttributeName(AtomicStringTable& table, uint64_t word, const char* bytes, size_t length)
+    {
+        if (const RecentTag* recent = recentEntry(m_recentAttributeNames, word, length))
+            return recent->atom;
+        return internRecentAttributeName(table, word, bytes, length);
     }
     // A string of the bytes (ASCII, at most maximumLength), the one given
     // out last for them where the slot still holds it: an atom or a plain
     // string.
     String* share(const char* bytes, size_t length);
+    // share()'s answer for a text of at most eight bytes, given also as a
+    // word (the bytes in memory order, zero past the length). The short
+    // texts of a page (the white space between tags, the words of cells and
+    // list items) repeat the most: the string last given out for a word is
+    // kept in a small direct-mapped table, which answers with one
+    // multiplication and one comparison before the slots' hash.
+    String* shareShort(uint64_t word, const char* bytes, size_t length)
+    {
+        if (const RecentTag* recent = recentEntry(m_recentTexts, word, length))
+            return recent->atom;
+        return shareRecentText(word, bytes, length);
+    }
     // The atom of the name "class" in table (looked up once per parse).
     String* classNameAtom(AtomicStringTable& table)
     {
@@ -104,9 +123,28 @@ private:
     };
     static constexpr size_t recentTagCount = 64;
     static size_t recentTagIndex(uint64_t word) { return static_cast<size_t>((word * 0x9E3779B97F4A7C15ull) >> 58); }
+    // The entry of a table of recent words (null before its first use) that
+    // holds the word of this length, or null.
+    static const RecentTag* recentEntry(const RecentTag* recent, uint64_t word, size_t length)
+    {
+        if (!recent)
+            return nullptr;
+        const RecentTag& entry = recent[recentTagIndex(word)];
+        return entry.word == word && entry.length == length && entry.atom ? &entry : nullptr;
+    }
+    // Keeps string as the entry of the word in a table of recent words,
+    // made on first use.
+    static void remember(RecentTag*& recent, uint64_t word, String* string, size_t length, HTMLTreeTag tag);
     // internShortTagName's miss: the slots' answer, kept in the table.
     __attribute__((noinline)) String* internRecentTagName(
         AtomicStringTable&, uint64_t word, const char* bytes, size_t length, HTMLTreeTag& tag);
+
+    // internShortAttributeName's miss.
+    __attribute__((noinline)) String* internRecentAttributeName(
+        AtomicStringTable&, uint64_t word, const char* bytes, size_t length);
+
+    // shareShort's miss: share()'s answer, kept in the table.
+    __attribute__((noinline)) String* shareRecentText(uint64_t word, const char* bytes, size_t length);
 
     struct Key {
         uint32_t length;
@@ -128,6 +166,11 @@ private:
     // recentTagCount entries in a scanned collected block made on first
     // use (they hold atoms).
     RecentTag* m_recentTags { nullptr };
+    // The same for attribute names (their tag unused).
+    RecentTag* m_recentAttributeNames { nullptr };
+    // The same for short texts (the entry's atom is the shared string, an
+    // atom or not).
+    RecentTag* m_recentTexts { nullptr };
     Key m_keys[slotCount] {};
 };
 

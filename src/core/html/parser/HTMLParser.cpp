@@ -100,6 +100,38 @@ namespace {
         return String::fromUTF32Vector(value);
     }
 
+    // A name of at most eight code points, lower-cased for A-Z, as bytes
+    // and as one word (the bytes from the lowest, zero past the length):
+    // false when a code point is not ASCII.
+    bool shortLowerCaseWord(const char32_t* codePoints, size_t length, char* bytes, uint64_t& word)
+    {
+        word = 0;
+        for (size_t i = 0; i < length; ++i) {
+            char32_t c = codePoints[i];
+            if (c >= 0x80)
+                return false;
+            auto byte = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + 0x20 : c);
+            bytes[i] = static_cast<char>(byte);
+            word |= static_cast<uint64_t>(byte) << (i * 8);
+        }
+        return true;
+    }
+
+    // An attribute's name interned. Names of up to eight ASCII characters
+    // (nearly all: class, id, href, src, style...) go through the cache's
+    // table of recent short attribute names, keyed by the name as one
+    // word, as tag names are: a page repeats a few names, and the word
+    // answers them without hashing the bytes.
+    String* internedAttributeName(
+        AtomicStringTable& table, HTMLAtomCache& cache, const char32_t* codePoints, size_t length)
+    {
+        char bytes[sizeof(uint64_t)];
+        uint64_t word;
+        if (length <= sizeof(uint64_t) && shortLowerCaseWord(codePoints, length, bytes, word))
+            return cache.internShortAttributeName(table, word, bytes, length);
+        return internLowerCase(table, cache, codePoints, length);
+    }
+
     String* internedName(
         AtomicStringTable& table, HTMLAtomCache& cache, const TokenCharacterBuffer& buffer)
     {
@@ -116,18 +148,9 @@ namespace {
     {
         size_t length = buffer.length();
         if (length <= sizeof(uint64_t)) {
-            const char32_t* codePoints = buffer.inlineData();
             char bytes[sizeof(uint64_t)];
-            uint64_t word = 0;
-            bool ascii = true;
-            for (size_t i = 0; i < length && ascii; ++i) {
-                char32_t c = codePoints[i];
-                ascii = c < 0x80;
-                auto byte = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + 0x20 : c);
-                bytes[i] = static_cast<char>(byte);
-                word |= static_cast<uint64_t>(byte) << (i * 8);
-            }
-            if (ascii)
+            uint64_t word;
+            if (shortLowerCaseWord(buffer.inlineData(), length, bytes, word))
                 return cache.internShortTagName(table, word, bytes, length, tag);
         } else if (length <= HTMLAtomCache::maximumLength && length <= TokenCharacterBuffer::inlineCapacity) {
             const char32_t* codePoints = buffer.inlineData();
@@ -231,7 +254,7 @@ namespace {
                 HTMLTokenAttribute& attribute = token.attributes[i];
                 if (!attribute.name.length())
                     continue;
-                String* name = internLowerCase(
+                String* name = internedAttributeName(
                     table, cache, attribute.name.data(), attribute.name.length());
                 bool duplicate = false;
                 if (seen) {

@@ -576,8 +576,14 @@ namespace {
             bool digits = false;
             for (size_t i = 0; i < length; ++i)
                 digits |= static_cast<unsigned>(static_cast<unsigned char>(bytes[i])) - '0' < 10u;
-            if (!digits || length <= HTMLAtomCache::maximumLengthWithDigits)
-                return cache.share(bytes, length);
+            if (digits && length > HTMLAtomCache::maximumLengthWithDigits)
+                return String::fromASCII(bytes, length);
+            if (length <= sizeof(uint64_t)) {
+                uint64_t word = 0;
+                std::memcpy(&word, bytes, length);
+                return cache.shareShort(word, bytes, length);
+            }
+            return cache.share(bytes, length);
         }
         return String::fromASCII(bytes, length);
     }

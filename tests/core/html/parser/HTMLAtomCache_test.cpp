@@ -171,4 +171,57 @@ TEST(HTMLAtomCacheTest, RepeatedTextsKeepTheirStringsAmongTextsMetOnce)
         EXPECT_LE(given[i].size(), size_t(rounds / 10)) << common[i];
 }
 
+// The tables of recent short attribute names and short texts, keyed by the
+// bytes as one word: names and texts of every length up to eight, beside
+// those one byte longer (a trailing zero byte, which leaves the word as it
+// is) or differing in one byte, and hundreds more than the tables hold,
+// met in turn across a collection, each get their own string: the table's
+// atom for a name, a string of the same bytes for a text, the same one
+// again for a text met twice in a row.
+TEST(HTMLAtomCacheTest, ShortNamesAndTextsByWord)
+{
+    VexaTest::initializeCollectorForTests();
+    AtomicStringTable& table = AtomicStringTable::current();
+    std::vector<std::string> texts;
+    for (size_t length = 1; length <= sizeof(uint64_t); ++length) {
+        std::string base;
+        for (size_t i = 0; i < length; ++i)
+            base += static_cast<char>('a' + i);
+        texts.push_back(base);
+        if (length < sizeof(uint64_t))
+            texts.push_back(base + '\0');
+        for (size_t i = 0; i < length; ++i) {
+            std::string changed = base;
+            changed[i] = ' ';
+            texts.push_back(changed);
+        }
+    }
+    for (int i = 0; i < 500; ++i)
+        texts.push_back("w" + std::to_string(i));
+    auto nameWord = [](const std::string& text) {
+        uint64_t word = 0;
+        for (size_t i = 0; i < text.size(); ++i)
+            word |= static_cast<uint64_t>(static_cast<unsigned char>(text[i])) << (i * 8);
+        return word;
+    };
+    auto textWord = [](const std::string& text) {
+        uint64_t word = 0;
+        std::memcpy(&word, text.data(), text.size());
+        return word;
+    };
+    HTMLAtomCache cache;
+    for (int round = 0; round < 2; ++round) {
+        for (const std::string& text : texts) {
+            String* atom = cache.internShortAttributeName(table, nameWord(text), text.data(), text.size());
+            ASSERT_EQ(atom, AtomicString::createAtomicString(table, text.data(), text.size())) << text;
+            String* shared = cache.shareShort(textWord(text), text.data(), text.size());
+            ASSERT_EQ(shared->length(), text.size()) << text;
+            ASSERT_TRUE(shared->equals(text.data(), text.size())) << text;
+            ASSERT_EQ(cache.shareShort(textWord(text), text.data(), text.size()), shared) << text;
+        }
+        if (!round)
+            GC_gcollect();
+    }
+}
+
 } // namespace
