@@ -188,9 +188,8 @@ public:
     // The frame of a plain call (see InterpretedCodeBlock::isPlainCall)
     // whose parameters take consecutive variable slots in their order: a
     // register file as fillRegisterFile makes it, but with the arguments
-    // (undefined for the missing ones) in the parameters' slots and the
-    // operand registers not written (see below); the caller writes the
-    // receiver's and the callee's slots.
+    // (undefined for the missing ones) in the parameters' slots; the caller
+    // writes the receiver's and the callee's slots.
     void setParameterSlots(uint16_t firstSlot, uint16_t count)
     {
         m_firstParameterSlot = firstSlot;
@@ -203,10 +202,15 @@ public:
         Value* literals = registers + (total - literalCount);
         Value* parameters = registers + m_requiredOperandRegisters + m_firstParameterSlot;
         size_t parameterCount = m_parameterCount;
-        // The operand registers are left as they are: the generator takes
-        // one for each value it computes and writes it before any record
-        // reads it. The receiver's and the callee's slots are the caller's.
-        for (Value* slot = registers + m_requiredOperandRegisters + 2; slot < parameters; slot++)
+        // No record reads an operand register before writing it, but the
+        // collector scans them all: a frame pushed where an earlier call's
+        // frame was would keep that call's temporaries (a replaced array, a
+        // dropped object) alive until it wrote over them. The receiver's and
+        // the callee's slots are the caller's.
+        Value* operandEnd = registers + m_requiredOperandRegisters;
+        for (Value* slot = registers; slot < operandEnd; slot++)
+            new (slot) Value();
+        for (Value* slot = operandEnd + 2; slot < parameters; slot++)
             new (slot) Value();
         // Element by element with the test inside: no call of a copy routine
         // for the one to three arguments most calls pass, and no loop for

@@ -7,6 +7,7 @@
 #include "runtime/Object.h"
 
 #include <cstdint>
+#include <type_traits>
 
 namespace Kestrone {
 
@@ -21,7 +22,12 @@ struct NativeFunctionInfo {
         Constructor = 2,
     };
 
-    uint8_t flags;
+    // A word of its own: the function object keeps a copy of this record
+    // and the collector reads that object word by word. A narrower field
+    // would leave padding bytes copied from wherever the record was built
+    // (the stack), beside a flag value of 1 that makes the word look like a
+    // tagged reference to whatever object those bytes once pointed to.
+    uintptr_t flags;
     AtomicString name;
     NativeFunctionPointer callback;
     size_t argumentCount;
@@ -29,6 +35,9 @@ struct NativeFunctionInfo {
     bool isStrict() const { return flags & Strict; }
     bool isConstructor() const { return flags & Constructor; }
 };
+
+static_assert(std::has_unique_object_representations<NativeFunctionInfo>::value,
+    "no padding in a record the collector scans as part of its function");
 
 class NativeFunctionObject : public Object {
 public:
