@@ -38,6 +38,9 @@ TEST_F(IntlLanguageTag, CanonicalForms)
         { "cnr-XK", "sr-XK" },
         { "zh-yue", "yue" },
         { "zh-gan-wuu", "gan-wuu" },
+        // An extended language that replaces its prefix takes its alias.
+        { "zh-cmn", "zh" },
+        { "zh-cmn-Hans-CN", "zh-Hans-CN" },
         { "en-yue", "en-yue" },
         { "iw", "he" },
         { "in-ID", "id-ID" },
@@ -94,6 +97,10 @@ TEST_F(IntlLanguageTag, CanonicalForms)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(canonical(c.tag), c.expected) << c.tag;
+        // A canonical tag is its own canonical form.
+        if (c.tag[0] != '!' && std::string(c.expected) != "invalid") {
+            EXPECT_EQ(canonical(c.expected), c.expected) << c.tag;
+        }
     }
 }
 

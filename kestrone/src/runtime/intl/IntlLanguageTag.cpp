@@ -127,9 +127,13 @@ public:
         if (first.size() <= 3) {
             while (parts.extLangs.size() < 3 && hasSubtag() && isAlphaSubtag(current(), 3, 3)) {
                 std::string extlang = lowered(current());
-                if (parts.extLangs.empty() && extlangPrefix(extlang) == parts.language)
-                    m_text = extlang;
-                else
+                // The extended language replaces its prefix, and is then a
+                // language like any other: "zh-cmn" is "cmn", whose alias
+                // is "zh".
+                if (parts.extLangs.empty() && extlangPrefix(extlang) == parts.language) {
+                    std::string alias = languageAlias(extlang);
+                    m_text = alias.empty() ? extlang : alias;
+                } else
                     m_text += "-" + extlang;
                 parts.extLangs.push_back(extlang);
                 m_position++;
