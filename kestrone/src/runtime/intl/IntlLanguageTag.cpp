@@ -133,8 +133,9 @@ public:
                 if (parts.extLangs.empty() && extlangPrefix(extlang) == parts.language) {
                     std::string alias = languageAlias(extlang);
                     m_text = alias.empty() ? extlang : alias;
-                } else
+                } else {
                     m_text += "-" + extlang;
+                }
                 parts.extLangs.push_back(extlang);
                 m_position++;
             }

@@ -251,11 +251,11 @@ String* HTMLAtomCache::internTagName(
     return m_atoms[slot];
 }
 
-void HTMLAtomCache::remember(RecentTag*& recent, uint64_t word, String* string, size_t length, HTMLTreeTag tag)
+void HTMLAtomCache::remember(RecentWord*& recent, uint64_t word, String* string, size_t length, HTMLTreeTag tag)
 {
     if (!recent)
-        recent = allocateCollectedItems<RecentTag>(recentTagCount);
-    recent[recentTagIndex(word)] = { word, string, static_cast<uint32_t>(length), tag };
+        recent = allocateCollectedItems<RecentWord>(recentWordCount);
+    recent[recentWordIndex(word)] = { word, string, static_cast<uint32_t>(length), tag };
 }
 
 String* HTMLAtomCache::internRecentTagName(

@@ -52,9 +52,9 @@ public:
     String* internShortTagName(
         AtomicStringTable& table, uint64_t word, const char* bytes, size_t length, HTMLTreeTag& tag)
     {
-        if (const RecentTag* recent = recentEntry(m_recentTags, word, length)) {
+        if (const RecentWord* recent = recentEntry(m_recentTags, word, length)) {
             tag = recent->tag;
-            return recent->atom;
+            return recent->string;
         }
         return internRecentTagName(table, word, bytes, length, tag);
     }
@@ -64,8 +64,8 @@ public:
     // do not push the tags out of theirs.
     String* internShortAttributeName(AtomicStringTable& table, uint64_t word, const char* bytes, size_t length)
     {
-        if (const RecentTag* recent = recentEntry(m_recentAttributeNames, word, length))
-            return recent->atom;
+        if (const RecentWord* recent = recentEntry(m_recentAttributeNames, word, length))
+            return recent->string;
         return internRecentAttributeName(table, word, bytes, length);
     }
     // A string of the bytes (ASCII, at most maximumLength), the one given
@@ -80,8 +80,8 @@ public:
     // multiplication and one comparison before the slots' hash.
     String* shareShort(uint64_t word, const char* bytes, size_t length)
     {
-        if (const RecentTag* recent = recentEntry(m_recentTexts, word, length))
-            return recent->atom;
+        if (const RecentWord* recent = recentEntry(m_recentTexts, word, length))
+            return recent->string;
         return shareRecentText(word, bytes, length);
     }
     // The atom of the name "class" in table (looked up once per parse).
@@ -115,26 +115,29 @@ private:
     bool holdsShort(size_t slot, uint64_t low, uint64_t high, size_t length) const;
     String* internClassName(AtomicStringTable&);
 
-    struct RecentTag {
+    // An entry of a table of recent words: a short name or text given as
+    // one word, the string last given out for it and, for a tag name, its
+    // tag.
+    struct RecentWord {
         uint64_t word;
-        String* atom;
+        String* string;
         uint32_t length;
         HTMLTreeTag tag;
     };
-    static constexpr size_t recentTagCount = 64;
-    static size_t recentTagIndex(uint64_t word) { return static_cast<size_t>((word * 0x9E3779B97F4A7C15ull) >> 58); }
+    static constexpr size_t recentWordCount = 64;
+    static size_t recentWordIndex(uint64_t word) { return static_cast<size_t>((word * 0x9E3779B97F4A7C15ull) >> 58); }
     // The entry of a table of recent words (null before its first use) that
     // holds the word of this length, or null.
-    static const RecentTag* recentEntry(const RecentTag* recent, uint64_t word, size_t length)
+    static const RecentWord* recentEntry(const RecentWord* recent, uint64_t word, size_t length)
     {
         if (!recent)
             return nullptr;
-        const RecentTag& entry = recent[recentTagIndex(word)];
-        return entry.word == word && entry.length == length && entry.atom ? &entry : nullptr;
+        const RecentWord& entry = recent[recentWordIndex(word)];
+        return entry.word == word && entry.length == length && entry.string ? &entry : nullptr;
     }
     // Keeps string as the entry of the word in a table of recent words,
     // made on first use.
-    static void remember(RecentTag*& recent, uint64_t word, String* string, size_t length, HTMLTreeTag tag);
+    static void remember(RecentWord*& recent, uint64_t word, String* string, size_t length, HTMLTreeTag tag);
     // internShortTagName's miss: the slots' answer, kept in the table.
     __attribute__((noinline)) String* internRecentTagName(
         AtomicStringTable&, uint64_t word, const char* bytes, size_t length, HTMLTreeTag& tag);
@@ -163,14 +166,13 @@ private:
     // hold no pointers).
     String** m_atoms { nullptr };
     String* m_className { nullptr };
-    // recentTagCount entries in a scanned collected block made on first
+    // recentWordCount entries in a scanned collected block made on first
     // use (they hold atoms).
-    RecentTag* m_recentTags { nullptr };
+    RecentWord* m_recentTags { nullptr };
     // The same for attribute names (their tag unused).
-    RecentTag* m_recentAttributeNames { nullptr };
-    // The same for short texts (the entry's atom is the shared string, an
-    // atom or not).
-    RecentTag* m_recentTexts { nullptr };
+    RecentWord* m_recentAttributeNames { nullptr };
+    // The same for short texts (the entry's string an atom or not).
+    RecentWord* m_recentTexts { nullptr };
     Key m_keys[slotCount] {};
 };
 
