@@ -4,7 +4,7 @@
 #include "core/dom/PseudoElement.h"
 #include "core/layout/block/FrameBlockBox.h"
 #include "core/layout/inline/FrameText.h"
-#include "core/layout/inline/InlineLayoutBoxes.h"
+#include "core/layout/inline/InlineItemQueries.h"
 #include "platform/text/String.h"
 
 #include <cstdio>
@@ -110,8 +110,7 @@ namespace {
             const String& text = *static_cast<const FrameText*>(frame)->text();
             line += ' ';
             appendQuoted(line, text, 0, text.length());
-        } else if (frame->isInlineTextBox()) {
-            auto* box = static_cast<const InlineTextBox*>(frame);
+        } else if (const InlineTextItem* box = InlineItem::asText(frame)) {
             // Start 1 and end 0 mark a run kept as a string of its own.
             bool whole = box->start() == 1 && box->end() == 0;
             line += ' ';

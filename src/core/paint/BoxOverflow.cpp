@@ -1,6 +1,7 @@
 // What a box paints beyond its border box, whether it paints anything of
 // its own, and rectangles mapped through transforms.
 #include "core/layout/FrameBox.h"
+#include "core/layout/inline/InlineItemQueries.h"
 #include "core/paint/BoxPainting.h"
 #include "core/style/BackgroundLayerList.h"
 #include "core/style/ComputedStyle.h"
@@ -74,7 +75,7 @@ LayoutRect shadowRect(const FrameBox& box, const ComputedStyle* style)
 LayoutRect textShadowRect(const FrameBox& box, const ComputedStyle* style)
 {
     LayoutRect united { LayoutUnit(), LayoutUnit(), box.width(), box.height() };
-    size_t count = box.isInlineTextBox() ? style->textShadowCount() : 0;
+    size_t count = InlineItem::isText(box) ? style->textShadowCount() : 0;
     if (!count)
         return united;
     LengthResolutionContext lengths = lengthResolutionContextForNode(box.node(), false);

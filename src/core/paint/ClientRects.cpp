@@ -4,7 +4,7 @@
 #include "core/layout/ContainingBlock.h"
 #include "core/layout/block/FrameBlockBox.h"
 #include "core/layout/inline/FrameText.h"
-#include "core/layout/inline/InlineLayoutBoxes.h"
+#include "core/layout/inline/InlineItemQueries.h"
 #include "core/paint/BoxPainting.h"
 #include "core/paint/InlineBoxPainting.h"
 #include "core/paint/PaintDamageCollector.h"
@@ -71,7 +71,7 @@ namespace {
     // other frame's node unless the frame is anonymous.
     Node* owningNode(const FrameBox& box)
     {
-        if (box.isAnonymous() && !box.isInlineTextBox())
+        if (box.isAnonymous() && !InlineItem::isText(box))
             return nullptr;
         return box.node();
     }
@@ -79,10 +79,10 @@ namespace {
     // The horizontal extent, from the box's left edge, of the characters
     // [from, to) of a text box's run.
     bool textPartExtent(
-        const InlineTextBox& box, uint64_t from, uint64_t to, LayoutUnit& left, LayoutUnit& right)
+        const InlineTextItem& box, uint64_t from, uint64_t to, LayoutUnit& left, LayoutUnit& right)
     {
         String* text = box.text();
-        ComputedStyle* style = textStyleOf(const_cast<InlineTextBox&>(box));
+        ComputedStyle* style = textStyleOf(const_cast<InlineTextItem&>(box));
         Font* font = style ? style->font() : nullptr;
         if (!text || !font)
             return false;
@@ -136,8 +136,9 @@ void collectRangeRectsAroundText(const Frame& textFrame, const RangeSelection& s
         if (!node || !selection.includesNode(node))
             return;
         LayoutRect rect = viewportRectOfBox(box);
-        if (box.isInlineTextBox() && node->nodeType() == Node::TextNode && !box.isAnonymous()) {
-            auto& textBox = static_cast<const InlineTextBox&>(box);
+        const InlineTextItem* text = InlineItem::asText(&box);
+        if (text && node->nodeType() == Node::TextNode && !box.isAnonymous()) {
+            const InlineTextItem& textBox = *text;
             uint32_t start = 0, end = UINT32_MAX;
             selection.textOffsets(node, start, end);
             // Only text boxes that show the node's own data map the

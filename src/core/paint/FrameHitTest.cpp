@@ -3,7 +3,7 @@
 #include "core/layout/LayoutStyle.h"
 #include "core/layout/ScrollableOverflow.h"
 #include "core/layout/block/FrameBlockBox.h"
-#include "core/layout/inline/InlineLayoutBoxes.h"
+#include "core/layout/inline/InlineItemQueries.h"
 #include "core/style/ComputedStyle.h"
 
 namespace Quendril {
@@ -104,7 +104,7 @@ Frame* hitTestFrame(Frame* frame, LayoutUnit x, LayoutUnit y, int32_t stage)
             return hit;
         return stage == 3 ? hitSelfIfInside(*box, x, y) : nullptr;
     }
-    if (box->isInlineTextBox())
+    if (InlineItem::isText(*box))
         return stage == 3 ? hitSelfIfInside(*box, x, y) : nullptr;
     if (box->isInlineBoxLayoutParentBox())
         return hitTestLayoutItems(*static_cast<InlineBoxLayoutParentBox*>(box), x, y, stage);

@@ -5,7 +5,7 @@
 #include "core/layout/LayoutStyle.h"
 #include "core/layout/block/FrameBlockBox.h"
 #include "core/layout/inline/FirstLineStyle.h"
-#include "core/layout/inline/InlineLayoutBoxes.h"
+#include "core/layout/inline/InlineItemQueries.h"
 #include "core/page/WebView.h"
 #include "core/paint/BoxPainting.h"
 #include "core/paint/PaintingContext.h"
@@ -97,7 +97,7 @@ float lineSpacingOf(Font* font)
 // Each shadow, the last first: the text drawn into an image of the part
 // that can show (the clip plus the blur's reach), blurred, then drawn at
 // the shadow's offset. A shadow whose image cannot be had is skipped.
-void paintTextShadows(InlineTextBox& box, Canvas& canvas, const ComputedStyle& style, Font* font, String* text,
+void paintTextShadows(InlineTextItem& box, Canvas& canvas, const ComputedStyle& style, Font* font, String* text,
     LayoutUnit x, LayoutUnit y)
 {
     size_t count = style.textShadowCount();
@@ -170,8 +170,8 @@ void paintItems(InlineBoxLayoutParentBox& box, Canvas& canvas, int32_t pass, Lay
             setVisibleFromStyle(canvas, *child);
             paintInlineNonReplacedBox(static_cast<InlineNonReplacedBox&>(*child), canvas, pass, childX, childY);
             canvas.restore();
-        } else if (child->isInlineTextBox()) {
-            paintInlineTextBox(static_cast<InlineTextBox&>(*child), canvas, pass, childX, childY);
+        } else if (InlineTextItem* text = InlineItem::asText(child)) {
+            paintInlineTextBox(*text, canvas, pass, childX, childY);
         } else if (child->isFrameReplaced()) {
             int32_t stage = -1;
             if (child->isFloating())
@@ -242,7 +242,7 @@ void applyTextDecorationsOfBox(Canvas& canvas, const Frame& frame)
         addTextDecorations(canvas, frame.style());
 }
 
-ComputedStyle* textStyleOf(InlineTextBox& box)
+ComputedStyle* textStyleOf(InlineTextItem& box)
 {
     Node* node = box.node();
     Frame* origin = node ? node->frame() : nullptr;
@@ -274,9 +274,9 @@ void computeInlineItemPaintingFlags(InlineBoxLayoutParentBox& box)
 
 void computeInlineVisibleRect(FrameBox& box, VisibleRectContext& context)
 {
-    if (box.isInlineTextBox()) {
+    if (InlineTextItem* text = InlineItem::asText(&box)) {
         box.FrameBox::computeVisibleRect(context);
-        ComputedStyle* style = textStyleOf(static_cast<InlineTextBox&>(box));
+        ComputedStyle* style = textStyleOf(*text);
         if (context.mode == 0 || !style || !style->color().alpha)
             return;
         // The ink of the glyphs reaches a little beyond the box.
@@ -329,11 +329,11 @@ void paintInlineLayoutBox(FrameBox& box, Canvas& canvas, int32_t pass, LayoutUni
         paintInlineNonReplacedBox(static_cast<InlineNonReplacedBox&>(box), canvas, pass, x, y);
     else if (box.isLineBox())
         paintItems(static_cast<InlineBoxLayoutParentBox&>(box), canvas, pass, x, y);
-    else if (box.isInlineTextBox())
-        paintInlineTextBox(static_cast<InlineTextBox&>(box), canvas, pass, x, y);
+    else if (InlineTextItem* text = InlineItem::asText(&box))
+        paintInlineTextBox(*text, canvas, pass, x, y);
 }
 
-void paintInlineTextBox(InlineTextBox& box, Canvas& canvas, int32_t pass, LayoutUnit x, LayoutUnit y)
+void paintInlineTextBox(InlineTextItem& box, Canvas& canvas, int32_t pass, LayoutUnit x, LayoutUnit y)
 {
     if (pass != 0)
         return;

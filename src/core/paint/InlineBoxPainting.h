@@ -15,7 +15,7 @@ class ComputedStyle;
 class Frame;
 class FrameBox;
 class InlineBoxLayoutParentBox;
-class InlineTextBox;
+class InlineTextItem;
 class VisibleRectContext;
 
 // For each item of box: marks it as inline content, records on box and on
@@ -36,7 +36,7 @@ void paintInlineLayoutBox(FrameBox&, Canvas&, int32_t pass, LayoutUnit x, Layout
 
 // The text of the box, its shadows under it, in the text style's font and
 // colour with the canvas's decorations; only pass 0 paints.
-void paintInlineTextBox(InlineTextBox&, Canvas&, int32_t pass, LayoutUnit x, LayoutUnit y);
+void paintInlineTextBox(InlineTextItem&, Canvas&, int32_t pass, LayoutUnit x, LayoutUnit y);
 
 // The visible rectangle of a line box, inline box fragment or text box
 // (a text box also adds its ink beyond its box while painting); other
@@ -50,6 +50,6 @@ void applyTextDecorationsOfBox(Canvas&, const Frame&);
 
 // The style a text box draws with: the first-line style when the box sits
 // on a first line that has one, else its own.
-ComputedStyle* textStyleOf(InlineTextBox&);
+ComputedStyle* textStyleOf(InlineTextItem&);
 
 } // namespace Quendril

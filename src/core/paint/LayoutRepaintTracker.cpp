@@ -3,7 +3,7 @@
 #include "core/dom/Node.h"
 #include "core/layout/ScrollableOverflow.h"
 #include "core/layout/block/FrameBlockBox.h"
-#include "core/layout/inline/InlineLayoutBoxes.h"
+#include "core/layout/inline/InlineItemQueries.h"
 #include "core/paint/BoxPainting.h"
 #include "core/style/ComputedStyle.h"
 #include "platform/text/String.h"
@@ -22,7 +22,7 @@ uintptr_t trackerNodeKey(const Frame* frame) { return frame ? damageKey(frame->n
 // Whether the box paints anything of its own that a move must repaint.
 bool trackerHasVisibleContent(const FrameBox& box)
 {
-    if (box.isFrameReplaced() || box.isInlineTextBox() || box.isInlineBoxLayoutParentBox() || box.isFrameSVGBox())
+    if (box.isFrameReplaced() || InlineItem::isText(box) || box.isInlineBoxLayoutParentBox() || box.isFrameSVGBox())
         return true;
     return hasVisibleBoxDecorations(box);
 }
@@ -37,7 +37,7 @@ int32_t trackerUnitsFromFloat(float units)
     return static_cast<int32_t>(units);
 }
 
-uint64_t trackerTextKey(const InlineTextBox& box)
+uint64_t trackerTextKey(const InlineTextItem& box)
 {
     uint64_t key = box.isView() ? static_cast<uint64_t>(reinterpret_cast<uintptr_t>(box.text()))
                                 : (box.start() << 32) | (box.end() & 0xffffffffu);
@@ -324,8 +324,7 @@ void LayoutRepaintTracker::collectLineItems(InlineBoxLayoutParentBox& parent, si
         if (!item)
             continue;
         bool appended = false;
-        if (item->isInlineTextBox()) {
-            auto* text = static_cast<InlineTextBox*>(item);
+        if (InlineTextItem* text = InlineItem::asText(item)) {
             LayoutPoint position = offsetInAncestor(*text, container, true);
             const ComputedStyle* style = text->style();
             float size = style ? style->fontSize().value() : 0;

@@ -2,7 +2,7 @@
 
 #include "core/layout/FrameBox.h"
 #include "core/layout/block/FrameBlockBox.h"
-#include "core/layout/inline/InlineLayoutBoxes.h"
+#include "core/layout/inline/InlineItemQueries.h"
 #include "core/layout/table/CollapsedBorders.h"
 #include "core/layout/table/FrameTableBox.h"
 #include "core/layout/table/FrameTableCellBox.h"
@@ -78,10 +78,11 @@ void addItems(Reach& reach, const InlineBoxLayoutParentBox& parent, LayoutUnit x
         if (!item || item->hasFlag(Frame::EstablishesStackingContext))
             continue;
         LayoutUnit itemX = x + item->x(), itemY = y + item->y();
-        switch (item->frameClass()) {
-        case FrameClass::InlineTextBox:
+        if (InlineItem::isText(*item)) {
             reach.add(visualOverflowRect(*item), itemX, itemY);
-            break;
+            continue;
+        }
+        switch (item->frameClass()) {
         case FrameClass::InlineNonReplacedBox:
             reach.add(visualOverflowRect(*item), itemX, itemY);
             addItems(reach, static_cast<const InlineBoxLayoutParentBox&>(*item), itemX, itemY);

@@ -4,7 +4,7 @@
 #include "core/layout/LayoutStyle.h"
 #include "core/layout/ScrollableOverflow.h"
 #include "core/layout/block/FrameBlockBox.h"
-#include "core/layout/inline/InlineLayoutBoxes.h"
+#include "core/layout/inline/InlineItemQueries.h"
 #include "core/paint/BoxPainting.h"
 #include "core/paint/ClippingAncestorChain.h"
 #include "core/paint/StackingContext.h"
@@ -180,7 +180,7 @@ void PaintDamageCollector::visitFrame(FrameBox& frame, const SkMatrix& matrix)
             needs = needs || origin->hasFlag(Frame::NeedsRepaint);
             origin->clearFlag(Frame::NeedsRepaint);
         }
-    } else if (frame.isInlineTextBox()) {
+    } else if (InlineItem::isText(frame)) {
         // The text frame the box was made from is the first frame of its
         // node.
         Node* node = frame.node();

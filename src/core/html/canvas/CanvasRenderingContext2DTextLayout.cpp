@@ -13,7 +13,7 @@
 #include "core/layout/block/FrameBlockBox.h"
 #include "core/layout/inline/BidiText.h"
 #include "core/layout/inline/FrameText.h"
-#include "core/layout/inline/InlineLayoutBoxes.h"
+#include "core/layout/inline/InlineItemQueries.h"
 #include "core/page/BrowsingContext.h"
 #include "core/page/WebView.h"
 #include "core/style/ComputedStyle.h"
@@ -55,7 +55,7 @@ String* withSpaces(String* text)
 }
 
 // The characters of a run of the laid-out text.
-String* canvasRunText(const InlineTextBox& box)
+String* canvasRunText(const InlineTextItem& box)
 {
     String* text = box.text();
     if (!text || box.isView() || (box.start() == 0 && box.end() == text->length()))
@@ -124,7 +124,7 @@ void CanvasRenderingContext2DMixIn::drawTextNormal(String* text, float x, float 
         LineBox* line = block->lineBoxAt(i);
         for (uint64_t j = 0; line && j < line->itemCount(); ++j) {
             FrameBox* item = line->itemAt(j);
-            if (item && item->isInlineTextBox())
+            if (item && InlineItem::isText(*item))
                 total = total + item->contentWidth();
         }
     }
@@ -162,9 +162,9 @@ void CanvasRenderingContext2DMixIn::drawTextNormal(String* text, float x, float 
         LineBox* line = block->lineBoxAt(i);
         for (uint64_t j = 0; line && j < line->itemCount(); ++j) {
             FrameBox* item = line->itemAt(j);
-            if (!item || !item->isInlineTextBox())
+            InlineTextItem* box = InlineItem::asText(item);
+            if (!box)
                 continue;
-            auto* box = static_cast<InlineTextBox*>(item);
             LayoutUnit runX = line->x() + box->x();
             LayoutUnit runY = line->y() + box->y();
             // Glyphs may reach past the run's box: a margin of the box's

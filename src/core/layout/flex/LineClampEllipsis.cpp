@@ -7,7 +7,7 @@
 #include "core/layout/flex/FrameFlexibleBox.h"
 
 #include "core/layout/ContainingBlock.h"
-#include "core/layout/inline/InlineLayoutBoxes.h"
+#include "core/layout/inline/InlineItemQueries.h"
 #include "core/style/ComputedStyle.h"
 #include "platform/canvas/font/Font.h"
 #include "platform/text/String.h"
@@ -27,14 +27,14 @@ namespace LineClampHelpers {
     {
         for (uint64_t i = 0; i < parent->itemCount(); ++i) {
             FrameBox* item = parent->itemAt(i);
-            if (item->isInlineTextBox())
-                runs.push_back(static_cast<InlineTextBox*>(item));
+            if (InlineTextBox* run = InlineItem::asTextBox(item))
+                runs.push_back(run);
             else if (item->isInlineNonReplacedBox())
                 collectTextRuns(static_cast<InlineBoxLayoutParentBox*>(item), runs);
         }
     }
 
-    String* runText(const InlineTextBox* run, uint64_t length)
+    String* runText(const InlineTextItem* run, uint64_t length)
     {
         std::u32string characters;
         characters.reserve(length + 1);

@@ -11,6 +11,20 @@ namespace Quendril {
 
 namespace InlineItem {
 
+    // Whether a line item (or a box that may be one) is a run of text.
+    inline bool isText(const Frame& frame) { return frame.isInlineTextBox(); }
+
+    inline InlineTextItem* asText(Frame* frame)
+    {
+        return frame && isText(*frame) ? static_cast<InlineTextItem*>(frame) : nullptr;
+    }
+    inline const InlineTextItem* asText(const Frame* frame)
+    {
+        return frame && isText(*frame) ? static_cast<const InlineTextItem*>(frame) : nullptr;
+    }
+
+    // A text item that is a text box of its own, whose run may be changed
+    // (merged, split, cut).
     inline InlineTextBox* asTextBox(Frame* frame)
     {
         return frame && frame->isInlineTextBox() ? static_cast<InlineTextBox*>(frame) : nullptr;
@@ -27,7 +41,7 @@ namespace InlineItem {
     {
         if (!frame)
             return true;
-        InlineTextBox* text = asTextBox(frame);
+        InlineTextItem* text = asText(frame);
         return text && text->isCollapsedSpace();
     }
 

@@ -74,7 +74,7 @@ namespace {
                 remeasureTextBoxes(*fragment->itemAt(i));
             return;
         }
-        InlineTextBox* text = InlineItem::asTextBox(&box);
+        InlineTextItem* text = InlineItem::asText(&box);
         if (!text)
             return;
         text->clearFlag(Frame::UsesFirstLineStyle);
@@ -301,7 +301,7 @@ bool LineFormattingContext::fitsInRemainingSpace(FrameBox& item, LayoutUnit widt
         LayoutUnit need = width + wordSpacingFor(item, *currentParent);
         if (need <= free)
             return true;
-        InlineTextBox* text = InlineItem::asTextBox(&item);
+        InlineTextItem* text = InlineItem::asText(&item);
         if (text && !text->hasVisibleText() && !text->isCollapsedSpace() && !text->isForcedBreak()) {
             // A preserved run of spaces shrinks to the room left.
             text->setWidth(text->width() - (width - free));
@@ -384,7 +384,7 @@ void LineFormattingContext::appendToLine(FrameBox& item)
 
 LayoutUnit LineFormattingContext::wordSpacingFor(FrameBox& item, Frame& parent)
 {
-    InlineTextBox* text = InlineItem::asTextBox(&item);
+    InlineTextItem* text = InlineItem::asText(&item);
     if (!text || !text->textLength())
         return LayoutUnit();
     if (text->hasVisibleText() && text->text()->charAt(text->textStart()) != 0xa0)

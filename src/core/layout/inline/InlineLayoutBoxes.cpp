@@ -25,14 +25,14 @@ static_assert(sizeof(void*) != 8 || sizeof(InlineNonReplacedBox) <= 64, "a fragm
 
 InlineTextBox::InlineTextBox(
     Frame& origin, String* text, uint64_t start, uint64_t end, bool firstLine)
-    : FrameBox(FrameClass::InlineTextBox, origin.isAnonymous() ? nullptr : origin.node(),
+    : InlineTextItem(FrameClass::InlineTextBox, origin.isAnonymous() ? nullptr : origin.node(),
         origin.isAnonymous() ? origin.style() : nullptr)
 {
     setText(text, start, end);
     setFlag(UsesFirstLineStyle, firstLine);
 }
 
-uint32_t InlineTextBox::packedRun() const
+uint32_t InlineTextItem::packedRun() const
 {
     return (static_cast<uint32_t>(classBits()) >> kPackedShift)
         | (static_cast<uint32_t>(childLevelByte()) << (16 - kPackedShift));
@@ -46,7 +46,7 @@ void InlineTextBox::setPackedRun(uint32_t start, uint32_t length)
     setChildLevelByte(static_cast<uint8_t>(packed >> (16 - kPackedShift)));
 }
 
-String* InlineTextBox::text() const
+String* InlineTextItem::text() const
 {
     if (hasRecord())
         return record()->text;
@@ -55,14 +55,14 @@ String* InlineTextBox::text() const
     return static_cast<CharacterData*>(nodeSlot())->data();
 }
 
-uint64_t InlineTextBox::start() const
+uint64_t InlineTextItem::start() const
 {
     if (hasRunRecord())
         return runRecord()->start;
     return packedRun() & kMaxPackedStart;
 }
 
-uint64_t InlineTextBox::end() const
+uint64_t InlineTextItem::end() const
 {
     if (hasRunRecord())
         return runRecord()->end;
@@ -70,27 +70,27 @@ uint64_t InlineTextBox::end() const
     return (packed & kMaxPackedStart) + (packed >> kStartBits);
 }
 
-const TextTruncation* InlineTextBox::truncation() const
+const TextTruncation* InlineTextItem::truncation() const
 {
     return hasRunRecord() ? runRecord()->cut : nullptr;
 }
 
-uint64_t InlineTextBox::textEnd() const { return isView() ? text()->length() : end(); }
+uint64_t InlineTextItem::textEnd() const { return isView() ? text()->length() : end(); }
 
-char32_t InlineTextBox::lastCharacter() const
+char32_t InlineTextItem::lastCharacter() const
 {
     uint64_t end = textEnd();
     return end > textStart() ? text()->charAt(end - 1) : 0;
 }
 
-bool InlineTextBox::hasVisibleText() const
+bool InlineTextItem::hasVisibleText() const
 {
     return textEnd() > textStart() && !text()->isAllSpaceOrNewline(textStart(), textEnd());
 }
 
-bool InlineTextBox::isCollapsedSpace() const { return text() == String::spaceString; }
+bool InlineTextItem::isCollapsedSpace() const { return text() == String::spaceString; }
 
-bool InlineTextBox::isForcedBreak() const { return text() == String::emptyString; }
+bool InlineTextItem::isForcedBreak() const { return text() == String::emptyString; }
 
 void InlineTextBox::setText(String* text, uint64_t start, uint64_t end)
 {
@@ -313,7 +313,7 @@ InlineNonReplacedBox::InlineNonReplacedBox(Frame& origin)
     setFlag(origin.flags() & (LeftEdgesRemoved | RightEdgesRemoved));
 }
 
-void InlineTextBox::removeFromLine()
+void InlineTextItem::removeFromLine()
 {
     Frame* parent = this->parent();
     for (Frame* up = parent; up && up->isInlineNonReplacedBox(); up = up->parent()) {

@@ -24,11 +24,15 @@ struct TextTruncation : public Collected {
     LayoutUnit shownWidth;
 };
 
-class InlineTextBox final : public FrameBox {
+// A run of text placed on a line, as the readers of a finished line see
+// it (line finishing, bidi reordering, painting, hit testing, client
+// rectangles, repaint tracking): the run's text and range, what the run
+// is, and the cut text-overflow made. Every line item for which
+// InlineItem::asText answers is one; today that is the text box inline
+// layout makes per run (InlineTextBox, which also stores and changes the
+// run).
+class InlineTextItem : public FrameBox {
 public:
-    // A run of origin's text; the box takes origin's node and style.
-    InlineTextBox(Frame& origin, String* text, uint64_t start, uint64_t end, bool firstLine);
-
     // Runs that reach past 0xfffe are stored as a view of their own.
     String* text() const;
     uint64_t start() const;
@@ -40,25 +44,17 @@ public:
     uint64_t textEnd() const;
     uint64_t textLength() const { return textEnd() - textStart(); }
     char32_t lastCharacter() const;
-    // Stores a new run by the same rule as the constructor.
-    void setText(String* text, uint64_t start, uint64_t end);
     // The run holds a character other than space and U+0009 to U+000D.
     bool hasVisibleText() const;
     // A collapsed space (the engine's one-space string) and the box of a
     // preserved newline (the empty string).
     bool isCollapsedSpace() const;
     bool isForcedBreak() const;
-    // Takes the box off its line: the fragments around it shrink by its
+    // Takes the item off its line: the fragments around it shrink by its
     // width and its parent lets it go.
     void removeFromLine();
 
-    // Cuts the box so that its shown text and marker fit in width -
-    // overflow; the cut text is a prefix followed by the marker when
-    // markerAtEnd, else the marker followed by a suffix. When not even the
-    // marker fits the box is hidden for good. font measures the text and
-    // the marker.
-    void truncateWithMarker(Font*, String* marker, bool markerAtEnd, LayoutUnit overflow);
-    // The cut, or null for a box that was never cut.
+    // The cut, or null for a run that was never cut.
     const TextTruncation* truncation() const;
     bool isFullyHidden() const
     {
@@ -66,7 +62,9 @@ public:
         return cut && cut->fullyHidden;
     }
 
-private:
+protected:
+    using FrameBox::FrameBox;
+
     // A page makes a text box per run of text on a line, so the box keeps
     // no words beyond the frame's and its geometry (48 bytes). The usual
     // run, a short range of its text node's data, is read from the node
@@ -102,6 +100,27 @@ private:
     TextRecord* record() const { return static_cast<TextRecord*>(nodeSlot()); }
     RunRecord* runRecord() const { return static_cast<RunRecord*>(nodeSlot()); }
     uint32_t packedRun() const;
+};
+
+// The box inline layout makes for a run of text on a line, and what
+// changes its run: the word boxes merged at line finishing, a box split
+// to fit, a cut for text-overflow or line-clamp.
+class InlineTextBox final : public InlineTextItem {
+public:
+    // A run of origin's text; the box takes origin's node and style.
+    InlineTextBox(Frame& origin, String* text, uint64_t start, uint64_t end, bool firstLine);
+
+    // Stores a new run by the same rule as the constructor.
+    void setText(String* text, uint64_t start, uint64_t end);
+
+    // Cuts the box so that its shown text and marker fit in width -
+    // overflow; the cut text is a prefix followed by the marker when
+    // markerAtEnd, else the marker followed by a suffix. When not even the
+    // marker fits the box is hidden for good. font measures the text and
+    // the marker.
+    void truncateWithMarker(Font*, String* marker, bool markerAtEnd, LayoutUnit overflow);
+
+private:
     void setPackedRun(uint32_t start, uint32_t length);
     // Moves the run into a record of the long form (once).
     RunRecord* ensureRunRecord();

@@ -88,7 +88,7 @@ namespace {
     {
         for (uint64_t i = parent.itemCount(); i-- > 0;) {
             FrameBox* child = parent.itemAt(i);
-            if (child->isInlineTextBox())
+            if (InlineItem::isText(*child))
                 return child;
             if (InlineNonReplacedBox* fragment = InlineItem::asFragment(child)) {
                 if (FrameBox* leaf = lastLeaf(*fragment))
@@ -105,7 +105,7 @@ namespace {
     {
         for (uint64_t i = 0; i < parent.itemCount(); ++i) {
             FrameBox* child = parent.itemAt(i);
-            if (child->isInlineTextBox())
+            if (InlineItem::isText(*child))
                 return child;
             if (InlineNonReplacedBox* fragment = InlineItem::asFragment(child)) {
                 if (FrameBox* leaf = firstLeaf(*fragment))
@@ -145,7 +145,7 @@ namespace {
     // with U+00A0.
     bool takesWordSpacing(FrameBox& item)
     {
-        InlineTextBox* text = InlineItem::asTextBox(&item);
+        InlineTextItem* text = InlineItem::asText(&item);
         if (!text || !text->textLength())
             return false;
         return !text->hasVisibleText() || text->text()->charAt(text->textStart()) == 0xa0;
@@ -157,7 +157,7 @@ FrameBox* LineFormattingContext::stripTrailingSpaces(LineBox& line)
 {
     for (;;) {
         FrameBox* leaf = lastLeaf(line);
-        InlineTextBox* text = InlineItem::asTextBox(leaf);
+        InlineTextItem* text = InlineItem::asText(leaf);
         if (!text || !text->isCollapsedSpace())
             return leaf;
         text->removeFromLine();
@@ -430,7 +430,7 @@ bool LineFormattingContext::inlineBoxHasVisibleBox(InlineBoxLayoutParentBox& box
         if (InlineNonReplacedBox* fragment = InlineItem::asFragment(child)) {
             if (inlineBoxHasVisibleBox(*fragment))
                 return true;
-        } else if (!child->isInlineTextBox() && (child->width().raw() || child->height().raw())) {
+        } else if (!InlineItem::isText(*child) && (child->width().raw() || child->height().raw())) {
             return true;
         }
     }
@@ -502,7 +502,7 @@ void LineFormattingContext::realignLineChildren(InlineBoxLayoutParentBox& parent
 {
     for (uint64_t i = 0; i < parent.itemCount(); ++i) {
         FrameBox* child = parent.itemAt(i);
-        if (child->isInlineTextBox())
+        if (InlineItem::isText(*child))
             continue;
         // The box still carries the offsets applied when its containing
         // block finished (its own, and for a box not inside a fragment
@@ -573,7 +573,7 @@ void LineFormattingContext::registerRelativeChildren(InlineBoxLayoutParentBox& p
     for (uint64_t i = 0; i < parent.itemCount(); ++i) {
         FrameBox* child = parent.itemAt(i);
         // Text boxes move with their fragment.
-        if ((child->isFrameBlockBox() && !child->isFloating()) || child->isInlineTextBox())
+        if ((child->isFrameBlockBox() && !child->isFloating()) || InlineItem::isText(*child))
             continue;
         ComputedStyle* style = child->style();
         if (style && style->position() == ComputedStyle::Relative)

@@ -23,15 +23,15 @@ namespace {
         return !style || style->unicodeBidi() == 0;
     }
 
-    int storedDirection(const InlineTextBox& box) { return static_cast<int>((box.flags() & Frame::TextDirectionMask) >> 21); }
+    int storedDirection(const InlineTextItem& box) { return static_cast<int>((box.flags() & Frame::TextDirectionMask) >> 21); }
 
-    void storeDirection(InlineTextBox& box, int direction)
+    void storeDirection(InlineTextItem& box, int direction)
     {
         box.clearFlag(Frame::TextDirectionMask);
         box.setFlag((static_cast<uint32_t>(direction) << 21) & Frame::TextDirectionMask);
     }
 
-    bool isDigitText(const InlineTextBox& box)
+    bool isDigitText(const InlineTextItem& box)
     {
         return box.textLength() && BidiText::isAllDigits(*box.text(), box.textStart(), box.textEnd());
     }
@@ -48,7 +48,7 @@ FrameBox* LineFormattingContext::leafOf(FrameBox& item)
 
 int LineFormattingContext::directionOf(FrameBox& item) const
 {
-    if (InlineTextBox* text = InlineItem::asTextBox(&item))
+    if (InlineTextItem* text = InlineItem::asText(&item))
         return storedDirection(*text);
     if (InlineNonReplacedBox* fragment = InlineItem::asFragment(&item)) {
         if (!isNormalInlineBox(*fragment))
@@ -133,7 +133,7 @@ void LineFormattingContext::reorderLine(InlineBoxLayoutParentBox& parent, bool r
     // the nearest earlier text item that has one of the two.
     int lastText = -1;
     for (uint64_t i = 0; i < count; ++i) {
-        InlineTextBox* text = InlineItem::asTextBox(leaves[i]);
+        InlineTextItem* text = InlineItem::asText(leaves[i]);
         if (!text)
             continue;
         if (isDigitText(*text)) {
@@ -170,7 +170,7 @@ void LineFormattingContext::reorderLine(InlineBoxLayoutParentBox& parent, bool r
                 resolved = BidiLeftToRight;
             if (rtlBase && c == BidiLeftToRight && (next == BidiRightToLeft || next == -1))
                 resolved = BidiRightToLeft;
-            InlineTextBox* text = InlineItem::asTextBox(leaves[i]);
+            InlineTextItem* text = InlineItem::asText(leaves[i]);
             if (text && text->hasVisibleText())
                 storeDirection(*text, isDigitText(*text) ? c : resolved);
             c = resolved;

@@ -147,7 +147,7 @@ void LineFormattingContext::computeVerticalProperties(InlineBoxLayoutParentBox& 
             continue;
         uint32_t align = verticalAlignValueOf(child);
         LayoutUnit& y = shifts[i];
-        if (child.isInlineTextBox()) {
+        if (InlineItem::isText(child)) {
             sawChild = hasContent = true;
             continue;
         }
@@ -319,7 +319,7 @@ void LineFormattingContext::computeVerticalProperties(InlineBoxLayoutParentBox& 
     // Phase 2b: top and bottom children.
     for (uint64_t i = 0; i < box.itemCount(); ++i) {
         FrameBox& child = *box.itemAt(i);
-        if (child.isInlineTextBox() || InlineItem::isOutOfFlow(child))
+        if (InlineItem::isText(child) || InlineItem::isOutOfFlow(child))
             continue;
         uint32_t align = verticalAlignValueOf(child);
         if (align != AlignTop && align != AlignBottom)
@@ -354,7 +354,7 @@ void LineFormattingContext::computeVerticalProperties(InlineBoxLayoutParentBox& 
         FrameBox& child = *box.itemAt(i);
         if (InlineItem::isOutOfFlow(child))
             continue;
-        if (child.isInlineTextBox()) {
+        if (InlineItem::isText(child)) {
             ComputedStyle* style = child.style();
             if (child.hasFlag(Frame::UsesFirstLineStyle) && blockHasFirstLineStyle)
                 style = firstLineStyleFor(&child, block, nullptr);

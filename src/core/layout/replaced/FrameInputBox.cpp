@@ -56,7 +56,7 @@ void findCaretInItems(const InlineBoxLayoutParentBox& parent, LayoutPoint origin
     for (uint64_t i = 0; i < parent.itemCount(); ++i) {
         FrameBox* item = parent.itemAt(i);
         LayoutPoint at { origin.x + item->x(), origin.y + item->y() };
-        if (InlineTextBox* text = InlineItem::asTextBox(item)) {
+        if (InlineTextItem* text = InlineItem::asText(item)) {
             search.lastY = at.y;
             if (search.found || text->isView())
                 continue;
