@@ -3,6 +3,7 @@
 #include "core/layout/LayoutContext.h"
 #include "core/layout/LayoutStyle.h"
 #include "core/layout/block/FrameBlockBox.h"
+#include "core/layout/inline/InlineItemQueries.h"
 #include "core/style/ComputedStyleRecords.h"
 
 #include <vector>
@@ -131,7 +132,7 @@ LayoutUnit sumXUpTo(const Frame* from, const Frame* stop)
 {
     LayoutUnit sum;
     for (const Frame* frame = from; frame && frame != stop; frame = frame->parent()) {
-        if (frame->isFrameBox())
+        if (InlineItem::hasBoxGeometry(*frame))
             sum += static_cast<const FrameBox*>(frame)->x();
     }
     return sum;
@@ -141,7 +142,7 @@ LayoutUnit sumYUpTo(const Frame* from, const Frame* stop)
 {
     LayoutUnit sum;
     for (const Frame* frame = from; frame && frame != stop; frame = frame->parent()) {
-        if (frame->isFrameBox())
+        if (InlineItem::hasBoxGeometry(*frame))
             sum += static_cast<const FrameBox*>(frame)->y();
     }
     return sum;

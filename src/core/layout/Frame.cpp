@@ -110,6 +110,13 @@ ComputedStyle* Frame::style() const
     return owner ? owner->computedStyle() : nullptr;
 }
 
+// The parent whose child level a change of frame's slot may change: a text
+// frame standing on a line answers for its tree parent.
+static Frame* containerForChildLevel(const Frame& frame)
+{
+    return frame.isFrameText() ? frame.treeParent() : frame.parent();
+}
+
 void Frame::setAnonymousStyle(ComputedStyle* style)
 {
     if (hasFlag(IsAnonymous)) {
@@ -117,7 +124,7 @@ void Frame::setAnonymousStyle(ComputedStyle* style)
             *static_cast<void**>(m_node) = style;
         else
             m_node = style;
-        if (Frame* container = parent())
+        if (Frame* container = containerForChildLevel(*this))
             container->forgetChildLevel();
     }
 }
@@ -125,7 +132,7 @@ void Frame::setAnonymousStyle(ComputedStyle* style)
 void Frame::setNodeSlot(void* slot)
 {
     m_node = slot;
-    if (Frame* container = parent())
+    if (Frame* container = containerForChildLevel(*this))
         container->forgetChildLevel();
 }
 

@@ -192,7 +192,8 @@ Frame* FrameTreeBuilder::buildFrames(Node* node, bool force)
         || isBeforeOrAfter;
 
     Frame* tableContext = nullptr;
-    Frame* parent = frame->parent();
+    // A text frame standing on a line has the line as its parent.
+    Frame* parent = frame->isFrameText() ? frame->treeParent() : frame->parent();
     if (parent->isAnonymous() && (parent->isTablePart() || parent->isFrameTableBox())) {
         tableContext = parent;
     } else if (parent->isAnonymous() && parent->isFrameBlockBox()

@@ -82,11 +82,15 @@ namespace {
         line += '"';
     }
 
-    // The line of a frame without its line feed.
-    std::string frameLine(const Frame* frame, unsigned depth)
+    // The line of a frame without its line feed. A line item (a frame read
+    // from a line box's or fragment's items) that is text is written as a
+    // text box: a text frame standing on its line as its own item reads as
+    // the box it stands for.
+    std::string frameLine(const Frame* frame, unsigned depth, bool lineItem = false)
     {
+        const InlineTextItem* textItem = lineItem ? InlineItem::asText(frame) : nullptr;
         std::string line(depth * 2, ' ');
-        line += frame->name();
+        line += textItem ? kFrameClasses[static_cast<unsigned>(FrameClass::InlineTextBox)].name : frame->name();
         std::string node = nodeText(frame);
         if (!node.empty())
             line += " " + node;
@@ -106,7 +110,7 @@ namespace {
         }
         if (frame->isFrameBlockBox() && frame->hasFlag(Frame::IsBlockInsideInline))
             line += " isBlockInsideInline";
-        if (frame->isFrameText()) {
+        if (frame->isFrameText() && !textItem) {
             const String& text = *static_cast<const FrameText*>(frame)->text();
             line += ' ';
             appendQuoted(line, text, 0, text.length());
@@ -225,17 +229,19 @@ void writeLayoutTree(const Frame* root, const std::function<void(const char*, si
         // The origin of the frame's parent, from the root's parent.
         LayoutUnit parentX;
         LayoutUnit parentY;
+        // Read from a line box's or fragment's items.
+        bool lineItem;
     };
-    std::vector<Entry> stack { { root, 0, LayoutUnit(), LayoutUnit() } };
+    std::vector<Entry> stack { { root, 0, LayoutUnit(), LayoutUnit(), false } };
     while (!stack.empty()) {
         Entry entry = stack.back();
         stack.pop_back();
         const Frame* frame = entry.frame;
-        std::string line = frameLine(frame, entry.depth);
+        std::string line = frameLine(frame, entry.depth, entry.lineItem);
         // A frame that is not a box sits at its parent's origin.
         LayoutUnit x = entry.parentX;
         LayoutUnit y = entry.parentY;
-        if (frame->isFrameBox()) {
+        if (frame->isFrameBox() || (entry.lineItem && InlineItem::isText(*frame))) {
             auto* box = static_cast<const FrameBox*>(frame);
             x = x + box->x();
             y = y + box->y();
@@ -245,8 +251,9 @@ void writeLayoutTree(const Frame* root, const std::function<void(const char*, si
         line += '\n';
         write(line.data(), line.size());
         std::vector<const Frame*> children = layoutChildren(frame);
+        bool items = frame->isInlineBoxLayoutParentBox();
         for (auto child = children.rbegin(); child != children.rend(); ++child)
-            stack.push_back({ *child, entry.depth + 1, x, y });
+            stack.push_back({ *child, entry.depth + 1, x, y, items });
     }
 }
 

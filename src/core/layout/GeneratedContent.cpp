@@ -82,7 +82,7 @@ void FrameTreeBuilder::buildPseudoElementFrames(Element* host, uint32_t kind)
     if (!textFrame)
         return;
     auto* pseudo = new PseudoElement(host, ComputedStyle::FirstLetter);
-    Frame* parent = textFrame->parent();
+    Frame* parent = textFrame->treeParent();
     ComputedStyle* pseudoStyle
         = hostStyle->pseudoStyle(host, kind, textFrame->style(), nullptr, nullptr);
     if (!pseudoStyle || pseudoStyle->display() == ComputedStyle::DisplayNone)
@@ -123,7 +123,7 @@ Frame* FrameTreeBuilder::firstLetterTextFrame(Element* host)
     // The frame after frame's subtree inside block.
     auto after = [block](Frame* frame) {
         Frame* next = nullptr;
-        for (Frame* up = frame; up && up != block && !next; up = up->parent())
+        for (Frame* up = frame; up && up != block && !next; up = up->treeParent())
             next = up->nextSibling();
         return next;
     };

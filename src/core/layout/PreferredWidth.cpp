@@ -94,7 +94,7 @@ namespace {
     {
         if (segment.start >= segment.end || !segment.frame)
             return LayoutUnit();
-        Frame* parent = segment.frame->parent();
+        Frame* parent = segment.frame->treeParent();
         ComputedStyle* style = parent ? parent->style() : nullptr;
         if (!style)
             return LayoutUnit();

@@ -3,7 +3,7 @@
 #include "core/dom/Element.h"
 #include "core/layout/FrameDocument.h"
 #include "core/layout/block/FrameBlockBox.h"
-#include "core/layout/inline/InlineLayoutBoxes.h"
+#include "core/layout/inline/InlineItemQueries.h"
 #include "core/paint/InlineBoxPainting.h"
 #include "core/paint/VisibleRectContext.h"
 #include "core/style/ComputedStyle.h"
@@ -166,7 +166,7 @@ LayoutPoint offsetInAncestor(const Frame& frame, const Frame* ancestor, bool sub
             }
             return offset;
         }
-        if (!up->isFrameBox())
+        if (!InlineItem::hasBoxGeometry(*up))
             continue;
         auto* box = static_cast<const FrameBox*>(up);
         offset.x = offset.x + box->x();

@@ -10,6 +10,7 @@
 #include "core/layout/FrameDocument.h"
 #include "core/layout/LayoutStyle.h"
 #include "core/layout/ScrollableOverflow.h"
+#include "core/layout/inline/InlineItemQueries.h"
 #include "core/page/WebView.h"
 #include "core/paint/BoxPainting.h"
 #include "core/paint/StackingContext.h"
@@ -131,7 +132,7 @@ void applyLevelTransform(SkMatrix& matrix, const FrameBox& box, bool rendering)
 
 LayoutPoint levelPosition(const Frame& frame)
 {
-    if (!frame.isFrameBox())
+    if (!InlineItem::hasBoxGeometry(frame))
         return {};
     const auto& box = static_cast<const FrameBox&>(frame);
     return { box.x(), box.y() };

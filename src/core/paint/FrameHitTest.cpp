@@ -90,7 +90,7 @@ bool acceptsPointerEvents(const Frame& frame)
 
 Frame* hitTestFrame(Frame* frame, LayoutUnit x, LayoutUnit y, int32_t stage)
 {
-    if (!frame || !frame->isFrameBox())
+    if (!frame || !InlineItem::hasBoxGeometry(*frame))
         return nullptr;
     auto* box = static_cast<FrameBox*>(frame);
     if (box->isFrameBlockBox())

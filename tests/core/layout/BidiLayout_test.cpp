@@ -5,7 +5,7 @@
 #include "LayoutTestSupport.h"
 
 #include "core/layout/inline/BidiText.h"
-#include "core/layout/inline/InlineLayoutBoxes.h"
+#include "core/layout/inline/InlineItemQueries.h"
 #include "platform/text/String.h"
 
 #include <algorithm>
@@ -31,8 +31,7 @@ std::string placedText(FrameBox* block)
             for (uint64_t i = 0; i < parent.itemCount(); ++i) {
                 FrameBox* item = parent.itemAt(i);
                 LayoutUnit at = x + item->x();
-                if (item->isInlineTextBox()) {
-                    auto* text = static_cast<InlineTextBox*>(item);
+                if (InlineTextItem* text = InlineItem::asText(item)) {
                     std::string shown = text->isCollapsedSpace()
                         ? "_"
                         : StringView(text->text(), text->textStart(), text->textEnd()).toUTF8String();

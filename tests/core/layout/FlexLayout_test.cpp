@@ -8,7 +8,7 @@
 
 #include "core/layout/flex/FlexLayout.h"
 #include "core/layout/flex/FrameFlexibleBox.h"
-#include "core/layout/inline/InlineLayoutBoxes.h"
+#include "core/layout/inline/InlineItemQueries.h"
 #include "core/style/ComputedStyle.h"
 
 #include <cstdlib>
@@ -63,9 +63,9 @@ private:
                 appendRuns(static_cast<InlineBoxLayoutParentBox*>(item), text);
                 continue;
             }
-            if (!item->isInlineTextBox())
+            InlineTextItem* run = InlineItem::asText(item);
+            if (!run)
                 continue;
-            auto* run = static_cast<InlineTextBox*>(item);
             text += "[";
             for (uint64_t c = run->textStart(); c < run->textEnd(); ++c) {
                 char32_t character = run->text()->charAt(c);

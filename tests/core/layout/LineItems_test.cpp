@@ -1,12 +1,21 @@
 // The item array of a line or inline fragment: items taken off (word boxes
 // merged into one text box per line, items moved to the next line) are not
 // kept alive by the array they left; a merged line of plain text keeps a
-// range of its text node's string, not a copy.
+// range of its text node's string, not a copy; a text whose whole text is
+// one run on one line stands on the line as its own item.
+#include "BoxFontTestSupport.h"
 #include "FrameTreeTestSupport.h"
+#include "LayoutTestSupport.h"
 
 #include "core/layout/block/FrameBlockBox.h"
 #include "core/layout/inline/FrameInline.h"
-#include "core/layout/inline/InlineLayoutBoxes.h"
+#include "core/dom/DOMRect.h"
+#include "core/dom/Range.h"
+#include "core/dom/Text.h"
+#include "core/layout/ContainingBlock.h"
+#include "core/layout/inline/InlineItemQueries.h"
+#include "core/page/Window.h"
+#include "core/paint/FrameHitTest.h"
 
 #include <string>
 
@@ -20,6 +29,7 @@ using namespace FrameTreeTest;
 namespace {
 
 using LineItemsTest = FrameTreeFixture;
+using TextItemTest = LayoutTest::BoxFontLayoutFixture;
 
 constexpr size_t kItems = 256;
 
@@ -68,18 +78,20 @@ TEST_F(LineItemsTest, ItemsTakenOffALineAreNotKeptAliveByIt)
 // A line's words merge into one text box. Where the line reads as it
 // stands in the text (single spaces), the box is a range of the text's own
 // string; where white space collapsed, it holds the collapsed copy. Either
-// way it reads the same.
+// way it reads the same. A box that is the whole of the text gives its
+// place to the text frame itself.
 TEST_F(LineItemsTest, AMergedLineKeepsARangeOfItsTextWhenItReadsTheSame)
 {
     struct Case {
         const char* text;
         bool shared;
+        bool frameStands;
     } cases[] = {
-        { "one two three", true },
-        { " one two three ", true },
-        { "one  two three", false },
-        { "one\ntwo three", false },
-        { "one two\tthree", false },
+        { "one two three", true, true },
+        { " one two three ", true, false },
+        { "one  two three", false, false },
+        { "one\ntwo three", false, false },
+        { "one two\tthree", false, false },
     };
     for (const Case& c : cases) {
         load(std::string("<div id=t>") + c.text + "</div>");
@@ -89,13 +101,127 @@ TEST_F(LineItemsTest, AMergedLineKeepsARangeOfItsTextWhenItReadsTheSame)
         ASSERT_EQ(block->lineBoxCount(), 1u) << c.text;
         LineBox* line = block->lineBoxAt(0);
         ASSERT_EQ(line->itemCount(), 1u) << c.text;
-        auto* box = static_cast<InlineTextBox*>(line->itemAt(0));
-        ASSERT_TRUE(box->isInlineTextBox());
+        InlineTextItem* box = InlineItem::asText(line->itemAt(0));
+        ASSERT_TRUE(box) << c.text;
+        EXPECT_EQ(box == text, c.frameStands) << c.text;
         std::string read;
         for (uint64_t i = box->textStart(); i < box->textEnd(); ++i)
             read += static_cast<char>(box->text()->charAt(i));
         EXPECT_EQ(read, "one two three") << c.text;
         EXPECT_EQ(box->text() == text->text(), c.shared) << c.text;
+    }
+}
+
+// Where a text frame stands on a line: in the line box or in the fragment
+// of its inline element, with that box as its parent and its element's
+// frame as its tree parent, at the place and size a text box would have
+// had (box font, 10 px a character), hit and measured as one. A text that
+// wraps, a cut one and one after collapsed white space keep text boxes.
+TEST_F(TextItemTest, ATextFrameWhoseWholeTextIsOneRunStandsOnItsLine)
+{
+    struct Case {
+        const char* markup;
+        bool stands;
+        bool inFragment;
+    } cases[] = {
+        { "<div id=t><b>Item 7 </b><a id=l href=/x/7>link</a></div>", true, true },
+        { "<div id=t>Item 7 <a id=l href=/x/7>link</a></div>", true, false },
+        { "<div id=t style='width: 20px'>one two three</div>", false, false },
+        { "<div id=t style='overflow: hidden; text-overflow: ellipsis; width: 30px'>one two three</div>", false,
+            false },
+        { "<div id=t>  one</div>", false, false },
+    };
+    for (const Case& c : cases) {
+        page(c.markup);
+        auto* block = static_cast<FrameBlockBox*>(boxOf("t"));
+        ASSERT_TRUE(block && block->lineBoxCount()) << c.markup;
+        Frame* first = block->firstChild();
+        auto* text = static_cast<FrameText*>(first->isFrameText() ? first : first->firstChild());
+        ASSERT_TRUE(text && text->isFrameText()) << c.markup;
+        LineBox* line = block->lineBoxAt(0);
+        FrameBox* item = line->itemAt(0);
+        InlineBoxLayoutParentBox* holder = line;
+        if (c.inFragment) {
+            ASSERT_TRUE(item->isInlineNonReplacedBox()) << c.markup;
+            holder = static_cast<InlineBoxLayoutParentBox*>(item);
+            item = holder->itemAt(0);
+        }
+        EXPECT_EQ(item == text, c.stands) << c.markup;
+        EXPECT_EQ(text->parent() == holder, c.stands) << c.markup;
+        EXPECT_EQ(text->treeParent(), c.inFragment ? first : static_cast<Frame*>(block)) << c.markup;
+        if (!c.stands)
+            continue;
+        EXPECT_EQ(LayoutTest::pixels(sumXUpTo(text, block)), 0) << c.markup;
+        EXPECT_EQ(LayoutTest::pixels(text->width()), 70) << c.markup;
+        EXPECT_EQ(LayoutTest::pixels(text->height()), 10) << c.markup;
+        // Hit where each text shows: the first text, then the link's.
+        Frame* hit = hitTestFrame(block, LayoutUnit::fromInt(65), LayoutUnit::fromInt(5), 3);
+        EXPECT_EQ(hit, text) << c.markup;
+        hit = hitTestFrame(block, LayoutUnit::fromInt(75), LayoutUnit::fromInt(5), 3);
+        ASSERT_TRUE(hit && hit->node()) << c.markup;
+        EXPECT_EQ(hit->node()->parentNode(), byId("l")) << c.markup;
+        // Range rectangles over all of the text and over a part of it.
+        auto* node = static_cast<Text*>(text->node());
+        DOMRect* whole = (new Range(document(), node, 0, node, 7))->getBoundingClientRect();
+        EXPECT_EQ(whole->x(), 0) << c.markup;
+        EXPECT_EQ(whole->width(), 70) << c.markup;
+        DOMRect* part = (new Range(document(), node, 5, node, 6))->getBoundingClientRect();
+        EXPECT_EQ(part->x(), 50) << c.markup;
+        EXPECT_EQ(part->width(), 10) << c.markup;
+        // The layout dump reads as it did with a text box.
+        std::string layout = dumpLayoutTree(block);
+        EXPECT_NE(layout.find("InlineTextBox #text \"Item 7 \" 0 "), std::string::npos) << layout;
+        EXPECT_EQ(layout.find("FrameText"), std::string::npos) << layout;
+    }
+}
+
+// A text frame standing on a line leaves it for its tree parent when the
+// lines go: after a narrower window makes it wrap, after a change of its text,
+// and when its node leaves the document (its lines are laid out again
+// without it).
+TEST_F(TextItemTest, ATextFrameLeavesItsLineWhenTheLinesAreLaidOutAgain)
+{
+    page("<div id=t><span id=s>one two three</span> four</div>");
+    auto* block = static_cast<FrameBlockBox*>(boxOf("t"));
+    Frame* span = byId("s")->frame();
+    auto* text = static_cast<FrameText*>(span->firstChild());
+    ASSERT_TRUE(text->parent()->isInlineNonReplacedBox());
+
+    // A narrow window: the text wraps.
+    document()->window()->resize(50, 600);
+    relayout();
+    ASSERT_EQ(byId("s")->frame(), span);
+    EXPECT_EQ(text->parent(), span);
+    EXPECT_GT(block->lineBoxCount(), 1u);
+
+    document()->window()->resize(800, 600);
+    relayout();
+    ASSERT_EQ(byId("s")->frame(), span);
+    EXPECT_TRUE(text->parent()->isInlineNonReplacedBox());
+    EXPECT_EQ(text->treeParent(), span);
+    EXPECT_EQ(LayoutTest::pixels(text->width()), 130);
+
+    static_cast<Text*>(byId("s")->firstChild())->setData(str("one two three five"));
+    relayout(true);
+    block = static_cast<FrameBlockBox*>(boxOf("t"));
+    auto* now = static_cast<FrameText*>(byId("s")->firstChild()->frame());
+    ASSERT_TRUE(now && now->parent());
+    ASSERT_TRUE(now->parent()->isInlineNonReplacedBox());
+    InlineTextItem* shown = InlineItem::asText(static_cast<InlineBoxLayoutParentBox*>(now->parent())->itemAt(0));
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->textLength(), 18u);
+    EXPECT_EQ(LayoutTest::pixels(shown->width()), 180);
+
+    Node* spanNode = byId("s");
+    spanNode->parentNode()->removeChild(spanNode);
+    relayout(true);
+    block = static_cast<FrameBlockBox*>(boxOf("t"));
+    ASSERT_EQ(block->lineBoxCount(), 1u);
+    // No line item keeps a frame of the removed nodes.
+    LineBox* line = block->lineBoxAt(0);
+    for (uint64_t j = 0; j < line->itemCount(); ++j) {
+        Node* node = line->itemAt(j)->node();
+        EXPECT_TRUE(!node || node->isConnected()) << j;
     }
 }
 

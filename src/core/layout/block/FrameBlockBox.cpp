@@ -127,8 +127,9 @@ void FrameBlockBox::removeLastLineBox()
 
 namespace {
 
-    // The boxes of the frame tree that sat on the lines (floats, atomic
-    // inlines, positioned boxes) get their tree parent back.
+    // The frames of the frame tree that sat on the lines (floats, atomic
+    // inlines, positioned boxes, texts standing as their own items) get
+    // their tree parent back.
     void returnLineItemsToTree(InlineBoxLayoutParentBox& parent)
     {
         for (uint64_t i = 0; i < parent.itemCount(); ++i) {

@@ -27,7 +27,7 @@ namespace LineClampHelpers {
     {
         for (uint64_t i = 0; i < parent->itemCount(); ++i) {
             FrameBox* item = parent->itemAt(i);
-            if (InlineTextBox* run = InlineItem::asTextBox(item))
+            if (InlineTextBox* run = parent->textBoxAt(i))
                 runs.push_back(run);
             else if (item->isInlineNonReplacedBox())
                 collectTextRuns(static_cast<InlineBoxLayoutParentBox*>(item), runs);

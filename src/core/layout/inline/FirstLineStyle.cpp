@@ -178,7 +178,7 @@ ComputedStyle* firstLineStyleFor(Frame* frame, Frame* block, Element* element)
     }
     if (resolver && resolver->usesFirstLineRules()) {
         if (block && block->isFrameText())
-            block = block->parent();
+            block = block->treeParent();
         if (ComputedStyle* style = firstLineStyleForBlock(block, element))
             return style;
     }

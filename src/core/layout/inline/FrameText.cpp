@@ -196,7 +196,7 @@ char32_t FrameText::previousCharacterForCapitalize() const
     auto stepBack = [&](const Frame* frame) -> Frame* {
         if (Frame* previous = frame->previousSibling())
             return lastDescendant(previous);
-        return frame->parent();
+        return frame->treeParent();
     };
     Frame* frame = stepBack(this);
     while (frame) {

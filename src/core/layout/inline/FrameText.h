@@ -2,13 +2,22 @@
 // (markers, counters, quotes, content strings). The text shown is the
 // node's data unless the frame's node slot holds a generated-text record,
 // which generated content and text-transform use.
+//
+// A text frame whose whole text is one run on one line needs no text box:
+// line finishing puts the frame itself in the box's item slot, with the
+// box's geometry (a frame and its box took 48 + 48 bytes, the frame alone
+// takes 64). While placed, its parent is the line box or inline fragment
+// it sits in, as for an atomic inline, and treeParent() is its parent in
+// the frame tree; discarding the lines gives that parent back. It is not
+// a box of the frame tree (isFrameBox() is false): the tree's box walks
+// pass over it as before.
 #pragma once
 
-#include "core/layout/Frame.h"
+#include "core/layout/inline/InlineLayoutBoxes.h"
 
 namespace Quendril {
 
-class FrameText : public Frame {
+class FrameText : public InlineTextItem {
 public:
     FrameText(Node* node, ComputedStyle* style)
         : FrameText(FrameClass::FrameText, node, style)
@@ -32,7 +41,7 @@ public:
 
 protected:
     FrameText(FrameClass frameClass, Node* node, ComputedStyle* style)
-        : Frame(frameClass, node, style)
+        : InlineTextItem(frameClass, node, style)
     {
         setFlag(IsFrameText);
     }
@@ -41,7 +50,7 @@ protected:
 
 private:
     // Text holds no children.
-    QUENDRIL_FRAME_LINKS(FrameText, LeafLinks, Frame)
+    QUENDRIL_FRAME_LINKS(FrameText, LeafLinks, InlineTextItem)
 };
 
 // Title-cases the first letter of every word of text; previous is the

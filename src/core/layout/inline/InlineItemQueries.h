@@ -11,8 +11,21 @@ namespace Quendril {
 
 namespace InlineItem {
 
-    // Whether a line item (or a box that may be one) is a run of text.
-    inline bool isText(const Frame& frame) { return frame.isInlineTextBox(); }
+    // Whether a line item (or a box that may be one) is a run of text: a
+    // text box, or a text frame standing on the line as its own item (a
+    // text frame is never reached as a box otherwise).
+    inline bool isText(const Frame& frame) { return frame.isInlineTextBox() || frame.isFrameText(); }
+
+    // Whether frame has a position and size in its parent: a box, or a
+    // text frame standing on a line as its own item (a text frame of the
+    // tree alone has none, and is not a box).
+    inline bool hasBoxGeometry(const Frame& frame)
+    {
+        if (frame.isFrameBox())
+            return true;
+        Frame* parent = frame.isFrameText() ? frame.parent() : nullptr;
+        return parent && parent->isInlineBoxLayoutParentBox();
+    }
 
     inline InlineTextItem* asText(Frame* frame)
     {

@@ -1,6 +1,7 @@
 #include "core/layout/inline/InlineLayoutBoxes.h"
 
 #include "core/dom/CharacterData.h"
+#include "core/layout/inline/FrameText.h"
 #include "platform/logging/Assertions.h"
 #include "platform/text/String.h"
 
@@ -15,6 +16,10 @@ namespace {
 
     constexpr uint64_t kInlineRangeLimit = 0xfffe;
 
+    // The flags a text item carries from line layout: the run's direction
+    // and whether it sits on a first line.
+    constexpr uint32_t kLineItemFlags = Frame::UsesFirstLineStyle | Frame::TextDirectionMask;
+
 } // namespace
 
 // A text page makes a line box and a text box per line: on 64-bit machines
@@ -22,6 +27,7 @@ namespace {
 static_assert(sizeof(void*) != 8 || sizeof(InlineTextBox) <= 48, "a text box fits 48 bytes");
 static_assert(sizeof(void*) != 8 || sizeof(LineBox) <= 64, "a line box fits 64 bytes");
 static_assert(sizeof(void*) != 8 || sizeof(InlineNonReplacedBox) <= 64, "a fragment fits 64 bytes");
+static_assert(sizeof(void*) != 8 || sizeof(FrameText) <= 64, "a text frame with its geometry fits 64 bytes");
 
 InlineTextBox::InlineTextBox(
     Frame& origin, String* text, uint64_t start, uint64_t end, bool firstLine)
@@ -48,6 +54,8 @@ void InlineTextBox::setPackedRun(uint32_t start, uint32_t length)
 
 String* InlineTextItem::text() const
 {
+    if (isFrameText())
+        return static_cast<const FrameText*>(this)->text();
     if (hasRecord())
         return record()->text;
     if (isSpaceRun())
@@ -57,6 +65,8 @@ String* InlineTextItem::text() const
 
 uint64_t InlineTextItem::start() const
 {
+    if (isFrameText())
+        return 0;
     if (hasRunRecord())
         return runRecord()->start;
     return packedRun() & kMaxPackedStart;
@@ -64,6 +74,8 @@ uint64_t InlineTextItem::start() const
 
 uint64_t InlineTextItem::end() const
 {
+    if (isFrameText())
+        return text()->length();
     if (hasRunRecord())
         return runRecord()->end;
     uint32_t packed = packedRun();
@@ -72,7 +84,7 @@ uint64_t InlineTextItem::end() const
 
 const TextTruncation* InlineTextItem::truncation() const
 {
-    return hasRunRecord() ? runRecord()->cut : nullptr;
+    return !isFrameText() && hasRunRecord() ? runRecord()->cut : nullptr;
 }
 
 uint64_t InlineTextItem::textEnd() const { return isView() ? text()->length() : end(); }
@@ -148,6 +160,24 @@ void InlineTextBox::setText(String* text, uint64_t start, uint64_t end)
     setClassBit(kTextBoxSlotInRecord, true);
 }
 
+FrameText* InlineTextBox::wholeTextFrame() const
+{
+    if (isAnonymous() || isView() || start() || hasRunRecord())
+        return nullptr;
+    Node* owner = node();
+    Frame* frame = owner ? owner->frame() : nullptr;
+    if (!frame || frame->frameClass() != FrameClass::FrameText)
+        return nullptr;
+    auto* text = static_cast<FrameText*>(frame);
+    String* shown = text->text();
+    if (shown != this->text() || end() != shown->length() || !end())
+        return nullptr;
+    Frame* parent = text->parent();
+    if (!parent || parent->isInlineBoxLayoutParentBox())
+        return nullptr;
+    return text;
+}
+
 InlineTextBox::RunRecord* InlineTextBox::ensureRunRecord()
 {
     if (hasRunRecord())
@@ -165,6 +195,43 @@ InlineTextBox::RunRecord* InlineTextBox::ensureRunRecord()
 }
 
 InlineBoxLayoutParentBox::~InlineBoxLayoutParentBox() { clearItems(); }
+
+InlineTextBox* InlineBoxLayoutParentBox::placeTextFrame(uint64_t index, FrameText& frame)
+{
+    auto* box = static_cast<InlineTextBox*>(itemAt(index));
+    frame.setX(box->x());
+    frame.setY(box->y());
+    frame.setWidth(box->width());
+    frame.setHeight(box->height());
+    frame.clearFlag(kLineItemFlags);
+    frame.setFlag(box->flags() & kLineItemFlags);
+    slots()[index] = &frame;
+    frame.setParent(this);
+    box->setParent(nullptr);
+    return box;
+}
+
+InlineTextBox* InlineBoxLayoutParentBox::textBoxAt(uint64_t index)
+{
+    FrameBox* item = itemAt(index);
+    if (item->isInlineTextBox())
+        return static_cast<InlineTextBox*>(item);
+    if (!item->isFrameText())
+        return nullptr;
+    auto* frame = static_cast<FrameText*>(item);
+    String* text = frame->text();
+    auto* box = new InlineTextBox(*frame, text, 0, text->length(), frame->hasFlag(UsesFirstLineStyle));
+    box->setFlag(frame->flags() & kLineItemFlags);
+    box->setX(frame->x());
+    box->setY(frame->y());
+    box->setWidth(frame->width());
+    box->setHeight(frame->height());
+    box->setParent(this);
+    slots()[index] = box;
+    frame->setParent(frame->treeParent());
+    frame->clearFlag(kLineItemFlags);
+    return box;
+}
 
 void InlineBoxLayoutParentBox::setPlaceCount(uint32_t count)
 {

@@ -9,6 +9,7 @@
 namespace Quendril {
 
 class Font;
+class FrameText;
 class String;
 
 // What text-overflow left of a text box cut at the block's edge: the part
@@ -28,9 +29,10 @@ struct TextTruncation : public Collected {
 // it (line finishing, bidi reordering, painting, hit testing, client
 // rectangles, repaint tracking): the run's text and range, what the run
 // is, and the cut text-overflow made. Every line item for which
-// InlineItem::asText answers is one; today that is the text box inline
-// layout makes per run (InlineTextBox, which also stores and changes the
-// run).
+// InlineItem::asText answers is one: the text box inline layout makes per
+// run (InlineTextBox, which also stores and changes the run), or a text
+// frame whose whole text is the one run it has (FrameText, standing as its
+// own item: its run is all of its text, never cut).
 class InlineTextItem : public FrameBox {
 public:
     // Runs that reach past 0xfffe are stored as a view of their own.
@@ -112,6 +114,12 @@ public:
 
     // Stores a new run by the same rule as the constructor.
     void setText(String* text, uint64_t start, uint64_t end);
+    // The frame whose whole text the run is, so that the frame may stand on
+    // the line in the box's place: the text frame of the box's node (not
+    // generated content) showing the same string, which the run covers
+    // from its first character to its last, not cut and not a view, and
+    // which is not placed on a line already. Null otherwise.
+    FrameText* wholeTextFrame() const;
 
     // Cuts the box so that its shown text and marker fit in width -
     // overflow; the cut text is a prefix followed by the marker when
@@ -145,6 +153,15 @@ public:
     // Gives back the array's room beyond what the count needs (a finished
     // line whose word boxes were merged keeps no slack).
     void shrinkToFit();
+    // Puts frame in the place of item index, a text box whose run is all of
+    // frame's text (InlineTextBox::wholeTextFrame): the frame takes the
+    // box's geometry, direction and first-line flag and this box as its
+    // parent; the box leaves the line (its parent cleared) and is returned.
+    InlineTextBox* placeTextFrame(uint64_t index, FrameText& frame);
+    // Item index as a text box whose run may be changed: a text frame
+    // standing as its own item is first replaced by a new text box of its
+    // whole text, and goes back to its tree parent. Null for other items.
+    InlineTextBox* textBoxAt(uint64_t index);
 
 protected:
     InlineBoxLayoutParentBox(FrameClass frameClass, Node* node, ComputedStyle* style)

@@ -2,7 +2,8 @@
 // fragments get their final vertical extent and the edges they keep, the
 // content is shifted by text-align and placed from left to right,
 // absolutely positioned boxes get their static positions and neighbouring
-// text boxes are merged.
+// text boxes are merged; a text frame whose whole text is one merged box
+// takes that box's place.
 #include "core/layout/inline/LineFormattingContext.h"
 
 #include "core/dom/PseudoElement.h"
@@ -11,6 +12,7 @@
 #include "core/layout/LayoutStyle.h"
 #include "core/layout/block/FrameBlockBox.h"
 #include "core/layout/inline/FirstLineStyle.h"
+#include "core/layout/inline/FrameText.h"
 #include "core/layout/inline/InlineItemQueries.h"
 #include "platform/text/StringBuilder.h"
 
@@ -407,6 +409,14 @@ void LineFormattingContext::mergeTextBoxes(InlineBoxLayoutParentBox& parent)
             merged->setParent(nullptr);
             mergedTextBoxes.push_back(merged);
         }
+    }
+    // Most texts of a page fit on their line whole: their frame stands in
+    // for the box, which goes (a frame and its box would keep twice the
+    // words).
+    for (uint64_t i = 0; i < parent.itemCount(); ++i) {
+        InlineTextBox* box = InlineItem::asTextBox(parent.itemAt(i));
+        if (FrameText* frame = box ? box->wholeTextFrame() : nullptr)
+            mergedTextBoxes.push_back(parent.placeTextFrame(i, *frame));
     }
     parent.shrinkToFit();
 }

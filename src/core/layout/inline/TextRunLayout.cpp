@@ -44,7 +44,7 @@ ComputedStyle* LineFormattingContext::measuringStyle(Frame& frame, bool firstLin
     if (firstLine && blockHasFirstLineStyle) {
         // Text inside an inline element is measured in that element's
         // first-line style, the one it is painted in.
-        Frame* parent = frame.parent();
+        Frame* parent = frame.treeParent();
         bool inInline = frame.isFrameText() && parent && parent->isFrameInline();
         return firstLineStyleFor(&frame, inInline ? &frame : block, nullptr);
     }
