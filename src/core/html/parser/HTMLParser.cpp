@@ -21,7 +21,6 @@
 
 #include <gc.h>
 
-#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -224,15 +223,6 @@ namespace {
     {
         out.type = static_cast<HTMLTreeToken::Type>(token.type);
         switch (token.type) {
-        case HTMLToken::Character: {
-            size_t length = token.data.length();
-            size_t inlineLength = std::min(length, TokenCharacterBuffer::inlineCapacity);
-            // The token was reset: its characters are empty.
-            out.characters.append(token.data.inlineData(), inlineLength);
-            if (const UTF32String* overflow = token.data.overflow())
-                out.characters.append(overflow->data(), overflow->length());
-            break;
-        }
         case HTMLToken::Comment:
             out.data = token.data.toString();
             break;
@@ -288,15 +278,15 @@ namespace {
         }
     }
 
-    // convertTokenFully's result, with text that fits the token's inline
-    // buffer and tags of a short name without attributes (most tokens of a
-    // page) converted here.
+    // convertTokenFully's result, with text and tags of a short name
+    // without attributes (most tokens of a page) converted here.
     inline void convertToken(HTMLToken& token, HTMLTreeToken& out, HTMLAtomCache& cache, AtomicStringTable& table)
     {
-        if (token.type == HTMLToken::Character && !token.data.overflow()) {
+        if (token.type == HTMLToken::Character) {
             out.type = HTMLTreeToken::Character;
-            // The token was reset: its characters are empty.
-            out.characters.append(token.data.inlineData(), token.data.length());
+            // Read in place: the token is cleared once the tree token is
+            // processed.
+            out.text = token.text.view();
             return;
         }
         if ((token.type == HTMLToken::StartTag || token.type == HTMLToken::EndTag) && token.shortNameWord
@@ -318,9 +308,9 @@ namespace {
         while (tokenizer.nextToken(input, token)) {
             treeToken.reset();
             convertToken(token, treeToken, builder.atomCache(), table);
-            token.clear();
             bool endOfFile = treeToken.type == HTMLTreeToken::EndOfFile;
             builder.processToken(treeToken);
+            token.clear();
             if (endOfFile)
                 return true;
         }
@@ -381,9 +371,11 @@ void HTMLParser::parse()
             break;
         treeToken.reset();
         convertToken(m_token, treeToken, m_builder.atomCache(), table);
-        m_token.clear();
         ended = treeToken.type == HTMLTreeToken::EndOfFile;
+        // A script the token runs cannot reach this parser's tokenizer (a
+        // parse() meanwhile reads nothing), so the token's text stays put.
         m_builder.processToken(treeToken);
+        m_token.clear();
     }
     m_running = false;
     if (ended)

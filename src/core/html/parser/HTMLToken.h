@@ -3,6 +3,7 @@
 // the input runs dry is continued on the next call.
 #pragma once
 
+#include "core/html/parser/HTMLTextBuffer.h"
 #include "platform/text/String.h"
 #include "platform/text/UTF32String.h"
 
@@ -202,6 +203,7 @@ public:
     {
         type = None;
         data.clear();
+        text.clear();
         shortNameWord = 0;
     }
 
@@ -218,7 +220,10 @@ public:
     void addAttribute() { currentAttribute = &attributes.append(); }
 
     Type type { None };
+    // The name of a tag or DOCTYPE, or a comment's text.
     TokenCharacterBuffer data;
+    // A character token's run.
+    HTMLTextBuffer text;
     // A tag's name of at most eight ASCII characters as one word, the
     // first in the lowest byte and zero bytes past the name, lower-cased:
     // set when the tokenizer read the whole tag in one stretch of 8-bit

@@ -554,7 +554,7 @@ dispatch:
         // The common case first: ordinary text goes straight into the run,
         // a stretch of 8-bit text at a time where it can.
         while (c != '&' && c != '<' && c != endOfFile) {
-            TAKE_RUN(DataRun, (token.type = HTMLToken::Character, token.data.appendASCII(run, runLength)));
+            TAKE_RUN(DataRun, (token.type = HTMLToken::Character, token.text.appendASCII(run, runLength)));
             emitCharacter(c);
             input.advanceCountingLines();
             if (input.isEmpty() || !m_filter.readNextCharacter(input))
@@ -606,7 +606,7 @@ dispatch:
             GO(RCDATALessThanSignState);
         if (c == endOfFile)
             END_OF_FILE();
-        TAKE_RUN(DataRun, (token.type = HTMLToken::Character, token.data.appendASCII(run, runLength)));
+        TAKE_RUN(DataRun, (token.type = HTMLToken::Character, token.text.appendASCII(run, runLength)));
         emitCharacter(c);
         GO(RCDATAState);
 
@@ -615,7 +615,7 @@ dispatch:
             GO(RAWTEXTLessThanSignState);
         if (c == endOfFile)
             END_OF_FILE();
-        TAKE_RUN(RawTextRun, (token.type = HTMLToken::Character, token.data.appendASCII(run, runLength)));
+        TAKE_RUN(RawTextRun, (token.type = HTMLToken::Character, token.text.appendASCII(run, runLength)));
         emitCharacter(c);
         GO(RAWTEXTState);
 
@@ -624,7 +624,7 @@ dispatch:
             GO(ScriptDataLessThanSignState);
         if (c == endOfFile)
             END_OF_FILE();
-        TAKE_RUN(RawTextRun, (token.type = HTMLToken::Character, token.data.appendASCII(run, runLength)));
+        TAKE_RUN(RawTextRun, (token.type = HTMLToken::Character, token.text.appendASCII(run, runLength)));
         emitCharacter(c);
         GO(ScriptDataState);
 

@@ -544,9 +544,9 @@ void HTMLTreeBuilder::insertAt(Place place, Node* node)
         place.parent->parserAppendChild(node);
 }
 
-void HTMLTreeBuilder::insertText(const char32_t* characters, size_t length)
+void HTMLTreeBuilder::insertText(HTMLTextView text)
 {
-    if (!length)
+    if (text.isEmpty())
         return;
     // The place's two words are compared one by one: read back from memory
     // as one pair, the words just stored stall the load.
@@ -557,7 +557,7 @@ void HTMLTreeBuilder::insertText(const char32_t* characters, size_t length)
         flushPendingText();
     m_pendingParent = parent;
     m_pendingBefore = before;
-    m_pendingText.append(characters, length);
+    m_pendingText.append(text);
 }
 
 namespace {
@@ -566,7 +566,7 @@ namespace {
     // the words of table cells and list items): they come from the cache,
     // so the text nodes that hold the same run share one string. Runs with
     // digits past the cache's short numbers are made as plain strings.
-    String* textNodeData(HTMLAtomCache& cache, const HTMLPendingText& pending)
+    String* textNodeData(HTMLAtomCache& cache, const HTMLTextBuffer& pending)
     {
         if (!pending.isASCII())
             return String::fromUTF32Units(pending.codePoints());

@@ -260,6 +260,134 @@ TEST_F(TreeBuilderTest, TextOfSeveralRunsKeepsItsCharactersAndNarrowestStorage)
     }
 }
 
+// Every rule that reads a character run (white space split off before and
+// after the body, in the head, a column group and a frameset; table text
+// kept whole or foster-parented; U+0000 dropped in the body and replaced in
+// foreign content and text elements; a newline dropped after pre and
+// textarea; non-ASCII and astral text) builds the same tree whether the run
+// arrives as the bytes of 8-bit input, as the code points of 32-bit input,
+// or in pieces of one to three characters, and every text node takes the
+// narrowest storage for its characters.
+TEST_F(TreeBuilderTest, TextRunsFollowEveryRuleInAnyStorageAndAnySplit)
+{
+    const std::string head = "| <html>\n|   <head>\n";
+    struct Case {
+        std::string markup; // "\\0" stands for U+0000
+        std::string tree; // after the html element's head tag line
+    } cases[] = {
+        { "<table> <tr><td>a</td></tr>\n</table>",
+            "|   <body>\n|     <table>\n|       \" \"\n|       <tbody>\n|         <tr>\n"
+            "|           <td>\n|             \"a\"\n|         \"\n\"\n" },
+        { "<table>x <tr><td>a</td></tr>y&eacute;</table>",
+            "|   <body>\n|     \"x y\xc3\xa9\"\n|     <table>\n|       <tbody>\n|         <tr>\n"
+            "|           <td>\n|             \"a\"\n" },
+        { "<table>&nbsp;<tr><td>a</td></tr></table>",
+            "|   <body>\n|     \"\xc2\xa0\"\n|     <table>\n|       <tbody>\n|         <tr>\n"
+            "|           <td>\n|             \"a\"\n" },
+        { "<table><tr>a\xc3\xa9<td>b</td></tr></table>",
+            "|   <body>\n|     \"a\xc3\xa9\"\n|     <table>\n|       <tbody>\n|         <tr>\n"
+            "|           <td>\n|             \"b\"\n" },
+        { "<table><colgroup> x<col></colgroup></table>",
+            "|   <body>\n|     \"x\"\n|     <table>\n|       <colgroup>\n|         \" \"\n"
+            "|       <colgroup>\n|         <col>\n" },
+        { "<p>a\\0b</p>", "|   <body>\n|     <p>\n|       \"ab\"\n" },
+        { "<svg>a\\0b</svg><p>c",
+            "|   <body>\n|     <svg svg>\n|       \"a\xef\xbf\xbd" "b\"\n|     <p>\n|       \"c\"\n" },
+        { "<textarea>a\\0b</textarea>", "|   <body>\n|     <textarea>\n|       \"a\xef\xbf\xbd" "b\"\n" },
+        { "<svg> </svg><frameset><frame></frameset>", "|   <frameset>\n|     <frame>\n" },
+        { "<svg>\\0</svg><frameset><frame></frameset>", "|   <frameset>\n|     <frame>\n" },
+        { "<svg>x</svg><frameset><frame></frameset>", "|   <body>\n|     <svg svg>\n|       \"x\"\n" },
+        { "<math><mi>a&lt;b</mi></math>", "|   <body>\n|     <math math>\n|       <math mi>\n|         \"a<b\"\n" },
+        { "<frameset> a b <frame></frameset> c d", "|   <frameset>\n|     \"   \"\n|     <frame>\n|   \"  \"\n" },
+        { "<body>a</body> \n b", "|   <body>\n|     \"a \n b\"\n" },
+        { "<pre>\nx</pre><pre>\n\ny</pre><textarea>\nz</textarea>",
+            "|   <body>\n|     <pre>\n|       \"x\"\n|     <pre>\n|       \"\ny\"\n|     <textarea>\n|       \"z\"\n" },
+        { " \n x", "|   <body>\n|     \"x\"\n" },
+        { "<head> <title>t</title> x</head>",
+            "|     \" \"\n|     <title>\n|       \"t\"\n|     \" \"\n|   <body>\n|     \"x\"\n" },
+        { "<p>caf&eacute; na\xc3\xafve &#x1F600;</p>",
+            "|   <body>\n|     <p>\n|       \"caf\xc3\xa9 na\xc3\xafve \xf0\x9f\x98\x80\"\n" },
+        { "<select>a<option>b</select>", "|   <body>\n|     <select>\n|       \"a\"\n|       <option>\n|         \"b\"\n" },
+        // The same rules on runs that are not ASCII.
+        { "<frameset> a\xc3\xa9 b <frame></frameset> c\xc3\xa9 d",
+            "|   <frameset>\n|     \"   \"\n|     <frame>\n|   \"  \"\n" },
+        { "<head> \xc3\xa9</head>", "|     \" \"\n|   <body>\n|     \"\xc3\xa9\"\n" },
+        { " \n \xc3\xa9x", "|   <body>\n|     \"\xc3\xa9x\"\n" },
+        { "<table><colgroup> \xc3\xa9<col></colgroup></table>",
+            "|   <body>\n|     \"\xc3\xa9\"\n|     <table>\n|       <colgroup>\n|         \" \"\n"
+            "|       <colgroup>\n|         <col>\n" },
+        { "<body>a</body> \n \xc3\xa9", "|   <body>\n|     \"a \n \xc3\xa9\"\n" },
+        { "<table> \xc3\xa9<tr><td>a</td></tr></table>",
+            "|   <body>\n|     \" \xc3\xa9\"\n|     <table>\n|       <tbody>\n|         <tr>\n"
+            "|           <td>\n|             \"a\"\n" },
+        { "<table> <tr><td>a</td></tr>\n</table>\xc3\xa9",
+            "|   <body>\n|     <table>\n|       \" \"\n|       <tbody>\n|         <tr>\n"
+            "|           <td>\n|             \"a\"\n|         \"\n\"\n|     \"\xc3\xa9\"\n" },
+        { "<pre>\n\xc3\xa9</pre>", "|   <body>\n|     <pre>\n|       \"\xc3\xa9\"\n" },
+        { "<svg> \xc3\xa9</svg><frameset><frame></frameset>",
+            "|   <body>\n|     <svg svg>\n|       \" \xc3\xa9\"\n" },
+    };
+    auto decode = [](const std::string& markup) {
+        std::u32string out;
+        for (size_t i = 0; i < markup.size();) {
+            auto byte = static_cast<unsigned char>(markup[i]);
+            if (byte == '\\' && i + 1 < markup.size() && markup[i + 1] == '0') {
+                out.push_back(0);
+                i += 2;
+                continue;
+            }
+            size_t count = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+            char32_t c = count == 1 ? byte : byte & (0x7F >> count);
+            for (size_t k = 1; k < count; ++k)
+                c = (c << 6) | (static_cast<unsigned char>(markup[i + k]) & 0x3F);
+            out.push_back(c);
+            i += count;
+        }
+        return out;
+    };
+    // Every text node's storage is 8-bit exactly when its text is ASCII.
+    auto checkStorage = [](Node* node, auto& self) -> void {
+        for (Node* child = node->firstChild(); child; child = child->nextSibling()) {
+            if (child->isText()) {
+                String* data = static_cast<Text*>(child)->data();
+                bool ascii = true;
+                for (size_t i = 0; i < data->length(); ++i)
+                    ascii = ascii && data->charAt(i) < 0x80;
+                EXPECT_EQ(data->bufferAccessData().charKind == CharKind8, ascii) << utf8(data);
+            }
+            self(child, self);
+        }
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.markup);
+        std::u32string codePoints = decode(test.markup);
+        std::string expected = head + test.tree;
+        // One piece, 8-bit where the markup is ASCII; one piece of 32-bit
+        // code points; pieces of one to three code points.
+        for (int route = 0; route < 5; ++route) {
+            SCOPED_TRACE(route);
+            roots->document = newDocument();
+            if (route == 0) {
+                parseHTMLDocument(document(), String::fromUTF32Units(codePoints));
+            } else if (route == 1) {
+                parseHTMLDocument(document(), String::fromUTF32StdString(codePoints));
+            } else {
+                auto* parser = new HTMLParser(document());
+                size_t piece = static_cast<size_t>(route - 1);
+                for (size_t i = 0; i < codePoints.size(); i += piece) {
+                    parser->input().append(String::fromUTF32Units(codePoints.substr(i, piece)));
+                    parser->parse();
+                }
+                parser->closeInput();
+                parser->parse();
+                EXPECT_TRUE(parser->isFinished());
+            }
+            EXPECT_EQ(dumpTree(document()), expected);
+            checkStorage(document(), checkStorage);
+        }
+    }
+}
+
 // One parse meets every known tag and many other short names, each three
 // times in changing order and case (more names than the parse keeps recent
 // ones for): every element gets the atom of its lower-cased name and the
