@@ -656,6 +656,47 @@ TEST_F(TreeBuilderTest, UniqueTextsAndValuesStayOutOfTheAtomTable)
     EXPECT_EQ(utf8(static_cast<Text*>(last->firstChild())->data()), "unique text 1999");
 }
 
+// A short text that repeats shares one string; a text of more than three
+// characters with a digit (a counter, a date) gets a string of its own each
+// time, so that a page of numbered texts does not push the common ones out
+// of the parse's cache, and so does a text too long for the cache. Only the
+// text's own characters count: each text follows a longer one whose digits
+// are still in the parser's buffer past its end.
+TEST_F(TreeBuilderTest, OnlyATextsOwnDigitsKeepItFromBeingShared)
+{
+    const std::string before(40, '7');
+    struct Case {
+        std::string text;
+        bool shared;
+    } cases[] = {
+        { "a", true },
+        { "a1", true },
+        { "a12", true },
+        { "ab12", false },
+        { "abcd", true },
+        { "abcdefg1", false },
+        { "abcdefgh", true },
+        { "abcdefgh9", false },
+        { "abcdefghijk", true },
+        { "1bcdefghijklmnop", false },
+        { "abcdefghijklmnopqrstuvwxyz0", false },
+        { std::string(31, 'x') + "7", false },
+        { std::string(32, 'x'), true },
+        { std::string(33, 'x'), false },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.text);
+        roots->document = newDocument();
+        bodyMarkup("<p>" + before + "</p><p>" + test.text + "</p><p>" + test.text + "</p>");
+        Node* first = document()->body()->firstChild()->nextSibling();
+        Node* second = first->nextSibling();
+        String* firstData = static_cast<Text*>(first->firstChild())->data();
+        String* secondData = static_cast<Text*>(second->firstChild())->data();
+        EXPECT_EQ(utf8(secondData), test.text);
+        EXPECT_EQ(firstData == secondData, test.shared);
+    }
+}
+
 // Every tag the tree builder knows makes an element of the class the
 // element factory gives its name (the builder keeps the class per tag).
 TEST_F(TreeBuilderTest, KnownTagsMakeTheFactorysClasses)
