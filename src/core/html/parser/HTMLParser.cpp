@@ -199,18 +199,35 @@ namespace {
         std::vector<String*> m_slots;
     };
 
-    // The name of a tag the tokenizer read as one word (shortNameWord set).
-    inline String* shortTagName(const HTMLToken& token, HTMLAtomCache& cache, AtomicStringTable& table, HTMLTreeTag& tag)
+    // The bytes of a name the tokenizer gave as one word (the first in the
+    // lowest byte): the cache reads them on a miss.
+    inline void spellNameWord(uint64_t word, char (&bytes)[sizeof(uint64_t)])
     {
-        // The tokenizer's word of the name: the lookup's key as it is.
-        uint64_t word = token.shortNameWord;
         uint64_t inMemoryOrder = word;
 #if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
         inMemoryOrder = __builtin_bswap64(word);
 #endif
-        char bytes[sizeof(word)];
         std::memcpy(bytes, &inMemoryOrder, sizeof(word));
-        return cache.internShortTagName(table, word, bytes, token.data.length(), tag);
+    }
+
+    // The name of a tag the tokenizer read as one word (shortNameWord set).
+    inline String* shortTagName(const HTMLToken& token, HTMLAtomCache& cache, AtomicStringTable& table, HTMLTreeTag& tag)
+    {
+        // The tokenizer's word of the name: the lookup's key as it is.
+        char bytes[sizeof(uint64_t)];
+        spellNameWord(token.shortNameWord, bytes);
+        return cache.internShortTagName(table, token.shortNameWord, bytes, token.data.length(), tag);
+    }
+
+    // An attribute's name interned, from the tokenizer's word of it where
+    // it gave one.
+    inline String* attributeName(const HTMLTokenAttribute& attribute, HTMLAtomCache& cache, AtomicStringTable& table)
+    {
+        if (!attribute.shortNameWord)
+            return internedAttributeName(table, cache, attribute.name.data(), attribute.name.length());
+        char bytes[sizeof(uint64_t)];
+        spellNameWord(attribute.shortNameWord, bytes);
+        return cache.internShortAttributeName(table, attribute.shortNameWord, bytes, attribute.name.length());
     }
 
     // Turns the tokenizer's record into the tree builder's token, names
@@ -244,8 +261,7 @@ namespace {
                 HTMLTokenAttribute& attribute = token.attributes[i];
                 if (!attribute.name.length())
                     continue;
-                String* name = internedAttributeName(
-                    table, cache, attribute.name.data(), attribute.name.length());
+                String* name = attributeName(attribute, cache, table);
                 bool duplicate = false;
                 if (seen) {
                     duplicate = !seen->add(name);

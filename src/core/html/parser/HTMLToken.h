@@ -127,6 +127,10 @@ private:
 struct HTMLTokenAttribute {
     UTF32String name;
     UTF32String value;
+    // The name of at most eight ASCII characters as one word, as
+    // HTMLToken::shortNameWord has the tag's: set when the tokenizer read
+    // the whole tag in one stretch of 8-bit input, zero otherwise.
+    uint64_t shortNameWord { 0 };
 };
 
 // The attributes of a tag token in source order, duplicates included. The

@@ -18,6 +18,7 @@
 #include <gc.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -479,6 +480,69 @@ TEST_F(TreeBuilderTest, TheFirstOfDuplicateAttributesWins)
         EXPECT_EQ(utf8(div->getAttribute("b")), "") << extra;
         if (extra) {
             EXPECT_EQ(utf8(div->getAttribute("a3")), "3");
+        }
+    }
+}
+
+// Attribute names come out lower-cased and whole however the tag was read:
+// in one stretch of 8-bit input (short names then travel as one word), from
+// 32-bit input, in pieces of one to three characters, or in two pieces cut
+// anywhere (a name cut short by the end of a piece goes on in the next),
+// with unquoted values handing the tag to the state machine after a name
+// was taken, and with the records of an earlier tag's attributes reused.
+TEST_F(TreeBuilderTest, AttributeNamesAreWholeHoweverTheTagWasRead)
+{
+    struct Case {
+        std::string markup; // inside the body
+        std::string serialized;
+    } cases[] = {
+        { "<p title=\"x\" lang=\"y\"></p><p id=b class=c></p>",
+            "<p title=\"x\" lang=\"y\"></p><p id=\"b\" class=\"c\"></p>" },
+        { "<a HREF=\"/x\" Data-Long-Name=\"1\" CLASS=\"k\">t</a>",
+            "<a href=\"/x\" data-long-name=\"1\" class=\"k\">t</a>" },
+        { "<div a=\"1\" abcdefgh=\"2\" abcdefghi=\"3\" ABCDEFGH=\"4\"></div>",
+            "<div a=\"1\" abcdefgh=\"2\" abcdefghi=\"3\"></div>" },
+        { "<p title=\"x\" titles=\"y\" TITLE=\"z\" t=\"w\"></p>", "<p title=\"x\" titles=\"y\" t=\"w\"></p>" },
+        { "<p a\xc3\xa9=\"1\" b=\"2\"></p>", "<p a\xc3\xa9=\"1\" b=\"2\"></p>" },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.markup);
+        String* whole = str(test.markup);
+        size_t length = whole->length();
+        // Routes 0 and 1: whole, 8-bit and 32-bit; 2 to 4: pieces of one to
+        // three characters; then two pieces cut after character k.
+        for (size_t route = 0; route < 5 + length; ++route) {
+            SCOPED_TRACE(route);
+            roots->document = newDocument();
+            if (route == 0) {
+                parseHTMLDocument(document(), whole);
+            } else if (route == 1) {
+                std::u32string codePoints;
+                for (size_t i = 0; i < length; ++i)
+                    codePoints.push_back(whole->charAt(i));
+                parseHTMLDocument(document(), String::fromUTF32StdString(codePoints));
+            } else {
+                std::vector<size_t> cuts;
+                if (route < 5) {
+                    for (size_t i = route - 1; i < length; i += route - 1)
+                        cuts.push_back(i);
+                } else {
+                    cuts.push_back(route - 4);
+                }
+                cuts.push_back(length);
+                auto* parser = new HTMLParser(document());
+                size_t start = 0;
+                for (size_t cut : cuts) {
+                    if (cut > length || cut <= start)
+                        continue;
+                    parser->input().append(whole->substring(start, cut - start)->toNonViewString());
+                    parser->parse();
+                    start = cut;
+                }
+                parser->closeInput();
+                parser->parse();
+            }
+            EXPECT_EQ(utf8(serializeMarkup(document()->body(), false)), test.serialized);
         }
     }
 }
