@@ -186,7 +186,7 @@ bool record(HTMLToken& token, TokenList& list)
 {
     switch (token.type) {
     case HTMLToken::Character:
-        list.characters(toU32(token.data));
+        list.characters(token.text.toCodePoints());
         break;
     case HTMLToken::StartTag:
     case HTMLToken::EndTag: {

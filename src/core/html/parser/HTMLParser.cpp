@@ -21,7 +21,6 @@
 
 #include <gc.h>
 
-#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -200,18 +199,35 @@ namespace {
         std::vector<String*> m_slots;
     };
 
-    // The name of a tag the tokenizer read as one word (shortNameWord set).
-    inline String* shortTagName(const HTMLToken& token, HTMLAtomCache& cache, AtomicStringTable& table, HTMLTreeTag& tag)
+    // The bytes of a name the tokenizer gave as one word (the first in the
+    // lowest byte): the cache reads them on a miss.
+    inline void spellNameWord(uint64_t word, char (&bytes)[sizeof(uint64_t)])
     {
-        // The tokenizer's word of the name: the lookup's key as it is.
-        uint64_t word = token.shortNameWord;
         uint64_t inMemoryOrder = word;
 #if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
         inMemoryOrder = __builtin_bswap64(word);
 #endif
-        char bytes[sizeof(word)];
         std::memcpy(bytes, &inMemoryOrder, sizeof(word));
-        return cache.internShortTagName(table, word, bytes, token.data.length(), tag);
+    }
+
+    // The name of a tag the tokenizer read as one word (shortNameWord set).
+    inline String* shortTagName(const HTMLToken& token, HTMLAtomCache& cache, AtomicStringTable& table, HTMLTreeTag& tag)
+    {
+        // The tokenizer's word of the name: the lookup's key as it is.
+        char bytes[sizeof(uint64_t)];
+        spellNameWord(token.shortNameWord, bytes);
+        return cache.internShortTagName(table, token.shortNameWord, bytes, token.data.length(), tag);
+    }
+
+    // An attribute's name interned, from the tokenizer's word of it where
+    // it gave one.
+    inline String* attributeName(const HTMLTokenAttribute& attribute, HTMLAtomCache& cache, AtomicStringTable& table)
+    {
+        if (!attribute.shortNameWord)
+            return internedAttributeName(table, cache, attribute.name.data(), attribute.name.length());
+        char bytes[sizeof(uint64_t)];
+        spellNameWord(attribute.shortNameWord, bytes);
+        return cache.internShortAttributeName(table, attribute.shortNameWord, bytes, attribute.name.length());
     }
 
     // Turns the tokenizer's record into the tree builder's token, names
@@ -224,15 +240,6 @@ namespace {
     {
         out.type = static_cast<HTMLTreeToken::Type>(token.type);
         switch (token.type) {
-        case HTMLToken::Character: {
-            size_t length = token.data.length();
-            size_t inlineLength = std::min(length, TokenCharacterBuffer::inlineCapacity);
-            // The token was reset: its characters are empty.
-            out.characters.append(token.data.inlineData(), inlineLength);
-            if (const UTF32String* overflow = token.data.overflow())
-                out.characters.append(overflow->data(), overflow->length());
-            break;
-        }
         case HTMLToken::Comment:
             out.data = token.data.toString();
             break;
@@ -254,8 +261,7 @@ namespace {
                 HTMLTokenAttribute& attribute = token.attributes[i];
                 if (!attribute.name.length())
                     continue;
-                String* name = internedAttributeName(
-                    table, cache, attribute.name.data(), attribute.name.length());
+                String* name = attributeName(attribute, cache, table);
                 bool duplicate = false;
                 if (seen) {
                     duplicate = !seen->add(name);
@@ -288,15 +294,15 @@ namespace {
         }
     }
 
-    // convertTokenFully's result, with text that fits the token's inline
-    // buffer and tags of a short name without attributes (most tokens of a
-    // page) converted here.
+    // convertTokenFully's result, with text and tags of a short name
+    // without attributes (most tokens of a page) converted here.
     inline void convertToken(HTMLToken& token, HTMLTreeToken& out, HTMLAtomCache& cache, AtomicStringTable& table)
     {
-        if (token.type == HTMLToken::Character && !token.data.overflow()) {
+        if (token.type == HTMLToken::Character) {
             out.type = HTMLTreeToken::Character;
-            // The token was reset: its characters are empty.
-            out.characters.append(token.data.inlineData(), token.data.length());
+            // Read in place: the token is cleared once the tree token is
+            // processed.
+            out.text = token.text.view();
             return;
         }
         if ((token.type == HTMLToken::StartTag || token.type == HTMLToken::EndTag) && token.shortNameWord
@@ -318,9 +324,9 @@ namespace {
         while (tokenizer.nextToken(input, token)) {
             treeToken.reset();
             convertToken(token, treeToken, builder.atomCache(), table);
-            token.clear();
             bool endOfFile = treeToken.type == HTMLTreeToken::EndOfFile;
             builder.processToken(treeToken);
+            token.clear();
             if (endOfFile)
                 return true;
         }
@@ -381,9 +387,11 @@ void HTMLParser::parse()
             break;
         treeToken.reset();
         convertToken(m_token, treeToken, m_builder.atomCache(), table);
-        m_token.clear();
         ended = treeToken.type == HTMLTreeToken::EndOfFile;
+        // A script the token runs cannot reach this parser's tokenizer (a
+        // parse() meanwhile reads nothing), so the token's text stays put.
         m_builder.processToken(treeToken);
+        m_token.clear();
     }
     m_running = false;
     if (ended)

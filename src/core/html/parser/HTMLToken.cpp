@@ -122,6 +122,7 @@ HTMLTokenAttribute& HTMLTokenAttributeList::append()
     if (m_size < m_constructed) {
         // A kept entry: its blocks are reused.
         HTMLTokenAttribute& entry = m_entries[m_size++];
+        entry.shortNameWord = 0;
         if (entry.name.length())
             entry.name.resize(0);
         if (entry.value.length())
@@ -133,7 +134,9 @@ HTMLTokenAttribute& HTMLTokenAttributeList::append()
         auto* entries = static_cast<HTMLTokenAttribute*>(GC_MALLOC(capacity * sizeof(HTMLTokenAttribute)));
         RELEASE_ASSERT(entries);
         for (size_t i = 0; i < m_constructed; ++i) {
-            new (&entries[i]) HTMLTokenAttribute { std::move(m_entries[i].name), std::move(m_entries[i].value) };
+            new (&entries[i]) HTMLTokenAttribute {
+                std::move(m_entries[i].name), std::move(m_entries[i].value), m_entries[i].shortNameWord
+            };
             m_entries[i].~HTMLTokenAttribute();
         }
         if (m_entries)

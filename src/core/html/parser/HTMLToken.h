@@ -3,6 +3,7 @@
 // the input runs dry is continued on the next call.
 #pragma once
 
+#include "core/html/parser/HTMLTextBuffer.h"
 #include "platform/text/String.h"
 #include "platform/text/UTF32String.h"
 
@@ -126,6 +127,10 @@ private:
 struct HTMLTokenAttribute {
     UTF32String name;
     UTF32String value;
+    // The name of at most eight ASCII characters as one word, as
+    // HTMLToken::shortNameWord has the tag's: set when the tokenizer read
+    // the whole tag in one stretch of 8-bit input, zero otherwise.
+    uint64_t shortNameWord { 0 };
 };
 
 // The attributes of a tag token in source order, duplicates included. The
@@ -202,6 +207,7 @@ public:
     {
         type = None;
         data.clear();
+        text.clear();
         shortNameWord = 0;
     }
 
@@ -218,7 +224,10 @@ public:
     void addAttribute() { currentAttribute = &attributes.append(); }
 
     Type type { None };
+    // The name of a tag or DOCTYPE, or a comment's text.
     TokenCharacterBuffer data;
+    // A character token's run.
+    HTMLTextBuffer text;
     // A tag's name of at most eight ASCII characters as one word, the
     // first in the lowest byte and zero bytes past the name, lower-cased:
     // set when the tokenizer read the whole tag in one stretch of 8-bit

@@ -373,11 +373,15 @@ HTMLTokenizer::TagScan HTMLTokenizer::scanTag(const LChar* bytes, size_t availab
     size_t i = runLength(bytes, 0, available, TagNameRun, seen);
     token.data.appendLowerCaseASCII(bytes, i);
     // The name's word is handed on with a tag read to its end here (one
-    // whose name nothing else appends to).
+    // whose name nothing else appends to). So are the attributes' names',
+    // but for the last attribute of a tag left unfinished: its name may
+    // go on.
     uint64_t nameWord = i <= sizeof(uint64_t) ? lowerCaseNameWord(bytes, i, available) : 0;
     auto stop = [&seen, &token, nameWord](size_t consumed, bool complete) {
         if (complete)
             token.shortNameWord = nameWord;
+        else if (token.currentAttribute)
+            token.currentAttribute->shortNameWord = 0;
         return TagScan { consumed, complete, (seen & LineFeedMark) != 0 };
     };
     state = TagNameState;
@@ -403,6 +407,8 @@ HTMLTokenizer::TagScan HTMLTokenizer::scanTag(const LChar* bytes, size_t availab
         size_t nameEnd = runLength(bytes, i + 1, available, AttributeNameRun, seen);
         token.addAttribute();
         appendBytes(token.currentAttribute->name, bytes + i, nameEnd - i, true);
+        if (nameEnd - i <= sizeof(uint64_t))
+            token.currentAttribute->shortNameWord = lowerCaseNameWord(bytes + i, nameEnd - i, available - i);
         i = nameEnd;
         state = AttributeNameState;
         if (i >= available || bytes[i] != '=')
@@ -554,7 +560,7 @@ dispatch:
         // The common case first: ordinary text goes straight into the run,
         // a stretch of 8-bit text at a time where it can.
         while (c != '&' && c != '<' && c != endOfFile) {
-            TAKE_RUN(DataRun, (token.type = HTMLToken::Character, token.data.appendASCII(run, runLength)));
+            TAKE_RUN(DataRun, (token.type = HTMLToken::Character, token.text.appendASCII(run, runLength)));
             emitCharacter(c);
             input.advanceCountingLines();
             if (input.isEmpty() || !m_filter.readNextCharacter(input))
@@ -606,7 +612,7 @@ dispatch:
             GO(RCDATALessThanSignState);
         if (c == endOfFile)
             END_OF_FILE();
-        TAKE_RUN(DataRun, (token.type = HTMLToken::Character, token.data.appendASCII(run, runLength)));
+        TAKE_RUN(DataRun, (token.type = HTMLToken::Character, token.text.appendASCII(run, runLength)));
         emitCharacter(c);
         GO(RCDATAState);
 
@@ -615,7 +621,7 @@ dispatch:
             GO(RAWTEXTLessThanSignState);
         if (c == endOfFile)
             END_OF_FILE();
-        TAKE_RUN(RawTextRun, (token.type = HTMLToken::Character, token.data.appendASCII(run, runLength)));
+        TAKE_RUN(RawTextRun, (token.type = HTMLToken::Character, token.text.appendASCII(run, runLength)));
         emitCharacter(c);
         GO(RAWTEXTState);
 
@@ -624,7 +630,7 @@ dispatch:
             GO(ScriptDataLessThanSignState);
         if (c == endOfFile)
             END_OF_FILE();
-        TAKE_RUN(RawTextRun, (token.type = HTMLToken::Character, token.data.appendASCII(run, runLength)));
+        TAKE_RUN(RawTextRun, (token.type = HTMLToken::Character, token.text.appendASCII(run, runLength)));
         emitCharacter(c);
         GO(ScriptDataState);
 

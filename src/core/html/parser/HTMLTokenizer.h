@@ -191,7 +191,7 @@ private:
     void emitCharacter(char32_t c)
     {
         m_token->type = HTMLToken::Character;
-        m_token->data.append(c);
+        m_token->text.append(c);
     }
     bool isAppropriateEndTag();
     // The name of a start tag read in one pass is kept as the name's word

@@ -945,20 +945,20 @@ void HTMLTreeBuilder::processEndTag(HTMLTreeToken& token)
 
 void HTMLTreeBuilder::processCharacters(HTMLTreeToken& token)
 {
-    std::u32string& text = token.characters;
+    // The rules below take characters off the front of the run.
+    HTMLTextView text = token.text;
     if (m_skipLeadingNewline) {
         m_skipLeadingNewline = false;
-        if (!text.empty() && text[0] == '\n')
-            text.erase(0, 1);
+        if (!text.isEmpty() && text[0] == '\n')
+            text = text.from(1);
     }
-    while (!text.empty()) {
+    while (!text.isEmpty()) {
         switch (m_mode) {
         case Initial:
         case BeforeHTML:
         case BeforeHead: {
-            size_t skip = leadingWhitespace(text);
-            text.erase(0, skip);
-            if (text.empty())
+            text = text.from(leadingWhitespace(text));
+            if (text.isEmpty())
                 return;
             if (m_mode == Initial) {
                 setQuirksMode(Document::QuirksMode);
@@ -976,9 +976,9 @@ void HTMLTreeBuilder::processCharacters(HTMLTreeToken& token)
         case InHeadNoscript:
         case AfterHead: {
             size_t run = leadingWhitespace(text);
-            insertText(text.data(), run);
-            text.erase(0, run);
-            if (text.empty())
+            insertText(text.first(run));
+            text = text.from(run);
+            if (text.isEmpty())
                 return;
             if (m_mode == AfterHead) {
                 m_body = static_cast<Element*>(insertFakeElement(T::Body)->node);
@@ -999,9 +999,8 @@ void HTMLTreeBuilder::processCharacters(HTMLTreeToken& token)
             size_t run = leadingWhitespace(text);
             if (run) {
                 // Whitespace after the body still goes into the body.
-                std::u32string space = text.substr(0, run);
-                processCharactersInBody(space);
-                text.erase(0, run);
+                processCharactersInBody(text.first(run));
+                text = text.from(run);
                 continue;
             }
             m_mode = InBody;
@@ -1010,30 +1009,33 @@ void HTMLTreeBuilder::processCharacters(HTMLTreeToken& token)
         case InFrameset:
         case AfterFrameset:
         case AfterAfterFrameset: {
-            std::u32string space;
-            for (char32_t c : text) {
+            // Only the white space counts; it is ASCII.
+            std::string space;
+            for (size_t i = 0; i < text.length(); ++i) {
+                char32_t c = text[i];
                 if (TreeBuilderRules::isWhitespace(c))
-                    space.push_back(c);
+                    space.push_back(static_cast<char>(c));
             }
+            HTMLTextView spaceText(space.data(), space.size());
             if (m_mode == AfterAfterFrameset)
-                processCharactersInBody(space);
+                processCharactersInBody(spaceText);
             else
-                insertText(space);
+                insertText(spaceText);
             return;
         }
         case InTable:
         case InTableBody:
         case InRow:
-            processCharactersInTable(token);
+            processCharactersInTable(text);
             return;
         case InTableText:
-            m_pendingTableCharacters += text;
+            m_pendingTableCharacters.append(text);
             return;
         case InColumnGroup: {
             size_t run = leadingWhitespace(text);
-            insertText(text.data(), run);
-            text.erase(0, run);
-            if (text.empty())
+            insertText(text.first(run));
+            text = text.from(run);
+            if (text.isEmpty())
                 return;
             if (!current()->is(T::Colgroup))
                 return;

@@ -15,7 +15,7 @@
 #include "core/dom/QualifiedName.h"
 #include "core/html/HTMLElementFactory.h"
 #include "core/html/parser/HTMLAtomCache.h"
-#include "core/html/parser/HTMLPendingText.h"
+#include "core/html/parser/HTMLTextBuffer.h"
 #include "core/html/parser/HTMLTreeBuilderTags.h"
 
 #include "platform/memory/Collected.h"
@@ -37,8 +37,9 @@ struct HTMLTreeAttribute {
     String* value;
 };
 
-// One token as the tree builder reads it. Names are interned; character
-// runs are code points (pointer-free, so they may live in ordinary memory).
+// One token as the tree builder reads it. Names are interned; a character
+// run is read where the tokenizer built it (bytes while it is ASCII): the
+// tokenizer's token is left as it is until the tree token is processed.
 struct HTMLTreeToken {
     enum Type : uint32_t {
         None = 0,
@@ -54,7 +55,7 @@ struct HTMLTreeToken {
     String* name { nullptr };
     HTMLTreeTag tag { HTMLTreeTag::Other };
     String* data { nullptr };
-    std::u32string characters;
+    HTMLTextView text;
     DOCTYPETokenData* doctype { nullptr };
     bool selfClosing { false };
     CollectedArray<HTMLTreeAttribute> attributes;
@@ -71,7 +72,7 @@ struct HTMLTreeToken {
         name = nullptr;
         tag = HTMLTreeTag::Other;
         data = nullptr;
-        characters.clear();
+        text = HTMLTextView();
         doctype = nullptr;
         selfClosing = false;
         attributes.removeAllKeepingStorage();
@@ -190,8 +191,8 @@ private:
     void processStartTagInSelect(HTMLTreeToken&);
     void processEndTagInSelect(HTMLTreeToken&);
     void processAnyOtherEndTagInBody(HTMLTreeToken&);
-    void processCharactersInBody(const std::u32string&);
-    void processCharactersInTable(HTMLTreeToken&);
+    void processCharactersInBody(HTMLTextView);
+    void processCharactersInTable(HTMLTextView);
     void flushPendingTableCharacters();
     void runAdoptionAgency(HTMLTreeToken&);
     void processFakeStartTag(HTMLTreeTag);
@@ -308,8 +309,7 @@ private:
     }
     Place placeAwayFrom(HTMLParserItem* target) const;
     void insertAt(Place, Node*);
-    void insertText(const char32_t*, size_t);
-    void insertText(const std::u32string& text) { insertText(text.data(), text.size()); }
+    void insertText(HTMLTextView);
     void flushPendingText();
     // Pops the SVG script on top of the stack and keeps it for the parser's
     // hand-over.
@@ -356,12 +356,12 @@ private:
     bool m_fosterParenting { false };
     bool m_skipLeadingNewline { false };
     bool m_stopped { false };
-    std::u32string m_pendingTableCharacters;
+    HTMLTextBuffer m_pendingTableCharacters;
     // Text collected for one place, written as one node when the place
     // changes or another node is inserted.
     Node* m_pendingParent { nullptr };
     Node* m_pendingBefore { nullptr };
-    HTMLPendingText m_pendingText;
+    HTMLTextBuffer m_pendingText;
     HTMLAtomCache m_atomCache;
     // Per tag: the constructor, once looked up (constructorLookedUp).
     HTMLElementConstructor m_constructors[htmlTreeTagCount + 1] {};

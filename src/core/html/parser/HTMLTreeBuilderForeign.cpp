@@ -30,8 +30,8 @@ void HTMLTreeBuilder::processForeign(HTMLTreeToken& token)
 {
     switch (token.type) {
     case HTMLTreeToken::Character:
-        insertText(token.characters);
-        if (m_framesetOk && !allWhitespaceOrReplacement(token.characters))
+        insertText(token.text);
+        if (m_framesetOk && !allWhitespaceOrReplacement(token.text))
             m_framesetOk = false;
         return;
     case HTMLTreeToken::Comment:

@@ -495,9 +495,9 @@ void HTMLTreeBuilder::runAdoptionAgency(HTMLTreeToken& token)
     }
 }
 
-void HTMLTreeBuilder::processCharactersInBody(const std::u32string& text)
+void HTMLTreeBuilder::processCharactersInBody(HTMLTextView text)
 {
-    if (text.empty())
+    if (text.isEmpty())
         return;
     reconstructFormatting();
     insertText(text);

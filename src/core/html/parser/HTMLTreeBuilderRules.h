@@ -21,30 +21,13 @@ namespace TreeBuilderRules {
         return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
     }
 
-    inline bool allWhitespace(const std::u32string& text)
-    {
-        for (char32_t c : text) {
-            if (!isWhitespace(c))
-                return false;
-        }
-        return true;
-    }
+    inline size_t leadingWhitespace(HTMLTextView text) { return text.countLeading(isWhitespace); }
 
-    inline bool allWhitespaceOrReplacement(const std::u32string& text)
-    {
-        for (char32_t c : text) {
-            if (!isWhitespace(c) && c != 0xFFFD)
-                return false;
-        }
-        return true;
-    }
+    inline bool allWhitespace(HTMLTextView text) { return leadingWhitespace(text) == text.length(); }
 
-    inline size_t leadingWhitespace(const std::u32string& text)
+    inline bool allWhitespaceOrReplacement(HTMLTextView text)
     {
-        size_t i = 0;
-        while (i < text.size() && isWhitespace(text[i]))
-            ++i;
-        return i;
+        return text.countLeading([](char32_t c) { return isWhitespace(c) || c == 0xFFFD; }) == text.length();
     }
 
     // Whether string begins with the ASCII text, ASCII letters in either case.

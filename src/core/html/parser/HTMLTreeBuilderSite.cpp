@@ -544,9 +544,9 @@ void HTMLTreeBuilder::insertAt(Place place, Node* node)
         place.parent->parserAppendChild(node);
 }
 
-void HTMLTreeBuilder::insertText(const char32_t* characters, size_t length)
+void HTMLTreeBuilder::insertText(HTMLTextView text)
 {
-    if (!length)
+    if (text.isEmpty())
         return;
     // The place's two words are compared one by one: read back from memory
     // as one pair, the words just stored stall the load.
@@ -557,32 +557,59 @@ void HTMLTreeBuilder::insertText(const char32_t* characters, size_t length)
         flushPendingText();
     m_pendingParent = parent;
     m_pendingBefore = before;
-    m_pendingText.append(characters, length);
+    m_pendingText.append(text);
 }
 
 namespace {
+
+    // The eight bytes at offset of a pending text's block as a word, the
+    // bytes past length zero. The block is readable there (see
+    // HTMLTextBuffer::minimumCapacity).
+    inline uint64_t pendingWord(const char* bytes, size_t offset, size_t length)
+    {
+        uint64_t word;
+        std::memcpy(&word, bytes + offset, sizeof(word));
+        size_t count = length - offset;
+        if (count >= sizeof(word))
+            return word;
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+        return word & ~(~uint64_t(0) >> (count * 8));
+#else
+        return word & ((uint64_t(1) << (count * 8)) - 1);
+#endif
+    }
+
+    // Whether a word of ASCII bytes holds a digit: the digits become the
+    // bytes below 10 (zero bytes become 0x30), which the borrow of the
+    // subtraction marks.
+    inline bool hasDigit(uint64_t word)
+    {
+        constexpr uint64_t ones = 0x0101010101010101u;
+        uint64_t shifted = word ^ (ones * '0');
+        return (shifted - ones * 10) & ~shifted & (ones * 0x80);
+    }
 
     // Short ASCII runs repeat across a page (the white space between tags,
     // the words of table cells and list items): they come from the cache,
     // so the text nodes that hold the same run share one string. Runs with
     // digits past the cache's short numbers are made as plain strings.
-    String* textNodeData(HTMLAtomCache& cache, const HTMLPendingText& pending)
+    String* textNodeData(HTMLAtomCache& cache, const HTMLTextBuffer& pending)
     {
         if (!pending.isASCII())
             return String::fromUTF32Units(pending.codePoints());
         const char* bytes = pending.bytes();
         size_t length = pending.length();
         if (length <= HTMLAtomCache::maximumLength) {
-            bool digits = false;
-            for (size_t i = 0; i < length; ++i)
-                digits |= static_cast<unsigned>(static_cast<unsigned char>(bytes[i])) - '0' < 10u;
+            static_assert(HTMLAtomCache::maximumLength <= HTMLTextBuffer::minimumCapacity,
+                "a short text is read as whole words");
+            uint64_t first = pendingWord(bytes, 0, length);
+            bool digits = hasDigit(first);
+            for (size_t offset = sizeof(first); offset < length && !digits; offset += sizeof(first))
+                digits = hasDigit(pendingWord(bytes, offset, length));
             if (digits && length > HTMLAtomCache::maximumLengthWithDigits)
                 return String::fromASCII(bytes, length);
-            if (length <= sizeof(uint64_t)) {
-                uint64_t word = 0;
-                std::memcpy(&word, bytes, length);
-                return cache.shareShort(word, bytes, length);
-            }
+            if (length <= sizeof(first))
+                return cache.shareShort(first, bytes, length);
             return cache.share(bytes, length);
         }
         return String::fromASCII(bytes, length);

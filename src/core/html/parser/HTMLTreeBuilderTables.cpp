@@ -205,7 +205,7 @@ void HTMLTreeBuilder::processEndTagInSelect(HTMLTreeToken& token)
     }
 }
 
-void HTMLTreeBuilder::processCharactersInTable(HTMLTreeToken& token)
+void HTMLTreeBuilder::processCharactersInTable(HTMLTextView text)
 {
     HTMLParserItem* item = current();
     if (item->is(T::Table) || item->is(T::Tbody) || item->is(T::Tfoot) || item->is(T::Thead)
@@ -213,24 +213,25 @@ void HTMLTreeBuilder::processCharactersInTable(HTMLTreeToken& token)
         m_pendingTableCharacters.clear();
         m_originalMode = m_mode;
         m_mode = InTableText;
-        m_pendingTableCharacters += token.characters;
+        m_pendingTableCharacters.append(text);
         return;
     }
     bool wasFostering = m_fosterParenting;
     m_fosterParenting = true;
-    processCharactersInBody(token.characters);
+    processCharactersInBody(text);
     m_fosterParenting = wasFostering;
 }
 
 void HTMLTreeBuilder::flushPendingTableCharacters()
 {
-    if (!allWhitespace(m_pendingTableCharacters)) {
+    HTMLTextView text = m_pendingTableCharacters.view();
+    if (!allWhitespace(text)) {
         bool wasFostering = m_fosterParenting;
         m_fosterParenting = true;
-        processCharactersInBody(m_pendingTableCharacters);
+        processCharactersInBody(text);
         m_fosterParenting = wasFostering;
     } else {
-        insertText(m_pendingTableCharacters);
+        insertText(text);
     }
     m_pendingTableCharacters.clear();
     m_mode = m_originalMode;

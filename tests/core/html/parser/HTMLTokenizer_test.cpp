@@ -424,9 +424,8 @@ TEST_F(HTMLTokenizerTest, CharacterRunWithAstralCodePoint)
     SegmentedTextInput input(makeString(U"x\U0001F600<"));
     HTMLToken token;
     ASSERT_TRUE(tokenizer.nextToken(input, token));
-    EXPECT_FALSE(token.data.allASCII());
-    EXPECT_FALSE(token.data.allBMP());
-    EXPECT_EQ(token.data.length(), 2u);
+    EXPECT_FALSE(token.text.isASCII());
+    EXPECT_EQ(token.text.toCodePoints(), U"x\U0001F600");
 }
 
 } // namespace

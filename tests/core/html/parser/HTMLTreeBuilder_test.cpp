@@ -18,6 +18,7 @@
 #include <gc.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -260,6 +261,134 @@ TEST_F(TreeBuilderTest, TextOfSeveralRunsKeepsItsCharactersAndNarrowestStorage)
     }
 }
 
+// Every rule that reads a character run (white space split off before and
+// after the body, in the head, a column group and a frameset; table text
+// kept whole or foster-parented; U+0000 dropped in the body and replaced in
+// foreign content and text elements; a newline dropped after pre and
+// textarea; non-ASCII and astral text) builds the same tree whether the run
+// arrives as the bytes of 8-bit input, as the code points of 32-bit input,
+// or in pieces of one to three characters, and every text node takes the
+// narrowest storage for its characters.
+TEST_F(TreeBuilderTest, TextRunsFollowEveryRuleInAnyStorageAndAnySplit)
+{
+    const std::string head = "| <html>\n|   <head>\n";
+    struct Case {
+        std::string markup; // "\\0" stands for U+0000
+        std::string tree; // after the html element's head tag line
+    } cases[] = {
+        { "<table> <tr><td>a</td></tr>\n</table>",
+            "|   <body>\n|     <table>\n|       \" \"\n|       <tbody>\n|         <tr>\n"
+            "|           <td>\n|             \"a\"\n|         \"\n\"\n" },
+        { "<table>x <tr><td>a</td></tr>y&eacute;</table>",
+            "|   <body>\n|     \"x y\xc3\xa9\"\n|     <table>\n|       <tbody>\n|         <tr>\n"
+            "|           <td>\n|             \"a\"\n" },
+        { "<table>&nbsp;<tr><td>a</td></tr></table>",
+            "|   <body>\n|     \"\xc2\xa0\"\n|     <table>\n|       <tbody>\n|         <tr>\n"
+            "|           <td>\n|             \"a\"\n" },
+        { "<table><tr>a\xc3\xa9<td>b</td></tr></table>",
+            "|   <body>\n|     \"a\xc3\xa9\"\n|     <table>\n|       <tbody>\n|         <tr>\n"
+            "|           <td>\n|             \"b\"\n" },
+        { "<table><colgroup> x<col></colgroup></table>",
+            "|   <body>\n|     \"x\"\n|     <table>\n|       <colgroup>\n|         \" \"\n"
+            "|       <colgroup>\n|         <col>\n" },
+        { "<p>a\\0b</p>", "|   <body>\n|     <p>\n|       \"ab\"\n" },
+        { "<svg>a\\0b</svg><p>c",
+            "|   <body>\n|     <svg svg>\n|       \"a\xef\xbf\xbd" "b\"\n|     <p>\n|       \"c\"\n" },
+        { "<textarea>a\\0b</textarea>", "|   <body>\n|     <textarea>\n|       \"a\xef\xbf\xbd" "b\"\n" },
+        { "<svg> </svg><frameset><frame></frameset>", "|   <frameset>\n|     <frame>\n" },
+        { "<svg>\\0</svg><frameset><frame></frameset>", "|   <frameset>\n|     <frame>\n" },
+        { "<svg>x</svg><frameset><frame></frameset>", "|   <body>\n|     <svg svg>\n|       \"x\"\n" },
+        { "<math><mi>a&lt;b</mi></math>", "|   <body>\n|     <math math>\n|       <math mi>\n|         \"a<b\"\n" },
+        { "<frameset> a b <frame></frameset> c d", "|   <frameset>\n|     \"   \"\n|     <frame>\n|   \"  \"\n" },
+        { "<body>a</body> \n b", "|   <body>\n|     \"a \n b\"\n" },
+        { "<pre>\nx</pre><pre>\n\ny</pre><textarea>\nz</textarea>",
+            "|   <body>\n|     <pre>\n|       \"x\"\n|     <pre>\n|       \"\ny\"\n|     <textarea>\n|       \"z\"\n" },
+        { " \n x", "|   <body>\n|     \"x\"\n" },
+        { "<head> <title>t</title> x</head>",
+            "|     \" \"\n|     <title>\n|       \"t\"\n|     \" \"\n|   <body>\n|     \"x\"\n" },
+        { "<p>caf&eacute; na\xc3\xafve &#x1F600;</p>",
+            "|   <body>\n|     <p>\n|       \"caf\xc3\xa9 na\xc3\xafve \xf0\x9f\x98\x80\"\n" },
+        { "<select>a<option>b</select>", "|   <body>\n|     <select>\n|       \"a\"\n|       <option>\n|         \"b\"\n" },
+        // The same rules on runs that are not ASCII.
+        { "<frameset> a\xc3\xa9 b <frame></frameset> c\xc3\xa9 d",
+            "|   <frameset>\n|     \"   \"\n|     <frame>\n|   \"  \"\n" },
+        { "<head> \xc3\xa9</head>", "|     \" \"\n|   <body>\n|     \"\xc3\xa9\"\n" },
+        { " \n \xc3\xa9x", "|   <body>\n|     \"\xc3\xa9x\"\n" },
+        { "<table><colgroup> \xc3\xa9<col></colgroup></table>",
+            "|   <body>\n|     \"\xc3\xa9\"\n|     <table>\n|       <colgroup>\n|         \" \"\n"
+            "|       <colgroup>\n|         <col>\n" },
+        { "<body>a</body> \n \xc3\xa9", "|   <body>\n|     \"a \n \xc3\xa9\"\n" },
+        { "<table> \xc3\xa9<tr><td>a</td></tr></table>",
+            "|   <body>\n|     \" \xc3\xa9\"\n|     <table>\n|       <tbody>\n|         <tr>\n"
+            "|           <td>\n|             \"a\"\n" },
+        { "<table> <tr><td>a</td></tr>\n</table>\xc3\xa9",
+            "|   <body>\n|     <table>\n|       \" \"\n|       <tbody>\n|         <tr>\n"
+            "|           <td>\n|             \"a\"\n|         \"\n\"\n|     \"\xc3\xa9\"\n" },
+        { "<pre>\n\xc3\xa9</pre>", "|   <body>\n|     <pre>\n|       \"\xc3\xa9\"\n" },
+        { "<svg> \xc3\xa9</svg><frameset><frame></frameset>",
+            "|   <body>\n|     <svg svg>\n|       \" \xc3\xa9\"\n" },
+    };
+    auto decode = [](const std::string& markup) {
+        std::u32string out;
+        for (size_t i = 0; i < markup.size();) {
+            auto byte = static_cast<unsigned char>(markup[i]);
+            if (byte == '\\' && i + 1 < markup.size() && markup[i + 1] == '0') {
+                out.push_back(0);
+                i += 2;
+                continue;
+            }
+            size_t count = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+            char32_t c = count == 1 ? byte : byte & (0x7F >> count);
+            for (size_t k = 1; k < count; ++k)
+                c = (c << 6) | (static_cast<unsigned char>(markup[i + k]) & 0x3F);
+            out.push_back(c);
+            i += count;
+        }
+        return out;
+    };
+    // Every text node's storage is 8-bit exactly when its text is ASCII.
+    auto checkStorage = [](Node* node, auto& self) -> void {
+        for (Node* child = node->firstChild(); child; child = child->nextSibling()) {
+            if (child->isText()) {
+                String* data = static_cast<Text*>(child)->data();
+                bool ascii = true;
+                for (size_t i = 0; i < data->length(); ++i)
+                    ascii = ascii && data->charAt(i) < 0x80;
+                EXPECT_EQ(data->bufferAccessData().charKind == CharKind8, ascii) << utf8(data);
+            }
+            self(child, self);
+        }
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.markup);
+        std::u32string codePoints = decode(test.markup);
+        std::string expected = head + test.tree;
+        // One piece, 8-bit where the markup is ASCII; one piece of 32-bit
+        // code points; pieces of one to three code points.
+        for (int route = 0; route < 5; ++route) {
+            SCOPED_TRACE(route);
+            roots->document = newDocument();
+            if (route == 0) {
+                parseHTMLDocument(document(), String::fromUTF32Units(codePoints));
+            } else if (route == 1) {
+                parseHTMLDocument(document(), String::fromUTF32StdString(codePoints));
+            } else {
+                auto* parser = new HTMLParser(document());
+                size_t piece = static_cast<size_t>(route - 1);
+                for (size_t i = 0; i < codePoints.size(); i += piece) {
+                    parser->input().append(String::fromUTF32Units(codePoints.substr(i, piece)));
+                    parser->parse();
+                }
+                parser->closeInput();
+                parser->parse();
+                EXPECT_TRUE(parser->isFinished());
+            }
+            EXPECT_EQ(dumpTree(document()), expected);
+            checkStorage(document(), checkStorage);
+        }
+    }
+}
+
 // One parse meets every known tag and many other short names, each three
 // times in changing order and case (more names than the parse keeps recent
 // ones for): every element gets the atom of its lower-cased name and the
@@ -351,6 +480,69 @@ TEST_F(TreeBuilderTest, TheFirstOfDuplicateAttributesWins)
         EXPECT_EQ(utf8(div->getAttribute("b")), "") << extra;
         if (extra) {
             EXPECT_EQ(utf8(div->getAttribute("a3")), "3");
+        }
+    }
+}
+
+// Attribute names come out lower-cased and whole however the tag was read:
+// in one stretch of 8-bit input (short names then travel as one word), from
+// 32-bit input, in pieces of one to three characters, or in two pieces cut
+// anywhere (a name cut short by the end of a piece goes on in the next),
+// with unquoted values handing the tag to the state machine after a name
+// was taken, and with the records of an earlier tag's attributes reused.
+TEST_F(TreeBuilderTest, AttributeNamesAreWholeHoweverTheTagWasRead)
+{
+    struct Case {
+        std::string markup; // inside the body
+        std::string serialized;
+    } cases[] = {
+        { "<p title=\"x\" lang=\"y\"></p><p id=b class=c></p>",
+            "<p title=\"x\" lang=\"y\"></p><p id=\"b\" class=\"c\"></p>" },
+        { "<a HREF=\"/x\" Data-Long-Name=\"1\" CLASS=\"k\">t</a>",
+            "<a href=\"/x\" data-long-name=\"1\" class=\"k\">t</a>" },
+        { "<div a=\"1\" abcdefgh=\"2\" abcdefghi=\"3\" ABCDEFGH=\"4\"></div>",
+            "<div a=\"1\" abcdefgh=\"2\" abcdefghi=\"3\"></div>" },
+        { "<p title=\"x\" titles=\"y\" TITLE=\"z\" t=\"w\"></p>", "<p title=\"x\" titles=\"y\" t=\"w\"></p>" },
+        { "<p a\xc3\xa9=\"1\" b=\"2\"></p>", "<p a\xc3\xa9=\"1\" b=\"2\"></p>" },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.markup);
+        String* whole = str(test.markup);
+        size_t length = whole->length();
+        // Routes 0 and 1: whole, 8-bit and 32-bit; 2 to 4: pieces of one to
+        // three characters; then two pieces cut after character k.
+        for (size_t route = 0; route < 5 + length; ++route) {
+            SCOPED_TRACE(route);
+            roots->document = newDocument();
+            if (route == 0) {
+                parseHTMLDocument(document(), whole);
+            } else if (route == 1) {
+                std::u32string codePoints;
+                for (size_t i = 0; i < length; ++i)
+                    codePoints.push_back(whole->charAt(i));
+                parseHTMLDocument(document(), String::fromUTF32StdString(codePoints));
+            } else {
+                std::vector<size_t> cuts;
+                if (route < 5) {
+                    for (size_t i = route - 1; i < length; i += route - 1)
+                        cuts.push_back(i);
+                } else {
+                    cuts.push_back(route - 4);
+                }
+                cuts.push_back(length);
+                auto* parser = new HTMLParser(document());
+                size_t start = 0;
+                for (size_t cut : cuts) {
+                    if (cut > length || cut <= start)
+                        continue;
+                    parser->input().append(whole->substring(start, cut - start)->toNonViewString());
+                    parser->parse();
+                    start = cut;
+                }
+                parser->closeInput();
+                parser->parse();
+            }
+            EXPECT_EQ(utf8(serializeMarkup(document()->body(), false)), test.serialized);
         }
     }
 }
@@ -526,6 +718,47 @@ TEST_F(TreeBuilderTest, UniqueTextsAndValuesStayOutOfTheAtomTable)
     Element* last = static_cast<Element*>(document()->body()->lastChild());
     EXPECT_EQ(utf8(last->getAttribute("title")), "unique title 1999");
     EXPECT_EQ(utf8(static_cast<Text*>(last->firstChild())->data()), "unique text 1999");
+}
+
+// A short text that repeats shares one string; a text of more than three
+// characters with a digit (a counter, a date) gets a string of its own each
+// time, so that a page of numbered texts does not push the common ones out
+// of the parse's cache, and so does a text too long for the cache. Only the
+// text's own characters count: each text follows a longer one whose digits
+// are still in the parser's buffer past its end.
+TEST_F(TreeBuilderTest, OnlyATextsOwnDigitsKeepItFromBeingShared)
+{
+    const std::string before(40, '7');
+    struct Case {
+        std::string text;
+        bool shared;
+    } cases[] = {
+        { "a", true },
+        { "a1", true },
+        { "a12", true },
+        { "ab12", false },
+        { "abcd", true },
+        { "abcdefg1", false },
+        { "abcdefgh", true },
+        { "abcdefgh9", false },
+        { "abcdefghijk", true },
+        { "1bcdefghijklmnop", false },
+        { "abcdefghijklmnopqrstuvwxyz0", false },
+        { std::string(31, 'x') + "7", false },
+        { std::string(32, 'x'), true },
+        { std::string(33, 'x'), false },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.text);
+        roots->document = newDocument();
+        bodyMarkup("<p>" + before + "</p><p>" + test.text + "</p><p>" + test.text + "</p>");
+        Node* first = document()->body()->firstChild()->nextSibling();
+        Node* second = first->nextSibling();
+        String* firstData = static_cast<Text*>(first->firstChild())->data();
+        String* secondData = static_cast<Text*>(second->firstChild())->data();
+        EXPECT_EQ(utf8(secondData), test.text);
+        EXPECT_EQ(firstData == secondData, test.shared);
+    }
 }
 
 // Every tag the tree builder knows makes an element of the class the

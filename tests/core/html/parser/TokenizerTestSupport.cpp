@@ -66,7 +66,7 @@ std::string describe(HTMLToken& token)
     std::string out;
     switch (token.type) {
     case HTMLToken::Character:
-        out = "\"" + text(token.data) + "\"";
+        out = "\"" + encodeUTF8(token.text.toCodePoints()) + "\"";
         break;
     case HTMLToken::StartTag:
     case HTMLToken::EndTag:
