@@ -18,6 +18,7 @@
 #include "kestrone/Value.h"
 
 #include <cstddef>
+#include <emmintrin.h>
 #include <cstdint>
 #include <vector>
 
@@ -208,8 +209,7 @@ public:
         // dropped object) alive until it wrote over them. The receiver's and
         // the callee's slots are the caller's.
         Value* operandEnd = registers + m_requiredOperandRegisters;
-        for (Value* slot = registers; slot < operandEnd; slot++)
-            new (slot) Value();
+        clearInPairs(registers, operandEnd);
         for (Value* slot = operandEnd + 2; slot < parameters; slot++)
             new (slot) Value();
         // Element by element with the test inside: no call of a copy routine
@@ -234,12 +234,24 @@ public:
             for (size_t index = 0; index < parameterCount; index++)
                 new (&parameters[index]) Value(index < argc ? argv[index] : Value());
         }
-        for (Value* slot = parameters + parameterCount; slot < literals; slot++)
-            new (slot) Value();
+        clearInPairs(parameters + parameterCount, literals);
         new (&registers[total]) Value();
         const Value* literalValues = m_numeralLiteralValues.data();
         for (size_t index = 0; index < literalCount; index++)
             new (&literals[index]) Value(literalValues[index]);
+    }
+    // Writes undefined over [slot, end), two registers to a store: half the
+    // rounds of a loop over single registers for the few registers a call
+    // clears. An odd count writes the register at `end` too; in a frame that
+    // register is written after (the receiver's slot past the operand
+    // registers, the first literal or the slot past the end after the
+    // variables).
+    __attribute__((always_inline)) static void clearInPairs(Value* slot, Value* end)
+    {
+        static_assert(sizeof(Value) == 8, "a value is one word");
+        const __m128i pair = _mm_set1_epi64x(static_cast<long long>(Value().word()));
+        for (; slot < end; slot += 2)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(slot), pair);
     }
     GCVector<JumpOutRecord>& jumpOutTable() { return m_jumpOutTable; }
     const GCVector<JumpOutRecord>& jumpOutTable() const { return m_jumpOutTable; }

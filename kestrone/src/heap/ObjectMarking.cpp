@@ -48,24 +48,28 @@ inline size_t objectWords(GC_word* object, bool inPhase)
     return words;
 }
 
-inline bool isPlausible(GC_word candidate)
-{
-    return candidate >= reinterpret_cast<GC_word>(GC_least_plausible_heap_addr)
-        && candidate <= reinterpret_cast<GC_word>(GC_greatest_plausible_heap_addr);
-}
+// The bounds of the heap's addresses. The heap does not grow while it is
+// marked: a marking procedure reads them once, into machine registers, and
+// not again after each call into the collector.
+struct PlausibleRange {
+    GC_word least = reinterpret_cast<GC_word>(GC_least_plausible_heap_addr);
+    GC_word greatest = reinterpret_cast<GC_word>(GC_greatest_plausible_heap_addr);
 
-inline GC_ms_entry* passOn(GC_word* slot, GC_ms_entry* top, GC_ms_entry* limit)
+    bool holds(GC_word candidate) const { return candidate - least <= greatest - least; }
+};
+
+inline GC_ms_entry* passOn(GC_word* slot, GC_ms_entry* top, GC_ms_entry* limit, const PlausibleRange& heap)
 {
     GC_word candidate = *slot;
-    if (!isPlausible(candidate))
+    if (!heap.holds(candidate))
         return top;
     return GC_mark_and_push(reinterpret_cast<void*>(candidate), top, limit, reinterpret_cast<void**>(slot));
 }
 
-inline GC_ms_entry* passOnOnce(GC_word* slot, GC_ms_entry* top, GC_ms_entry* limit, bool useTable)
+inline GC_ms_entry* passOnOnce(GC_word* slot, GC_ms_entry* top, GC_ms_entry* limit, bool useTable, const PlausibleRange& heap)
 {
     GC_word candidate = *slot;
-    if (!isPlausible(candidate))
+    if (!heap.holds(candidate))
         return top;
     if (useTable) {
         std::atomic<GC_word>& entry = passedWords[(candidate >> 4) & (passedWordsSize - 1)];
@@ -82,17 +86,18 @@ GC_ms_entry* markObject(GC_word* object, GC_ms_entry* top, GC_ms_entry* limit, G
     // allocator: the words start at the block's start.
     bool inPhase = passedWordsInUse.load(std::memory_order_relaxed);
     size_t words = objectWords(object, inPhase);
+    const PlausibleRange heap;
     // Word 0 is the operations table, never in the collected heap, except
     // in a block not yet handed out: that is cleared apart from its first
     // word, which links it to the next block of an allocation list (see
     // ObjectMarking::allocate). A structure word is never null once the
     // object is made.
     if (!object[1])
-        top = passOn(object, top, limit);
-    top = passOnOnce(object + 1, top, limit, inPhase);
-    top = passOnOnce(object + 2, top, limit, inPhase);
+        top = passOn(object, top, limit, heap);
+    top = passOnOnce(object + 1, top, limit, inPhase, heap);
+    top = passOnOnce(object + 2, top, limit, inPhase, heap);
     if (object[3] != reinterpret_cast<GC_word>(object + 4))
-        top = passOn(object + 3, top, limit);
+        top = passOn(object + 3, top, limit, heap);
     size_t first = 4;
     // An element vector inside the block: the word that points to it is
     // the object's own address, and a pointer-free one is not read.
@@ -103,7 +108,7 @@ GC_ms_entry* markObject(GC_word* object, GC_ms_entry* top, GC_ms_entry* limit, G
             words = 6;
     }
     for (size_t i = first; i < words; i++)
-        top = passOn(object + i, top, limit);
+        top = passOn(object + i, top, limit, heap);
     return top;
 }
 

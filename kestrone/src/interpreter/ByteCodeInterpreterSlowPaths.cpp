@@ -410,10 +410,17 @@ Value ByteCodeInterpreter::createRestArray(ExecutionState& state, ByteCodeBlock*
 void ByteCodeInterpreter::arrayLiteralDefine(
     ExecutionState& state, const Value& array, uint32_t firstIndex, size_t count, const uint16_t* elements, Value* registerFile)
 {
+    auto valueAt = [elements, registerFile](size_t index) {
+        return elements[index] == ByteCodeGenerator::noRegister ? Value(Value::EmptyValue) : registerFile[elements[index]];
+    };
+    auto* target = static_cast<ArrayObject*>(array.asPointerValue());
+    // The common case reads the registers straight into the vector.
+    if (target->tryDefineLiteralElementsInVector(firstIndex, count, valueAt))
+        return;
     Value values[8];
     for (size_t index = 0; index < count; index++)
-        values[index] = elements[index] == ByteCodeGenerator::noRegister ? Value(Value::EmptyValue) : registerFile[elements[index]];
-    static_cast<ArrayObject*>(array.asPointerValue())->defineLiteralElements(state, firstIndex, count, values);
+        values[index] = valueAt(index);
+    target->defineLiteralElements(state, firstIndex, count, values);
 }
 
 Value ByteCodeInterpreter::getByValueSlow(ExecutionState& state, const Value& base, const Value& key)

@@ -315,17 +315,8 @@ void ArrayObject::convertToSlowMode(ExecutionState& state)
 
 void ArrayObject::defineLiteralElements(ExecutionState& state, uint32_t firstIndex, size_t count, const Value* values)
 {
-    // Within the vector (a literal reserves room for all its elements),
-    // each element is one store.
-    if (!m_isSlow && firstIndex + count <= m_fastCapacity) {
-        for (size_t offset = 0; offset < count; offset++) {
-            if (!values[offset].isEmpty())
-                storeFast(firstIndex + static_cast<uint32_t>(offset), values[offset]);
-        }
-        if (count && firstIndex + count > m_length)
-            m_length = firstIndex + static_cast<uint32_t>(count);
+    if (tryDefineLiteralElementsInVector(firstIndex, count, [values](size_t offset) { return values[offset]; }))
         return;
-    }
     for (size_t offset = 0; offset < count; offset++) {
         uint32_t index = firstIndex + static_cast<uint32_t>(offset);
         if (!values[offset].isEmpty()) {

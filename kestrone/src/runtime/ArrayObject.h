@@ -52,6 +52,33 @@ public:
     // An array literal's elements [firstIndex, firstIndex + count): empty
     // values are holes (the length still covers them).
     void defineLiteralElements(ExecutionState& state, uint32_t firstIndex, size_t count, const Value* values);
+    // The same, each value given by `valueAt(offset)`, when they all go into
+    // the vector (a literal reserves room for its elements): a pointer-free
+    // vector becomes scanned once if any is collected, then each is one
+    // store. False, with nothing stored, for an array in slow mode or a
+    // vector without room: defineLiteralElements takes them then.
+    template <typename ValueAt>
+    __attribute__((always_inline)) bool tryDefineLiteralElementsInVector(uint32_t firstIndex, size_t count, ValueAt valueAt)
+    {
+        if (m_isSlow || firstIndex + count > m_fastCapacity)
+            return false;
+        if (m_valuesPointerFree) {
+            bool collected = false;
+            for (size_t offset = 0; offset < count; offset++)
+                collected |= valueAt(offset).isPointerValue();
+            if (collected)
+                makeVectorScanned();
+        }
+        Value* slots = m_fastValues + firstIndex;
+        for (size_t offset = 0; offset < count; offset++) {
+            Value value = valueAt(offset);
+            if (!value.isEmpty())
+                slots[offset] = value;
+        }
+        if (count && firstIndex + count > m_length)
+            m_length = firstIndex + static_cast<uint32_t>(count);
+        return true;
+    }
 
     bool isFastMode() const { return !m_isSlow; }
     // Whether the element vector is allocated pointer-free (see above).

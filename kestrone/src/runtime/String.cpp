@@ -1,6 +1,7 @@
 #include "runtime/String.h"
 
 #include "kestrone/HeapStress.h"
+#include "heap/SmallBlocks.h"
 #include "runtime/KestroneAssert.h"
 #include "runtime/StringConversions.h"
 #include "runtime/StringKinds.h"
@@ -230,7 +231,12 @@ ShortLatin1String* ShortLatin1String::createUninitialized(size_t length, LChar*&
 {
     KESTRONE_ASSERT(length >= minimumLength && length <= maximumLength);
     HeapStress::countAllocation();
-    ShortLatin1String* string = new (GC_MALLOC_ATOMIC(sizeof(ShortLatin1String) + length)) ShortLatin1String(length);
+    // Made by the hundred thousand (the flat results of short concatenations):
+    // from the engine's own lists, not through the collector's allocation call.
+    void* memory = SmallBlocks::allocatePointerFree(sizeof(ShortLatin1String) + length);
+    if (!memory)
+        throw std::bad_alloc();
+    ShortLatin1String* string = new (memory) ShortLatin1String(length);
     characters = static_cast<LChar*>(string->m_buffer);
     return string;
 }

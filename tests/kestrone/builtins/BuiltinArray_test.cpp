@@ -819,6 +819,11 @@ TEST_F(BuiltinArray, CollectedValuesStoredIntoANumberVectorSurviveCollections)
         { "[1, 2, 3]", "a.push(o)", "a[3].v" },
         { "[]", "a.push(1.5); a.push(o)", "a[1].v" },
         { "[0, 1, 2, 3, 4, 5, 6, 7, 8, o]", "", "a[9].v" },
+        { "[1.5, , o, 4]", "", "a[2].v" },
+        // Longer than a literal keeps in its own block: a vector of its own.
+        { "[0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29,"
+          " 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, o]",
+            "", "a[40].v" },
         { "new Array(4)", "a[9] = o", "a[9].v" },
         { "[1.5, true, null]", "Object.defineProperty(a, 1, { value: o, writable: true, enumerable: true, configurable: true })", "a[1].v" },
         { "[1, 2, 3]", "Reflect.set(a, 0, o)", "a[0].v" },
