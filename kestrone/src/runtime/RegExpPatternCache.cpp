@@ -9,6 +9,11 @@
 
 namespace Kestrone {
 
+bool RegExpCacheKey::operator==(const RegExpCacheKey& other) const
+{
+    return options == other.options && (source == other.source || source->equals(other.source));
+}
+
 RegExpPatternCache::RegExpPatternCache()
 {
     m_map.min_load_factor(0.0f);

@@ -2,9 +2,11 @@
 // evaluates to a new RegExp object every time; all of them share the parse
 // (and, once any of them has matched, the byte code) through this map.
 //
-// Keys are the escaped source String object itself (its identity, not its
-// text) together with the options that shape the compiled form; g and d are
-// not part of the key. Invalid patterns are remembered with their message.
+// Keys are the escaped source text together with the options that shape the
+// compiled form; g and d are not part of the key. Equal texts in different
+// String objects are one key: the same literal in two scripts, or in two
+// evaluations of one text, shares the parse (the first String stays the
+// key). Invalid patterns are remembered with their message.
 // The map lives in collected, scanned memory, so its entries keep their
 // strings and patterns alive until the VM empties it.
 #pragma once
@@ -40,10 +42,8 @@ struct RegExpCacheKey {
     String* source;
     uint8_t options;
 
-    bool operator==(const RegExpCacheKey& other) const
-    {
-        return source == other.source && options == other.options;
-    }
+    // The map compares keys only when their stored hashes agree.
+    bool operator==(const RegExpCacheKey& other) const;
 };
 
 class RegExpPatternCache {
@@ -76,7 +76,7 @@ private:
         size_t operator()(const RegExpCacheKey& key) const { return hashText(key.source); }
     };
     typedef tsl::robin_map<RegExpCacheKey, RegExpCacheEntry, KeyHash, std::equal_to<RegExpCacheKey>,
-        GCAllocator<std::pair<RegExpCacheKey, RegExpCacheEntry>>>
+        GCAllocator<std::pair<RegExpCacheKey, RegExpCacheEntry>>, true>
         Map;
 
     RegExpPatternCache();

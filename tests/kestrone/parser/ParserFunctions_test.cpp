@@ -485,6 +485,61 @@ TEST_F(ParserFunctionsTest, LongParameterLists)
     EXPECT_NE(blocks.find(" p39:r41 q:r42"), std::string::npos) << blocks;
 }
 
+// Names past the lengths at which the parse's records switch from a list
+// to a hash set or map (used names of a block, lexical declarations of a
+// block, declared names of a function): lookups, redeclaration checks and
+// the storage decisions read them alike on both sides of the switch.
+TEST_F(ParserFunctionsTest, ScopeRecordsPastTheirListLimits)
+{
+    auto list = [](const char* prefix, size_t count, const char* separator) {
+        std::string text;
+        for (size_t i = 0; i < count; i++)
+            text += (i ? separator : "") + std::string(prefix) + std::to_string(i);
+        return text;
+    };
+    for (size_t count : { 10, 40, 300 }) {
+        SCOPED_TRACE(count);
+        std::string lets = "{ let " + list("b", count, ", ") + "; ";
+        EXPECT_EQ(errorOf(lets + "let b" + std::to_string(count - 1) + "; }"),
+            "Identifier 'b" + std::to_string(count - 1) + "' has already been declared");
+        EXPECT_EQ(errorOf(lets + "var b0; }"), "Identifier 'b0' has already been declared");
+        EXPECT_EQ(errorOf(lets + "let c; }"), "parsed");
+        // Every var is declared once, whatever its repetitions; the captured
+        // ones (used from the arrow) leave the registers.
+        std::string blocks = codeBlocksOf("function f() { var " + list("v", count, ", ") + "; var v0, v"
+            + std::to_string(count - 1) + "; return () => " + list("v", count, " + ") + " + u; }");
+        EXPECT_NE(blocks.find(" v0:h0 "), std::string::npos) << blocks.substr(0, 200);
+        std::string last = "v" + std::to_string(count - 1) + ":h" + std::to_string(count - 1) + "\n";
+        EXPECT_NE(blocks.find(last), std::string::npos) << blocks.substr(0, 200);
+        EXPECT_EQ(blocks.find(":h" + std::to_string(count) + "\n"), std::string::npos);
+    }
+}
+
+// The parse's scope and block records take their growing buffers from the
+// syntax-tree arena, not from the collected heap: a function that uses ten
+// times the names allocates no more collected memory (its code block keeps
+// declared names only).
+TEST_F(ParserFunctionsTest, ScopeRecordsAllocateInTheArena)
+{
+    auto function = [](size_t count) {
+        std::string text = "function f(p) { var q; { let r; r = 0";
+        for (size_t i = 0; i < count; i++)
+            text += " + u" + std::to_string(i);
+        return source(text + "; } return p + q; }");
+    };
+    auto collectedBytes = [&](String* text) {
+        parseScriptCodeBlocks(&context, text, false);
+        size_t before = GC_get_total_bytes();
+        CodeBlockParseResult result = parseScriptCodeBlocks(&context, text, false);
+        EXPECT_NE(result.codeBlock, nullptr);
+        return GC_get_total_bytes() - before;
+    };
+    String* small = function(200);
+    String* large = function(2000);
+    size_t smallBytes = collectedBytes(small);
+    EXPECT_LE(collectedBytes(large), smallBytes + 4096);
+}
+
 TEST_F(ParserFunctionsTest, FailingParsesLeaveTheHeapFlat)
 {
     String* failing = source("function f(a) { class A { #x; #x } } var o = { m() { return [1, 2, 3] } }; let x = ;");

@@ -478,7 +478,7 @@ TEST_F(ParserCoreTest, UsedNamesAreKeptOnceInOrder)
         for (int i = 0; i < 100; i++)
             parser.addUsedName(atom(("n" + std::to_string(i)).c_str()));
     }
-    const GCVector<AtomicString>& used = parser.currentBlock->usedNames;
+    const ArenaVector<AtomicString>& used = parser.currentBlock->usedNames;
     ASSERT_EQ(used.size(), 100u);
     for (int i = 0; i < 100; i++)
         EXPECT_EQ(used[i], atom(("n" + std::to_string(i)).c_str()));

@@ -17,10 +17,10 @@ protected:
     }
 };
 
-// One String object and the options that shape the pattern make the key; g
-// and d do not; equal texts in two String objects are two keys that hash
-// alike.
-TEST_F(RegExpPatternCacheTest, KeysAreTheStringObjectAndTheCompileOptions)
+// The source text and the options that shape the pattern make the key; g
+// and d do not; equal texts in two String objects (of either width) are one
+// key, texts that differ in one unit or in length are two.
+TEST_F(RegExpPatternCacheTest, KeysAreTheSourceTextAndTheCompileOptions)
 {
     cache().clear();
     String* source = text("a+b");
@@ -37,7 +37,13 @@ TEST_F(RegExpPatternCacheTest, KeysAreTheStringObjectAndTheCompileOptions)
     EXPECT_EQ(RegExpPatternCache::hashText(twin), RegExpPatternCache::hashText(source));
     char16_t wide[] = { 'a', '+', 'b' };
     EXPECT_EQ(RegExpPatternCache::hashText(String::fromUTF16(wide, 3)), RegExpPatternCache::hashText(source));
-    EXPECT_NE(compile(twin, RegExpObject::None)->grexPattern, pattern);
+    EXPECT_EQ(compile(twin, RegExpObject::None)->grexPattern, pattern);
+    EXPECT_EQ(compile(String::fromUTF16(wide, 3), RegExpObject::None)->grexPattern, pattern);
+    EXPECT_EQ(compile(twin, RegExpObject::Sticky)->grexPattern, compile(source, RegExpObject::Sticky)->grexPattern);
+    EXPECT_EQ(cache().size(), 5u);
+    for (const char* other : { "a+c", "a+bb", "a+" })
+        EXPECT_NE(compile(text(other), RegExpObject::None)->grexPattern, pattern) << other;
+    EXPECT_EQ(cache().size(), 8u);
     EXPECT_EQ(RegExpPatternCache::hashText(String::emptyString()), 0xc70f6907u);
 }
 

@@ -1,8 +1,6 @@
 #include "parser/syntax/ScopeRecord.h"
 
 #include <algorithm>
-
-#include <gc.h>
 #include <new>
 
 namespace Kestrone {
@@ -15,10 +13,7 @@ constexpr size_t initialDeclaredNameCapacity = 8;
 
 UsedNameSet* createNameSet()
 {
-    void* memory = GC_MALLOC(sizeof(UsedNameSet));
-    if (!memory)
-        throw std::bad_alloc();
-    UsedNameSet* set = new (memory) UsedNameSet();
+    UsedNameSet* set = createInArena<UsedNameSet>();
     set->max_load_factor(0.5f);
     return set;
 }
@@ -129,11 +124,8 @@ size_t ScopeRecord::addDeclaredName(AtomicString name, uint8_t flags, uint16_t b
         m_declaredNameIndex->insert({ name.string(), index });
     } else if (m_declaredNames.size() > declaredNameArrayLimit) {
         // Past the limit a hash map takes over the lookups; the map lives in
-        // collected memory like the rest of the record's growable parts.
-        void* memory = GC_MALLOC(sizeof(DeclaredNameIndexMap));
-        if (!memory)
-            throw std::bad_alloc();
-        m_declaredNameIndex = new (memory) DeclaredNameIndexMap();
+        // the arena like the rest of the record's growable parts.
+        m_declaredNameIndex = createInArena<ScopeNameIndexMap>();
         m_declaredNameIndex->max_load_factor(0.5f);
         for (size_t i = 0; i < m_declaredNames.size(); i++)
             m_declaredNameIndex->insert({ m_declaredNames[i].name.string(), i });
@@ -146,13 +138,10 @@ void ScopeRecord::appendBlock(LexicalBlockRecord* block)
 {
     if (m_blockCount == m_blockCapacity) {
         size_t capacity = m_blockCapacity ? m_blockCapacity * 2 : 4;
-        LexicalBlockRecord** blocks = static_cast<LexicalBlockRecord**>(GC_MALLOC_ATOMIC(capacity * sizeof(LexicalBlockRecord*)));
-        if (!blocks)
-            throw std::bad_alloc();
+        auto** blocks = static_cast<LexicalBlockRecord**>(
+            ThreadLocal::astAllocator().allocate(capacity * sizeof(LexicalBlockRecord*)));
         for (size_t i = 0; i < m_blockCount; i++)
             blocks[i] = m_blocks[i];
-        if (m_blocks)
-            GC_FREE(m_blocks);
         m_blocks = blocks;
         m_blockCapacity = capacity;
     }

@@ -1,12 +1,13 @@
 // What the parser records about every function (and the program) and every
 // block that can hold lexical declarations: the records that survive a
 // syntax-only scan and from which the compiler builds code blocks.
-// All of them live in the syntax-tree arena; their growable parts are
-// collected buffers, so the collector stays paused while they are in use.
+// All of them live in the syntax-tree arena, their growable parts too (see
+// ArenaContainers.h); the collector stays paused while they are in use.
 #pragma once
 
 #include "runtime/AtomicString.h"
 #include "kestrone/GCAllocator.h"
+#include "parser/ArenaContainers.h"
 #include "runtime/GCVector.h"
 
 #include <cstdint>
@@ -36,7 +37,7 @@ struct AtomicStringPointerHash {
     size_t operator()(String* atom) const { return reinterpret_cast<uintptr_t>(atom) >> 3; }
 };
 
-typedef tsl::robin_set<String*, AtomicStringPointerHash, std::equal_to<String*>, GCAllocator<String*>, true>
+typedef tsl::robin_set<String*, AtomicStringPointerHash, std::equal_to<String*>, ArenaAllocator<String*>, true>
     UsedNameSet;
 
 struct LexicalBlockRecord {
@@ -55,20 +56,20 @@ struct LexicalBlockRecord {
     LexicalBlockKind kind;
     uint16_t blockIndex;
     uint16_t parentBlockIndex;
-    GCVector<LexicallyDeclaredName> lexicallyDeclaredNames;
+    ArenaVector<LexicallyDeclaredName> lexicallyDeclaredNames;
     // Past a few dozen declarations a set answers redeclaration checks, so
     // that a block of tens of thousands of declarations stays linear.
     UsedNameSet* declaredNameSet = nullptr;
-    GCVector<AtomicString> usedNames;
+    ArenaVector<AtomicString> usedNames;
     // Past a few names, a set answers whether a name is there already (a
     // block may reference thousands of names, each many times).
     UsedNameSet* usedNameSet = nullptr;
     // Names that an explicit var of the same name may not cross on its way
     // up to the function's scope.
-    GCVector<AtomicString> namesVarMayNotCross;
+    ArenaVector<AtomicString> namesVarMayNotCross;
     // Plain function declarations of the block in sloppy code, which may
     // declare one name again.
-    GCVector<AtomicString> plainFunctionNames;
+    ArenaVector<AtomicString> plainFunctionNames;
 };
 
 struct DeclaredName {
@@ -91,6 +92,11 @@ struct DeclaredName {
 typedef tsl::robin_map<String*, size_t, AtomicStringPointerHash, std::equal_to<String*>,
     GCAllocator<std::pair<String*, size_t>>, true>
     DeclaredNameIndexMap;
+
+// The same, for a scope record: in the arena.
+typedef tsl::robin_map<String*, size_t, AtomicStringPointerHash, std::equal_to<String*>,
+    ArenaAllocator<std::pair<String*, size_t>>, true>
+    ScopeNameIndexMap;
 
 enum class FunctionKind : uint8_t {
     None = 0,
@@ -157,12 +163,12 @@ public:
     uint16_t parentBlockIndex = noLexicalBlockIndex;
 
 private:
-    GCVector<DeclaredName> m_declaredNames;
-    DeclaredNameIndexMap* m_declaredNameIndex = nullptr;
+    ArenaVector<DeclaredName> m_declaredNames;
+    ScopeNameIndexMap* m_declaredNameIndex = nullptr;
 
 public:
     GCVector<AtomicString>* classPrivateNames = nullptr;
-    GCVector<AtomicString> parameterNames;
+    ArenaVector<AtomicString> parameterNames;
     // The function's own name (`function f`), bound inside a function
     // expression.
     AtomicString functionName;
