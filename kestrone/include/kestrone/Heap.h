@@ -34,8 +34,10 @@ public:
     // Allocates an array's element vector of `bytes`, scanned or
     // pointer-free (null when the collector has no memory). A large vector
     // that finds no room in the heap is preceded by a collection instead of
-    // a heap extension when collectsBeforeExtending says so; every other
-    // allocation takes the collector's own course.
+    // a heap extension when collectsBeforeExtending says so, and otherwise
+    // extends the heap by its own blocks only, not by the share of the heap
+    // the collector adds for the small objects to come (unless a collection
+    // falls due first); smaller vectors take the collector's own course.
     static void* allocateVector(size_t bytes, bool pointerFree);
     // Whether a vector of `vectorBytes` (at least largeVectorBytes) that
     // finds no room collects first: when the bytes allocated since the last

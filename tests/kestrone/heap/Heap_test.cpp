@@ -241,6 +241,64 @@ TEST_F(HeapTest, ReplacedLargeVectorsMakeRoomForTheirSuccessors)
     EXPECT_LE(growth, bytes * 6) << "vectors of " << bytes << " bytes";
 }
 
+size_t fullHeapBytes()
+{
+    GC_prof_stats_s stats;
+    GC_get_prof_stats(&stats, sizeof(stats));
+    return stats.heapsize_full;
+}
+
+// Sets the divisor for the length of a test, puts back the collector's.
+struct DivisorForTest {
+    explicit DivisorForTest(unsigned divisor)
+        : original(GC_get_free_space_divisor())
+    {
+        Heap::requestFreeSpaceDivisors(divisor, size_t(1) << 40, divisor);
+    }
+    ~DivisorForTest()
+    {
+        Heap::requestFreeSpaceDivisors(0, 0, 0);
+        GC_set_free_space_divisor(original);
+    }
+    GC_word original;
+};
+
+// A large vector that finds no room extends the heap by its own blocks, not
+// by the share of the heap an extension otherwise adds beside it (a third
+// here, of the 8 MiB the heap grew by since it last gave memory back), also
+// when it collects first; the divisor asked for holds again afterwards.
+TEST_F(HeapTest, ALargeVectorExtendsTheHeapByItsOwnBlocks)
+{
+    DivisorForTest divisor(3);
+    GC_gcollect();
+    // Explicit collections would give the heap back and reset the share.
+    GC_set_force_unmap_on_gcollect(0);
+    constexpr size_t bytes = size_t(1) << 20;
+    // What the first round allocated stays live through the second's
+    // collection.
+    void** kept = static_cast<void**>(GC_MALLOC_UNCOLLECTABLE(4 * sizeof(void*)));
+    for (bool collectFirst : { false, true }) {
+        GC_expand_hp(size_t(8) << 20);
+        // Fills all but a little of the heap's room with what stays live.
+        void* filler = GC_MALLOC_ATOMIC(GC_get_free_bytes() - 4 * Heap::largeVectorBytes);
+        ASSERT_NE(filler, nullptr);
+        if (!collectFirst)
+            GC_gcollect();
+        ASSERT_EQ(Heap::collectsBeforeExtending(bytes, GC_get_bytes_since_gc(), GC_get_heap_size()), collectFirst);
+        size_t before = fullHeapBytes();
+        void* vector = Heap::allocateVector(bytes, true);
+        ASSERT_NE(vector, nullptr);
+        size_t growth = fullHeapBytes() - before;
+        EXPECT_EQ(GC_get_free_space_divisor(), 3u);
+        EXPECT_GE(growth, bytes - 4 * Heap::largeVectorBytes);
+        EXPECT_LE(growth, bytes + bytes / 8) << "heap of " << before << (collectFirst ? ", collecting first" : "");
+        kept[2 * collectFirst] = filler;
+        kept[2 * collectFirst + 1] = vector;
+    }
+    GC_free(kept);
+    GC_set_force_unmap_on_gcollect(1);
+}
+
 // After a collection, a heap past the large heap's boundary collects instead
 // of extending through the next cycle when the cycle that just ended
 // allocated a 1/divisor share of it or more; after a shorter cycle or below
