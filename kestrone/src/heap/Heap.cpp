@@ -242,6 +242,11 @@ bool Heap::holdsLargeHeap(size_t allocatedInCycle, size_t heapBytes, unsigned di
     return allocatedInCycle >= heapBytes / divisor;
 }
 
+bool Heap::extendsByItsOwnBlocks(size_t heapBytes, size_t divisor, size_t bytesBetweenCollections)
+{
+    return heapBytes / std::max<size_t>(divisor, 1) <= bytesBetweenCollections;
+}
+
 void* Heap::allocateVector(size_t bytes, bool pointerFree)
 {
     // A script that replaces its large arrays by new ones (a reset that
@@ -267,7 +272,8 @@ void* Heap::allocateVector(size_t bytes, bool pointerFree)
     // collection inside the allocation leaves the next cycle as long as the
     // divisor asked for makes it.) Vectors of more than 8 MiB get their own
     // blocks from the collector already.
-    if (large) {
+    bool exact = large && extendsByItsOwnBlocks(GC_get_heap_size(), GC_get_free_space_divisor(), GC_get_min_bytes_allocd());
+    if (exact) {
         exactGrowth = true;
         divisorAfterExactGrowth = GC_get_free_space_divisor();
         GC_set_free_space_divisor(exactGrowthDivisor);
@@ -275,7 +281,7 @@ void* Heap::allocateVector(size_t bytes, bool pointerFree)
     void* block = pointerFree ? GC_MALLOC_ATOMIC(bytes) : GC_MALLOC(bytes);
     if (collectFirst)
         GC_set_dont_expand(0);
-    if (large) {
+    if (exact) {
         exactGrowth = false;
         GC_set_free_space_divisor(divisorAfterExactGrowth);
     }
