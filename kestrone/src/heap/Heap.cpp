@@ -266,11 +266,10 @@ void* Heap::allocateVector(size_t bytes, bool pointerFree)
     // next array extends the heap again. navier-stokes' resets, six 132 KiB
     // arrays each, took five extensions with 600 KiB of such room for 1.1 MB
     // of live data. The vector's own blocks are enough; small objects that
-    // find no room extend the heap by the share as before. (The collector
-    // reads the divisor for that share, and for the length of the cycle
-    // after a collection, which it weighs again as allocation goes on: a
-    // collection inside the allocation leaves the next cycle as long as the
-    // divisor asked for makes it.) Vectors of more than 8 MiB get their own
+    // find no room extend the heap by the share as before. A collection
+    // inside the allocation leaves the next cycle as long as the divisor
+    // asked for makes it (measured: the collector weighs it again as
+    // allocation goes on). Vectors of more than 8 MiB get only their own
     // blocks from the collector already.
     bool exact = large && extendsByItsOwnBlocks(GC_get_heap_size(), GC_get_free_space_divisor(), GC_get_min_bytes_allocd());
     if (exact) {
