@@ -34,8 +34,11 @@ public:
     // Allocates an array's element vector of `bytes`, scanned or
     // pointer-free (null when the collector has no memory). A large vector
     // that finds no room in the heap is preceded by a collection instead of
-    // a heap extension when collectsBeforeExtending says so; every other
-    // allocation takes the collector's own course.
+    // a heap extension when collectsBeforeExtending says so, and extends the
+    // heap by its own blocks only, not by the share of the heap the
+    // collector adds for the small objects to come, when
+    // extendsByItsOwnBlocks says so; smaller vectors take the collector's
+    // own course.
     static void* allocateVector(size_t bytes, bool pointerFree);
     // Whether a vector of `vectorBytes` (at least largeVectorBytes) that
     // finds no room collects first: when the bytes allocated since the last
@@ -43,6 +46,14 @@ public:
     // that a large heap is not marked again for every vector it takes.
     static constexpr size_t largeVectorBytes = 64 * 1024;
     static bool collectsBeforeExtending(size_t vectorBytes, size_t allocatedSinceCollection, size_t heapBytes);
+    // Whether a large vector extends the heap by its own blocks: while the
+    // share an extension adds (a 1/divisor share of the heap) is no more
+    // than the floor between collections. Such a heap is marked quickly, and
+    // the collections that a tighter heap brings sooner cost little; a
+    // larger heap keeps the share, whose room spares it collections that
+    // mark megabytes (pdfjs, 30 to 50 MB, took 8% more instructions for
+    // twice the collections when every vector extended it exactly).
+    static bool extendsByItsOwnBlocks(size_t heapBytes, size_t divisor, size_t bytesBetweenCollections);
 
     // How often the collector runs above that floor: once the bytes
     // allocated since the last collection reach a 1/divisor share of the

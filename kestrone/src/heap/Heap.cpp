@@ -39,10 +39,20 @@ unsigned smallHeapDivisor = 0;
 unsigned largeHeapDivisor = 0;
 size_t largeHeapBytes = 0;
 
+// Set while Heap::allocateVector takes a large vector with the collector's
+// free space divisor raised so far that a heap extension adds only the
+// blocks the vector needs; the divisor to put back when it ends, which a
+// collection inside the allocation may set anew.
+constexpr GC_word exactGrowthDivisor = GC_word(1) << 30;
+bool exactGrowth = false;
+GC_word divisorAfterExactGrowth = 0;
+
 void applyDivisor(size_t heapBytes)
 {
     unsigned divisor = heapBytes < largeHeapBytes ? smallHeapDivisor : largeHeapDivisor;
-    if (divisor)
+    if (divisor && exactGrowth)
+        divisorAfterExactGrowth = divisor;
+    else if (divisor)
         GC_set_free_space_divisor(divisor);
 }
 
@@ -232,6 +242,11 @@ bool Heap::holdsLargeHeap(size_t allocatedInCycle, size_t heapBytes, unsigned di
     return allocatedInCycle >= heapBytes / divisor;
 }
 
+bool Heap::extendsByItsOwnBlocks(size_t heapBytes, size_t divisor, size_t bytesBetweenCollections)
+{
+    return heapBytes / std::max<size_t>(divisor, 1) <= bytesBetweenCollections;
+}
+
 void* Heap::allocateVector(size_t bytes, bool pointerFree)
 {
     // A script that replaces its large arrays by new ones (a reset that
@@ -241,13 +256,34 @@ void* Heap::allocateVector(size_t bytes, bool pointerFree)
     // the heap until the floor between collections is reached. While
     // expansion is off the collector collects instead of extending, and
     // extends after all when that collection left no room.
-    bool collectFirst = bytes >= largeVectorBytes && !GC_get_dont_expand()
-        && collectsBeforeExtending(bytes, GC_get_bytes_since_gc(), GC_get_heap_size());
+    bool large = bytes >= largeVectorBytes && !GC_get_dont_expand();
+    bool collectFirst = large && collectsBeforeExtending(bytes, GC_get_bytes_since_gc(), GC_get_heap_size());
     if (collectFirst)
         GC_set_dont_expand(1);
+    // An extension made for a large vector otherwise adds a share of the
+    // heap beside it (a tenth in the shell): room for small objects to come,
+    // which a script replacing its arrays one by one never fills before the
+    // next array extends the heap again. navier-stokes' resets, six 132 KiB
+    // arrays each, took five extensions with 600 KiB of such room for 1.1 MB
+    // of live data. The vector's own blocks are enough; small objects that
+    // find no room extend the heap by the share as before. A collection
+    // inside the allocation leaves the next cycle as long as the divisor
+    // asked for makes it (measured: the collector weighs it again as
+    // allocation goes on). Vectors of more than 8 MiB get only their own
+    // blocks from the collector already.
+    bool exact = large && extendsByItsOwnBlocks(GC_get_heap_size(), GC_get_free_space_divisor(), GC_get_min_bytes_allocd());
+    if (exact) {
+        exactGrowth = true;
+        divisorAfterExactGrowth = GC_get_free_space_divisor();
+        GC_set_free_space_divisor(exactGrowthDivisor);
+    }
     void* block = pointerFree ? GC_MALLOC_ATOMIC(bytes) : GC_MALLOC(bytes);
     if (collectFirst)
         GC_set_dont_expand(0);
+    if (exact) {
+        exactGrowth = false;
+        GC_set_free_space_divisor(divisorAfterExactGrowth);
+    }
     return block;
 }
 

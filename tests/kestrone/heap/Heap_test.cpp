@@ -241,6 +241,102 @@ TEST_F(HeapTest, ReplacedLargeVectorsMakeRoomForTheirSuccessors)
     EXPECT_LE(growth, bytes * 6) << "vectors of " << bytes << " bytes";
 }
 
+size_t fullHeapBytes()
+{
+    GC_prof_stats_s stats;
+    GC_get_prof_stats(&stats, sizeof(stats));
+    return stats.heapsize_full;
+}
+
+// Sets the divisor for the length of a test, puts back the collector's.
+struct DivisorForTest {
+    explicit DivisorForTest(unsigned divisor)
+        : original(GC_get_free_space_divisor())
+    {
+        Heap::requestFreeSpaceDivisors(divisor, size_t(1) << 40, divisor);
+    }
+    ~DivisorForTest()
+    {
+        Heap::requestFreeSpaceDivisors(0, 0, 0);
+        GC_set_free_space_divisor(original);
+    }
+    GC_word original;
+};
+
+// Only a heap whose share (a 1/divisor part) is no more than the floor
+// between collections grows by a large vector's own blocks.
+TEST_F(HeapTest, ASmallHeapGrowsByALargeVectorsOwnBlocks)
+{
+    constexpr size_t floor = 512 * 1024;
+    struct Case {
+        size_t heap, divisor;
+        bool exact;
+    } cases[] = {
+        { 2 << 20, 10, true },
+        { 10 * floor, 10, true },
+        { 10 * floor + 10, 10, false },
+        { 48 << 20, 10, false },
+        { 2 << 20, 3, false },
+        { 2 << 20, 0, false }, // no divisor: the whole heap
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Heap::extendsByItsOwnBlocks(c.heap, c.divisor, floor), c.exact)
+            << "heap " << c.heap << ", divisor " << c.divisor;
+}
+
+// A large vector that finds no room extends the heap by its own blocks, not
+// by the share of the heap an extension otherwise adds beside it (a third
+// here, of the 8 MiB the heap grew by since it last gave memory back), also
+// when it collects first; the divisor asked for holds again afterwards.
+TEST_F(HeapTest, ALargeVectorExtendsTheHeapByItsOwnBlocks)
+{
+    DivisorForTest divisor(3);
+    // A floor that keeps the heap small enough for exact growth.
+    size_t floor = Heap::requestBytesBetweenCollections(size_t(16) << 20);
+    GC_gcollect();
+    // Explicit collections would give the heap back and reset the share.
+    GC_set_force_unmap_on_gcollect(0);
+    // What the first round allocated stays live through the second's
+    // collection.
+    void** kept = static_cast<void**>(GC_MALLOC_UNCOLLECTABLE(4 * sizeof(void*)));
+    for (bool collectFirst : { false, true }) {
+        GC_expand_hp(size_t(8) << 20);
+        // Fills all but a little of the heap's room, given back memory
+        // included, with a chain that stays live.
+        void** filler = nullptr;
+        GC_word heap, free, unmapped, sinceCollection, total;
+        GC_get_heap_usage_safe(&heap, &free, &unmapped, &sinceCollection, &total);
+        // Holes too small for a link end the filling too.
+        for (size_t links = (free + unmapped) / Heap::largeVectorBytes; links--;) {
+            GC_get_heap_usage_safe(&heap, &free, &unmapped, &sinceCollection, &total);
+            if (free + unmapped < 4 * Heap::largeVectorBytes)
+                break;
+            auto** link = static_cast<void**>(GC_MALLOC(Heap::largeVectorBytes));
+            ASSERT_NE(link, nullptr);
+            link[0] = filler;
+            filler = link;
+        }
+        if (!collectFirst)
+            GC_gcollect();
+        // Larger than all the room left.
+        GC_get_heap_usage_safe(&heap, &free, &unmapped, &sinceCollection, &total);
+        size_t bytes = std::max<size_t>(size_t(1) << 20, free + unmapped + Heap::largeVectorBytes);
+        ASSERT_EQ(Heap::collectsBeforeExtending(bytes, GC_get_bytes_since_gc(), GC_get_heap_size()), collectFirst);
+        size_t before = fullHeapBytes();
+        void* vector = Heap::allocateVector(bytes, true);
+        ASSERT_NE(vector, nullptr);
+        size_t growth = fullHeapBytes() - before;
+        EXPECT_EQ(GC_get_free_space_divisor(), 3u);
+        EXPECT_GE(growth, bytes - free - unmapped);
+        EXPECT_LE(growth, bytes + bytes / 8) << "heap of " << before << (collectFirst ? ", collecting first" : "");
+        kept[2 * collectFirst] = filler;
+        kept[2 * collectFirst + 1] = vector;
+    }
+    GC_free(kept);
+    GC_set_force_unmap_on_gcollect(1);
+    Heap::requestBytesBetweenCollections(floor);
+}
+
 // After a collection, a heap past the large heap's boundary collects instead
 // of extending through the next cycle when the cycle that just ended
 // allocated a 1/divisor share of it or more; after a shorter cycle or below
