@@ -290,6 +290,12 @@ TEST_F(HeapTest, ASmallHeapGrowsByALargeVectorsOwnBlocks)
 // when it collects first; the divisor asked for holds again afterwards.
 TEST_F(HeapTest, ALargeVectorExtendsTheHeapByItsOwnBlocks)
 {
+    // The scenario fills the heap's room with large links: a heap left
+    // fragmented by earlier tests in the same process has room in holes too
+    // small for them (ctest runs each test in a process of its own).
+    GC_gcollect();
+    if (GC_get_heap_size() > (size_t(1) << 20))
+        GTEST_SKIP() << "needs a fresh process: the heap is already " << GC_get_heap_size() << " bytes";
     DivisorForTest divisor(3);
     // A floor that keeps the heap small enough for exact growth.
     size_t floor = Heap::requestBytesBetweenCollections(size_t(16) << 20);
