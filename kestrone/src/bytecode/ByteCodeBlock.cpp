@@ -283,6 +283,12 @@ void ByteCodeBlock::countIn(VMInstance* instance)
     instance->countByteCode(m_sizeEstimate);
 }
 
+void ByteCodeBlock::uncountFrom(VMInstance* instance)
+{
+    instance->uncountByteCode(m_sizeEstimate);
+    m_sizeEstimate = 0;
+}
+
 bool ByteCodeBlock::isReleasable() const
 {
     if (m_activeFrames || !m_codeBlock || m_templateObjects.size())

@@ -139,6 +139,11 @@ public:
     size_t sizeEstimate() const { return m_sizeEstimate; }
     // Counts the finished block in its VM's total (the VM it is listed in).
     void countIn(VMInstance* instance);
+    // Takes the block out of that total: code that will not run again (a
+    // classic script's top level after its run) holds nothing the total is
+    // kept for, and counted until the collector finds it dead it would ask
+    // for collections that release nothing.
+    void uncountFrom(VMInstance* instance);
     // Frames running this block now (calls through its function); a
     // running block is never released, nor one called since the VM last
     // looked (see takeRecentCall).

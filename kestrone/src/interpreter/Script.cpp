@@ -266,8 +266,14 @@ Value Script::execute(ExecutionState& parent)
     }
 
     Value* registers = createRegisterFile(block, Value(context->globalThisValue()));
-    // A classic script's byte code is used once.
+    // A classic script's byte code is used once: once the run ends, however
+    // it ends, it no longer counts toward the VM's byte-code limit.
     m_topCodeBlock->setByteCodeBlock(nullptr);
+    struct Uncount {
+        ByteCodeBlock* block;
+        VMInstance* instance;
+        ~Uncount() { block->uncountFrom(instance); }
+    } uncount { block, context->vmInstance() };
     Value result = ByteCodeInterpreter::interpret(&state, block, block->code(), registers);
     clearStackBelow();
     return result;

@@ -50,7 +50,29 @@ size_t RegExpPatternCache::hashText(String* text)
 RegExpCacheEntry* RegExpPatternCache::find(String* source, uint8_t options)
 {
     auto found = m_map.find(RegExpCacheKey { source, static_cast<uint8_t>(options & keyOptionMask) });
-    return found == m_map.end() ? nullptr : &found.value();
+    if (found == m_map.end())
+        return nullptr;
+    found.value().lastUse = m_trims;
+    return &found.value();
+}
+
+void RegExpPatternCache::trim()
+{
+    if (m_inserting)
+        return;
+    // Erasing shifts later entries back into the erased bucket, which the
+    // returned iterator then visits; one shifted around the end of the
+    // bucket array is visited a second time. The test reads the entry and
+    // changes nothing in it, so a second visit decides as the first.
+    for (auto entry = m_map.begin(); entry != m_map.end();) {
+        if (entry->second.lastUse != m_trims)
+            entry = m_map.erase(entry);
+        else
+            ++entry;
+    }
+    if (m_map.size() > maximumKeptEntries)
+        m_map.clear();
+    m_trims++;
 }
 
 RegExpCacheEntry* RegExpPatternCache::insert(String* source, uint8_t options, const RegExpCacheEntry& entry)
@@ -59,6 +81,7 @@ RegExpCacheEntry* RegExpPatternCache::insert(String* source, uint8_t options, co
     m_inserting = true;
     auto result = m_map.insert_or_assign(key, entry);
     m_inserting = false;
+    result.first.value().lastUse = m_trims;
     return &result.first.value();
 }
 

@@ -8,7 +8,11 @@
 // evaluations of one text, shares the parse (the first String stays the
 // key). Invalid patterns are remembered with their message.
 // The map lives in collected, scanned memory, so its entries keep their
-// strings and patterns alive until the VM empties it.
+// strings and patterns alive until the VM trims or empties it. Each
+// collection trims a large map to the entries looked up or added since the
+// previous one: a program that loads the same library again and again finds
+// its literals parsed, while patterns no longer used go with the next
+// collection.
 #pragma once
 
 #include "kestrone/GCAllocator.h"
@@ -36,6 +40,8 @@ struct RegExpCacheEntry {
     RUZ::Grex::GrexPattern* grexPattern;
     // Null until the first match of any object with this key compiles it.
     RUZ::Grex::CompiledPattern* bytecode;
+    // The cache's trim count when the entry was last looked up or added.
+    uint32_t lastUse = 0;
 };
 
 struct RegExpCacheKey {
@@ -57,14 +63,23 @@ public:
     RegExpCacheEntry* find(String* source, uint8_t options);
     // Valid until the next insertion, which may move entries.
     RegExpCacheEntry* insert(String* source, uint8_t options, const RegExpCacheEntry& entry);
+    // The entries a trim keeps at most: a program that used more since the
+    // last trim loses them all.
+    static constexpr size_t maximumKeptEntries = 1024;
+
     // Drops every entry, keeping the bucket array. A collection that starts
     // inside an insertion (the map allocating its buckets) leaves the map
-    // alone: clearing it half-way through a rehash would corrupt it.
+    // alone, as it does in trim: changing it half-way through a rehash
+    // would corrupt it.
     void clear()
     {
         if (!m_inserting)
             m_map.clear();
     }
+    // Drops the entries not used since the previous trim; empties the map
+    // when more than maximumKeptEntries were used. Allocates nothing (a
+    // collection calls it as marking starts).
+    void trim();
     size_t size() const { return m_map.size(); }
 
     // The hash of a source text: equal texts hash alike, whatever their
@@ -81,6 +96,8 @@ private:
 
     RegExpPatternCache();
     Map m_map;
+    // Trims so far: an entry used since the last one holds this count.
+    uint32_t m_trims = 0;
     bool m_inserting = false;
 };
 

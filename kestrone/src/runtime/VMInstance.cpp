@@ -548,8 +548,10 @@ void VMInstance::onMarkStart(void* data)
     // The cache is null while the VM is still being built (a collection may
     // start in between).
     RegExpPatternCache* cache = vm->m_regExpPatternCache;
-    if (cache && (cache->size() > 64 || vm->m_isReleasingMemory))
+    if (cache && vm->m_isReleasingMemory)
         cache->clear();
+    else if (cache && cache->size() > 64)
+        cache->trim();
     // Recent direct eval compilations go unless something else holds them.
     DirectEvalCache::clear();
     // Byte code above the limit goes with this collection: the blocks of

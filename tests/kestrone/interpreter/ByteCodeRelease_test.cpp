@@ -70,4 +70,32 @@ TEST_F(ByteCodeRelease, ACollectionDropsTheBlocksOfIdleFunctions)
     EXPECT_EQ(run("var s = 0; for (var k = 0; k < 200; k++) s += this['f' + k](); s"), "19900");
 }
 
+// A classic script's top level runs once: when its run ends, normally or by
+// a throw, its code no longer counts toward the limit, so scripts loaded one
+// after another ask for no collection for code that cannot run again.
+TEST_F(ByteCodeRelease, AScriptsTopLevelStopsCountingWhenItsRunEnds)
+{
+    vm->setMaxCompiledByteCodeSize(SIZE_MAX);
+    std::string statements;
+    for (int index = 0; index < 300; index++)
+        statements += "var v" + std::to_string(index) + " = { a: " + std::to_string(index) + ", b: [1, 2] };";
+    static const struct {
+        const char* before;
+        const char* after;
+        const char* expected;
+    } cases[] = {
+        { "", "v299.a", "299" },
+        { "", "throw new Error('end')", "Error: end" },
+        { "(0, eval)('", "v7.b.length')", "2" },
+    };
+    for (const auto& entry : cases) {
+        run("0");
+        size_t before = vm->compiledByteCodeSize();
+        EXPECT_EQ(run(entry.before + statements + entry.after), entry.expected);
+        EXPECT_LE(vm->compiledByteCodeSize(), before) << entry.expected;
+    }
+    EXPECT_EQ(run(statements + "v299.a"), "299");
+    vm->setMaxCompiledByteCodeSize(0);
+}
+
 } // namespace

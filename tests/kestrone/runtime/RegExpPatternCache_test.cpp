@@ -3,6 +3,11 @@
 #include "runtime/RegExpObject.h"
 #include "runtime/RegExpPatternCache.h"
 
+#include <gc.h>
+
+#include <string>
+#include <vector>
+
 namespace {
 
 using namespace Kestrone;
@@ -83,6 +88,59 @@ TEST_F(RegExpPatternCacheTest, ObjectsShareByteCodeAndOutliveAnEmptiedCache)
     RegExpMatchRecord shared;
     EXPECT_TRUE(second->match(state, text("bc"), shared, true, 0));
     EXPECT_EQ(second->lastIndex().asNumber(), 2);
+}
+
+// A trim keeps what was looked up or added since the previous one, with its
+// parse, and drops the rest; a program that used more than the bound since
+// then loses everything. A collection trims a cache of more than 64
+// entries: a library loaded again between two collections finds its
+// literals parsed.
+TEST_F(RegExpPatternCacheTest, ATrimKeepsTheEntriesUsedSinceThePreviousOne)
+{
+    // The trims below are the test's own until the collections at the end.
+    GC_disable();
+    cache().clear();
+    // Sources are made anew for each use: the cache holds the only
+    // references to the ones it keeps, and the collector scans no std::vector.
+    auto source = [](int index) { return text(("p" + std::to_string(index)).c_str()); };
+    std::vector<RUZ::Grex::GrexPattern*> patterns;
+    for (int index = 0; index < 100; index++)
+        patterns.push_back(compile(source(index), RegExpObject::None)->grexPattern);
+    cache().trim();
+    EXPECT_EQ(cache().size(), 100u);
+    for (int index = 0; index < 100; index += 2)
+        compile(source(index), RegExpObject::None);
+    cache().trim();
+    EXPECT_EQ(cache().size(), 50u);
+    for (int index = 0; index < 100; index++) {
+        RegExpCacheEntry* entry = cache().find(source(index), RegExpObject::None);
+        EXPECT_EQ(entry != nullptr, index % 2 == 0) << index;
+        if (entry) {
+            EXPECT_EQ(entry->grexPattern, patterns[index]) << index;
+        }
+    }
+    // The finds above were uses: one more trim keeps all 50, the next none.
+    cache().trim();
+    EXPECT_EQ(cache().size(), 50u);
+    cache().trim();
+    EXPECT_EQ(cache().size(), 0u);
+
+    for (size_t index = 0; index <= RegExpPatternCache::maximumKeptEntries; index++)
+        compile(text(("q" + std::to_string(index)).c_str()), RegExpObject::None);
+    cache().trim();
+    EXPECT_EQ(cache().size(), 0u);
+    GC_enable();
+
+    for (int index = 0; index < 100; index++)
+        compile(source(index), RegExpObject::None);
+    GC_gcollect();
+    EXPECT_EQ(cache().size(), 100u);
+    for (int index = 0; index < 100; index++)
+        compile(source(index), RegExpObject::None);
+    GC_gcollect();
+    EXPECT_EQ(cache().size(), 100u);
+    GC_gcollect();
+    EXPECT_EQ(cache().size(), 0u);
 }
 
 } // namespace
