@@ -125,8 +125,7 @@ HTMLTokenAttribute& HTMLTokenAttributeList::append()
         entry.shortNameWord = 0;
         if (entry.name.length())
             entry.name.resize(0);
-        if (entry.value.length())
-            entry.value.resize(0);
+        entry.value.clear();
         return entry;
     }
     if (m_size + 1 > m_capacity) {

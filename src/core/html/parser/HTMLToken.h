@@ -126,7 +126,8 @@ private:
 // One attribute of a tag token.
 struct HTMLTokenAttribute {
     UTF32String name;
-    UTF32String value;
+    // Bytes while every character is ASCII, as a character run's text.
+    HTMLTextBuffer value;
     // The name of at most eight ASCII characters as one word, as
     // HTMLToken::shortNameWord has the tag's: set when the tokenizer read
     // the whole tag in one stretch of 8-bit input, zero otherwise.
@@ -134,10 +135,12 @@ struct HTMLTokenAttribute {
 };
 
 // The attributes of a tag token in source order, duplicates included. The
-// entry array lives in the collected heap (it points at the name and value
-// blocks); its capacity is the smallest power of two above the count. A
-// cleared list keeps a small array and its entries' blocks for the next tag,
-// so a page of ordinary tags allocates nothing here after the first few.
+// entry array lives in the collected heap (it points at the name blocks);
+// its capacity is the smallest power of two above the count. The values'
+// blocks are outside it: the list's release runs the entries' destructors,
+// which free them. A cleared list keeps a small array and its entries'
+// blocks for the next tag, so a page of ordinary tags allocates nothing here
+// after the first few.
 class HTMLTokenAttributeList {
 public:
     HTMLTokenAttributeList() = default;

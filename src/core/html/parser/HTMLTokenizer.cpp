@@ -289,14 +289,15 @@ namespace {
         return length;
     }
 
-    void appendBytes(UTF32String& buffer, const LChar* bytes, size_t count, bool lowerCase)
+    // Appends an attribute name's bytes, A-Z lower-cased.
+    void appendLowerCaseBytes(UTF32String& buffer, const LChar* bytes, size_t count)
     {
         size_t length = buffer.length();
         buffer.resize(length + count);
         char32_t* units = buffer.data() + length;
         for (size_t i = 0; i < count; ++i) {
             LChar byte = bytes[i];
-            units[i] = lowerCase && byte >= 'A' && byte <= 'Z' ? byte + 0x20 : byte;
+            units[i] = byte >= 'A' && byte <= 'Z' ? byte + 0x20 : byte;
         }
     }
 
@@ -406,7 +407,7 @@ HTMLTokenizer::TagScan HTMLTokenizer::scanTag(const LChar* bytes, size_t availab
             return stop(i, false);
         size_t nameEnd = runLength(bytes, i + 1, available, AttributeNameRun, seen);
         token.addAttribute();
-        appendBytes(token.currentAttribute->name, bytes + i, nameEnd - i, true);
+        appendLowerCaseBytes(token.currentAttribute->name, bytes + i, nameEnd - i);
         if (nameEnd - i <= sizeof(uint64_t))
             token.currentAttribute->shortNameWord = lowerCaseNameWord(bytes + i, nameEnd - i, available - i);
         i = nameEnd;
@@ -420,7 +421,7 @@ HTMLTokenizer::TagScan HTMLTokenizer::scanTag(const LChar* bytes, size_t availab
         state = delimiter == '"' ? AttributeValueDoubleQuotedState : AttributeValueSingleQuotedState;
         size_t valueEnd
             = runLength(bytes, i + 1, available, delimiter == '"' ? DoubleQuotedRun : SingleQuotedRun, seen);
-        appendBytes(token.currentAttribute->value, bytes + i + 1, valueEnd - i - 1, false);
+        token.currentAttribute->value.appendASCII(bytes + i + 1, valueEnd - i - 1);
         i = valueEnd;
         if (i >= available || bytes[i] != delimiter)
             return stop(i, false);
@@ -519,7 +520,8 @@ bool HTMLTokenizer::run(SegmentedTextInput& input)
     } while (0)
 
 // Takes the run of the class at c into the buffer expression (appendASCII
-// on the token's data, or appendBytes on an attribute's name or value) and
+// on the token's text or data or an attribute's value, or
+// appendLowerCaseBytes on an attribute's name) and
 // continues in the same state with the character after it.
 // A tag whose name starts at c, read straight from the 8-bit input where
 // it can be (see scanTag): emitted when it was read to its '>', else the
@@ -875,7 +877,7 @@ dispatch:
             state = DataState;
             END_OF_FILE();
         }
-        TAKE_RUN(AttributeNameRun, appendBytes(token.currentAttribute->name, run, runLength, true));
+        TAKE_RUN(AttributeNameRun, appendLowerCaseBytes(token.currentAttribute->name, run, runLength));
         token.currentAttribute->name.append(isUpper(c) ? toLower(c) : c);
         GO(AttributeNameState);
 
@@ -930,7 +932,7 @@ dispatch:
             END_OF_FILE();
         }
         TAKE_RUN(delimiter == quote ? DoubleQuotedRun : SingleQuotedRun,
-            appendBytes(token.currentAttribute->value, run, runLength, false));
+            token.currentAttribute->value.appendASCII(run, runLength));
         token.currentAttribute->value.append(c);
         GO(state);
     }

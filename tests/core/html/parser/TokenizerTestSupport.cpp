@@ -72,7 +72,7 @@ std::string describe(HTMLToken& token)
     case HTMLToken::EndTag:
         out = (token.type == HTMLToken::StartTag ? "<" : "</") + text(token.data);
         for (size_t i = 0; i < token.attributes.size(); ++i)
-            out += " " + text(token.attributes[i].name) + "=\"" + text(token.attributes[i].value) + "\"";
+            out += " " + text(token.attributes[i].name) + "=\"" + encodeUTF8(token.attributes[i].value.toCodePoints()) + "\"";
         out += token.selfClosing ? " />" : ">";
         break;
     case HTMLToken::Comment:
