@@ -190,7 +190,7 @@ bool record(HTMLToken& token, TokenList& list)
         break;
     case HTMLToken::StartTag:
     case HTMLToken::EndTag: {
-        std::string text = (token.type == HTMLToken::StartTag ? "StartTag " : "EndTag ") + show(toU32(token.data));
+        std::string text = (token.type == HTMLToken::StartTag ? "StartTag " : "EndTag ") + show(toU32(token.tagName()));
         if (token.type == HTMLToken::StartTag) {
             std::vector<std::pair<std::u32string, std::u32string>> attributes;
             for (size_t i = 0; i < token.attributes.size(); ++i)

@@ -209,7 +209,8 @@ namespace {
         // The tokenizer's word of the name: the lookup's key as it is.
         char bytes[sizeof(uint64_t)];
         spellNameWord(token.shortNameWord, bytes);
-        return cache.internShortTagName(table, token.shortNameWord, bytes, token.data.length(), tag);
+        return cache.internShortTagName(
+            table, token.shortNameWord, bytes, token.shortNameLength, tag);
     }
 
     // An attribute's name interned, from the tokenizer's word of it where

@@ -165,6 +165,12 @@ void HTMLTokenAttributeList::release()
     m_size = m_capacity = m_constructed = 0;
 }
 
+void HTMLToken::spellShortName()
+{
+    for (size_t i = 0; i < shortNameLength; ++i)
+        data.append(static_cast<char32_t>((shortNameWord >> (i * 8)) & 0xff));
+}
+
 DOCTYPETokenData* DOCTYPETokenData::create()
 {
     // Scanned memory: the identifier buffers point at their blocks.

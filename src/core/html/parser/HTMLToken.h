@@ -226,6 +226,14 @@ public:
     }
     void addAttribute() { currentAttribute = &attributes.append(); }
 
+    // A tag's name, spelled out from shortNameWord where it is kept there.
+    TokenCharacterBuffer& tagName()
+    {
+        if (shortNameWord && data.isEmpty())
+            spellShortName();
+        return data;
+    }
+
     Type type { None };
     // The name of a tag or DOCTYPE, or a comment's text.
     TokenCharacterBuffer data;
@@ -235,11 +243,17 @@ public:
     // first in the lowest byte and zero bytes past the name, lower-cased:
     // set when the tokenizer read the whole tag in one stretch of 8-bit
     // input (as the tree builder's name lookup keys it), zero otherwise.
+    // The name is then in the word only: tagName() spells it out.
     uint64_t shortNameWord { 0 };
+    // The length of that name (valid while shortNameWord is set).
+    size_t shortNameLength { 0 };
     bool selfClosing { false };
     HTMLTokenAttributeList attributes;
     HTMLTokenAttribute* currentAttribute { nullptr };
     DOCTYPETokenData* doctype { nullptr };
+
+private:
+    void spellShortName();
 };
 
 } // namespace Quendril

@@ -365,6 +365,15 @@ namespace {
 
 } // namespace
 
+void HTMLTokenizer::takeTagName(const LChar* bytes, size_t length, bool complete)
+{
+    m_token->data.appendLowerCaseASCII(bytes, length);
+    // An unfinished tag's last attribute name may go on in the state
+    // machine: its word is dropped.
+    if (!complete && m_token->currentAttribute)
+        m_token->currentAttribute->shortNameWord = 0;
+}
+
 HTMLTokenizer::TagScan HTMLTokenizer::scanTag(const LChar* bytes, size_t available)
 {
     HTMLToken& token = *m_token;
@@ -372,17 +381,19 @@ HTMLTokenizer::TagScan HTMLTokenizer::scanTag(const LChar* bytes, size_t availab
     // hold line feeds, names do not.
     uint8_t seen = 0;
     size_t i = runLength(bytes, 0, available, TagNameRun, seen);
-    token.data.appendLowerCaseASCII(bytes, i);
     // The name's word is handed on with a tag read to its end here (one
-    // whose name nothing else appends to). So are the attributes' names',
-    // but for the last attribute of a tag left unfinished: its name may
-    // go on.
+    // whose name nothing else appends to), instead of the name's
+    // characters. So are the attributes' names' words, but for the last
+    // attribute of a tag left unfinished: its name may go on.
+    size_t nameLength = i;
     uint64_t nameWord = i <= sizeof(uint64_t) ? lowerCaseNameWord(bytes, i, available) : 0;
-    auto stop = [&seen, &token, nameWord](size_t consumed, bool complete) {
-        if (complete)
+    auto stop = [this, &seen, &token, bytes, nameLength, nameWord](size_t consumed, bool complete) {
+        if (complete && nameWord) {
             token.shortNameWord = nameWord;
-        else if (token.currentAttribute)
-            token.currentAttribute->shortNameWord = 0;
+            token.shortNameLength = nameLength;
+        } else {
+            takeTagName(bytes, nameLength, complete);
+        }
         return TagScan { consumed, complete, (seen & LineFeedMark) != 0 };
     };
     state = TagNameState;
