@@ -192,6 +192,28 @@ bool HTMLTokenizer::nextToken(SegmentedTextInput& input, HTMLToken& token)
         return characterRunPending();
     if (!m_filter.readNextCharacter(input))
         return characterRunPending();
+    if (state == DataState && m_filter.nextCharacter() == '<' && !characterRunPending()) {
+        // A tag in 8-bit input (most tokens of a page) is read here, as the
+        // tag open states would pass it to scanTag, without the state
+        // machine's entry.
+        size_t available;
+        const LChar* bytes = input.eightBitRun(available);
+        if (bytes && !m_filter.skipNextNewline()) {
+            size_t nameStart = available > 2 && bytes[1] == '/' ? 2 : 1;
+            // The name's first letter, not the last byte of the run (where
+            // the input leaves its 8-bit step).
+            if (available > nameStart + 1 && static_cast<unsigned>((bytes[nameStart] | 0x20) - 'a') < 26) {
+                token.beginTag(nameStart == 1 ? HTMLToken::StartTag : HTMLToken::EndTag);
+                if (nameStart == 2)
+                    clearAppropriateEndTagName();
+                input.advance8BitRunWithoutLineFeeds(nameStart);
+                if (takeScannedTag(input, bytes + nameStart, available - nameStart))
+                    return true;
+                if (input.isEmpty() || !m_filter.readNextCharacter(input))
+                    return characterRunPending();
+            }
+        }
+    }
     return run(input);
 }
 
@@ -542,17 +564,9 @@ bool HTMLTokenizer::run(SegmentedTextInput& input)
         size_t available;                                                    \
         const LChar* bytes = input.eightBitRun(available);                   \
         if (bytes && available && *bytes == c && !m_filter.skipNextNewline()) { \
-            TagScan scan = scanTag(bytes, available);                        \
-            if (scan.lineFeeds)                                              \
-                input.advance8BitRun(scan.consumed);                         \
-            else                                                             \
-                input.advance8BitRunWithoutLineFeeds(scan.consumed);         \
-            if (!scan.complete)                                              \
-                CONTINUE_WITH_CURRENT(state);                                \
-            if (token.type == HTMLToken::StartTag)                           \
-                setAppropriateEndTagName(token);                             \
-            state = DataState;                                               \
-            return true;                                                     \
+            if (takeScannedTag(input, bytes, available))                     \
+                return true;                                                 \
+            CONTINUE_WITH_CURRENT(state);                                    \
         }                                                                    \
     } while (0)
 
