@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <typeinfo>
@@ -110,6 +111,25 @@ protected:
         }
         parser->closeInput();
         parser->parse();
+    }
+    // Markup inside a body and the body's markup it must come out as.
+    struct BodyCase {
+        std::string markup;
+        std::string serialized;
+    };
+    // Parses the case by every route, expecting its markup, then runs
+    // check (if any) on each document.
+    void expectByEveryRoute(const BodyCase& test, const std::function<void()>& check = nullptr)
+    {
+        SCOPED_TRACE(test.markup);
+        String* whole = str(test.markup);
+        for (size_t route = 0; route < routeCount(whole); ++route) {
+            SCOPED_TRACE(route);
+            parseByRoute(whole, route);
+            EXPECT_EQ(utf8(serializeMarkup(document()->body(), false)), test.serialized);
+            if (check)
+                check();
+        }
     }
 
     Roots* roots { nullptr };
@@ -533,10 +553,7 @@ TEST_F(TreeBuilderTest, TheFirstOfDuplicateAttributesWins)
 // was taken, and with the records of an earlier tag's attributes reused.
 TEST_F(TreeBuilderTest, AttributeNamesAreWholeHoweverTheTagWasRead)
 {
-    struct Case {
-        std::string markup; // inside the body
-        std::string serialized;
-    } cases[] = {
+    const BodyCase cases[] = {
         { "<p title=\"x\" lang=\"y\"></p><p id=b class=c></p>",
             "<p title=\"x\" lang=\"y\"></p><p id=\"b\" class=\"c\"></p>" },
         { "<a HREF=\"/x\" Data-Long-Name=\"1\" CLASS=\"k\">t</a>",
@@ -546,15 +563,8 @@ TEST_F(TreeBuilderTest, AttributeNamesAreWholeHoweverTheTagWasRead)
         { "<p title=\"x\" titles=\"y\" TITLE=\"z\" t=\"w\"></p>", "<p title=\"x\" titles=\"y\" t=\"w\"></p>" },
         { "<p a\xc3\xa9=\"1\" b=\"2\"></p>", "<p a\xc3\xa9=\"1\" b=\"2\"></p>" },
     };
-    for (const Case& test : cases) {
-        SCOPED_TRACE(test.markup);
-        String* whole = str(test.markup);
-        for (size_t route = 0; route < routeCount(whole); ++route) {
-            SCOPED_TRACE(route);
-            parseByRoute(whole, route);
-            EXPECT_EQ(utf8(serializeMarkup(document()->body(), false)), test.serialized);
-        }
-    }
+    for (const BodyCase& test : cases)
+        expectByEveryRoute(test);
 }
 
 // Attribute values come out whole however the tag was read (the routes
@@ -565,10 +575,7 @@ TEST_F(TreeBuilderTest, AttributeNamesAreWholeHoweverTheTagWasRead)
 // storage is 8-bit exactly when it is ASCII.
 TEST_F(TreeBuilderTest, AttributeValuesAreWholeInAnyWidthHoweverTheTagWasRead)
 {
-    struct Case {
-        std::string markup; // inside the body
-        std::string serialized;
-    } cases[] = {
+    const BodyCase cases[] = {
         { "<p title=\"plain\" lang='en' dir=ltr data-n=\"item12345\" e=\"\"></p>",
             "<p title=\"plain\" lang=\"en\" dir=\"ltr\" data-n=\"item12345\" e=\"\"></p>" },
         { "<p title=\"caf\xc3\xa9 au lait\" lang='\xe2\x82\xac" "5' rel=\xf0\x9f\x98\x80" "x data-d=\xf0\x9f\x98\x80" "x></p>",
@@ -583,28 +590,22 @@ TEST_F(TreeBuilderTest, AttributeValuesAreWholeInAnyWidthHoweverTheTagWasRead)
         { "<p title=\"a value longer than the thirty-two bytes of the cache\"></p>",
             "<p title=\"a value longer than the thirty-two bytes of the cache\"></p>" },
     };
-    auto checkStorage = [this](Element* element) {
-        for (size_t i = 0; i < element->attributeCount(); ++i) {
-            String* value = element->attributeValueAt(i);
-            bool ascii = true;
-            for (size_t k = 0; k < value->length(); ++k)
-                ascii = ascii && value->charAt(k) < 0x80;
-            EXPECT_EQ(value->bufferAccessData().charKind == CharKind8, ascii) << utf8(value);
-        }
-    };
-    for (const Case& test : cases) {
-        SCOPED_TRACE(test.markup);
-        String* whole = str(test.markup);
-        for (size_t route = 0; route < routeCount(whole); ++route) {
-            SCOPED_TRACE(route);
-            parseByRoute(whole, route);
-            EXPECT_EQ(utf8(serializeMarkup(document()->body(), false)), test.serialized);
-            for (Node* child = document()->body()->firstChild(); child; child = child->nextSibling()) {
-                if (child->isElement())
-                    checkStorage(static_cast<Element*>(child));
+    auto checkStorage = [this]() {
+        for (Node* child = document()->body()->firstChild(); child; child = child->nextSibling()) {
+            if (!child->isElement())
+                continue;
+            auto* element = static_cast<Element*>(child);
+            for (size_t i = 0; i < element->attributeCount(); ++i) {
+                String* value = element->attributeValueAt(i);
+                bool ascii = true;
+                for (size_t k = 0; k < value->length(); ++k)
+                    ascii = ascii && value->charAt(k) < 0x80;
+                EXPECT_EQ(value->bufferAccessData().charKind == CharKind8, ascii) << utf8(value);
             }
         }
-    }
+    };
+    for (const BodyCase& test : cases)
+        expectByEveryRoute(test, checkStorage);
 }
 
 TEST_F(TreeBuilderTest, DeepNestingStopsAtTheDepthLimit)
