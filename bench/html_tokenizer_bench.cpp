@@ -54,11 +54,11 @@ String* page()
 
 // The script element's content is script data; switch states the way the
 // tree builder does after a script start tag and its end tag.
-void steerLikeTheTreeBuilder(HTMLTokenizer& tokenizer, const HTMLToken& token)
+void steerLikeTheTreeBuilder(HTMLTokenizer& tokenizer, HTMLToken& token)
 {
-    if (token.type == HTMLToken::StartTag && token.data.equals("script", 6))
+    if (token.type == HTMLToken::StartTag && token.tagName().equals("script", 6))
         tokenizer.state = HTMLTokenizer::ScriptDataState;
-    else if (token.type == HTMLToken::StartTag && token.data.equals("title", 5))
+    else if (token.type == HTMLToken::StartTag && token.tagName().equals("title", 5))
         tokenizer.state = HTMLTokenizer::RCDATAState;
 }
 

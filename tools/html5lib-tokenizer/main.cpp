@@ -190,11 +190,11 @@ bool record(HTMLToken& token, TokenList& list)
         break;
     case HTMLToken::StartTag:
     case HTMLToken::EndTag: {
-        std::string text = (token.type == HTMLToken::StartTag ? "StartTag " : "EndTag ") + show(toU32(token.data));
+        std::string text = (token.type == HTMLToken::StartTag ? "StartTag " : "EndTag ") + show(toU32(token.tagName()));
         if (token.type == HTMLToken::StartTag) {
             std::vector<std::pair<std::u32string, std::u32string>> attributes;
             for (size_t i = 0; i < token.attributes.size(); ++i)
-                attributes.emplace_back(toU32(token.attributes[i].name), toU32(token.attributes[i].value));
+                attributes.emplace_back(toU32(token.attributes[i].name), token.attributes[i].value.toCodePoints());
             text += " " + showAttributes(attributes);
             if (token.selfClosing)
                 text += " selfclosing";

@@ -61,42 +61,35 @@ namespace {
     // printable ASCII without a space, which names one class, is the
     // table's atom, and isClassAtom is set: the element takes it as its
     // class list as it is.
-    String* attributeValue(HTMLAtomCache& cache, const UTF32String& value,
+    String* attributeValue(HTMLAtomCache& cache, const HTMLTextBuffer& value,
         AtomicStringTable* classTable, bool& isClassAtom)
     {
+        if (!value.isASCII())
+            return String::fromUTF32Units(value.codePoints());
         size_t length = value.length();
         if (!length)
             return String::emptyString;
-        constexpr size_t internedValueLimit = HTMLAtomCache::maximumLength;
-        if (length <= internedValueLimit) {
-            char bytes[internedValueLimit];
-            const char32_t* codePoints = value.data();
-            if (classTable) {
-                bool printable = true;
-                for (size_t i = 0; i < length && printable; ++i) {
-                    char32_t c = codePoints[i];
-                    printable = c > ' ' && c < 0x7f;
-                    bytes[i] = static_cast<char>(c);
-                }
-                if (printable) {
-                    isClassAtom = true;
-                    return cache.intern(*classTable, bytes, length);
-                }
+        const char* bytes = value.bytes();
+        if (length > HTMLAtomCache::maximumLength)
+            return String::fromASCII(bytes, length);
+        if (classTable) {
+            bool printable = true;
+            for (size_t i = 0; i < length && printable; ++i) {
+                auto c = static_cast<unsigned char>(bytes[i]);
+                printable = c > ' ' && c < 0x7f;
             }
-            bool ascii = true;
-            for (size_t i = 0; i < length && ascii; ++i) {
-                ascii = codePoints[i] < 0x80;
-                bytes[i] = static_cast<char>(codePoints[i]);
+            if (printable) {
+                isClassAtom = true;
+                return cache.intern(*classTable, bytes, length);
             }
-            // A value ending in a number (an id, a link target, a counter)
-            // is made as a plain string. Sizes and styles ("100%", "10px")
-            // repeat and are shared.
-            if (ascii && length > HTMLAtomCache::maximumLengthWithDigits && codePoints[length - 1] - '0' < 10)
-                return String::fromASCII(bytes, length);
-            if (ascii)
-                return cache.share(bytes, length);
         }
-        return String::fromUTF32Vector(value);
+        // A value ending in a number (an id, a link target, a counter) is
+        // made as a plain string. Sizes and styles ("100%", "10px") repeat
+        // and are shared.
+        unsigned last = static_cast<unsigned char>(bytes[length - 1]);
+        if (length > HTMLAtomCache::maximumLengthWithDigits && last - '0' < 10)
+            return String::fromASCII(bytes, length);
+        return cache.share(bytes, length);
     }
 
     // A name of at most eight code points, lower-cased for A-Z, as bytes
@@ -216,7 +209,8 @@ namespace {
         // The tokenizer's word of the name: the lookup's key as it is.
         char bytes[sizeof(uint64_t)];
         spellNameWord(token.shortNameWord, bytes);
-        return cache.internShortTagName(table, token.shortNameWord, bytes, token.data.length(), tag);
+        return cache.internShortTagName(
+            table, token.shortNameWord, bytes, token.shortNameLength, tag);
     }
 
     // An attribute's name interned, from the tokenizer's word of it where

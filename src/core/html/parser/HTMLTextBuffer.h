@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace Quendril {
 
@@ -87,6 +88,21 @@ public:
     ~HTMLTextBuffer() { std::free(m_bytes); }
     HTMLTextBuffer(const HTMLTextBuffer&) = delete;
     HTMLTextBuffer& operator=(const HTMLTextBuffer&) = delete;
+    // Takes other's storage (an attribute list moving its entries to a
+    // larger array); other is left empty without a block.
+    HTMLTextBuffer(HTMLTextBuffer&& other) noexcept
+        : m_bytes(other.m_bytes)
+        , m_length(other.m_length)
+        , m_capacity(other.m_capacity)
+        , m_codePoints(std::move(other.m_codePoints))
+        , m_wide(other.m_wide)
+    {
+        other.m_bytes = nullptr;
+        other.m_length = other.m_capacity = 0;
+        other.m_codePoints.clear();
+        other.m_wide = false;
+    }
+    HTMLTextBuffer& operator=(HTMLTextBuffer&&) = delete;
 
     bool isEmpty() const { return m_wide ? m_codePoints.empty() : !m_length; }
     size_t length() const { return m_wide ? m_codePoints.size() : m_length; }

@@ -125,8 +125,7 @@ HTMLTokenAttribute& HTMLTokenAttributeList::append()
         entry.shortNameWord = 0;
         if (entry.name.length())
             entry.name.resize(0);
-        if (entry.value.length())
-            entry.value.resize(0);
+        entry.value.clear();
         return entry;
     }
     if (m_size + 1 > m_capacity) {
@@ -164,6 +163,12 @@ void HTMLTokenAttributeList::release()
     GC_FREE(m_entries);
     m_entries = nullptr;
     m_size = m_capacity = m_constructed = 0;
+}
+
+void HTMLToken::spellShortName()
+{
+    for (size_t i = 0; i < shortNameLength; ++i)
+        data.append(static_cast<char32_t>((shortNameWord >> (i * 8)) & 0xff));
 }
 
 DOCTYPETokenData* DOCTYPETokenData::create()

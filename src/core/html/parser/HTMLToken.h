@@ -126,7 +126,8 @@ private:
 // One attribute of a tag token.
 struct HTMLTokenAttribute {
     UTF32String name;
-    UTF32String value;
+    // Bytes while every character is ASCII, as a character run's text.
+    HTMLTextBuffer value;
     // The name of at most eight ASCII characters as one word, as
     // HTMLToken::shortNameWord has the tag's: set when the tokenizer read
     // the whole tag in one stretch of 8-bit input, zero otherwise.
@@ -134,10 +135,12 @@ struct HTMLTokenAttribute {
 };
 
 // The attributes of a tag token in source order, duplicates included. The
-// entry array lives in the collected heap (it points at the name and value
-// blocks); its capacity is the smallest power of two above the count. A
-// cleared list keeps a small array and its entries' blocks for the next tag,
-// so a page of ordinary tags allocates nothing here after the first few.
+// entry array lives in the collected heap (it points at the name blocks);
+// its capacity is the smallest power of two above the count. The values'
+// blocks are outside it: the list's release runs the entries' destructors,
+// which free them. A cleared list keeps a small array and its entries'
+// blocks for the next tag, so a page of ordinary tags allocates nothing here
+// after the first few.
 class HTMLTokenAttributeList {
 public:
     HTMLTokenAttributeList() = default;
@@ -223,6 +226,14 @@ public:
     }
     void addAttribute() { currentAttribute = &attributes.append(); }
 
+    // A tag's name, spelled out from shortNameWord where it is kept there.
+    TokenCharacterBuffer& tagName()
+    {
+        if (shortNameWord && data.isEmpty())
+            spellShortName();
+        return data;
+    }
+
     Type type { None };
     // The name of a tag or DOCTYPE, or a comment's text.
     TokenCharacterBuffer data;
@@ -232,11 +243,17 @@ public:
     // first in the lowest byte and zero bytes past the name, lower-cased:
     // set when the tokenizer read the whole tag in one stretch of 8-bit
     // input (as the tree builder's name lookup keys it), zero otherwise.
+    // The name is then in the word only: tagName() spells it out.
     uint64_t shortNameWord { 0 };
+    // The length of that name (valid while shortNameWord is set).
+    size_t shortNameLength { 0 };
     bool selfClosing { false };
     HTMLTokenAttributeList attributes;
     HTMLTokenAttribute* currentAttribute { nullptr };
     DOCTYPETokenData* doctype { nullptr };
+
+private:
+    void spellShortName();
 };
 
 } // namespace Quendril

@@ -192,6 +192,28 @@ bool HTMLTokenizer::nextToken(SegmentedTextInput& input, HTMLToken& token)
         return characterRunPending();
     if (!m_filter.readNextCharacter(input))
         return characterRunPending();
+    if (state == DataState && m_filter.nextCharacter() == '<' && !characterRunPending()) {
+        // A tag in 8-bit input (most tokens of a page) is read here, as the
+        // tag open states would pass it to scanTag, without the state
+        // machine's entry.
+        size_t available;
+        const LChar* bytes = input.eightBitRun(available);
+        if (bytes && !m_filter.skipNextNewline()) {
+            size_t nameStart = available > 2 && bytes[1] == '/' ? 2 : 1;
+            // The name's first letter, not the last byte of the run (where
+            // the input leaves its 8-bit step).
+            if (available > nameStart + 1 && static_cast<unsigned>((bytes[nameStart] | 0x20) - 'a') < 26) {
+                token.beginTag(nameStart == 1 ? HTMLToken::StartTag : HTMLToken::EndTag);
+                if (nameStart == 2)
+                    clearAppropriateEndTagName();
+                input.advance8BitRunWithoutLineFeeds(nameStart);
+                if (takeScannedTag(input, bytes + nameStart, available - nameStart))
+                    return true;
+                if (input.isEmpty() || !m_filter.readNextCharacter(input))
+                    return characterRunPending();
+            }
+        }
+    }
     return run(input);
 }
 
@@ -289,14 +311,15 @@ namespace {
         return length;
     }
 
-    void appendBytes(UTF32String& buffer, const LChar* bytes, size_t count, bool lowerCase)
+    // Appends an attribute name's bytes, A-Z lower-cased.
+    void appendLowerCaseBytes(UTF32String& buffer, const LChar* bytes, size_t count)
     {
         size_t length = buffer.length();
         buffer.resize(length + count);
         char32_t* units = buffer.data() + length;
         for (size_t i = 0; i < count; ++i) {
             LChar byte = bytes[i];
-            units[i] = lowerCase && byte >= 'A' && byte <= 'Z' ? byte + 0x20 : byte;
+            units[i] = byte >= 'A' && byte <= 'Z' ? byte + 0x20 : byte;
         }
     }
 
@@ -364,6 +387,15 @@ namespace {
 
 } // namespace
 
+void HTMLTokenizer::takeTagName(const LChar* bytes, size_t length, bool complete)
+{
+    m_token->data.appendLowerCaseASCII(bytes, length);
+    // An unfinished tag's last attribute name may go on in the state
+    // machine: its word is dropped.
+    if (!complete && m_token->currentAttribute)
+        m_token->currentAttribute->shortNameWord = 0;
+}
+
 HTMLTokenizer::TagScan HTMLTokenizer::scanTag(const LChar* bytes, size_t available)
 {
     HTMLToken& token = *m_token;
@@ -371,17 +403,19 @@ HTMLTokenizer::TagScan HTMLTokenizer::scanTag(const LChar* bytes, size_t availab
     // hold line feeds, names do not.
     uint8_t seen = 0;
     size_t i = runLength(bytes, 0, available, TagNameRun, seen);
-    token.data.appendLowerCaseASCII(bytes, i);
     // The name's word is handed on with a tag read to its end here (one
-    // whose name nothing else appends to). So are the attributes' names',
-    // but for the last attribute of a tag left unfinished: its name may
-    // go on.
+    // whose name nothing else appends to), instead of the name's
+    // characters. So are the attributes' names' words, but for the last
+    // attribute of a tag left unfinished: its name may go on.
+    size_t nameLength = i;
     uint64_t nameWord = i <= sizeof(uint64_t) ? lowerCaseNameWord(bytes, i, available) : 0;
-    auto stop = [&seen, &token, nameWord](size_t consumed, bool complete) {
-        if (complete)
+    auto stop = [this, &seen, &token, bytes, nameLength, nameWord](size_t consumed, bool complete) {
+        if (complete && nameWord) {
             token.shortNameWord = nameWord;
-        else if (token.currentAttribute)
-            token.currentAttribute->shortNameWord = 0;
+            token.shortNameLength = nameLength;
+        } else {
+            takeTagName(bytes, nameLength, complete);
+        }
         return TagScan { consumed, complete, (seen & LineFeedMark) != 0 };
     };
     state = TagNameState;
@@ -406,7 +440,7 @@ HTMLTokenizer::TagScan HTMLTokenizer::scanTag(const LChar* bytes, size_t availab
             return stop(i, false);
         size_t nameEnd = runLength(bytes, i + 1, available, AttributeNameRun, seen);
         token.addAttribute();
-        appendBytes(token.currentAttribute->name, bytes + i, nameEnd - i, true);
+        appendLowerCaseBytes(token.currentAttribute->name, bytes + i, nameEnd - i);
         if (nameEnd - i <= sizeof(uint64_t))
             token.currentAttribute->shortNameWord = lowerCaseNameWord(bytes + i, nameEnd - i, available - i);
         i = nameEnd;
@@ -420,7 +454,7 @@ HTMLTokenizer::TagScan HTMLTokenizer::scanTag(const LChar* bytes, size_t availab
         state = delimiter == '"' ? AttributeValueDoubleQuotedState : AttributeValueSingleQuotedState;
         size_t valueEnd
             = runLength(bytes, i + 1, available, delimiter == '"' ? DoubleQuotedRun : SingleQuotedRun, seen);
-        appendBytes(token.currentAttribute->value, bytes + i + 1, valueEnd - i - 1, false);
+        token.currentAttribute->value.appendASCII(bytes + i + 1, valueEnd - i - 1);
         i = valueEnd;
         if (i >= available || bytes[i] != delimiter)
             return stop(i, false);
@@ -519,7 +553,8 @@ bool HTMLTokenizer::run(SegmentedTextInput& input)
     } while (0)
 
 // Takes the run of the class at c into the buffer expression (appendASCII
-// on the token's data, or appendBytes on an attribute's name or value) and
+// on the token's text or data or an attribute's value, or
+// appendLowerCaseBytes on an attribute's name) and
 // continues in the same state with the character after it.
 // A tag whose name starts at c, read straight from the 8-bit input where
 // it can be (see scanTag): emitted when it was read to its '>', else the
@@ -529,17 +564,9 @@ bool HTMLTokenizer::run(SegmentedTextInput& input)
         size_t available;                                                    \
         const LChar* bytes = input.eightBitRun(available);                   \
         if (bytes && available && *bytes == c && !m_filter.skipNextNewline()) { \
-            TagScan scan = scanTag(bytes, available);                        \
-            if (scan.lineFeeds)                                              \
-                input.advance8BitRun(scan.consumed);                         \
-            else                                                             \
-                input.advance8BitRunWithoutLineFeeds(scan.consumed);         \
-            if (!scan.complete)                                              \
-                CONTINUE_WITH_CURRENT(state);                                \
-            if (token.type == HTMLToken::StartTag)                           \
-                setAppropriateEndTagName(token);                             \
-            state = DataState;                                               \
-            return true;                                                     \
+            if (takeScannedTag(input, bytes, available))                     \
+                return true;                                                 \
+            CONTINUE_WITH_CURRENT(state);                                    \
         }                                                                    \
     } while (0)
 
@@ -875,7 +902,7 @@ dispatch:
             state = DataState;
             END_OF_FILE();
         }
-        TAKE_RUN(AttributeNameRun, appendBytes(token.currentAttribute->name, run, runLength, true));
+        TAKE_RUN(AttributeNameRun, appendLowerCaseBytes(token.currentAttribute->name, run, runLength));
         token.currentAttribute->name.append(isUpper(c) ? toLower(c) : c);
         GO(AttributeNameState);
 
@@ -930,7 +957,7 @@ dispatch:
             END_OF_FILE();
         }
         TAKE_RUN(delimiter == quote ? DoubleQuotedRun : SingleQuotedRun,
-            appendBytes(token.currentAttribute->value, run, runLength, false));
+            token.currentAttribute->value.appendASCII(run, runLength));
         token.currentAttribute->value.append(c);
         GO(state);
     }

@@ -201,7 +201,7 @@ private:
     {
         m_appropriateEndTagWord = startTag.shortNameWord;
         if (m_appropriateEndTagWord)
-            m_appropriateEndTagWordLength = startTag.data.length();
+            m_appropriateEndTagWordLength = startTag.shortNameLength;
         else
             m_appropriateEndTagName.assign(startTag.data);
     }
@@ -227,6 +227,29 @@ private:
     // it, through its name and attributes with quoted values, as the tag
     // states would, and leaves state where it stopped.
     TagScan scanTag(const LChar* bytes, size_t available);
+    // scanTag on the input at bytes, consuming what it took. True when the
+    // tag was read to its '>': the token is complete and the state back to
+    // data. Otherwise the state machine goes on from the state the scan
+    // left, with the input's current character.
+    bool takeScannedTag(SegmentedTextInput& input, const LChar* bytes, size_t available)
+    {
+        TagScan scan = scanTag(bytes, available);
+        if (scan.lineFeeds)
+            input.advance8BitRun(scan.consumed);
+        else
+            input.advance8BitRunWithoutLineFeeds(scan.consumed);
+        if (!scan.complete)
+            return false;
+        if (m_token->type == HTMLToken::StartTag)
+            setAppropriateEndTagName(*m_token);
+        state = DataState;
+        return true;
+    }
+    // scanTag's end for a tag whose name is not handed on as a word (a
+    // long name, or a tag the state machine goes on with): the name's
+    // characters go into the token. Out of line, so that the scan's common
+    // end stays small.
+    __attribute__((noinline)) void takeTagName(const LChar* bytes, size_t length, bool complete);
 
     HTMLToken* m_token { nullptr };
     char32_t m_additionalAllowedCharacter { 0 };

@@ -286,7 +286,7 @@ TEST_F(HTMLTokenizerTest, EndOfFileLeavesTheDataStateAndAnEmptyInput)
 TEST_F(HTMLTokenizerTest, StartTagSetsTheAppropriateEndTagName)
 {
     HTMLTokenizer tokenizer;
-    SegmentedTextInput input(makeString(U"<title>a</title>"));
+    SegmentedTextInput input(makeString(U"<title>a</title><b></b>x"));
     HTMLToken token;
     ASSERT_TRUE(tokenizer.nextToken(input, token));
     EXPECT_EQ(describe(token), "<title>");
@@ -296,6 +296,15 @@ TEST_F(HTMLTokenizerTest, StartTagSetsTheAppropriateEndTagName)
     EXPECT_EQ(describe(token), "\"a\"");
     ASSERT_TRUE(tokenizer.nextToken(input, token));
     EXPECT_EQ(describe(token), "</title>");
+    EXPECT_TRUE(tokenizer.appropriateEndTagName().isEmpty());
+    // The same for tags read in the data state, straight from the bytes.
+    token.clear();
+    ASSERT_TRUE(tokenizer.nextToken(input, token));
+    EXPECT_EQ(describe(token), "<b>");
+    EXPECT_TRUE(tokenizer.appropriateEndTagName().equals("b", 1));
+    token.clear();
+    ASSERT_TRUE(tokenizer.nextToken(input, token));
+    EXPECT_EQ(describe(token), "</b>");
     EXPECT_TRUE(tokenizer.appropriateEndTagName().isEmpty());
 }
 

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <typeinfo>
@@ -69,6 +70,66 @@ protected:
     DocumentFragment* fragment(const std::string& markup, const char* context = "div")
     {
         return parseHTMLFragment(document(), str(markup), createHTMLElement(document(), context));
+    }
+
+    // The ways a document's input can reach the parser: routes 0 and 1 are
+    // the whole input, 8-bit and 32-bit; 2 to 4, pieces of one to three
+    // characters; route 5 + k, two pieces cut after character k.
+    static size_t routeCount(const String* whole) { return 5 + whole->length(); }
+    // Parses whole into a new document by the route.
+    void parseByRoute(String* whole, size_t route)
+    {
+        roots->document = newDocument();
+        size_t length = whole->length();
+        if (route == 0) {
+            parseHTMLDocument(document(), whole);
+            return;
+        }
+        if (route == 1) {
+            std::u32string codePoints;
+            for (size_t i = 0; i < length; ++i)
+                codePoints.push_back(whole->charAt(i));
+            parseHTMLDocument(document(), String::fromUTF32StdString(codePoints));
+            return;
+        }
+        std::vector<size_t> cuts;
+        if (route < 5) {
+            for (size_t i = route - 1; i < length; i += route - 1)
+                cuts.push_back(i);
+        } else {
+            cuts.push_back(route - 4);
+        }
+        cuts.push_back(length);
+        auto* parser = new HTMLParser(document());
+        size_t start = 0;
+        for (size_t cut : cuts) {
+            if (cut > length || cut <= start)
+                continue;
+            parser->input().append(whole->substring(start, cut - start)->toNonViewString());
+            parser->parse();
+            start = cut;
+        }
+        parser->closeInput();
+        parser->parse();
+    }
+    // Markup inside a body and the body's markup it must come out as.
+    struct BodyCase {
+        std::string markup;
+        std::string serialized;
+    };
+    // Parses the case by every route, expecting its markup, then runs
+    // check (if any) on each document.
+    void expectByEveryRoute(const BodyCase& test, const std::function<void()>& check = nullptr)
+    {
+        SCOPED_TRACE(test.markup);
+        String* whole = str(test.markup);
+        for (size_t route = 0; route < routeCount(whole); ++route) {
+            SCOPED_TRACE(route);
+            parseByRoute(whole, route);
+            EXPECT_EQ(utf8(serializeMarkup(document()->body(), false)), test.serialized);
+            if (check)
+                check();
+        }
     }
 
     Roots* roots { nullptr };
@@ -243,7 +304,7 @@ TEST_F(TreeBuilderTest, TextOfSeveralRunsKeepsItsCharactersAndNarrowestStorage)
         { "ab</x>&eacute;</x>cd", "ab\xc3\xa9" "cd", CharKind16 },
         { "&eacute;" + longASCII, "\xc3\xa9" + longASCII, CharKind16 },
         { longASCII + "&eacute;", longASCII + "\xc3\xa9", CharKind16 },
-        { longASCII + "</x>&#x1F600;</x>x", longASCII + "\xf0\x9f\x98\x80x", CharKind32 },
+        { longASCII + "</x>&#x1F600;</x>x", longASCII + "\xf0\x9f\x98\x80" "x", CharKind32 },
         { "ab&#x1F600;&eacute;cd", "ab\xf0\x9f\x98\x80\xc3\xa9" "cd", CharKind32 },
         { longASCII + "</x>&lt;</x>" + longASCII, longASCII + "<" + longASCII, CharKind8 },
         { "item 12345&amp;", "item 12345&", CharKind8 },
@@ -492,10 +553,7 @@ TEST_F(TreeBuilderTest, TheFirstOfDuplicateAttributesWins)
 // was taken, and with the records of an earlier tag's attributes reused.
 TEST_F(TreeBuilderTest, AttributeNamesAreWholeHoweverTheTagWasRead)
 {
-    struct Case {
-        std::string markup; // inside the body
-        std::string serialized;
-    } cases[] = {
+    const BodyCase cases[] = {
         { "<p title=\"x\" lang=\"y\"></p><p id=b class=c></p>",
             "<p title=\"x\" lang=\"y\"></p><p id=\"b\" class=\"c\"></p>" },
         { "<a HREF=\"/x\" Data-Long-Name=\"1\" CLASS=\"k\">t</a>",
@@ -505,46 +563,49 @@ TEST_F(TreeBuilderTest, AttributeNamesAreWholeHoweverTheTagWasRead)
         { "<p title=\"x\" titles=\"y\" TITLE=\"z\" t=\"w\"></p>", "<p title=\"x\" titles=\"y\" t=\"w\"></p>" },
         { "<p a\xc3\xa9=\"1\" b=\"2\"></p>", "<p a\xc3\xa9=\"1\" b=\"2\"></p>" },
     };
-    for (const Case& test : cases) {
-        SCOPED_TRACE(test.markup);
-        String* whole = str(test.markup);
-        size_t length = whole->length();
-        // Routes 0 and 1: whole, 8-bit and 32-bit; 2 to 4: pieces of one to
-        // three characters; then two pieces cut after character k.
-        for (size_t route = 0; route < 5 + length; ++route) {
-            SCOPED_TRACE(route);
-            roots->document = newDocument();
-            if (route == 0) {
-                parseHTMLDocument(document(), whole);
-            } else if (route == 1) {
-                std::u32string codePoints;
-                for (size_t i = 0; i < length; ++i)
-                    codePoints.push_back(whole->charAt(i));
-                parseHTMLDocument(document(), String::fromUTF32StdString(codePoints));
-            } else {
-                std::vector<size_t> cuts;
-                if (route < 5) {
-                    for (size_t i = route - 1; i < length; i += route - 1)
-                        cuts.push_back(i);
-                } else {
-                    cuts.push_back(route - 4);
-                }
-                cuts.push_back(length);
-                auto* parser = new HTMLParser(document());
-                size_t start = 0;
-                for (size_t cut : cuts) {
-                    if (cut > length || cut <= start)
-                        continue;
-                    parser->input().append(whole->substring(start, cut - start)->toNonViewString());
-                    parser->parse();
-                    start = cut;
-                }
-                parser->closeInput();
-                parser->parse();
+    for (const BodyCase& test : cases)
+        expectByEveryRoute(test);
+}
+
+// Attribute values come out whole however the tag was read (the routes
+// above), quoted either way or unquoted, with character references, ASCII
+// or not (a value turns wide at its first non-ASCII character, from the
+// input or from a reference, and a reused record starts narrow again), and
+// the first of duplicates wins whatever either's width. Every value's
+// storage is 8-bit exactly when it is ASCII.
+TEST_F(TreeBuilderTest, AttributeValuesAreWholeInAnyWidthHoweverTheTagWasRead)
+{
+    const BodyCase cases[] = {
+        { "<p title=\"plain\" lang='en' dir=ltr data-n=\"item12345\" e=\"\"></p>",
+            "<p title=\"plain\" lang=\"en\" dir=\"ltr\" data-n=\"item12345\" e=\"\"></p>" },
+        { "<p title=\"caf\xc3\xa9 au lait\" lang='\xe2\x82\xac" "5' rel=\xf0\x9f\x98\x80" "x data-d=\xf0\x9f\x98\x80" "x></p>",
+            "<p title=\"caf\xc3\xa9 au lait\" lang=\"\xe2\x82\xac" "5\" rel=\"\xf0\x9f\x98\x80" "x\" data-d=\"\xf0\x9f\x98\x80" "x\"></p>" },
+        { "<p a=\"x&amp;y\" b='&#65;&#x42;c' c=d&lt;e f=\"&eacute;t&eacute;\" g=\"&#x1F600;!\" h=\"&notit;\"></p>",
+            "<p a=\"x&amp;y\" b=\"ABc\" c=\"d&lt;e\" f=\"\xc3\xa9t\xc3\xa9\" g=\"\xf0\x9f\x98\x80!\" h=\"&amp;notit;\"></p>" },
+        { "<p a=\"\xc3\xa9\"></p><p a=\"plain\" b=\"\xc3\xa9\"></p><p a=\"again\" b=\"narrow\"></p>",
+            "<p a=\"\xc3\xa9\"></p><p a=\"plain\" b=\"\xc3\xa9\"></p><p a=\"again\" b=\"narrow\"></p>" },
+        { "<p x=\"\xc3\xa9\" X=\"y\" z=\"w\" Z=\"\xc3\xa9\"></p>", "<p x=\"\xc3\xa9\" z=\"w\"></p>" },
+        { "<p class=\"k\"></p><p class=\"k\xc3\xa9\"></p><p class=\"a b\"></p>",
+            "<p class=\"k\"></p><p class=\"k\xc3\xa9\"></p><p class=\"a b\"></p>" },
+        { "<p title=\"a value longer than the thirty-two bytes of the cache\"></p>",
+            "<p title=\"a value longer than the thirty-two bytes of the cache\"></p>" },
+    };
+    auto checkStorage = [this]() {
+        for (Node* child = document()->body()->firstChild(); child; child = child->nextSibling()) {
+            if (!child->isElement())
+                continue;
+            auto* element = static_cast<Element*>(child);
+            for (size_t i = 0; i < element->attributeCount(); ++i) {
+                String* value = element->attributeValueAt(i);
+                bool ascii = true;
+                for (size_t k = 0; k < value->length(); ++k)
+                    ascii = ascii && value->charAt(k) < 0x80;
+                EXPECT_EQ(value->bufferAccessData().charKind == CharKind8, ascii) << utf8(value);
             }
-            EXPECT_EQ(utf8(serializeMarkup(document()->body(), false)), test.serialized);
         }
-    }
+    };
+    for (const BodyCase& test : cases)
+        expectByEveryRoute(test, checkStorage);
 }
 
 TEST_F(TreeBuilderTest, DeepNestingStopsAtTheDepthLimit)

@@ -70,9 +70,9 @@ std::string describe(HTMLToken& token)
         break;
     case HTMLToken::StartTag:
     case HTMLToken::EndTag:
-        out = (token.type == HTMLToken::StartTag ? "<" : "</") + text(token.data);
+        out = (token.type == HTMLToken::StartTag ? "<" : "</") + text(token.tagName());
         for (size_t i = 0; i < token.attributes.size(); ++i)
-            out += " " + text(token.attributes[i].name) + "=\"" + text(token.attributes[i].value) + "\"";
+            out += " " + text(token.attributes[i].name) + "=\"" + encodeUTF8(token.attributes[i].value.toCodePoints()) + "\"";
         out += token.selfClosing ? " />" : ">";
         break;
     case HTMLToken::Comment:
