@@ -65,11 +65,13 @@ class ByteCodeBlock {
 public:
     enum Flag : uint8_t {
         ClearStackAfterRun = 1,
-        // The instruction buffer is collected memory (set by shrinkCodeToFit).
-        CodeInCollectedHeap = 2,
-        NeedsExtendedExecutionState = 4,
         // Strict code (a plain call passes its receiver through as it is).
-        StrictCode = 8,
+        // The same bit as ExecutionState::strictFlag, so that a call's state
+        // takes it from the flags as they are.
+        StrictCode = 2,
+        NeedsExtendedExecutionState = 4,
+        // The instruction buffer is collected memory (set by shrinkCodeToFit).
+        CodeInCollectedHeap = 8,
         // Set while the records are relocated: see hasNestedRunRecords().
         HasNestedRunRecords = 16,
         // The code of a function that constructs (see

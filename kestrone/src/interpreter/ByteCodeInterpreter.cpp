@@ -65,6 +65,9 @@ __attribute__((always_inline)) inline ByteCodeBlock* loopFrameBlock(ScriptFuncti
     return block && !block->hasFlag(ByteCodeBlock::NeedsExtendedExecutionState) ? block : nullptr;
 }
 
+// The callee's state takes its strict bit from its block's flags as it is.
+static_assert(ByteCodeBlock::StrictCode == ExecutionState::strictFlag, "one strict bit");
+
 // Fills a pushed frame of the loop's stack for a plain call of `function`
 // (see KESTRONE_ENTER_PLAIN_FRAME) and points the caller's program-counter
 // slot at the frame's copy of its call record; answers the callee's state.
