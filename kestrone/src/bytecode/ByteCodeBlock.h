@@ -211,7 +211,7 @@ public:
         // dropped object) alive until it wrote over them. The receiver's and
         // the callee's slots are the caller's.
         Value* operandEnd = registers + m_requiredOperandRegisters;
-        clearInPairs(registers, operandEnd);
+        clearInFours(registers, operandEnd);
         for (Value* slot = operandEnd + 2; slot < parameters; slot++)
             new (slot) Value();
         // Element by element with the test inside: no call of a copy routine
@@ -236,24 +236,33 @@ public:
             for (size_t index = 0; index < parameterCount; index++)
                 new (&parameters[index]) Value(index < argc ? argv[index] : Value());
         }
-        clearInPairs(parameters + parameterCount, literals);
+        clearInFours(parameters + parameterCount, literals);
         new (&registers[total]) Value();
         const Value* literalValues = m_numeralLiteralValues.data();
         for (size_t index = 0; index < literalCount; index++)
             new (&literals[index]) Value(literalValues[index]);
     }
-    // Writes undefined over [slot, end), two registers to a store: half the
-    // rounds of a loop over single registers for the few registers a call
-    // clears. An odd count writes the register at `end` too; in a frame that
-    // register is written after (the receiver's slot past the operand
-    // registers, the first literal or the slot past the end after the
-    // variables).
-    __attribute__((always_inline)) static void clearInPairs(Value* slot, Value* end)
+    // The registers past the end of a register file (past the slot after
+    // the last register) that fillPlainCallFrame may write: the memory of
+    // a plain call's frame has this room after it, outside the frame.
+    static constexpr size_t plainFrameOverrun = 2;
+    // Writes undefined over [slot, end), four registers to a round in two
+    // 16-byte stores: a quarter of the rounds of a loop over single
+    // registers for the few registers a call clears. A count that is no
+    // multiple of four writes up to three registers from `end` on. In a
+    // frame those are written after: past the operand registers the
+    // receiver's and the callee's slots and the first variable slot (a
+    // parameter, a variable cleared next, a literal or the slot past the
+    // end); past the variables the literals and the slot past the end, then
+    // at most plainFrameOverrun registers of the room after the frame.
+    __attribute__((always_inline)) static void clearInFours(Value* slot, Value* end)
     {
         static_assert(sizeof(Value) == 8, "a value is one word");
         const __m128i pair = _mm_set1_epi64x(static_cast<long long>(Value().word()));
-        for (; slot < end; slot += 2)
+        for (; slot < end; slot += 4) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(slot), pair);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(slot + 2), pair);
+        }
     }
     GCVector<JumpOutRecord>& jumpOutTable() { return m_jumpOutTable; }
     const GCVector<JumpOutRecord>& jumpOutTable() const { return m_jumpOutTable; }
