@@ -208,35 +208,33 @@ public:
         // No record reads an operand register before writing it, but the
         // collector scans them all: a frame pushed where an earlier call's
         // frame was would keep that call's temporaries (a replaced array, a
-        // dropped object) alive until it wrote over them. The receiver's and
-        // the callee's slots are the caller's.
-        Value* operandEnd = registers + m_requiredOperandRegisters;
-        clearInFours(registers, operandEnd);
-        for (Value* slot = operandEnd + 2; slot < parameters; slot++)
-            new (slot) Value();
-        // Element by element with the test inside: no call of a copy routine
-        // for the one to three arguments most calls pass, and no loop for
-        // up to four parameters.
-        switch (parameterCount) {
+        // dropped object) alive until it wrote over them. So everything up
+        // to the literals is cleared in one run (the receiver's and the
+        // callee's slots, which the caller writes next, and the parameters
+        // too), and then the given arguments go over the first parameters:
+        // element by element, without a test each and without a call of a
+        // copy routine for the few arguments most calls pass.
+        clearInFours(registers, literals);
+        size_t given = argc < parameterCount ? argc : parameterCount;
+        switch (given) {
         case 4:
-            new (&parameters[3]) Value(argc > 3 ? argv[3] : Value());
+            parameters[3] = argv[3];
             [[fallthrough]];
         case 3:
-            new (&parameters[2]) Value(argc > 2 ? argv[2] : Value());
+            parameters[2] = argv[2];
             [[fallthrough]];
         case 2:
-            new (&parameters[1]) Value(argc > 1 ? argv[1] : Value());
+            parameters[1] = argv[1];
             [[fallthrough]];
         case 1:
-            new (&parameters[0]) Value(argc > 0 ? argv[0] : Value());
+            parameters[0] = argv[0];
             [[fallthrough]];
         case 0:
             break;
         default:
-            for (size_t index = 0; index < parameterCount; index++)
-                new (&parameters[index]) Value(index < argc ? argv[index] : Value());
+            for (size_t index = 0; index < given; index++)
+                parameters[index] = argv[index];
         }
-        clearInFours(parameters + parameterCount, literals);
         new (&registers[total]) Value();
         const Value* literalValues = m_numeralLiteralValues.data();
         for (size_t index = 0; index < literalCount; index++)
@@ -250,11 +248,9 @@ public:
     // 16-byte stores: a quarter of the rounds of a loop over single
     // registers for the few registers a call clears. A count that is no
     // multiple of four writes up to three registers from `end` on. In a
-    // frame those are written after: past the operand registers the
-    // receiver's and the callee's slots and the first variable slot (a
-    // parameter, a variable cleared next, a literal or the slot past the
-    // end); past the variables the literals and the slot past the end, then
-    // at most plainFrameOverrun registers of the room after the frame.
+    // frame that clears up to its literals those are written after (the
+    // literals and the slot past the end), then at most plainFrameOverrun
+    // registers of the room after the frame.
     __attribute__((always_inline)) static void clearInFours(Value* slot, Value* end)
     {
         static_assert(sizeof(Value) == 8, "a value is one word");
