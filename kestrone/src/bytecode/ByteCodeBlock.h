@@ -65,11 +65,13 @@ class ByteCodeBlock {
 public:
     enum Flag : uint8_t {
         ClearStackAfterRun = 1,
-        // The instruction buffer is collected memory (set by shrinkCodeToFit).
-        CodeInCollectedHeap = 2,
-        NeedsExtendedExecutionState = 4,
         // Strict code (a plain call passes its receiver through as it is).
-        StrictCode = 8,
+        // The same bit as ExecutionState::strictFlag, so that a call's state
+        // takes it from the flags as they are.
+        StrictCode = 2,
+        NeedsExtendedExecutionState = 4,
+        // The instruction buffer is collected memory (set by shrinkCodeToFit).
+        CodeInCollectedHeap = 8,
         // Set while the records are relocated: see hasNestedRunRecords().
         HasNestedRunRecords = 16,
         // The code of a function that constructs (see
@@ -211,52 +213,57 @@ public:
         // No record reads an operand register before writing it, but the
         // collector scans them all: a frame pushed where an earlier call's
         // frame was would keep that call's temporaries (a replaced array, a
-        // dropped object) alive until it wrote over them. The receiver's and
-        // the callee's slots are the caller's.
-        Value* operandEnd = registers + m_requiredOperandRegisters;
-        clearInPairs(registers, operandEnd);
-        for (Value* slot = operandEnd + 2; slot < parameters; slot++)
-            new (slot) Value();
-        // Element by element with the test inside: no call of a copy routine
-        // for the one to three arguments most calls pass, and no loop for
-        // up to four parameters.
-        switch (parameterCount) {
+        // dropped object) alive until it wrote over them. So everything up
+        // to the literals is cleared in one run (the receiver's and the
+        // callee's slots, which the caller writes next, and the parameters
+        // too), and then the given arguments go over the first parameters:
+        // element by element, without a test each and without a call of a
+        // copy routine for the few arguments most calls pass.
+        clearInFours(registers, literals);
+        size_t given = argc < parameterCount ? argc : parameterCount;
+        switch (given) {
         case 4:
-            new (&parameters[3]) Value(argc > 3 ? argv[3] : Value());
+            parameters[3] = argv[3];
             [[fallthrough]];
         case 3:
-            new (&parameters[2]) Value(argc > 2 ? argv[2] : Value());
+            parameters[2] = argv[2];
             [[fallthrough]];
         case 2:
-            new (&parameters[1]) Value(argc > 1 ? argv[1] : Value());
+            parameters[1] = argv[1];
             [[fallthrough]];
         case 1:
-            new (&parameters[0]) Value(argc > 0 ? argv[0] : Value());
+            parameters[0] = argv[0];
             [[fallthrough]];
         case 0:
             break;
         default:
-            for (size_t index = 0; index < parameterCount; index++)
-                new (&parameters[index]) Value(index < argc ? argv[index] : Value());
+            for (size_t index = 0; index < given; index++)
+                parameters[index] = argv[index];
         }
-        clearInPairs(parameters + parameterCount, literals);
         new (&registers[total]) Value();
         const Value* literalValues = m_numeralLiteralValues.data();
         for (size_t index = 0; index < literalCount; index++)
             new (&literals[index]) Value(literalValues[index]);
     }
-    // Writes undefined over [slot, end), two registers to a store: half the
-    // rounds of a loop over single registers for the few registers a call
-    // clears. An odd count writes the register at `end` too; in a frame that
-    // register is written after (the receiver's slot past the operand
-    // registers, the first literal or the slot past the end after the
-    // variables).
-    __attribute__((always_inline)) static void clearInPairs(Value* slot, Value* end)
+    // The registers past the end of a register file (past the slot after
+    // the last register) that fillPlainCallFrame may write: the memory of
+    // a plain call's frame has this room after it, outside the frame.
+    static constexpr size_t plainFrameOverrun = 2;
+    // Writes undefined over [slot, end), four registers to a round in two
+    // 16-byte stores: a quarter of the rounds of a loop over single
+    // registers for the few registers a call clears. A count that is no
+    // multiple of four writes up to three registers from `end` on. In a
+    // frame that clears up to its literals those are written after (the
+    // literals and the slot past the end), then at most plainFrameOverrun
+    // registers of the room after the frame.
+    __attribute__((always_inline)) static void clearInFours(Value* slot, Value* end)
     {
         static_assert(sizeof(Value) == 8, "a value is one word");
         const __m128i pair = _mm_set1_epi64x(static_cast<long long>(Value().word()));
-        for (; slot < end; slot += 2)
+        for (; slot < end; slot += 4) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(slot), pair);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(slot + 2), pair);
+        }
     }
     GCVector<JumpOutRecord>& jumpOutTable() { return m_jumpOutTable; }
     const GCVector<JumpOutRecord>& jumpOutTable() const { return m_jumpOutTable; }

@@ -65,6 +65,9 @@ __attribute__((always_inline)) inline ByteCodeBlock* loopFrameBlock(ScriptFuncti
     return block && !block->hasFlag(ByteCodeBlock::NeedsExtendedExecutionState) ? block : nullptr;
 }
 
+// The callee's state takes its strict bit from its block's flags as it is.
+static_assert(ByteCodeBlock::StrictCode == ExecutionState::strictFlag, "one strict bit");
+
 // Fills a pushed frame of the loop's stack for a plain call of `function`
 // (see KESTRONE_ENTER_PLAIN_FRAME) and points the caller's program-counter
 // slot at the frame's copy of its call record; answers the callee's state.
@@ -295,15 +298,18 @@ Value ByteCodeInterpreter::interpret(ExecutionState* state, ByteCodeBlock* block
         InlineCallStack::makeReady();                                                                                 \
     }
 // A bound function with bound arguments joins them and the given ones in
-// its frame, after the callee's register file: the callee's state shows them
+// its frame, after the callee's register file and the room the file's
+// set-up may write past it (undefined here): the callee's state shows them
 // as its arguments while the call runs, as the native way's joined copy.
 #define KESTRONE_ENTER_BOUND_FRAME(bound, calleeFunction, calleeBlock, argc, argv, resultRegister, next)               \
     {                                                                                                                 \
         size_t boundCount = bound->boundArgumentCount();                                                              \
         size_t givenCount = (argc);                                                                                   \
-        size_t registerCount = calleeBlock->totalRegisters() + 1;                                                     \
+        size_t registerCount = calleeBlock->totalRegisters() + 1 + ByteCodeBlock::plainFrameOverrun;                  \
         InlineCallStack::Frame* frame = InlineCallStack::push(registerCount + boundCount + givenCount);               \
         if (__builtin_expect(frame != nullptr, 1)) {                                                                  \
+            for (size_t index = registerCount - ByteCodeBlock::plainFrameOverrun; index < registerCount; index++)     \
+                new (&frame->registers()[index]) Value();                                                             \
             Value* joined = frame->registers() + registerCount;                                                       \
             for (size_t index = 0; index < boundCount; index++)                                                       \
                 joined[index] = bound->boundArgument(index);                                                          \

@@ -1117,10 +1117,13 @@ KESTRONE_DEFINE_OPCODE(LoadMetaProperty)
 
 // Leaving the loop ---------------------------------------------------------
 
+// A return to a caller in the same run goes on there without publishing:
+// the caller's next handler publishes its own record before it calls out.
 KESTRONE_DEFINE_OPCODE(Return)
 {
-    KESTRONE_RECORD(Return);
+    KESTRONE_LOCAL_RECORD(Return);
     KESTRONE_LEAVE_SCRIPT_CALL(KESTRONE_REGISTER(record->value));
+    KESTRONE_PUBLISH();
     return KESTRONE_REGISTER(record->value);
 }
 

@@ -52,7 +52,10 @@ void InlineCallStack::makeReady()
     s_otherRoots = GC_get_push_other_roots();
     GC_set_push_other_roots(pushFrames);
     s_top = s_base;
-    s_limit = s_base + stackBytes;
+    // The set-up of a plain call's registers may write a little past its
+    // frame (see ByteCodeBlock::plainFrameOverrun): the last frame keeps
+    // that room inside the stack's memory.
+    s_limit = s_base + stackBytes - ByteCodeBlock::plainFrameOverrun * sizeof(Value);
 }
 
 } // namespace Kestrone

@@ -610,7 +610,9 @@ Value ScriptFunctionObject::run(ExecutionState& state, const Value& thisValue, s
     // native stack); a large one is collected memory, so deep recursion does
     // not eat the stack faster than the depth check expects. So do the
     // call's record and environment when nothing can keep them past the call.
-    alignas(Value) unsigned char frameRegisters[sizeof(Value) * (frameRegisterCapacity + 1)];
+    // The registers have the room a plain call's set-up may write past them.
+    alignas(Value) unsigned char
+        frameRegisters[sizeof(Value) * (frameRegisterCapacity + 1 + ByteCodeBlock::plainFrameOverrun)];
     alignas(FunctionEnvironmentRecord) unsigned char frameRecord[sizeof(FunctionEnvironmentRecord)];
     alignas(LexicalEnvironment) unsigned char frameEnvironment[sizeof(LexicalEnvironment)];
 

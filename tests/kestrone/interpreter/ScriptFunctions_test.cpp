@@ -395,6 +395,19 @@ TEST_F(ScriptFunctions, ForwardedCallsTheLoopRunsItself)
             "3,deep" },
         { "var rbb = function(n){ rbb1(n) }, rbb1 = rbb.bind(null, 1); rbb1()",
             "RangeError: Maximum call stack size exceeded" },
+        // The joined arguments of a bound call lie past the room the set-up
+        // of the callee's registers may write into: the callee forwards them
+        // with apply, its variables ending the register file at each place
+        // of a four-register clearing round. The second round runs in the
+        // loop's frames (the first call of a process makes them ready).
+        { "function fj(a, b, c){ return [this.k, a, b, c].join('/') } var oj = { k: 1 };"
+          " function j0(){ return fj.apply(oj, arguments) } function j1(){ var t = fj; return t.apply(oj, arguments) }"
+          " function j2(){ var t = fj, u = oj; return t.apply(u, arguments) }"
+          " function j3(){ var t = fj, u = oj, w = t; return w.apply(u, arguments) } var r = [];"
+          " for (var i = 0; i < 2; i++)"
+          "   r.push(j0.bind(null, 1, 2)(3), j1.bind(null, 4, 5)(6), j2.bind(null, 7)(8, 9), j3.bind(null, 2, 3)(4));"
+          " r.join()",
+            "1/1/2/3,1/4/5/6,1/7/8/9,1/2/3/4,1/1/2/3,1/4/5/6,1/7/8/9,1/2/3/4" },
     };
     expectAll(cases, std::size(cases));
     EXPECT_EQ(run("function d(n){ " + manyLocals + "; return n ? d.call(null, n - 1) + 1 : 0 }"
