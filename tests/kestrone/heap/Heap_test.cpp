@@ -520,9 +520,13 @@ TEST_F(HeapTest, SectionsOfALargeHeapAskForLargePages)
     if (!kernelOffersLargePages())
         GTEST_SKIP() << "the kernel offers no large pages";
     constexpr size_t mebibyte = size_t(1) << 20;
-    // A fresh process: the heap is still small, and a block that fills a
-    // small extension lies in it.
-    if (GC_get_heap_size() + 4 * mebibyte < 32 * mebibyte) {
+    // A block larger than all the free room the heap had before an
+    // extension (free blocks, mapped or given back) lies in the extension.
+    // Checked first while the heap is still small (a fresh process; run
+    // after other tests, their heap may already be past the size, or hold
+    // the room).
+    auto room = [] { return GC_get_free_bytes() + GC_get_unmapped_bytes(); };
+    if (GC_get_heap_size() + 4 * mebibyte < 32 * mebibyte && room() < 3 * mebibyte) {
         ASSERT_TRUE(GC_expand_hp(4 * mebibyte));
         void* small = GC_MALLOC_ATOMIC(3 * mebibyte);
         ASSERT_NE(small, nullptr);
@@ -530,9 +534,8 @@ TEST_F(HeapTest, SectionsOfALargeHeapAskForLargePages)
         ASSERT_FALSE(flags.empty());
         EXPECT_EQ(flags.find(" hg "), std::string::npos) << "a small heap's section: " << flags;
     }
+    ASSERT_LT(room(), 40 * mebibyte);
     ASSERT_TRUE(GC_expand_hp(48 * mebibyte));
-    // A block larger than any room the heap had before lies in the new
-    // section.
     void* block = GC_MALLOC_ATOMIC(40 * mebibyte);
     ASSERT_NE(block, nullptr);
     std::string flags = mappingFlags(block);
