@@ -4,7 +4,6 @@
 #include "kestrone/Value.h"
 #include "heap/CollectionPacing.h"
 #include "heap/GCAdditions.h"
-#include "heap/LargePages.h"
 #include "heap/MemoryReserve.h"
 #include "heap/ObjectMarking.h"
 #include "heap/SmallBlocks.h"
@@ -67,18 +66,6 @@ void applyGrowthPolicy(size_t allocated, size_t heapBytes)
         return;
     bool large = heapBytes >= largeHeapBytes;
     GC_set_dont_expand(large && Heap::holdsLargeHeap(allocated, heapBytes, largeHeapDivisor));
-}
-
-// From this size on, the heap's new sections are backed by 2 MiB pages (see
-// LargePages::adviseHeapSections). A heap grows this large only by live
-// data, which fills its sections; a smaller one keeps 4 KiB pages, where a
-// large page would be resident whole for the few blocks it may use.
-constexpr size_t largePageHeapBytes = size_t(32) << 20;
-
-void onHeapResize(GC_word heapBytes)
-{
-    if (heapBytes >= largePageHeapBytes)
-        LargePages::adviseHeapSections();
 }
 
 } // namespace
@@ -167,7 +154,6 @@ void Heap::initialize()
     GC_init();
     KESTRONE_RELEASE_ASSERT(!GC_get_all_interior_pointers());
     GC_set_force_unmap_on_gcollect(1);
-    GC_set_on_heap_resize(onHeapResize);
     // Atoms are referenced through tagged words (atom | 1) in property names,
     // structure keys and strings' cached atoms; the atom set holds most of
     // them only weakly, so those words must count as references.

@@ -1,13 +1,10 @@
 #include "heap/LargePages.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <gc.h>
 #include <gc/gc_mark.h>
 #include <sys/mman.h>
-#include <unistd.h>
 
 namespace Kestrone {
 
@@ -34,64 +31,7 @@ unsigned unclearedScannedKind()
     return kind;
 }
 
-// Calls `visit(begin, end)` for every private, writable, anonymous mapping
-// of the process: the lines "begin-end rw-p 00000000 00:00 0" with no path.
-// Reads without allocating (the collector's lock may be held).
-template<typename Visit>
-void forEachAnonymousMapping(Visit visit)
-{
-    int file = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
-    if (file < 0)
-        return;
-    static char buffer[16 * 1024];
-    size_t kept = 0;
-    for (;;) {
-        ssize_t got = read(file, buffer + kept, sizeof buffer - 1 - kept);
-        if (got <= 0)
-            break;
-        size_t filled = kept + static_cast<size_t>(got);
-        buffer[filled] = 0;
-        char* line = buffer;
-        char* newline;
-        while ((newline = strchr(line, '\n'))) {
-            *newline = 0;
-            char* cursor;
-            uintptr_t begin = strtoull(line, &cursor, 16);
-            uintptr_t end = *cursor == '-' ? strtoull(cursor + 1, &cursor, 16) : 0;
-            static const char anonymous[] = " rw-p 00000000 00:00 0";
-            if (end > begin && !strncmp(cursor, anonymous, sizeof anonymous - 1)) {
-                const char* rest = cursor + sizeof anonymous - 1;
-                while (*rest == ' ')
-                    rest++;
-                if (!*rest)
-                    visit(begin, end);
-            }
-            line = newline + 1;
-        }
-        // A line longer than the buffer (never one of the mappings looked
-        // for) is dropped.
-        kept = filled - static_cast<size_t>(line - buffer);
-        if (kept == sizeof buffer - 1)
-            kept = 0;
-        memmove(buffer, line, kept);
-    }
-    close(file);
-}
-
 } // namespace
-
-void LargePages::adviseHeapSections()
-{
-    static const bool offered = kernelOffersLargePages();
-    if (!offered)
-        return;
-    forEachAnonymousMapping([](uintptr_t begin, uintptr_t end) {
-        // A section's first block always has its header; the collector's
-        // own tables and the allocator's chunks are not heap.
-        if (end - begin >= pageSize && GC_is_heap_ptr(reinterpret_cast<void*>(begin)))
-            madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-    });
-}
 
 LargePages::Range LargePages::wholePagesIn(const void* block, size_t bytes)
 {

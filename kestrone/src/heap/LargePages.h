@@ -33,17 +33,6 @@ public:
     // kernel, which maps them afresh, zero-filled and as large pages where it
     // offers them; the rest is written.
     static void zero(void* block, size_t bytes);
-
-    // Asks for large pages over the collector's heap sections: every
-    // private anonymous mapping that starts with a heap block. Called as the
-    // heap grows, before the new section's blocks are handed out, so that
-    // their first touches map large pages: on a virtual machine each first
-    // touch of a 4 KiB page costs tens of microseconds, and a script that
-    // builds a hundred megabytes of live data spent a fifth of its run in
-    // them. A section stays a mapping of its own once the one beside it is
-    // advised (the kernel merges neighbours only when their settings agree).
-    // Does nothing where the kernel offers no large pages.
-    static void adviseHeapSections();
 };
 
 } // namespace Kestrone

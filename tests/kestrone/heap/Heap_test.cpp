@@ -485,64 +485,6 @@ TEST_F(HeapTest, ForEachObjectOfKindReenablesCollectionWhenTheCallbackThrows)
     EXPECT_FALSE(GC_is_disabled()) << "a thrown exception must not leave collection switched off";
 }
 
-// The settings of the mapping that holds `address`: the flags of its
-// VmFlags line in /proc/self/smaps ("hg": large pages asked for), or an
-// empty string when no mapping holds it.
-std::string mappingFlags(const void* address)
-{
-    std::ifstream smaps("/proc/self/smaps");
-    auto at = reinterpret_cast<uintptr_t>(address);
-    std::string line;
-    bool inside = false;
-    while (std::getline(smaps, line)) {
-        unsigned long long begin = 0;
-        unsigned long long end = 0;
-        // Only a mapping's first line starts with "begin-end".
-        if (sscanf(line.c_str(), "%llx-%llx ", &begin, &end) == 2)
-            inside = at >= begin && at < end;
-        else if (inside && !line.compare(0, 8, "VmFlags:"))
-            return line.substr(8) + " ";
-    }
-    return "";
-}
-
-bool kernelOffersLargePages()
-{
-    std::ifstream file("/sys/kernel/mm/transparent_hugepage/enabled");
-    std::string setting;
-    return std::getline(file, setting) && setting.find("[never]") == std::string::npos;
-}
-
-// Sections added to a heap of 32 MiB or more ask for large pages before
-// their blocks are first touched; the sections of a smaller heap do not.
-TEST_F(HeapTest, SectionsOfALargeHeapAskForLargePages)
-{
-    if (!kernelOffersLargePages())
-        GTEST_SKIP() << "the kernel offers no large pages";
-    constexpr size_t mebibyte = size_t(1) << 20;
-    // A block larger than all the free room the heap had before an
-    // extension (free blocks, mapped or given back) lies in the extension.
-    // Checked first while the heap is still small (a fresh process; run
-    // after other tests, their heap may already be past the size, or hold
-    // the room).
-    auto room = [] { return GC_get_free_bytes() + GC_get_unmapped_bytes(); };
-    if (GC_get_heap_size() + 4 * mebibyte < 32 * mebibyte && room() < 3 * mebibyte) {
-        ASSERT_TRUE(GC_expand_hp(4 * mebibyte));
-        void* small = GC_MALLOC_ATOMIC(3 * mebibyte);
-        ASSERT_NE(small, nullptr);
-        std::string flags = mappingFlags(small);
-        ASSERT_FALSE(flags.empty());
-        EXPECT_EQ(flags.find(" hg "), std::string::npos) << "a small heap's section: " << flags;
-    }
-    ASSERT_LT(room(), 40 * mebibyte);
-    ASSERT_TRUE(GC_expand_hp(48 * mebibyte));
-    void* block = GC_MALLOC_ATOMIC(40 * mebibyte);
-    ASSERT_NE(block, nullptr);
-    std::string flags = mappingFlags(block);
-    ASSERT_FALSE(flags.empty());
-    EXPECT_NE(flags.find(" hg "), std::string::npos) << flags;
-}
-
 TEST_F(HeapTest, DumpForGraphAppendsOneLinePerCall)
 {
     char path[] = "/tmp/kestrone-graph-XXXXXX";
