@@ -163,6 +163,18 @@ public:
     }
 
 private:
+    // Copies `count` bytes, sizeof(Word) <= count <= 2 * sizeof(Word), as two
+    // overlapping words: the first and the last of the run.
+    template<typename Word>
+    static void copyHeadAndTail(char* out, const char* in, size_t count)
+    {
+        Word head;
+        Word tail;
+        std::memcpy(&head, in, sizeof(Word));
+        std::memcpy(&tail, in + count - sizeof(Word), sizeof(Word));
+        std::memcpy(out, &head, sizeof(Word));
+        std::memcpy(out + count - sizeof(Word), &tail, sizeof(Word));
+    }
     // memcpy, with the short runs of a page (a word, the white space between
     // two tags) copied in a few moves rather than a call.
     static void copyBytes(char* out, const char* in, size_t count)
@@ -171,24 +183,10 @@ private:
             std::memcpy(out, in, count);
             return;
         }
-        if (count >= 8) {
-            uint64_t head;
-            uint64_t tail;
-            std::memcpy(&head, in, 8);
-            std::memcpy(&tail, in + count - 8, 8);
-            std::memcpy(out, &head, 8);
-            std::memcpy(out + count - 8, &tail, 8);
-            return;
-        }
-        if (count >= 4) {
-            uint32_t head;
-            uint32_t tail;
-            std::memcpy(&head, in, 4);
-            std::memcpy(&tail, in + count - 4, 4);
-            std::memcpy(out, &head, 4);
-            std::memcpy(out + count - 4, &tail, 4);
-            return;
-        }
+        if (count >= 8)
+            return copyHeadAndTail<uint64_t>(out, in, count);
+        if (count >= 4)
+            return copyHeadAndTail<uint32_t>(out, in, count);
         for (size_t i = 0; i < count; ++i)
             out[i] = in[i];
     }
