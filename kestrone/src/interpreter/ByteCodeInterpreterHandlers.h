@@ -622,36 +622,22 @@ KESTRONE_DEFINE_OPCODE(GetNamedProperty)
     if ((record->mode & PropertyGetMode::mask) == PropertyGetMode::chain && KESTRONE_REGISTER(record->object).isObject()) {
         auto* cache = static_cast<ChainGetCache*>(reinterpret_cast<Record::GetNamedPropertyCached*>(record)->cache);
         auto* start = static_cast<Object*>(KESTRONE_REGISTER(record->object).asPointerValue());
-        ObjectStructure* first = start->structure();
-        const void* tag = *reinterpret_cast<const void* const*>(start);
-        for (size_t i = 0; i < cache->count; i++) {
-            const ChainCacheEntry& entry = cache->entries[i];
-            if (entry.structures[0] != first)
-                continue;
-            if (entry.baseTag != tag && !isReadCacheableObject(start, cache->arraysAllowed))
-                continue;
-            // The remembered prototypes first, as long as each object names
-            // the next in its prototype word: such a link needs its structure
-            // compared only. Any other prototype on the way is read (through
-            // rare data as needed) and must be cacheable too.
-            size_t count = entry.count();
-            Object* object = start;
-            size_t level = followCachedChain(object, count, entry,
-                [cache](Object* link) { return isReadCacheableObject(link, cache->arraysAllowed); });
-            if (level != count || (entry.slot == PropertyCacheLimits::absentSlot && object->rawPrototype()))
-                continue;
-            if (entry.slot == PropertyCacheLimits::absentSlot)
+        ChainCacheHit hit = findRememberedChainCacheEntry(cache, start);
+        if (__builtin_expect(!hit.entry, 0))
+            hit = findChainCacheEntry(cache, start);
+        if (const ChainCacheEntry* entry = hit.entry) {
+            if (entry->slot == PropertyCacheLimits::absentSlot)
                 KESTRONE_REGISTER(record->dst) = Value();
-            else if (entry.isPlainData())
-                KESTRONE_REGISTER(record->dst) = object->values()[entry.slot].toValue();
-            else if (entry.isAccessorPair()) {
+            else if (entry->isPlainData())
+                KESTRONE_REGISTER(record->dst) = hit.holder->values()[entry->slot].toValue();
+            else if (entry->isAccessorPair()) {
                 KESTRONE_PUBLISH();
                 KESTRONE_REGISTER(record->dst)
-                    = readCachedAccessorPair(*state, object, entry.slot, KESTRONE_REGISTER(record->object));
+                    = readCachedAccessorPair(*state, hit.holder, entry->slot, KESTRONE_REGISTER(record->object));
             } else {
                 KESTRONE_PUBLISH();
                 KESTRONE_REGISTER(record->dst)
-                    = readCachedAccessor(*state, object, entry.slot, KESTRONE_REGISTER(record->object));
+                    = readCachedAccessor(*state, hit.holder, entry->slot, KESTRONE_REGISTER(record->object));
             }
             KESTRONE_ADVANCE(GetNamedProperty);
         }

@@ -283,6 +283,53 @@ String* nameOfGetRecord(Record::GetNamedPropertyCached* record)
 
 } // namespace
 
+ChainCacheHit findChainCacheEntry(const ChainGetCache* cache, Object* start)
+{
+    ObjectStructure* first = start->structure();
+    const void* tag = *reinterpret_cast<const void* const*>(start);
+    for (const ChainCacheEntry *entry = cache->entries, *end = entry + cache->count; entry != end; entry++) {
+        if (entry->structures[0] != first)
+            continue;
+        if (entry->baseTag != tag && !isReadCacheableObject(start, cache->arraysAllowed))
+            continue;
+        // The remembered prototypes first, as long as each object names the
+        // next in its prototype word: such a link needs its structure
+        // compared only. Any other prototype on the way is read (through
+        // rare data as needed) and must be cacheable too.
+        size_t count = entry->count();
+        Object* object = start;
+        size_t level = followCachedChain(object, count, *entry,
+            [cache](Object* link) { return isReadCacheableObject(link, cache->arraysAllowed); });
+        if (level != count || (entry->slot == Limits::absentSlot && object->rawPrototype()))
+            continue;
+        return { entry, object };
+    }
+    return { nullptr, nullptr };
+}
+
+ChainCacheHit findRememberedChainCacheEntry(const ChainGetCache* cache, Object* start)
+{
+    for (const ChainCacheEntry *entry = cache->entries, *end = entry + cache->count; entry != end; entry++) {
+        ObjectStructure* const* structures = entry->structures;
+        if (structures[0] != start->structure() || entry->baseTag != *reinterpret_cast<const void* const*>(start)
+            || entry->slot == Limits::absentSlot)
+            continue;
+        Object* const* link = entry->links;
+        size_t linkCount = entry->count() - 1;
+        if (!link && linkCount)
+            continue;
+        // The links in order, each the prototype word of the object before
+        // it and of its remembered structure.
+        Object* object = start;
+        Object* const* lastLink = link + linkCount;
+        while (link != lastLink && prototypeWordOf(object) == *link && (*link)->structure() == *++structures)
+            object = *link++;
+        if (link == lastLink)
+            return { entry, object };
+    }
+    return { nullptr, nullptr };
+}
+
 Value readCachedAccessor(ExecutionState& state, Object* holder, size_t slot, const Value& receiver)
 {
     // The slot is read now: a getter redefined in place is the one that runs.

@@ -170,6 +170,28 @@ struct ChainGetCache {
     ObjectStructure* pending;
 };
 
+// The entry of a chain cache that describes the chain from `start` (an
+// object), and the object of that chain the entry ends at (the holder of
+// the property, or the end of the chain for an absent one); a null entry
+// when none matches.
+struct ChainCacheHit {
+    const ChainCacheEntry* entry;
+    Object* holder;
+};
+// The common hit alone: an entry made from a base of the start's class
+// whose prototypes are all the remembered links (see ChainCacheEntry), for
+// a present property. Any entry that matches answers as the first matching
+// one would (the structures along the chain decide where the property is),
+// so this passes over entries that need more than compares: a site whose
+// bases share a structure but not their prototypes (instances of several
+// classes, made empty and filled by their constructors) finds its entry
+// without reading the chains of the others. It runs outside the
+// interpreter's loop, where it keeps its few values in registers that need
+// no saving; the loop's handler reloaded them from its frame at each step.
+ChainCacheHit findRememberedChainCacheEntry(const ChainGetCache* cache, Object* start);
+// The whole rule, for a read the common hit did not answer.
+ChainCacheHit findChainCacheEntry(const ChainGetCache* cache, Object* start);
+
 // slot >= 0: the object's own writable data property at that slot (one
 // structure). slot -1: an add-property transition: the structures of the
 // object and its prototypes, then the structure the object gets; the chain

@@ -115,7 +115,7 @@ TEST_F(PropertyInlineCaches, PrototypesAndAbsentNamesTurnTheSiteIntoChains)
         "undefinedundefinedundefinedundefinedundefinedundefinedundefinedundefined");
 }
 
-// Chain hits are answered inside the loop: a base whose prototype was
+// Chain hits are answered without the miss routine: a base whose prototype was
 // swapped, an array and an arguments object meeting a warm chain site must
 // still read through the object model.
 TEST_F(PropertyInlineCaches, ChainHitsFollowTheChainOfTheBase)
@@ -137,7 +137,11 @@ TEST_F(PropertyInlineCaches, ChainHitsFollowTheChainOfTheBase)
 // between the base and the holder, a prototype swapped for another (of the
 // same structure too), a getter put in place of the data property, and a
 // chain end that gains a prototype (for absent names and for cached
-// additions, which must not pass a setter that came in above).
+// additions, which must not pass a setter that came in above). A site whose
+// bases share their structures but not their prototypes (instances of
+// several classes whose prototypes differ in structure) holds one entry per
+// class, and a change on one class's prototype is seen through its own
+// entry.
 TEST_F(PropertyInlineCaches, ChainEntriesSeeChangesAlongTheChain)
 {
     EXPECT_EQ(run("function C(){} C.prototype.m = 'c'; function B(){} B.prototype = new C(); function A(){}"
@@ -162,6 +166,13 @@ TEST_F(PropertyInlineCaches, ChainEntriesSeeChangesAlongTheChain)
           " Object.setPrototypeOf(A.prototype, B.prototype); r + get(a)", "dc" },
         { "var p1 = { m: 1 }, p2 = { m: 2 }; var o1 = Object.create(p1), o2 = Object.create(p2); var t = '';"
           " for (var i = 0; i < 6; i++) t += get(o1) + '' + get(o2); t", "121212121212" },
+        { "function Base(){} Base.prototype.m = 'b'; function K1(){} K1.prototype = Object.create(Base.prototype);"
+          " function K2(){} K2.prototype = Object.create(Base.prototype); function K3(){}"
+          " K3.prototype = Object.create(Base.prototype); K1.prototype.one = 1; K2.prototype.two = 2;"
+          " function pickM(o){ return o.m }"
+          " var ks = [new K1(), new K2(), new K3()]; var t = ''; for (var i = 0; i < 9; i++) t += pickM(ks[i % 3]);"
+          " K3.prototype.m = '3'; K1.prototype.m = '1'; for (var i = 0; i < 6; i++) t += pickM(ks[i % 3]); t",
+            "bbbbbbbbb1b31b3" },
         // A getter in place of the data property runs.
         { "Object.defineProperty(C.prototype, 'm', { get: function(){ return 'g' }, configurable: true });"
           " var r = get(a); Object.defineProperty(C.prototype, 'm', { value: 'c', writable: true, configurable: true }); r + get(a)",
