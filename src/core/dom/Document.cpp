@@ -738,8 +738,10 @@ void Document::childInserted(Node* parent, Node* child)
             updateBaseURL();
         // Undefined custom elements of a defined name are upgraded on their
         // way in (their connection is queued by the insertion itself).
-        if (child->isElement()) {
-            if (CustomElementRegistry* registry = customElementRegistry())
+        // The registry first: most documents have none, and the element
+        // test is a virtual call.
+        if (CustomElementRegistry* registry = customElementRegistry()) {
+            if (child->isElement())
                 registry->tryToUpgradeSubtree(child, CustomElementReactionType::UpgradeWithoutConnected);
         }
     }

@@ -101,12 +101,6 @@ unsigned countElementChildren(const Node* node, bool& hasText)
 
 } // namespace
 
-Node::Node(Document* document)
-    : m_flags(initialFlags)
-{
-    setOwnValue(document);
-}
-
 void Node::storeDocument(Document* document)
 {
     if (hasFlag(IsCharacterDataNode)) {
@@ -162,13 +156,6 @@ CharacterDataSideRecord* Node::makeCharacterDataRecord()
     made->document = characterDataDocument();
     made->data = static_cast<String*>(ownValue());
     return made;
-}
-
-void Node::becomeCharacterData(String* data)
-{
-    m_previousSibling = document();
-    setFlag(IsCharacterDataNode);
-    setOwnValue(data);
 }
 
 void Node::clearLinksOfRemovedChild(Node* child)
