@@ -1,6 +1,7 @@
 #include "core/dom/CharacterData.h"
 
 #include "core/dom/DOMException.h"
+#include "core/dom/Document.h"
 #include "core/dom/MutationObserverScopes.h"
 #include "platform/text/StringBuilder.h"
 
@@ -14,9 +15,8 @@ bool isWide(const String* string) { return string->bufferAccessData().charKind =
 } // namespace
 
 CharacterData::CharacterData(Document* document, String* data)
-    : Node(document)
+    : Node(document, data ? data : String::emptyString)
 {
-    becomeCharacterData(data ? data : String::emptyString);
 }
 
 void CharacterData::setData(String* data)

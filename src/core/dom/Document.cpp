@@ -731,15 +731,24 @@ void Document::childInserted(Node* parent, Node* child)
     if (hasFlag(HasRareMembers | RelayoutDocumentOnChildChange | RepaintDocumentOnChildChange))
         Node::childInserted(parent, child);
     // Character data (half of what a parser inserts) is no element and has
-    // no children: the two virtual tests below are skipped for it.
+    // no children: the two virtual tests below are skipped for it, and
+    // without focus or dialog lists to drop its insertion only counts a
+    // version (childrenChanged's common case, with no call that would
+    // need the registers saved).
+    if (child->hasFlag(IsCharacterDataNode) && !(m_documentFlags & (FocusOrderValid | ModalDialogsValid))) {
+        ++m_domTreeVersion;
+        return;
+    }
     if (!child->hasFlag(IsCharacterDataNode)) {
         // The parser inserts nodes without children: no walk for those.
         if (child->hasChildren() ? containsBaseElement(child) : child->isHTMLBaseElement())
             updateBaseURL();
         // Undefined custom elements of a defined name are upgraded on their
         // way in (their connection is queued by the insertion itself).
-        if (child->isElement()) {
-            if (CustomElementRegistry* registry = customElementRegistry())
+        // The registry first: most documents have none, and the element
+        // test is a virtual call.
+        if (CustomElementRegistry* registry = customElementRegistry()) {
+            if (child->isElement())
                 registry->tryToUpgradeSubtree(child, CustomElementReactionType::UpgradeWithoutConnected);
         }
     }

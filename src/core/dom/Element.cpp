@@ -70,12 +70,6 @@ const QualifiedName* sharedNameRecord(Document* document, const QualifiedName& n
 
 } // namespace
 
-Element::Element(Document* document, const QualifiedName& name)
-    : ContainerNode(document)
-{
-    m_subclassValue = nameTableOf(document).numberOf(name);
-}
-
 NamedElement::NamedElement(Document* document, const QualifiedName& name)
     : Element(document, name)
 {

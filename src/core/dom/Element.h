@@ -412,7 +412,11 @@ public:
     }
 
 protected:
-    Element(Document*, const QualifiedName&);
+    Element(Document* document, const QualifiedName& name)
+        : ContainerNode(document)
+    {
+        m_subclassValue = nameTableOf(document).numberOf(name);
+    }
 
 private:
     // After the element's offsets changed: a "scroll" event, dispatched at

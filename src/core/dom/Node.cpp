@@ -101,12 +101,6 @@ unsigned countElementChildren(const Node* node, bool& hasText)
 
 } // namespace
 
-Node::Node(Document* document)
-    : m_flags(initialFlags)
-{
-    setOwnValue(document);
-}
-
 void Node::storeDocument(Document* document)
 {
     if (hasFlag(IsCharacterDataNode)) {
@@ -162,13 +156,6 @@ CharacterDataSideRecord* Node::makeCharacterDataRecord()
     made->document = characterDataDocument();
     made->data = static_cast<String*>(ownValue());
     return made;
-}
-
-void Node::becomeCharacterData(String* data)
-{
-    m_previousSibling = document();
-    setFlag(IsCharacterDataNode);
-    setOwnValue(data);
 }
 
 void Node::clearLinksOfRemovedChild(Node* child)
@@ -590,15 +577,29 @@ Node* Node::parserAppendChild(Node* child)
 {
     linkBefore(child, nullptr);
     child->m_parentNode = this;
-    Document* document = this->document();
+    // This node holds children, so it is no character data: its document is
+    // the word's own value or its side record's.
+    auto parentDocument = [this]() -> Document* {
+        if (void* own = ownValue())
+            return static_cast<Document*>(own);
+        NodeSideRecord* record = sideRecord();
+        return record ? record->document : nullptr;
+    };
+    Document* document = parentDocument();
     if (document && document->hasObservedMutationKinds(ObserveChildList)) {
         ChildListMutationScope mutation(this);
         mutation.childAdded(child);
     }
     if (isConnected()) {
         // connectParserChild's common case, this node's document in hand: a
-        // new childless node of the same document without rare members.
-        if (!child->hasChildren() && !child->hasFlag(HasRareMembers) && child->document() == document) {
+        // new childless node of the same document without rare members. A
+        // character-data node without a side record now takes its document
+        // from this node; an element without one keeps it in its word.
+        uint32_t flags = child->m_flags;
+        bool sameDocument = flags & IsCharacterDataNode
+            ? !child->wrapperRecord()
+            : !child->hasChildren() && child->ownValue() == document && document;
+        if (sameDocument && !(flags & HasRareMembers)) {
             child->setFlag(Connected);
             child->didConnect();
         } else {
@@ -613,7 +614,7 @@ Node* Node::parserAppendChild(Node* child)
     // The parser's document is shown only when a page is parsed into a
     // view: the common case asks no further. (The hooks above may have
     // moved this node: its document is read again.)
-    document = this->document();
+    document = parentDocument();
     if (document && document->isRenderedInView())
         markSubtreeForStyle(child);
     return child;

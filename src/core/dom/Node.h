@@ -338,7 +338,22 @@ public:
     void setGeneratedContentParent(Node* parent) { m_parentNode = parent; }
 
 protected:
-    explicit Node(Document*);
+    // The constructors are inline: a page makes its nodes by the hundred
+    // thousand, and each class's constructor out of line would store its
+    // own vtable and decode the document word again.
+    explicit Node(Document* document)
+        : m_flags(initialFlags)
+    {
+        setOwnValue(document);
+    }
+    // A character-data node: the word holds its data (never null) and the
+    // previous-sibling link its document (as a node) while it has no parent.
+    Node(Node* document, String* data)
+        : m_flags(initialFlags | IsCharacterDataNode)
+        , m_previousSibling(document)
+    {
+        setOwnValue(data);
+    }
     // The listener map lives with the rare members.
     EventListenerMap* listenerMap() const override;
     EventListenerMap* ensureListenerMap() override;
@@ -352,10 +367,6 @@ protected:
     // A character-data node's own record: the wrapper, the document, the
     // rare members and the data; the word's value (the data) moves in.
     CharacterDataSideRecord* makeCharacterDataRecord();
-    // Marks the node as character data and keeps data in its word; the
-    // document moves to the previous-sibling link (the node has no parent
-    // yet).
-    void becomeCharacterData(String* data);
 
     // Four bytes beside the flags that a subclass keeps a value of its own
     // in (an element's name number).

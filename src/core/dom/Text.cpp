@@ -10,11 +10,6 @@ namespace Quendril {
 // collector's 64-byte class each, the data kept in the wrapper word.
 static_assert(sizeof(void*) != 8 || sizeof(Text) <= 64, "a text node fits 64 bytes");
 
-Text::Text(Document* document, String* data)
-    : CharacterData(document, data)
-{
-}
-
 String* Text::nodeName() const { return AtomicString::createAtomicString("#text"); }
 
 Node* Text::cloneNodeShallow() const { return new Text(document(), data()); }

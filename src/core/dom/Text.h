@@ -8,7 +8,10 @@ namespace Quendril {
 
 class Text : public CharacterData {
 public:
-    Text(Document*, String* data);
+    Text(Document* document, String* data)
+        : CharacterData(document, data)
+    {
+    }
 
     QUENDRIL_WRAPPER_OF(Text)
     NodeType nodeType() const override { return TextNode; }

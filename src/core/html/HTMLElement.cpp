@@ -35,11 +35,6 @@ HTMLElement::HTMLElement(Document* document, String* localName)
 {
 }
 
-HTMLElement::HTMLElement(Document* document, const QualifiedName& name)
-    : Element(document, name)
-{
-}
-
 bool HTMLElement::hasLocalName(const char* name) const { return localName()->equals(name); }
 
 void HTMLElement::attributeChanged(

@@ -23,7 +23,10 @@ public:
 
     // A new element of the HTML namespace without prefix.
     HTMLElement(Document*, String* localName);
-    HTMLElement(Document*, const QualifiedName&);
+    HTMLElement(Document* document, const QualifiedName& name)
+        : Element(document, name)
+    {
+    }
 
     QUENDRIL_WRAPPER_OF(HTMLElement)
 

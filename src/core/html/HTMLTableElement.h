@@ -117,7 +117,10 @@ public:
 
 protected:
     HTMLTablePartElement(Document*, String* localName);
-    HTMLTablePartElement(Document*, const QualifiedName&);
+    HTMLTablePartElement(Document* document, const QualifiedName& name)
+        : HTMLElement(document, name)
+    {
+    }
     // The HTMLElement declarations only, then the thin solid borders of a
     // group in a table with rules="groups" (top and bottom, or left and
     // right).
@@ -156,7 +159,10 @@ private:
 // The base of td and th.
 class HTMLTableCellElement : public HTMLTablePartElement {
 public:
-    HTMLTableCellElement(Document*, const QualifiedName&);
+    HTMLTableCellElement(Document* document, const QualifiedName& name)
+        : HTMLTablePartElement(document, name)
+    {
+    }
 
     QUENDRIL_WRAPPER_OF(HTMLTableCellElement)
     void attributeChanged(const QualifiedName&, String* oldValue, String* newValue, bool attributeAdded,
@@ -188,7 +194,10 @@ public:
 class HTMLTableRowElement final : public HTMLTablePartElement {
 public:
     explicit HTMLTableRowElement(Document*);
-    HTMLTableRowElement(Document*, const QualifiedName&);
+    HTMLTableRowElement(Document* document, const QualifiedName& name)
+        : HTMLTablePartElement(document, name)
+    {
+    }
 
     QUENDRIL_WRAPPER_OF(HTMLTableRowElement)
     void attributeChanged(const QualifiedName&, String* oldValue, String* newValue, bool attributeAdded,

@@ -68,11 +68,6 @@ HTMLTablePartElement::HTMLTablePartElement(Document* document, String* localName
 {
 }
 
-HTMLTablePartElement::HTMLTablePartElement(Document* document, const QualifiedName& name)
-    : HTMLElement(document, name)
-{
-}
-
 void HTMLTablePartElement::attributeChanged(const QualifiedName& name, String* oldValue, String* newValue,
     bool attributeAdded, bool attributeRemoved)
 {
@@ -157,11 +152,6 @@ void HTMLTableSectionElement::collectPresentationalStyle(CSSStyleDeclaration& de
 }
 
 // ---- Cells -----------------------------------------------------------------------------------------
-
-HTMLTableCellElement::HTMLTableCellElement(Document* document, const QualifiedName& name)
-    : HTMLTablePartElement(document, name)
-{
-}
 
 void HTMLTableCellElement::attributeChanged(const QualifiedName& name, String* oldValue, String* newValue,
     bool attributeAdded, bool attributeRemoved)
@@ -255,11 +245,6 @@ void HTMLTableCellElement::collectPresentationalStyle(CSSStyleDeclaration& decla
 
 HTMLTableRowElement::HTMLTableRowElement(Document* document)
     : HTMLTablePartElement(document, String::fromASCII("tr"))
-{
-}
-
-HTMLTableRowElement::HTMLTableRowElement(Document* document, const QualifiedName& name)
-    : HTMLTablePartElement(document, name)
 {
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/dom/Comment.h"
 #include "core/dom/DOMException.h"
+#include "core/dom/DOMImplementation.h"
 #include "core/dom/DocumentFragment.h"
 #include "core/dom/DocumentType.h"
 #include "core/dom/HTMLCollection.h"
@@ -459,6 +460,75 @@ TEST_F(NodeTreeTest, ParserOperationsLinkWithoutChecks)
     EXPECT_EQ(childNames(other), "B C");
     EXPECT_FALSE(parent->hasChildren());
     EXPECT_EQ(b->parentNode(), other);
+}
+
+// A text node with a script wrapper: its data and document move into a
+// side record, where its document is read from then on.
+class WrappedText : public Text {
+public:
+    WrappedText(Document* document, String* data)
+        : Text(document, data)
+    {
+        setScriptObject(reinterpret_cast<Kestrone::ObjectRef*>(GC_MALLOC(16)));
+    }
+};
+
+// The parser's append connects a new child below a connected parent in one
+// step when the child is childless, of the parent's document and without
+// rare members; every other child takes the subtree walk, which moves it
+// (and its side record) into the parent's document. Either way the child
+// ends up connected, in the parent's document, under its own name, and
+// told it was connected.
+TEST_F(NodeTreeTest, ParserAppendConnectsEveryKindOfChildInTheParentsDocument)
+{
+    Document* other = document()->implementation()->createHTMLDocument(nullptr);
+    struct Case {
+        const char* what;
+        std::function<Node*(NodeTreeTest&)> make;
+        const char* name;
+    };
+    const Case cases[] = {
+        { "element", [](NodeTreeTest& t) { return t.element("td"); }, "TD" },
+        { "text", [](NodeTreeTest& t) { return t.text("a"); }, "#text" },
+        { "wrapped text", [](NodeTreeTest& t) { return new WrappedText(t.document(), str("a")); }, "#text" },
+        { "comment", [](NodeTreeTest& t) { return t.comment(); }, "#comment" },
+        { "element of another document",
+            [other](NodeTreeTest&) { return createHTMLElement(other, "th"); }, "TH" },
+        { "text of another document", [other](NodeTreeTest&) { return new Text(other, str("b")); }, "#text" },
+        { "wrapped text of another document",
+            [other](NodeTreeTest&) { return new WrappedText(other, str("b")); }, "#text" },
+        { "element with a child",
+            [](NodeTreeTest& t) {
+                Node* cell = t.element("td");
+                cell->parserAppendChild(t.text("c"));
+                return cell;
+            },
+            "TD" },
+        { "element with rare members",
+            [](NodeTreeTest& t) {
+                HTMLElement* cell = t.element("td");
+                cell->ensureRareMembers();
+                return cell;
+            },
+            "TD" },
+    };
+    auto* parent = element("tr");
+    document()->appendChild(parent);
+    for (const Case& c : cases) {
+        Node* child = c.make(*this);
+        child->setFlag(Node::CreatedByParser);
+        EXPECT_EQ(parent->parserAppendChild(child), child) << c.what;
+        EXPECT_EQ(child->parentNode(), parent) << c.what;
+        EXPECT_EQ(parent->lastChild(), child) << c.what;
+        EXPECT_TRUE(child->isConnected()) << c.what;
+        EXPECT_FALSE(child->hasFlag(Node::CreatedByParser)) << c.what;
+        EXPECT_EQ(child->document(), document()) << c.what;
+        EXPECT_EQ(child->nodeName()->toUTF8String(), c.name) << c.what;
+        for (Node* inner = child->firstChild(); inner; inner = inner->nextSibling()) {
+            EXPECT_TRUE(inner->isConnected()) << c.what;
+            EXPECT_EQ(inner->document(), document()) << c.what;
+        }
+    }
 }
 
 } // namespace
