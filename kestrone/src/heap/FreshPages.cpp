@@ -15,12 +15,14 @@ namespace {
 // The anonymous private mappings made since begin(): a page of them that the
 // page map shows neither present nor swapped has never been written (or was
 // given back), so it reads as zero. More mappings than this are not noted,
-// which only makes their fills plain.
+// which only makes their fills plain; the shell's start makes about eight.
+// (A larger table moved the end of the shell's uninitialized data, where the
+// loader copies the C library's stdout and stderr, across a page.)
 struct Range {
     uintptr_t begin;
     uintptr_t end;
 };
-constexpr size_t rangeCapacity = 32;
+constexpr size_t rangeCapacity = 16;
 Range ranges[rangeCapacity];
 size_t rangeCount = 0;
 uintptr_t pageBytes = 4096;
