@@ -30,9 +30,9 @@ public:
     // After a successful unmapping.
     static void noteUnmapped(void* address, size_t length);
 
-    // Sets the bytes to zero with fill, except whole pages of a noted
-    // mapping that are neither resident nor swapped out: those read as zero
-    // already.
+    // Sets the bytes to zero with fill, except in the pages of a noted
+    // mapping that are neither resident nor swapped out (partial ones at the
+    // ends included): those read as zero already.
     static void clear(void* destination, size_t length, Fill fill);
 
 private:
