@@ -12,7 +12,7 @@
 
 #include "api/HandleConversion.h"
 #include "bytecode/ByteCodeDisassembler.h"
-#include "heap/ZeroPages.h"
+#include "heap/FreshPages.h"
 #include "interpreter/Script.h"
 #include "kestrone/Evaluator.h"
 #include "kestrone/Heap.h"
@@ -272,6 +272,8 @@ __attribute__((noinline)) int runInputs(const std::vector<Input>& inputs)
     PersistentHolder<ContextRef> holder = ContextRef::create(vm.get());
     ContextRef* context = holder.get();
     Evaluator::execute(context, defineShellFunctions);
+    // The engine has started: fills are plain again.
+    Kestrone::FreshPages::end();
     for (const Input& input : inputs) {
         Job job;
         if (input.isText) {
@@ -333,17 +335,17 @@ static int runShell(int argc, char** argv)
     // freed nothing. An empty script then runs no collection at all (a sixteenth
     // fewer instructions); the pages are touched only as objects fill them.
     GC_set_dont_precollect(1);
+    // While the engine starts, its zero fills of fresh memory skip the pages
+    // nothing has touched yet (shell/FreshZeroFill.cpp): the collector's
+    // tables (128 KiB of black lists among them) and the first large blocks
+    // stay untouched until something writes to them, which for most of those
+    // pages no short script does.
+    Kestrone::FreshPages::begin();
     platform = new KestroneTools::MinimalPlatform;
     Kestrone::initializeKestrone(platform);
     constexpr size_t startHeapSize = 256 * 1024;
     if (GC_get_heap_size() < startHeapSize)
         GC_expand_hp(startHeapSize - GC_get_heap_size());
-    // The collector has cleared its tables in its set-up (128 KiB of black
-    // lists among them): those pages hold only zeros and no script touches
-    // most of them before its first collections. Given back now, while the
-    // engine's thread is the only one, they no longer count in the peak of
-    // a short script.
-    Kestrone::ZeroPages::giveBack();
     // Collecting after a tenth of the live data is allocated again (the
     // collector's default is a third) keeps heaps of a few to a few tens of
     // megabytes a tenth to a fifth smaller (box2d, pdfjs, gbemu,
