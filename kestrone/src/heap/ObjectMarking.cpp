@@ -80,13 +80,11 @@ inline GC_ms_entry* passOnOnce(GC_word* slot, GC_ms_entry* top, GC_ms_entry* lim
     return GC_mark_and_push(reinterpret_cast<void*>(candidate), top, limit, reinterpret_cast<void**>(slot));
 }
 
-GC_ms_entry* markObject(GC_word* object, GC_ms_entry* top, GC_ms_entry* limit, GC_word)
+GC_ms_entry* scanObject(GC_word* object, GC_ms_entry* top, GC_ms_entry* limit, bool inPhase, const PlausibleRange& heap)
 {
     // The engine never allocates objects through the collector's debugging
     // allocator: the words start at the block's start.
-    bool inPhase = passedWordsInUse.load(std::memory_order_relaxed);
     size_t words = objectWords(object, inPhase);
-    const PlausibleRange heap;
     // Word 0 is the operations table, never in the collected heap, except
     // in a block not yet handed out: that is cleared apart from its first
     // word, which links it to the next block of an allocation list (see
@@ -112,6 +110,80 @@ GC_ms_entry* markObject(GC_word* object, GC_ms_entry* top, GC_ms_entry* limit, G
     return top;
 }
 
+// An entry of the collector's mark stack as the collector lays it out: the
+// block's start and its kind's descriptor (the public header declares the
+// type without its fields).
+struct MarkStackEntry {
+    GC_word* start;
+    GC_word descriptor;
+};
+
+GC_word objectDescriptor;
+
+// Objects of this kind that one marking call takes off the stack it pushed
+// them on, asks memory for, and scans a few objects later, oldest first.
+// Marking a tree straight from the stack scans each object right after
+// pushing it, so each object's first read waits for memory alone; through
+// the queue several of those reads are under way at once.
+class ScanQueue {
+public:
+    static constexpr size_t capacity = 16;
+    // Objects one call takes; the rest stay on the stack for the collector
+    // to hand out, so that one call does bounded work.
+    static constexpr size_t takeLimit = 1024;
+
+    explicit ScanQueue(GC_ms_entry* base)
+        : m_base(reinterpret_cast<MarkStackEntry*>(base))
+    {
+    }
+
+    // Moves objects of this kind from the top of the stack into the queue
+    // while it has room, down to the entries that were there before the
+    // call.
+    GC_ms_entry* refill(GC_ms_entry* top)
+    {
+        auto* entry = reinterpret_cast<MarkStackEntry*>(top);
+        while (entry > m_base && m_count < capacity && m_taken < takeLimit && entry->descriptor == objectDescriptor) {
+            GC_word* object = entry->start;
+            __builtin_prefetch(object);
+            // The header's last word, in the next line for objects that
+            // start late in one.
+            __builtin_prefetch(object + 5);
+            m_objects[(m_head + m_count) % capacity] = object;
+            m_count++;
+            m_taken++;
+            entry--;
+        }
+        return reinterpret_cast<GC_ms_entry*>(entry);
+    }
+    bool isEmpty() const { return !m_count; }
+    GC_word* take()
+    {
+        GC_word* object = m_objects[m_head];
+        m_head = (m_head + 1) % capacity;
+        m_count--;
+        return object;
+    }
+
+private:
+    MarkStackEntry* m_base;
+    GC_word* m_objects[capacity];
+    size_t m_head = 0;
+    size_t m_count = 0;
+    size_t m_taken = 0;
+};
+
+GC_ms_entry* markObject(GC_word* object, GC_ms_entry* top, GC_ms_entry* limit, GC_word)
+{
+    bool inPhase = passedWordsInUse.load(std::memory_order_relaxed);
+    const PlausibleRange heap;
+    ScanQueue queue(top);
+    top = scanObject(object, top, limit, inPhase, heap);
+    for (top = queue.refill(top); !queue.isEmpty(); top = queue.refill(top))
+        top = scanObject(queue.take(), top, limit, inPhase, heap);
+    return top;
+}
+
 // Allocation lists per size in granules, filled a collector block's worth at
 // a time and taken from without the collector's lock (only the engine thread
 // allocates). The lists are roots: their blocks stay allocated across
@@ -126,7 +198,8 @@ void ObjectMarking::initialize()
     if (objectKind)
         return;
     unsigned procedure = GC_new_proc(markObject);
-    objectKind = GC_new_kind(GC_new_free_list(), GC_MAKE_PROC(procedure, 0), 0, 1);
+    objectDescriptor = GC_MAKE_PROC(procedure, 0);
+    objectKind = GC_new_kind(GC_new_free_list(), objectDescriptor, 0, 1);
     GC_add_roots(allocationLists, allocationLists + GC_TINY_FREELISTS);
 }
 

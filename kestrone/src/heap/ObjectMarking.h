@@ -13,7 +13,9 @@
 // except an array's elements inside its own block: an object of the class
 // given to setInlineElementsClass whose word 4 points to its own word 6 has
 // its element vector there, and word 5 bit 30 set says the vector holds no
-// collected value, so those words are not read.
+// collected value, so those words are not read. Objects of the kind that one
+// call marks are scanned by the same call through a short queue, each asked
+// of memory a few objects before it is read, up to a bound per call.
 #pragma once
 
 #include <cstddef>

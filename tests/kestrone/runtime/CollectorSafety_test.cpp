@@ -14,6 +14,7 @@
 #include <gc.h>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -319,6 +320,88 @@ TEST_F(ObjectTest, ObjectBlocksAreHandedOutOnceAcrossCollections)
         ASSERT_TRUE(seen.insert(reinterpret_cast<uintptr_t>(kept[i])).second) << i;
     for (size_t i = 0; i < count; i++)
         ASSERT_EQ(kept[i]->rawPrototype(), state.context()->objectPrototype(state)) << i;
+}
+
+// A tree of objects whose every node keeps its children in its own block:
+// node n (numbered in pre-order) holds "tag" = n and "c0".."c{fanout-1}",
+// a leaf holds a string "leaf n" instead of children.
+__attribute__((noinline)) Object* makeObjectTree(ExecutionState& state, int fanout, int depth, int& next)
+{
+    Object* node = Object::createWithInlineValues(state, state.context()->objectPrototype(state), fanout + 1);
+    int tag = next++;
+    node->defineOwnProperty(state, ObjectPropertyName(AtomicString(state, "tag", 3)),
+        ObjectPropertyDescriptor(Value(tag), ObjectPropertyDescriptor::AllPresent));
+    if (!depth) {
+        std::string text = "leaf " + std::to_string(tag);
+        node->defineOwnProperty(state, ObjectPropertyName(AtomicString(state, "leaf", 4)),
+            ObjectPropertyDescriptor(Value(String::fromASCII(text.data(), text.size())), ObjectPropertyDescriptor::AllPresent));
+        return node;
+    }
+    for (int i = 0; i < fanout; i++) {
+        std::string key = "c" + std::to_string(i);
+        Object* child = makeObjectTree(state, fanout, depth - 1, next);
+        node->defineOwnProperty(state, ObjectPropertyName(AtomicString(state, key.data(), key.size())),
+            ObjectPropertyDescriptor(Value(child), ObjectPropertyDescriptor::AllPresent));
+    }
+    return node;
+}
+
+// Objects of the sizes of the trees' nodes, so that a node the collector
+// took for garbage is handed out again and overwritten.
+__attribute__((noinline)) void churnObjects(ExecutionState& state)
+{
+    for (int i = 0; i < 30000; i++) {
+        Object* object = Object::createWithInlineValues(state, state.context()->objectPrototype(state), 2 + i % 12);
+        object->defineOwnProperty(state, ObjectPropertyName(AtomicString(state, "tag", 3)),
+            ObjectPropertyDescriptor(Value(-1), ObjectPropertyDescriptor::AllPresent));
+    }
+}
+
+// Marking follows objects held by objects through a queue of its own and
+// the collector's stack: wide, deep and long-chained graphs reachable only
+// through their root keep every node, in the order and with the values made.
+TEST_F(ObjectTest, TreesAndChainsOfObjectsSurviveCollections)
+{
+    struct Shape {
+        int fanout;
+        int depth;
+    };
+    for (Shape shape : { Shape { 2, 12 }, Shape { 12, 3 }, Shape { 1, 3000 } }) {
+        int count = 0;
+        Object* root = makeObjectTree(state, shape.fanout, shape.depth, count);
+        for (int round = 0; round < 2; round++) {
+            collectAndChurn();
+            churnObjects(state);
+        }
+        int next = 0;
+        size_t wrong = 0;
+        std::vector<std::pair<Object*, int>> pending { { root, shape.depth } };
+        while (!pending.empty()) {
+            auto [node, depth] = pending.back();
+            pending.pop_back();
+            Value tag = get(node, "tag");
+            int expected = next++;
+            if (!tag.isInt32() || tag.asInt32() != expected) {
+                wrong++;
+                continue;
+            }
+            if (!depth) {
+                Value leaf = get(node, "leaf");
+                wrong += !leaf.isString() || leaf.asString()->toUTF8StdString() != "leaf " + std::to_string(expected);
+                continue;
+            }
+            for (int i = shape.fanout - 1; i >= 0; i--) {
+                Value child = get(node, "c" + std::to_string(i));
+                if (!child.isObject()) {
+                    wrong++;
+                    continue;
+                }
+                pending.push_back({ static_cast<Object*>(child.asPointerValue()), depth - 1 });
+            }
+        }
+        EXPECT_EQ(wrong, 0u) << shape.fanout << " " << shape.depth;
+        EXPECT_EQ(next, count) << shape.fanout << " " << shape.depth;
+    }
 }
 
 } // namespace
