@@ -63,6 +63,58 @@ inline bool combineIfBothDoubles(Value left, Value right, Value& destination)
 #endif
 }
 
+// The same for two operands of which one or both may be int32 (asked after
+// combineIfBothDoubles said no, so mostly an int32 beside a double, as in
+// `2 * x`): an int32 operand is converted, any other word taken off the
+// double offset as there, so an operand that is no number still makes a NaN
+// and stores nothing (false), as does a NaN from number operands.
+template<DoubleOperation operation>
+inline bool combineNumbers(Value left, Value right, Value& destination)
+{
+#if defined(__SSE2__)
+    const __m128i offset = _mm_set1_epi64x(static_cast<long long>(Value::doubleOffset));
+    // The double's bits are taken off the offset in an integer register
+    // here: the same subtraction in the vector unit would be shared with
+    // combineIfBothDoubles, which then keeps copies of its operands on the
+    // path of two doubles for this one.
+    auto operand = [](Value value) {
+        if (value.isInt32())
+            return _mm_cvtsi32_sd(_mm_setzero_pd(), value.asInt32());
+        return _mm_castsi128_pd(_mm_cvtsi64_si128(static_cast<long long>(value.word() - Value::doubleOffset)));
+    };
+    __m128d a = operand(left);
+    __m128d b = operand(right);
+    __m128d result;
+    if constexpr (operation == DoubleOperation::Add)
+        result = _mm_add_sd(a, b);
+    else if constexpr (operation == DoubleOperation::Subtract)
+        result = _mm_sub_sd(a, b);
+    else
+        result = _mm_mul_sd(a, b);
+    double number = _mm_cvtsd_f64(result);
+    if (__builtin_expect(number != number, 0))
+        return false;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(&destination), _mm_add_epi64(_mm_castpd_si128(result), offset));
+    return true;
+#else
+    if (!left.isNumber() || !right.isNumber())
+        return false;
+    double a = left.asNumber();
+    double b = right.asNumber();
+    double number;
+    if constexpr (operation == DoubleOperation::Add)
+        number = a + b;
+    else if constexpr (operation == DoubleOperation::Subtract)
+        number = a - b;
+    else
+        number = a * b;
+    if (number != number)
+        return false;
+    destination = Value::fromDoubleUnnarrowed(number);
+    return true;
+#endif
+}
+
 // Whether both operands are int32: their top 16 bits are all ones only
 // when both words' are, so one test of the words' AND answers.
 inline bool bothInt32(const Value& left, const Value& right)
