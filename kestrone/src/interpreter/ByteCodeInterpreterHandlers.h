@@ -675,22 +675,33 @@ KESTRONE_DEFINE_OPCODE(GetNamedPropertyFast)
     const Value& base = KESTRONE_REGISTER(record->object);
     // The kind word of any collected value is compared with the cached
     // structures: only an object's kind word is a structure (the other
-    // kinds are small tags), so a match tells an object too.
-    uintptr_t kind;
-    if (base.isPointerValue() && (kind = base.asPointerValue()->kindTag())) {
-        auto* structure = reinterpret_cast<ObjectStructure*>(kind);
+    // kinds are small tags), so a match tells an object too. An emptied
+    // entry is null, so a match with a null kind word does not count; the
+    // newest entry is compared first and, on a match, its slot read with no
+    // index carried over from the comparisons.
+    if (base.isPointerValue()) {
+        auto* structure = reinterpret_cast<ObjectStructure*>(base.asPointerValue()->kindTag());
         auto* cache = static_cast<SimpleGetCache*>(record->cache);
-        for (size_t i = 0; i < PropertyCacheLimits::simpleEntries; i++) {
-            if (cache->structures[i] == structure) {
-                // Only now is the value known to be an object. The slot read
-                // spelled out: the loop is big enough for the compiler to
-                // call valueAt out of line.
-                Object* object = static_cast<Object*>(base.asPointerValue());
-                KESTRONE_REGISTER(record->dst) = object->values()[cache->slots[i]].toValue();
-                KESTRONE_ADVANCE(GetNamedPropertyFast);
-            }
+        size_t slot;
+        if (__builtin_expect(cache->structures[0] == structure, 1))
+            slot = cache->slots[0];
+        else if (cache->structures[1] == structure)
+            slot = cache->slots[1];
+        else if (cache->structures[2] == structure)
+            slot = cache->slots[2];
+        else
+            goto GetNamedPropertyFastMiss;
+        static_assert(PropertyCacheLimits::simpleEntries == 3, "the comparisons above cover every entry");
+        if (__builtin_expect(structure != nullptr, 1)) {
+            // Only now is the value known to be an object. The slot read
+            // spelled out: the loop is big enough for the compiler to call
+            // valueAt out of line.
+            Object* object = static_cast<Object*>(base.asPointerValue());
+            KESTRONE_REGISTER(record->dst) = object->values()[slot].toValue();
+            KESTRONE_ADVANCE(GetNamedPropertyFast);
         }
     }
+GetNamedPropertyFastMiss:
     KESTRONE_PUBLISH();
     KESTRONE_REGISTER(record->dst)
         = ByteCodeInterpreter::propertyGetCacheMiss(*state, block, programCounter, registerFile);
