@@ -280,10 +280,20 @@ KESTRONE_DEFINE_OPCODE(Decrement)
 
 KESTRONE_DEFINE_OPCODE(IncrementKeepOld)
 {
-    KESTRONE_RECORD(IncrementKeepOld);
+    KESTRONE_LOCAL_RECORD(IncrementKeepOld);
+    // An int32 away from the bound (a loop's counter) is done here without
+    // publishing; the old value is copied first, as dst or old may be the
+    // source's register.
+    Value old = KESTRONE_REGISTER(record->source);
+    if (__builtin_expect(old.isInt32() && old.asInt32() < INT32_MAX, 1)) {
+        KESTRONE_REGISTER(record->old) = old;
+        KESTRONE_REGISTER(record->dst) = Value(old.asInt32() + 1);
+        KESTRONE_ADVANCE(IncrementKeepOld);
+    }
+    KESTRONE_PUBLISH();
     // A number is its own numeric value: only other kinds take the routine.
-    const Value& source = KESTRONE_REGISTER(record->source);
-    Value old = source.isNumber() ? source : ByteCodeInterpreter::toNumeric(*state, source);
+    if (!old.isNumber())
+        old = ByteCodeInterpreter::toNumeric(*state, old);
     KESTRONE_REGISTER(record->old) = old;
     if (old.isInt32() && old.asInt32() < INT32_MAX)
         KESTRONE_REGISTER(record->dst) = Value(old.asInt32() + 1);
@@ -296,10 +306,20 @@ KESTRONE_DEFINE_OPCODE(IncrementKeepOld)
 
 KESTRONE_DEFINE_OPCODE(DecrementKeepOld)
 {
-    KESTRONE_RECORD(DecrementKeepOld);
+    KESTRONE_LOCAL_RECORD(DecrementKeepOld);
+    // An int32 away from the bound (a loop's counter) is done here without
+    // publishing; the old value is copied first, as dst or old may be the
+    // source's register.
+    Value old = KESTRONE_REGISTER(record->source);
+    if (__builtin_expect(old.isInt32() && old.asInt32() > -INT32_MAX, 1)) {
+        KESTRONE_REGISTER(record->old) = old;
+        KESTRONE_REGISTER(record->dst) = Value(old.asInt32() - 1);
+        KESTRONE_ADVANCE(DecrementKeepOld);
+    }
+    KESTRONE_PUBLISH();
     // A number is its own numeric value: only other kinds take the routine.
-    const Value& source = KESTRONE_REGISTER(record->source);
-    Value old = source.isNumber() ? source : ByteCodeInterpreter::toNumeric(*state, source);
+    if (!old.isNumber())
+        old = ByteCodeInterpreter::toNumeric(*state, old);
     KESTRONE_REGISTER(record->old) = old;
     if (old.isInt32() && old.asInt32() > -INT32_MAX)
         KESTRONE_REGISTER(record->dst) = Value(old.asInt32() - 1);

@@ -375,6 +375,41 @@ TEST_F(ScriptExecution, RepeatedDirectEvalRunsItsCodeAfresh)
         EXPECT_EQ(run(c.source), c.expected) << c.source;
 }
 
+// `x++` and `x--` whose old value is used: an int32 away from the bounds is
+// stepped at once; the bounds, doubles, conversions (the old value is the
+// converted number) and BigInts take the full path; the old value is kept
+// when the variable is assigned its own old value. -0 is shown as "-0".
+TEST_F(ScriptExecution, PostfixStepsKeepTheOldNumber)
+{
+    std::string code = dump("var a = 1; var b = a++; var c = a--; c");
+    EXPECT_NE(code.find("IncrementKeepOld"), std::string::npos) << code;
+    EXPECT_NE(code.find("DecrementKeepOld"), std::string::npos) << code;
+
+    const std::string prefix = "function s(v) { return v === 0 && 1 / v < 0 ? '-0' : String(v) }"
+                               " function f(v) { var a = v, b = a++, c = a, d = a--; return [b, c, d, a].map(s).join() } ";
+    static const Case cases[] = {
+        { "f(5)", "5,6,6,5" },
+        { "f(-1)", "-1,0,0,-1" },
+        { "f(2147483646)", "2147483646,2147483647,2147483647,2147483646" },
+        { "f(2147483647)", "2147483647,2147483648,2147483648,2147483647" },
+        { "function g(v) { var a = v, b = a--; return [b, a].join() } [g(-2147483647), g(-2147483648)].join(';')",
+          "-2147483647,-2147483648;-2147483648,-2147483649" },
+        { "f(-0)", "-0,1,1,0" },
+        { "f(1.5)", "1.5,2.5,2.5,1.5" },
+        { "f('7')", "7,8,8,7" },
+        { "f(null)", "0,1,1,0" },
+        { "f(undefined)", "NaN,NaN,NaN,NaN" },
+        { "f({ valueOf() { return 3 } })", "3,4,4,3" },
+        { "f(2n)", "2,3,3,2" },
+        { "function g(v) { var a = v; a = a++; var b = v; b = b--; return a + ',' + b } g(4)", "4,4" },
+        { "function g(o) { try { var a = o, b = a++; return 'no' } catch (e) { return e.name + ':' + (a === o) } }"
+          " g({ valueOf() { throw new RangeError() } })",
+          "RangeError:true" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(run(prefix + c.source), c.expected) << c.source;
+}
+
 // `x op= y` of a local variable computes in the variable's own slot: the old
 // value is read before the right side runs, a throw leaves it unchanged, and
 // the expression's value is the new one.
