@@ -735,6 +735,20 @@ KESTRONE_DEFINE_OPCODE(SetNamedProperty)
 {
     KESTRONE_LOCAL_RECORD(SetNamedProperty);
     const Value& base = KESTRONE_REGISTER(record->object);
+    // The newest entry first, for an own property: as in the read, a
+    // collected value whose kind word is the entry's head structure is an
+    // object of that structure, so no kind test comes before the comparison.
+    if (__builtin_expect(base.isPointerValue() && record->cache, 1)) {
+        auto* cache = static_cast<SetCache*>(record->cache);
+        if (cache->count) {
+            const SetCacheEntry& newest = cache->entries[0];
+            if (newest.head == reinterpret_cast<ObjectStructure*>(base.asPointerValue()->kindTag()) && newest.slot >= 0) {
+                static_cast<Object*>(base.asPointerValue())
+                    ->setValueAt(static_cast<size_t>(newest.slot), KESTRONE_REGISTER(record->value));
+                KESTRONE_ADVANCE(SetNamedProperty);
+            }
+        }
+    }
     if (record->cache && base.isObject()) {
         Object* object = static_cast<Object*>(base.asPointerValue());
         ObjectStructure* structure = object->structure();

@@ -373,6 +373,22 @@ TEST_F(PropertyInlineCaches, WritesCacheSlotsAndAdditions)
 // whether the object keeps its first values inside its own block (made by a
 // constructor that gave it room), has no values yet, or grows past its room;
 // each addition entry remembers that slot.
+// A write site taking turns between two shapes that hold the property at
+// different slots writes each object's own slot, and leaves primitive bases
+// and the other properties alone.
+TEST_F(PropertyInlineCaches, WritesFindTheSlotOfTheirOwnShape)
+{
+    EXPECT_EQ(run("function set(o, v){ o.x = v } function A(){}"
+                  " var p = new A(); p.x = 0; var q = new A(); q.a = 'a'; q.b = 'b'; q.x = 0;"
+                  " for (var i = 0; i < 10; i++) { set(p, i); set(q, -i); set('s', i); set(5, i) }"
+                  " set(p, 1.5); set(q, 'last');"
+                  " [p.x, q.a, q.b, q.x, Object.keys(p).join(''), Object.keys(q).join('')].join()"),
+        "1.5,a,b,last,x,abx");
+    auto* cache = static_cast<SetCache*>(writeSite("set")->cache);
+    ASSERT_NE(cache, nullptr);
+    EXPECT_GE(cache->count, 2u);
+}
+
 TEST_F(PropertyInlineCaches, CachedAdditionsFillTheNewSlot)
 {
     run("function fill(o, i){ o.a = i + 0.5; o.b = i; o.c = 'c' + i; o.d = [i]; return o }"
