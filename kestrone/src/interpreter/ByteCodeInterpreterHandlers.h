@@ -341,8 +341,20 @@ KESTRONE_DEFINE_OPCODE(ToNumber)
 
 KESTRONE_DEFINE_OPCODE(Negate)
 {
-    KESTRONE_RECORD(Negate);
+    KESTRONE_LOCAL_RECORD(Negate);
     const Value& source = KESTRONE_REGISTER(record->source);
+    // Numbers without publishing: an int32 other than 0 and INT32_MIN stays
+    // one, a double stays a double (as the arithmetic leaves it, never
+    // narrowed). 0, whose negation is -0, and INT32_MIN go the full way.
+    if (source.isInt32() && (source.asInt32() & INT32_MAX)) {
+        KESTRONE_REGISTER(record->dst) = Value(-source.asInt32());
+        KESTRONE_ADVANCE(Negate);
+    }
+    if (source.isDouble()) {
+        KESTRONE_REGISTER(record->dst) = Value::fromDoubleUnnarrowed(-source.asDouble());
+        KESTRONE_ADVANCE(Negate);
+    }
+    KESTRONE_PUBLISH();
     if (source.isPointerValue())
         KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::slowNegate(*state, source);
     else

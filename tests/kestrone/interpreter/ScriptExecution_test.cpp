@@ -141,6 +141,19 @@ TEST_F(ScriptExecution, SumsDifferencesAndProductsOfEveryOperandKind)
         EXPECT_EQ(run(prefix + c.source), c.expected) << c.source;
 }
 
+// `-x`: int32 and double operands are negated in the handler, 0 and
+// INT32_MIN (whose negations no int32 holds) and the other kinds take the
+// full path. -0 is shown as "-0".
+TEST_F(ScriptExecution, NegationOfEveryOperandKind)
+{
+    EXPECT_EQ(run("function s(v) { return v === 0 && 1 / v < 0 ? '-0' : String(v) }"
+                  " function f(x) { return s(-x) }"
+                  " [3, -3, 0, -0, 1.5, -1.5, NaN, Infinity, -Infinity, 2147483647, -2147483648, 5e-324,"
+                  " '4', '', null, undefined, true, 2n, { valueOf() { return -7 } }].map(f).join()"),
+        "-3,3,-0,0,-1.5,1.5,NaN,-Infinity,Infinity,-2147483647,2147483648,-5e-324,"
+        "-4,-0,-0,NaN,-1,-2,7");
+}
+
 // `a + x[k]`, `a - x[k]` and `a * x[k]` read the element and combine it in
 // one record: every kind of base and key the element read takes, the key
 // updates it does first, and the operand kinds and order of the arithmetic
