@@ -57,18 +57,22 @@
 
 // Sum, difference and product of two operands: int32 results while they fit,
 // doubles (never narrowed) otherwise; other operand kinds take the routine.
-// The body stores into the record's dst and goes on; `right` may be a local.
+// Two int32 operands are told by one test, then two doubles, then an int32
+// beside a double; the body stores into the record's dst and goes on;
+// `right` may be a local.
 #define KESTRONE_ARITHMETIC_BODY(Name, Operation, overflowBuiltin, doubleOperator, slowRoutine, left, right)          \
     {                                                                                                                 \
         Value result;                                                                                                 \
         int32_t exact;                                                                                                \
-        if (left.isInt32() && right.isInt32()) {                                                                      \
+        if (bothInt32(left, right)) {                                                                                 \
             if (!overflowBuiltin(left.asInt32(), right.asInt32(), &exact))                                            \
                 result = Value(exact);                                                                                \
             else                                                                                                      \
                 result = Value::fromDoubleUnnarrowed(                                                                 \
                     static_cast<double>(left.asInt32()) doubleOperator static_cast<double>(right.asInt32()));         \
         } else if (combineIfBothDoubles<DoubleOperation::Operation>(left, right, KESTRONE_REGISTER(record->dst))) {   \
+            KESTRONE_ADVANCE(Name);                                                                                   \
+        } else if (combineNumbers<DoubleOperation::Operation>(left, right, KESTRONE_REGISTER(record->dst))) {         \
             KESTRONE_ADVANCE(Name);                                                                                   \
         } else if (left.isNumber() && right.isNumber()) {                                                             \
             result = Value::fromDoubleUnnarrowed(left.asNumber() doubleOperator right.asNumber());                   \
@@ -89,23 +93,26 @@
         KESTRONE_ARITHMETIC_BODY(Name, Name, overflowBuiltin, doubleOperator, slowRoutine, left, right)               \
     }
 
-// A product: as the sum, but an int32 zero times a negative int32 is -0.
+// A product: as the sum, but an int32 zero times a negative int32 is -0. A
+// zero product without overflow means a zero operand, so only then are the
+// signs looked at.
 #define KESTRONE_MULTIPLY_BODY(Name, left, right)                                                                     \
     {                                                                                                                 \
         Value result;                                                                                                 \
         int32_t product;                                                                                              \
-        if (left.isInt32() && right.isInt32()) {                                                                      \
+        if (bothInt32(left, right)) {                                                                                 \
             int32_t a = left.asInt32();                                                                               \
             int32_t b = right.asInt32();                                                                              \
-            if (!a || !b) {                                                                                           \
-                /* 0 times a negative number is -0, which only a double holds. */                                     \
-                result = (a < 0 || b < 0) ? Value::fromDoubleUnnarrowed(-0.0) : Value(0);                             \
-            } else if (!__builtin_mul_overflow(a, b, &product)) {                                                     \
-                result = Value(product);                                                                              \
-            } else {                                                                                                  \
+            if (__builtin_mul_overflow(a, b, &product))                                                               \
                 result = Value::fromDoubleUnnarrowed(static_cast<double>(a) * static_cast<double>(b));                \
-            }                                                                                                         \
+            else if (__builtin_expect(product != 0, 1))                                                               \
+                result = Value(product);                                                                              \
+            else                                                                                                      \
+                /* 0 times a negative number is -0, which only a double holds. */                                     \
+                result = (a | b) < 0 ? Value::fromDoubleUnnarrowed(-0.0) : Value(0);                                  \
         } else if (combineIfBothDoubles<DoubleOperation::Multiply>(left, right, KESTRONE_REGISTER(record->dst))) {    \
+            KESTRONE_ADVANCE(Name);                                                                                   \
+        } else if (combineNumbers<DoubleOperation::Multiply>(left, right, KESTRONE_REGISTER(record->dst))) {          \
             KESTRONE_ADVANCE(Name);                                                                                   \
         } else if (left.isNumber() && right.isNumber()) {                                                             \
             result = Value::fromDoubleUnnarrowed(left.asNumber() * right.asNumber());                                \
@@ -273,10 +280,20 @@ KESTRONE_DEFINE_OPCODE(Decrement)
 
 KESTRONE_DEFINE_OPCODE(IncrementKeepOld)
 {
-    KESTRONE_RECORD(IncrementKeepOld);
+    KESTRONE_LOCAL_RECORD(IncrementKeepOld);
+    // An int32 away from the bound (a loop's counter) is done here without
+    // publishing; the old value is copied first, as dst or old may be the
+    // source's register.
+    Value old = KESTRONE_REGISTER(record->source);
+    if (__builtin_expect(old.isInt32() && old.asInt32() < INT32_MAX, 1)) {
+        KESTRONE_REGISTER(record->old) = old;
+        KESTRONE_REGISTER(record->dst) = Value(old.asInt32() + 1);
+        KESTRONE_ADVANCE(IncrementKeepOld);
+    }
+    KESTRONE_PUBLISH();
     // A number is its own numeric value: only other kinds take the routine.
-    const Value& source = KESTRONE_REGISTER(record->source);
-    Value old = source.isNumber() ? source : ByteCodeInterpreter::toNumeric(*state, source);
+    if (!old.isNumber())
+        old = ByteCodeInterpreter::toNumeric(*state, old);
     KESTRONE_REGISTER(record->old) = old;
     if (old.isInt32() && old.asInt32() < INT32_MAX)
         KESTRONE_REGISTER(record->dst) = Value(old.asInt32() + 1);
@@ -289,10 +306,20 @@ KESTRONE_DEFINE_OPCODE(IncrementKeepOld)
 
 KESTRONE_DEFINE_OPCODE(DecrementKeepOld)
 {
-    KESTRONE_RECORD(DecrementKeepOld);
+    KESTRONE_LOCAL_RECORD(DecrementKeepOld);
+    // An int32 away from the bound (a loop's counter) is done here without
+    // publishing; the old value is copied first, as dst or old may be the
+    // source's register.
+    Value old = KESTRONE_REGISTER(record->source);
+    if (__builtin_expect(old.isInt32() && old.asInt32() > -INT32_MAX, 1)) {
+        KESTRONE_REGISTER(record->old) = old;
+        KESTRONE_REGISTER(record->dst) = Value(old.asInt32() - 1);
+        KESTRONE_ADVANCE(DecrementKeepOld);
+    }
+    KESTRONE_PUBLISH();
     // A number is its own numeric value: only other kinds take the routine.
-    const Value& source = KESTRONE_REGISTER(record->source);
-    Value old = source.isNumber() ? source : ByteCodeInterpreter::toNumeric(*state, source);
+    if (!old.isNumber())
+        old = ByteCodeInterpreter::toNumeric(*state, old);
     KESTRONE_REGISTER(record->old) = old;
     if (old.isInt32() && old.asInt32() > -INT32_MAX)
         KESTRONE_REGISTER(record->dst) = Value(old.asInt32() - 1);
@@ -314,8 +341,20 @@ KESTRONE_DEFINE_OPCODE(ToNumber)
 
 KESTRONE_DEFINE_OPCODE(Negate)
 {
-    KESTRONE_RECORD(Negate);
+    KESTRONE_LOCAL_RECORD(Negate);
     const Value& source = KESTRONE_REGISTER(record->source);
+    // Numbers without publishing: an int32 other than 0 and INT32_MIN stays
+    // one, a double stays a double (as the arithmetic leaves it, never
+    // narrowed). 0, whose negation is -0, and INT32_MIN go the full way.
+    if (source.isInt32() && (source.asInt32() & INT32_MAX)) {
+        KESTRONE_REGISTER(record->dst) = Value(-source.asInt32());
+        KESTRONE_ADVANCE(Negate);
+    }
+    if (source.isDouble()) {
+        KESTRONE_REGISTER(record->dst) = Value::fromDoubleUnnarrowed(-source.asDouble());
+        KESTRONE_ADVANCE(Negate);
+    }
+    KESTRONE_PUBLISH();
     if (source.isPointerValue())
         KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::slowNegate(*state, source);
     else
@@ -654,22 +693,33 @@ KESTRONE_DEFINE_OPCODE(GetNamedPropertyFast)
     const Value& base = KESTRONE_REGISTER(record->object);
     // The kind word of any collected value is compared with the cached
     // structures: only an object's kind word is a structure (the other
-    // kinds are small tags), so a match tells an object too.
-    uintptr_t kind;
-    if (base.isPointerValue() && (kind = base.asPointerValue()->kindTag())) {
-        auto* structure = reinterpret_cast<ObjectStructure*>(kind);
+    // kinds are small tags), so a match tells an object too. An emptied
+    // entry is null, so a match with a null kind word does not count; the
+    // newest entry is compared first and, on a match, its slot read with no
+    // index carried over from the comparisons.
+    if (base.isPointerValue()) {
+        auto* structure = reinterpret_cast<ObjectStructure*>(base.asPointerValue()->kindTag());
         auto* cache = static_cast<SimpleGetCache*>(record->cache);
-        for (size_t i = 0; i < PropertyCacheLimits::simpleEntries; i++) {
-            if (cache->structures[i] == structure) {
-                // Only now is the value known to be an object. The slot read
-                // spelled out: the loop is big enough for the compiler to
-                // call valueAt out of line.
-                Object* object = static_cast<Object*>(base.asPointerValue());
-                KESTRONE_REGISTER(record->dst) = object->values()[cache->slots[i]].toValue();
-                KESTRONE_ADVANCE(GetNamedPropertyFast);
-            }
+        size_t slot;
+        if (__builtin_expect(cache->structures[0] == structure, 1))
+            slot = cache->slots[0];
+        else if (cache->structures[1] == structure)
+            slot = cache->slots[1];
+        else if (cache->structures[2] == structure)
+            slot = cache->slots[2];
+        else
+            goto GetNamedPropertyFastMiss;
+        static_assert(PropertyCacheLimits::simpleEntries == 3, "the comparisons above cover every entry");
+        if (__builtin_expect(structure != nullptr, 1)) {
+            // Only now is the value known to be an object. The slot read
+            // spelled out: the loop is big enough for the compiler to call
+            // valueAt out of line.
+            Object* object = static_cast<Object*>(base.asPointerValue());
+            KESTRONE_REGISTER(record->dst) = object->values()[slot].toValue();
+            KESTRONE_ADVANCE(GetNamedPropertyFast);
         }
     }
+GetNamedPropertyFastMiss:
     KESTRONE_PUBLISH();
     KESTRONE_REGISTER(record->dst)
         = ByteCodeInterpreter::propertyGetCacheMiss(*state, block, programCounter, registerFile);
@@ -683,6 +733,20 @@ KESTRONE_DEFINE_OPCODE(SetNamedProperty)
 {
     KESTRONE_LOCAL_RECORD(SetNamedProperty);
     const Value& base = KESTRONE_REGISTER(record->object);
+    // The newest entry first, for an own property: as in the read, a
+    // collected value whose kind word is the entry's head structure is an
+    // object of that structure, so no kind test comes before the comparison.
+    if (__builtin_expect(base.isPointerValue() && record->cache, 1)) {
+        auto* cache = static_cast<SetCache*>(record->cache);
+        if (cache->count) {
+            const SetCacheEntry& newest = cache->entries[0];
+            if (newest.head == reinterpret_cast<ObjectStructure*>(base.asPointerValue()->kindTag()) && newest.slot >= 0) {
+                static_cast<Object*>(base.asPointerValue())
+                    ->setValueAt(static_cast<size_t>(newest.slot), KESTRONE_REGISTER(record->value));
+                KESTRONE_ADVANCE(SetNamedProperty);
+            }
+        }
+    }
     if (record->cache && base.isObject()) {
         Object* object = static_cast<Object*>(base.asPointerValue());
         ObjectStructure* structure = object->structure();

@@ -71,11 +71,13 @@ TEST_F(PropertyInlineCaches, MonomorphicReadBecomesFast)
     EXPECT_EQ(run("a.y = 1; a.x = 8; get(a) + get(a)"), "16");
 }
 
+// Each entry remembers its own slot (x is at a different place in each shape).
 TEST_F(PropertyInlineCaches, FourShapesKeepTheNewestThree)
 {
     EXPECT_EQ(run("function get(o){ return o.x } function A(){}"
-                  " var o1 = new A(); o1.x = 1; var o2 = new A(); o2.b = 0; o2.x = 2;"
-                  " var o3 = new A(); o3.c = 0; o3.x = 3; var o4 = new A(); o4.d = 0; o4.x = 4; var s = 0;"
+                  " var o1 = new A(); o1.x = 1; var o2 = new A(); o2.b = 0; o2.x = 2; o2.z = 9;"
+                  " var o3 = new A(); o3.c = 0; o3.e = 0; o3.x = 3; var o4 = new A(); o4.d = 0; o4.f = 0; o4.g = 0; o4.x = 4;"
+                  " var s = 0;"
                   " for (var i = 0; i < 5; i++) s += get(o1);"
                   " s + ',' + get(o2) + get(o3) + get(o4)"),
         "5,234");
@@ -85,6 +87,7 @@ TEST_F(PropertyInlineCaches, FourShapesKeepTheNewestThree)
     EXPECT_EQ(cache->structures[0], object("o4")->structure());
     EXPECT_EQ(cache->structures[1], object("o3")->structure());
     EXPECT_EQ(cache->structures[2], object("o2")->structure());
+    EXPECT_EQ(run("get(o2) + ',' + get(o3) + ',' + get(o4)"), "2,3,4");
     EXPECT_EQ(run("get(o1) + get(o2) + get(o3) + get(o4)"), "10");
 }
 
@@ -381,6 +384,22 @@ TEST_F(PropertyInlineCaches, WritesCacheSlotsAndAdditions)
 // whether the object keeps its first values inside its own block (made by a
 // constructor that gave it room), has no values yet, or grows past its room;
 // each addition entry remembers that slot.
+// A write site taking turns between two shapes that hold the property at
+// different slots writes each object's own slot, and leaves primitive bases
+// and the other properties alone.
+TEST_F(PropertyInlineCaches, WritesFindTheSlotOfTheirOwnShape)
+{
+    EXPECT_EQ(run("function set(o, v){ o.x = v } function A(){}"
+                  " var p = new A(); p.x = 0; var q = new A(); q.a = 'a'; q.b = 'b'; q.x = 0;"
+                  " for (var i = 0; i < 10; i++) { set(p, i); set(q, -i); set('s', i); set(5, i) }"
+                  " set(p, 1.5); set(q, 'last');"
+                  " [p.x, q.a, q.b, q.x, Object.keys(p).join(''), Object.keys(q).join('')].join()"),
+        "1.5,a,b,last,x,abx");
+    auto* cache = static_cast<SetCache*>(writeSite("set")->cache);
+    ASSERT_NE(cache, nullptr);
+    EXPECT_GE(cache->count, 2u);
+}
+
 TEST_F(PropertyInlineCaches, CachedAdditionsFillTheNewSlot)
 {
     run("function fill(o, i){ o.a = i + 0.5; o.b = i; o.c = 'c' + i; o.d = [i]; return o }"

@@ -107,6 +107,25 @@ TEST_F(ScriptExecution, SumsDifferencesAndProductsOfEveryOperandKind)
         { "f(1e308, 1e308)", "Infinity 0 Infinity" },
         { "f(1.5, 2)", "3.5 -0.5 3" },
         { "f(2, 1.5)", "3.5 0.5 3" },
+        // Two int32: a zero product takes the sign of the other operand,
+        // and results past int32 become doubles.
+        { "f(-5, 0)", "-5 -5 -0" },
+        { "f(0, -5)", "-5 5 -0" },
+        { "f(0, 0)", "0 0 0" },
+        { "f(65536, 65536)", "131072 0 4294967296" },
+        { "f(-2147483648, -1)", "-2147483649 -2147483647 2147483648" },
+        // An int32 beside a double, NaN and the infinities, either way
+        // round, and beside operands that are no numbers.
+        { "f(3, -0)", "3 3 -0" },
+        { "f(-0, -3)", "-3 3 0" },
+        { "f(0, Infinity)", "Infinity -Infinity NaN" },
+        { "f(-Infinity, 0)", "-Infinity -Infinity NaN" },
+        { "f(2, NaN)", "NaN NaN NaN" },
+        { "f(2, 1.7976931348623157e308)", "1.7976931348623157e+308 -1.7976931348623157e+308 Infinity" },
+        { "f(2, undefined)", "NaN NaN NaN" },
+        { "f(-2, null)", "-2 -2 -0" },
+        { "f(2, '3')", "23 -1 6" },
+        { "f([4], 2)", "42 2 8" },
         { "f(2147483647, 0.5)", "2147483647.5 2147483646.5 1073741823.5" },
         { "f(2147483647, 1)", "2147483648 2147483646 2147483647" },
         { "f(1.5, '2')", "1.52 -0.5 3" },
@@ -120,6 +139,19 @@ TEST_F(ScriptExecution, SumsDifferencesAndProductsOfEveryOperandKind)
     };
     for (const Case& c : cases)
         EXPECT_EQ(run(prefix + c.source), c.expected) << c.source;
+}
+
+// `-x`: int32 and double operands are negated in the handler, 0 and
+// INT32_MIN (whose negations no int32 holds) and the other kinds take the
+// full path. -0 is shown as "-0".
+TEST_F(ScriptExecution, NegationOfEveryOperandKind)
+{
+    EXPECT_EQ(run("function s(v) { return v === 0 && 1 / v < 0 ? '-0' : String(v) }"
+                  " function f(x) { return s(-x) }"
+                  " [3, -3, 0, -0, 1.5, -1.5, NaN, Infinity, -Infinity, 2147483647, -2147483648, 5e-324,"
+                  " '4', '', null, undefined, true, 2n, { valueOf() { return -7 } }].map(f).join()"),
+        "-3,3,-0,0,-1.5,1.5,NaN,-Infinity,Infinity,-2147483647,2147483648,-5e-324,"
+        "-4,-0,-0,NaN,-1,-2,7");
 }
 
 // `a + x[k]`, `a - x[k]` and `a * x[k]` read the element and combine it in
@@ -142,6 +174,9 @@ TEST_F(ScriptExecution, ArithmeticOnAnElementReadsItAsAMemberReadDoes)
         { "f(1.5, [2.25], 0)", "3.75 -0.75 3.375" },
         { "f(2147483647, [1], 0)", "2147483648 2147483646 2147483647" },
         { "f(0, [-5], 0)", "-5 5 -0" },
+        { "f(3, [-0], 0)", "3 3 -0" },
+        { "f(0, [-Infinity], 0)", "-Infinity Infinity NaN" },
+        { "f(2, [null], 0)", "2 2 0" },
         { "f(Infinity, [Infinity], 0)", "Infinity NaN Infinity" },
         { "f(2, [1.5], '0')", "3.5 0.5 3" },
         { "f(1, [5], { toString() { return '0' } })", "6 -4 5" },
@@ -351,6 +386,41 @@ TEST_F(ScriptExecution, RepeatedDirectEvalRunsItsCodeAfresh)
     };
     for (const Case& c : cases)
         EXPECT_EQ(run(c.source), c.expected) << c.source;
+}
+
+// `x++` and `x--` whose old value is used: an int32 away from the bounds is
+// stepped at once; the bounds, doubles, conversions (the old value is the
+// converted number) and BigInts take the full path; the old value is kept
+// when the variable is assigned its own old value. -0 is shown as "-0".
+TEST_F(ScriptExecution, PostfixStepsKeepTheOldNumber)
+{
+    std::string code = dump("var a = 1; var b = a++; var c = a--; c");
+    EXPECT_NE(code.find("IncrementKeepOld"), std::string::npos) << code;
+    EXPECT_NE(code.find("DecrementKeepOld"), std::string::npos) << code;
+
+    const std::string prefix = "function s(v) { return v === 0 && 1 / v < 0 ? '-0' : String(v) }"
+                               " function f(v) { var a = v, b = a++, c = a, d = a--; return [b, c, d, a].map(s).join() } ";
+    static const Case cases[] = {
+        { "f(5)", "5,6,6,5" },
+        { "f(-1)", "-1,0,0,-1" },
+        { "f(2147483646)", "2147483646,2147483647,2147483647,2147483646" },
+        { "f(2147483647)", "2147483647,2147483648,2147483648,2147483647" },
+        { "function g(v) { var a = v, b = a--; return [b, a].join() } [g(-2147483647), g(-2147483648)].join(';')",
+          "-2147483647,-2147483648;-2147483648,-2147483649" },
+        { "f(-0)", "-0,1,1,0" },
+        { "f(1.5)", "1.5,2.5,2.5,1.5" },
+        { "f('7')", "7,8,8,7" },
+        { "f(null)", "0,1,1,0" },
+        { "f(undefined)", "NaN,NaN,NaN,NaN" },
+        { "f({ valueOf() { return 3 } })", "3,4,4,3" },
+        { "f(2n)", "2,3,3,2" },
+        { "function g(v) { var a = v; a = a++; var b = v; b = b--; return a + ',' + b } g(4)", "4,4" },
+        { "function g(o) { try { var a = o, b = a++; return 'no' } catch (e) { return e.name + ':' + (a === o) } }"
+          " g({ valueOf() { throw new RangeError() } })",
+          "RangeError:true" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(run(prefix + c.source), c.expected) << c.source;
 }
 
 // `x op= y` of a local variable computes in the variable's own slot: the old
