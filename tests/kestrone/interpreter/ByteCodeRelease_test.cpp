@@ -72,10 +72,12 @@ TEST_F(ByteCodeRelease, ACollectionDropsTheBlocksOfIdleFunctions)
 
 // A classic script's top level runs once: when its run ends, normally or by
 // a throw, its code no longer counts toward the limit, so scripts loaded one
-// after another ask for no collection for code that cannot run again.
+// after another ask for no collection for code that cannot run again. The
+// limit sits just above what the VM holds before each script: the script's
+// own code passes it and asks for a collection while it runs, and the end of
+// the run takes the request back with the code.
 TEST_F(ByteCodeRelease, AScriptsTopLevelStopsCountingWhenItsRunEnds)
 {
-    vm->setMaxCompiledByteCodeSize(SIZE_MAX);
     std::string statements;
     for (int index = 0; index < 300; index++)
         statements += "var v" + std::to_string(index) + " = { a: " + std::to_string(index) + ", b: [1, 2] };";
@@ -90,9 +92,13 @@ TEST_F(ByteCodeRelease, AScriptsTopLevelStopsCountingWhenItsRunEnds)
     };
     for (const auto& entry : cases) {
         run("0");
+        vm->setMaxCompiledByteCodeSize(0);
+        GC_gcollect();
         size_t before = vm->compiledByteCodeSize();
+        vm->setMaxCompiledByteCodeSize(before + 1024);
         EXPECT_EQ(run(entry.before + statements + entry.after), entry.expected);
         EXPECT_LE(vm->compiledByteCodeSize(), before) << entry.expected;
+        EXPECT_FALSE(vm->wantsByteCodeCollection()) << entry.expected;
     }
     EXPECT_EQ(run(statements + "v299.a"), "299");
     vm->setMaxCompiledByteCodeSize(0);
