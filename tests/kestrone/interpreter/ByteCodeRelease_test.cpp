@@ -104,4 +104,47 @@ TEST_F(ByteCodeRelease, AScriptsTopLevelStopsCountingWhenItsRunEnds)
     vm->setMaxCompiledByteCodeSize(0);
 }
 
+// A function expression called where it is made runs once in most
+// programs: when that call ends, normally or by a throw, its code leaves the
+// VM's total with the script's. A function that goes on being used (called
+// again through its own name, or holding a template object) keeps working.
+TEST_F(ByteCodeRelease, AFunctionCalledWhereItIsMadeLetsItsCodeGoAfterThatCall)
+{
+    vm->setMaxCompiledByteCodeSize(SIZE_MAX);
+    std::string body;
+    for (int index = 0; index < 100; index++)
+        body += "var v" + std::to_string(index) + " = { a: " + std::to_string(index) + ", b: [1, 2] };";
+    static const struct {
+        const char* source;
+        const char* expected;
+        // Whether no code stays counted once the script ran: only the
+        // function expression compiles.
+        bool codeGoes;
+    } cases[] = {
+        { "(function (n) { BODY return v99.a + n })(1)", "100", true },
+        { "!function () { BODY }(), typeof v0", "undefined", true },
+        { "(() => { BODY return v5.b.length })()", "2", true },
+        { "(function () { BODY throw new Error(v3.a) })()", "Error: 3", true },
+        // Recursion through its own name: inner calls run the same code.
+        { "(function f(n) { BODY return n ? n + f(n - 1) : 0 })(40)", "820", false },
+        // Called again after its first call: compiled again, same answers.
+        { "var g = (function h(n) { BODY return n ? v99.a + n : h })(0); g(1) + g(2)", "201", false },
+        // Closures made inside outlive the call's code.
+        { "var k = (function () { BODY var x = v41.a; return function () { return ++x } })(); k() + k()", "85", false },
+        // The template object of a site stays the same object in a later call.
+        { "var t = (function s() { BODY return [s, ((x) => x)`a${1}b`] })(); t[0]()[1] === t[1]", "true", false },
+    };
+    for (const auto& entry : cases) {
+        std::string source = entry.source;
+        source.replace(source.find("BODY"), 4, body);
+        run("0");
+        size_t before = vm->compiledByteCodeSize();
+        EXPECT_EQ(run(source), entry.expected) << entry.source;
+        if (entry.codeGoes) {
+            EXPECT_LE(vm->compiledByteCodeSize(), before) << entry.source;
+        }
+    }
+    vm->setMaxCompiledByteCodeSize(0);
+}
+
 } // namespace
