@@ -18,6 +18,15 @@ protected:
     ~ByteCodeRelease() override { vm->setMaxCompiledByteCodeSize(0x40000); }
 };
 
+// `var v0 = { a: 0, b: [1, 2] };` and so on: code of some size that calls nothing.
+std::string varStatements(int count)
+{
+    std::string statements;
+    for (int index = 0; index < count; index++)
+        statements += "var v" + std::to_string(index) + " = { a: " + std::to_string(index) + ", b: [1, 2] };";
+    return statements;
+}
+
 // Every compile past the limit asks for a collection before the next one
 // (each new Function below compiles code), so the calls run between
 // collections that drop every block neither running nor called since the
@@ -78,9 +87,7 @@ TEST_F(ByteCodeRelease, ACollectionDropsTheBlocksOfIdleFunctions)
 // the run takes the request back with the code.
 TEST_F(ByteCodeRelease, AScriptsTopLevelStopsCountingWhenItsRunEnds)
 {
-    std::string statements;
-    for (int index = 0; index < 300; index++)
-        statements += "var v" + std::to_string(index) + " = { a: " + std::to_string(index) + ", b: [1, 2] };";
+    std::string statements = varStatements(300);
     static const struct {
         const char* before;
         const char* after;
@@ -111,9 +118,7 @@ TEST_F(ByteCodeRelease, AScriptsTopLevelStopsCountingWhenItsRunEnds)
 TEST_F(ByteCodeRelease, AFunctionCalledWhereItIsMadeLetsItsCodeGoAfterThatCall)
 {
     vm->setMaxCompiledByteCodeSize(SIZE_MAX);
-    std::string body;
-    for (int index = 0; index < 100; index++)
-        body += "var v" + std::to_string(index) + " = { a: " + std::to_string(index) + ", b: [1, 2] };";
+    std::string body = varStatements(100);
     static const struct {
         const char* source;
         const char* expected;
