@@ -278,14 +278,14 @@ void ByteCodeBlock::releaseBuffers()
 
 void ByteCodeBlock::countIn(VMInstance* instance)
 {
-    instance->uncountByteCode(m_sizeEstimate);
+    instance->uncountFinishedByteCode(m_sizeEstimate);
     m_sizeEstimate = memoryEstimate();
     instance->countByteCode(m_sizeEstimate);
 }
 
 void ByteCodeBlock::uncountFrom(VMInstance* instance)
 {
-    instance->uncountByteCode(m_sizeEstimate);
+    instance->uncountFinishedByteCode(m_sizeEstimate);
     m_sizeEstimate = 0;
 }
 

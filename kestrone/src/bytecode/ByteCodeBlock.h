@@ -142,7 +142,8 @@ public:
     // Counts the finished block in its VM's total (the VM it is listed in).
     void countIn(VMInstance* instance);
     // Takes the block out of that total: code that will not run again (a
-    // classic script's top level after its run) holds nothing the total is
+    // classic script's top level after its run, a function expression's
+    // code released after the call where it was made) holds nothing the total is
     // kept for, and counted until the collector finds it dead it would ask
     // for collections that release nothing.
     void uncountFrom(VMInstance* instance);

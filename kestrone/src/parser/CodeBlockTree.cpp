@@ -118,6 +118,7 @@ CodeBlockInfo::CodeBlockInfo(ScopeRecord* scope, CodeBlockInfo* parent, bool isE
     , isModule(isModule)
     , namesValueByKey(false)
     , isDynamicFunctionSource(false)
+    , isImmediatelyInvoked(scope->isImmediatelyInvoked)
     , m_bodyParameterCopiesKnown(false)
 {
     if (!parent) {

@@ -304,6 +304,10 @@ public:
     // Code made from strings at run time by the Function constructor and its
     // siblings: the program and its one function.
     bool isDynamicFunctionSource : 1;
+    // A function or arrow expression called where it is made (`(function () {})()`)
+    // that has not been compiled yet: its first call lets its code go when
+    // it ends (see ScriptFunctionObject::run).
+    bool isImmediatelyInvoked : 1;
 
 private:
     void computeBlockVariables(uint16_t blockIndex, int64_t firstRegister, int64_t& maximum);

@@ -616,6 +616,23 @@ Value ScriptFunctionObject::run(ExecutionState& state, const Value& thisValue, s
     alignas(FunctionEnvironmentRecord) unsigned char frameRecord[sizeof(FunctionEnvironmentRecord)];
     alignas(LexicalEnvironment) unsigned char frameEnvironment[sizeof(LexicalEnvironment)];
 
+    // A function or arrow expression called where it is made (`(function () {})()`)
+    // runs once in most programs: when its first call ends, its code leaves
+    // the record and the VM's byte-code total as a script's top level does,
+    // unless something still needs it (a frame, a template object). A later
+    // call compiles it again, and keeps that code as any other.
+    struct FirstCallRelease {
+        ByteCodeBlock* block;
+        VMInstance* instance;
+        ~FirstCallRelease()
+        {
+            if (block && block->isReleasable()) {
+                block->release();
+                block->uncountFrom(instance);
+            }
+        }
+    } firstCallRelease { nullptr, context->vmInstance() };
+
     // Most calls: the frame of a plain call, set up in one straight line
     // from the function's record and its block's first words.
     ByteCodeBlock* plainBlock = info->plainCallBlock;
@@ -626,6 +643,9 @@ Value ScriptFunctionObject::run(ExecutionState& state, const Value& thisValue, s
             = Compiler::compileOrThrow(state, CompileRequest::functionBody(source(), info)).functionCode;
         info->compiled = compiled;
         info->plainCallBlock = plainBlock = plainCallBlockOf(compiled, info);
+        if (info->isImmediatelyInvoked && !info->isGenerator && !info->isAsync)
+            firstCallRelease.block = compiled->byteCodeBlock();
+        info->isImmediatelyInvoked = false;
     }
     if (__builtin_expect(plainBlock != nullptr, 1)) {
         ActiveFrame activeFrame(plainBlock);

@@ -582,6 +582,14 @@ void VMInstance::countByteCode(size_t bytes)
         m_wantsByteCodeCollection = true;
 }
 
+void VMInstance::uncountFinishedByteCode(size_t bytes)
+{
+    uncountByteCode(bytes);
+    m_byteCodeSinceCollection -= std::min(bytes, m_byteCodeSinceCollection);
+    m_wantsByteCodeCollection = m_wantsByteCodeCollection && m_compiledByteCodeSize > m_maxCompiledByteCodeSize
+        && m_byteCodeSinceCollection > std::max(m_maxCompiledByteCodeSize / 4, m_byteCodeCollectionStep);
+}
+
 void VMInstance::collectForByteCode()
 {
     m_wantsByteCodeCollection = false;

@@ -198,6 +198,11 @@ public:
     bool wantsByteCodeCollection() const { return m_wantsByteCodeCollection; }
     void collectForByteCode();
     void uncountByteCode(size_t bytes) { m_compiledByteCodeSize -= std::min(bytes, m_compiledByteCodeSize); }
+    // Code that ran once and is done with (a classic script's top level)
+    // leaves the total and the code made since the last collection: it no
+    // longer asks for a collection, which is only wanted while the code the
+    // program keeps passes the limit.
+    void uncountFinishedByteCode(size_t bytes);
     // Drops the byte code of every function that is not running and was not
     // called since the last pass (any not running while memory is being
     // released); each is compiled again on its next call. Returns how many

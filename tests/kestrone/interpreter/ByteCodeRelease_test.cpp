@@ -18,6 +18,15 @@ protected:
     ~ByteCodeRelease() override { vm->setMaxCompiledByteCodeSize(0x40000); }
 };
 
+// `var v0 = { a: 0, b: [1, 2] };` and so on: code of some size that calls nothing.
+std::string varStatements(int count)
+{
+    std::string statements;
+    for (int index = 0; index < count; index++)
+        statements += "var v" + std::to_string(index) + " = { a: " + std::to_string(index) + ", b: [1, 2] };";
+    return statements;
+}
+
 // Every compile past the limit asks for a collection before the next one
 // (each new Function below compiles code), so the calls run between
 // collections that drop every block neither running nor called since the
@@ -72,13 +81,13 @@ TEST_F(ByteCodeRelease, ACollectionDropsTheBlocksOfIdleFunctions)
 
 // A classic script's top level runs once: when its run ends, normally or by
 // a throw, its code no longer counts toward the limit, so scripts loaded one
-// after another ask for no collection for code that cannot run again.
+// after another ask for no collection for code that cannot run again. The
+// limit sits just above what the VM holds before each script: the script's
+// own code passes it and asks for a collection while it runs, and the end of
+// the run takes the request back with the code.
 TEST_F(ByteCodeRelease, AScriptsTopLevelStopsCountingWhenItsRunEnds)
 {
-    vm->setMaxCompiledByteCodeSize(SIZE_MAX);
-    std::string statements;
-    for (int index = 0; index < 300; index++)
-        statements += "var v" + std::to_string(index) + " = { a: " + std::to_string(index) + ", b: [1, 2] };";
+    std::string statements = varStatements(300);
     static const struct {
         const char* before;
         const char* after;
@@ -90,11 +99,56 @@ TEST_F(ByteCodeRelease, AScriptsTopLevelStopsCountingWhenItsRunEnds)
     };
     for (const auto& entry : cases) {
         run("0");
+        vm->setMaxCompiledByteCodeSize(0);
+        GC_gcollect();
         size_t before = vm->compiledByteCodeSize();
+        vm->setMaxCompiledByteCodeSize(before + 1024);
         EXPECT_EQ(run(entry.before + statements + entry.after), entry.expected);
         EXPECT_LE(vm->compiledByteCodeSize(), before) << entry.expected;
+        EXPECT_FALSE(vm->wantsByteCodeCollection()) << entry.expected;
     }
     EXPECT_EQ(run(statements + "v299.a"), "299");
+    vm->setMaxCompiledByteCodeSize(0);
+}
+
+// A function expression called where it is made runs once in most
+// programs: when that call ends, normally or by a throw, its code leaves the
+// VM's total with the script's. A function that goes on being used (called
+// again through its own name, or holding a template object) keeps working.
+TEST_F(ByteCodeRelease, AFunctionCalledWhereItIsMadeLetsItsCodeGoAfterThatCall)
+{
+    vm->setMaxCompiledByteCodeSize(SIZE_MAX);
+    std::string body = varStatements(100);
+    static const struct {
+        const char* source;
+        const char* expected;
+        // Whether no code stays counted once the script ran: only the
+        // function expression compiles.
+        bool codeGoes;
+    } cases[] = {
+        { "(function (n) { BODY return v99.a + n })(1)", "100", true },
+        { "!function () { BODY }(), typeof v0", "undefined", true },
+        { "(() => { BODY return v5.b.length })()", "2", true },
+        { "(function () { BODY throw new Error(v3.a) })()", "Error: 3", true },
+        // Recursion through its own name: inner calls run the same code.
+        { "(function f(n) { BODY return n ? n + f(n - 1) : 0 })(40)", "820", false },
+        // Called again after its first call: compiled again, same answers.
+        { "var g = (function h(n) { BODY return n ? v99.a + n : h })(0); g(1) + g(2)", "201", false },
+        // Closures made inside outlive the call's code.
+        { "var k = (function () { BODY var x = v41.a; return function () { return ++x } })(); k() + k()", "85", false },
+        // The template object of a site stays the same object in a later call.
+        { "var t = (function s() { BODY return [s, ((x) => x)`a${1}b`] })(); t[0]()[1] === t[1]", "true", false },
+    };
+    for (const auto& entry : cases) {
+        std::string source = entry.source;
+        source.replace(source.find("BODY"), 4, body);
+        run("0");
+        size_t before = vm->compiledByteCodeSize();
+        EXPECT_EQ(run(source), entry.expected) << entry.source;
+        if (entry.codeGoes) {
+            EXPECT_LE(vm->compiledByteCodeSize(), before) << entry.source;
+        }
+    }
     vm->setMaxCompiledByteCodeSize(0);
 }
 

@@ -826,6 +826,11 @@ NODE Parser::parseLeftHandSideExpressionAllowCall(Builder& builder)
         }
         if (match(L::LeftParenthesis)) {
             bool isAsyncArrowHead = maybeAsyncArrowHead && isHead && !hasLineTerminator;
+            // The function just read, before the arguments close scopes of their own.
+            NodeType calleeType = Builder::typeOf(expression);
+            if (isHead && !isReparsing && lastClosedScope
+                && (calleeType == NodeType::FunctionExpression || calleeType == NodeType::ArrowFunctionExpression))
+                lastClosedScope->isImmediatelyInvoked = true;
             clearTargetFlags(parserContext);
             typename Builder::ASTNodeList arguments;
             parseArguments(builder, arguments, isAsyncArrowHead);

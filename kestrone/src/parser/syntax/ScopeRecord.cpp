@@ -93,6 +93,7 @@ ScopeRecord::ScopeRecord(bool isStrict, bool inWith, AtomicString functionName)
     , needsRareData(false)
     , isClassFieldInitializer(false)
     , inParentParameters(false)
+    , isImmediatelyInvoked(false)
     , functionKind(FunctionKind::None)
     , functionName(functionName)
 {

@@ -155,6 +155,8 @@ public:
     bool isClassFieldInitializer : 1;
     // Made by an expression of the enclosing function's parameter list.
     bool inParentParameters : 1;
+    // A function or arrow expression called where it is made: `(function () {})()`.
+    bool isImmediatelyInvoked : 1;
     FunctionKind functionKind;
 
     uint16_t functionLength = 0;
