@@ -57,22 +57,18 @@
 
 // Sum, difference and product of two operands: int32 results while they fit,
 // doubles (never narrowed) otherwise; other operand kinds take the routine.
-// Two int32 operands are told by one test, then two doubles, then an int32
-// beside a double; the body stores into the record's dst and goes on;
-// `right` may be a local.
+// The body stores into the record's dst and goes on; `right` may be a local.
 #define KESTRONE_ARITHMETIC_BODY(Name, Operation, overflowBuiltin, doubleOperator, slowRoutine, left, right)          \
     {                                                                                                                 \
         Value result;                                                                                                 \
         int32_t exact;                                                                                                \
-        if (bothInt32(left, right)) {                                                                                 \
+        if (left.isInt32() && right.isInt32()) {                                                                      \
             if (!overflowBuiltin(left.asInt32(), right.asInt32(), &exact))                                            \
                 result = Value(exact);                                                                                \
             else                                                                                                      \
                 result = Value::fromDoubleUnnarrowed(                                                                 \
                     static_cast<double>(left.asInt32()) doubleOperator static_cast<double>(right.asInt32()));         \
         } else if (combineIfBothDoubles<DoubleOperation::Operation>(left, right, KESTRONE_REGISTER(record->dst))) {   \
-            KESTRONE_ADVANCE(Name);                                                                                   \
-        } else if (combineNumbers<DoubleOperation::Operation>(left, right, KESTRONE_REGISTER(record->dst))) {         \
             KESTRONE_ADVANCE(Name);                                                                                   \
         } else if (left.isNumber() && right.isNumber()) {                                                             \
             result = Value::fromDoubleUnnarrowed(left.asNumber() doubleOperator right.asNumber());                   \
@@ -93,26 +89,23 @@
         KESTRONE_ARITHMETIC_BODY(Name, Name, overflowBuiltin, doubleOperator, slowRoutine, left, right)               \
     }
 
-// A product: as the sum, but an int32 zero times a negative int32 is -0. A
-// zero product without overflow means a zero operand, so only then are the
-// signs looked at.
+// A product: as the sum, but an int32 zero times a negative int32 is -0.
 #define KESTRONE_MULTIPLY_BODY(Name, left, right)                                                                     \
     {                                                                                                                 \
         Value result;                                                                                                 \
         int32_t product;                                                                                              \
-        if (bothInt32(left, right)) {                                                                                 \
+        if (left.isInt32() && right.isInt32()) {                                                                      \
             int32_t a = left.asInt32();                                                                               \
             int32_t b = right.asInt32();                                                                              \
-            if (__builtin_mul_overflow(a, b, &product))                                                               \
-                result = Value::fromDoubleUnnarrowed(static_cast<double>(a) * static_cast<double>(b));                \
-            else if (__builtin_expect(product != 0, 1))                                                               \
-                result = Value(product);                                                                              \
-            else                                                                                                      \
+            if (!a || !b) {                                                                                           \
                 /* 0 times a negative number is -0, which only a double holds. */                                     \
-                result = (a | b) < 0 ? Value::fromDoubleUnnarrowed(-0.0) : Value(0);                                  \
+                result = (a < 0 || b < 0) ? Value::fromDoubleUnnarrowed(-0.0) : Value(0);                             \
+            } else if (!__builtin_mul_overflow(a, b, &product)) {                                                     \
+                result = Value(product);                                                                              \
+            } else {                                                                                                  \
+                result = Value::fromDoubleUnnarrowed(static_cast<double>(a) * static_cast<double>(b));                \
+            }                                                                                                         \
         } else if (combineIfBothDoubles<DoubleOperation::Multiply>(left, right, KESTRONE_REGISTER(record->dst))) {    \
-            KESTRONE_ADVANCE(Name);                                                                                   \
-        } else if (combineNumbers<DoubleOperation::Multiply>(left, right, KESTRONE_REGISTER(record->dst))) {          \
             KESTRONE_ADVANCE(Name);                                                                                   \
         } else if (left.isNumber() && right.isNumber()) {                                                             \
             result = Value::fromDoubleUnnarrowed(left.asNumber() * right.asNumber());                                \

@@ -12,46 +12,6 @@ namespace Kestrone {
 
 enum class DoubleOperation { Add, Subtract, Multiply };
 
-// The operation on two doubles; a NaN result stores nothing (false), any
-// other is stored as a double (true). In the vector unit the operands come
-// as their bits and the result goes back to the register file with the
-// offset added there.
-#if defined(__SSE2__)
-template<DoubleOperation operation>
-inline bool storeUnlessNaN(__m128d a, __m128d b, Value& destination)
-{
-    __m128d result;
-    if constexpr (operation == DoubleOperation::Add)
-        result = _mm_add_sd(a, b);
-    else if constexpr (operation == DoubleOperation::Subtract)
-        result = _mm_sub_sd(a, b);
-    else
-        result = _mm_mul_sd(a, b);
-    double number = _mm_cvtsd_f64(result);
-    if (__builtin_expect(number != number, 0))
-        return false;
-    const __m128i offset = _mm_set1_epi64x(static_cast<long long>(Value::doubleOffset));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(&destination), _mm_add_epi64(_mm_castpd_si128(result), offset));
-    return true;
-}
-#else
-template<DoubleOperation operation>
-inline bool storeUnlessNaN(double a, double b, Value& destination)
-{
-    double number;
-    if constexpr (operation == DoubleOperation::Add)
-        number = a + b;
-    else if constexpr (operation == DoubleOperation::Subtract)
-        number = a - b;
-    else
-        number = a * b;
-    if (number != number)
-        return false;
-    destination = Value::fromDoubleUnnarrowed(number);
-    return true;
-}
-#endif
-
 // Two operands combined as doubles in the vector unit, without testing
 // their kinds first: the value goes from the register file through the
 // operation back to the register file without a trip through the integer
@@ -72,37 +32,34 @@ inline bool combineIfBothDoubles(Value left, Value right, Value& destination)
     const __m128i offset = _mm_set1_epi64x(static_cast<long long>(Value::doubleOffset));
     __m128d a = _mm_castsi128_pd(_mm_sub_epi64(_mm_cvtsi64_si128(static_cast<long long>(left.word())), offset));
     __m128d b = _mm_castsi128_pd(_mm_sub_epi64(_mm_cvtsi64_si128(static_cast<long long>(right.word())), offset));
-    return storeUnlessNaN<operation>(a, b, destination);
+    __m128d result;
+    if constexpr (operation == DoubleOperation::Add)
+        result = _mm_add_sd(a, b);
+    else if constexpr (operation == DoubleOperation::Subtract)
+        result = _mm_sub_sd(a, b);
+    else
+        result = _mm_mul_sd(a, b);
+    double number = _mm_cvtsd_f64(result);
+    if (__builtin_expect(number != number, 0))
+        return false;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(&destination), _mm_add_epi64(_mm_castpd_si128(result), offset));
+    return true;
 #else
     if (!left.isDouble() || !right.isDouble())
         return false;
-    return storeUnlessNaN<operation>(left.asDouble(), right.asDouble(), destination);
-#endif
-}
-
-// The same for two operands of which one or both may be int32 (asked after
-// combineIfBothDoubles said no, so mostly an int32 beside a double, as in
-// `2 * x`): an int32 operand is converted, any other word taken off the
-// double offset as there, so an operand that is no number still makes a NaN
-// and stores nothing (false), as does a NaN from number operands.
-template<DoubleOperation operation>
-inline bool combineNumbers(Value left, Value right, Value& destination)
-{
-#if defined(__SSE2__)
-    // The double's bits are taken off the offset in an integer register
-    // here: the same subtraction in the vector unit would be shared with
-    // combineIfBothDoubles, which then keeps copies of its operands on the
-    // path of two doubles for this one.
-    auto operand = [](Value value) {
-        if (value.isInt32())
-            return _mm_cvtsi32_sd(_mm_setzero_pd(), value.asInt32());
-        return _mm_castsi128_pd(_mm_cvtsi64_si128(static_cast<long long>(value.word() - Value::doubleOffset)));
-    };
-    return storeUnlessNaN<operation>(operand(left), operand(right), destination);
-#else
-    if (!left.isNumber() || !right.isNumber())
+    double a = left.asDouble();
+    double b = right.asDouble();
+    double number;
+    if constexpr (operation == DoubleOperation::Add)
+        number = a + b;
+    else if constexpr (operation == DoubleOperation::Subtract)
+        number = a - b;
+    else
+        number = a * b;
+    if (number != number)
         return false;
-    return storeUnlessNaN<operation>(left.asNumber(), right.asNumber(), destination);
+    destination = Value::fromDoubleUnnarrowed(number);
+    return true;
 #endif
 }
 
