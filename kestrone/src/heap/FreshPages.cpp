@@ -25,7 +25,7 @@ struct Range {
 constexpr size_t rangeCapacity = 16;
 Range ranges[rangeCapacity];
 size_t rangeCount = 0;
-uintptr_t pageBytes = 4096;
+uintptr_t mappedPageBytes = 4096;
 
 // Fills shorter than this are plain: reading the page map costs a system
 // call, about what clearing a few pages costs.
@@ -57,7 +57,7 @@ void FreshPages::begin()
     int size = getpagesize();
     if (size <= 0)
         return;
-    pageBytes = static_cast<uintptr_t>(size);
+    mappedPageBytes = static_cast<uintptr_t>(size);
     rangeCount = 0;
     s_pageMap = static_cast<int>(syscall(SYS_openat, AT_FDCWD, "/proc/self/pagemap", O_RDONLY | O_CLOEXEC));
     if (s_pageMap < 0)
@@ -105,7 +105,7 @@ void FreshPages::clear(void* destination, size_t length, Fill fill)
 {
     uintptr_t begin = reinterpret_cast<uintptr_t>(destination);
     uintptr_t end = begin + length;
-    if (!isActive() || length < pagesWorthChecking * pageBytes || !isNoted(begin, end)) {
+    if (!isActive() || length < pagesWorthChecking * mappedPageBytes || !isNoted(begin, end)) {
         fill(destination, 0, length);
         return;
     }
@@ -118,24 +118,24 @@ void FreshPages::clear(void* destination, size_t length, Fill fill)
         if (from < to)
             fill(reinterpret_cast<void*>(from), 0, to - from);
     };
-    uintptr_t firstPage = begin & ~(pageBytes - 1);
-    uintptr_t pagesEnd = (end + pageBytes - 1) & ~(pageBytes - 1);
+    uintptr_t firstPage = begin & ~(mappedPageBytes - 1);
+    uintptr_t pagesEnd = (end + mappedPageBytes - 1) & ~(mappedPageBytes - 1);
     constexpr size_t entriesPerRead = 64;
     uint64_t entries[entriesPerRead];
     uintptr_t runBegin = firstPage;
     for (uintptr_t page = firstPage; page < pagesEnd;) {
-        size_t count = static_cast<size_t>((pagesEnd - page) / pageBytes);
+        size_t count = static_cast<size_t>((pagesEnd - page) / mappedPageBytes);
         if (count > entriesPerRead)
             count = entriesPerRead;
-        long offset = static_cast<long>(page / pageBytes * sizeof(uint64_t));
+        long offset = static_cast<long>(page / mappedPageBytes * sizeof(uint64_t));
         long bytes = syscall(SYS_pread64, s_pageMap, entries, count * sizeof(uint64_t), offset);
         if (bytes != static_cast<long>(count * sizeof(uint64_t)))
             break; // Unreadable: the rest is filled.
-        for (size_t i = 0; i < count; i++, page += pageBytes) {
+        for (size_t i = 0; i < count; i++, page += mappedPageBytes) {
             if (entries[i] & (pagePresent | pageSwapped))
                 continue;
             fillRun(runBegin, page);
-            runBegin = page + pageBytes;
+            runBegin = page + mappedPageBytes;
         }
     }
     fillRun(runBegin, pagesEnd);
