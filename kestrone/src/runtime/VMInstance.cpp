@@ -559,14 +559,30 @@ void VMInstance::onMarkStart(void* data)
     // stack or a suspended generator still use stay alive through those.
     if (vm->m_compiledByteCodeSize > vm->m_maxCompiledByteCodeSize || vm->m_isReleasingMemory)
         vm->releaseByteCode();
+    GC_prof_stats_s stats;
+    GC_get_prof_stats_unsafe(&stats, sizeof(stats));
+    vm->m_byteCodeCollectionStep = byteCodeCollectionStep(
+        vm->m_maxCompiledByteCodeSize, vm->m_compiledByteCodeSize, stats.heapsize_full - stats.unmapped_bytes);
+    vm->m_byteCodeSinceCollection = 0;
+    vm->m_wantsByteCodeCollection = false;
+}
+
+size_t VMInstance::byteCodeCollectionStep(size_t limit, size_t compiledBytes, size_t heapBytes)
+{
     // The code of running functions cannot go: while it alone is above the
     // limit, the next collection for byte code waits for half its size in
     // new code (a quarter of the limit at least). Without that, a program
     // whose running code is larger than the limit collected after every few
     // functions compiled again and spent its time marking the same heap.
-    vm->m_byteCodeCollectionStep = std::max(vm->m_maxCompiledByteCodeSize / 4, vm->m_compiledByteCodeSize / 2);
-    vm->m_byteCodeSinceCollection = 0;
-    vm->m_wantsByteCodeCollection = false;
+    // Such a collection marks the whole heap to free a little malloc memory:
+    // on a large heap it waits for new code worth a 32nd of the heap, up to
+    // twice the limit. A script that keeps loading new code into a growing
+    // heap (code-load: 50 MB live, a quarter megabyte of new byte code every
+    // iteration or two) made three quarters of its collections for byte code
+    // and spent a third of its time marking in them. Four times the limit
+    // ran it a little faster still, but its peak grew more than its work.
+    size_t heapShare = std::min(heapBytes / 64, limit) * 2;
+    return std::max({ limit / 4, compiledBytes / 2, heapShare });
 }
 
 void VMInstance::countByteCode(size_t bytes)

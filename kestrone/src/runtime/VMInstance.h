@@ -192,6 +192,10 @@ public:
     // themselves when generated and leave the count when found unreachable.
     size_t compiledByteCodeSize() const { return m_compiledByteCodeSize; }
     void countByteCode(size_t bytes);
+    // The new byte code past the limit that asks for the next collection,
+    // set when a collection starts from the limit, the code then held and
+    // the heap's mapped bytes.
+    static size_t byteCodeCollectionStep(size_t limit, size_t compiledBytes, size_t heapBytes);
     // Whether the byte code made since the last collection calls for one
     // (see countByteCode); the caller collects where no code being made
     // or started could be mistaken for unused.
