@@ -42,7 +42,9 @@ public:
 
     static bool isInitialized() { return s_isInitialized; }
     static size_t stackLimit() { return s_stackLimit; }
-    static std::mt19937& randomEngine() { return *s_randomEngine; }
+    // Made and seeded on first use: most runs never draw a random number, and
+    // its 5 KB of state were two pages a start wrote.
+    static std::mt19937& randomEngine() { return s_randomEngine ? *s_randomEngine : makeRandomEngine(); }
     static CollectionEventListenerList** collectionEventListeners() { return s_collectionEventListeners; }
     static RegExpMemoryRegion* regExpMemoryRegion() { return s_regExpMemoryRegion; }
     // The parser's syntax-tree arena.
@@ -61,6 +63,8 @@ public:
 private:
     friend void initializeKestroneThread();
     friend void finalizeKestroneThread();
+
+    static std::mt19937& makeRandomEngine();
 
     static bool s_isInitialized;
     static size_t s_stackLimit;

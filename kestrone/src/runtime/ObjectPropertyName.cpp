@@ -37,7 +37,7 @@ ObjectPropertyName::ObjectPropertyName(ExecutionState& state, const Value& value
         return;
     }
     if (length == 1 && first < 256) {
-        m_word = reinterpret_cast<uintptr_t>(state.context()->staticStrings().singleCharStrings[first].string()) | 1;
+        m_word = reinterpret_cast<uintptr_t>(state.context()->staticStrings().singleCharString(first).string()) | 1;
         return;
     }
     m_word = reinterpret_cast<uintptr_t>(internPropertyKeyString(state, string).string()) | 1;
@@ -56,7 +56,7 @@ Value ObjectPropertyName::toPropertyKeyValue(ExecutionState& state) const
         uint32_t value = index();
         StaticStrings& strings = state.context()->staticStrings();
         if (value < 128)
-            return Value(strings.numeralStrings[value].string());
+            return Value(strings.numeral(value).string());
         String* text = String::fromDouble(value);
         return Value(AtomicString(state, text).string());
     }

@@ -17,9 +17,9 @@ static AtomicString internOwned(AtomicStringMap& set, String* string)
 }
 
 StaticStrings::StaticStrings(AtomicStringMap* atomicStrings)
-    : singleCharStrings(new AtomicString[256])
-    , numeralStrings(new AtomicString[128])
-    , numberCacheLimit(5)
+    : numberCacheLimit(5)
+    , singleCharStrings_(new AtomicString[256])
+    , numeralStrings_(new AtomicString[128])
     , numberCacheEntries_(nullptr)
     , numberCacheCount_(0)
     , numberCacheCapacity_(0)
@@ -30,8 +30,8 @@ StaticStrings::StaticStrings(AtomicStringMap* atomicStrings)
 
 StaticStrings::~StaticStrings()
 {
-    delete[] singleCharStrings;
-    delete[] numeralStrings;
+    delete[] singleCharStrings_;
+    delete[] numeralStrings_;
 }
 
 void StaticStrings::initialize()
@@ -43,7 +43,7 @@ void StaticStrings::initialize()
     // an empty script's instructions) and left 32 KiB of old bucket arrays in
     // a start's heap.
 #define KESTRONE_COUNT(identifier, text) +1
-    constexpr size_t staticAtomCount = 1 + 128 + 256
+    constexpr size_t staticAtomCount = 1
         KESTRONE_FOR_EACH_STATIC_NAME_STRING(KESTRONE_COUNT) KESTRONE_FOR_EACH_STATIC_SPECIAL_STRING(KESTRONE_COUNT);
 #undef KESTRONE_COUNT
     atoms.reservePinned(staticAtomCount);
@@ -57,30 +57,38 @@ void StaticStrings::initialize()
     KESTRONE_FOR_EACH_STATIC_SPECIAL_STRING(KESTRONE_INTERN)
 #undef KESTRONE_INTERN
 
-    // The numerals are written digit by digit: formatting them through the
-    // C library's printf took a twentieth of an empty script's instructions.
-    for (int n = 0; n < 128; n++) {
-        char digits[3];
-        size_t count = 0;
-        if (n >= 100)
-            digits[count++] = static_cast<char>('0' + n / 100);
-        if (n >= 10)
-            digits[count++] = static_cast<char>('0' + n / 10 % 10);
-        digits[count++] = static_cast<char>('0' + n % 10);
-        numeralStrings[n] = internOwned(atoms, ASCIIString::create(digits, count));
-    }
-    for (int c = 0; c < 128; c++) {
-        char character = static_cast<char>(c);
-        singleCharStrings[c] = AtomicString(atoms, &character, 1);
-    }
-    for (int c = 128; c < 256; c++) {
-        LChar character = static_cast<LChar>(c);
-        singleCharStrings[c] = internOwned(atoms, Latin1String::create(&character, 1));
-    }
-
 #define KESTRONE_RESET_LAZY(identifier, text) identifier##Slot_ = AtomicString();
     KESTRONE_FOR_EACH_STATIC_LAZY_STRING(KESTRONE_RESET_LAZY)
 #undef KESTRONE_RESET_LAZY
+}
+
+AtomicString StaticStrings::internSingleCharString(unsigned unit)
+{
+    AtomicString& atom = singleCharStrings_[unit];
+    if (unit < 128) {
+        char character = static_cast<char>(unit);
+        atom = AtomicString(*atomicStringSet, &character, 1);
+    } else {
+        LChar character = static_cast<LChar>(unit);
+        atom = internOwned(*atomicStringSet, Latin1String::create(&character, 1));
+    }
+    return atom;
+}
+
+AtomicString StaticStrings::internNumeral(unsigned value)
+{
+    // Written digit by digit: formatting through the C library's printf
+    // costs far more than the numeral.
+    char digits[3];
+    size_t count = 0;
+    if (value >= 100)
+        digits[count++] = static_cast<char>('0' + value / 100);
+    if (value >= 10)
+        digits[count++] = static_cast<char>('0' + value / 10 % 10);
+    digits[count++] = static_cast<char>('0' + value % 10);
+    AtomicString& atom = numeralStrings_[value];
+    atom = internOwned(*atomicStringSet, ASCIIString::create(digits, count));
+    return atom;
 }
 
 #define KESTRONE_DEFINE_LAZY_GETTER(identifier, text)                                \

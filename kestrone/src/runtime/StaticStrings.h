@@ -5,6 +5,7 @@
 #pragma once
 
 #include "runtime/AtomicString.h"
+#include "runtime/KestroneAssert.h"
 #include "runtime/StaticStringNames.h"
 
 namespace Kestrone {
@@ -36,16 +37,36 @@ public:
     size_t numberCacheCount() const { return numberCacheCount_; }
     const NumberCacheEntry* numberCacheEntries() const { return numberCacheEntries_; }
 
+    // The one-character string of a code unit up to 255, and the numeral of
+    // a value up to 127, each interned when first asked for: most runs ask
+    // for few of the 384, and interning them all took a third of the atoms a
+    // start makes.
+    AtomicString singleCharString(unsigned unit)
+    {
+        KESTRONE_ASSERT(unit < 256);
+        const AtomicString& atom = singleCharStrings_[unit];
+        return atom.string() != Kestrone::String::emptyString() ? atom : internSingleCharString(unit);
+    }
+    AtomicString numeral(unsigned value)
+    {
+        KESTRONE_ASSERT(value < 128);
+        const AtomicString& atom = numeralStrings_[value];
+        return atom.string() != Kestrone::String::emptyString() ? atom : internNumeral(value);
+    }
+
 #define KESTRONE_DECLARE_ATOM(identifier, text) AtomicString identifier;
     KESTRONE_FOR_EACH_STATIC_SPECIAL_STRING(KESTRONE_DECLARE_ATOM)
-    AtomicString* singleCharStrings;
-    AtomicString* numeralStrings;
     KESTRONE_FOR_EACH_STATIC_NAME_STRING(KESTRONE_DECLARE_ATOM)
 #undef KESTRONE_DECLARE_ATOM
 
     size_t numberCacheLimit;
 
 private:
+    AtomicString internSingleCharString(unsigned unit);
+    AtomicString internNumeral(unsigned value);
+
+    AtomicString* singleCharStrings_;
+    AtomicString* numeralStrings_;
     NumberCacheEntry* numberCacheEntries_;
     size_t numberCacheCount_;
     size_t numberCacheCapacity_;

@@ -63,7 +63,7 @@ StringObject::StringObject(ExecutionState& state, Object* prototype, String* pri
 String* StringObject::unitString(ExecutionState& state, char16_t unit)
 {
     if (unit < 256)
-        return state.context()->staticStrings().singleCharStrings[unit].string();
+        return state.context()->staticStrings().singleCharString(unit).string();
     return String::fromCodePoint(unit);
 }
 

@@ -27,6 +27,12 @@ namespace Kestrone {
 bool ThreadLocal::s_isInitialized = false;
 size_t ThreadLocal::s_stackLimit = 0;
 std::mt19937* ThreadLocal::s_randomEngine = nullptr;
+
+std::mt19937& ThreadLocal::makeRandomEngine()
+{
+    s_randomEngine = new std::mt19937(static_cast<uint32_t>(time(nullptr)));
+    return *s_randomEngine;
+}
 CollectionEventListenerList** ThreadLocal::s_collectionEventListeners = nullptr;
 RegExpMemoryRegion* ThreadLocal::s_regExpMemoryRegion = nullptr;
 ASTAllocator* ThreadLocal::s_astAllocator = nullptr;
@@ -176,8 +182,6 @@ void initializeKestroneThread()
 #pragma GCC diagnostic pop
     }
     Heap::initialize();
-
-    ThreadLocal::s_randomEngine = new std::mt19937(static_cast<uint32_t>(time(nullptr)));
 
     ThreadLocal::s_bigNumberContext = new bf_number_context;
     bf_context_setup(ThreadLocal::s_bigNumberContext, bigNumberRealloc, nullptr);

@@ -39,7 +39,7 @@ String* Value::toStringSlowCase(ExecutionState& state) const
     if (isInt32()) {
         int32_t value = asInt32();
         if (value >= 0 && value < 128)
-            return strings.numeralStrings[value].string();
+            return strings.numeral(value).string();
         return String::fromDoubleCached(strings, value);
     }
     if (isNumber()) {
@@ -49,7 +49,7 @@ String* Value::toStringSlowCase(ExecutionState& state) const
         if (std::isinf(value))
             return value > 0 ? strings.Infinity.string() : strings.NegativeInfinity.string();
         if (value == 0)
-            return strings.numeralStrings[0].string();
+            return strings.numeral(0).string();
         return String::fromDoubleCached(strings, value);
     }
     if (isUndefined())

@@ -110,8 +110,9 @@ TEST_F(AtomCollection, MillionDistinctKeysKeepTheHeapBounded)
     for (int i = 0; i < 4; i++) {
         EXPECT_EQ(run(round), std::to_string((i + 1) * 250000));
         collect();
-        // The root structure remembers the first keys' transitions.
-        EXPECT_LT(atomCount(), atomsBefore + ObjectStructureWithTransition::maximumTransitionCount + 100)
+        // The root structure remembers the first keys' transitions, and the
+        // numerals 0 to 127 stay interned from the first keys made of them.
+        EXPECT_LT(atomCount(), atomsBefore + ObjectStructureWithTransition::maximumTransitionCount + 128 + 100)
             << "after round " << i;
         if (!i)
             heapAfterFirst = GC_get_heap_size();

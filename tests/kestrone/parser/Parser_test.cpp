@@ -797,7 +797,7 @@ TEST_F(ParserCoreTest, ModuleEntries)
     parser.addModuleRequest(source("./a.js"), ImportAssertionType::JSON);
     EXPECT_EQ(data.requestedModules.size(), 2u);
 
-    AtomicString star = vm->staticStrings().singleCharStrings[static_cast<unsigned char>('*')];
+    AtomicString star = vm->staticStrings().singleCharString(static_cast<unsigned char>('*'));
     String* module = source("./b.js");
     // import { x as y } from "./b.js"; import * as ns from "./b.js";
     data.importEntries.append(ImportEntry { module, ImportAssertionType::None, atom("x"), atom("y") });

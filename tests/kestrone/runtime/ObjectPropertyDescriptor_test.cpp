@@ -10,7 +10,7 @@ TEST_F(ObjectTest, ToPropertyKeyInternsExceptLongNumericText)
 {
     ObjectPropertyName five(state, Value(5));
     ASSERT_TRUE(five.isAtom());
-    EXPECT_EQ(five.string(), strings().numeralStrings[5].string());
+    EXPECT_EQ(five.string(), strings().numeral(5).string());
 
     ObjectPropertyName big(state, Value(12345));
     ASSERT_TRUE(big.isAtom());
@@ -25,8 +25,8 @@ TEST_F(ObjectTest, ToPropertyKeyInternsExceptLongNumericText)
     EXPECT_TRUE(ObjectPropertyName(state, Value(ascii("x2345678901234567"))).isAtom());
 
     EXPECT_EQ(ObjectPropertyName(state, Value(ascii(""))).string(), String::emptyString());
-    EXPECT_EQ(ObjectPropertyName(state, Value(ascii("q"))).string(), strings().singleCharStrings[u'q'].string());
-    EXPECT_EQ(ObjectPropertyName(state, Value(utf16(u"\u00e9"))).string(), strings().singleCharStrings[0xe9].string());
+    EXPECT_EQ(ObjectPropertyName(state, Value(ascii("q"))).string(), strings().singleCharString(u'q').string());
+    EXPECT_EQ(ObjectPropertyName(state, Value(utf16(u"\u00e9"))).string(), strings().singleCharString(0xe9).string());
 
     // A string that already knows its atom answers from its tag word.
     String* text = ascii("cached");
@@ -42,7 +42,7 @@ TEST_F(ObjectTest, ToPropertyKeyInternsExceptLongNumericText)
 
 TEST_F(ObjectTest, IndexNamesTurnIntoInternedText)
 {
-    EXPECT_EQ(ObjectPropertyName::fromIndex(127).toPropertyKeyValue(state).asString(), strings().numeralStrings[127].string());
+    EXPECT_EQ(ObjectPropertyName::fromIndex(127).toPropertyKeyValue(state).asString(), strings().numeral(127).string());
     Value text128 = ObjectPropertyName::fromIndex(128).toPropertyKeyValue(state);
     EXPECT_EQ(text128.asString()->toUTF8StdString(), "128");
     EXPECT_EQ(text128.asString(), AtomicString(state, "128").string());

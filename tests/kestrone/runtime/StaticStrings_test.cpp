@@ -66,15 +66,15 @@ TEST_F(RuntimeTest, EagerNamesAreInternedOverConstantText)
 
 TEST_F(RuntimeTest, CharacterAndNumeralTables)
 {
-    EXPECT_EQ(strings().singleCharStrings[u'E'], strings().E);
-    EXPECT_EQ(strings().singleCharStrings[u'7'], strings().numeralStrings[7]);
-    EXPECT_EQ(strings().numeralStrings[100].string()->toUTF8StdString(), "100");
-    EXPECT_EQ(strings().numeralStrings[127].string()->length(), 3u);
-    String* e9 = strings().singleCharStrings[233].string();
+    EXPECT_EQ(strings().singleCharString(u'E'), strings().E);
+    EXPECT_EQ(strings().singleCharString(u'7'), strings().numeral(7));
+    EXPECT_EQ(strings().numeral(100).string()->toUTF8StdString(), "100");
+    EXPECT_EQ(strings().numeral(127).string()->length(), 3u);
+    String* e9 = strings().singleCharString(233).string();
     EXPECT_TRUE(e9->has8BitContent());
     EXPECT_EQ(e9->length(), 1u);
     EXPECT_EQ(e9->charAt(0), 233);
-    EXPECT_EQ(strings().singleCharStrings[0].string()->length(), 1u);
+    EXPECT_EQ(strings().singleCharString(0).string()->length(), 1u);
 }
 
 TEST_F(RuntimeTest, LazyNamesAreInternedOnFirstRequest)
@@ -129,7 +129,7 @@ TEST_F(RuntimeTest, AtomsSurviveCollections)
         GC_gcollect();
     AtomicString length(vm->atomicStringSet(), "length", 6);
     EXPECT_EQ(length, strings().length);
-    EXPECT_EQ(strings().singleCharStrings[200].string()->charAt(0), 200);
+    EXPECT_EQ(strings().singleCharString(200).string()->charAt(0), 200);
     EXPECT_EQ(Value(3.25).toString(state)->toUTF8StdString(), "3.25");
 }
 

@@ -27,11 +27,11 @@ TEST_F(ObjectTest, StringWrapperOwnKeysAndIndexProperties)
     EXPECT_FALSE(one.isWritable());
     EXPECT_TRUE(one.isEnumerable());
     EXPECT_FALSE(one.isConfigurable());
-    EXPECT_EQ(one.value(state, Value(wrapper)).asString(), strings().singleCharStrings[u'b'].string());
+    EXPECT_EQ(one.value(state, Value(wrapper)).asString(), strings().singleCharString(u'b').string());
     // The same through a string key and the indexed operations.
-    EXPECT_EQ(get(wrapper, "2").asString(), strings().singleCharStrings[u'c'].string());
+    EXPECT_EQ(get(wrapper, "2").asString(), strings().singleCharString(u'c').string());
     EXPECT_EQ(wrapper->getIndexedPropertyValue(state, Value(0), Value(wrapper)).asString(),
-        strings().singleCharStrings[u'a'].string());
+        strings().singleCharString(u'a').string());
     EXPECT_TRUE(wrapper->hasIndexedProperty(state, Value(2)).hasProperty());
     EXPECT_TRUE(wrapper->hasProperty(state, name("1")).hasProperty());
 
@@ -47,7 +47,7 @@ TEST_F(ObjectTest, StringWrapperOwnKeysAndIndexProperties)
 TEST_F(ObjectTest, StringWrapperIndexesAndLengthCannotChange)
 {
     Object* wrapper = Value(ascii("ab")).toObject(state);
-    Value a(strings().singleCharStrings[u'a'].string());
+    Value a(strings().singleCharString(u'a').string());
     EXPECT_FALSE(wrapper->deleteOwnProperty(state, ObjectPropertyName::fromIndex(0)));
     EXPECT_FALSE(wrapper->deleteOwnProperty(state, name("length")));
     EXPECT_FALSE(wrapper->set(state, name("0"), Value(1)));
@@ -78,7 +78,7 @@ TEST_F(ObjectTest, StringWrapperIndexesAndLengthCannotChange)
         wrapper->defineOwnPropertyThrowsException(state, ObjectPropertyName(state, key), freeze);
     wrapper->preventExtensions(state);
     EXPECT_FALSE(wrapper->isExtensible(state));
-    EXPECT_EQ(get(wrapper, "1").asString(), strings().singleCharStrings[u'b'].string());
+    EXPECT_EQ(get(wrapper, "1").asString(), strings().singleCharString(u'b').string());
 }
 
 TEST_F(ObjectTest, StringWrapperUnitsAboveLatin1AreNewStrings)
@@ -133,7 +133,7 @@ TEST_F(ObjectTest, StringIteratorYieldsCodePoints)
         EXPECT_TRUE(iterator->advance(state).second);
     }
     auto* iterator = new StringIteratorObject(state, ascii("q"));
-    EXPECT_EQ(iterator->advance(state).first.asString(), strings().singleCharStrings[u'q'].string());
+    EXPECT_EQ(iterator->advance(state).first.asString(), strings().singleCharString(u'q').string());
     EXPECT_EQ(iterator->getPrototypeObject(state), context.stringIteratorPrototype(state));
 }
 

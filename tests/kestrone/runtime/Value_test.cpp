@@ -164,8 +164,8 @@ TEST_F(RuntimeTest, NumberToTextTable)
 
 TEST_F(RuntimeTest, ToStringUsesStaticStrings)
 {
-    EXPECT_EQ(Value(127).toString(state), strings().numeralStrings[127].string()) << "0-127 never allocate";
-    EXPECT_EQ(Value(-0.0).toString(state), strings().numeralStrings[0].string());
+    EXPECT_EQ(Value(127).toString(state), strings().numeral(127).string()) << "0-127 are the interned numerals";
+    EXPECT_EQ(Value(-0.0).toString(state), strings().numeral(0).string());
     EXPECT_EQ(Value(true).toString(state), strings().stringTrue.string());
     EXPECT_EQ(Value(false).toString(state), strings().stringFalse.string());
     EXPECT_EQ(Value(Value::Null).toString(state), strings().null.string());

@@ -113,7 +113,7 @@ NODE Parser::parseImportDeclaration(Builder& builder)
     size_t start = sourceIndexOf(lookahead.start);
     expectKeyword(L::ImportKeyword);
     StaticStrings& strings = context->staticStrings();
-    AtomicString star = strings.singleCharStrings[static_cast<unsigned char>('*')];
+    AtomicString star = strings.singleCharString(static_cast<unsigned char>('*'));
 
     struct Binding {
         AtomicString importName;
@@ -220,7 +220,7 @@ NODE Parser::parseExportDeclaration(Builder& builder)
     size_t start = sourceIndexOf(lookahead.start);
     expectKeyword(L::ExportKeyword);
     StaticStrings& strings = context->staticStrings();
-    AtomicString star = strings.singleCharStrings[static_cast<unsigned char>('*')];
+    AtomicString star = strings.singleCharString(static_cast<unsigned char>('*'));
 
     auto exportLocal = [&](AtomicString exportName, AtomicString localName) {
         checkDuplicateExportName(exportedNames, exportName);

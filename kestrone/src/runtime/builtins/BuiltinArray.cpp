@@ -176,7 +176,7 @@ Value builtinArrayJoin(ExecutionState& state, const Value& thisValue, size_t, Va
 {
     Object* object = thisValue.toObject(state);
     uint64_t length = ArrayLike::length(state, object);
-    String* separator = argv[0].isUndefined() ? stringsOf(state).singleCharStrings[static_cast<unsigned char>(',')].string()
+    String* separator = argv[0].isUndefined() ? stringsOf(state).singleCharString(static_cast<unsigned char>(',')).string()
                                               : argv[0].toString(state);
     ToStringRecursionList& converting = state.context()->toStringRecursionList();
     // A cycle (an array that holds itself) joins as the empty string.

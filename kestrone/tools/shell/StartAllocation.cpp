@@ -1,0 +1,47 @@
+// The shell's GC_malloc and GC_clear_stack (the link wraps them, see
+// CMakeLists.txt): while the engine starts, its scanned blocks come in fewer
+// sizes and the collector leaves the stack below it alone.
+//
+// The collector hands out each size from blocks (pages) of that size only,
+// and it clears a whole block when it starts one. Installing the builtins
+// asked for blocks of some twenty sizes, most of them a few times each, so
+// that a page was cleared (a page fault, and a page resident for the rest of
+// the run) for every one or two blocks. Rounded up to a power of two of at
+// least eight granules, those few blocks share five sizes and pages: ten
+// fewer of the start's faults, for about 3 KiB of room at the ends of the
+// blocks (which later blocks of those sizes take).
+//
+// Clearing the stack below the caller drops stale words that might keep
+// dead objects alive in a later collection; the start runs none, and the
+// clearing touched three pages of stack nothing else reaches.
+#include "heap/FreshPages.h"
+
+#include <cstddef>
+#include <gc.h>
+#include <gc/gc_tiny_fl.h>
+
+extern "C" {
+
+void* __real_GC_malloc(size_t bytes);
+void* __real_GC_clear_stack(void* result);
+
+void* __wrap_GC_malloc(size_t bytes)
+{
+    constexpr size_t granule = GC_GRANULE_BYTES;
+    // Blocks of up to three granules are made by the hundred and fill their
+    // pages as they are; larger blocks than this come one to a page anyway.
+    if (Kestrone::FreshPages::isActive() && bytes > 3 * granule && bytes <= 128 * granule) {
+        size_t granules = (bytes + granule - 1) / granule;
+        size_t rounded = 8;
+        while (rounded < granules)
+            rounded <<= 1;
+        bytes = rounded * granule;
+    }
+    return __real_GC_malloc(bytes);
+}
+
+void* __wrap_GC_clear_stack(void* result)
+{
+    return Kestrone::FreshPages::isActive() ? result : __real_GC_clear_stack(result);
+}
+}
