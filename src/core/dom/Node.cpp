@@ -630,7 +630,13 @@ Node* Node::parserAppendChild(Node* child)
             connectParserChild(child);
         }
     }
-    notifyChildInsertedIn(document, child);
+    // notifyChildInsertedIn's common case in line. (The hooks above may
+    // have moved this node: its document is read again.)
+    document = parentDocument();
+    if (isConnected() && document && !(document->documentFlags() & Document::HasInsertionListenerNodes))
+        document->Document::childInserted(this, child);
+    else
+        notifyChildInsertedIn(document, child);
     // Only a shadow host reassigns its slots, and a host has rare members:
     // the one flag test spares the parser's nodes the call.
     if (hasFlag(HasRareMembers))
