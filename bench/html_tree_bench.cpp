@@ -4,9 +4,10 @@
 // repaired by the adoption agency, and writing the parsed page back as markup.
 //
 // Side by side with gumbo (Debian's libgumbo-dev, found by CMake; the case
-// is skipped where it is missing): five page shapes parsed by both in one
-// run, MB/s and the peak memory of the parse (each measured in fresh
-// processes of this program), with the ratios. Both sides are timed from
+// is skipped where it is missing): five page shapes parsed by both, MB/s
+// and the peak memory of the parse, with the ratios. Every figure is
+// measured in fresh processes of this program, so a shape's figures do not
+// depend on which shapes ran before it in the same run. Both sides are timed from
 // the page's UTF-8 bytes to a finished tree: the engine's time includes
 // decoding the bytes into its string, and gumbo's leaves out freeing its
 // tree afterwards, as the engine's leaves out its tree's reclamation.
@@ -608,6 +609,96 @@ void measurePeak(benchmark::State& state)
 const bool peakRegistered = std::getenv("VEXA_HTML_BENCH_PEAK")
     && benchmark::RegisterBenchmark("measurePeak", measurePeak)->Iterations(1);
 
+// The side-by-side parses of one page, in a fresh process of this program
+// (VEXA_HTML_BENCH_COMPARE=N:K, N a page number): K rounds, each an engine
+// parse and then a gumbo parse of the page, the best time of each side
+// kept. The child prints the figures and exits before the benchmarks start.
+//
+// Run in the process of the whole benchmark instead, a shape was measured
+// on the heap the shapes before it left: their parses grow the collector's
+// heap, its unmapping of blocks left free for several collections splits
+// the large pages under them, and a later shape's growth may fall short of
+// what the parse advises as large pages. The table-rows page, whose 1.3
+// million nodes are walked all over the heap, then took up to three times
+// as long as in a run of its own, from one run to the next. Every shape
+// now starts from the same state, as gumbo's parses do from a fresh malloc
+// heap.
+// The child's side: registered only in a child, which runs it alone.
+void compareParsers(benchmark::State& state)
+{
+#if VEXA_HAVE_GUMBO
+    std::string what(std::getenv("VEXA_HTML_BENCH_COMPARE"));
+    const std::string& page = benchPage(std::atoi(what.c_str()));
+    int rounds = std::max(1, std::atoi(what.substr(what.find(':') + 1).c_str()));
+    EngineParse engine { 1e9, 1e9, 0 };
+    EngineParse gumbo { 1e9, 1e9, 0 };
+    for (auto _ : state) {
+        for (int round = 0; round < rounds; ++round) {
+            EngineParse parse = timedEngineParse(page);
+            // The parse's frame is gone; its stale words below this frame
+            // would otherwise keep the document alive into the next round.
+            clearStack();
+            engine.collections = parse.collections;
+            engine.seconds = std::min(engine.seconds, parse.seconds);
+            engine.processorSeconds = std::min(engine.processorSeconds, parse.processorSeconds);
+            EngineParse other = parseWithGumbo(page);
+            gumbo.seconds = std::min(gumbo.seconds, other.seconds);
+            gumbo.processorSeconds = std::min(gumbo.processorSeconds, other.processorSeconds);
+        }
+    }
+    std::printf("engine_seconds=%f engine_cpu=%f gumbo_seconds=%f gumbo_cpu=%f collections=%zu heap_bytes=%zu\n",
+        engine.seconds, engine.processorSeconds, gumbo.seconds, gumbo.processorSeconds, engine.collections,
+        static_cast<size_t>(GC_get_heap_size()));
+#endif
+    std::fflush(stdout);
+    _exit(0);
+}
+const bool compareRegistered = std::getenv("VEXA_HTML_BENCH_COMPARE")
+    && benchmark::RegisterBenchmark("compareParsers", compareParsers)->Iterations(1);
+
+// The path of this program, for the fresh processes; empty when unknown.
+std::string ownPath()
+{
+    char self[4096];
+    ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
+    if (length <= 0)
+        return std::string();
+    return std::string(self, static_cast<size_t>(length));
+}
+
+struct ParserComparison {
+    EngineParse engine { -1, -1, 0 };
+    EngineParse gumbo { -1, -1, 0 };
+    double heapBytes { -1 };
+};
+
+// The figures of compareParsers for a page, from a fresh process.
+ParserComparison compareInChild(int page, int rounds)
+{
+    ParserComparison result;
+    std::string self = ownPath();
+    if (self.empty())
+        return result;
+    std::string command = "VEXA_HTML_BENCH_COMPARE=" + std::to_string(page) + ":" + std::to_string(rounds) + " '"
+        + self + "' --benchmark_filter=compareParsers 2>/dev/null";
+    FILE* child = popen(command.c_str(), "r");
+    if (!child)
+        return result;
+    char line[512];
+    while (std::fgets(line, sizeof(line), child)) {
+        size_t collections = 0, heap = 0;
+        if (std::sscanf(line, "engine_seconds=%lf engine_cpu=%lf gumbo_seconds=%lf gumbo_cpu=%lf collections=%zu heap_bytes=%zu",
+                &result.engine.seconds, &result.engine.processorSeconds, &result.gumbo.seconds,
+                &result.gumbo.processorSeconds, &collections, &heap)
+            == 6) {
+            result.engine.collections = collections;
+            result.heapBytes = static_cast<double>(heap);
+        }
+    }
+    pclose(child);
+    return result;
+}
+
 struct ChildMeasurement {
     double peakBytes { -1 };
     double seconds { -1 };
@@ -630,11 +721,9 @@ struct ChildMeasurement {
 ChildMeasurement measureInChild(const char* parser, const std::string& page)
 {
     ChildMeasurement result;
-    char self[4096];
-    ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
-    if (length <= 0)
+    std::string self = ownPath();
+    if (self.empty())
         return result;
-    self[length] = 0;
     std::string command = std::string("VEXA_HTML_BENCH_PEAK=") + parser + ":" + page + " '" + self
         + "' --benchmark_filter=measurePeak 2>/dev/null";
     FILE* child = popen(command.c_str(), "r");
@@ -667,8 +756,9 @@ int freshRuns()
 
 // Arg 0: the article page; 1: the page of real-world shape; 2-4: the
 // repeated-unit pages (paragraphs, div-p-a, table rows). Reports the
-// MB/s of each parser (best of the iterations, run alternately in this
-// process) with engine_vs_gumbo, the ratio of the rates, and
+// MB/s of each parser (best of compareRounds rounds, the two run
+// alternately in one fresh process: compareParsers) with engine_vs_gumbo,
+// the ratio of the rates, and
 // cpu_engine_vs_gumbo, the ratio by processor time (steadier on a loaded
 // machine: see processorSeconds); the same for a
 // parse in a fresh process, best of freshRuns() each (fresh_*: the heap
@@ -677,8 +767,9 @@ int freshRuns()
 // parses in MB (the lowest of the runs) with
 // peak_vs_gumbo; the engine's peak bytes per input byte over an empty
 // page's (rss_per_byte); its collections during a parse; and the
-// collector's heap after the iterations (heap_MB), which stays flat when each
+// collector's heap after the rounds (heap_MB), which stays flat when each
 // parse reuses the pages of the one before.
+constexpr int compareRounds = 5;
 void BM_EngineVsGumbo(benchmark::State& state)
 {
 #if !VEXA_HAVE_GUMBO
@@ -688,28 +779,21 @@ void BM_EngineVsGumbo(benchmark::State& state)
     int which = static_cast<int>(state.range(0));
     const std::string& page = benchPage(which);
     state.SetLabel(benchPageName(which));
-    double engineSeconds = 1e9, gumboSeconds = 1e9;
-    double engineProcessor = 1e9, gumboProcessor = 1e9;
-    size_t collections = 0;
-    for (auto _ : state) {
-        EngineParse parse = timedEngineParse(page);
-        // The parse's frame is gone; its stale words below this frame would
-        // otherwise keep the document alive into the next iteration.
-        clearStack();
-        collections = parse.collections;
-        engineSeconds = std::min(engineSeconds, parse.seconds);
-        engineProcessor = std::min(engineProcessor, parse.processorSeconds);
-        EngineParse gumbo = parseWithGumbo(page);
-        gumboSeconds = std::min(gumboSeconds, gumbo.seconds);
-        gumboProcessor = std::min(gumboProcessor, gumbo.processorSeconds);
+    ParserComparison comparison;
+    for (auto _ : state)
+        comparison = compareInChild(which, compareRounds);
+    if (comparison.heapBytes < 0) {
+        state.SkipWithError("the side-by-side child process gave no figures");
+        return;
     }
+    double engineSeconds = comparison.engine.seconds, gumboSeconds = comparison.gumbo.seconds;
     double megabytes = static_cast<double>(page.size()) / (1024 * 1024);
     state.counters["engine_MBps"] = megabytes / engineSeconds;
     state.counters["gumbo_MBps"] = megabytes / gumboSeconds;
     state.counters["engine_vs_gumbo"] = gumboSeconds / engineSeconds;
-    state.counters["cpu_engine_vs_gumbo"] = gumboProcessor / engineProcessor;
-    state.counters["collections"] = static_cast<double>(collections);
-    state.counters["heap_MB"] = static_cast<double>(GC_get_heap_size()) / (1024 * 1024);
+    state.counters["cpu_engine_vs_gumbo"] = comparison.gumbo.processorSeconds / comparison.engine.processorSeconds;
+    state.counters["collections"] = static_cast<double>(comparison.engine.collections);
+    state.counters["heap_MB"] = comparison.heapBytes / (1024 * 1024);
     std::string pageArg = std::to_string(which);
     ChildMeasurement engineChild;
     ChildMeasurement gumboChild;
@@ -730,7 +814,7 @@ void BM_EngineVsGumbo(benchmark::State& state)
     state.counters["rss_per_byte"] = (enginePeak - emptyPeak) / static_cast<double>(page.size());
 #endif
 }
-BENCHMARK(BM_EngineVsGumbo)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_EngineVsGumbo)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // ---- Bounded cost --------------------------------------------------------------
 

@@ -76,6 +76,12 @@ public:
         Loaded = 1u << 9,
         FocusOrderValid = 1u << 17,
         ModalDialogsValid = 1u << 18,
+        // Some node of the document other than the document itself has had
+        // one of Node::insertionListenerFlags (see
+        // Node::noteInsertionListener). Never cleared: while it is unset,
+        // an insertion below a connected node calls the document's hook
+        // alone, without the walk over the ancestors.
+        HasInsertionListenerNodes = 1u << 19,
     };
     enum ReadyState : int32_t {
         ReadyStateLoading = 0,

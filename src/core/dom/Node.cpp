@@ -103,6 +103,10 @@ unsigned countElementChildren(const Node* node, bool& hasText)
 
 void Node::storeDocument(Document* document)
 {
+    // A listener moving in makes the new document walk its insertions.
+    if ((m_flags & insertionListenerFlags) && !hasFlag(IsCharacterDataNode) && document
+        && document != this)
+        document->setDocumentFlag(Document::HasInsertionListenerNodes);
     if (hasFlag(IsCharacterDataNode)) {
         // With a parent the document is the parent's: only the record's
         // copy and a parentless node's link hold one.
@@ -334,10 +338,30 @@ void Node::unlink(Node* child)
         firstChildSlot()->m_previousSibling = previous;
 }
 
-// Most ancestors are plain elements whose hook would do nothing: a flag
-// test skips their virtual call.
-void Node::notifyChildInserted(Node* child)
+void Node::noteInsertionListener()
 {
+    if (hasFlag(IsCharacterDataNode))
+        return;
+    Document* document = this->document();
+    if (document && document != this)
+        document->setDocumentFlag(Document::HasInsertionListenerNodes);
+}
+
+void Node::notifyChildInserted(Node* child) { notifyChildInsertedIn(document(), child); }
+
+// Most ancestors are plain elements whose hook would do nothing: a flag
+// test skips their virtual call. While no node of the document but the
+// document itself has ever had such a flag, an insertion below a connected
+// node calls the document's hook alone: the ancestors of a connected node
+// are all of its document (connecting a node moves it into the document
+// it joins), up to the document itself. A tree outside the document may
+// hold nodes of other documents (a template's content): it is walked.
+void Node::notifyChildInsertedIn(Document* document, Node* child)
+{
+    if (isConnected() && document && !(document->documentFlags() & Document::HasInsertionListenerNodes)) {
+        document->Document::childInserted(this, child);
+        return;
+    }
     for (Node* node = this; node; node = node->m_parentNode) {
         if (node->m_flags & insertionListenerFlags)
             node->childInserted(this, child);
@@ -606,7 +630,13 @@ Node* Node::parserAppendChild(Node* child)
             connectParserChild(child);
         }
     }
-    notifyChildInserted(child);
+    // notifyChildInsertedIn's common case in line. (The hooks above may
+    // have moved this node: its document is read again.)
+    document = parentDocument();
+    if (isConnected() && document && !(document->documentFlags() & Document::HasInsertionListenerNodes))
+        document->Document::childInserted(this, child);
+    else
+        notifyChildInsertedIn(document, child);
     // Only a shadow host reassigns its slots, and a host has rare members:
     // the one flag test spares the parser's nodes the call.
     if (hasFlag(HasRareMembers))

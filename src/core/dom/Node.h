@@ -217,7 +217,14 @@ public:
 
     uint32_t flags() const { return m_flags; }
     bool hasFlag(uint32_t flag) const { return m_flags & flag; }
-    void setFlag(uint32_t flag) { m_flags |= flag; }
+    void setFlag(uint32_t flag)
+    {
+        // The flags the insertion walk stops at are counted by the
+        // document (a constant flag folds the test away).
+        if (flag & insertionListenerFlags & ~m_flags)
+            noteInsertionListener();
+        m_flags |= flag;
+    }
     void clearFlag(uint32_t flag) { m_flags &= ~flag; }
     RareNodeMembers* rareMembers() const
     {
@@ -382,6 +389,13 @@ private:
     void checkCommonValidity(Node* node, Node* child);
     void didInsertChild(Node* child);
     void notifyChildInserted(Node* child);
+    // notifyChildInserted with this node's document in hand.
+    void notifyChildInsertedIn(Document* document, Node* child);
+    // Tells this node's document that a node of it (not the document
+    // itself) takes one of insertionListenerFlags, so that insertions walk
+    // the ancestors again (Document::HasInsertionListenerNodes). Character
+    // data has no children, so it is never an ancestor: it is not counted.
+    void noteInsertionListener();
     void notifyChildRemoved(Node* child);
     void linkBefore(Node* node, Node* next);
     void unlink(Node* child);

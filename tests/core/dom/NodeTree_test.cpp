@@ -702,3 +702,56 @@ TEST_F(NodeTreeTest, InsertionsBelowPlainAncestorsReachTheirCollections)
     middle->appendChild(element("p"));
     EXPECT_EQ(paragraphs->length(), 2u);
 }
+
+// While no node of a document but the document itself has had a reason to
+// hear of insertions, an insertion below a connected node tells the
+// document alone. Each case makes the first such node of a fresh document
+// after insertions took that shortcut, in one of the ways a node comes to
+// listen; the rows inserted below it afterwards, by the parser's path and
+// the checked one, must reach what it keeps.
+TEST_F(NodeTreeTest, TheFirstListenerOfADocumentHearsTheInsertionsAfterIt)
+{
+    struct Listener {
+        Node* parent; // where the rows go
+        std::function<unsigned()> rows; // the rows the listener keeps
+    };
+    auto rowsOf = [](HTMLCollection* collection) { return [collection] { return collection->length(); }; };
+    std::vector<std::pair<const char*, std::function<Listener(Document*, Node*)>>> cases {
+        { "a table making its rows collection",
+            [&](Document* fresh, Node* body) {
+                auto* table = static_cast<HTMLTableElement*>(createHTMLElement(fresh, "table"));
+                body->parserAppendChild(table);
+                Node* section = table->parserAppendChild(createHTMLElement(fresh, "tbody"));
+                section->parserAppendChild(createHTMLElement(fresh, "tr"));
+                return Listener { section, rowsOf(table->rows()) };
+            } },
+        { "a plain ancestor making a collection",
+            [&](Document* fresh, Node* body) {
+                Node* section = body->parserAppendChild(createHTMLElement(fresh, "table"))
+                                    ->parserAppendChild(createHTMLElement(fresh, "tbody"));
+                section->parserAppendChild(createHTMLElement(fresh, "tr"));
+                return Listener { section, rowsOf(body->getElementsByTagName(str("tr"))) };
+            } },
+        { "a table with its rows moved in from another document",
+            [&](Document*, Node* body) {
+                auto* table = static_cast<HTMLTableElement*>(element("table"));
+                Node* section = table->appendChild(element("tbody"));
+                HTMLCollection* rows = table->rows();
+                body->appendChild(table);
+                return Listener { section, rowsOf(rows) };
+            } },
+    };
+    for (const auto& [name, makeListener] : cases) {
+        auto* fresh = new Document(nullptr, nullptr, &instance());
+        Node* body = fresh->appendChild(createHTMLElement(fresh, "html"))
+                         ->appendChild(createHTMLElement(fresh, "body"));
+        body->parserAppendChild(new Text(fresh, str("before")));
+        EXPECT_FALSE(fresh->documentFlags() & Document::HasInsertionListenerNodes) << name;
+        Listener listener = makeListener(fresh, body);
+        unsigned before = listener.rows();
+        listener.parent->parserAppendChild(createHTMLElement(fresh, "tr"));
+        EXPECT_EQ(listener.rows(), before + 1) << name;
+        listener.parent->appendChild(createHTMLElement(fresh, "tr"));
+        EXPECT_EQ(listener.rows(), before + 2) << name;
+    }
+}
