@@ -16,11 +16,36 @@
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <gc.h>
 
 namespace {
 
+// The library, once mapped and relocated and its functions run, keeps about
+// 500 KiB resident. A script that first needs it late (a benchmark harness
+// taking the geometric mean of its scores once the work is done) has by then
+// reached its peak heap and dropped much of it: the collector first gives
+// the heap's free blocks back to the system, so that the library takes their
+// place instead of adding to the process's peak (deltablue's by 650 KiB,
+// navier-stokes' by 300 KiB). The collector unmaps a block once it has been
+// free for two collections, hence three. A heap larger than this is left
+// alone: its collections cost more, and the library is little beside it.
+constexpr size_t largestHeapGivenBack = 16 * 1024 * 1024;
+
+void giveBackFreeHeap()
+{
+    if (!GC_is_init_called() || GC_get_heap_size() > largestHeapGivenBack)
+        return;
+    for (int i = 0; i < 3; i++)
+        GC_gcollect_and_unmap();
+}
+
 void* lookUpMathFunction(const char* name)
 {
+    static bool opened = false;
+    if (!opened) {
+        opened = true;
+        giveBackFreeHeap();
+    }
     // Opening an open library again only counts a reference.
     void* library = dlopen("libm.so.6", RTLD_NOW | RTLD_LOCAL);
     void* function = library ? dlsym(library, name) : nullptr;
