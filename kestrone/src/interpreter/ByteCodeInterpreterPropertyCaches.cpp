@@ -79,6 +79,32 @@ void* allocateCacheMemory(ByteCodeBlock* block, size_t bytes, bool retain)
     return memory;
 }
 
+// The prototypes of a chain after its base (objects[1] to objects[count - 1]),
+// held weakly. The entry lives as long as its code, which a program runs
+// for objects it makes anew: a constructor declared inside another function
+// gives its instances a new prototype at each call of that function, and
+// the prototype's constructor keeps the enclosing call's scope alive (all of
+// navier-stokes' arrays, 800 KiB, after each run). The collector clears a
+// link whose object died, so it can never be taken for another object
+// made at the same address; the chain loops test a link before they read
+// it. The registrations go with the array when it is collected.
+Object** rememberLinks(ByteCodeBlock* block, Object* const* objects, size_t count)
+{
+    HeapStress::countAllocation();
+    size_t bytes = (count - 1) * sizeof(Object*);
+    auto** links = static_cast<Object**>(GC_MALLOC_ATOMIC(bytes));
+    KESTRONE_RELEASE_ASSERT(links);
+    block->addInlineCacheBytes(bytes);
+    for (size_t i = 1; i < count; i++) {
+        Object*& link = links[i - 1];
+        link = objects[i];
+        void* base = GC_base(link);
+        if (base && GC_general_register_disappearing_link(reinterpret_cast<void**>(&link), base) != GC_SUCCESS)
+            link = nullptr;
+    }
+    return links;
+}
+
 ObjectStructure** copyStructures(ByteCodeBlock* block, Object* const* objects, size_t count, ObjectStructure* extra)
 {
     size_t total = count + (extra ? 1 : 0);
@@ -322,7 +348,7 @@ ChainCacheHit findRememberedChainCacheEntry(const ChainGetCache* cache, Object* 
         // it and of its remembered structure.
         Object* object = start;
         Object* const* lastLink = link + linkCount;
-        while (link != lastLink && prototypeWordOf(object) == *link && (*link)->structure() == *++structures)
+        while (link != lastLink && *link && prototypeWordOf(object) == *link && (*link)->structure() == *++structures)
             object = *link++;
         if (link == lastLink)
             return { entry, object };
@@ -543,9 +569,7 @@ Value ByteCodeInterpreter::propertyGetCacheMiss(
     // The base's class tag and the prototypes of the chain (see ChainCacheEntry).
     entry.baseTag = *reinterpret_cast<const void* const*>(start);
     if (count > 1) {
-        entry.links = static_cast<Object**>(allocateCacheMemory(block, (count - 1) * sizeof(Object*), false));
-        for (size_t i = 1; i < count; i++)
-            entry.links[i - 1] = objects[i];
+        entry.links = rememberLinks(block, objects, count);
     }
     insertEntryFirst(block, cache, entry);
     cache->deepestLevel = std::max(cache->deepestLevel, count - 1);
@@ -703,11 +727,8 @@ void ByteCodeInterpreter::propertySetCacheMiss(
     bool cacheableLinks = true;
     for (size_t i = 1; i < count; i++)
         cacheableLinks = cacheableLinks && isInlineCacheableObject(objects[i]);
-    if (count > 1 && cacheableLinks) {
-        links = static_cast<Object**>(allocateCacheMemory(block, (count - 1) * sizeof(Object*), false));
-        for (size_t i = 1; i < count; i++)
-            links[i - 1] = objects[i];
-    }
+    if (count > 1 && cacheableLinks)
+        links = rememberLinks(block, objects, count);
     insertEntryFirst(block, cache,
         SetCacheEntry { before, structures, static_cast<uint16_t>(count + 1), -1,
             static_cast<uint16_t>(std::min<size_t>(added.index, 0xffff)), links });

@@ -65,16 +65,17 @@ inline const void* prototypeWordOf(const Object* object)
 // when it has them) from `object` (level 0) while each level below `end`
 // matches: first through the remembered prototypes, as long as each object
 // names the next in its prototype word, comparing the link's structure
-// only; then by reading each prototype, which must have the remembered
-// structure and pass `cacheable`. Answers the first level that did not
-// match (`end` when all did) and leaves `object` at the last one that did.
+// only (a link the collector cleared matches nothing); then by reading each
+// prototype, which must have the remembered structure and pass `cacheable`.
+// Answers the first level that did not match (`end` when all did) and
+// leaves `object` at the last one that did.
 template <typename Entry, typename Cacheable>
 __attribute__((always_inline)) inline size_t followCachedChain(
     Object*& object, size_t end, const Entry& entry, Cacheable cacheable)
 {
     size_t level = 1;
     if (Object* const* links = entry.links) {
-        while (level < end && prototypeWordOf(object) == links[level - 1]
+        while (level < end && links[level - 1] && prototypeWordOf(object) == links[level - 1]
             && links[level - 1]->structure() == entry.structures[level]) {
             object = links[level - 1];
             level++;
