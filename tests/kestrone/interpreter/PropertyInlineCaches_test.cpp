@@ -12,6 +12,7 @@
 #include "runtime/StringObject.h"
 
 #include <cstring>
+#include <gc.h>
 
 namespace KestroneTest {
 
@@ -201,6 +202,33 @@ TEST_F(PropertyInlineCaches, ChainEntriesSeeChangesAlongTheChain)
     };
     for (const Case& c : cases)
         EXPECT_EQ(run(c.source), c.expected) << c.source;
+}
+
+// A chain entry holds the prototypes it remembers weakly: the prototype of
+// a constructor declared inside another function, made anew by each call,
+// is collected once nothing else holds it, and the entry's link to it is
+// cleared. The site still answers right: for a base of the same structure
+// whose prototype word is null (which a cleared link must not match), and
+// for new instances of the same code.
+TEST_F(PropertyInlineCaches, ChainLinksLetTheirPrototypesBeCollected)
+{
+    EXPECT_EQ(run("function make(){ function F(){} F.prototype.v = 'p'; return new F() }"
+                  " function pick(o){ return o.v } var s = ''; for (var i = 0; i < 10; i++) s += pick(make()); s"),
+        "pppppppppp");
+    auto* site = readSite("pick");
+    ASSERT_EQ(site->mode & PropertyGetMode::mask, PropertyGetMode::chain);
+    auto* cache = static_cast<ChainGetCache*>(site->cache);
+    ASSERT_GE(cache->count, 1u);
+    for (int i = 0; i < 3; i++)
+        GC_gcollect();
+    size_t cleared = 0;
+    for (size_t i = 0; i < cache->count; i++) {
+        const ChainCacheEntry& entry = cache->entries[i];
+        if (entry.links && entry.count() > 1 && !entry.links[0])
+            cleared++;
+    }
+    EXPECT_GE(cleared, 1u) << "a prototype nothing else holds";
+    EXPECT_EQ(run("var bare = Object.create(null); '' + pick(bare) + pick(bare) + pick(make())"), "undefinedundefinedp");
 }
 
 // Arrays and Array.prototype are links of cached chains for every name but
