@@ -43,6 +43,15 @@ protected:
         });
         return reinterpret_cast<Record::GetNamedPropertyCached*>(found);
     }
+    // The chain cache of the function's first named read; null, with a
+    // failure, when the site is not in the chain form.
+    ChainGetCache* chainCacheOf(const char* function)
+    {
+        auto* site = readSite(function);
+        bool chain = (site->mode & PropertyGetMode::mask) == PropertyGetMode::chain;
+        EXPECT_TRUE(chain) << function;
+        return chain ? static_cast<ChainGetCache*>(site->cache) : nullptr;
+    }
     Record::SetNamedProperty* writeSite(const char* function)
     {
         ByteCodeBlock* block = blockOf(function);
@@ -100,9 +109,8 @@ TEST_F(PropertyInlineCaches, PrototypesAndAbsentNamesTurnTheSiteIntoChains)
         "23");
     std::string code = disassembleByteCode(blockOf("get"));
     EXPECT_EQ(code.find("GetNamedPropertyFast"), std::string::npos) << code;
-    auto* site = readSite("get");
-    ASSERT_EQ(site->mode & PropertyGetMode::mask, PropertyGetMode::chain);
-    auto* cache = static_cast<ChainGetCache*>(site->cache);
+    ChainGetCache* cache = chainCacheOf("get");
+    ASSERT_NE(cache, nullptr);
     // The simple entry was carried over behind the prototype entry.
     ASSERT_EQ(cache->count, 2u);
     EXPECT_EQ(cache->entries[0].count(), 2u);
@@ -152,9 +160,8 @@ TEST_F(PropertyInlineCaches, ChainEntriesSeeChangesAlongTheChain)
                   " A.prototype = new B(); function get(o){ return o.m } var a = new A(); var s = '';"
                   " for (var i = 0; i < 10; i++) s += get(a); s"),
         "cccccccccc");
-    auto* site = readSite("get");
-    ASSERT_EQ(site->mode & PropertyGetMode::mask, PropertyGetMode::chain);
-    auto* cache = static_cast<ChainGetCache*>(site->cache);
+    ChainGetCache* cache = chainCacheOf("get");
+    ASSERT_NE(cache, nullptr);
     ASSERT_EQ(cache->count, 1u);
     ASSERT_EQ(cache->entries[0].count(), 4u);
     EXPECT_EQ(cache->entries[0].baseTag, *reinterpret_cast<void* const*>(object("a")));
@@ -215,9 +222,8 @@ TEST_F(PropertyInlineCaches, ChainLinksLetTheirPrototypesBeCollected)
     EXPECT_EQ(run("function make(){ function F(){} F.prototype.v = 'p'; return new F() }"
                   " function pick(o){ return o.v } var s = ''; for (var i = 0; i < 10; i++) s += pick(make()); s"),
         "pppppppppp");
-    auto* site = readSite("pick");
-    ASSERT_EQ(site->mode & PropertyGetMode::mask, PropertyGetMode::chain);
-    auto* cache = static_cast<ChainGetCache*>(site->cache);
+    ChainGetCache* cache = chainCacheOf("pick");
+    ASSERT_NE(cache, nullptr);
     ASSERT_GE(cache->count, 1u);
     for (int i = 0; i < 3; i++)
         GC_gcollect();
@@ -242,9 +248,8 @@ TEST_F(PropertyInlineCaches, ArraysCacheEveryNameButLength)
     EXPECT_EQ(run("function m(a){ return a.join } var a = [1]; var s = 0;"
                   " for (var i = 0; i < 10; i++) s += m(a) === Array.prototype.join; s"),
         "10");
-    auto* site = readSite("m");
-    ASSERT_EQ(site->mode & PropertyGetMode::mask, PropertyGetMode::chain);
-    auto* cache = static_cast<ChainGetCache*>(site->cache);
+    ChainGetCache* cache = chainCacheOf("m");
+    ASSERT_NE(cache, nullptr);
     EXPECT_TRUE(cache->arraysAllowed);
     ASSERT_EQ(cache->count, 1u);
     EXPECT_EQ(cache->entries[0].count(), 2u);
