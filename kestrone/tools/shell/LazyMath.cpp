@@ -27,13 +27,23 @@ namespace {
 // the heap's free blocks back to the system, so that the library takes their
 // place instead of adding to the process's peak (deltablue's by 650 KiB,
 // navier-stokes' by 300 KiB). The collector unmaps a block once it has been
-// free for two collections, hence three. A heap larger than this is left
-// alone: its collections cost more, and the library is little beside it.
-constexpr size_t largestHeapGivenBack = 16 * 1024 * 1024;
+// free for two collections, hence three. A heap larger than
+// largestHeapGivenBack is left alone: the library is little beside it, and a heap given back early in a
+// run collects more often until it has grown again (pdfjs' heap, 9 MB when
+// the library came in, collected 71 times instead of 64).
+// So is a heap with less room to give back than half what the library takes
+// (its free blocks and what was allocated since the last collection, the
+// most that collection can free): a script that formats a number or asks
+// for a random number as it starts loads the library long before its peak,
+// and the collections would only move its later ones (splay's, at start-up:
+// 64 KiB, and 4 more collections of its large heap later on).
+constexpr size_t largestHeapGivenBack = 4 * 1024 * 1024;
+constexpr size_t leastRoomGivenBack = 256 * 1024;
 
 void giveBackFreeHeap()
 {
-    if (!GC_is_init_called() || GC_get_heap_size() > largestHeapGivenBack)
+    if (!GC_is_init_called() || GC_get_heap_size() > largestHeapGivenBack
+        || GC_get_free_bytes() + GC_get_bytes_since_gc() < leastRoomGivenBack)
         return;
     for (int i = 0; i < 3; i++)
         GC_gcollect_and_unmap();
