@@ -66,11 +66,12 @@ bool isIndexLike(String* name)
 }
 
 // Collected memory counted as the block's cache bytes; `retain` for the
-// caches a record points to (the arrays hang off them).
-void* allocateCacheMemory(ByteCodeBlock* block, size_t bytes, bool retain)
+// caches a record points to (the arrays hang off them); `pointerFree` for
+// memory the collector must not scan.
+void* allocateCacheMemory(ByteCodeBlock* block, size_t bytes, bool retain, bool pointerFree = false)
 {
     HeapStress::countAllocation();
-    void* memory = GC_MALLOC(bytes);
+    void* memory = pointerFree ? GC_MALLOC_ATOMIC(bytes) : GC_MALLOC(bytes);
     KESTRONE_RELEASE_ASSERT(memory);
     if (retain)
         block->retainCacheAllocation(memory, bytes);
@@ -90,11 +91,7 @@ void* allocateCacheMemory(ByteCodeBlock* block, size_t bytes, bool retain)
 // it. The registrations go with the array when it is collected.
 Object** rememberLinks(ByteCodeBlock* block, Object* const* objects, size_t count)
 {
-    HeapStress::countAllocation();
-    size_t bytes = (count - 1) * sizeof(Object*);
-    auto** links = static_cast<Object**>(GC_MALLOC_ATOMIC(bytes));
-    KESTRONE_RELEASE_ASSERT(links);
-    block->addInlineCacheBytes(bytes);
+    auto** links = static_cast<Object**>(allocateCacheMemory(block, (count - 1) * sizeof(Object*), false, true));
     for (size_t i = 1; i < count; i++) {
         Object*& link = links[i - 1];
         link = objects[i];

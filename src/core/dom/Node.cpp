@@ -347,6 +347,14 @@ void Node::noteInsertionListener()
         document->setDocumentFlag(Document::HasInsertionListenerNodes);
 }
 
+// Whether an insertion below `parent` reaches no hook but its document's
+// (see notifyChildInsertedIn).
+static inline bool onlyDocumentHearsInsertion(const Node* parent, const Document* document)
+{
+    return parent->isConnected() && document
+        && !(document->documentFlags() & Document::HasInsertionListenerNodes);
+}
+
 void Node::notifyChildInserted(Node* child) { notifyChildInsertedIn(document(), child); }
 
 // Most ancestors are plain elements whose hook would do nothing: a flag
@@ -358,7 +366,7 @@ void Node::notifyChildInserted(Node* child) { notifyChildInsertedIn(document(), 
 // hold nodes of other documents (a template's content): it is walked.
 void Node::notifyChildInsertedIn(Document* document, Node* child)
 {
-    if (isConnected() && document && !(document->documentFlags() & Document::HasInsertionListenerNodes)) {
+    if (onlyDocumentHearsInsertion(this, document)) {
         document->Document::childInserted(this, child);
         return;
     }
@@ -633,7 +641,7 @@ Node* Node::parserAppendChild(Node* child)
     // notifyChildInsertedIn's common case in line. (The hooks above may
     // have moved this node: its document is read again.)
     document = parentDocument();
-    if (isConnected() && document && !(document->documentFlags() & Document::HasInsertionListenerNodes))
+    if (onlyDocumentHearsInsertion(this, document))
         document->Document::childInserted(this, child);
     else
         notifyChildInsertedIn(document, child);
