@@ -4,6 +4,7 @@
 #include "heap/CollectionPacing.h"
 #include "heap/ObjectMarking.h"
 #include "parser/ASTAllocator.h"
+#include "runtime/FirstThreadStack.h"
 #include "runtime/Global.h"
 #include "runtime/KestroneAssert.h"
 #include "runtime/PlatformBridge.h"
@@ -11,16 +12,9 @@
 #include <bigfloat.h>
 #include <cstdlib>
 #include <ctime>
-#include <fcntl.h>
 #include <gc.h>
 #include <pthread.h>
 #include <sys/mman.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
-// The C library's record of where the process's first thread's stack began.
-extern "C" void* __libc_stack_end;
 
 namespace Kestrone {
 
@@ -77,87 +71,6 @@ void dispatchCollectionEvent(int event)
         listener.callback(listener.data);
     }
 }
-
-namespace {
-
-// The bounds the C library gives the process's first thread's stack, found
-// the way it finds them: the stack's top is the page above the start
-// record, its size the stack limit less the memory-map entry's part above
-// that top, and no more than the room down to the entry below. The C
-// library reads the memory map through its buffered file functions and
-// parses each line with its formatted-input scanner; this reads it in 4 KiB
-// pieces and parses the two hexadecimal numbers of each line itself. That
-// code of the C library (a 64 KiB run of it that nothing else in a start
-// maps) stays out of memory, and a start runs a twentieth fewer
-// instructions. False on another thread, whose bounds need no map, or when
-// the map cannot be read.
-bool firstThreadStack(void** start, size_t* size)
-{
-    if (syscall(SYS_gettid) != getpid())
-        return false;
-    struct rlimit limit;
-    if (getrlimit(RLIMIT_STACK, &limit))
-        return false;
-    uintptr_t pageSize = static_cast<uintptr_t>(getpagesize());
-    uintptr_t startRecord = reinterpret_cast<uintptr_t>(__libc_stack_end);
-    uintptr_t top = (startRecord & ~(pageSize - 1)) + pageSize;
-    int file = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
-    if (file < 0)
-        return false;
-    // Each line begins "from-to ": the numbers are read, the rest skipped.
-    enum { ReadingFrom, ReadingTo, SkippingLine } state = ReadingFrom;
-    uintptr_t from = 0, to = 0, previousTo = 0;
-    bool found = false;
-    char buffer[4096];
-    ssize_t length;
-    while (!found && (length = read(file, buffer, sizeof(buffer))) > 0) {
-        for (ssize_t i = 0; i < length && !found; i++) {
-            char c = buffer[i];
-            if (state == SkippingLine) {
-                if (c == '\n') {
-                    state = ReadingFrom;
-                    from = to = 0;
-                }
-                continue;
-            }
-            unsigned digit;
-            if (c >= '0' && c <= '9')
-                digit = c - '0';
-            else if (c >= 'a' && c <= 'f')
-                digit = c - 'a' + 10;
-            else if (state == ReadingFrom && c == '-') {
-                state = ReadingTo;
-                continue;
-            } else {
-                // The end of the second number (or a line of another form).
-                if (state == ReadingTo) {
-                    if (from <= startRecord && startRecord < to)
-                        found = true;
-                    else
-                        previousTo = to;
-                }
-                state = c == '\n' ? ReadingFrom : SkippingLine;
-                if (state == ReadingFrom)
-                    from = to = 0;
-                continue;
-            }
-            uintptr_t& number = state == ReadingFrom ? from : to;
-            number = number * 16 + digit;
-        }
-    }
-    close(file);
-    if (!found)
-        return false;
-    size_t bytes = limit.rlim_cur - (to - top);
-    bytes = bytes / pageSize * pageSize;
-    if (bytes > top - previousTo)
-        bytes = top - previousTo;
-    *start = reinterpret_cast<void*>(top - bytes);
-    *size = bytes;
-    return true;
-}
-
-} // namespace
 
 void initializeKestroneThread()
 {
