@@ -39,3 +39,41 @@ SECTIONS {
   .dynamic : { *(.dynamic) }
   .got : { *(.got) }
 } INSERT BEFORE .data.rel.ro;
+
+/* The writable data every start writes: in their default places, the
+   engine's, the collector's and the C++ library's variables were spread over
+   nine pages of the data and zero-filled sections, each a fresh page to copy
+   or zero. Gathered, they share five with the collector's own table.
+
+   The data: the engine's, the collector's variables a start sets and the
+   start objects' data go first, on a page boundary, so that they, the rest
+   of the data section and the procedure-linkage table (which the loader
+   writes) fill a single page instead of straddling two. */
+SECTIONS {
+  .data.start : ALIGN(4096) {
+    *crtbegin.o(.data) *libkestrone.a:*(.data .data.rel.local)
+    *libgc.a:alloc.o(.data) *libgc.a:mark.o(.data.rel) *libgc.a:misc.o(.data .data.rel.local)
+    *libgc.a:pthread_support.o(.data) *libgc.a:pthread_stop_world.o(.data)
+  }
+} INSERT BEFORE .data;
+
+/* The zero-filled variables: the collector's table of 180 KiB (misc.o),
+   whose first and last pages a start writes, comes first, sharing its first
+   page with the data above; after it, sharing its last page, the small
+   variables a start writes: the collector's other objects', the C++
+   library's exception pool and locale guards, the copies of the C library's
+   stdout and stderr the loader makes (sections of no input file) and all
+   of the engine's. The rest (the collector's 64 KiB of library segments,
+   the ICU binder's and the number converter's tables) stays behind. */
+SECTIONS {
+  .bss.collector (NOLOAD) : { *libgc.a:misc.o(.bss) }
+  .bss.start (NOLOAD) : {
+    *(EXCLUDE_FILE(*.o *.a) .bss)
+    *libgc.a:alloc.o(.bss) *libgc.a:allchblk.o(.bss) *libgc.a:blacklst.o(.bss) *libgc.a:mark.o(.bss)
+    *libgc.a:mark_rts.o(.bss) *libgc.a:mach_dep.o(.bss) *libgc.a:os_dep.o(.bss) *libgc.a:reclaim.o(.bss)
+    *libgc.a:typd_mlc.o(.bss) *libgc.a:pthread_stop_world.o(.bss) *libgc.a:thread_local_alloc.o(.bss)
+    *libgc.a:pthread_support.o(.bss)
+    *libstdc++.a:eh_alloc.o(.bss .bss.*) *libstdc++.a:*locale-inst.o(.bss._ZGV*)
+    *kestrone-shell.dir/*.o(.bss .bss.*) *libkestrone.a:*(.bss .bss.*)
+  }
+} INSERT BEFORE .bss;
