@@ -7,12 +7,14 @@
 #include "runtime/SeededStringHash.h"
 #include "runtime/String.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
-#include <map>
 #include <gc.h>
 #include <new>
 #include <tsl/robin_map.h>
+#include <vector>
 
 namespace Kestrone {
 
@@ -68,6 +70,51 @@ uint32_t StructureAttributes::attributeBits() const
     return nativeAccessorData()->attributes;
 }
 
+namespace {
+
+typedef std::array<uintptr_t, 3> AccessorRecordKey;
+
+AccessorRecordKey accessorRecordKey(uint32_t attributes, NativeAccessorGetter getter, NativeAccessorSetter setter)
+{
+    return { attributes, reinterpret_cast<uintptr_t>(getter), reinterpret_cast<uintptr_t>(setter) };
+}
+
+// The shared records, found through one array sorted by their fields, and
+// made a block at a time: a record of its own and a map node for each took
+// two allocations per record (82 in every start, for its 41 lazy globals).
+class AccessorRecordTable {
+public:
+    AccessorRecordTable() { m_sorted.reserve(recordsPerBlock); }
+
+    NativeAccessorPropertyData* findOrAdd(uint32_t attributes, NativeAccessorGetter getter, NativeAccessorSetter setter)
+    {
+        AccessorRecordKey key = accessorRecordKey(attributes, getter, setter);
+        auto position = std::lower_bound(m_sorted.begin(), m_sorted.end(), key,
+            [](const NativeAccessorPropertyData* record, const AccessorRecordKey& wanted) {
+                return accessorRecordKey(record->attributes, record->getter, record->setter) < wanted;
+            });
+        if (position != m_sorted.end() && accessorRecordKey((*position)->attributes, (*position)->getter, (*position)->setter) == key)
+            return *position;
+        if (m_usedInBlock == recordsPerBlock) {
+            m_block = static_cast<NativeAccessorPropertyData*>(malloc(recordsPerBlock * sizeof(NativeAccessorPropertyData)));
+            KESTRONE_RELEASE_ASSERT(m_block);
+            m_usedInBlock = 0;
+        }
+        auto* record = new (&m_block[m_usedInBlock++]) NativeAccessorPropertyData { attributes, getter, setter };
+        m_sorted.insert(position, record);
+        return record;
+    }
+
+private:
+    static constexpr size_t recordsPerBlock = 64;
+
+    std::vector<NativeAccessorPropertyData*> m_sorted;
+    NativeAccessorPropertyData* m_block = nullptr;
+    size_t m_usedInBlock = recordsPerBlock;
+};
+
+} // namespace
+
 NativeAccessorPropertyData* NativeAccessorPropertyData::create(
     uint32_t attributes, NativeAccessorGetter getter, NativeAccessorSetter setter)
 {
@@ -77,15 +124,8 @@ NativeAccessorPropertyData* NativeAccessorPropertyData::create(
     // records are few (the engine's getters and setters times their
     // attribute bits) and hold no collected pointer: they live in malloc
     // memory and are never freed.
-    typedef std::array<uintptr_t, 3> RecordKey;
-    static auto* records = new std::map<RecordKey, NativeAccessorPropertyData*>();
-    RecordKey key { attributes, reinterpret_cast<uintptr_t>(getter), reinterpret_cast<uintptr_t>(setter) };
-    auto found = records->find(key);
-    if (found != records->end())
-        return found->second;
-    auto* data = new NativeAccessorPropertyData { attributes, getter, setter };
-    records->emplace(key, data);
-    return data;
+    static auto* records = new AccessorRecordTable;
+    return records->findOrAdd(attributes, getter, setter);
 }
 
 // Storage ----------------------------------------------------------------

@@ -4,7 +4,9 @@
 #include "runtime/ObjectStructure.h"
 #include "runtime/Symbol.h"
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace Kestrone;
@@ -285,4 +287,73 @@ TEST_F(ObjectStructureTest, FlagsFollowTheEntries)
     structure = structure->removeProperty(3);
     EXPECT_FALSE(structure->hasIndexLikeKey());
     EXPECT_TRUE(structure->hasNonAtomicKey());
+}
+
+namespace {
+
+template <int N>
+Value recordGetter(ExecutionState&, Object*, const Value&, const StoredValue&)
+{
+    return Value(N);
+}
+
+template <int N>
+bool recordSetter(ExecutionState&, Object*, const Value&, StoredValue&, const Value&)
+{
+    return N != 0;
+}
+
+template <int... N>
+std::vector<NativeAccessorGetter> recordGetters(std::integer_sequence<int, N...>)
+{
+    return { &recordGetter<N>... };
+}
+
+} // namespace
+
+// Equal fields give the one record, whatever was made between; any field
+// that differs gives another. More records than one block holds are made in
+// an order that is not the sorted one, and each is found again.
+TEST(NativeAccessorRecords, EqualFieldsShareOneRecord)
+{
+    constexpr uint32_t plain = NativeAccessorPropertyData::writable;
+    constexpr uint32_t other = NativeAccessorPropertyData::writable | NativeAccessorPropertyData::configurable;
+    std::vector<NativeAccessorGetter> getters = recordGetters(std::make_integer_sequence<int, 150>());
+    std::vector<NativeAccessorPropertyData*> made;
+    for (size_t i = 0; i < getters.size(); i++) {
+        size_t shuffled = (i * 67) % getters.size();
+        NativeAccessorPropertyData* record = NativeAccessorPropertyData::create(plain, getters[shuffled], recordSetter<0>);
+        EXPECT_EQ(record->attributes, plain);
+        EXPECT_EQ(record->getter, getters[shuffled]);
+        EXPECT_EQ(record->setter, &recordSetter<0>);
+        made.push_back(record);
+    }
+    for (size_t i = 0; i < getters.size(); i++) {
+        size_t shuffled = (i * 67) % getters.size();
+        EXPECT_EQ(NativeAccessorPropertyData::create(plain, getters[shuffled], recordSetter<0>), made[i]);
+    }
+    std::vector<NativeAccessorPropertyData*> distinct(made);
+    std::sort(distinct.begin(), distinct.end());
+    EXPECT_EQ(std::unique(distinct.begin(), distinct.end()), distinct.end());
+
+    NativeAccessorPropertyData* base = NativeAccessorPropertyData::create(plain, getters[0], recordSetter<0>);
+    struct Variant {
+        uint32_t attributes;
+        NativeAccessorGetter getter;
+        NativeAccessorSetter setter;
+    };
+    const Variant variants[] = {
+        { other, getters[0], recordSetter<0> },
+        { plain, getters[1], recordSetter<0> },
+        { plain, getters[0], recordSetter<1> },
+        { plain, getters[0], nullptr },
+    };
+    for (const Variant& variant : variants) {
+        NativeAccessorPropertyData* record = NativeAccessorPropertyData::create(variant.attributes, variant.getter, variant.setter);
+        EXPECT_NE(record, base);
+        EXPECT_EQ(record, NativeAccessorPropertyData::create(variant.attributes, variant.getter, variant.setter));
+        EXPECT_EQ(record->attributes, variant.attributes);
+        EXPECT_EQ(record->getter, variant.getter);
+        EXPECT_EQ(record->setter, variant.setter);
+    }
 }
