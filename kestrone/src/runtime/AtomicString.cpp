@@ -8,8 +8,11 @@
 #include "runtime/StringConversions.h"
 #include "runtime/StringKinds.h"
 
+#include "kestrone/HeapStress.h"
+
 #include <cstring>
 #include <gc/gc_mark.h>
+#include <new>
 
 namespace Kestrone {
 
@@ -33,7 +36,7 @@ uint64_t stringHash(const StringBufferAccess& access)
 // Placement in the atom set uses the keyed hash, never stringHash: texts
 // that share one stringHash value are easy to make and would otherwise fall
 // into one probe run and make the set grow without end.
-size_t AtomicStringHash::operator()(String* string) const
+size_t AtomicStringMap::hashOf(String* string)
 {
     StringBufferAccess access = string->bufferAccess();
     uint64_t hash = seededStringHash(access);
@@ -41,51 +44,67 @@ size_t AtomicStringHash::operator()(String* string) const
     return static_cast<size_t>(hash);
 }
 
-AtomicStringMap::AtomicStringMap()
+AtomicStringMap::~AtomicStringMap()
 {
-    m_pinned.max_load_factor(0.5f);
-    m_weak.max_load_factor(0.5f);
-    // Dropping weak atoms can empty most of their set: it shrinks again on
-    // the next insertion.
-    m_weak.min_load_factor(0.125f);
+    GC_free(m_entries);
 }
 
-// Nothing in here may start a collection while a probe of the weak set runs
-// (the collection drops entries): a rope key is flattened and an unloaded key
-// loaded before the probes, and the stored atoms are flat strings whose
-// characters are at hand. Growing a set allocates, but before it moves any
-// entry.
-String* AtomicStringMap::find(String* key, bool pin, bool* isPinned)
+size_t AtomicStringMap::findIndex(String* key, size_t hash) const
+{
+    if (!m_entries)
+        return SIZE_MAX;
+    const uint8_t* marks = bytes();
+    uint8_t wanted = hashByte(hash);
+    for (size_t index = hash & m_mask;; index = (index + 1) & m_mask) {
+        uint8_t mark = marks[index];
+        if (mark == emptyByte)
+            return SIZE_MAX;
+        if (mark == wanted && atomOf(m_entries[index])->equals(key))
+            return index;
+    }
+}
+
+// Nothing in here may start a collection while a probe runs (the collection
+// drops entries): a rope key is flattened and an unloaded key loaded before
+// the probe, and the stored atoms are flat strings whose characters are at
+// hand.
+String* AtomicStringMap::find(String* key, bool pin, bool* isPinned, size_t* hash)
 {
     StringBufferAccess held = key->bufferAccess();
-    size_t hash = AtomicStringHash()(key);
-    auto pinned = m_pinned.find(key, hash);
-    if (pinned != m_pinned.end()) {
-        held.release();
-        if (isPinned)
-            *isPinned = true;
-        return *pinned;
-    }
-    auto weak = m_weak.find(entryOf(key), hash);
+    size_t keyHash = seededStringHash(held);
+    size_t index = findIndex(key, keyHash);
     held.release();
-    if (weak == m_weak.end())
+    if (hash)
+        *hash = keyHash;
+    if (index == SIZE_MAX)
         return nullptr;
-    String* atom = atomOf(*weak);
-    if (pin) {
-        m_weak.erase(weak);
-        m_pinned.insert(atom);
+    uintptr_t entry = m_entries[index];
+    String* atom = atomOf(entry);
+    bool weak = isWeakEntry(entry);
+    if (weak && pin) {
+        m_entries[index] = entryOf(atom, true);
+        m_weakCount--;
+        weak = false;
     }
     if (isPinned)
-        *isPinned = pin;
+        *isPinned = !weak;
     return atom;
 }
 
-void AtomicStringMap::insert(String* atom, bool pinned)
+void AtomicStringMap::insert(String* atom, bool pinned, size_t hash)
 {
-    if (pinned)
-        m_pinned.insert(atom);
-    else
-        m_weak.insert(entryOf(atom));
+    makeRoomForOne();
+    uint8_t* marks = bytes();
+    size_t index = hash & m_mask;
+    while (marks[index] != emptyByte && marks[index] != deletedByte)
+        index = (index + 1) & m_mask;
+    if (marks[index] == deletedByte)
+        m_deletedCount--;
+    marks[index] = hashByte(hash);
+    m_entries[index] = entryOf(atom, pinned);
+    m_count++;
+    if (!pinned)
+        m_weakCount++;
 }
 
 void AtomicStringMap::pin(String* atom)
@@ -94,14 +113,89 @@ void AtomicStringMap::pin(String* atom)
         insert(atom, true);
 }
 
+// A rebuild leaves at most six tenths of the entries in use, so that deleted
+// marks cannot make rebuilds follow one another closely; a set whose atoms
+// have dropped below an eighth of it shrinks the same way.
+void AtomicStringMap::makeRoomForOne()
+{
+    size_t capacity = bucket_count();
+    bool full = m_count + m_deletedCount + 1 > loadLimit(capacity);
+    bool sparse = m_shrinkDue && m_count < capacity / 8;
+    if (!full && !sparse)
+        return;
+    size_t wanted = 16;
+    while ((m_count + 1) * 10 > wanted * 6)
+        wanted *= 2;
+    rebuild(wanted);
+}
+
+void AtomicStringMap::reservePinned(size_t count)
+{
+    size_t wanted = 16;
+    while (m_count + count > loadLimit(wanted))
+        wanted *= 2;
+    if (wanted > bucket_count())
+        rebuild(wanted);
+}
+
+// The new block is allocated before any entry moves: a collection it starts
+// drops entries from the old table only.
+void AtomicStringMap::rebuild(size_t capacity)
+{
+    HeapStress::countAllocation();
+    auto* entries = static_cast<uintptr_t*>(GC_malloc(capacity * (sizeof(uintptr_t) + 1)));
+    if (!entries)
+        throw std::bad_alloc();
+    uint8_t* marks = reinterpret_cast<uint8_t*>(entries + capacity);
+    memset(marks, emptyByte, capacity);
+    size_t mask = capacity - 1;
+    if (m_entries) {
+        const uint8_t* oldMarks = bytes();
+        for (size_t old = 0; old <= m_mask; ++old) {
+            if (oldMarks[old] == emptyByte || oldMarks[old] == deletedByte)
+                continue;
+            size_t hash = hashOf(atomOf(m_entries[old]));
+            size_t index = hash & mask;
+            while (marks[index] != emptyByte)
+                index = (index + 1) & mask;
+            marks[index] = hashByte(hash);
+            entries[index] = m_entries[old];
+        }
+        GC_free(m_entries);
+    }
+    m_entries = entries;
+    m_mask = mask;
+    m_deletedCount = 0;
+    m_shrinkDue = false;
+}
+
+void AtomicStringMap::clear()
+{
+    if (!m_entries)
+        return;
+    memset(m_entries, 0, (m_mask + 1) * sizeof(uintptr_t));
+    memset(bytes(), emptyByte, m_mask + 1);
+    m_count = 0;
+    m_weakCount = 0;
+    m_deletedCount = 0;
+}
+
 void AtomicStringMap::dropUnmarkedAtoms()
 {
-    for (auto it = m_weak.begin(); it != m_weak.end();) {
-        if (!GC_is_marked(atomOf(*it)))
-            it = m_weak.erase(it);
-        else
-            ++it;
+    if (!m_weakCount)
+        return;
+    uint8_t* marks = bytes();
+    for (size_t index = 0; index <= m_mask; ++index) {
+        uintptr_t entry = m_entries[index];
+        if (!isWeakEntry(entry) || marks[index] == deletedByte || GC_is_marked(atomOf(entry)))
+            continue;
+        marks[index] = deletedByte;
+        m_entries[index] = 0;
+        m_count--;
+        m_weakCount--;
+        m_deletedCount++;
     }
+    m_shrinkDue = bucket_count() > 64 && m_count < bucket_count() / 8;
 }
 
 namespace {
@@ -128,10 +222,11 @@ String* cacheAtom(String* source, String* atom, bool pinned)
     return atom;
 }
 
-String* insertAtom(AtomicStringMap& map, String* stored, bool pinned)
+// `hash` is the placement hash of `stored`'s text, as find gave it.
+String* insertAtom(AtomicStringMap& map, String* stored, bool pinned, size_t hash)
 {
     stored->setTag(reinterpret_cast<uintptr_t>(stored) | 1);
-    map.insert(stored, pinned);
+    map.insert(stored, pinned, hash);
     return stored;
 }
 
@@ -152,7 +247,8 @@ String* flatCopy(String* string)
 AtomicString::AtomicString(AtomicStringMap& map, const char* characters, size_t length, bool isStatic)
 {
     LookupKey key(characters, length);
-    if (String* found = map.find(&key, true)) {
+    size_t hash;
+    if (String* found = map.find(&key, true, nullptr, &hash)) {
         m_string = found;
         return;
     }
@@ -163,7 +259,7 @@ AtomicString::AtomicString(AtomicStringMap& map, const char* characters, size_t 
         stored = ExternalLatin1String::create(reinterpret_cast<const LChar*>(characters), length);
     else
         stored = String::fromLatin1(characters, length);
-    m_string = insertAtom(map, stored, true);
+    m_string = insertAtom(map, stored, true, hash);
 }
 
 AtomicString::AtomicString(AtomicStringMap& map, String* string)
@@ -173,11 +269,12 @@ AtomicString::AtomicString(AtomicStringMap& map, String* string)
         map.pin(m_string);
         return;
     }
-    if (String* found = map.find(string, true)) {
+    size_t hash;
+    if (String* found = map.find(string, true, nullptr, &hash)) {
         m_string = cacheAtom(string, found, true);
         return;
     }
-    m_string = cacheAtom(string, insertAtom(map, flatCopy(string), true), true);
+    m_string = cacheAtom(string, insertAtom(map, flatCopy(string), true, hash), true);
 }
 
 AtomicString::AtomicString(Context* context, const char* characters, size_t length)
@@ -204,23 +301,24 @@ AtomicString::AtomicString(ExecutionState& state, String* string)
 {
     AtomicStringMap& map = state.context()->vmInstance()->atomicStringSet();
     bool pinned = false;
-    if (String* found = map.find(string, false, &pinned)) {
+    size_t hash;
+    if (String* found = map.find(string, false, &pinned, &hash)) {
         m_string = cacheAtom(string, found, pinned);
         return;
     }
     // Only flat strings are stored: their characters are at hand without
     // allocating, which the set's probes rely on.
     if (!string->isStringView() && !string->isRopeString() && !string->isReloadableString()) {
-        m_string = insertAtom(map, string, false);
+        m_string = insertAtom(map, string, false, hash);
         return;
     }
-    m_string = cacheAtom(string, insertAtom(map, flatCopy(string), false), false);
+    m_string = cacheAtom(string, insertAtom(map, flatCopy(string), false, hash), false);
 }
 
 AtomicString AtomicString::registerStaticString(AtomicStringMap& map, String* string)
 {
     KESTRONE_ASSERT(!map.contains(string));
-    return AtomicString(insertAtom(map, string, true));
+    return AtomicString(insertAtom(map, string, true, AtomicStringMap::hashOf(string)));
 }
 
 } // namespace Kestrone

@@ -16,9 +16,8 @@
 
 #include "runtime/String.h"
 
-#include "kestrone/GCAllocator.h"
-
-#include <tsl/robin_set.h>
+#include <cstddef>
+#include <cstdint>
 
 namespace Kestrone {
 
@@ -29,62 +28,87 @@ class ExecutionState;
 // 1 added when the low three bits end up zero.
 uint64_t stringHash(const StringBufferAccess& access);
 
-// Places atoms by seededStringHash (keyed, per process), not stringHash.
-struct AtomicStringHash {
-    size_t operator()(String* string) const;
-};
-
-struct AtomicStringEqual {
-    bool operator()(String* a, String* b) const { return a->equals(b); }
-};
-
+// The set of a VM's atoms: one open-addressed table with linear probing in a
+// single collected block, the entry words first and then one byte per entry
+// holding seven bits of the entry's placement hash (seededStringHash, keyed
+// per process, never stringHash), so that a probe reads only bytes until a
+// byte matches. Both kinds of atom share the table: a pinned atom's word is
+// the atom itself, which the collector takes as a reference; a weak atom's
+// word is the atom complemented, which it does not. Dropped atoms leave
+// deleted marks that probes step over and that the next rebuild removes.
+// Entries hold only the atom's address, so a rebuild hashes the atoms again;
+// a set made for the atoms of a start fits in three pages.
 class AtomicStringMap {
 public:
-    AtomicStringMap();
+    AtomicStringMap() = default;
+    ~AtomicStringMap();
+    AtomicStringMap(const AtomicStringMap&) = delete;
+    AtomicStringMap& operator=(const AtomicStringMap&) = delete;
+
+    // The placement hash of `string`'s text (its characters must be at hand:
+    // a flat string, or one held through bufferAccess).
+    static size_t hashOf(String* string);
 
     // The atom with `key`'s text, or null. With `pin` a weak atom found
     // becomes pinned. `isPinned` (optional) tells whether the atom found is
-    // pinned.
-    String* find(String* key, bool pin = false, bool* isPinned = nullptr);
+    // pinned; `hash` (optional) receives the key's placement hash, which
+    // insert takes for an atom of the same text.
+    String* find(String* key, bool pin = false, bool* isPinned = nullptr, size_t* hash = nullptr);
     bool contains(String* key) { return find(key); }
     // Adds `atom`, whose text must not be in the set yet.
-    void insert(String* atom, bool pinned);
+    void insert(String* atom, bool pinned) { insert(atom, pinned, hashOf(atom)); }
+    void insert(String* atom, bool pinned, size_t hash);
     // Makes `atom` (an atom of this set) pinned, adding it back when the set
     // has lost it (only clear() does that).
     void pin(String* atom);
 
-    size_t size() const { return m_pinned.size() + m_weak.size(); }
+    size_t size() const { return m_count; }
     // Makes room for `count` more pinned atoms, so that adding them does not
     // grow the set step by step.
-    void reservePinned(size_t count) { m_pinned.reserve(m_pinned.size() + count); }
-    size_t weakCount() const { return m_weak.size(); }
-    size_t bucket_count() const { return m_pinned.bucket_count() + m_weak.bucket_count(); }
-    void clear()
-    {
-        m_pinned.clear();
-        m_weak.clear();
-    }
+    void reservePinned(size_t count);
+    size_t weakCount() const { return m_weakCount; }
+    size_t bucket_count() const { return m_mask ? m_mask + 1 : 0; }
+    void clear();
 
     // Runs when the collector has marked everything live, with the world
-    // stopped: drops the weak atoms left unmarked. Visits only the weak ones.
+    // stopped: drops the weak atoms left unmarked. Allocates nothing; a set
+    // left mostly empty shrinks on the next insertion.
     void dropUnmarkedAtoms();
 
 private:
-    typedef tsl::robin_set<String*, AtomicStringHash, AtomicStringEqual, GCAllocator<String*>, true> PinnedSet;
-    // A weak atom is stored complemented, which the collector does not take
-    // for a reference.
-    static String* atomOf(uintptr_t entry) { return reinterpret_cast<String*>(~entry); }
-    static uintptr_t entryOf(String* atom) { return ~reinterpret_cast<uintptr_t>(atom); }
-    struct WeakHash {
-        size_t operator()(uintptr_t entry) const { return AtomicStringHash()(atomOf(entry)); }
-    };
-    struct WeakEqual {
-        bool operator()(uintptr_t a, uintptr_t b) const { return a == b || atomOf(a)->equals(atomOf(b)); }
-    };
-    typedef tsl::robin_set<uintptr_t, WeakHash, WeakEqual, GCAllocator<uintptr_t>, true> WeakSet;
+    static constexpr uint8_t emptyByte = 0x80;
+    static constexpr uint8_t deletedByte = 0x81;
+    // The hash's top seven bits under the top bit, the two marks' values
+    // moved up. Every byte has its top bit set, so no word of the byte area
+    // reads as a reference to the collector.
+    static uint8_t hashByte(size_t hash)
+    {
+        uint8_t byte = static_cast<uint8_t>(0x80 | (static_cast<uint64_t>(hash) >> 57));
+        return byte <= deletedByte ? byte + 2 : byte;
+    }
+    static bool isWeakEntry(uintptr_t entry) { return static_cast<intptr_t>(entry) < 0; }
+    static String* atomOf(uintptr_t entry) { return reinterpret_cast<String*>(isWeakEntry(entry) ? ~entry : entry); }
+    static uintptr_t entryOf(String* atom, bool pinned)
+    {
+        uintptr_t address = reinterpret_cast<uintptr_t>(atom);
+        return pinned ? address : ~address;
+    }
+    // Entries the table may hold (live and deleted) before it is rebuilt.
+    static size_t loadLimit(size_t capacity) { return capacity * 7 / 10; }
 
-    PinnedSet m_pinned;
-    WeakSet m_weak;
+    uint8_t* bytes() const { return reinterpret_cast<uint8_t*>(m_entries + m_mask + 1); }
+    // The index of the entry with `key`'s text, or SIZE_MAX.
+    size_t findIndex(String* key, size_t hash) const;
+    void makeRoomForOne();
+    void rebuild(size_t capacity);
+
+    uintptr_t* m_entries = nullptr;
+    size_t m_mask = 0;
+    size_t m_count = 0;
+    size_t m_weakCount = 0;
+    size_t m_deletedCount = 0;
+    // Set when dropping left the table mostly empty.
+    bool m_shrinkDue = false;
 };
 
 class AtomicString {

@@ -94,6 +94,71 @@ TEST_F(AtomCollection, LiveKeysKeepTheirIdentityAcrossCollections)
     EXPECT_EQ(run("var o = {}; o['gone' + 12] = 'back'; o.gone12"), "back");
 }
 
+// Makes the keys of makeWeakAtoms held by a collected array, so that no
+// collection drops them while the array lives.
+__attribute__((noinline)) static String** makeHeldWeakAtoms(ExecutionState& state, size_t count)
+{
+    auto** held = static_cast<String**>(GC_MALLOC(count * sizeof(String*)));
+    for (size_t i = 0; i < count; i++) {
+        std::string text = "a run-time key nobody keeps " + std::to_string(i);
+        held[i] = AtomicString(state, String::fromASCII(text.data(), text.size())).string();
+    }
+    return held;
+}
+
+struct GrownSet {
+    uintptr_t pinnedAtom;
+    size_t bucketCount;
+};
+
+// Grows the set by `count` weak atoms and pins one of them by the parser's
+// path, which pins in place the weak atom it finds. The others lose their
+// last reference on return.
+__attribute__((noinline)) static GrownSet growAndPinOne(ExecutionState& state, Context* context, size_t count)
+{
+    AtomicStringMap& set = context->vmInstance()->atomicStringSet();
+    size_t weakBefore = set.weakCount();
+    String** held = makeHeldWeakAtoms(state, count);
+    EXPECT_EQ(set.weakCount(), weakBefore + count);
+    std::string text = "a run-time key nobody keeps 7";
+    AtomicString pinned(context, String::fromASCII(text.data(), text.size()));
+    EXPECT_EQ(pinned.string(), held[7]);
+    EXPECT_EQ(set.weakCount(), weakBefore + count - 1);
+    return GrownSet { reinterpret_cast<uintptr_t>(pinned.string()), set.bucket_count() };
+}
+
+// Dropped atoms leave marks in the set that later probes step over and later
+// insertions reuse; a weak atom pinned after it was made stays through the
+// collection that drops its neighbours, and a set left mostly empty shrinks.
+TEST_F(AtomCollection, SetStaysSoundAfterDroppingMostOfIt)
+{
+    if (HeapStress::interval())
+        GTEST_SKIP() << "collections under the stress mode drop the keys before they are counted";
+    constexpr size_t count = 20000;
+    collect();
+    size_t before = atomCount();
+    GrownSet grown = growAndPinOne(state, &context, count);
+    AtomicStringMap& set = vm->atomicStringSet();
+    auto atomOfKept = [&] {
+        return reinterpret_cast<uintptr_t>(AtomicString(state, ascii("a run-time key nobody keeps 7")).string());
+    };
+
+    collect();
+    EXPECT_LE(countKept(set, count), 3u);
+    EXPECT_LE(atomCount(), before + 3);
+    EXPECT_EQ(atomOfKept(), grown.pinnedAtom);
+    AtomicString(state, "a name after the drop");
+    EXPECT_LT(set.bucket_count(), grown.bucketCount);
+    EXPECT_LE(set.bucket_count(), 4 * set.size());
+
+    // Made again, every key is found, the kept one as the same atom.
+    String** held = makeHeldWeakAtoms(state, count);
+    EXPECT_EQ(countKept(set, count), count);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(held[7]), grown.pinnedAtom);
+    EXPECT_EQ(atomOfKept(), grown.pinnedAtom);
+    EXPECT_LE(atomCount(), before + count + 3);
+}
+
 // Scripts that make a million distinct keys do not grow the heap or the atom
 // set with them. Skipped under the collector stress mode, where a million
 // keys would take minutes.
