@@ -18,8 +18,7 @@ static AtomicString internOwned(AtomicStringMap& set, String* string)
 
 StaticStrings::StaticStrings(AtomicStringMap* atomicStrings)
     : numberCacheLimit(5)
-    , singleCharStrings_(new AtomicString[256])
-    , numeralStrings_(new AtomicString[128])
+    , smallAtoms_(nullptr)
     , numberCacheEntries_(nullptr)
     , numberCacheCount_(0)
     , numberCacheCapacity_(0)
@@ -30,8 +29,7 @@ StaticStrings::StaticStrings(AtomicStringMap* atomicStrings)
 
 StaticStrings::~StaticStrings()
 {
-    delete[] singleCharStrings_;
-    delete[] numeralStrings_;
+    delete[] smallAtoms_;
 }
 
 void StaticStrings::initialize()
@@ -62,9 +60,17 @@ void StaticStrings::initialize()
 #undef KESTRONE_RESET_LAZY
 }
 
+AtomicString& StaticStrings::smallAtomSlot(size_t index)
+{
+    // Every entry starts as the empty string, which marks it not interned yet.
+    if (!smallAtoms_)
+        smallAtoms_ = new AtomicString[numeralBase + 128];
+    return smallAtoms_[index];
+}
+
 AtomicString StaticStrings::internSingleCharString(unsigned unit)
 {
-    AtomicString& atom = singleCharStrings_[unit];
+    AtomicString& atom = smallAtomSlot(unit);
     if (unit < 128) {
         char character = static_cast<char>(unit);
         atom = AtomicString(*atomicStringSet, &character, 1);
@@ -86,7 +92,7 @@ AtomicString StaticStrings::internNumeral(unsigned value)
     if (value >= 10)
         digits[count++] = static_cast<char>('0' + value / 10 % 10);
     digits[count++] = static_cast<char>('0' + value % 10);
-    AtomicString& atom = numeralStrings_[value];
+    AtomicString& atom = smallAtomSlot(numeralBase + value);
     atom = internOwned(*atomicStringSet, ASCIIString::create(digits, count));
     return atom;
 }

@@ -17,8 +17,8 @@ public:
         Kestrone::String* text;
     };
 
-    // Before initialize: every atom and lazy slot is the empty string, both
-    // tables are filled with it and the cache is empty.
+    // Before initialize: every atom and lazy slot is the empty string, and the
+    // cache is empty.
     explicit StaticStrings(AtomicStringMap* atomicStringSet);
     ~StaticStrings();
     StaticStrings(const StaticStrings&) = delete;
@@ -40,18 +40,20 @@ public:
     // The one-character string of a code unit up to 255, and the numeral of
     // a value up to 127, each interned when first asked for: most runs ask
     // for few of the 384, and interning them all took a third of the atoms a
-    // start makes.
+    // start makes. Their table is allocated with the first of them.
     AtomicString singleCharString(unsigned unit)
     {
         KESTRONE_ASSERT(unit < 256);
-        const AtomicString& atom = singleCharStrings_[unit];
-        return atom.string() != Kestrone::String::emptyString() ? atom : internSingleCharString(unit);
+        if (smallAtoms_ && smallAtoms_[unit].string() != Kestrone::String::emptyString())
+            return smallAtoms_[unit];
+        return internSingleCharString(unit);
     }
     AtomicString numeral(unsigned value)
     {
         KESTRONE_ASSERT(value < 128);
-        const AtomicString& atom = numeralStrings_[value];
-        return atom.string() != Kestrone::String::emptyString() ? atom : internNumeral(value);
+        if (smallAtoms_ && smallAtoms_[numeralBase + value].string() != Kestrone::String::emptyString())
+            return smallAtoms_[numeralBase + value];
+        return internNumeral(value);
     }
 
 #define KESTRONE_DECLARE_ATOM(identifier, text) AtomicString identifier;
@@ -64,9 +66,12 @@ public:
 private:
     AtomicString internSingleCharString(unsigned unit);
     AtomicString internNumeral(unsigned value);
+    // The slot of a small atom, allocating the table on first use.
+    AtomicString& smallAtomSlot(size_t index);
 
-    AtomicString* singleCharStrings_;
-    AtomicString* numeralStrings_;
+    // The one-character strings, then the numerals; null until one is asked for.
+    static constexpr size_t numeralBase = 256;
+    AtomicString* smallAtoms_;
     NumberCacheEntry* numberCacheEntries_;
     size_t numberCacheCount_;
     size_t numberCacheCapacity_;
