@@ -4,6 +4,7 @@
 #include "kestrone/Value.h"
 #include "heap/CollectionPacing.h"
 #include "heap/GCAdditions.h"
+#include "heap/KindFreeLists.h"
 #include "heap/MemoryReserve.h"
 #include "heap/ObjectMarking.h"
 #include "heap/SmallBlocks.h"
@@ -209,9 +210,8 @@ void Heap::initializeCustomKinds()
     SmallBlocks::initialize();
     GC_mark_proc procedures[3] = { markValueVector, markPairVector, markSecondPairVector };
     for (unsigned i = 0; i < 3; i++) {
-        void** freeList = GC_new_free_list();
         unsigned procedure = GC_new_proc(procedures[i]);
-        kindTable[i] = GC_new_kind(freeList, GC_MAKE_PROC(procedure, 0), 0, 1);
+        kindTable[i] = GC_new_kind(KindFreeLists::take(), GC_MAKE_PROC(procedure, 0), 0, 1);
     }
     GC_word bitmap[GC_BITMAP_SIZE(GC_word[6])] = { 0 };
     GC_set_bit(bitmap, 1);
@@ -219,7 +219,7 @@ void Heap::initializeCustomKinds()
     GC_set_bit(bitmap, 3);
     GC_set_bit(bitmap, 5);
     GC_descr descriptor = GC_make_descriptor(bitmap, 6);
-    kindTable[3] = GC_new_kind_enumerable(GC_new_free_list(), descriptor, 0, 1);
+    kindTable[3] = GC_new_kind_enumerable(KindFreeLists::take(), descriptor, 0, 1);
 }
 
 size_t Heap::requestBytesBetweenCollections(size_t bytes)

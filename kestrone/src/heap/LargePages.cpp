@@ -1,5 +1,7 @@
 #include "heap/LargePages.h"
 
+#include "heap/KindFreeLists.h"
+
 #include <cstdio>
 #include <cstring>
 #include <gc.h>
@@ -27,7 +29,7 @@ bool kernelOffersLargePages()
 // unzeroed: allocateScanned zeroes it through the page tables instead.
 unsigned unclearedScannedKind()
 {
-    static const unsigned kind = GC_new_kind(GC_new_free_list(), GC_DS_LENGTH, 1, 0);
+    static const unsigned kind = GC_new_kind(KindFreeLists::take(), GC_DS_LENGTH, 1, 0);
     return kind;
 }
 

@@ -1,5 +1,7 @@
 #include "heap/ObjectMarking.h"
 
+#include "heap/KindFreeLists.h"
+
 #include <atomic>
 #include <cstdint>
 #include <gc.h>
@@ -199,7 +201,7 @@ void ObjectMarking::initialize()
         return;
     unsigned procedure = GC_new_proc(markObject);
     objectDescriptor = GC_MAKE_PROC(procedure, 0);
-    objectKind = GC_new_kind(GC_new_free_list(), objectDescriptor, 0, 1);
+    objectKind = GC_new_kind(KindFreeLists::take(), objectDescriptor, 0, 1);
     GC_add_roots(allocationLists, allocationLists + GC_TINY_FREELISTS);
 }
 
