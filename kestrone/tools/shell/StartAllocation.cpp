@@ -1,6 +1,9 @@
-// The shell's GC_malloc and GC_clear_stack (the link wraps them, see
-// CMakeLists.txt): while the engine starts, its scanned blocks come in fewer
-// sizes and the collector leaves the stack below it alone.
+// The shell's GC_malloc_kind, GC_generic_malloc and GC_clear_stack (the link
+// wraps them, see CMakeLists.txt): while the engine starts, its blocks come
+// in fewer sizes and the collector leaves the stack below it alone. Every
+// allocation call but the engine's own lists (ObjectMarking, SmallBlocks)
+// goes through the first two: GC_malloc, the atomic and the typed calls end
+// in GC_malloc_kind.
 //
 // The collector hands out each size from blocks (pages) of that size only,
 // and it clears a whole block when it starts one. Installing the builtins
@@ -22,10 +25,11 @@
 
 extern "C" {
 
-void* __real_GC_malloc(size_t bytes);
+void* __real_GC_malloc_kind(size_t bytes, int kind);
+void* __real_GC_generic_malloc(size_t bytes, int kind);
 void* __real_GC_clear_stack(void* result);
 
-void* __wrap_GC_malloc(size_t bytes)
+static size_t startSize(size_t bytes)
 {
     constexpr size_t granule = GC_GRANULE_BYTES;
     // Blocks of up to three granules are made by the hundred and fill their
@@ -35,9 +39,24 @@ void* __wrap_GC_malloc(size_t bytes)
         size_t rounded = 8;
         while (rounded < granules)
             rounded <<= 1;
+        // Above 32 granules the collector's sizes are no powers of two (it
+        // gave 64 granules a size of 84, three to a block): those few
+        // blocks take its largest small size, two to a block.
+        if (rounded > 32)
+            rounded = 128;
         bytes = rounded * granule;
     }
-    return __real_GC_malloc(bytes);
+    return bytes;
+}
+
+void* __wrap_GC_malloc_kind(size_t bytes, int kind)
+{
+    return __real_GC_malloc_kind(startSize(bytes), kind);
+}
+
+void* __wrap_GC_generic_malloc(size_t bytes, int kind)
+{
+    return __real_GC_generic_malloc(startSize(bytes), kind);
 }
 
 void* __wrap_GC_clear_stack(void* result)
