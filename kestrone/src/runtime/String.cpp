@@ -400,9 +400,12 @@ void String::initializeEmptyString()
 {
     if (s_emptyString)
         return;
-    char* buffer = static_cast<char*>(GC_MALLOC_UNCOLLECTABLE(1));
-    buffer[0] = '\0';
-    ASCIIString* string = new (GC_MALLOC_UNCOLLECTABLE(sizeof(ASCIIString))) ASCIIString(0, buffer);
+    // A scanned block that the static, a registered root, keeps alive, with
+    // its text in static storage: as an uncollectable block it took a block
+    // (a page) of that kind and size for itself.
+    static const char emptyText[1] = { '\0' };
+    GC_add_roots(&s_emptyString, &s_emptyString + 1);
+    ASCIIString* string = new (GC_MALLOC(sizeof(ASCIIString))) ASCIIString(0, emptyText);
     s_emptyString = string;
     // The empty string is its own atom.
     string->m_tag = reinterpret_cast<uintptr_t>(string) | 1;
