@@ -68,7 +68,7 @@ InterpretedCodeBlock::InterpretedCodeBlock(ScopeRecord* scope, CodeBlockInfo* in
         computeCallShape(info->usesArgumentsObject);
         // varNames holds the function declarations' names and that of the
         // arguments object too.
-        m_recordBindingCount = m_varNames.size() + m_topLexicalNames.size();
+        m_recordBindingCount = static_cast<uint32_t>(m_varNames.size() + m_topLexicalNames.size());
         for (int64_t slot : m_parameterSlots)
             m_recordBindingCount += slot < 0;
         return;

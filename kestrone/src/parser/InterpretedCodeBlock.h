@@ -152,6 +152,10 @@ private:
     bool m_isPlainCall = false;
     bool m_argumentsMadeOnDemand = false;
     uint16_t m_topBlockIndex;
+    // Counts names that vectors of 32-bit sizes hold. Beside the flags, it
+    // keeps the block at 160 bytes, a size class the collector already has
+    // blocks of for each compile's CodeBlockInfo.
+    uint32_t m_recordBindingCount = 0;
     // Every block the parser kept: index and parent, and the names it declares.
     GCVector<BlockLexicalSlot, true> m_blocks;
     GCVector<BlockLexicalSlot, true> m_blockSlots;
@@ -160,7 +164,6 @@ private:
     GCVector<FunctionSlot, true> m_functionSlots;
     GCVector<int64_t> m_parameterSlots;
     GCVector<CodeBlockBlock*, true> m_environmentBlocks;
-    size_t m_recordBindingCount = 0;
     ByteCodeBlock* m_byteCodeBlock = nullptr;
     Context* m_realm = nullptr;
     String* m_source = nullptr;
