@@ -10,6 +10,7 @@
 #include "runtime/ExecutionState.h"
 #include "runtime/FinalizationRegistryObject.h"
 #include "runtime/ObjectStructure.h"
+#include "runtime/StringKinds.h"
 #include "runtime/StringObject.h"
 #include "runtime/ReloadableString.h"
 #include "runtime/RegExpObject.h"
@@ -107,10 +108,12 @@ VMInstance::VMInstance(const char* locale, const char* timezone)
     addCollectionListener(CollectionEventKind::ReclaimEnd, onReclaimEnd, this);
 
 
-#define KESTRONE_CREATE_SYMBOL(name)                                                              \
-    {                                                                                             \
-        static const char description[] = "Symbol." #name;                                      \
-        m_##name##Symbol = Symbol::create(String::fromASCII(description, sizeof(description) - 1)); \
+    // The descriptions are text over the constants, a block each of the
+    // size most atoms take, instead of copies in blocks of their lengths.
+#define KESTRONE_CREATE_SYMBOL(name)                                                                        \
+    {                                                                                                       \
+        static const char description[] = "Symbol." #name;                                                \
+        m_##name##Symbol = Symbol::create(ExternalASCIIString::create(description, sizeof(description) - 1)); \
     }
     KESTRONE_FOR_EACH_WELL_KNOWN_SYMBOL(KESTRONE_CREATE_SYMBOL)
 #undef KESTRONE_CREATE_SYMBOL
