@@ -2,6 +2,7 @@
 
 #include "bytecode/ByteCodeRecordAccess.h"
 #include "codegen/Compiler.h"
+#include "heap/SmallBlocks.h"
 #include "interpreter/ByteCodeInterpreter.h"
 #include "kestrone/HeapStress.h"
 #include "parser/CodeBlockTree.h"
@@ -135,8 +136,10 @@ void ByteCodeBlock::shrinkCodeToFit()
     if (m_code.size) {
         // Pointer-free: heap values that records name are kept by the
         // retained lists, and jump targets point into the buffer itself.
+        // The short code of most functions comes from the engine's lists of
+        // small blocks, beside the number boxes.
         HeapStress::countAllocation();
-        finished = static_cast<uint8_t*>(GC_MALLOC_ATOMIC(m_code.size));
+        finished = static_cast<uint8_t*>(SmallBlocks::allocatePointerFree(m_code.size));
         if (!finished)
             throw std::bad_alloc();
         memcpy(finished, m_code.data, m_code.size);
