@@ -1,5 +1,6 @@
 #include "heap/ObjectMarking.h"
 
+#include "heap/FreshPages.h"
 #include "heap/KindFreeLists.h"
 
 #include <atomic>
@@ -192,6 +193,8 @@ GC_ms_entry* markObject(GC_word* object, GC_ms_entry* top, GC_ms_entry* limit, G
 // collections, each linked to the next through its first word (see
 // markObject).
 void* allocationLists[GC_TINY_FREELISTS];
+// The granules of a native function object (72 bytes).
+constexpr size_t startGranules = 5;
 
 } // namespace
 
@@ -215,6 +218,12 @@ void* ObjectMarking::allocate(size_t bytes)
     void** list = &allocationLists[granules];
     void* block = *list;
     if (!block) {
+        // While the engine starts, the few smaller objects it makes (some
+        // prototypes) take the size of its native functions, which the
+        // builtins make by the dozen: each smaller size started a block (a
+        // page) for a handful of objects.
+        if (granules < startGranules && FreshPages::isActive())
+            return allocate(startGranules * GC_GRANULE_BYTES);
         GC_generic_malloc_many(granules * GC_GRANULE_BYTES, static_cast<int>(objectKind), list);
         block = *list;
         // Out of memory: the collector's own path answers as it always
