@@ -5,6 +5,7 @@
 #include "runtime/StringKinds.h"
 
 #include <cstring>
+#include <gc.h>
 #include <typeinfo>
 
 namespace {
@@ -130,6 +131,21 @@ TEST_F(RuntimeTest, EmptyStrings)
     String* fresh = String::fromASCII("", 0);
     EXPECT_NE(fresh, empty);
     EXPECT_TRUE(fresh->equals(empty));
+    EXPECT_EQ(empty->toUTF16Buffer().length, 0u);
+}
+
+TEST_F(RuntimeTest, TheEmptyStringOutlivesCollections)
+{
+    String* empty = String::emptyString();
+    for (int i = 0; i < 3; i++)
+        GC_gcollect();
+    // Scanned blocks of its size made after the collections never take its
+    // place.
+    for (int i = 0; i < 2000; i++)
+        EXPECT_NE(GC_MALLOC(sizeof(ASCIIString)), static_cast<void*>(empty));
+    EXPECT_EQ(String::emptyString(), empty);
+    EXPECT_EQ(empty->tag(), reinterpret_cast<uintptr_t>(empty) | 1);
+    EXPECT_EQ(empty->length(), 0u);
     EXPECT_EQ(empty->toUTF16Buffer().length, 0u);
 }
 
