@@ -34,7 +34,10 @@ void** KindFreeLists::take()
     // writing past them).
     if (!staticArraysTaken)
         KESTRONE_RELEASE_ASSERT(GC_get_size_map_at(static_cast<int>(largestSmallObjectBytes) + 1) == static_cast<size_t>(-1));
-    return staticArrays[staticArraysTaken++];
+    // From the last array back: the first kind made (the objects') writes
+    // the last entries of its array at start, which end the arrays, next to
+    // the variables that follow them.
+    return staticArrays[staticArrayCount - ++staticArraysTaken];
 }
 
 } // namespace Kestrone

@@ -63,7 +63,10 @@ SECTIONS {
    variables a start writes: the collector's other objects', the C++
    library's exception pool and locale guards, the copies of the C library's
    stdout and stderr the loader makes (sections of no input file) and all
-   of the engine's. The rest (the collector's 64 KiB of library segments,
+   of the engine's, its collector kinds' free-list arrays last: of their
+   6 KiB a start writes the end of the last array only (see KindFreeLists),
+   which lies beside the variables after them instead of between the
+   engine's. The rest (the collector's 64 KiB of library segments,
    the ICU binder's and the number converter's tables) stays behind. */
 SECTIONS {
   .bss.collector (NOLOAD) : { *libgc.a:misc.o(.bss) }
@@ -74,6 +77,8 @@ SECTIONS {
     *libgc.a:typd_mlc.o(.bss) *libgc.a:pthread_stop_world.o(.bss) *libgc.a:thread_local_alloc.o(.bss)
     *libgc.a:pthread_support.o(.bss)
     *libstdc++.a:eh_alloc.o(.bss .bss.*) *libstdc++.a:*locale-inst.o(.bss._ZGV*)
-    *kestrone-shell.dir/*.o(.bss .bss.*) *libkestrone.a:*(.bss .bss.*)
+    *kestrone-shell.dir/*.o(.bss .bss.*)
+    *libkestrone.a:*(EXCLUDE_FILE(*KindFreeLists.cpp.o) .bss EXCLUDE_FILE(*KindFreeLists.cpp.o) .bss.*)
+    *libkestrone.a:KindFreeLists.cpp.o(.bss .bss.*)
   }
 } INSERT BEFORE .bss;
