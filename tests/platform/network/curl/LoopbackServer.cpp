@@ -47,8 +47,9 @@ void removeTree(const std::string& path)
 
 } // namespace
 
-LoopbackServer::LoopbackServer(Mode mode)
+LoopbackServer::LoopbackServer(Mode mode, const std::string& address)
     : m_mode(mode)
+    , m_address(address)
 {
     m_directory = makeTemporaryDirectory();
     if (m_directory.empty())
@@ -74,7 +75,7 @@ LoopbackServer::LoopbackServer(Mode mode)
         // The interpreter the build found, by its own path: a version
         // manager's shim on PATH would cost seconds for every server.
         execl(VEXA_PYTHON3, "python3", VEXA_LOOPBACK_SERVER_SCRIPT, "--mode", modeName, "--dir",
-            m_directory.c_str(), static_cast<char*>(nullptr));
+            m_directory.c_str(), "--host", m_address.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     close(toChild[0]);
@@ -146,7 +147,7 @@ std::string LoopbackServer::url(const std::string& path) const
 
 std::string LoopbackServer::host() const
 {
-    return "127.0.0.1:" + std::to_string(m_port);
+    return m_address + ":" + std::to_string(m_port);
 }
 
 TemporaryDirectory::TemporaryDirectory()

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Loopback HTTP test server for the network-layer tests.
 
-Serves on 127.0.0.1 only, on an ephemeral port, and prints "READY <port>"
-once it accepts connections. It stops when its standard input closes (the
+Serves on 127.0.0.1 only (or on the loopback address --host names, such as
+127.0.0.2 for a second origin), on an ephemeral port, and prints
+"READY <port>" once it accepts connections. It stops when its standard input closes (the
 test ended or died) or after --lifetime seconds, whichever comes first.
 
 Modes:
@@ -40,6 +41,7 @@ Routes of the http and https modes:
                         "----"
   /files/PATH?delay=MS  the file PATH under --dir/files, typed by its
                         extension, after an optional delay; 404 when missing
+                        (&acao=ORIGIN adds Access-Control-Allow-Origin)
 Any OPTIONS request is answered 204 with permissive CORS headers, except
 under /redirect/, where it is answered 302 to /echo.
 """
@@ -260,9 +262,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
             body = f.read()
         extension = os.path.splitext(target)[1].lower()
         headers = [("Content-Type", FILE_TYPES.get(extension, "application/octet-stream"))]
-        # ?csp=TEXT serves the file with that Content-Security-Policy header.
+        # ?csp=TEXT serves the file with that Content-Security-Policy header,
+        # ?acao=ORIGIN with that Access-Control-Allow-Origin header.
         for policy in query.get("csp", []):
             headers.append(("Content-Security-Policy", policy))
+        for origin in query.get("acao", []):
+            headers.append(("Access-Control-Allow-Origin", origin))
         self.reply(200, body, headers)
 
     do_POST = do_GET
@@ -323,6 +328,7 @@ def main():
     parser.add_argument("--mode", choices=["http", "https", "h2"], default="http")
     parser.add_argument("--dir", required=True)
     parser.add_argument("--lifetime", type=float, default=300.0)
+    parser.add_argument("--host", default="127.0.0.1")
     args = parser.parse_args()
 
     children = []
@@ -365,7 +371,7 @@ def main():
             print("FAILED", flush=True)
             return 1
     else:
-        server = Server(("127.0.0.1", 0), Handler)
+        server = Server((args.host, 0), Handler)
         server.directory = args.dir
         if args.mode == "https":
             key, cert = make_certificate(args.dir)
