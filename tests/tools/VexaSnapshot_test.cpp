@@ -314,6 +314,28 @@ TEST(VexaSnapshot, DumpDomPrintsTheLoadedTreeQuietly)
     EXPECT_NE(errors.find("I/"), std::string::npos);
 }
 
+// A page opened from a file reads no other file, unless the run allows it.
+TEST(VexaSnapshot, AFilePageReadsOtherFilesOnlyWithTheFlag)
+{
+    std::string page = temporaryPath("untrusted.html");
+    std::string folder = page.substr(0, page.rfind('/'));
+    std::ofstream(folder + "/secret.txt") << "local secret";
+    std::ofstream(page) << "<p id=out>waiting</p><script>fetch('file://" + folder
+            + "/secret.txt').then(r => r.text(), () => 'refused').then(t => out.textContent = t);</script>";
+    const struct {
+        const char* flag;
+        const char* shown;
+    } cases[] = { { "", "\"refused\"" }, { "--allow-file-access-from-files ", "\"local secret\"" } };
+    for (const auto& c : cases) {
+        std::string printed;
+        EXPECT_EQ(run(std::string("--dump-dom --timeout 20000 ") + c.flag + "'" + page + "'", &printed), 0) << c.flag;
+        EXPECT_NE(printed.find(c.shown), std::string::npos) << c.flag << printed;
+    }
+    std::string help;
+    run("--help", &help);
+    EXPECT_NE(help.find("--allow-file-access-from-files"), std::string::npos);
+}
+
 TEST(VexaSnapshot, DumpLayoutEndsEveryFrameLineInItsBorderBox)
 {
     // Blocks only: the layout form has the frame tree's lines, each box's

@@ -64,6 +64,7 @@ struct Options {
     bool dumpLayout = false;
     bool heapCensus = false;
     bool verbose = false;
+    bool allowFileAccessFromFiles = false;
     bool outputGiven = false;
     bool haveHTML = false;
     // --animation-times: milliseconds after the start of the page's
@@ -108,6 +109,11 @@ void printHelp(FILE* out)
         "                          fix the animation clock at a start S before the page\n"
         "                          loads and write one PNG at each S + Ti milliseconds,\n"
         "                          named after --output with \"-Ti\" before \".png\"\n"
+        "  --allow-file-access-from-files\n"
+        "                          let a page opened from a file read other files (by\n"
+        "                          XMLHttpRequest and fetch, and the pixels, rules and\n"
+        "                          script errors of the files it loads); off by default,\n"
+        "                          for a file may come from anyone\n"
         "  --verbose               show the engine's information lines on stderr\n"
         "  --help, -h              show this text\n");
 }
@@ -277,6 +283,8 @@ int parseArguments(int argc, char** argv, Options& options)
             options.heapCensus = true;
         } else if (option == "--verbose") {
             options.verbose = true;
+        } else if (option == "--allow-file-access-from-files") {
+            options.allowFileAccessFromFiles = true;
         } else if (!option.empty() && option[0] == '-') {
             fprintf(stderr, "vexa-snapshot: unknown option %s (see --help)\n", option.c_str());
             return 1;
@@ -530,9 +538,12 @@ int run(Options& options)
                 ++painted;
         });
 
-    if (!options.background.empty()) {
+    if (!options.background.empty() || options.allowFileAccessFromFiles) {
         Settings* settings = Settings::Create(kDefaultUserAgent, "");
-        settings->SetValue("backgroundColor", options.background);
+        if (!options.background.empty())
+            settings->SetValue("backgroundColor", options.background);
+        if (options.allowFileAccessFromFiles)
+            settings->SetValue("allowFileAccessFromFiles", "True");
         container->SetSettings(settings);
     }
     std::atomic<bool> started { false }, loaded { false };

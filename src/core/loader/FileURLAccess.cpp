@@ -39,10 +39,33 @@ bool isAllowedFor(ExecutionContext* context)
     return false;
 }
 
+bool mayReadFiles(ExecutionContext* context)
+{
+    WebView* view = context ? context->webView() : nullptr;
+    if (!view || !isAllowedFor(context))
+        return false;
+    return view->webSecurityMode() != 0 || view->allowFileAccessFromFiles();
+}
+
+namespace {
+
+std::string urlText(ResourceURL* url)
+{
+    return url && url->urlString() ? url->urlString()->toUTF8String() : std::string();
+}
+
+} // namespace
+
 void logRefused(ResourceURL* url)
 {
-    std::string text = url && url->urlString() ? url->urlString()->toUTF8String() : std::string();
-    QUENDRIL_LOG_WARN("Refused to load %s: only a page opened from a file may load files", text.c_str());
+    QUENDRIL_LOG_WARN("Refused to load %s: only a page opened from a file may load files", urlText(url).c_str());
+}
+
+void logRefusedRead(ResourceURL* url)
+{
+    QUENDRIL_LOG_WARN("Refused to read %s: a page opened from a file may read files only where the host allows file "
+                      "access from files",
+        urlText(url).c_str());
 }
 
 } // namespace FileURLAccess

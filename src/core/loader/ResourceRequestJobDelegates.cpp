@@ -242,6 +242,14 @@ void FileURLResourceRequestJobDelegate::worker(String* path)
         m_request->didFailLoading(ResourceRequest::Error, ResourceErrorFile);
         return;
     }
+    // A file page shows the files it names, but its scripts read none
+    // (XMLHttpRequest, fetch) unless the host allows it.
+    if (m_request->requestData()->unsafeRequest && !FileURLAccess::mayReadFiles(m_request->context())) {
+        FileURLAccess::logRefusedRead(m_request->requestData()->url);
+        m_request->response()->status = 0;
+        m_request->didFailLoading(ResourceRequest::Error, ResourceErrorFile);
+        return;
+    }
 
     std::vector<char> bytes;
     std::string pathText = path->toUTF8String();

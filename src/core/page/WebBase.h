@@ -104,6 +104,11 @@ public:
 
     int webSecurityMode() const { return m_webSecurityMode; }
     void setWebSecurityMode(int mode) { m_webSecurityMode = mode; }
+    // Whether a page opened from a file may read other files (by
+    // XMLHttpRequest and fetch, and the pixels, rules and script errors of
+    // the files it loads); off unless the host turns it on.
+    bool allowFileAccessFromFiles() const { return m_allowFileAccessFromFiles; }
+    void setAllowFileAccessFromFiles(bool allow) { m_allowFileAccessFromFiles = allow; }
     bool useHttp2() const { return m_useHttp2; }
     void setUseHttp2(bool use) { m_useHttp2 = use; }
 
@@ -168,6 +173,7 @@ private:
     NetworkTaskPoster* m_networkTaskPoster { nullptr };
     int32_t m_webSecurityMode { 0 };
     bool m_useHttp2 { false };
+    bool m_allowFileAccessFromFiles { false };
 };
 
 // "blob:" + origin + "/" + the 36-character identifier of (address, token).

@@ -358,6 +358,7 @@ Settings* WebContainerImpl::GetSettings()
         settings->SetScrollbarVisible(view->scrollbarVisible());
         settings->SetUseExternalPopup(view->useExternalPopup());
         settings->SetUseSpatialNavigation(view->useSpatialNavigation());
+        settings->SetValue("allowFileAccessFromFiles", view->allowFileAccessFromFiles() ? "True" : "False");
     });
     return settings;
 }
@@ -589,6 +590,9 @@ void WebContainerImpl::SetSettings(const Settings* constSettings)
         view->setScrollbarVisible(settings->GetScrollbarVisible());
         view->setUseExternalPopup(settings->GetUseExternalPopup());
         view->setUseSpatialNavigation(settings->GetUseSpatialNavigation());
+        // "allowFileAccessFromFiles" = "True" lets the container's pages
+        // opened from files read other files; no other text does.
+        view->setAllowFileAccessFromFiles(settings->GetValue("allowFileAccessFromFiles") == "True");
         // "--show-fps" = "true" turns the frame-rate overlay on; no other
         // text does.
         view->setShowFps(settings->GetValue("--show-fps") == "true");

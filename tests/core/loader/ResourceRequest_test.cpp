@@ -267,11 +267,22 @@ TEST_F(FileRequestTest, AWebPageReadsNoFile)
     }
     EXPECT_EQ(log.linesContaining("Refused to load file:///etc/hostname: ").size(), 2u);
 
-    // A page that is itself a file may, and so may any page with web
-    // security switched off.
+    // A page that is itself a file loads it, but its scripts read it only
+    // where the host allows file access from files; any page with web
+    // security switched off may.
+    Journal fileLoad;
+    load(fileURL(), fileLoad, nullptr, filePage);
+    EXPECT_EQ(fileLoad.body, "file body");
+    Journal fileRead;
+    load(fileURL(), fileRead, fromScript, filePage);
+    EXPECT_EQ(fileRead.errorCode, ResourceErrorFile);
+    EXPECT_TRUE(fileRead.body.empty());
+    EXPECT_EQ(log.linesContaining("Refused to read " + fileURL() + ": ").size(), 1u);
+    onEngineThread([&] { view->setAllowFileAccessFromFiles(true); });
     Journal fromFile;
     load(fileURL(), fromFile, fromScript, filePage);
     EXPECT_EQ(fromFile.body, "file body");
+    onEngineThread([&] { view->setAllowFileAccessFromFiles(false); });
 
     onEngineThread([&] { view->setWebSecurityMode(1); });
     Journal relaxed;
