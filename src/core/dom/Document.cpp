@@ -197,20 +197,7 @@ bool Document::canAccess(const Document* other) const
     if (context && context->webView() && context->webView()->webSecurityMode() == 1)
         return true;
     SecurityOrigin* mine = securityOrigin();
-    SecurityOrigin* theirs = other->securityOrigin();
-    if (!mine || !theirs)
-        return false;
-    if (mine == theirs)
-        return true;
-    if (mine->isOpaque() || theirs->isOpaque() || !mine->url() || !theirs->url())
-        return false;
-    ResourceURL* a = mine->url();
-    ResourceURL* b = theirs->url();
-    // A scheme's default port written out is the same port as none.
-    auto port = [](ResourceURL* url) {
-        return ResourceURL::isDefaultPort(url->port(), url->protocol()) ? String::fromASCII("", 0) : url->port();
-    };
-    return a->protocol()->equals(b->protocol()) && a->hostname()->equals(b->hostname()) && port(a)->equals(port(b));
+    return mine && mine->equalsOrigin(other->securityOrigin());
 }
 
 void Document::setSecurityOrigin(SecurityOrigin* origin)

@@ -45,6 +45,22 @@ bool SecurityOrigin::isSameOrigin(const SecurityOrigin* other) const
         && m_url->port()->equals(other->m_url->port());
 }
 
+bool SecurityOrigin::equalsOrigin(const SecurityOrigin* other) const
+{
+    if (!other)
+        return false;
+    if (this == other)
+        return true;
+    if (m_opaque || other->m_opaque || !m_url || !other->m_url)
+        return false;
+    ResourceURL* a = m_url;
+    ResourceURL* b = other->m_url;
+    auto port = [](ResourceURL* url) {
+        return ResourceURL::isDefaultPort(url->port(), url->protocol()) ? String::fromASCII("", 0) : url->port();
+    };
+    return a->protocol()->equals(b->protocol()) && a->hostname()->equals(b->hostname()) && port(a)->equals(port(b));
+}
+
 bool SecurityOrigin::isSameOriginDomain(const SecurityOrigin* other) const
 {
     if (this == other)

@@ -22,6 +22,10 @@ public:
     // with its port when the URL gives none).
     String* domain() const;
     bool isSameOrigin(const SecurityOrigin* other) const;
+    // The same origin as scripts must see it: an opaque origin is only
+    // itself (two opaque origins are two origins); others compare by scheme,
+    // host name and port, a scheme's default port written out being none.
+    bool equalsOrigin(const SecurityOrigin* other) const;
     bool isSameOriginDomain(const SecurityOrigin* other) const;
     // Whether history may rewrite a document URL of this origin to the URL
     // of other.

@@ -99,6 +99,7 @@ void ImageResource::didCacheHit(Resource* cached)
     m_statusCode = cached->statusCode();
     m_mimeType = cached->mimeType();
     m_nativeImage = static_cast<ImageResource*>(cached)->m_nativeImage;
+    m_responseURL = cached->responseURL();
     Resource::didLoadFinished();
 }
 

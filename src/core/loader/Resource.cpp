@@ -2,7 +2,9 @@
 
 #include "core/dom/Document.h"
 #include "core/dom/ExecutionContext.h"
+#include "core/dom/SecurityOrigin.h"
 #include "core/fetch/HeaderTable.h"
+#include "core/loader/FileURLAccess.h"
 #include "core/loader/RequestData.h"
 #include "core/loader/ResourceLoader.h"
 #include "core/loader/ResponseData.h"
@@ -32,6 +34,9 @@ bool Resource::request(RequestData* data, bool async)
     m_flags |= Requested;
     m_statusCode = 0;
     m_state = Loading;
+    m_responseURL = nullptr;
+    m_corsRequest = data->mode == RequestModeCors;
+    m_requestCredentials = data->credentials;
     if (m_loader->requestResource(this, data->syncMode))
         return true;
     m_request = new ResourceRequest(m_loader->document()->executionContext());
@@ -70,8 +75,50 @@ void Resource::didLoadFinished()
     if (m_request) {
         m_mimeType = m_request->response()->mimeType;
         m_statusCode = m_request->response()->status;
+        String* url = m_request->response()->url;
+        if (url && !url->isEmpty())
+            m_responseURL = ResourceURL::create(url);
     }
     finishWithClients();
+}
+
+bool Resource::mayServeCacheHitFor(const Resource* resource) const
+{
+    if (m_corsRequest != resource->m_corsRequest)
+        return false;
+    return !m_corsRequest || m_requestCredentials == resource->m_requestCredentials;
+}
+
+bool Resource::isCORSSameOrigin(ExecutionContext* context) const
+{
+    if (!context || m_state != Finished)
+        return false;
+    ResourceURL* url = responseURL();
+    if (!url)
+        return false;
+    WebView* view = context->webView();
+    if (view && view->webSecurityMode() != 0)
+        return true;
+    switch (url->kind()) {
+    case ResourceURL::Data:
+    case ResourceURL::Blob:
+    case ResourceURL::About:
+        // What such a URL holds came from the page (or its script) itself.
+        return true;
+    case ResourceURL::File:
+        return FileURLAccess::mayReadFiles(context);
+    case ResourceURL::Http:
+    case ResourceURL::Https:
+        break;
+    default:
+        return false;
+    }
+    // A CORS request that finished with success passed its check (a refusal
+    // fails it).
+    if (m_corsRequest && m_statusCode >= 200 && m_statusCode < 300)
+        return true;
+    SecurityOrigin* origin = context->securityOrigin();
+    return origin && origin->equalsOrigin(SecurityOrigin::create(url));
 }
 
 void Resource::finishWithClients()

@@ -14,6 +14,7 @@
 
 namespace Quendril {
 
+class ExecutionContext;
 class HeaderTable;
 class RequestData;
 class Resource;
@@ -104,6 +105,24 @@ public:
     String* mimeType() const { return m_mimeType; }
     uint32_t statusCode() const { return m_statusCode; }
     void setStatusCode(uint32_t status) { m_statusCode = status; }
+    // The URL the finished response came from, after redirects (the
+    // resource's own URL until then, and for loads without a response URL).
+    ResourceURL* responseURL() const { return m_responseURL ? m_responseURL : m_url; }
+    // Whether the last request asked for CORS, and with which credentials.
+    bool isCORSRequest() const { return m_corsRequest; }
+    int32_t requestCredentials() const { return m_requestCredentials; }
+    // Whether a cached resource may answer a request of resource: only one
+    // made in the same CORS mode (and with the same credentials), so that a
+    // CORS request never gets what a request without CORS got, nor the
+    // failure of a CORS check a plain request would not have made.
+    bool mayServeCacheHitFor(const Resource* resource) const;
+    // Whether the scripts of context may read what the finished response
+    // holds (pixels drawn on a canvas, style rules, the details of script
+    // errors): a response of the context's own origin, one another origin
+    // approved by a CORS check, data, blob and about URLs, and files for a
+    // file page whose host allows it (FileURLAccess::mayReadFiles). Always,
+    // when the view's web security is off.
+    bool isCORSSameOrigin(ExecutionContext*) const;
 
 protected:
     // Base ends, for kinds that override an end and then run the base one.
@@ -118,6 +137,9 @@ protected:
     String* m_requestContentType { nullptr };
     String* m_mimeType;
     uint32_t m_statusCode { 0 };
+    ResourceURL* m_responseURL { nullptr };
+    bool m_corsRequest { false };
+    int32_t m_requestCredentials { 0 };
     GCVector<ResourceClient*> m_clients;
     GCVector<MessageLoopTask*> m_pendingIdlers;
 };

@@ -99,6 +99,10 @@ bool ResourceLoader::requestResource(Resource* resource, int32_t syncMode)
         auto found = m_imageCache.find(key);
         if (found != m_imageCache.end()) {
             Resource* cached = found->second;
+            // Asked for in another CORS mode: loaded on its own, past the
+            // cache, which keeps the entry it has.
+            if (!cached->mayServeCacheHitFor(resource))
+                return false;
             m_imageUseOrder.removeFirst(cached);
             m_imageUseOrder.append(cached);
             deliverCacheHit(cached, resource, syncMode);
