@@ -232,6 +232,7 @@ void HTMLImageElement::clearImage()
     bool hadImage = m_imageData;
     m_imageData = nullptr;
     m_loadStatus = 0;
+    m_imageCORSSameOrigin = false;
     if (hadImage && frame())
         setNeedsRepaint();
 }
@@ -240,6 +241,8 @@ void HTMLImageElement::imageLoaded(NativeImageData* image)
 {
     if (m_resource) {
         m_loadStatus = m_resource->statusCode();
+        Document* document = ownerDocument();
+        m_imageCORSSameOrigin = m_resource->isCORSSameOrigin(document ? document->executionContext() : nullptr);
         m_resource = nullptr;
     }
     if (!image)

@@ -31,6 +31,11 @@ public:
     ImageResource* imageResource() const { return m_resource; }
     // The status code of the finished or failed load, 0 until then.
     uint32_t loadStatus() const { return m_loadStatus; }
+    // Whether the document may read the pixels of the image (a canvas that
+    // draws it stays readable): the load ended with a response of the
+    // document's origin, or one shared with it (Resource::isCORSSameOrigin).
+    // Kept after the load, when the element has let go of its resource.
+    bool isImageCORSSameOrigin() const { return m_imageCORSSameOrigin; }
 
     // "" without the attribute, else the attribute resolved against the
     // document's base URL.
@@ -75,6 +80,7 @@ private:
     ElementResourceClient* m_resourceClient { nullptr };
     NativeImageData* m_imageData { nullptr };
     uint32_t m_loadStatus { 0 };
+    bool m_imageCORSSameOrigin { false };
     int64_t m_animationTimer { -1 };
 };
 

@@ -2,12 +2,10 @@
 
 #include "core/dom/Document.h"
 #include "core/dom/ExecutionContext.h"
-#include "core/dom/SecurityOrigin.h"
 #include "core/loader/ElementResourceClient.h"
 #include "core/loader/ImageResource.h"
 #include "core/loader/RequestData.h"
 #include "core/loader/ResourceLoader.h"
-#include "core/loader/ResponseData.h"
 #include "core/svg/SVGNames.h"
 #include "platform/text/String.h"
 #include "platform/url/ResourceURL.h"
@@ -43,16 +41,6 @@ private:
     ImageResource* m_resource;
     SVGImageElement* m_element;
 };
-
-// The URL the resource's response came from, after redirects.
-ResourceURL* responseURLOf(ImageResource* resource)
-{
-    ResourceRequest* request = resource->resourceRequest();
-    ResponseData* response = request ? request->response() : nullptr;
-    if (response && response->url && !response->url->isEmpty())
-        return new ResourceURL(response->url);
-    return resource->url();
-}
 
 } // namespace
 
@@ -124,7 +112,7 @@ void SVGImageElement::cancelLoad()
     m_image = nullptr;
     m_loadState = 0;
     m_requestedURL = nullptr;
-    m_loadedURL = nullptr;
+    m_imageCORSSameOrigin = false;
     if (frame())
         setNeedsFrameUpdate();
 }
@@ -136,7 +124,8 @@ void SVGImageElement::imageLoaded(ImageResource* resource)
         return;
     m_image = resource->nativeImage();
     m_loadState = resource->state();
-    m_loadedURL = responseURLOf(resource);
+    Document* document = ownerDocument();
+    m_imageCORSSameOrigin = resource->isCORSSameOrigin(document ? document->executionContext() : nullptr);
     m_pendingResource = nullptr;
     if (m_image) {
         setNeedsRepaint();
@@ -161,11 +150,6 @@ void SVGImageElement::imageFailed(ImageResource* resource)
 ResourceURL* SVGImageElement::hrefURL() const
 {
     return m_requestedURL ? m_requestedURL : new ResourceURL(String::emptyString, String::emptyString);
-}
-
-SecurityOrigin* SVGImageElement::securityOrigin() const
-{
-    return SecurityOrigin::create(m_loadedURL ? m_loadedURL : new ResourceURL(String::emptyString, String::emptyString));
 }
 
 } // namespace Quendril

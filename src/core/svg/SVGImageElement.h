@@ -17,7 +17,6 @@ class ImageResource;
 class NativeImageData;
 class ResourceURL;
 class SVGAnimatedLength;
-class SecurityOrigin;
 
 class SVGImageElement final : public SVGElement {
 public:
@@ -54,9 +53,11 @@ public:
     // The URL of the load the element asked for last (from href or
     // xlink:href), or the empty URL.
     ResourceURL* hrefURL() const;
-    // The origin of the image for tainting: that of the URL the image came
-    // from after redirects; an opaque origin while no image has loaded.
-    SecurityOrigin* securityOrigin() const;
+    // Whether the document may read the pixels of the image (a canvas that
+    // draws it stays readable): the load ended with a response of the
+    // document's origin, or one shared with it (Resource::isCORSSameOrigin);
+    // false while no image has loaded.
+    bool isImageCORSSameOrigin() const { return m_imageCORSSameOrigin; }
 
     // The download client's ends.
     void imageLoaded(ImageResource*);
@@ -69,8 +70,7 @@ private:
     NativeImageData* m_image { nullptr };
     uint32_t m_loadState { 0 };
     ResourceURL* m_requestedURL { nullptr };
-    // The response's URL after redirects, kept when the load ends.
-    ResourceURL* m_loadedURL { nullptr };
+    bool m_imageCORSSameOrigin { false };
 };
 
 } // namespace Quendril

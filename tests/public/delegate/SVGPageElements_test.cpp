@@ -155,8 +155,8 @@ TEST_F(SVGPageElements, ANewHrefCancelsTheLoadUnderWay)
     EXPECT_TRUE(loaded);
     VexaTest::onEngineThread([&] {
         EXPECT_EQ(image->hrefURL()->urlString()->toUTF8String(), server.url("/files/two.png"));
-        // The origin is the loaded image's: the server's.
-        EXPECT_TRUE(image->securityOrigin()->isSameOrigin(view()->mainContext()->document()->securityOrigin()));
+        // The image came from the page's own server: the page may read it.
+        EXPECT_TRUE(image->isImageCORSSameOrigin());
         image->removeAttribute(Quendril::String::fromASCII("href"));
         EXPECT_FALSE(image->image());
         EXPECT_FALSE(image->hasLoadState());

@@ -4,11 +4,9 @@
 #include "core/dom/Document.h"
 #include "core/dom/ExecutionContext.h"
 #include "core/dom/ImageBitmap.h"
-#include "core/dom/SecurityOrigin.h"
 #include "core/html/HTMLCanvasElement.h"
 #include "core/html/HTMLImageElement.h"
 #include "core/html/canvas/CanvasRenderingContext2D.h"
-#include "core/loader/ImageResource.h"
 #include "core/svg/SVGImageElement.h"
 #include "platform/canvas/CanvasAttachableNativeImageCairo.h"
 #include "platform/canvas/CanvasCairo.h"
@@ -33,12 +31,16 @@ CanvasImageSourceUtils::Usability checkImage(
     return image->width() && image->height() ? CanvasImageSourceUtils::Usable : CanvasImageSourceUtils::NotUsable;
 }
 
-// Whether an image of origin may be read back by the document's scripts.
-bool isSameOriginAs(ExecutionContext* context, Node* element, SecurityOrigin* origin)
+// Whether the drawing context's document may read an element's image that
+// the element's own document may read (readable): the two documents are one,
+// or may script each other.
+bool isReadableFrom(ExecutionContext* context, Node* element, bool readable)
 {
-    Document* document = context ? context->document() : element->document();
-    SecurityOrigin* documentOrigin = document ? document->securityOrigin() : nullptr;
-    return !documentOrigin || !origin || documentOrigin->isSameOrigin(origin);
+    if (!readable)
+        return false;
+    Document* owner = element->document();
+    Document* reader = context ? context->document() : owner;
+    return reader == owner || (reader && reader->canAccess(owner));
 }
 
 } // namespace
@@ -90,16 +92,13 @@ CanvasImageSourceUtils::Image CanvasImageSourceUtils::toNativeImageData(
     case CanvasImageSource::ImageElement: {
         auto* element = static_cast<HTMLImageElement*>(source.object);
         result.image = element->imageData();
-        ImageResource* resource = element->imageResource();
-        if (resource && resource->url())
-            result.sameOrigin = isSameOriginAs(context, element, SecurityOrigin::create(resource->url()));
+        result.sameOrigin = isReadableFrom(context, element, element->isImageCORSSameOrigin());
         return result;
     }
     case CanvasImageSource::SVGImageElement: {
         auto* element = static_cast<SVGImageElement*>(source.object);
         result.image = element->image();
-        if (result.image)
-            result.sameOrigin = isSameOriginAs(context, element, element->securityOrigin());
+        result.sameOrigin = isReadableFrom(context, element, element->isImageCORSSameOrigin());
         return result;
     }
     case CanvasImageSource::CanvasElement: {

@@ -10,10 +10,11 @@
 namespace Quendril {
 
 CanvasPattern::CanvasPattern(
-    ExecutionContext* context, std::shared_ptr<NativePattern> pattern, NativeImageData* image)
+    ExecutionContext* context, std::shared_ptr<NativePattern> pattern, NativeImageData* image, bool originClean)
     : m_context(context)
     , m_source(CanvasStyleSource::create(std::move(pattern), this))
     , m_image(image)
+    , m_originClean(originClean)
 {
 }
 

@@ -19,8 +19,10 @@ class NativePattern;
 class CanvasPattern final : public ScriptWrappable {
 public:
     // image: kept alive as long as the pattern (the native pattern may
-    // read it).
-    CanvasPattern(ExecutionContext*, std::shared_ptr<NativePattern>, NativeImageData* image);
+    // read it). originClean: whether the scripts may read the image's
+    // pixels; a context whose fill or stroke style becomes a pattern that is
+    // not origin-clean is no longer origin-clean itself.
+    CanvasPattern(ExecutionContext*, std::shared_ptr<NativePattern>, NativeImageData* image, bool originClean);
 
     QUENDRIL_WRAPPER_OF(CanvasPattern)
     ScriptBindingInstance* scriptBindingInstance() override;
@@ -34,11 +36,13 @@ public:
     NativePattern* nativePattern() const;
     // The image the pattern was made from; null for none.
     NativeImageData* image() const { return m_image; }
+    bool originClean() const { return m_originClean; }
 
 private:
     ExecutionContext* m_context;
     CanvasStyleSource* m_source;
     NativeImageData* m_image;
+    bool m_originClean;
 };
 
 } // namespace Quendril

@@ -270,8 +270,16 @@ CanvasStyleValue CanvasRenderingContext2DMixIn::strokeStyle() const
 void CanvasRenderingContext2DMixIn::setStrokeStyle(const CanvasStyleValue& value)
 {
     // Text that is no colour (and "currentcolor") leaves the style as it was.
-    if (CanvasPaintStyle* style = m_canvas ? paintStyleOf(value) : nullptr)
+    if (CanvasPaintStyle* style = m_canvas ? paintStyleOf(value) : nullptr) {
+        taintByPattern(value);
         m_canvas->setStrokeStyle(style);
+    }
+}
+
+void CanvasRenderingContext2DMixIn::taintByPattern(const CanvasStyleValue& value)
+{
+    if (value.kind == CanvasStyleValue::Pattern && value.pattern && !value.pattern->originClean())
+        m_originClean = false;
 }
 
 CanvasStyleValue CanvasRenderingContext2DMixIn::fillStyle() const
@@ -281,8 +289,10 @@ CanvasStyleValue CanvasRenderingContext2DMixIn::fillStyle() const
 
 void CanvasRenderingContext2DMixIn::setFillStyle(const CanvasStyleValue& value)
 {
-    if (CanvasPaintStyle* style = m_canvas ? paintStyleOf(value) : nullptr)
+    if (CanvasPaintStyle* style = m_canvas ? paintStyleOf(value) : nullptr) {
+        taintByPattern(value);
         m_canvas->setFillStyle(style);
+    }
 }
 
 double CanvasRenderingContext2DMixIn::shadowOffsetX() const { return m_canvas ? m_canvas->shadowOffsetX() : 0; }

@@ -179,6 +179,9 @@ private:
     bool getPointsUnaffectedByCurrentTransformation(float& x, float& y) const;
     CanvasStyleValue styleValueOf(CanvasPaintStyle*) const;
     CanvasPaintStyle* paintStyleOf(const CanvasStyleValue&) const;
+    // A style that is a pattern of an image the scripts may not read makes
+    // the context not origin-clean.
+    void taintByPattern(const CanvasStyleValue&);
     void drawImageRect(const CanvasImageSource&, float sx, float sy, float sw, float sh, float dx, float dy,
         float dw, float dh);
     void drawText(String* text, float x, float y, const float* maxWidth, bool stroke);

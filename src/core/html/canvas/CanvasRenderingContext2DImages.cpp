@@ -63,9 +63,9 @@ CanvasPattern* CanvasRenderingContext2DMixIn::createPattern(const CanvasImageSou
     CanvasImageSourceUtils::Image image = CanvasImageSourceUtils::toNativeImageData(m_context, source);
     if (!image.image && source.kind != CanvasImageSource::CanvasElement)
         return nullptr;
-    if (!image.sameOrigin)
-        m_originClean = false;
-    return new CanvasPattern(m_context, NativePattern::create(image.image, repeatX, repeatY), image.image);
+    // The pattern carries the image's origin to the context it paints on.
+    return new CanvasPattern(
+        m_context, NativePattern::create(image.image, repeatX, repeatY), image.image, image.sameOrigin);
 }
 
 void CanvasRenderingContext2DMixIn::drawImage(const CanvasImageSource& source, float dx, float dy)
