@@ -135,12 +135,14 @@ namespace {
 
 const char postMessageFailure[] = "Failed to execute 'postMessage' on 'Window': ";
 
-// A posted message on its way: the tree, the sender and its origin.
+// A posted message on its way: the tree, the sender and its origin, and the
+// origin the target's document must have (null for any).
 struct PostedMessage : Collected {
     Window* target;
     Window* source;
     SerializeWithTransferResult* message;
     String* origin;
+    SecurityOrigin* targetOrigin;
 };
 
 void deliverPostedMessage(MessageLoopTask*, void* data)
@@ -150,6 +152,10 @@ void deliverPostedMessage(MessageLoopTask*, void* data)
     BrowsingContext* context = target->browsingContext();
     // A window that its context has replaced or dropped gets nothing.
     if (!context || context->window() != target || !target->bindingInstance() || !target->executionContext())
+        return;
+    // Nor does a document of another origin than the sender named: the
+    // window may have navigated elsewhere since, or never was that origin.
+    if (posted->targetOrigin && !posted->targetOrigin->equalsOrigin(target->executionContext()->securityOrigin()))
         return;
     Kestrone::ValueRef* value = nullptr;
     try {
@@ -167,10 +173,21 @@ void Window::postMessage(Window* source, Kestrone::ContextRef* senderContext, Ke
     String* targetOrigin, Kestrone::ValueRef** transfer, size_t transferCount)
 {
     ExecutionContext* errorContext = source && source->executionContext() ? source->executionContext() : executionContext();
-    if (!targetOrigin->equals("/") && !targetOrigin->equals("*") && !ResourceURL::isValidAbsoluteURL(targetOrigin)) {
-        std::string text = std::string(postMessageFailure) + "Invalid target origin '" + targetOrigin->toUTF8String()
-            + "' in a call to 'postMessage'";
-        throw new DOMException(errorContext, DOMException::SyntaxError, text.c_str());
+    // "*" lets any document have the message, "/" only one of the sender's
+    // origin, and a URL only one of that URL's origin.
+    SecurityOrigin* wantedOrigin = nullptr;
+    if (targetOrigin->equals("/")) {
+        wantedOrigin = errorContext ? errorContext->securityOrigin() : nullptr;
+        // A sender without an origin names one that no document has.
+        if (!wantedOrigin)
+            wantedOrigin = SecurityOrigin::create(nullptr);
+    } else if (!targetOrigin->equals("*")) {
+        if (!ResourceURL::isValidAbsoluteURL(targetOrigin)) {
+            std::string text = std::string(postMessageFailure) + "Invalid target origin '" + targetOrigin->toUTF8String()
+                + "' in a call to 'postMessage'";
+            throw new DOMException(errorContext, DOMException::SyntaxError, text.c_str());
+        }
+        wantedOrigin = SecurityOrigin::create(ResourceURL::create(targetOrigin));
     }
     auto* tree = new SerializeWithTransferResult();
     try {
@@ -186,6 +203,7 @@ void Window::postMessage(Window* source, Kestrone::ContextRef* senderContext, Ke
     posted->target = this;
     posted->source = source;
     posted->message = tree;
+    posted->targetOrigin = wantedOrigin;
     Document* sourceDocument = source ? source->document() : nullptr;
     posted->origin = sourceDocument ? sourceDocument->executionContext()->url()->origin() : String::emptyString;
     view->messageLoop()->addIdler(m_globalScope, deliverPostedMessage, posted);

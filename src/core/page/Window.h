@@ -151,9 +151,10 @@ public:
     // Posts a copy of message (a structured clone made in the sender's
     // context) to this window: a "message" event with the sender's origin
     // and window arrives from an idle callback, unless this window has left
-    // its browsing context by then. A target origin other than "/" and "*"
-    // must be an absolute URL (SyntaxError); a value that cannot be cloned
-    // throws DataCloneError. Both errors name postMessage.
+    // its browsing context by then or its document is not of the target
+    // origin: "*" is any origin, "/" the sender's own, any other text the
+    // origin of that absolute URL (else SyntaxError). A value that cannot
+    // be cloned throws DataCloneError. Both errors name postMessage.
     void postMessage(Window* source, Kestrone::ContextRef* senderContext, Kestrone::ValueRef* message,
         String* targetOrigin, Kestrone::ValueRef** transfer, size_t transferCount);
     // ---- Same-document navigation (WindowNavigation.cpp) ----------------------
