@@ -452,9 +452,47 @@ String* KestroneBindingInstance::valueToString(ValueRef* value, bool* ok)
     return stringFromScriptString(result.result->asString());
 }
 
+void KestroneBindingInstance::muteErrorsOfSource(String* sourceName)
+{
+    if (!sourceName || sourceName->isEmpty())
+        return;
+    for (String* muted : m_mutedErrorSources) {
+        if (muted->equals(sourceName))
+            return;
+    }
+    m_mutedErrorSources.append(sourceName);
+}
+
+bool KestroneBindingInstance::hasMutedErrors(const Evaluator::EvaluatorResult& result) const
+{
+    if (m_mutedErrorSources.isEmpty())
+        return false;
+    // Any frame of such a script: the error may carry what that script
+    // holds, whoever called it.
+    for (size_t i = 0; i < result.stackTraceData.count; ++i) {
+        StringRef* name = result.stackTraceData.data[i].srcName;
+        if (!name || !name->length())
+            continue;
+        String* source = stringFromScriptString(name);
+        for (String* muted : m_mutedErrorSources) {
+            if (muted->equals(source))
+                return true;
+        }
+    }
+    return false;
+}
+
 void KestroneBindingInstance::reportException(const Evaluator::EvaluatorResult& result)
 {
     ScriptErrorReport report;
+    if (hasMutedErrors(result)) {
+        report.message = String::fromASCII("Script error.");
+        report.filename = String::fromASCII("", 0);
+        report.error = ValueRef::createNull();
+        reportError(report);
+        loggingJSErrorInfo(result);
+        return;
+    }
     report.message = valueToString(result.error);
     report.error = result.error;
     if (result.stackTraceData.count) {

@@ -131,8 +131,16 @@ public:
     // ToString inside the evaluator; the empty string (ok false) when it
     // throws.
     String* valueToString(Kestrone::ValueRef*, bool* ok = nullptr);
-    // An error event through reportError, then the log lines.
+    // An error event through reportError, then the log lines. An exception
+    // with a frame of a script whose errors are muted reaches the page as
+    // "Script error." without its source, position or value (the log lines
+    // keep them).
     void reportException(const Kestrone::Evaluator::EvaluatorResult&);
+    // Marks the errors of the script of that source name (its URL) as muted:
+    // a classic script of another origin, loaded without CORS, whose errors
+    // must not tell the page what the script holds.
+    void muteErrorsOfSource(String* sourceName);
+    bool hasMutedErrors(const Kestrone::Evaluator::EvaluatorResult&) const;
     // "Uncaught %s", one "at" line per frame and an excerpt of the failing
     // line with a caret under the failure position.
     void loggingJSErrorInfo(const Kestrone::Evaluator::EvaluatorResult&);
@@ -233,6 +241,7 @@ private:
     // The records behind the window globals' accessors (collected memory
     // kept here so that the collector sees them).
     void* m_lazyGlobals { nullptr };
+    GCVector<String*> m_mutedErrorSources;
 };
 
 } // namespace Quendril

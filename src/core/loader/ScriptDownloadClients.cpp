@@ -32,12 +32,16 @@ void runDownloadedScript(ScriptElement* element, TextResource* resource, const s
     if (!isSupportedJavaScriptMIMEType(essence))
         return;
     String* text = resource->text() ? resource->text() : String::emptyString;
-    runClassicScript(element, text, resource->url()->urlString());
+    Document* document = element->scriptElement()->ownerDocument();
+    // A script of another origin that its server did not share by CORS
+    // runs, but its errors tell the page nothing of it.
+    bool muted = !document || !resource->isCORSSameOrigin(document->executionContext());
+    runClassicScript(element, text, resource->url()->urlString(), muted);
 }
 
 } // namespace
 
-void runClassicScript(ScriptElement* script, String* source, String* sourceName)
+void runClassicScript(ScriptElement* script, String* source, String* sourceName, bool mutedErrors)
 {
     Element* element = script->scriptElement();
     Document* document = element->ownerDocument();
@@ -45,6 +49,8 @@ void runClassicScript(ScriptElement* script, String* source, String* sourceName)
     ScriptBindingWindowInstance* instance = window ? window->bindingInstance() : nullptr;
     if (!instance)
         return;
+    if (mutedErrors)
+        instance->muteErrorsOfSource(sourceName);
     document->pushCurrentScript(element);
     instance->evaluateString(source, sourceName);
     document->popCurrentScript();

@@ -18,8 +18,9 @@ class String;
 class TextResource;
 
 // Runs a classic script of the element's document with the element as the
-// current script; errors are reported by the binding instance.
-void runClassicScript(ScriptElement*, String* source, String* sourceName);
+// current script; errors are reported by the binding instance, muted ones
+// (a script the document may not read) as "Script error.".
+void runClassicScript(ScriptElement*, String* source, String* sourceName, bool mutedErrors = false);
 
 class ScriptDownloadClient final : public ResourceClient {
 public:
