@@ -247,6 +247,8 @@ void HTMLLinkElement::styleSheetLoaded(TextResource* resource)
     auto* sheet = new CSSStyleSheet(document, resource->text(), resource->url()->urlString());
     // The owner comes first: imports load for sheets of shown elements.
     sheet->setOwnerNode(this);
+    // Another origin's sheet applies, but its rules stay its own.
+    sheet->setOriginClean(document && resource->isCORSSameOrigin(document->executionContext()));
     String* media = getAttribute("media");
     if (media && media->length())
         sheet->setMedia(ParsedMediaQueryList::parse(document, media));

@@ -67,6 +67,12 @@ public:
     // read that rule's styleSheet.
     CSSImportRule* ownerRule() const { return m_ownerRule; }
     void setOwnerRule(CSSImportRule* rule) { m_ownerRule = rule; }
+    // Whether the document's scripts may read and change the rules: false
+    // for a sheet loaded from another origin that did not share it by CORS
+    // (the sheet still applies). cssRules, insertRule and deleteRule of
+    // such a sheet throw SecurityError.
+    bool originClean() const { return m_originClean; }
+    void setOriginClean(bool clean) { m_originClean = clean; }
     // The live list of the top-level rules, imports first.
     CSSRuleList* cssRules();
     // IndexSizeError past the rule count, SyntaxError unless text is
@@ -181,6 +187,7 @@ private:
     StyleRuleVector m_rules;
     StyleRuleImportVector m_importRules;
     bool m_isDisabled { false };
+    bool m_originClean { true };
     CSSImportRule* m_ownerRule { nullptr };
     CSSRuleList* m_cssRules { nullptr };
     MediaList* m_mediaList { nullptr };

@@ -103,14 +103,6 @@ void CSSStyleSheet::markStyleDirty()
         context->setNeedsFullStyleUpdate();
 }
 
-CSSRuleList* CSSStyleSheet::cssRules()
-{
-    parseIfNeeded();
-    if (!m_cssRules)
-        m_cssRules = new StyleSheetCSSRuleList(this);
-    return m_cssRules;
-}
-
 CSSRule* CSSStyleSheet::ruleWrapperAt(uint32_t index)
 {
     parseIfNeeded();
@@ -128,6 +120,12 @@ ExecutionContext* contextOf(const CSSStyleSheet& sheet)
     return sheet.ownerDocument() ? sheet.ownerDocument()->executionContext() : nullptr;
 }
 
+void checkOriginClean(const CSSStyleSheet& sheet)
+{
+    if (!sheet.originClean())
+        throw new DOMException(contextOf(sheet), DOMException::SecurityError);
+}
+
 std::string indexMessage(uint32_t index, int64_t maximum)
 {
     // Written as signed 32-bit numbers: an index of 4294967295 reads -1.
@@ -137,8 +135,18 @@ std::string indexMessage(uint32_t index, int64_t maximum)
 
 } // namespace SheetScriptingDetail
 
+CSSRuleList* CSSStyleSheet::cssRules()
+{
+    SheetScriptingDetail::checkOriginClean(*this);
+    parseIfNeeded();
+    if (!m_cssRules)
+        m_cssRules = new StyleSheetCSSRuleList(this);
+    return m_cssRules;
+}
+
 uint32_t CSSStyleSheet::insertRule(String* text, uint32_t index)
 {
+    SheetScriptingDetail::checkOriginClean(*this);
     parseIfNeeded();
     uint32_t count = ruleCount();
     if (index > count)
@@ -176,6 +184,7 @@ uint32_t CSSStyleSheet::insertRule(String* text, uint32_t index)
 
 void CSSStyleSheet::deleteRule(uint32_t index)
 {
+    SheetScriptingDetail::checkOriginClean(*this);
     parseIfNeeded();
     uint32_t count = ruleCount();
     if (index >= count) {

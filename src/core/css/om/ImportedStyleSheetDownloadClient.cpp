@@ -127,6 +127,7 @@ void StyleRuleImport::sheetLoaded(TextResource* resource)
     auto* sheet = new CSSStyleSheet(document, resource->text(), resource->url()->urlString());
     // Linked before parsing: nested imports find the page and their chain.
     sheet->setImportedBy(this);
+    sheet->setOriginClean(resource->isCORSSameOrigin(document->executionContext()));
     m_styleSheet = sheet;
     sheet->parseIfNeeded();
     importedSheetsChanged(owner);
