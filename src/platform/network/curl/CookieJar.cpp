@@ -212,6 +212,8 @@ bool buildCookieLine(const std::string& host, const std::string& urlPath, const 
         return false;
     if (hasLineBreaker(line.name) || hasLineBreaker(line.value))
         return false;
+    if (line.name.size() + line.value.size() > kMaxNameAndValue)
+        return false;
 
     // Host names compare without case: the jar keeps them in lower case.
     line.domain = toASCIILower(host);
@@ -225,13 +227,17 @@ bool buildCookieLine(const std::string& host, const std::string& urlPath, const 
         const std::string& part = parts[i];
         size_t partEquals = part.find('=');
         if (partEquals == std::string::npos) {
-            if (toASCIILower(trimWhiteSpace(part)) == "secure")
+            std::string flag = toASCIILower(trimWhiteSpace(part));
+            if (flag == "secure")
                 line.secure = true;
+            // An HttpOnly cookie is the server's: a script can make none.
+            if (flag == "httponly")
+                return false;
             continue;
         }
         std::string key = toASCIILower(trimWhiteSpace(part.substr(0, partEquals)));
         std::string value = trimWhiteSpace(part.substr(partEquals + 1));
-        if (hasLineBreaker(value))
+        if (hasLineBreaker(value) || key == "httponly")
             return false;
         if (key == "expires") {
             double milliseconds = 0;

@@ -4,6 +4,7 @@
 // never seen half-written.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -32,10 +33,15 @@ struct CookieLine {
 
 using DateParser = std::function<bool(const std::string& text, double& milliseconds)>;
 
-// Builds the line for an assignment on a URL with the given host name and
-// path. False when the text cannot make a cookie: an empty text, a name or
-// value holding a tab or line break (which would corrupt the jar file), or a
-// Domain attribute that is neither the host nor a parent domain of it, or
+// The most bytes a cookie's name and value may hold together.
+constexpr size_t kMaxNameAndValue = 4096;
+
+// Builds the line for an assignment (by a page script, never a server) on a
+// URL with the given host name and path. False when the text cannot make a
+// cookie: an empty text, a name or value holding a tab or line break (which
+// would corrupt the jar file), a name and value longer than kMaxNameAndValue
+// bytes together, an HttpOnly attribute (only servers set such cookies), or
+// a Domain attribute that is neither the host nor a parent domain of it, or
 // that names a public suffix, a single label or part of an IP address other
 // than the host itself. A Domain naming the host, when the host is an IP
 // address or cannot be shared with sub-domains, makes a host-only cookie.

@@ -86,8 +86,11 @@ public:
     void setCookie(ResourceURL* url, String* cookieText, const CookieDateParser& parseDate = nullptr);
     // The byte-string forms under the operations above.
     std::string cookiesForURL(const std::string& host, const std::string& path, bool secureURL);
+    // A Secure cookie is only set from a secure origin (secureOrigin: an
+    // https URL, or plain http to a loopback host); from others the
+    // assignment is ignored.
     void setCookieFromText(const std::string& host, const std::string& path, const std::string& cookieText,
-        const CookieDateParser& parseDate = nullptr);
+        const CookieDateParser& parseDate = nullptr, bool secureOrigin = false);
     // The store as curl lists it (one Netscape line per cookie).
     std::vector<std::string> cookieList();
     // Moves the stored cookies of these names set from a URL of the host

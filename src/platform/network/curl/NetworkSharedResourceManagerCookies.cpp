@@ -93,10 +93,14 @@ std::string NetworkSharedResourceManager::cookiesForURL(const std::string& host,
 }
 
 void NetworkSharedResourceManager::setCookieFromText(const std::string& host, const std::string& path,
-    const std::string& cookieText, const CookieDateParser& parseDate)
+    const std::string& cookieText, const CookieDateParser& parseDate, bool secureOrigin)
 {
     CookieJar::CookieLine line;
     if (!CookieJar::buildCookieLine(host, path, cookieText, static_cast<int64_t>(std::time(nullptr)), parseDate, line))
+        return;
+    // A page that a network attacker may have written must not plant the
+    // cookies that secure pages of its site trust.
+    if (line.secure && !secureOrigin)
         return;
     // An HttpOnly cookie belongs to the server: a script may neither
     // replace it nor delete it by setting one of the same name, domain and
@@ -145,8 +149,9 @@ void NetworkSharedResourceManager::setCookie(ResourceURL* url, String* cookieTex
 {
     if (!url || !cookieText)
         return;
-    setCookieFromText(url->hostname()->toUTF8String(), url->pathname()->toUTF8String(), cookieText->toUTF8String(),
-        parseDate);
+    std::string host = url->hostname()->toUTF8String();
+    bool secure = CookieJar::isSecureCookieURL(url->kind() == ResourceURL::Https, host);
+    setCookieFromText(host, url->pathname()->toUTF8String(), cookieText->toUTF8String(), parseDate, secure);
 }
 
 } // namespace Quendril
