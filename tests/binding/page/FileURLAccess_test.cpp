@@ -1,6 +1,8 @@
 // A page from the web loads no file: URL, whatever asks for it (a script, an
 // image, a style sheet, a frame), and each refusal is one warning naming the
-// URL; the same page opened from a file loads them all.
+// URL; the same page opened from a file loads them all, but reads none of
+// them (by script requests, canvas pixels, style rules or script errors)
+// unless its host allows file access from files.
 #include "NetworkPageFixture.h"
 #include "core/dom/Document.h"
 #include "core/html/HTMLIFrameElement.h"
@@ -8,6 +10,7 @@
 #include "core/page/BrowsingContext.h"
 #include "core/page/WebView.h"
 #include "core/style/ComputedStyle.h"
+#include "public/delegate/Settings.h"
 #include "public/delegate/WebContainerImpl.h"
 #include "support/LogCapture.h"
 
@@ -36,6 +39,24 @@ protected:
         std::ofstream(folder + "/s.js") << "window.scriptRan = true;";
         std::ofstream(folder + "/s.css") << "#probe { font-size: 33px }";
         std::ofstream(folder + "/f.html") << "<p>framed</p>";
+        std::ofstream(folder + "/secret.txt") << "hostname-like";
+        std::ofstream(folder + "/thrower.js") << "undefinedNameInAFile;";
+    }
+
+    // Loads the file page named name and waits for its #out element.
+    std::string loadFilePage(const std::string& name, const std::string& markup)
+    {
+        std::ofstream(folder + "/" + name) << markup;
+        std::string url = "file://" + folder + "/" + name;
+        container->LoadURL(url);
+        std::string text;
+        // The page before stays until this one replaces it.
+        waitUntil([&] {
+            text = container->EvaluateJavaScript("location.href === '" + url
+                + "' && (document.getElementById('out') || {}).textContent || ''");
+            return !text.empty() && text != "undefined" && text != "false";
+        });
+        return text;
     }
 
     std::string page() const
@@ -96,6 +117,50 @@ TEST_F(FileURLAccess, AWebPageLoadsNoFileOfAnyKind)
     EXPECT_EQ(text, "script ran");
     EXPECT_EQ(loaded(), "33px,the image,file://" + folder + "/f.html");
     EXPECT_TRUE(log.linesContaining("Refused to load").empty());
+}
+
+// A page opened from a file shows the files it names but reads none of them:
+// its XMLHttpRequest and fetch of another file fail, the canvas that drew a
+// file's image cannot be read, a file sheet's rules stay closed and a file
+// script's errors are muted. With file access from files allowed it reads
+// them all.
+TEST_F(FileURLAccess, AFilePageReadsOtherFilesOnlyWhereTheHostAllowsIt)
+{
+    std::string base = "file://" + folder + "/";
+    std::string page = "<link id=sheet rel=stylesheet href='" + base + "s.css'><img id=img src='" + base
+        + "q.png'><div id=probe>x</div><p id=out></p><script>\n"
+          "const seen = [];\n"
+          "onerror = m => { seen.push(m); };\n"
+          "</script><script src='"
+        + base + "thrower.js'></script><script>\n"
+                 "function attempt(f) { try { return String(f()); } catch (e) { return e.name; } }\n"
+                 "onload = async () => {\n"
+                 "  const xhr = new XMLHttpRequest();\n"
+                 "  xhr.open('GET', '"
+        + base + "secret.txt', false);\n"
+                 "  const sync = attempt(() => { xhr.send(); return xhr.status + ' ' + xhr.responseText; });\n"
+                 "  let fetched;\n"
+                 "  try { fetched = await (await fetch('"
+        + base + "secret.txt')).text(); } catch (e) { fetched = 'rejected'; }\n"
+                 "  const c = document.createElement('canvas'); c.width = c.height = 1;\n"
+                 "  c.getContext('2d').drawImage(img, 0, 0);\n"
+                 "  out.textContent = [getComputedStyle(probe).fontSize, img.naturalWidth, sync, fetched,\n"
+                 "    attempt(() => c.getContext('2d').getImageData(0, 0, 1, 1).data),\n"
+                 "    attempt(() => sheet.sheet.cssRules.length), seen.join()].join(' | ');\n"
+                 "};\n"
+                 "</script>";
+    LogCapture log;
+    // What the page names still loads and applies.
+    EXPECT_EQ(loadFilePage("reads.html", page),
+        "33px | 1 | 0  | rejected | SecurityError | SecurityError | Script error.");
+    EXPECT_EQ(log.linesContaining("Refused to read " + base + "secret.txt: ").size(), 2u);
+
+    VexaDelegate::Settings* settings = VexaDelegate::Settings::Create("", "");
+    settings->SetValue("allowFileAccessFromFiles", "True");
+    container->SetSettings(settings);
+    EXPECT_EQ(loadFilePage("allowed.html", page),
+        "33px | 1 | 200 hostname-like | hostname-like | 255,0,0,255 | 1 | ReferenceError: undefinedNameInAFile is not "
+        "defined");
 }
 
 } // namespace
