@@ -105,6 +105,18 @@ TEST(CookieLines, RefusesTextThatWouldCorruptTheJar)
         EXPECT_FALSE(CookieJar::buildCookieLine("www.example.org", "/", text, kNow, nullptr, line)) << text;
 }
 
+TEST(CookieLines, AScriptSetsNoHttpOnlyCookieAndNoneOver4096Bytes)
+{
+    CookieJar::CookieLine line;
+    const std::string refused[] = { "a=b; HttpOnly", "a=b;httponly ;path=/", "a=b; HTTPONLY=yes",
+        "a=" + std::string(4096, 'x'), std::string(4096, 'n') + "=v", std::string(4097, 'n') };
+    for (const std::string& text : refused)
+        EXPECT_FALSE(CookieJar::buildCookieLine("h", "/", text, kNow, nullptr, line)) << text.substr(0, 40);
+    for (const std::string& text : { "a=" + std::string(4095, 'x') + "; Path=/", std::string(4095, 'n') + "=v" })
+        EXPECT_TRUE(CookieJar::buildCookieLine("h", "/", text, kNow, nullptr, line)) << text.substr(0, 40);
+    EXPECT_TRUE(CookieJar::buildCookieLine("h", "/", "a=b; HttpOnlyish", kNow, nullptr, line));
+}
+
 TEST(CookieLines, DomainCannotNameAPublicSuffixOrPartOfAnAddress)
 {
     struct Case {
@@ -336,6 +348,16 @@ TEST_F(CookieStoreTest, LoadSkipsSessionCookiesAndKeepsPersistentOnes)
     // The jar is written back from the store.
     EXPECT_FALSE(hasCookieLine(jar(), "session\t1"));
     EXPECT_TRUE(hasCookieLine(jar(), "persistent\t2"));
+}
+
+TEST_F(CookieStoreTest, ASecureCookieComesOnlyFromASecureOrigin)
+{
+    manager->setCookieFromText("h", "/", "insecure=1; Secure");
+    manager->setCookieFromText("h", "/", "secure=1; Secure", nullptr, true);
+    manager->setCookieFromText("h", "/", "plain=1");
+    EXPECT_FALSE(hasCookieLine(jar(), "insecure\t1"));
+    EXPECT_TRUE(hasCookieLine(jar(), "secure\t1"));
+    EXPECT_TRUE(hasCookieLine(jar(), "plain\t1"));
 }
 
 TEST_F(CookieStoreTest, ScriptCannotReplaceOrDeleteAnHttpOnlyCookie)
