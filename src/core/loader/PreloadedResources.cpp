@@ -104,7 +104,9 @@ void scanAttributes(String* text, size_t begin, size_t end, bool isScript, Scann
             else if (equals(name, "charset"))
                 tag.charset = value;
             if (isScript) {
-                if (equals(name, "async") || equals(name, "defer"))
+                // A script asked for with CORS is loaded by its element in
+                // that mode; one loaded without would run unchecked.
+                if (equals(name, "async") || equals(name, "defer") || equals(name, "crossorigin"))
                     tag.noPreload = true;
             } else if (!equals(name, "rel") || !equals(value, "stylesheet")) {
                 tag.styleSheetCandidate = false;

@@ -197,7 +197,7 @@ TEST_F(CrossOriginIsolation, ErrorsOfAnotherOriginsScriptsAreMuted)
                        "addEventListener('error', e => seen.push('event ' + [e.message, e.filename, e.lineno,"
                        " e.colno, kind(e.error)].join(' ')));\n"
                        "</script><script src='"
-        + onB("throw.js") + "'></script><script crossorigin src='" + onB("throw.js?acao=" + originOfA())
+        + onB("throw.js") + "'></script><script crossorigin=anonymous src='" + onB("throw.js?acao=" + originOfA())
         + "'></script><script src='" + onA("throw.js") + "'></script><script src='" + onB("lib.js")
         + "'></script><script>libraryOfB();</script><script>\n"
           "onload = () => out.textContent = seen.join(' | ');\n"
