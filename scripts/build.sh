@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Configures (once) and builds the tree in ./build with Ninja and ccache.
+# Arguments name the targets to build (every target when there are none).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
@@ -23,4 +24,9 @@ if [ ! -f "$BUILD_DIR/build.ninja" ]; then
   cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" \
     $ci_args ${VEXA_CMAKE_ARGS:-}
 fi
-cmake --build "$BUILD_DIR" -- ${NINJA_ARGS:-}
+targets=()
+for target in "$@"; do
+  targets+=(--target "$target")
+done
+# shellcheck disable=SC2086
+cmake --build "$BUILD_DIR" "${targets[@]}" -- ${NINJA_ARGS:-}

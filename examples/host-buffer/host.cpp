@@ -6,6 +6,8 @@
 #include <vexa/Vexa.h>
 #include <vexa/WebContainer.h>
 
+#include <ftw.h>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -145,5 +147,10 @@ int main(int argc, char** argv)
         printf("%s\n", container->EvaluateJavaScript(argv[3]).c_str());
     container->Destroy();
     VexaDelegate::Vexa::Finalize();
+    // The data directory was this run's alone: it goes with what the page
+    // left in it.
+    nftw(
+        dataDirectory, [](const char* path, const struct stat*, int, struct FTW*) { return remove(path); }, 16,
+        FTW_DEPTH | FTW_PHYS);
     return ok ? 0 : 1;
 }

@@ -87,8 +87,29 @@ TEST(VexaSnapshot, RendersTheSamplePageAtTheAskedSize)
     ASSERT_TRUE(readPNG(output, image));
     EXPECT_EQ(image.width, 64u);
     EXPECT_EQ(image.height, 48u);
-    // Without a background option the engine's white shows.
-    EXPECT_EQ(image.pixels[0], (std::array<unsigned char, 4> { 255, 255, 255, 255 }));
+    // The sample's header starts dark at the left.
+    EXPECT_LT(image.pixels[0][0], 60);
+    EXPECT_EQ(image.pixels[0][3], 255);
+}
+
+TEST(VexaSnapshot, TheDefaultSampleIsAnEightHundredBySixHundredPicture)
+{
+    std::string output = temporaryPath("default-sample.png");
+    std::string printed, errors;
+    ASSERT_EQ(run("--timeout 20000 -o '" + output + "'", &printed, &errors), 0);
+    EXPECT_EQ(printed, output + ": 800x600\n");
+    // The page warns about nothing it uses.
+    EXPECT_EQ(errors, "");
+    Image image;
+    ASSERT_TRUE(readPNG(output, image));
+    ASSERT_EQ(image.width, 800u);
+    ASSERT_EQ(image.height, 600u);
+    // The header's gradient starts dark at the left and the canvas's first
+    // bar, drawn by the page's script, is blue.
+    auto at = [&](unsigned x, unsigned y) { return image.pixels[y * image.width + x]; };
+    EXPECT_LT(at(4, 4)[0], 60);
+    EXPECT_GT(at(438, 455)[2], at(438, 455)[0]);
+    EXPECT_LT(at(438, 455)[1], 200);
 }
 
 TEST(VexaSnapshot, HelpListsTheOptionsAndBadArgumentsFail)

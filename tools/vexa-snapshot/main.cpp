@@ -1,7 +1,7 @@
 // vexa-snapshot: renders a page through the embedding API into a platform
 // image and writes it as a PNG. It loads libvexa.so like a host, makes a
 // software platform-image container, loads a URL, a file or HTML text (or a
-// small built-in sample page), waits for the page to load, forces a full
+// built-in sample page), waits for the page to load, forces a full
 // repaint and writes the pixels un-premultiplied as 8-bit RGBA. With
 // --dump-dom it prints the loaded tree instead, with --dump-frames its frame
 // tree, with --dump-layout its laid-out boxes and their rectangles. The
@@ -16,9 +16,11 @@
 #include "delegate/Vexa.h"
 #include "delegate/WebContainer.h"
 #include "platform/stubs/hostlibs/brix/brix_surface.h"
+#include "SamplePage.h"
 
 #include <png.h>
 
+#include <ftw.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -41,13 +43,6 @@ using VexaDelegate::WebContainer;
 
 namespace {
 
-constexpr const char* kSamplePage = "<!DOCTYPE html>\n"
-                                    "<html><head><title>Vexa sample</title></head>\n"
-                                    "<body><h1>Vexa</h1><p>A page rendered by vexa-snapshot.</p>"
-                                    "<div style=\"width:240px;padding:12px;border:3px solid #2a4d8f;"
-                                    "background:#dfe8f7\">A bordered box with a background colour.</div>"
-                                    "</body></html>\n";
-
 constexpr const char* kDefaultUserAgent
     = "Mozilla/5.0 (like Gecko/54.0 Firefox/54.0) Quendril/1.3.7";
 
@@ -66,6 +61,7 @@ struct Options {
     bool verbose = false;
     bool allowFileAccessFromFiles = false;
     bool outputGiven = false;
+    bool sizeGiven = false;
     bool haveHTML = false;
     // --animation-times: milliseconds after the start of the page's
     // animation clock, one picture each.
@@ -79,7 +75,8 @@ void printHelp(FILE* out)
     fprintf(out,
         "Usage: vexa-snapshot [options] [URL-or-file]\n"
         "Renders a page with the Vexa engine and writes it as a PNG.\n"
-        "With neither a URL, a file nor --html, a small built-in sample page is rendered.\n"
+        "With neither a URL, a file nor --html, a built-in sample page is rendered (at\n"
+        "800x600 unless --size, --width or --height says otherwise).\n"
         "\n"
         "Options:\n"
         "  --size WxH              view size in device pixels (default 320x240)\n"
@@ -217,6 +214,7 @@ int parseArguments(int argc, char** argv, Options& options)
                 fprintf(stderr, "vexa-snapshot: bad size '%s' (want WxH)\n", text);
                 return 1;
             }
+            options.sizeGiven = true;
         } else if (option == "--width" || option == "--height") {
             if (!(text = value(i)))
                 return 1;
@@ -224,6 +222,7 @@ int parseArguments(int argc, char** argv, Options& options)
                 fprintf(stderr, "vexa-snapshot: bad %s '%s'\n", option.c_str() + 2, text);
                 return 1;
             }
+            options.sizeGiven = true;
         } else if (option == "--ratio") {
             if (!(text = value(i)))
                 return 1;
@@ -299,6 +298,10 @@ int parseArguments(int argc, char** argv, Options& options)
         fprintf(stderr, "vexa-snapshot: give either a URL/file or --html, not both\n");
         return 1;
     }
+    if (!options.haveHTML && options.url.empty() && !options.sizeGiven) {
+        options.width = VexaSnapshot::kSamplePageWidth;
+        options.height = VexaSnapshot::kSamplePageHeight;
+    }
     return 0;
 }
 
@@ -351,11 +354,28 @@ bool waitForImages(WebContainer* container, unsigned milliseconds)
 // enough for an idle engine to answer, short beside any --timeout.
 constexpr unsigned kBusyProbeMS = 250;
 
+// The temporary data directory the run made (empty with --data-dir): the
+// run removes it, with the cookie jar and storage the page left there, as
+// it ends.
+std::string temporaryDataDirectory;
+
+void removeTemporaryDataDirectory()
+{
+    if (temporaryDataDirectory.empty())
+        return;
+    nftw(
+        temporaryDataDirectory.c_str(),
+        [](const char* path, const struct stat*, int, struct FTW*) { return remove(path); },
+        16, FTW_DEPTH | FTW_PHYS);
+    temporaryDataDirectory.clear();
+}
+
 // Ends the run at once with a message, without waiting for the engine: it
 // is still at work and would finish (or shut down) only when done.
 [[noreturn]] void abandonRun(const std::string& message)
 {
     fflush(stdout);
+    removeTemporaryDataDirectory();
     std::string line = "vexa-snapshot: " + message + "\n";
     ssize_t ignored = write(2, line.data(), line.size());
     (void)ignored;
@@ -500,6 +520,7 @@ int run(Options& options)
             return 1;
         }
         options.dataDirectory = pattern;
+        temporaryDataDirectory = pattern;
     }
 
     brix_surface_h image = brix_surface_create(
@@ -570,7 +591,7 @@ int run(Options& options)
     else if (!options.url.empty())
         container->LoadURL(options.url);
     else
-        container->LoadData(kSamplePage);
+        container->LoadData(VexaSnapshot::kSamplePage);
 
     auto untilDeadline = [](Clock::time_point deadline) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -669,6 +690,7 @@ int run(Options& options)
     watchdog.disarm();
     container->Destroy();
     VexaDelegate::Vexa::Finalize();
+    removeTemporaryDataDirectory();
 
     if (!status && writeImage) {
         if (writePNG(options.output, image))

@@ -124,6 +124,7 @@ void WebView::destroy()
             instance->close();
     }
     releaseRootStackingContext();
+    endLogPage();
     if (m_imagePool)
         m_imagePool->stop();
     stopNetworkPool();

@@ -9,6 +9,7 @@
 #include "core/page/ScriptBindingWindowInstance.h"
 #include "core/page/Window.h"
 #include "core/render/Renderer.h"
+#include "platform/logging/Logging.h"
 #include "platform/memory/ClearStack.h"
 #include "platform/message_loop/MessageLoop.h"
 #include "platform/text/String.h"
@@ -132,6 +133,7 @@ void WebView::navigateCrossDocument(
     resetRenderingState();
     clearStack();
     ensureVMInstance();
+    startLogPage();
     m_mainContext->loadURL(url, action, referrer);
     if (Window* window = m_mainContext->window())
         installJavaScriptInterfaces(window->bindingInstance());

@@ -4,6 +4,7 @@
 #include "core/style/StyleResolver.h"
 
 #include "Quendril.h"
+#include "core/css/selectors/CSSPseudoNames.h"
 #include "core/css/selectors/CSSSelector.h"
 #include "core/dom/Document.h"
 #include "core/dom/Element.h"
@@ -12,6 +13,7 @@
 #include "platform/logging/Logging.h"
 #include "platform/text/String.h"
 
+#include <cstring>
 #include <string>
 
 namespace Quendril {
@@ -179,7 +181,12 @@ void StyleResolver::logUnsupported(const CSSSimpleSelector& selector)
             return;
     }
     m_loggedUnsupportedSelectors.push_back(&selector);
-    QUENDRIL_LOG_WARN("Unsupported css pseudo-element: %d", static_cast<int>(selector.pseudoType()));
+    // The name as a sheet writes it: functional names drop their "(".
+    const CSSPseudoName& pseudo = cssPseudoName(selector.pseudoType());
+    bool element = pseudo.kind == CSSPseudoName::Element;
+    int nameLength = static_cast<int>(strcspn(pseudo.name, "("));
+    QUENDRIL_LOG_WARN("Unsupported css %s: %s%.*s", element ? "pseudo-element" : "pseudo-class",
+        element ? "::" : ":", nameLength, pseudo.name);
 }
 
 bool StyleResolver::checkPseudoClass(Element* element, const CSSPseudoSelector& selector, MatchResult& result)

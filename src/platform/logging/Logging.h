@@ -30,6 +30,14 @@ constexpr const char* sourceBaseName(const char* path)
 void logWithLocation(int priority, const char* file, const char* function, int line,
     const char* format, ...) __attribute__((format(printf, 5, 6)));
 
+// A page's warnings: between startLogPage and the next startLogPage or
+// endLogPage, a warning whose text and source line were already logged is
+// counted instead of printed again; the end of the page prints one line with
+// the counts of those repeated. The page host calls them as a document
+// starts loading and as its view ends. Outside a page every line prints.
+void startLogPage();
+void endLogPage();
+
 } // namespace Quendril
 
 #define QUENDRIL_LOG_AT(priority, ...)                                                          \

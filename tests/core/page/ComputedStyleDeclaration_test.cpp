@@ -114,7 +114,8 @@ TEST_F(ComputedStyleDeclarationTest, PercentagesAndAutoReadTheLaidOutBox)
             VexaTest::LogCapture log;
             EXPECT_EQ(read(span, "cursor"), "auto");
             EXPECT_EQ(read(span, "cursor"), "auto");
-            EXPECT_EQ(log.linesContaining("UNIMPLEMENTED! ").size(), 2u);
+            // A page logs each warning once and counts the repeats.
+            EXPECT_EQ(log.linesContaining("UNIMPLEMENTED! ").size(), 1u);
         }
 
         // A change is seen by the next read: style and layout are brought

@@ -322,7 +322,7 @@ TEST_F(SelectorMatchingTest, UnsupportedPseudoClassIsLoggedOncePerSelector)
         StyleResolver::MatchResult result;
         EXPECT_NE(resolver()->matchSelector(item, parsed->selector(), 0, result, false), StyleResolver::Matches);
     }
-    EXPECT_EQ(log.linesContaining("Unsupported css pseudo-element: 57").size(), 1u);
+    EXPECT_EQ(log.linesContaining("Unsupported css pseudo-class: :visited").size(), 1u);
 }
 
 TEST(AncestorHashStackTest, SeventeenClassesAreAddedAndRemoved)

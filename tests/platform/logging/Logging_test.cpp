@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 namespace {
 
 int logFromHere(int priority)
@@ -46,6 +50,48 @@ TEST(Logging, LongMessagesAreNotCut)
     auto lines = capture.lines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].message, "F: f(1) > 1.3.7: " + longText);
+}
+
+TEST(Logging, APageLogsEachWarningOnceAndCountsTheRepeats)
+{
+    VexaTest::LogCapture capture;
+    auto warn = [](int line, const char* text) { Quendril::logWithLocation(5, "F.cpp", "f", line, "%s", text); };
+    auto messages = [&] {
+        std::vector<std::string> texts;
+        for (const auto& line : capture.lines())
+            texts.push_back(line.message);
+        capture.clear();
+        return texts;
+    };
+    using Texts = std::vector<std::string>;
+    // Outside a page every line prints.
+    warn(1, "a");
+    warn(1, "a");
+    EXPECT_EQ(messages(), (Texts { "F.cpp: f(1) > 1.3.7: a", "F.cpp: f(1) > 1.3.7: a" }));
+
+    Quendril::startLogPage();
+    for (int i = 0; i < 3; ++i) {
+        warn(1, "a");
+        warn(2, "a"); // another place, another warning
+        warn(1, "b");
+        Quendril::logWithLocation(6, "F.cpp", "f", 1, "an error"); // errors always print
+    }
+    warn(3, "once");
+    Texts page = messages();
+    EXPECT_EQ(page.size(), 7u);
+    EXPECT_EQ(std::count(page.begin(), page.end(), "F.cpp: f(1) > 1.3.7: a"), 1);
+    EXPECT_EQ(std::count(page.begin(), page.end(), "F.cpp: f(1) > 1.3.7: an error"), 3);
+
+    // The next page prints the counts of the last in one line and starts over.
+    Quendril::startLogPage();
+    EXPECT_EQ(messages(),
+        (Texts { "Repeated warnings of the page: \"a\" 2 more times; \"a\" 2 more times; \"b\" 2 more times" }));
+    warn(1, "a");
+    warn(1, "a");
+    Quendril::endLogPage();
+    EXPECT_EQ(messages(), (Texts { "F.cpp: f(1) > 1.3.7: a", "Repeated warnings of the page: \"a\" 1 more time" }));
+    warn(1, "a");
+    EXPECT_EQ(messages().size(), 1u);
 }
 
 TEST(Logging, SourceBaseNameDropsDirectories)

@@ -5,6 +5,7 @@
 #include "core/page/WebView.h"
 #include "core/render/Renderer.h"
 #include "core/render/RendererGL.h"
+#include "platform/logging/Logging.h"
 #include "platform/stubs/hostlibs/brix/brix_surface.h"
 #include "platform/text/String.h"
 #include "platform/threading/MainThread.h"
@@ -710,6 +711,9 @@ TEST_F(Containers, PlatformImagesSmallerThanTheViewAreHandedBackUnpainted)
     memset(info.planes[0].ptr, 0, info.size);
     brix_surface_unmap(fitting.surface);
     log.clear();
+    // A page logs each warning once: the frames skipped so far may have
+    // logged this one already.
+    Quendril::startLogPage();
     container->SetNeedsFullRepainting();
     EXPECT_TRUE(waitUntil([&] { return !log.linesContaining("no target buffer").empty(); }));
     EXPECT_EQ(fitting.pixel(319, 239), 0u);

@@ -33,7 +33,7 @@ def main(build, source):
     work = tempfile.mkdtemp(prefix="vexa-install-")
     try:
         prefix = os.path.join(work, "prefix")
-        run(["cmake", "--install", build, "--prefix", prefix, "--strip"])
+        run(["cmake", "--install", build, "--prefix", prefix])
         include = os.path.join(prefix, "include", "vexa")
         headers = sorted(os.listdir(include))
         check("WebContainer.h" in headers and "HostWrapper.h" in headers, headers)
@@ -44,6 +44,17 @@ def main(build, source):
         dynamic = run(["readelf", "-d", library]).stdout
         check("(SONAME)" in dynamic, dynamic)
         check(os.path.realpath(build) not in dynamic, "a run path into the build tree:\n" + dynamic)
+        # The library goes without its debug information, which a build
+        # with it installs as a file of its own that the library links to.
+        sections = run(["readelf", "-S", library]).stdout
+        check(".debug_info" not in sections, "the installed library carries debug information")
+        built_sections = run(["readelf", "-S", os.path.join(build, "src", "libvexa.so")]).stdout
+        if ".debug_info" in built_sections:
+            real_name = os.path.basename(os.path.realpath(library))
+            debug_file = os.path.join(prefix, "lib", ".debug", real_name + ".debug")
+            check(".debug_info" in run(["readelf", "-S", debug_file]).stdout, debug_file)
+            check(real_name + ".debug" in run(["readelf", "--string-dump=.gnu_debuglink", library]).stdout,
+                  "no debug link in the installed library")
 
         example = os.path.join(source, "examples", "host-buffer")
         environment = dict(os.environ, PKG_CONFIG_PATH=os.path.join(prefix, "lib", "pkgconfig"))
@@ -62,9 +73,13 @@ def main(build, source):
         pixel_reader = os.path.join(source, "tools", "png-pixel.py")
         quiet = {key: value for key, value in environment.items() if key != "VEXA_LOG_PRIORITY"}
         quiet["LD_LIBRARY_PATH"] = os.path.join(prefix, "lib")
+        def data_directories():
+            return {name for name in os.listdir("/tmp") if name.startswith("host-buffer-")}
         for host in (by_pkg_config, by_cmake):
             picture = host + ".png"
+            before = data_directories()
             result = run([host, page, picture, "document.title"], env=quiet)
+            check(data_directories() <= before, "%s left its data directory behind" % host)
             check(result.stdout == "Installed host\n", "%s printed %r" % (host, result.stdout))
             # A host that sets nothing sees warnings and errors only.
             check(not any(line.startswith("I/") for line in result.stderr.splitlines()),
