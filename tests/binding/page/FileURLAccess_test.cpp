@@ -153,7 +153,8 @@ TEST_F(FileURLAccess, AFilePageReadsOtherFilesOnlyWhereTheHostAllowsIt)
     // What the page names still loads and applies.
     EXPECT_EQ(loadFilePage("reads.html", page),
         "33px | 1 | 0  | rejected | SecurityError | SecurityError | Script error.");
-    EXPECT_EQ(log.linesContaining("Refused to read " + base + "secret.txt: ").size(), 2u);
+    // Both refusals give one warning, logged once for the page.
+    EXPECT_EQ(log.linesContaining("Refused to read " + base + "secret.txt: ").size(), 1u);
 
     VexaDelegate::Settings* settings = VexaDelegate::Settings::Create("", "");
     settings->SetValue("allowFileAccessFromFiles", "True");

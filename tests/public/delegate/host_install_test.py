@@ -53,8 +53,9 @@ def main(build, source):
             real_name = os.path.basename(os.path.realpath(library))
             debug_file = os.path.join(prefix, "lib", ".debug", real_name + ".debug")
             check(".debug_info" in run(["readelf", "-S", debug_file]).stdout, debug_file)
-            check(real_name + ".debug" in run(["readelf", "--string-dump=.gnu_debuglink", library]).stdout,
-                  "no debug link in the installed library")
+            link = subprocess.run(["objcopy", "--dump-section", ".gnu_debuglink=/dev/stdout", library, "/dev/null"],
+                                  capture_output=True).stdout
+            check((real_name + ".debug").encode() in link, "no debug link in the installed library")
 
         example = os.path.join(source, "examples", "host-buffer")
         environment = dict(os.environ, PKG_CONFIG_PATH=os.path.join(prefix, "lib", "pkgconfig"))
