@@ -210,6 +210,50 @@ TEST_F(CrossOriginIsolation, ErrorsOfAnotherOriginsScriptsAreMuted)
             + onA("throw.js") + " 2 9 object | " + muted);
 }
 
+// Every module script is asked for with CORS, whether its element has a
+// crossorigin attribute or not: a module of B that B does not approve for A
+// never runs, as the element's own source (its element gets "error"), as a
+// static import (the importing module does not run) or through import(); an
+// approved one runs and reports its errors in full, and A's own modules load
+// as before. Without the attribute no credentials go to B, so "*" approves;
+// with use-credentials B must name A and allow credentials.
+TEST_F(CrossOriginIsolation, ModulesOfAnotherOriginNeedItsApproval)
+{
+    writeOnB("top.js", "note('top of B ran');\nthrow new TypeError('secret of B');");
+    writeOnB("lib.js", "export const word = 'B';");
+    writeFile("main.js", "import { word } from './own.js'; note('own ' + word);");
+    writeFile("own.js", "export const word = 'A';");
+    std::string credentialed = other->url("/page?h=Content-Type:text/javascript&h=Access-Control-Allow-Origin:"
+        + originOfA() + "&h=Access-Control-Allow-Credentials:true&b=note(%60credentialed%60)");
+    std::string page = "<p id=out></p><script>\n"
+                       "const seen = [];\n"
+                       "const note = text => seen.push(text);\n"
+                       "const kind = v => v === null ? 'null' : typeof v;\n"
+                       "onerror = (m, u, l, c, e) => note(['onerror', m, u, l, c, kind(e)].join(' '));\n"
+                       "</script>"
+                       "<script type=module src='"
+        + onB("top.js") + "' onload=\"note('load top')\" onerror=\"note('error top')\"></script>"
+        + "<script type=module src='" + onB("top.js?acao=" + originOfA()) + "'></script>"
+        + "<script type=module>import { word } from '" + onB("lib.js") + "'; note('static ' + word);</script>"
+        + "<script type=module>import { word } from '" + onB("lib.js?acao=*") + "'; note('approved static ' + word);</script>"
+        + "<script type=module src='" + onA("main.js") + "'></script>"
+        + "<script type=module crossorigin=use-credentials src='" + onB("lib.js?acao=*")
+        + "&c' onerror=\"note('error credentials with *')\"></script>"
+        + "<script type=module crossorigin=use-credentials src='" + credentialed + "'></script>"
+        + "<script>onload = () => out.textContent = seen.join(' | ');</script>";
+    EXPECT_EQ(loadAndRead("modules.html", page),
+        "error top | top of B ran | onerror TypeError: secret of B " + onB("top.js?acao=" + originOfA())
+            + " 2 7 object | onerror Error: failed to load module  0 0 object | approved static B | own A | error credentials with * | "
+              "credentialed");
+
+    std::string dynamic = "const show = p => p.then(m => 'resolved ' + m.word, e => 'rejected ' + e.message);"
+                          " Promise.all([";
+    for (const std::string& url : { onB("lib.js"), onB("lib.js?acao=*"), onA("own.js") })
+        dynamic += "show(import('" + url + "')),";
+    dynamic += "]).then(r => result = r.join(' | '))";
+    EXPECT_EQ(runAsync(dynamic), "rejected failed to load module | resolved B | resolved A");
+}
+
 // B's style sheet applies to A's page, but A's scripts may not read or change
 // its rules, nor those of a sheet of B that A's sheet imports, unless B
 // approved the load with CORS.
