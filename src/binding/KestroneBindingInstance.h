@@ -137,8 +137,9 @@ public:
     // keep them).
     void reportException(const Kestrone::Evaluator::EvaluatorResult&);
     // Marks the errors of the script of that source name (its URL) as muted:
-    // a classic script of another origin, loaded without CORS, whose errors
-    // must not tell the page what the script holds.
+    // a script the page may not read (a classic script of another origin
+    // loaded without CORS, a file that a file page names), whose errors must
+    // not tell the page what the script holds.
     void muteErrorsOfSource(String* sourceName);
     bool hasMutedErrors(const Kestrone::Evaluator::EvaluatorResult&) const;
     // "Uncaught %s", one "at" line per frame and an excerpt of the failing

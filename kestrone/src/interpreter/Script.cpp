@@ -224,8 +224,17 @@ Value Script::execute(ExecutionState& parent)
         if (linked.abrupt)
             context->throwException(parent, linked.value);
         ModuleRecord::Completion evaluated = m_module->evaluate(parent);
-        if (evaluated.abrupt)
+        if (evaluated.abrupt) {
+            // The evaluation caught what a module threw to fail the graph.
+            // When nothing was thrown since, the sandbox still holds the
+            // frames of that throw (the module's name and position, and the
+            // callers below): the value goes on with them, instead of the
+            // frames of this call, which name no module.
+            SandBox* sandBox = context->vmInstance()->currentSandBox();
+            if (sandBox && sandBox->trace().count && sandBox->exception() == evaluated.value)
+                throw Value(evaluated.value);
             context->throwException(parent, evaluated.value);
+        }
         return evaluated.value;
     }
     if (!m_topCodeBlock->byteCodeBlock()) {

@@ -47,6 +47,16 @@ bool equals(const std::u32string& text, const char* word)
     return i == text.size();
 }
 
+bool equalsIgnoringASCIICase(const std::u32string& text, const char* word)
+{
+    std::u32string lower = text;
+    for (char32_t& c : lower) {
+        if (c >= 'A' && c <= 'Z')
+            c += 'a' - 'A';
+    }
+    return equals(lower, word);
+}
+
 String* toString(const std::u32string& text)
 {
     std::u16string units;
@@ -104,9 +114,11 @@ void scanAttributes(String* text, size_t begin, size_t end, bool isScript, Scann
             else if (equals(name, "charset"))
                 tag.charset = value;
             if (isScript) {
-                // A script asked for with CORS is loaded by its element in
-                // that mode; one loaded without would run unchecked.
-                if (equals(name, "async") || equals(name, "defer") || equals(name, "crossorigin"))
+                // A script asked for with CORS (a crossorigin one, every
+                // module) is loaded by its element in that mode; one loaded
+                // without would run unchecked.
+                if (equals(name, "async") || equals(name, "defer") || equals(name, "crossorigin")
+                    || (equals(name, "type") && equalsIgnoringASCIICase(value, "module")))
                     tag.noPreload = true;
             } else if (!equals(name, "rel") || !equals(value, "stylesheet")) {
                 tag.styleSheetCandidate = false;

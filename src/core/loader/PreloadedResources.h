@@ -7,10 +7,11 @@
 // The search is a plain character scan, not a parse: it sees "<script"
 // (lower case) anywhere, comments included, and reads the tag's attributes
 // by simple rules: a src value is the URL, a charset value the charset, and
-// an async, defer or crossorigin attribute that has a value keeps the script
-// from being preloaded (a crossorigin script loads with CORS, by its element). A value must be quoted or end at white space; a name without
-// a value runs on into the next name. Link tags are recognised but no style
-// sheet is preloaded.
+// an async, defer or crossorigin attribute that has a value, or a type
+// "module", keeps the script from being preloaded (a crossorigin script and
+// every module load with CORS, by their element). A value must be quoted or
+// end at white space; a name without a value runs on into the next name.
+// Link tags are recognised but no style sheet is preloaded.
 #pragma once
 
 #include "platform/memory/Collected.h"

@@ -121,6 +121,11 @@ void DeferredScriptDownloadClient::runScript()
     if (instance && isSupportedJavaScriptMIMEType(m_mimeType->toUTF8String())) {
         String* text = m_resource->text() ? m_resource->text() : String::emptyString;
         module = instance->initModule(text, url);
+        // A module of another origin came through a CORS check; what is
+        // still not the page's to read (the files a file page names) runs
+        // with its errors muted, as a classic script would.
+        if (module && !m_resource->isCORSSameOrigin(document->executionContext()))
+            instance->muteErrorsOfSource(url);
     }
     // The entry may move while the imports are appended.
     entry->module = module;

@@ -281,7 +281,12 @@ void ScriptElement::fetchModuleScript(ResourceURL* url, bool parserInserted, boo
     data->referrer = new ReferrerURL(*document->executionContext()->url());
     data->destination = DestinationScript;
     data->syncMode = RequestSyncModeAsynchronous;
+    // Every module is asked for with CORS: one of another origin runs only
+    // when that origin shares it. The crossorigin attribute (of the element
+    // that asked first, for its imports too) only chooses the credentials:
+    // to the page's own origin without it, to any with "use-credentials".
     applyCrossOriginAttribute(m_element, data);
+    data->mode = RequestModeCors;
     resource->request(data, true);
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/dom/SecurityOrigin.h"
 #include "core/page/StorageDiskWriter.h"
+#include "platform/url/ResourceURL.h"
 
 namespace Quendril {
 
@@ -83,15 +84,35 @@ void StoragePersistent::clear()
     m_writer->clear(originText());
 }
 
+namespace {
+
+// The documents opened from files (all of them: a file page's storage is
+// kept across its pages and restarts, under "null" in the file).
+bool isFileOrigin(const SecurityOrigin* origin)
+{
+    return origin->isOpaque() && origin->url() && origin->url()->kind() == ResourceURL::File;
+}
+
+} // namespace
+
 size_t StorageNamespaceImpl::OriginHash::operator()(SecurityOrigin* origin) const
 {
-    String* text = origin ? origin->toString() : nullptr;
+    // Origins that match have one host name; opaque ones all hash alike.
+    String* text = origin && !origin->isOpaque() && origin->url() ? origin->url()->hostname() : nullptr;
     return static_cast<size_t>(text ? text->hash() : String::fromASCII("null")->hash());
 }
 
 bool StorageNamespaceImpl::OriginEqual::operator()(SecurityOrigin* a, SecurityOrigin* b) const
 {
-    return a == b || (a && b && a->isSameOrigin(b));
+    if (a == b)
+        return true;
+    if (!a || !b)
+        return false;
+    if (isFileOrigin(a) && isFileOrigin(b))
+        return true;
+    // Any other opaque origin (a data: document, an about: page of its own)
+    // is only itself: no other document reads what it stores.
+    return a->equalsOrigin(b);
 }
 
 StorageInternal* StorageNamespaceImpl::storageArea(SecurityOrigin* origin)
@@ -99,9 +120,13 @@ StorageInternal* StorageNamespaceImpl::storageArea(SecurityOrigin* origin)
     auto found = m_areas.find(origin);
     if (found != m_areas.end())
         return found->second;
-    StorageInternal* area = m_type == StorageInternal::Local && m_path
-        ? static_cast<StorageInternal*>(new StoragePersistent(origin, m_path))
-        : new StorageMemory(m_type, origin);
+    // Only tuple origins and the file pages keep their storage in the file:
+    // an opaque origin of its own has no key there that another document of
+    // the same kind would not share.
+    bool persistent = m_type == StorageInternal::Local && m_path && origin
+        && (!origin->isOpaque() || isFileOrigin(origin));
+    StorageInternal* area = persistent ? static_cast<StorageInternal*>(new StoragePersistent(origin, m_path))
+                                       : new StorageMemory(m_type, origin);
     m_areas.emplace(origin, area);
     return area;
 }

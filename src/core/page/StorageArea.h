@@ -76,8 +76,9 @@ private:
     StorageDiskWriter* m_writer;
 };
 
-// The areas of one namespace: one per origin (all opaque origins share
-// one), made on first request and kept.
+// The areas of one namespace: one per origin (one for all the documents
+// opened from files; a memory area of its own for each other opaque
+// origin), made on first request and kept.
 class StorageNamespace : public Collected {
 public:
     virtual ~StorageNamespace() = default;
@@ -97,8 +98,9 @@ public:
     StorageInternal::Type type() const { return m_type; }
 
 private:
-    // Origins hash by their serialization ("null" when opaque) and match
-    // when they are one object or the same origin.
+    // Origins match when they are one object or the same origin
+    // (SecurityOrigin::equalsOrigin); the documents opened from files all
+    // match one another, and every other opaque origin only itself.
     struct OriginHash {
         size_t operator()(SecurityOrigin*) const;
     };

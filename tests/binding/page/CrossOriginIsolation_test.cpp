@@ -1,8 +1,9 @@
 // What a page of one origin may learn of another origin's responses, with two
 // loopback servers as two origins (A on 127.0.0.1, B on 127.0.0.2): canvas
 // pixels of B's images, messages posted to and from B's frame, the errors of
-// B's scripts and the rules of B's style sheets; and what page scripts may do
-// to cookies.
+// B's scripts, B's modules and the rules of B's style sheets; what page
+// scripts may do to cookies; and the storage of documents whose origin is
+// opaque.
 #include "NetworkPageFixture.h"
 #include "public/delegate/CookieManager.h"
 #include "public/delegate/Settings.h"
@@ -208,6 +209,109 @@ TEST_F(CrossOriginIsolation, ErrorsOfAnotherOriginsScriptsAreMuted)
             + " 2 9 object | event TypeError: secret of B " + onB("throw.js?acao=" + originOfA())
             + " 2 9 object | TypeError: secret of B " + onA("throw.js") + " 2 9 object | event TypeError: secret of B "
             + onA("throw.js") + " 2 9 object | " + muted);
+}
+
+// Every module script is asked for with CORS, whether its element has a
+// crossorigin attribute or not: a module of B that B does not approve for A
+// never runs, as the element's own source (its element gets "error"), as a
+// static import (the importing module does not run) or through import(); an
+// approved one runs and reports its errors in full, and A's own modules load
+// as before. Without the attribute no credentials go to B, so "*" approves;
+// with use-credentials B must name A and allow credentials.
+TEST_F(CrossOriginIsolation, ModulesOfAnotherOriginNeedItsApproval)
+{
+    writeOnB("top.js", "note('top of B ran');\nthrow new TypeError('secret of B');");
+    writeOnB("lib.js", "export const word = 'B';");
+    writeFile("main.js", "import { word } from './own.js'; note('own ' + word);");
+    writeFile("own.js", "export const word = 'A';");
+    std::string credentialed = other->url("/page?h=Content-Type:text/javascript&h=Access-Control-Allow-Origin:"
+        + originOfA() + "&h=Access-Control-Allow-Credentials:true&b=note(%60credentialed%60)");
+    std::string page = "<p id=out></p><script>\n"
+                       "const seen = [];\n"
+                       "const note = text => seen.push(text);\n"
+                       "const kind = v => v === null ? 'null' : typeof v;\n"
+                       "onerror = (m, u, l, c, e) => note(['onerror', m, u, l, c, kind(e)].join(' '));\n"
+                       "</script>"
+                       "<script type=module src='"
+        + onB("top.js") + "' onload=\"note('load top')\" onerror=\"note('error top')\"></script>"
+        + "<script type=module src='" + onB("top.js?acao=" + originOfA()) + "'></script>"
+        + "<script type=module>import { word } from '" + onB("lib.js") + "'; note('static ' + word);</script>"
+        + "<script type=module>import { word } from '" + onB("lib.js?acao=*")
+        + "'; note('approved static ' + word);</script>"
+        + "<script type=module src='" + onA("main.js") + "'></script>"
+        + "<script type=module crossorigin=use-credentials src='" + onB("lib.js?acao=*")
+        + "&c' onerror=\"note('error credentials with *')\"></script>"
+        + "<script type=module crossorigin=use-credentials src='" + credentialed + "'></script>"
+        + "<script>onload = () => out.textContent = seen.join(' | ');</script>";
+    EXPECT_EQ(loadAndRead("modules.html", page),
+        "error top | top of B ran | onerror TypeError: secret of B " + onB("top.js?acao=" + originOfA())
+            + " 2 7 object | onerror Error: failed to load module  0 0 object | approved static B | own A"
+              " | error credentials with * | credentialed");
+
+    std::string dynamic = "const show = p => p.then(m => 'resolved ' + m.word, e => 'rejected ' + e.message);"
+                          " Promise.all([";
+    for (const std::string& url : { onB("lib.js"), onB("lib.js?acao=*"), onA("own.js") })
+        dynamic += "show(import('" + url + "')),";
+    dynamic += "]).then(r => result = r.join(' | '))";
+    EXPECT_EQ(runAsync(dynamic), "rejected failed to load module | resolved B | resolved A");
+}
+
+// A data: frame, which any page may make, has an origin of its own: it
+// reads neither what the pages opened from files keep in localStorage and
+// sessionStorage nor what another data: document keeps, and what it keeps
+// is not stored for others. The file pages still share their storage.
+TEST_F(CrossOriginIsolation, OpaqueOriginsKeepTheirStorageApart)
+{
+    std::string filePage = "file://" + server->directory() + "/files/keeper.html";
+    writeFile("keeper.html",
+        "<p id=out></p><script>\n"
+        "const before = localStorage.getItem('k');\n"
+        "localStorage.setItem('k', 'of the files'); sessionStorage.setItem('k', 'of the files');\n"
+        "out.textContent = String(before);\n"
+        "</script>");
+    container->LoadURL(filePage);
+    // The file page's #out: what it found in localStorage before it stored.
+    auto filePageFound = [&]() {
+        std::string found;
+        waitUntil([&] {
+            found = run("location.href === '" + filePage
+                + "' && (document.getElementById('out') || {}).textContent");
+            return !found.empty() && found != "false" && found != "undefined";
+        });
+        return found;
+    };
+    EXPECT_EQ(filePageFound(), "null");
+
+    // Each frame reports what it finds, then keeps something of its own.
+    std::string frame = "data:text/html,<script>parent.postMessage([localStorage.getItem('k'), "
+                        "sessionStorage.getItem('k'), localStorage.length].join(), '*');"
+                        "localStorage.setItem('k', 'of a frame');"
+                        " sessionStorage.setItem('k', 'of a frame');<\\/script>";
+    std::string page = "<p id=out></p><script>\n"
+                       "const seen = [];\n"
+                       "function open() { const f = document.createElement('iframe'); f.src = \""
+        + frame
+        + "\"; document.body.append(f); }\n"
+          "onmessage = e => {\n"
+          "  seen.push(e.data);\n"
+          "  if (seen.length < 2) open(); else out.textContent = seen.join(' | ');\n"
+          "};\n"
+          "onload = open;\n"
+          "</script>";
+    writeFile("frames.html", page);
+    container->LoadURL(onA("frames.html"));
+    std::string seen;
+    waitUntil([&] {
+        seen = run("location.href === '" + onA("frames.html")
+            + "' && (document.getElementById('out') || {}).textContent || ''");
+        return !seen.empty();
+    });
+    EXPECT_EQ(seen, ",,0 | ,,0");
+    // A's own storage is A's.
+    EXPECT_EQ(run("String(localStorage.getItem('k'))"), "null");
+
+    container->LoadURL(filePage);
+    EXPECT_EQ(filePageFound(), "of the files");
 }
 
 // B's style sheet applies to A's page, but A's scripts may not read or change

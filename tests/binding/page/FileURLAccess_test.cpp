@@ -41,6 +41,7 @@ protected:
         std::ofstream(folder + "/f.html") << "<p>framed</p>";
         std::ofstream(folder + "/secret.txt") << "hostname-like";
         std::ofstream(folder + "/thrower.js") << "undefinedNameInAFile;";
+        std::ofstream(folder + "/module-thrower.js") << "undefinedNameInAModule;";
     }
 
     // Loads the file page named name and waits for its #out element.
@@ -121,9 +122,9 @@ TEST_F(FileURLAccess, AWebPageLoadsNoFileOfAnyKind)
 
 // A page opened from a file shows the files it names but reads none of them:
 // its XMLHttpRequest and fetch of another file fail, the canvas that drew a
-// file's image cannot be read, a file sheet's rules stay closed and a file
-// script's errors are muted. With file access from files allowed it reads
-// them all.
+// file's image cannot be read, a file sheet's rules stay closed and the
+// errors of a file's script or module are muted (the module still runs).
+// With file access from files allowed it reads them all.
 TEST_F(FileURLAccess, AFilePageReadsOtherFilesOnlyWhereTheHostAllowsIt)
 {
     std::string base = "file://" + folder + "/";
@@ -132,7 +133,7 @@ TEST_F(FileURLAccess, AFilePageReadsOtherFilesOnlyWhereTheHostAllowsIt)
           "const seen = [];\n"
           "onerror = m => { seen.push(m); };\n"
           "</script><script src='"
-        + base + "thrower.js'></script><script>\n"
+        + base + "thrower.js'></script><script type=module src='" + base + "module-thrower.js'></script><script>\n"
                  "function attempt(f) { try { return String(f()); } catch (e) { return e.name; } }\n"
                  "onload = async () => {\n"
                  "  const xhr = new XMLHttpRequest();\n"
@@ -152,7 +153,7 @@ TEST_F(FileURLAccess, AFilePageReadsOtherFilesOnlyWhereTheHostAllowsIt)
     LogCapture log;
     // What the page names still loads and applies.
     EXPECT_EQ(loadFilePage("reads.html", page),
-        "33px | 1 | 0  | rejected | SecurityError | SecurityError | Script error.");
+        "33px | 1 | 0  | rejected | SecurityError | SecurityError | Script error.,Script error.");
     // Both refusals give one warning, logged once for the page.
     EXPECT_EQ(log.linesContaining("Refused to read " + base + "secret.txt: ").size(), 1u);
 
@@ -161,7 +162,7 @@ TEST_F(FileURLAccess, AFilePageReadsOtherFilesOnlyWhereTheHostAllowsIt)
     container->SetSettings(settings);
     EXPECT_EQ(loadFilePage("allowed.html", page),
         "33px | 1 | 200 hostname-like | hostname-like | 255,0,0,255 | 1 | ReferenceError: undefinedNameInAFile is not "
-        "defined");
+        "defined,ReferenceError: undefinedNameInAModule is not defined");
 }
 
 } // namespace

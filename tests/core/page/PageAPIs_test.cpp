@@ -252,10 +252,17 @@ TEST_F(PageAPIs, NamespacesFindTheAreaOfAnOriginByHash)
         EXPECT_EQ(session->storageArea(origin("http://a.example/y?q")), a);
         EXPECT_NE(session->storageArea(origin("http://a.example:81/")), a);
         EXPECT_NE(session->storageArea(origin("https://a.example/")), a);
-        // Every opaque origin is one.
-        StorageInternal* opaque = session->storageArea(origin("data:text/html,a"));
-        EXPECT_EQ(session->storageArea(origin("about:blank")), opaque);
+        // An opaque origin is only itself; the file pages share one area.
+        SecurityOrigin* data = origin("data:text/html,a");
+        StorageInternal* opaque = session->storageArea(data);
+        EXPECT_EQ(session->storageArea(data), opaque);
+        EXPECT_NE(session->storageArea(origin("data:text/html,a")), opaque);
+        EXPECT_NE(session->storageArea(origin("about:blank")), opaque);
         EXPECT_NE(opaque, a);
+        StorageInternal* files = session->storageArea(origin("file:///tmp/a.html"));
+        EXPECT_EQ(session->storageArea(origin("file:///var/b.html")), files);
+        EXPECT_NE(files, opaque);
+        EXPECT_EQ(session->storageArea(origin("http://a.example:80/")), a);
         // Areas stay found while the table grows.
         for (int i = 0; i < 200; ++i)
             session->storageArea(origin("http://h" + std::to_string(i) + ".example/"))
@@ -315,7 +322,13 @@ TEST_F(PageAPIs, AnUnreadableStorageFileIsSetAsideAndANewOneBegun)
 TEST_F(PageAPIs, StorageObjectsShareTheirOriginsAreaAndSessionAreasStayInTheView)
 {
     onEngineThread([&] {
-        showPage("");
+        // A blank page of one http origin (a blank page's own origin is
+        // opaque: only itself).
+        auto showPageOfOrigin = [&]() {
+            SecurityOrigin* origin = SecurityOrigin::create(new ResourceURL(String::fromUTF8("http://a.example/")));
+            showPage("")->setSecurityOrigin(origin);
+        };
+        showPageOfOrigin();
         Storage* first = window()->localStorage();
         Storage* second = window()->localStorage();
         EXPECT_NE(first, second);
@@ -327,12 +340,14 @@ TEST_F(PageAPIs, StorageObjectsShareTheirOriginsAreaAndSessionAreasStayInTheView
         session->setItem(String::fromUTF8("s"), String::fromUTF8("1"));
         EXPECT_EQ(session->length(), 1u);
         // The same origin after a navigation: the same areas.
-        showPage("");
+        showPageOfOrigin();
         EXPECT_EQ(window()->sessionStorage()->getItem(String::fromUTF8("s"))->toUTF8String(), "1");
         restart();
-        showPage("");
+        showPageOfOrigin();
         EXPECT_EQ(window()->sessionStorage()->length(), 0u);
         EXPECT_EQ(window()->localStorage()->getItem(String::fromUTF8("key"))->toUTF8String(), "value");
+        showPage("");
+        EXPECT_EQ(window()->localStorage()->getItem(String::fromUTF8("key")), nullptr);
     });
 }
 

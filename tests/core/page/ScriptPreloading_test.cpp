@@ -32,6 +32,8 @@ TEST_F(ScriptPreloadingTest, TheScanRequestsTheBlockingScriptsItFinds)
         { "a bare async after src is not seen", "<script src='s.js' async></script>", 1 },
         { "a bare name before src hides it", "<script async src='s.js'></script>", 0 },
         { "a space cuts the value", "<script src='s.js trailing'></script>", 1 },
+        { "a module loads with CORS, by its element", "<script type=Module src='m.js'></script>", 0 },
+        { "a type of another word is preloaded", "<script type='text/javascript' src='s.js'></script>", 1 },
         { "a comment hides nothing", "<!-- <script src='s.js'></script> -->", 1 },
         { "two tags, two loads", "<script src='s.js'></script><script src='s.js'></script>", 2 },
         { "no > after the tag", "<p>x</p><script src='s.js'", 0 },

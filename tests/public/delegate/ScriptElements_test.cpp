@@ -49,6 +49,17 @@ TEST_F(ScriptElements, ErrorsAreReportedAndLaterScriptsRun)
     EXPECT_EQ(loggedText(), "after");
 }
 
+// What a module throws reaches onerror with the line and column of the
+// throw, as a classic script's error does.
+TEST_F(ScriptElements, ModuleErrorsKeepTheirPosition)
+{
+    loadPage("<script>onerror = (m, u, l, c, e) => console.log([m, l, c, e instanceof Error].join())</script>"
+             "<script type=module>\n  throw new Error('in a module')</script>");
+    ASSERT_TRUE(waitUntil([&] { return !logged().empty(); }));
+    EXPECT_EQ(loggedText(), "Error: in a module,2,9,true");
+    EXPECT_EQ(log.linesContaining("at (2:9)").size(), 1u);
+}
+
 TEST_F(ScriptElements, ExternalScriptsKeepTheirOrder)
 {
     struct Case {
