@@ -135,6 +135,7 @@ public:
     // A child context (an inline frame's) that needs a pass: laid out after
     // the main context, whose layout sizes its viewport.
     void registerChildContextForLayout(BrowsingContext*);
+    void unregisterChildContextForLayout(BrowsingContext*);
     // A style change asks for the stacking contexts to be rebuilt or their
     // painting data to be updated; the first request asks for a rendering.
     void setNeedsStackingContextRebuild()

@@ -244,6 +244,13 @@ void WebView::registerChildContextForLayout(BrowsingContext* context)
     m_childContextsToLayOut.push_back(context);
 }
 
+void WebView::unregisterChildContextForLayout(BrowsingContext* context)
+{
+    m_childContextsToLayOut.erase(
+        std::remove(m_childContextsToLayOut.begin(), m_childContextsToLayOut.end(), context),
+        m_childContextsToLayOut.end());
+}
+
 void WebView::clearStackingContext()
 {
     // The tile sets stay with the view until the next properties pass
