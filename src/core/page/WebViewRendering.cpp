@@ -466,7 +466,7 @@ void WebView::compositeLayers(RenderOutcome& outcome, const LayoutRect& damage, 
     m_needsPainting = false;
 }
 
-bool WebView::recompositeScrollbars(Element* element)
+bool WebView::recompositeLayerArea(Element* element)
 {
     if (!m_compositeMode || !m_rootStackingContext || !m_rootStackingContext->isComposited())
         return false;
