@@ -51,14 +51,19 @@ void ExecutionState::throwException(const Value& value)
 Object* ExecutionState::resolveCallee()
 {
     for (ExecutionState* state = this; state; state = state->parent()) {
-        if (state->lexicalEnvironment()) {
-            if (FunctionEnvironmentRecord* record = functionRecordOf(codeEnvironmentOf(state)))
-                return record->function();
-        } else if (state->isNativeFrame()) {
-            return state->nativeCallee();
-        }
+        if (Object* function = state->activeFunction())
+            return function;
     }
     return nullptr;
+}
+
+Object* ExecutionState::activeFunction()
+{
+    if (m_lexicalEnvironment) {
+        FunctionEnvironmentRecord* record = functionRecordOf(codeEnvironmentOf(this));
+        return record ? record->function() : nullptr;
+    }
+    return isNativeFrame() ? nativeCallee() : nullptr;
 }
 
 Script* ExecutionState::mostNearestScript()

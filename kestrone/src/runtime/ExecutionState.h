@@ -117,6 +117,10 @@ public:
     // The running function: a script function (its call's record) or, for a
     // native frame, the native function; null when there is none.
     Object* resolveCallee();
+    // The function this state itself runs: the function of its code's
+    // function record, or its native callee; null for the states of
+    // scripts, modules and sandboxes.
+    Object* activeFunction();
     // The script of the innermost calling code, skipping this state (the
     // native function that asks); null when none is found.
     Script* mostNearestScript();

@@ -453,8 +453,13 @@ public:
     // Ends the input of a script-made parser and finishes the document.
     void close();
     // What open does before a new parse: the document stops counting as its
-    // own pending load, "unload" at the body, its loads are canceled.
+    // own pending load, then the unload step.
     void reset();
+    // The unload step of a page that ends (and of open): a trusted "unload"
+    // that does not bubble at the body, the scripts waiting to run are
+    // dropped, every load and request of the document is canceled and its
+    // observers are disconnected.
+    void runUnload();
     bool domContentLoadedFired() const { return m_domContentLoadedFired; }
     int32_t referrerPolicy() const { return m_referrerPolicy; }
     void setReferrerPolicy(int32_t policy) { m_referrerPolicy = policy; }
@@ -484,7 +489,6 @@ public:
             | (static_cast<uint32_t>(state & 3) << visibilityStateShift);
     }
     void onIdle() { }
-    void runUnload() { }
     // The document's font selector over its view's system fonts, made on
     // first use; null for a document without a view.
     FontSelector* fontSelector();

@@ -100,6 +100,16 @@ bool EventTarget::removeEventListener(String* type, EventListener* listener, boo
     return false;
 }
 
+void EventTarget::removeAllEventListeners()
+{
+    EventListenerMap* map = listenerMap();
+    if (!map || map->entries.isEmpty())
+        return;
+    for (ListenerEntry* entry : map->entries)
+        entry->listeners.clear();
+    eventListenersChanged();
+}
+
 void EventTarget::setAttributeEventListener(String* type, EventListener* listener)
 {
     clearAttributeEventListener(type);

@@ -55,6 +55,9 @@ public:
     EventListener* attributeEventListener(String* type) const;
     void clearAttributeEventListener(String* type);
     bool hasEventListeners(String* type) const;
+    // Every listener and attribute handler goes; a dispatch in progress
+    // runs none of them any more.
+    void removeAllEventListeners();
 
     // Script dispatch: not trusted. Returns false when a cancelable event
     // was canceled. Throws InvalidStateError for an event without type.

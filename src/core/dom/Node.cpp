@@ -403,6 +403,9 @@ void Node::connectSubtree(Node* parent, Node* node)
 
 void Node::disconnectSubtree(Node* node)
 {
+    // The pages of inline frames in the subtree end (their unload listeners
+    // run) once the whole subtree is disconnected, not halfway through.
+    BrowsingContext::ResetDeferral deferral;
     for (Node* current = node; current; current = current->traverseNext(node)) {
         current->clearFlag(Connected);
         setConnectedInShadowTrees(current, false);

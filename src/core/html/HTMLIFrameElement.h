@@ -64,6 +64,10 @@ public:
     // Nothing for a URL that is not absolute and valid.
     void navigate(ResourceURL*, HistoryManagerAction action = HistoryTraverse, ReferrerURL* referrer = nullptr);
 
+    // The frame stops showing its document: the child context is reset (its
+    // page ends) and let go. Nothing without a child.
+    void dropContentContext() { detachChild(); }
+
     // The child's load sequence ended: "load" at the element, at once.
     void dispatchLoadEvent();
 

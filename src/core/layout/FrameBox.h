@@ -15,6 +15,7 @@
 namespace Quendril {
 
 class Canvas;
+class CanvasSurface;
 class Compositor;
 class Length;
 class StackingContext;
@@ -204,6 +205,13 @@ public:
     // The four stages of a stacking context's owner: block-level boxes,
     // floats, block-level replaced boxes, inline content.
     void paintContentsInStages(Canvas&);
+    // Compositing a layer that the box owns: a surface the compositor draws
+    // over the box's content box as it is (a canvas's own pixels; null by
+    // default), the step that readies it first, and content the box draws
+    // onto the compositor itself after its tiles (nothing by default).
+    virtual CanvasSurface* directCompositingSurface() const { return nullptr; }
+    virtual void prepareDirectCompositing(Compositor&) { }
+    virtual void compositeReplacedContent(Compositor&) { }
     // Opens the box on the context and adds its own rectangle.
     void computeVisibleRect(VisibleRectContext&) override;
     // Adds the box's visual overflow (mode 0: its border box grown by

@@ -25,10 +25,21 @@ MessageEvent* MessageEvent::createPosted(
     init.origin = origin;
     auto* event = new MessageEvent(context, String::fromASCII("message"), init);
     if (source) {
+        event->m_source.present = true;
         event->m_source.kind = 1;
         event->m_source.window = source;
     }
     return event;
+}
+
+void MessageEvent::initMessageEvent(String* type, bool bubbles, bool cancelable, Kestrone::ValueRef* data,
+    String* origin, String* lastEventId, const MessageEventSource& source)
+{
+    initEvent(type, bubbles, cancelable);
+    m_data = data;
+    m_origin = origin ? origin : String::emptyString;
+    m_lastEventId = lastEventId ? lastEventId : String::emptyString;
+    m_source = source;
 }
 
 } // namespace Quendril

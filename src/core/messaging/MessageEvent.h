@@ -21,12 +21,18 @@ struct WindowProxyOrMessagePort {
     MessagePort* messagePort { nullptr };
 };
 
+// The source an event was given: absent for none (or null); a value that is
+// neither a window nor a port is present with kind 0.
+struct MessageEventSource : WindowProxyOrMessagePort {
+    bool present { false };
+};
+
 struct MessageEventInit : EventInit {
     Kestrone::ValueRef* data { Kestrone::ValueRef::createNull() };
     String* origin { nullptr };
     String* lastEventId { nullptr };
+    MessageEventSource source;
     GCVector<MessagePort*> ports;
-    WindowProxyOrMessagePort source;
 };
 
 class MessageEvent final : public Event {
@@ -40,16 +46,20 @@ public:
     Kestrone::ValueRef* data() const { return m_data; }
     String* origin() const { return m_origin; }
     String* lastEventId() const { return m_lastEventId; }
-    // The sending window or port (kind 0 without one).
-    const WindowProxyOrMessagePort& source() const { return m_source; }
+    // The sending window or port (not present without one).
+    const MessageEventSource& source() const { return m_source; }
     // The ports the message carries, in the order given.
     const GCVector<MessagePort*>& ports() const { return m_ports; }
+    // initMessageEvent: the event's type and flags as initEvent sets them,
+    // then data, origin, last event id and source; the ports stay.
+    void initMessageEvent(String* type, bool bubbles, bool cancelable, Kestrone::ValueRef* data, String* origin,
+        String* lastEventId, const MessageEventSource& source);
 
 private:
     Kestrone::ValueRef* m_data;
     String* m_origin;
     String* m_lastEventId;
-    WindowProxyOrMessagePort m_source;
+    MessageEventSource m_source;
     GCVector<MessagePort*> m_ports;
 };
 

@@ -1,6 +1,7 @@
 #include "core/page/BrowsingContext.h"
 
 #include "core/page/DragScrollState.h"
+#include "core/page/GlobalScope.h"
 #include "core/layout/Frame.h"
 #include "core/style/BackgroundLayerList.h"
 #include "core/loader/ResourceLoader.h"
@@ -29,12 +30,15 @@
 #include "core/timing/Performance.h"
 #include "kestrone/Heap.h"
 #include "platform/canvas/Canvas.h"
+#include "platform/memory/GCVector.h"
 #include "platform/message_loop/MessageLoop.h"
 #include "platform/time/CurrentTime.h"
 #include "platform/text/String.h"
 #include "platform/url/ResourceURL.h"
 
+#include <gc.h>
 #include <limits>
+#include <new>
 #include <string>
 #include <unordered_set>
 
@@ -182,17 +186,54 @@ void BrowsingContext::loadURL(ResourceURL* url, HistoryManagerAction action, Ref
     m_view->setNeedsRendering();
 }
 
+namespace {
+
+// Contexts whose reset waits for a subtree's disconnection to end (an
+// uncollectable block: the collector scans no static data).
+struct DeferredResets {
+    unsigned depth { 0 };
+    GCVector<BrowsingContext*> contexts;
+};
+
+DeferredResets& deferredResets()
+{
+    static DeferredResets* resets = new (GC_MALLOC_UNCOLLECTABLE(sizeof(DeferredResets))) DeferredResets();
+    return *resets;
+}
+
+} // namespace
+
+BrowsingContext::ResetDeferral::ResetDeferral() { ++deferredResets().depth; }
+
+BrowsingContext::ResetDeferral::~ResetDeferral()
+{
+    DeferredResets& resets = deferredResets();
+    if (--resets.depth)
+        return;
+    // A reset runs scripts, which may remove more frames: those reset at
+    // once, or join the list when they are removed inside another walk.
+    while (!resets.contexts.isEmpty()) {
+        BrowsingContext* context = resets.contexts[0];
+        resets.contexts.removeAt(0);
+        context->reset();
+    }
+}
+
 void BrowsingContext::reset()
 {
-    if (m_window)
-        m_window->endGeolocation();
-    if (Document* document = this->document()) {
-        document->runUnload();
-        document->setPendingStyleSheetCount(0);
-        document->clearNativeGradientCache();
+    DeferredResets& resets = deferredResets();
+    if (resets.depth) {
+        resets.contexts.append(this);
+        return;
     }
+    m_focusedElement = nullptr;
+    m_rememberedFocusedElement = nullptr;
+    m_activeChain.forget();
+    m_hoverChain.forget();
+    m_repaintTracker.reset();
+    m_needsRepaintTracking = false;
     // The view drops every drag when the page navigates; an inline frame's
-    // navigation ends the drags of its own window and elements only.
+    // page ends the drags of its own window and elements only.
     if (m_parent && m_view) {
         Document* document = this->document();
         std::vector<DragScrollState*, GCAllocator<DragScrollState*>> states = m_view->activeDragStates();
@@ -204,12 +245,21 @@ void BrowsingContext::reset()
                 state->endDrag();
         }
     }
-    m_repaintTracker.reset();
-    m_needsRepaintTracking = false;
-    m_focusedElement = nullptr;
-    m_rememberedFocusedElement = nullptr;
-    m_activeChain.forget();
-    m_hoverChain.forget();
+    if (m_window) {
+        GlobalScope* scope = m_window->globalScope();
+        scope->clearTimers();
+        m_window->dropState();
+        // What the unload step's listeners set goes too.
+        scope->clearTimers();
+        if (m_parent && m_view && m_view->messageLoop())
+            m_view->messageLoop()->removeIdlersOf(scope);
+    }
+    if (Document* document = this->document()) {
+        document->setPendingStyleSheetCount(0);
+        document->clearNativeGradientCache();
+    }
+    if (m_parent && m_view)
+        m_view->unregisterChildContextForLayout(this);
 }
 
 void BrowsingContext::updateRepaintTracker()

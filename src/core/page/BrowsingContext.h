@@ -81,8 +81,22 @@ public:
     // the document's load (loadURL does both; tests that drive the load
     // counting themselves use this).
     Document* createDocument(ResourceURL* url);
-    // Page end: unloads the document and drops per-document state.
+    // Page end, before the document is replaced or let go (a navigation,
+    // the frame's removal, the view's end): focus, hover and active state
+    // and the repaint tracker are emptied, the window's timers are cleared
+    // and the window drops its state (its frames' pages end, its document
+    // unloads); an inline frame's context also drops the window's queued
+    // callbacks and leaves the view's layout list.
     void reset();
+    // While one lives, resets wait and run when the last one ends: a
+    // subtree being disconnected runs no page's scripts halfway through.
+    class ResetDeferral {
+    public:
+        ResetDeferral();
+        ~ResetDeferral();
+        ResetDeferral(const ResetDeferral&) = delete;
+        ResetDeferral& operator=(const ResetDeferral&) = delete;
+    };
     void pause();
     void resume();
 

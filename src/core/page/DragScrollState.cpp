@@ -331,7 +331,7 @@ void DragScrollState::invalidateScrollbars()
     if (m_target->isNode()) {
         auto* node = static_cast<Node*>(m_target);
         // Bars drawn over a composited layer need no tile repainted.
-        if (view && node->isElement() && view->recompositeScrollbars(static_cast<Element*>(node)))
+        if (view && node->isElement() && view->recompositeLayerArea(static_cast<Element*>(node)))
             return;
         node->setNeedsFrameUpdate();
         return;
@@ -341,7 +341,7 @@ void DragScrollState::invalidateScrollbars()
     if (!document)
         return;
     BrowsingContext* main = window->browsingContext();
-    if (view && main && !main->parent() && view->recompositeScrollbars(nullptr))
+    if (view && main && !main->parent() && view->recompositeLayerArea(nullptr))
         return;
     document->setNeedsFrameUpdate();
     BrowsingContext* context = window->browsingContext();

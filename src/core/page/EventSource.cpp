@@ -129,6 +129,10 @@ EventSource::EventSource(Document* document, String* url, bool withCredentials)
     scheduleReconnect();
     if (context)
         context->addActiveResourceRequest(m_request);
+    if (Window* window = document->window()) {
+        m_pageEndGuard = window->addCleanupCallback(
+            [](void* source) { static_cast<EventSource*>(source)->close(); }, this);
+    }
 }
 
 ExecutionContext* EventSource::executionContext() const { return m_document ? m_document->executionContext() : nullptr; }
@@ -258,6 +262,8 @@ void EventSource::failedAccessControlCheck()
 
 void EventSource::close()
 {
+    if (m_pageEndGuard)
+        m_pageEndGuard->data = nullptr;
     if (m_readyState == Closed)
         return;
     if (m_parser)

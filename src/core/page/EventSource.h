@@ -18,6 +18,7 @@ namespace Quendril {
 class Document;
 class ResourceURL;
 class String;
+struct WindowCleanupGuard;
 
 class EventSource final : public EventTargetWithListenerMap {
 public:
@@ -35,7 +36,7 @@ public:
     bool withCredentials() const { return m_withCredentials; }
     State readyState() const { return m_readyState; }
     uint32_t reconnectionTime() const { return m_reconnectionTime; }
-    // Stops for good: no event, no reconnection.
+    // Stops for good: no event, no reconnection. The page's end does it too.
     void close();
 
     // From the request client.
@@ -68,6 +69,8 @@ private:
     bool m_closed { false };
     bool m_withCredentials;
     int64_t m_timerId { -1 };
+    // The window closes the source when its page ends.
+    WindowCleanupGuard* m_pageEndGuard { nullptr };
 };
 
 } // namespace Quendril

@@ -27,6 +27,10 @@ ExecutionContext* GlobalScope::scriptExecutionContext() const
 
 Timer* GlobalScope::timer() const
 {
+    // A page that has ended schedules nothing more (a script of a removed
+    // frame may still be running).
+    if (m_window->pageEnded())
+        return nullptr;
     BrowsingContext* context = m_window->browsingContext();
     WebView* view = context ? context->webView() : nullptr;
     return view && !view->isDestroyed() ? view->timer() : nullptr;
@@ -61,12 +65,16 @@ void GlobalScope::cancelAnimationFrame(uint32_t id)
 
 void GlobalScope::clearTimers()
 {
-    if (Timer* timer = this->timer())
-        timer->clearTimersOf(this);
+    BrowsingContext* context = m_window->browsingContext();
+    WebView* view = context ? context->webView() : nullptr;
+    if (view && !view->isDestroyed())
+        view->timer()->clearTimersOf(this);
 }
 
 void GlobalScope::queueMicrotask(MicrotaskFunction function, void* data)
 {
+    if (m_window->pageEnded())
+        return;
     BrowsingContext* context = m_window->browsingContext();
     WebView* view = context ? context->webView() : nullptr;
     if (view && view->messageLoop())

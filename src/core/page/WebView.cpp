@@ -116,13 +116,10 @@ void WebView::destroy()
     m_dragScrollTargets.clear();
     m_activeDragStates.clear();
     m_previousDamage.clear();
-    if (m_mainContext) {
+    // The page's context ends with the view (its device plug-ins are
+    // released before the loop they post to goes).
+    if (m_mainContext)
         m_mainContext->reset();
-        // The page's context ends with the view (its device plug-ins are
-        // released before the loop they post to goes).
-        if (ScriptBindingWindowInstance* instance = m_mainContext->window() ? m_mainContext->window()->bindingInstance() : nullptr)
-            instance->close();
-    }
     releaseRootStackingContext();
     endLogPage();
     if (m_imagePool)

@@ -135,6 +135,7 @@ public:
     // A child context (an inline frame's) that needs a pass: laid out after
     // the main context, whose layout sizes its viewport.
     void registerChildContextForLayout(BrowsingContext*);
+    void unregisterChildContextForLayout(BrowsingContext*);
     // A style change asks for the stacking contexts to be rebuilt or their
     // painting data to be updated; the first request asks for a rendering.
     void setNeedsStackingContextRebuild()
@@ -230,12 +231,13 @@ public:
     // The time the scroll bars fade by: the animation clock's when a test
     // or tool fixed it, else the wall clock (milliseconds).
     uint64_t scrollbarTime() const;
-    // In composite mode, the bars the compositor draws over the layers (the
-    // viewport's for a null element, else those of an element whose box
-    // owns a composited layer) change without any tile repainted: asks for
-    // a rendering that composites their area again. False when the bars
-    // are painted into tiles or onto the canvas instead.
-    bool recompositeScrollbars(Element*);
+    // In composite mode, what the compositor draws over the layers (the
+    // viewport's bars for a null element; else the bars, or the canvas
+    // surface, of an element whose box owns a composited layer) changes
+    // without any tile repainted: asks for a rendering that composites that
+    // area again. False when it is painted into tiles or onto the canvas
+    // instead.
+    bool recompositeLayerArea(Element*);
     // Keeps the controller in the list of those with running tasks while
     // it has any, and takes it out when it is idle.
     void removeAnimationControllerIfIdle(AnimationController*);

@@ -114,12 +114,9 @@ void WebView::navigateCrossDocument(
     m_mouseCaptures.clear();
     m_dragScrollTargets.clear();
     m_activeDragStates.clear();
-    if (m_mainContext) {
+    // The old page ends: its queued jobs never run.
+    if (m_mainContext)
         m_mainContext->reset();
-        // The old page's queued jobs never run.
-        if (ScriptBindingWindowInstance* instance = m_mainContext->window() ? m_mainContext->window()->bindingInstance() : nullptr)
-            instance->close();
-    }
     releaseRootStackingContext();
     m_renderer->hideSoftwareKeyboardIfPossible();
     // The host's hide handler may have ended the view (or asked for its end

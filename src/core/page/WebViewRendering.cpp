@@ -244,6 +244,13 @@ void WebView::registerChildContextForLayout(BrowsingContext* context)
     m_childContextsToLayOut.push_back(context);
 }
 
+void WebView::unregisterChildContextForLayout(BrowsingContext* context)
+{
+    m_childContextsToLayOut.erase(
+        std::remove(m_childContextsToLayOut.begin(), m_childContextsToLayOut.end(), context),
+        m_childContextsToLayOut.end());
+}
+
 void WebView::clearStackingContext()
 {
     // The tile sets stay with the view until the next properties pass
@@ -459,7 +466,7 @@ void WebView::compositeLayers(RenderOutcome& outcome, const LayoutRect& damage, 
     m_needsPainting = false;
 }
 
-bool WebView::recompositeScrollbars(Element* element)
+bool WebView::recompositeLayerArea(Element* element)
 {
     if (!m_compositeMode || !m_rootStackingContext || !m_rootStackingContext->isComposited())
         return false;

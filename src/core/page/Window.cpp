@@ -363,6 +363,42 @@ void Window::endGeolocation()
         geolocation->pageEnded();
 }
 
+WindowCleanupGuard* Window::addCleanupCallback(CleanupFunction function, void* data)
+{
+    auto* guard = new WindowCleanupGuard();
+    guard->data = data;
+    m_cleanupCallbacks.append(CleanupEntry { guard, function });
+    return guard;
+}
+
+void Window::dropState()
+{
+    // The frames' pages end first (each resets its context, and so on down).
+    GCVector<HTMLIFrameElement*> frames;
+    for (Node* node = m_document ? m_document->firstChild() : nullptr; node; node = node->traverseNext(m_document)) {
+        if (node->isHTMLIFrameElement())
+            frames.append(static_cast<HTMLIFrameElement*>(node));
+    }
+    for (HTMLIFrameElement* frame : frames)
+        frame->dropContentContext();
+    // A callback may register another; each runs once.
+    for (uint64_t i = 0; i < m_cleanupCallbacks.size(); ++i) {
+        CleanupEntry entry = m_cleanupCallbacks[i];
+        if (void* data = entry.guard->data) {
+            entry.guard->data = nullptr;
+            entry.function(data);
+        }
+    }
+    m_cleanupCallbacks.clear();
+    removeAllEventListeners();
+    endGeolocation();
+    if (m_document)
+        m_document->runUnload();
+    m_pageEnded = true;
+    if (m_bindingInstance)
+        m_bindingInstance->close();
+}
+
 double Window::devicePixelRatio() const
 {
     WebView* view = m_context ? m_context->webView() : nullptr;

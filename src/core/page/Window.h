@@ -8,6 +8,7 @@
 #include "core/dom/EventTarget.h"
 #include "core/dom/ScrollOptions.h"
 #include "platform/geometry/LayoutUnit.h"
+#include "platform/memory/GCVector.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -41,6 +42,12 @@ class ScriptBindingWindowInstance;
 class String;
 class WindowProxy;
 class ComputedStyleCSSStyleDeclaration;
+
+// The registrant's hold on a cleanup callback of a window (below): data
+// null takes the callback back.
+struct WindowCleanupGuard : Collected {
+    void* data;
+};
 
 class Window : public EventTargetWithListenerMap {
 public:
@@ -133,6 +140,22 @@ public:
     Storage* sessionStorage();
     // The page ends: geolocation requests still waiting are dropped.
     void endGeolocation();
+
+    // ---- Page end -----------------------------------------------------------------
+    // Work that must end with the page, registered by what started it: the
+    // function runs (with the guard's data) when the window drops its state,
+    // in the order registered, unless the registrant cleared the guard's
+    // data first to take it back.
+    using CleanupFunction = void (*)(void* data);
+    WindowCleanupGuard* addCleanupCallback(CleanupFunction, void* data);
+    // The page ends (its context is reset for a navigation, the frame's
+    // removal or the view's end): the document's inline frames drop their
+    // contexts, the cleanup callbacks run, the window's own listeners go
+    // (they do not hear the unload step), geolocation ends, the document
+    // runs its unload step and the script context its page end. Nothing
+    // is scheduled for the window afterwards.
+    void dropState();
+    bool pageEnded() const { return m_pageEnded; }
     // The view's device pixel ratio (1 without a view).
     double devicePixelRatio() const;
     // The frame tree as scripts see it: the window itself; the windows of
@@ -195,6 +218,12 @@ private:
     Crypto* m_crypto { nullptr };
     MediaQueryListRegistry* m_mediaQueryLists { nullptr };
     Element* m_targetElement { nullptr };
+    struct CleanupEntry {
+        WindowCleanupGuard* guard;
+        CleanupFunction function;
+    };
+    GCVector<CleanupEntry> m_cleanupCallbacks;
+    bool m_pageEnded { false };
     int32_t m_width { 0 };
     int32_t m_height { 0 };
     DragScrollState* m_dragScrollState;

@@ -16,6 +16,7 @@
 #include "core/paint/FilterContext.h"
 #include "core/paint/LayerTiles.h"
 #include "core/paint/PaintRecord.h"
+#include "core/style/BackgroundLayerList.h"
 #include "core/style/ComputedStyle.h"
 #include "platform/canvas/Canvas.h"
 #include "platform/canvas/CanvasCairo.h"
@@ -346,30 +347,53 @@ void StackingContext::endCompositeScope(Compositor& compositor, bool layer)
 
 void StackingContext::composite(Compositor& compositor)
 {
-    if (!isComposited() || !m_tiles)
+    // A canvas that owns the layer hands its own surface, drawn after the
+    // tiles (which hold the canvas's decorations) instead of painted into
+    // them.
+    CanvasSurface* direct = isComposited() ? m_owner->directCompositingSurface() : nullptr;
+    if (!isComposited() || (!m_tiles && !direct))
         return;
     const LayoutRect& visible = m_visibleRect;
     bool layer = false;
     if (!beginCompositeScope(compositor, visible, layer))
         return;
+    bool empty = !m_tiles || visible.isEmpty();
+    if (!empty || direct)
+        m_owner->prepareDirectCompositing(compositor);
     // A filtered layer's tiles are painted without the filter: the
     // compositor blurs them (with room for the halo in the tiles).
-    float blur = m_tiles->compositorBlur();
+    float blur = m_tiles ? m_tiles->compositorBlur() : 0;
     if (blur > 0) {
         compositor.save();
         compositor.setBlurRadius(blur);
     }
-    compositor.translate(visible.x, visible.y);
-    for (uint32_t row = 0; row < m_tiles->rows(); ++row) {
-        for (uint32_t column = 0; column < m_tiles->columns(); ++column) {
-            CanvasSurface* surface = m_tiles->surface(static_cast<size_t>(row) * m_tiles->columns() + column);
-            if (surface)
-                compositor.drawSurface(surface, toFloatRect(m_tiles->tileRect(row, column)));
+    if (m_tiles) {
+        compositor.translate(visible.x, visible.y);
+        for (uint32_t row = 0; row < m_tiles->rows(); ++row) {
+            for (uint32_t column = 0; column < m_tiles->columns(); ++column) {
+                CanvasSurface* surface = m_tiles->surface(static_cast<size_t>(row) * m_tiles->columns() + column);
+                if (surface)
+                    compositor.drawSurface(surface, toFloatRect(m_tiles->tileRect(row, column)));
+            }
         }
+        compositor.translate(-visible.x, -visible.y);
     }
-    compositor.translate(-visible.x, -visible.y);
+    if (direct) {
+        compositor.save();
+        const BackgroundData* background = m_owner->style() ? m_owner->style()->backgroundData() : nullptr;
+        if (empty && background && background->color.alpha) {
+            compositor.setColor(background->color);
+            compositor.fillRect(LayoutRect { LayoutUnit(), LayoutUnit(), m_owner->width(), m_owner->height() });
+        }
+        LayoutBoxExtent border = m_owner->border();
+        LayoutBoxExtent padding = m_owner->padding();
+        compositor.translate(border.left + padding.left, border.top + padding.top);
+        compositor.drawSurface(direct, FloatRect { 0, 0, m_owner->contentWidth().toFloat(), m_owner->contentHeight().toFloat() });
+        compositor.restore();
+    }
     if (blur > 0)
         compositor.restore();
+    m_owner->compositeReplacedContent(compositor);
     // An iframe's bars go over the layers of the document it shows: the
     // layer list draws them after the last of those.
     if (!ownerIsIFrame())

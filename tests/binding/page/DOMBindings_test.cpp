@@ -156,12 +156,35 @@ TEST_F(DOMBindings, EventTargetAndEvents)
           ".join()",
             "0,0,0,0" },
         // A source is a window (scripts get its proxy, also when the global
-        // object itself was given) or a port; anything else is none.
+        // object itself was given) or a port; undefined and null are none
+        // (null), anything else a source of no kind (undefined), not an error.
         { "const c = new MessageChannel(); [window, globalThis, c.port1, undefined, null, 5, 's', {}, document]"
           ".map(source => { const s = new MessageEvent('m', {source}).source;"
           " return s === window ? 'w' : s === c.port1 ? 'p' : String(s); }).join()",
-            "w,w,p,null,null,null,null,null,null" },
-        { "new MessageEvent('m', {source: {get x() { throw 1; }}}).source", "null" },
+            "w,w,p,null,null,undefined,undefined,undefined,undefined" },
+        { "[new MessageEvent('m', {}).source, new MessageEvent('m', {source: {get x() { throw 1; }}}).source]"
+          ".map(String).join()",
+            "null,undefined" },
+        // initMessageEvent sets what initEvent sets, then data, origin, last
+        // event id and source; ports and composed stay.
+        { "const c = new MessageChannel();"
+          "const e = new MessageEvent('m', {data: 1, origin: 'o', lastEventId: 'i', source: c.port1,"
+          " ports: [c.port2], bubbles: true, cancelable: true, composed: true});"
+          "const r = e.initMessageEvent('x', undefined, undefined, undefined, undefined, undefined, undefined, 'ignored');"
+          "[r, e.type, e.bubbles, e.cancelable, e.composed, e.data, e.origin === '', e.lastEventId === '', e.source,"
+          " e.ports[0] === c.port2, MessageEvent.prototype.initMessageEvent.length].map(String).join()",
+            "undefined,x,false,false,true,null,true,true,null,true,1" },
+        { "const e = new MessageEvent('m'); e.initMessageEvent('y', 1, 0, [2], 'o', 'i', window);"
+          "[e.type, e.bubbles, e.cancelable, e.data[0], e.origin, e.lastEventId, e.source === window,"
+          " (e.initMessageEvent('z', 0, 0, 0, '', '', 7), String(e.source))].join()",
+            "y,true,false,2,o,i,true,undefined" },
+        // The arguments are converted from the last to the first.
+        { "const log = []; const t = n => ({toString() { log.push(n); return n; }});"
+          "new MessageEvent('m').initMessageEvent(t('type'), true, false, null, t('origin'), t('id')); log.join()",
+            "id,origin,type" },
+        { "new MessageEvent('m').initMessageEvent()",
+            "TypeError: Failed to execute 'initMessageEvent' on 'MessageEvent': needs 1 parameter, but only 0 present." },
+        { "MessageEvent.prototype.initMessageEvent.call(new Event('x'), 'y')", "TypeError: Illegal invocation" },
         { "new MessageEvent('m', {ports: null})", "TypeError: Illegal invocation" },
         { "new MessageEvent('m', {ports: 'ab'})", "TypeError: Illegal invocation" },
         // The conversion stops at the first element that is not a port.
@@ -592,7 +615,7 @@ TEST_F(DOMBindings, ShapeOfEachFullUnit)
             "eventPhase,cancelBubble,bubbles,cancelable,defaultPrevented,composed,timeStamp,stopPropagation,"
             "stopImmediatePropagation,preventDefault,initEvent" },
         { "CustomEvent", "1 Event constructor,detail,initCustomEvent" },
-        { "MessageEvent", "1 Event constructor,data,origin,lastEventId,source,ports" },
+        { "MessageEvent", "1 Event constructor,data,origin,lastEventId,source,ports,initMessageEvent" },
         { "DOMException",
             "0 none constructor,INDEX_SIZE_ERR,HIERARCHY_REQUEST_ERR,WRONG_DOCUMENT_ERR,INVALID_CHARACTER_ERR,"
             "NO_MODIFICATION_ALLOWED_ERR,NOT_FOUND_ERR,NOT_SUPPORTED_ERR,INUSE_ATTRIBUTE_ERR,INVALID_STATE_ERR,"

@@ -391,6 +391,38 @@ TEST_F(BuiltinFunction, CallerAndArgumentsAreRefusedForStrictAndBoundFunctions)
     EXPECT_EQ(run("(function () {}).caller"), "null");
 }
 
+TEST_F(BuiltinFunction, CallerOfASloppyFunctionIsTheFunctionThatCalledIt)
+{
+    static const Case cases[] = {
+        { "function g() { return g.caller } function f() { return g() } f() === f", "true" },
+        // Called from a script's top level, or not running: null.
+        { "function g() { return g.caller } g()", "null" },
+        { "function g() {} function f() { return g.caller } f()", "null" },
+        // Recursive calls are looked through.
+        { "function h(n) { return n ? h(n - 1) : h.caller } function k() { return h(3) } k() === k", "true" },
+        // Code of the caller's own run: eval, try and with blocks.
+        { "function g() { return g.caller } function f() { return eval('g()') } f() === f", "true" },
+        { "function g() { return g.caller } function f() { try { return g() } finally { } } f() === f", "true" },
+        { "function g() { return g.caller } function f() { with ({}) return g() } f() === f", "true" },
+        // The caller can be called through what the search answers.
+        { "var out = ''; function t1(flag) { if (flag !== true) t2(); else out = 'called' }"
+          "function t2() { arguments.callee.caller(true) } t1(); out",
+            "called" },
+        // Strict code or a builtin anywhere above the reading is not disclosed.
+        { "function g() { return g.caller } function s() { 'use strict'; return g() } s()", "null" },
+        { "function g() { return g.caller } function f() { return g() }"
+          "(function () { 'use strict'; return f() })()",
+            "null" },
+        { "[1].map(function m() { return m.caller })[0]", "null" },
+        { "function g() { return g.caller } function f() { return g.call() } f()", "null" },
+        // An arrow function is a caller like any other.
+        { "function g() { return g.caller } var a = () => g(); a() === a", "true" },
+        // The one accessor serves "arguments" too.
+        { "function g() { return g.arguments } function f() { return g() } f() === f", "true" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
 TEST_F(BuiltinFunction, PrototypeProperties)
 {
     static const Case cases[] = {

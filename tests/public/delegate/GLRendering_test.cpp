@@ -266,6 +266,34 @@ TEST_F(GLRendering, RotatedLayerInsideARotatedClippingParentMatchesTheSoftwareRe
                                                 << " (largest difference " << largest << ")";
 }
 
+TEST_F(GLRendering, ACanvasLayerIsCompositedFromItsSurfaceAsInSoftware)
+{
+    forceCompositing();
+    // One canvas pixel a CSS pixel: the two compositors scale surfaces with
+    // different filters.
+    load("<!DOCTYPE html><body style='margin:0;background:#fff'><canvas id=c width=80 height=60 style='position:absolute;"
+         "left:20px;top:30px;border:3px solid #036;will-change:transform'></canvas><script>"
+         "const g = document.getElementById('c').getContext('2d'); g.fillStyle = '#c00'; g.fillRect(0, 0, 40, 30);"
+         "g.fillStyle = 'rgba(0, 128, 0, 0.5)'; g.fillRect(20, 20, 50, 30);</script></body>");
+    int largest = 0;
+    EXPECT_EQ(differingPixels(repaint(), &largest), 0u) << "largest difference " << largest;
+    // A drawing reaches the screen through the canvas's own surface: the
+    // layers are composited again, no tile is painted.
+    uint64_t tilesBefore = 0, tilesAfter = 0;
+    VexaTest::onEngineThread([&] { tilesBefore = Quendril::StackingContext::paintedTileCount(); });
+    int software = m_softwareRenders, presents = m_target->presents();
+    for (WebContainer* container : { m_software, m_gl })
+        container->EvaluateJavaScript("g.fillStyle = '#00f'; g.fillRect(50, 0, 30, 20)");
+    ASSERT_TRUE(waitUntil([&] { return m_softwareRenders > software && m_target->presents() > presents; }));
+    VexaTest::onEngineThread([&] { tilesAfter = Quendril::StackingContext::paintedTileCount(); });
+    std::vector<uint32_t> frame = m_target->frame();
+    EXPECT_EQ(tilesAfter, tilesBefore);
+    // Canvas pixels 50-80 x 0-20 over the content box at (23, 33).
+    ASSERT_EQ(frame.size(), static_cast<size_t>(kGLViewWidth * kGLViewHeight));
+    EXPECT_EQ(frame[40 * kGLViewWidth + 85] & 0xffffffu, 0x0000ffu);
+    EXPECT_EQ(differingPixels(frame, &largest), 0u) << "largest difference " << largest;
+}
+
 TEST_F(GLRendering, ShowFpsDrawsTheRateInTheTopLeftCornerAndLogsIt)
 {
     VexaTest::LogCapture log;

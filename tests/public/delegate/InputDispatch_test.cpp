@@ -400,6 +400,32 @@ TEST_F(InputDispatchTest, DraggingScrollsTheBoxAndShowsItsScrollBarUntilItFades)
     EXPECT_EQ(scrollTopOf("s"), 40);
 }
 
+TEST_F(InputDispatchTest, DraggingThePageScrollsTheWindowOfTheDocumentUnderThePointer)
+{
+    struct Case {
+        const char* body;
+        const char* scrollY;
+    };
+    const Case cases[] = {
+        { "<div style='height:3000px'></div>", "scrollY" },
+        { "<iframe id=f srcdoc=\"<body style='margin:0'><div style='height:3000px'></div>\""
+          " style='position:absolute;left:0;top:0;width:200px;height:150px;border:0'></iframe>"
+          "<div style='height:3000px'></div>",
+            "document.getElementById('f').contentWindow.scrollY + ' ' + scrollY" },
+    };
+    const char* expected[] = { "40", "40 0" };
+    for (size_t i = 0; i < 2; ++i) {
+        load(cases[i].body);
+        container->DispatchMouseDownEvent(Vexa::MouseButtonPrimary, Vexa::MouseButtonsPrimary, 50, 140);
+        container->DispatchMouseMoveEvent(Vexa::MouseButtonPrimary, Vexa::MouseButtonsPrimary, 50, 125);
+        container->DispatchMouseMoveEvent(Vexa::MouseButtonPrimary, Vexa::MouseButtonsPrimary, 50, 85);
+        EXPECT_TRUE(waitUntil([&] { return container->EvaluateJavaScript(cases[i].scrollY) == expected[i]; }))
+            << cases[i].body << ": " << container->EvaluateJavaScript(cases[i].scrollY);
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        container->DispatchMouseUpEvent(Vexa::MouseButtonPrimary, Vexa::MouseButtonsNone, 50, 85);
+    }
+}
+
 TEST_F(InputDispatchTest, BadInputNeitherCrashesNorReachesDetachedNodes)
 {
     load(std::string(kTwoBoxes) + "<script>document.getElementById('a').addEventListener('mousedown',"

@@ -11,6 +11,7 @@
 #include "core/loader/ImageResource.h"
 #include "core/svg/SVGImageElement.h"
 #include "core/svg/SVGStyleElement.h"
+#include "platform/url/ResourceURL.h"
 
 #include <chrono>
 #include <sys/stat.h>

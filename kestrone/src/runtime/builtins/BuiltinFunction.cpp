@@ -189,8 +189,29 @@ Value builtinFunctionBind(ExecutionState& state, const Value& thisValue, size_t 
         state, target, argv[0], boundCount, argc > 1 ? argv + 1 : nullptr, length, name));
 }
 
-// "caller" and "arguments" of Function.prototype: refused for strict
-// functions (every builtin is strict) and bound functions; null otherwise.
+// The function that called `function`, for the accessor running in
+// `state`: null when strict code or a builtin runs anywhere above the
+// accessor (such a caller is never disclosed), when `function` is not
+// running, or when what called it is not a function (a script's top
+// level); recursive calls of `function` are looked through.
+Value callerOf(ExecutionState& state, Object* function)
+{
+    for (ExecutionState* above = state.parent(); above; above = above->parent()) {
+        if (above->inStrictMode())
+            return Value(Value::Null);
+    }
+    ExecutionState* current = state.parent();
+    while (current && current->activeFunction() != function)
+        current = current->parent();
+    while (current && current->activeFunction() == function)
+        current = current->parent();
+    Object* caller = current ? current->activeFunction() : nullptr;
+    return caller ? Value(caller) : Value(Value::Null);
+}
+
+// "caller" and "arguments" of Function.prototype (one accessor for both):
+// refused for strict functions (every builtin is strict) and bound
+// functions; the caller of a sloppy function, else null.
 Value builtinFunctionCallerAccessor(ExecutionState& state, const Value& thisValue, size_t, Value*, Object*)
 {
     if (thisValue.isObject()) {
@@ -209,8 +230,9 @@ Value builtinFunctionCallerAccessor(ExecutionState& state, const Value& thisValu
             ErrorObject::throwBuiltinError(state, ErrorCode::TypeError, "", false, "",
                 "'caller' and 'arguments' restrict properties may not be accessed on strict mode functions or the "
                 "arguments objects for calls to them");
+        if (pointer->isScriptFunctionObject() || pointer->isNativeFunctionObject())
+            return callerOf(state, static_cast<Object*>(pointer));
     }
-    // The caller of a sloppy function is not disclosed.
     return Value(Value::Null);
 }
 

@@ -10,6 +10,7 @@
 #include "core/html/canvas/CanvasPattern.h"
 #include "core/html/canvas/CanvasStyleSource.h"
 #include "core/html/canvas/Path2D.h"
+#include "core/page/WebView.h"
 #include "platform/canvas/CanvasCairo.h"
 #include "platform/canvas/CanvasSurface.h"
 #include "platform/canvas/Compositor.h"
@@ -139,10 +140,16 @@ void CanvasRenderingContext2DMixIn::willCanvasSurfaceUpdate()
         }
     }
     m_compositingPixels = nullptr;
-    if (m_element) {
-        m_element->setNeedsRepaint();
-        m_element->scheduleBrowsingContextUpdate();
-    }
+    if (!m_element)
+        return;
+    // A canvas whose box owns a composited layer reaches the screen through
+    // its own surface: the view composites the layer again and repaints no
+    // tile.
+    WebView* view = m_element->isInRenderedDocument() ? m_element->webView() : nullptr;
+    if (view && view->recompositeLayerArea(m_element))
+        return;
+    m_element->setNeedsRepaint();
+    m_element->scheduleBrowsingContextUpdate();
 }
 
 // ---- State

@@ -256,8 +256,14 @@ void Document::reset()
 {
     if (!isLoaded())
         m_resourceLoader->decreasePendingResourceCount();
+    runUnload();
+}
+
+void Document::runUnload()
+{
     if (Element* body = this->body())
         body->dispatchEventByUA(new Event(m_executionContext, String::fromASCII("unload")));
+    m_deferredScripts.clear();
     m_moduleScripts.clear();
     m_resourceLoader->cancelAllResources();
     m_executionContext->abortAllResourceRequests();

@@ -53,15 +53,38 @@ IntrinsicSize FrameReplacedCanvas::intrinsicSize() const
     return size;
 }
 
-void FrameReplacedCanvas::paintReplaced(Canvas& canvas)
+CanvasRenderingContext2D* FrameReplacedCanvas::context2D() const
 {
-    FrameReplaced::paintReplaced(canvas);
     Node* owner = node();
     auto* element = owner && owner->isHTMLCanvasElement() ? static_cast<HTMLCanvasElement*>(owner) : nullptr;
     CanvasRenderingContext* context = element ? element->renderingContext() : nullptr;
-    if (!context || !context->isCanvasRenderingContext2D())
+    return context && context->isCanvasRenderingContext2D() ? static_cast<CanvasRenderingContext2D*>(context) : nullptr;
+}
+
+bool FrameReplacedCanvas::ownsCompositedLayer() const
+{
+    StackingContext* context = stackingContext();
+    return context && context->owner() == this && context->isComposited();
+}
+
+CanvasSurface* FrameReplacedCanvas::directCompositingSurface() const
+{
+    CanvasRenderingContext2D* context = context2D();
+    return context && context->cairoCanvas() ? context->surface() : nullptr;
+}
+
+void FrameReplacedCanvas::prepareDirectCompositing(Compositor&)
+{
+    if (CanvasRenderingContext2D* context = context2D())
+        context->prepareForCompositing();
+}
+
+void FrameReplacedCanvas::paintReplaced(Canvas& canvas)
+{
+    FrameReplaced::paintReplaced(canvas);
+    CanvasRenderingContext2D* context2D = this->context2D();
+    if (!context2D || (ownsCompositedLayer() && directCompositingSurface()))
         return;
-    auto* context2D = static_cast<CanvasRenderingContext2D*>(context);
     context2D->prepareForCompositing();
     CanvasCairo* source = context2D->cairoCanvas();
     if (!source || !source->pixels())

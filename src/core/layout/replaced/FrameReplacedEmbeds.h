@@ -13,6 +13,7 @@
 namespace Quendril {
 
 class BrowsingContext;
+class CanvasRenderingContext2D;
 
 class FrameReplacedCanvas final : public FrameReplaced {
 public:
@@ -22,7 +23,16 @@ public:
     }
     IntrinsicSize intrinsicSize() const override;
     // The 2D context's surface over the content box; nothing without one.
+    // In the tiles of a layer of its own the box paints only its
+    // decorations: the compositor draws the surface itself.
     void paintReplaced(Canvas&) override;
+    CanvasSurface* directCompositingSurface() const override;
+    // The context finishes its drawing and hands its pixels over.
+    void prepareDirectCompositing(Compositor&) override;
+
+private:
+    CanvasRenderingContext2D* context2D() const;
+    bool ownsCompositedLayer() const;
 };
 
 class FrameReplacedIFrame final : public FrameReplaced {
