@@ -67,6 +67,46 @@ class BoxRenderingTest(unittest.TestCase):
         pixels = render(inset, [(80, 5), (80, 75)])
         self.assertLess(pixels[(80, 5)][0], pixels[(80, 75)][0])
 
+    def test_controls_without_their_own_look_keep_their_box(self):
+        # A submit button with appearance none: its background, border and
+        # label, as the page styled them.
+        button = ('<input type=submit value=Go style="appearance:none;margin:0;background:rgb(0,255,0);'
+                  'border:2px solid rgb(255,0,0);font:20px Vexa Box">')
+        self.check(button, {(0, 10): (255, 0, 0), (3, 3): (0, 255, 0)})
+        self.assertTrue(any(r < 100 for r, g, b in self.row(button, 13, range(4, 60))))
+        # A checked checkbox keeps its box but drops the check mark.
+        box = ('<input type=checkbox checked style="appearance:none;margin:0;padding:0;border:0;'
+               'width:20px;height:20px;background:rgb(0,0,255)">')
+        self.assertEqual(set(self.row(box, 10, range(1, 19))), {(0, 0, 255)})
+
+    def test_form_controls_show_their_parts(self):
+        # A placeholder is grey, not the text colour.
+        field = '<input placeholder=MM style="margin:0;border:0;font:20px Vexa Box">'
+        darkest = min(r for r, g, b in self.row(field, 14, range(3, 37)))
+        self.assertTrue(105 <= darkest <= 130, darkest)
+        # A reset button is as wide as its label, which it shows.
+        reset = '<input type=reset style="margin:0;font:20px Vexa Box">'
+        self.assertTrue(any(r < 100 for r, g, b in self.row(reset, 13, range(22, 78))))
+        # A radio button is 13 px across, round, with a dot when checked.
+        radio = '<input type=radio checked style="margin:0;vertical-align:top">'
+        self.check(radio, {(6, 6): (0, 0, 0), (6, 1): (171, 171, 171), (0, 0): WHITE, (16, 6): WHITE}, 40)
+        # A range is 129 by 16 px: a track filled up to the thumb, which
+        # stands at the value.
+        blue = (0, 117, 255)
+        self.check('<input type=range style="margin:0;vertical-align:top">',
+                   {(64, 8): blue, (64, 1): blue, (20, 8): blue, (110, 8): (239, 239, 239), (110, 1): WHITE}, 2)
+        self.check('<input type=range value=0 style="margin:0;vertical-align:top">', {(8, 8): blue, (64, 8): (239, 239, 239)}, 2)
+
+    def test_a_legend_stands_on_the_fieldset_border(self):
+        # The 4 px border runs through the middle of the 20 px legend, with
+        # a gap behind it; the content starts below the legend.
+        page = ('<fieldset style="margin:0;width:200px;border:4px solid rgb(255,0,0)">'
+                '<legend style="padding:0;font:20px Vexa Box">xx</legend>'
+                '<div style="height:20px;background:rgb(0,0,255)"></div></fieldset>')
+        red = (255, 0, 0)
+        self.check(page, {(150, 3): WHITE, (150, 10): red, (2, 10): red, (60, 10): red, (150, 21): (0, 0, 255),
+                          (150, 38): (0, 0, 255), (150, 42): red})
+        self.assertNotIn(red, self.row(page, 10, range(6, 42)))
 
 if __name__ == "__main__":
     SNAPSHOT = sys.argv.pop(1)
