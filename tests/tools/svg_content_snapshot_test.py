@@ -3,7 +3,8 @@
 (href and xlink:href, references to themselves or an ancestor, a copy that
 follows its referenced element, a use inside a clip path), text in the box
 font with text-anchor, image elements, transform lists written without
-spaces between the functions, and gradientTransform. Pages are drawn 200x120
+spaces between the functions, gradientTransform and patternTransform (with
+font-relative lengths). Pages are drawn 200x120
 by vexa-snapshot and read back at points away from edges.
 
 Usage: svg_content_snapshot_test.py VEXA_SNAPSHOT
@@ -132,6 +133,18 @@ class SVGContentTest(unittest.TestCase):
                        '<rect width=10 height=10 fill="url(#self)" /></pattern>'
                        '<rect width=100 height=40 fill="url(#q)" /><rect y=50 width=10 height=10 fill="url(#self)" />'),
                    {(5, 5): WHITE, (15, 5): RED, (5, 55): WHITE})
+
+    def test_pattern_and_gradient_transforms_measure_font_lengths(self):
+        # 1em is the pattern's and the gradient's font size (20 px here).
+        size = "width=100 height=100 style='font-size:20px'"
+        self.check(svg('<pattern id=p patternUnits=userSpaceOnUse width=100 height=100 patternTransform="translateX(1em)">'
+                       '<rect width=20 height=100 fill="rgb(0,0,255)" /></pattern>'
+                       '<rect width=100 height=100 fill="url(#p)" />', size),
+                   {(10, 50): WHITE, (30, 50): BLUE, (50, 50): WHITE})
+        self.check(svg('<linearGradient id=g gradientUnits=userSpaceOnUse x2=100 gradientTransform="translate(2em)">'
+                       '<stop offset=0.5 stop-color="rgb(255,0,0)" /><stop offset=0.5 stop-color="rgb(0,0,255)" />'
+                       '</linearGradient><rect width=100 height=100 fill="url(#g)" />', size),
+                   {(70, 50): RED, (95, 50): BLUE}, 3)
 
     def test_clip_and_mask_units(self):
         # The clip's unit square spans the clipped rect's box.
