@@ -3,7 +3,7 @@
 (href and xlink:href, references to themselves or an ancestor, a copy that
 follows its referenced element, a use inside a clip path), text in the box
 font with text-anchor, image elements, transform lists written without
-spaces between the functions, gradientTransform and patternTransform (with
+spaces or with commas between the functions, gradientTransform and patternTransform (with
 font-relative lengths). Pages are drawn 200x120
 by vexa-snapshot and read back at points away from edges.
 
@@ -105,6 +105,13 @@ class SVGContentTest(unittest.TestCase):
     def test_transform_functions_without_spaces(self):
         self.check(svg('<rect transform="translate(10)scale(2)" width=10 height=10 fill=red />'),
                    {(25, 15): RED, (5, 5): WHITE})
+        # Commas may stand between the functions, never before or after them.
+        for transform in ("translate(10), scale(2)", "translate(10) ,scale(2)", "translate(10),scale(2)"):
+            self.check(svg('<rect transform="%s" width=10 height=10 fill=red />' % transform),
+                       {(25, 15): RED, (5, 5): WHITE})
+        for transform in (",translate(10)", "translate(10),", "translate(10),,scale(2)"):
+            self.check(svg('<rect transform="%s" width=10 height=10 fill=red />' % transform),
+                       {(5, 5): RED, (25, 15): WHITE})
 
     def test_gradient_transform(self):
         self.check(svg('<linearGradient id=g gradientTransform="rotate(90)">'

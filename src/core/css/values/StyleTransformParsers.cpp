@@ -150,11 +150,23 @@ bool updateValueTransform(CSSStyleValuePair& pair, const CSSValueTokenList& word
     CSSTransformFunctionList* functions = CSSTransformFunctionList::create();
     pair.valueKind = CSSStyleValuePair::kTransformList;
     pair.value = reinterpret_cast<uintptr_t>(functions);
+    // The SVG form also separates functions with a comma (and white
+    // space), never before the first or after the last.
+    bool functionBefore = false;
+    bool commaPending = false;
     for (size_t w = 0; w < words.size(); ++w) {
         // A word may hold several functions with nothing between them
         // ("translate(10)scale(2)"), as optimised files write them.
         CSSValueScanner scanner(words[w]);
         do {
+            if (unitlessAllowed && scanner.peek() == ',') {
+                if (!functionBefore || commaPending)
+                    return false;
+                commaPending = true;
+                ++scanner.cursor;
+                skipCSSWhiteSpace(scanner);
+                continue;
+            }
             if (!scanner.readIdentifier(0))
                 return false;
             std::string name = scanner.word;
@@ -179,9 +191,11 @@ bool updateValueTransform(CSSStyleValuePair& pair, const CSSValueTokenList& word
             if (!parseTransformArguments(kind, argument, unitlessAllowed, arguments))
                 return false;
             functions->append(kind, arguments);
+            functionBefore = true;
+            commaPending = false;
         } while (!scanner.atEnd());
     }
-    return true;
+    return !commaPending;
 }
 
 bool updateValueTransform(CSSStyleValuePair& pair, const CSSValueTokenList& words)
