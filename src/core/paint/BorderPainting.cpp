@@ -304,6 +304,20 @@ bool paintsAsSolidRing(const BorderSide sides[4])
     return first;
 }
 
+// Whether a corner has both radii: one with a zero radius is square, and a
+// box with only square corners paints its border as it would without radii.
+bool hasCurvedCorner(const FrameBox& box)
+{
+    Length radii[8];
+    box.borderRadii(radii);
+    auto nonZero = [](const Length& length) { return !length.isAuto() && (length.isCalc() || length.value() != 0); };
+    for (int corner = 0; corner < 4; ++corner) {
+        if (nonZero(radii[corner * 2]) && nonZero(radii[corner * 2 + 1]))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 void paintBorders(FrameBox& box, Canvas& canvas, const LayoutRect& rect)
@@ -330,7 +344,7 @@ void paintBorders(FrameBox& box, Canvas& canvas, const LayoutRect& rect)
         canvas.restore();
         return;
     }
-    if (box.hasBorderRadius()) {
+    if (box.hasBorderRadius() && hasCurvedCorner(box)) {
         paintRoundedBorders(box, canvas, rect);
         canvas.restore();
         return;
