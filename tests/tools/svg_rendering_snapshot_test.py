@@ -119,6 +119,14 @@ class SVGRenderingTest(unittest.TestCase):
                        '<rect width=100 height=100 fill="rgb(0,0,255)" mask="url(#m)" />'),
                    {(25, 50): BLUE, (75, 50): WHITE})
 
+    def test_positioned_svg_paints_its_content_once(self):
+        # A positioned svg has a stacking context of its own; its shapes are
+        # drawn where they stand and nowhere else.
+        for style in ("position:absolute;top:0;left:0", "position:relative"):
+            self.check(svg('<rect x=40 y=10 width=20 height=20 fill="rgb(255,0,0)" />',
+                           'width=150 height=100 style="%s"' % style),
+                       {(50, 20): RED, (90, 30): WHITE})
+
     def test_display_none_and_anchor(self):
         self.check('<svg style="display:none"><rect width=100 height=100 fill=red /></svg>'
                    + svg('<a href="#"><rect x=50 width=50 height=50 fill=red /></a>'),
