@@ -79,6 +79,9 @@ class SVGRenderingTest(unittest.TestCase):
         self.check(svg('<rect transform="scale(0)" width=100 height=100 fill=red />'), {(5, 5): WHITE, (50, 50): WHITE})
         self.check(svg('<rect width=40 height=20 fill=red transform="rotate(90)" style="transform-origin:20px 10px" />'),
                    {(20, 25): RED, (5, 5): WHITE})
+        # The attribute takes user units without a unit.
+        self.check(svg('<rect width=40 height=20 fill=red transform="rotate(90)" transform-origin="20 10" />'),
+                   {(20, 25): RED, (5, 5): WHITE})
 
     def test_linear_gradient(self):
         stops = '<stop offset=0 stop-color="rgb(255,0,0)" /><stop offset=1 stop-color="rgb(0,0,255)" />'
