@@ -208,11 +208,14 @@ bool updateValueTransformOrigin(CSSStyleValuePair& pair, const CSSValueTokenList
     size_t count = words.size();
     if (!count || count > 3)
         return false;
-    auto isPair = [&](const char* a, const char* b) {
-        return (words[0] == a && words[1] == b) || (words[0] == b && words[1] == a);
-    };
-    if (count >= 2 && (isPair("left", "right") || isPair("top", "bottom")))
-        return false;
+    // One keyword of each axis at most: "left left" and "top bottom" say
+    // nothing of the other axis.
+    if (count >= 2) {
+        auto horizontal = [](const std::string& word) { return word == "left" || word == "right"; };
+        auto vertical = [](const std::string& word) { return word == "top" || word == "bottom"; };
+        if ((horizontal(words[0]) && horizontal(words[1])) || (vertical(words[0]) && vertical(words[1])))
+            return false;
+    }
     uint32_t flags = kAllowNegative | kAllowPercentage | (unitlessAllowed ? uint32_t(kAllowUnitless) : 0u);
     // Horizontal, vertical, depth: each axis a keyword until a length is
     // given for it.
