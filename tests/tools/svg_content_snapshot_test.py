@@ -162,6 +162,11 @@ class SVGContentTest(unittest.TestCase):
         self.check(svg('<clipPath id=c><path clip-rule=evenodd d="M0 0H60V60H0Z M20 20H40V40H20Z" /></clipPath>'
                        '<rect width=100 height=100 fill="rgb(255,0,0)" clip-path="url(#c)" />'),
                    {(10, 10): RED, (30, 30): WHITE})
+        # Each child keeps its own rule beside one of the other rule.
+        self.check(svg('<clipPath id=c><path clip-rule=evenodd d="M0 0H60V60H0Z M20 20H40V40H20Z" />'
+                       '<path d="M70 0H90V60H70Z M75 20H85V40H75Z" /></clipPath>'
+                       '<rect width=100 height=100 fill="rgb(255,0,0)" clip-path="url(#c)" />'),
+                   {(10, 10): RED, (30, 30): WHITE, (80, 10): RED, (80, 30): RED, (95, 30): WHITE})
         # The mask region: by default 10% around the box; in user space as
         # given.
         white = '<rect x=-50 y=-50 width=300 height=300 fill=white />'
