@@ -406,10 +406,10 @@ TEST(VexaSnapshot, PagesPaintTheirBlockBoxes)
                 { 50, 51, white }, { 101, 20, white } } },
         { "<div style=\"height:50px;background:blue\"><div style=\"width:20px;height:20px;background:lime\"></div></div>",
             { { 10, 10, { 0, 255, 0, 255 } }, { 30, 10, { 0, 0, 255, 255 } }, { 30, 60, white } } },
-        // A form control with appearance none paints nothing of its own.
+        // A form control with appearance none keeps its CSS box.
         { "<input style=\"display:block;width:40px;height:20px;border:0;background:blue\">"
           "<input style=\"display:block;width:40px;height:20px;border:0;background:blue;appearance:none\">",
-            { { 20, 10, { 0, 0, 255, 255 } }, { 20, 30, white } } },
+            { { 20, 10, { 0, 0, 255, 255 } }, { 20, 30, { 0, 0, 255, 255 } }, { 60, 30, white } } },
         // A relatively positioned inline element paints its content in its
         // own stacking context, moved by its offset.
         { "<span style=\"position:relative;left:50px\"><span style=\"padding:0 10px;background:lime\">&nbsp;</span></span>",

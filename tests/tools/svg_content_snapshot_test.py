@@ -3,7 +3,8 @@
 (href and xlink:href, references to themselves or an ancestor, a copy that
 follows its referenced element, a use inside a clip path), text in the box
 font with text-anchor, image elements, transform lists written without
-spaces between the functions, and gradientTransform. Pages are drawn 200x120
+spaces or with commas between the functions, gradientTransform and patternTransform (with
+font-relative lengths). Pages are drawn 200x120
 by vexa-snapshot and read back at points away from edges.
 
 Usage: svg_content_snapshot_test.py VEXA_SNAPSHOT
@@ -104,6 +105,13 @@ class SVGContentTest(unittest.TestCase):
     def test_transform_functions_without_spaces(self):
         self.check(svg('<rect transform="translate(10)scale(2)" width=10 height=10 fill=red />'),
                    {(25, 15): RED, (5, 5): WHITE})
+        # Commas may stand between the functions, never before or after them.
+        for transform in ("translate(10), scale(2)", "translate(10) ,scale(2)", "translate(10),scale(2)"):
+            self.check(svg('<rect transform="%s" width=10 height=10 fill=red />' % transform),
+                       {(25, 15): RED, (5, 5): WHITE})
+        for transform in (",translate(10)", "translate(10),", "translate(10),,scale(2)"):
+            self.check(svg('<rect transform="%s" width=10 height=10 fill=red />' % transform),
+                       {(5, 5): RED, (25, 15): WHITE})
 
     def test_gradient_transform(self):
         self.check(svg('<linearGradient id=g gradientTransform="rotate(90)">'
@@ -133,6 +141,18 @@ class SVGContentTest(unittest.TestCase):
                        '<rect width=100 height=40 fill="url(#q)" /><rect y=50 width=10 height=10 fill="url(#self)" />'),
                    {(5, 5): WHITE, (15, 5): RED, (5, 55): WHITE})
 
+    def test_pattern_and_gradient_transforms_measure_font_lengths(self):
+        # 1em is the pattern's and the gradient's font size (20 px here).
+        size = "width=100 height=100 style='font-size:20px'"
+        self.check(svg('<pattern id=p patternUnits=userSpaceOnUse width=100 height=100 patternTransform="translateX(1em)">'
+                       '<rect width=20 height=100 fill="rgb(0,0,255)" /></pattern>'
+                       '<rect width=100 height=100 fill="url(#p)" />', size),
+                   {(10, 50): WHITE, (30, 50): BLUE, (50, 50): WHITE})
+        self.check(svg('<linearGradient id=g gradientUnits=userSpaceOnUse x2=100 gradientTransform="translate(2em)">'
+                       '<stop offset=0.5 stop-color="rgb(255,0,0)" /><stop offset=0.5 stop-color="rgb(0,0,255)" />'
+                       '</linearGradient><rect width=100 height=100 fill="url(#g)" />', size),
+                   {(70, 50): RED, (95, 50): BLUE}, 3)
+
     def test_clip_and_mask_units(self):
         # The clip's unit square spans the clipped rect's box.
         self.check(svg('<clipPath id=c clipPathUnits=objectBoundingBox><rect width=0.5 height=0.5 /></clipPath>'
@@ -142,6 +162,11 @@ class SVGContentTest(unittest.TestCase):
         self.check(svg('<clipPath id=c><path clip-rule=evenodd d="M0 0H60V60H0Z M20 20H40V40H20Z" /></clipPath>'
                        '<rect width=100 height=100 fill="rgb(255,0,0)" clip-path="url(#c)" />'),
                    {(10, 10): RED, (30, 30): WHITE})
+        # Each child keeps its own rule beside one of the other rule.
+        self.check(svg('<clipPath id=c><path clip-rule=evenodd d="M0 0H60V60H0Z M20 20H40V40H20Z" />'
+                       '<path d="M70 0H90V60H70Z M75 20H85V40H75Z" /></clipPath>'
+                       '<rect width=100 height=100 fill="rgb(255,0,0)" clip-path="url(#c)" />'),
+                   {(10, 10): RED, (30, 30): WHITE, (80, 10): RED, (80, 30): RED, (95, 30): WHITE})
         # The mask region: by default 10% around the box; in user space as
         # given.
         white = '<rect x=-50 y=-50 width=300 height=300 fill=white />'

@@ -79,6 +79,9 @@ class SVGRenderingTest(unittest.TestCase):
         self.check(svg('<rect transform="scale(0)" width=100 height=100 fill=red />'), {(5, 5): WHITE, (50, 50): WHITE})
         self.check(svg('<rect width=40 height=20 fill=red transform="rotate(90)" style="transform-origin:20px 10px" />'),
                    {(20, 25): RED, (5, 5): WHITE})
+        # The attribute takes user units without a unit.
+        self.check(svg('<rect width=40 height=20 fill=red transform="rotate(90)" transform-origin="20 10" />'),
+                   {(20, 25): RED, (5, 5): WHITE})
 
     def test_linear_gradient(self):
         stops = '<stop offset=0 stop-color="rgb(255,0,0)" /><stop offset=1 stop-color="rgb(0,0,255)" />'
@@ -118,6 +121,14 @@ class SVGRenderingTest(unittest.TestCase):
         self.check(svg('<mask id=m style="mask-type:alpha"><rect width=50 height=100 fill=red /></mask>'
                        '<rect width=100 height=100 fill="rgb(0,0,255)" mask="url(#m)" />'),
                    {(25, 50): BLUE, (75, 50): WHITE})
+
+    def test_positioned_svg_paints_its_content_once(self):
+        # A positioned svg has a stacking context of its own; its shapes are
+        # drawn where they stand and nowhere else.
+        for style in ("position:absolute;top:0;left:0", "position:relative"):
+            self.check(svg('<rect x=40 y=10 width=20 height=20 fill="rgb(255,0,0)" />',
+                           'width=150 height=100 style="%s"' % style),
+                       {(50, 20): RED, (90, 30): WHITE})
 
     def test_display_none_and_anchor(self):
         self.check('<svg style="display:none"><rect width=100 height=100 fill=red /></svg>'

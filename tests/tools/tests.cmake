@@ -52,3 +52,11 @@ add_test(NAME tools.svg_content_snapshot
     $<TARGET_FILE:vexa-snapshot>)
 set_tests_properties(tools.svg_content_snapshot PROPERTIES LABELS unit
   ENVIRONMENT "FONTCONFIG_FILE=${CMAKE_SOURCE_DIR}/tests/platform/canvas/font/fonts.conf")
+
+# Boxes and form controls through the snapshot host: rounded borders in
+# their styles and the controls' own parts.
+add_test(NAME tools.box_rendering_snapshot
+  COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/box_rendering_snapshot_test.py
+    $<TARGET_FILE:vexa-snapshot>)
+set_tests_properties(tools.box_rendering_snapshot PROPERTIES LABELS unit
+  ENVIRONMENT "FONTCONFIG_FILE=${CMAKE_SOURCE_DIR}/tests/platform/canvas/font/fonts.conf")

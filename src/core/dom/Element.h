@@ -312,8 +312,8 @@ public:
     ComputedStyle* anonymousInlineStyle();
 
     // getComputedStyle: a new read-only declaration that computes each
-    // property of this element when it is read. The pseudo-element name is
-    // accepted and not used: the declaration describes the element itself.
+    // property of this element, or of the pseudo-element the name gives
+    // ("::before"), when it is read.
     ComputedStyleCSSStyleDeclaration* createComputedStyleDeclaration(String* pseudoElement = nullptr);
 
     // The declaration of the style attribute, null until it is needed.

@@ -3,9 +3,10 @@
 
 namespace Quendril {
 
-ComputedStyleCSSStyleDeclaration* Element::createComputedStyleDeclaration(String*)
+ComputedStyleCSSStyleDeclaration* Element::createComputedStyleDeclaration(String* pseudoElement)
 {
-    return ComputedStyleCSSStyleDeclaration::create(this);
+    return ComputedStyleCSSStyleDeclaration::create(
+        this, ComputedStyleCSSStyleDeclaration::targetFromPseudoName(pseudoElement));
 }
 
 } // namespace Quendril

@@ -12,6 +12,8 @@
 #include "core/render/Renderer.h"
 #include "platform/text/String.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -165,6 +167,22 @@ String* displayText(const Element* element)
     if (const HTMLTextEditable* editable = editableOf(element))
         return editable->displayText();
     return attributeOrEmpty(element, "value");
+}
+
+bool isChecked(const Element* element)
+{
+    return element && element->isHTMLInputElement() && static_cast<const HTMLInputElement*>(element)->checked();
+}
+
+double rangeFraction(const Element* element)
+{
+    if (!element || !element->isHTMLInputElement())
+        return 0.5;
+    const auto* input = static_cast<const HTMLInputElement*>(element);
+    double low = input->minimum(), high = input->maximum(), value = input->valueAsNumber();
+    if (!(high > low) || std::isnan(value))
+        return 0.5;
+    return std::clamp((value - low) / (high - low), 0.0, 1.0);
 }
 
 uint32_t caretPositionOf(const Element* element)

@@ -38,18 +38,18 @@ const char* controlType(const Element*);
 String* controlValue(const Element*);
 // The placeholder attribute, empty when absent.
 String* placeholder(const Element*);
-// Text, submit, button, email, password, checkbox, search, tel, url and
-// number inputs, and text areas.
+// Text, submit, reset, button, email, password, checkbox, search, tel, url
+// and number inputs, and text areas.
 bool hasDisplayedText(const Element*);
 // Text, email, number, password, url, tel and search inputs, text areas.
 bool isTextField(const Element*);
-// Single-line controls: text, search, tel, password, submit, button,
+// Single-line controls: text, search, tel, password, submit, reset, button,
 // number and checkbox inputs.
 bool centresTextVertically(const Element*);
 // An input text field with an empty value and a placeholder to show.
 bool isPlaceholderShownForEditing(const Element*);
-// What the control shows: "submit" for a submit input without a value, one
-// U+25CF per code unit of a password, U+2714 for a checked checkbox (empty
+// What the control shows: "submit" for a submit input without a value,
+// "Reset" for a reset input without one, one U+25CF per code unit of a password, U+2714 for a checked checkbox (empty
 // unchecked), else the placeholder when it shows, else the value.
 String* displayText(const Element*);
 
@@ -62,6 +62,13 @@ LayoutPoint caretPoint(const Element*);
 void setCaretPosition(Element*, LayoutPoint);
 // Moves the caret (offset into the display text) and shows or hides it.
 void setCaret(Element*, uint32_t offset, bool visible);
+
+// ---- Checkboxes, radio buttons and ranges ---------------------------------------------
+// A checkbox or radio button that is checked.
+bool isChecked(const Element*);
+// Where a range input's value stands between its minimum and maximum,
+// from 0 to 1 (0.5 when the two are equal or cannot be read).
+double rangeFraction(const Element*);
 
 // ---- Changes -------------------------------------------------------------------------
 // What a control or option shows changed (an attribute, its text): its

@@ -430,7 +430,7 @@ uint32_t HTMLInputElement::validityFlags() const
 bool HTMLInputElement::drawsTextBox() const
 {
     return isInputTypeOneOf(typeKeyword(),
-        { "text", "submit", "button", "email", "password", "checkbox", "search", "tel", "url", "number" });
+        { "text", "submit", "reset", "button", "email", "password", "checkbox", "search", "tel", "url", "number" });
 }
 
 bool HTMLInputElement::isTextField() const
@@ -440,7 +440,8 @@ bool HTMLInputElement::isTextField() const
 
 bool HTMLInputElement::isSingleLine() const
 {
-    return isInputTypeOneOf(typeKeyword(), { "text", "search", "tel", "password", "submit", "button", "number", "checkbox" });
+    return isInputTypeOneOf(
+        typeKeyword(), { "text", "search", "tel", "password", "submit", "reset", "button", "number", "checkbox" });
 }
 
 String* HTMLInputElement::displayText() const
@@ -449,6 +450,8 @@ String* HTMLInputElement::displayText() const
     const char* type = typeKeyword();
     if (!std::strcmp(type, "submit") && shown->isEmpty())
         return String::fromASCII("submit");
+    if (!std::strcmp(type, "reset") && shown->isEmpty())
+        return String::fromASCII("Reset");
     if (!std::strcmp(type, "password") && !shown->isEmpty())
         return String::fromUTF16(std::u16string(shown->toUTF16NonGCString().size(), u'\u25CF'));
     if (!std::strcmp(type, "checkbox"))

@@ -4,7 +4,7 @@
 
 namespace Quendril {
 
-const size_t userAgentStyleSheetRuleCount = 100;
+const size_t userAgentStyleSheetRuleCount = 102;
 
 const char userAgentStyleSheet[] =
     "html {    display: block;}"
@@ -64,6 +64,8 @@ const char userAgentStyleSheet[] =
     "input[type='submit' i], input[type='button' i], input[type='reset' i], button {    align-items: flex-start;    background-color: silver;    text-align: center;    padding: 0 1em;    border: 2px outset silver;}"
     "input[type='checkbox' i] {    width: 1em;    height: 1em;    line-height: 1em;    margin: 3px 3px 3px 4px;    padding: initial;    background-color: rgba(255, 255, 255, 0.01);}"
     "input[type='hidden'] {    display: none;}"
+    "input[type='radio' i] {    width: 13px;    height: 13px;    margin: 3px 3px 0px 5px;    padding: initial;    box-sizing: border-box;    border-radius: 50%;}"
+    "input[type='range' i] {    width: 129px;    height: 16px;    margin: 2px;    padding: initial;    border: none;    background-color: transparent;    box-sizing: border-box;}"
     "input[type='button' i]:disabled, input[type='submit' i]:disabled, input[type='reset' i]:disabled,button:disabled, select:disabled, keygen:disabled, optgroup:disabled, option:disabled,select[disabled]>option {    color: gray;}"
     "input[type='button' i]:active, input[type='submit' i]:active, input[type='reset' i]:active, button:active {    border-style: inset;}"
     "input[type='button' i]:active:disabled, input[type='submit' i]:active:disabled, input[type='reset' i]:active:disabled, button:active:disabled {    border-style: outset;}"

@@ -14,6 +14,7 @@
 #include "core/layout/CounterContext.h"
 #include "core/layout/FrameDocument.h"
 #include "core/layout/LayoutStyle.h"
+#include "core/layout/block/FrameFieldSetBox.h"
 #include "core/layout/flex/FrameFlexibleBox.h"
 #include "core/layout/grid/FrameGridBox.h"
 #include "core/layout/inline/FrameInline.h"
@@ -415,7 +416,7 @@ Frame* FrameTreeBuilder::createFrame(Node* node, bool force)
     }
     if (display == ComputedStyle::Block || display == ComputedStyle::ListItem
         || display == ComputedStyle::InlineBlock)
-        return new FrameBlockBox(node, nullptr);
+        return node->isHTMLFieldSetElement() ? new FrameFieldSetBox(node, nullptr) : new FrameBlockBox(node, nullptr);
     if (display != ComputedStyle::Inline && display != ComputedStyle::InlineListItem)
         RELEASE_ASSERT_NOT_REACHED();
     if (node->isText()) {

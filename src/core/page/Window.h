@@ -163,8 +163,8 @@ public:
     // the parent's and the top context's window (the window itself at the
     // top); the inline frame that shows this window.
     Window* frames() { return this; }
-    // getComputedStyle (with or without the pseudo-element argument, which
-    // is not used): the element's new computed declaration.
+    // getComputedStyle: a new computed declaration of the element, or of the
+    // pseudo-element the second argument names.
     ComputedStyleCSSStyleDeclaration* getComputedStyle(Element*, String* pseudoElement = nullptr);
     uint32_t length() const;
     Window* frameAt(uint32_t index) const;

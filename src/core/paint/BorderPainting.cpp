@@ -304,6 +304,20 @@ bool paintsAsSolidRing(const BorderSide sides[4])
     return first;
 }
 
+// Whether a corner has both radii: one with a zero radius is square, and a
+// box with only square corners paints its border as it would without radii.
+bool hasCurvedCorner(const FrameBox& box)
+{
+    Length radii[8];
+    box.borderRadii(radii);
+    auto nonZero = [](const Length& length) { return !length.isAuto() && (length.isCalc() || length.value() != 0); };
+    for (int corner = 0; corner < 4; ++corner) {
+        if (nonZero(radii[corner * 2]) && nonZero(radii[corner * 2 + 1]))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 void paintBorders(FrameBox& box, Canvas& canvas, const LayoutRect& rect)
@@ -330,7 +344,7 @@ void paintBorders(FrameBox& box, Canvas& canvas, const LayoutRect& rect)
         canvas.restore();
         return;
     }
-    if (box.hasBorderRadius()) {
+    if (box.hasBorderRadius() && hasCurvedCorner(box)) {
         paintRoundedBorders(box, canvas, rect);
         canvas.restore();
         return;
@@ -530,75 +544,158 @@ void paintRoundedBorders(FrameBox& box, Canvas& canvas, const LayoutRect& rect)
     auto colorOf = [&](int side) {
         return record ? plainBorderColor(record->sides[side].usedColor(style->color())) : Color(0, 0, 0, 255);
     };
+    auto styleOf = [&](int side) { return record ? record->sides[side].style() : uint8_t(BorderNone); };
 
-    // SideLeft.
-    canvas.setFillColor(colorOf(SideLeft));
-    if (tl.curved) {
-        outer(tl, pi, 5 * pi / 4);
-        inner(tl, 5 * pi / 4, pi, false);
-    } else {
-        canvas.moveTo(tl.ox, tl.oy);
-        canvas.lineTo(tl.ix, tl.iy);
+    // The outline of one side: from the middle of one corner's curve to the
+    // middle of the next, along the outer and the inner edge.
+    auto outline = [&](int side) {
+        switch (side) {
+        case SideLeft:
+            if (tl.curved) {
+                outer(tl, pi, 5 * pi / 4);
+                inner(tl, 5 * pi / 4, pi, false);
+            } else {
+                canvas.moveTo(tl.ox, tl.oy);
+                canvas.lineTo(tl.ix, tl.iy);
+            }
+            if (bl.curved) {
+                inner(bl, pi, 3 * pi / 4, false);
+                outer(bl, 3 * pi / 4, pi);
+            } else {
+                canvas.lineTo(bl.ix, bl.iy);
+                canvas.lineTo(bl.ox, bl.oy);
+            }
+            break;
+        case SideTop:
+            if (tl.curved) {
+                inner(tl, 3 * pi / 2, 5 * pi / 4, true);
+                outer(tl, 5 * pi / 4, 3 * pi / 2);
+            } else {
+                canvas.moveTo(tl.ix, tl.iy);
+                canvas.lineTo(tl.ox, tl.oy);
+            }
+            if (tr.curved) {
+                outer(tr, -pi / 2, -pi / 4);
+                inner(tr, -pi / 4, -pi / 2, false);
+            } else {
+                canvas.lineTo(tr.ox, tr.oy);
+                canvas.lineTo(tr.ix, tr.iy);
+            }
+            break;
+        case SideRight:
+            if (tr.curved) {
+                inner(tr, 0, -pi / 4, true);
+                outer(tr, -pi / 4, 0);
+            } else {
+                canvas.moveTo(tr.ix, tr.iy);
+                canvas.lineTo(tr.ox, tr.oy);
+            }
+            if (br.curved) {
+                outer(br, 0, pi / 4);
+                inner(br, pi / 4, 0, false);
+            } else {
+                canvas.lineTo(br.ox, br.oy);
+                canvas.lineTo(br.ix, br.iy);
+            }
+            break;
+        default:
+            if (br.curved) {
+                inner(br, pi / 2, pi / 4, true);
+                outer(br, pi / 4, pi / 2);
+            } else {
+                canvas.moveTo(br.ix, br.iy);
+                canvas.lineTo(br.ox, br.oy);
+            }
+            if (bl.curved) {
+                outer(bl, pi / 2, 3 * pi / 4);
+                inner(bl, 3 * pi / 4, pi / 2, false);
+            } else {
+                canvas.lineTo(bl.ox, bl.oy);
+                canvas.lineTo(bl.ix, bl.iy);
+            }
+            break;
+        }
+    };
+
+    // The closed rounded rectangle that runs the given fraction of each
+    // side's width in from the outer edge; its corners keep their centres.
+    auto ringAt = [&](float fraction) {
+        canvas.beginPath();
+        const struct {
+            const Corner* corner;
+            float vertical, horizontal, from;
+        } corners[4] = {
+            { &tl, l, t, pi },
+            { &tr, rw, t, 3 * pi / 2 },
+            { &br, rw, b, 0 },
+            { &bl, l, b, pi / 2 },
+        };
+        for (const auto& entry : corners) {
+            const Corner& c = *entry.corner;
+            float rx = c.rx - fraction * entry.vertical, ry = c.ry - fraction * entry.horizontal;
+            if (c.curved && rx > 0 && ry > 0) {
+                borderEllipseArc(canvas, c.cx, c.cy, rx, ry, entry.from, entry.from + pi / 2, false);
+            } else {
+                float x = c.ox + (c.ix - c.ox) * fraction, y = c.oy + (c.iy - c.oy) * fraction;
+                if (&entry == corners)
+                    canvas.moveTo(x, y);
+                else
+                    canvas.lineTo(x, y);
+            }
+        }
+        canvas.closePath();
+    };
+    // A band of the side drawn as a stroke along its middle line: the part
+    // from the fraction start to the fraction end of the width.
+    auto strokeBand = [&](float start, float end, float width, const Color& color) {
+        canvas.setStrokeColor(color);
+        canvas.setLineWidth((end - start) * width);
+        ringAt((start + end) / 2);
+        canvas.stroke();
+    };
+
+    const float sideWidths[4] = { t, rw, b, l };
+    for (int side : { SideLeft, SideTop, SideRight, SideBottom }) {
+        uint8_t sideStyle = styleOf(side);
+        Color color = colorOf(side);
+        float width = sideWidths[side];
+        bool banded = sideStyle == BorderDashed || sideStyle == BorderDotted || sideStyle == BorderDouble
+            || sideStyle == BorderGroove || sideStyle == BorderRidge;
+        if (!banded || width <= 0) {
+            canvas.setFillColor(borderSideColor(side, sideStyle, color));
+            outline(side);
+            canvas.fill();
+            continue;
+        }
+        // The side's own area clips the bands, which run round the whole
+        // box so that dashes and dots follow the curves.
+        canvas.save();
+        outline(side);
+        canvas.clipPath();
+        switch (sideStyle) {
+        case BorderDashed:
+            canvas.setLineDash({ 2.0 * width, width });
+            strokeBand(0, 1, width, color);
+            break;
+        case BorderDotted:
+            canvas.setLineCap(LineCapRound);
+            canvas.setLineDash({ 0, 2.0 * width });
+            strokeBand(0, 1, width, color);
+            break;
+        case BorderDouble:
+            strokeBand(0, 1.0f / 3, width, color);
+            strokeBand(2.0f / 3, 1, width, color);
+            break;
+        default: {
+            bool darkOutside = (sideStyle == BorderGroove) == isLitBorderSide(side);
+            Color dark = darkenColor(color);
+            strokeBand(0, 0.5f, width, darkOutside ? dark : color);
+            strokeBand(0.5f, 1, width, darkOutside ? color : dark);
+            break;
+        }
+        }
+        canvas.restore();
     }
-    if (bl.curved) {
-        inner(bl, pi, 3 * pi / 4, false);
-        outer(bl, 3 * pi / 4, pi);
-    } else {
-        canvas.lineTo(bl.ix, bl.iy);
-        canvas.lineTo(bl.ox, bl.oy);
-    }
-    canvas.fill();
-    // SideTop.
-    canvas.setFillColor(colorOf(SideTop));
-    if (tl.curved) {
-        inner(tl, 3 * pi / 2, 5 * pi / 4, true);
-        outer(tl, 5 * pi / 4, 3 * pi / 2);
-    } else {
-        canvas.moveTo(tl.ix, tl.iy);
-        canvas.lineTo(tl.ox, tl.oy);
-    }
-    if (tr.curved) {
-        outer(tr, -pi / 2, -pi / 4);
-        inner(tr, -pi / 4, -pi / 2, false);
-    } else {
-        canvas.lineTo(tr.ox, tr.oy);
-        canvas.lineTo(tr.ix, tr.iy);
-    }
-    canvas.fill();
-    // SideRight.
-    canvas.setFillColor(colorOf(SideRight));
-    if (tr.curved) {
-        inner(tr, 0, -pi / 4, true);
-        outer(tr, -pi / 4, 0);
-    } else {
-        canvas.moveTo(tr.ix, tr.iy);
-        canvas.lineTo(tr.ox, tr.oy);
-    }
-    if (br.curved) {
-        outer(br, 0, pi / 4);
-        inner(br, pi / 4, 0, false);
-    } else {
-        canvas.lineTo(br.ox, br.oy);
-        canvas.lineTo(br.ix, br.iy);
-    }
-    canvas.fill();
-    // SideBottom.
-    canvas.setFillColor(colorOf(SideBottom));
-    if (br.curved) {
-        inner(br, pi / 2, pi / 4, true);
-        outer(br, pi / 4, pi / 2);
-    } else {
-        canvas.moveTo(br.ix, br.iy);
-        canvas.lineTo(br.ox, br.oy);
-    }
-    if (bl.curved) {
-        outer(bl, pi / 2, 3 * pi / 4);
-        inner(bl, 3 * pi / 4, pi / 2, false);
-    } else {
-        canvas.lineTo(bl.ox, bl.oy);
-        canvas.lineTo(bl.ix, bl.iy);
-    }
-    canvas.fill();
 }
 
 } // namespace Quendril

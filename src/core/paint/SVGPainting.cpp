@@ -201,7 +201,8 @@ void FrameSVGBox::paintContent(PaintingContext& context)
         Frame* frame = target ? target->frame() : nullptr;
         if (frame && frame->isFrameSVGClipPathBox()) {
             auto* clip = static_cast<FrameSVGClipPathBox*>(frame);
-            if (Path* path = clip->shapePath()) {
+            bool nonZero = true;
+            if (Path* path = clip->clipShape(nonZero)) {
                 // In bounding-box units the clip's unit square spans the
                 // clipped element's box.
                 SkMatrix before = canvas.matrix();
@@ -211,7 +212,7 @@ void FrameSVGBox::paintContent(PaintingContext& context)
                     toBox.preScale(box.width, box.height);
                     canvas.transform(toBox);
                 }
-                canvas.setFillRule(clip->clipRuleIsNonZero());
+                canvas.setFillRule(nonZero);
                 canvas.clipPath(path);
                 // The clip stays in device space; the matrix goes back.
                 canvas.setMatrix(before);

@@ -173,7 +173,8 @@ void StackingContext::paintBody(Canvas& canvas, PaintRecord& record)
             paintChild(child, canvas, record);
     }
     // A replaced box's own content (an image) paints with its decorations;
-    // other owners paint their children in stages.
+    // other owners paint their children in stages. An svg element's
+    // content is its children, which its replaced painting has drawn.
     {
         Canvas* target = &canvas;
         FilterContext filter(target, *this, filtered);
@@ -182,7 +183,8 @@ void StackingContext::paintBody(Canvas& canvas, PaintRecord& record)
             replaced->paintReplaced(*target);
             target->restore();
         }
-        m_owner->paintContentsInStages(*target);
+        if (!m_owner->isFrameSVGSVGBox())
+            m_owner->paintContentsInStages(*target);
         target->translate(scroll.x, scroll.y);
         m_owner->paintOutline(*target);
         target->translate(-scroll.x, -scroll.y);

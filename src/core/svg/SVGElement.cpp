@@ -67,6 +67,8 @@ enum class Parse : uint8_t {
     Property,
     // The transform list parser with plain numbers allowed.
     Transform,
+    // transform-origin with plain numbers (user units) allowed.
+    TransformOrigin,
     // One image, kept only when it is a url().
     MaskImage,
 };
@@ -98,7 +100,7 @@ const PresentationRow presentationRows[] = {
     { &SVGElement::mapsStrokeAttributes, "stroke-miterlimit", KeyKind::StrokeMiterlimit, Parse::Property },
     { &SVGElement::mapsOpacityAttribute, "opacity", KeyKind::Opacity, Parse::Property },
     { &SVGElement::mapsTransformAttributes, "transform", KeyKind::Transform, Parse::Transform },
-    { &SVGElement::mapsTransformAttributes, "transform-origin", KeyKind::TransformOrigin, Parse::Property },
+    { &SVGElement::mapsTransformAttributes, "transform-origin", KeyKind::TransformOrigin, Parse::TransformOrigin },
     { &SVGElement::acceptsClipPath, "clip-path", KeyKind::ClipPath, Parse::Property },
     { &SVGElement::isGraphicsElement, "display", KeyKind::Display, Parse::Property },
     { &SVGElement::acceptsMask, "mask", KeyKind::MaskImage, Parse::MaskImage },
@@ -124,6 +126,8 @@ bool parsePresentationValue(const PresentationRow& row, const std::string& text,
     switch (row.parse) {
     case Parse::Transform:
         return updateValueTransform(pair, words, true, CSSStyleValueList::CommaSpace);
+    case Parse::TransformOrigin:
+        return updateValueTransformOrigin(pair, words, true, document);
     case Parse::MaskImage: {
         if (!updateValueBackgroundImage(pair, words, false))
             return false;

@@ -27,15 +27,21 @@ const char* const functionNames[] = { "", "matrix", "matrix3d", "translate", "tr
 constexpr double kIdentity[16] = { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1 };
 
 // The number an argument stands for: a length's number after absolute
-// units became pixels, an angle in degrees, a number as it is.
-float argumentNumber(const CSSStyleValueList* arguments, uint64_t index, float fallback)
+// units became pixels (and, with an element to measure by, font- and
+// viewport-relative units too), an angle in degrees, a number as it is.
+float argumentNumber(const CSSStyleValueList* arguments, uint64_t index, float fallback, const Element* lengths = nullptr)
 {
     if (!arguments || index >= arguments->size())
         return fallback;
     const CSSStyleValuePair& pair = arguments->at(index);
     switch (pair.valueKind) {
-    case CSSStyleValuePair::kLength:
-        return CSSLength::fromPayload(pair.value).toLength().value();
+    case CSSStyleValuePair::kLength: {
+        Length length = CSSLength::fromPayload(pair.value).toLength();
+        if (!lengths)
+            return length.value();
+        float pixels = length.toPixelValueForNode(LayoutUnit(), lengths);
+        return std::isfinite(pixels) ? pixels : fallback;
+    }
     case CSSStyleValuePair::kAngle:
         return CSSAngle::fromPayload(pair.value).toDegreeValue();
     case CSSStyleValuePair::kNumber:
@@ -62,7 +68,7 @@ void appendAngle(CSSStyleValueList* list, float degrees)
 }
 
 // The six values (a, b, c, d, e, f) of the 2D kinds; false for the others.
-bool matrixValues(uint32_t kind, const CSSStyleValueList* arguments, double out[6])
+bool matrixValues(uint32_t kind, const CSSStyleValueList* arguments, double out[6], const Element* lengths = nullptr)
 {
     using K = CSSTransformFunctionList;
     for (int i = 0; i < 6; ++i)
@@ -72,21 +78,21 @@ bool matrixValues(uint32_t kind, const CSSStyleValueList* arguments, double out[
         if (!arguments)
             return true;
         for (uint64_t i = 0; i < 6; ++i)
-            out[i] = argumentNumber(arguments, i, out[i]);
+            out[i] = argumentNumber(arguments, i, out[i], lengths);
         return true;
     case K::Translate:
         // translate(tx) moves along x only, as in SVG.
-        out[4] = argumentNumber(arguments, 0, 0);
-        out[5] = argumentNumber(arguments, 1, 0);
+        out[4] = argumentNumber(arguments, 0, 0, lengths);
+        out[5] = argumentNumber(arguments, 1, 0, lengths);
         return true;
     case K::Scale:
-        out[0] = argumentNumber(arguments, 0, 1);
-        out[3] = argumentNumber(arguments, 1, static_cast<float>(out[0]));
+        out[0] = argumentNumber(arguments, 0, 1, lengths);
+        out[3] = argumentNumber(arguments, 1, static_cast<float>(out[0]), lengths);
         return true;
     case K::Rotate: {
         // A centre missing its y turns about y 0.
-        double radians = argumentNumber(arguments, 0, 0) * 3.14159265358979323846 / 180;
-        double cx = argumentNumber(arguments, 1, 0), cy = argumentNumber(arguments, 2, 0);
+        double radians = argumentNumber(arguments, 0, 0, lengths) * 3.14159265358979323846 / 180;
+        double cx = argumentNumber(arguments, 1, 0, lengths), cy = argumentNumber(arguments, 2, 0, lengths);
         double cosine = std::cos(radians), sine = std::sin(radians);
         out[0] = cosine;
         out[1] = sine;
@@ -97,10 +103,10 @@ bool matrixValues(uint32_t kind, const CSSStyleValueList* arguments, double out[
         return true;
     }
     case K::SkewX:
-        out[2] = std::tan(argumentNumber(arguments, 0, 0) * 3.14159265358979323846 / 180);
+        out[2] = std::tan(argumentNumber(arguments, 0, 0, lengths) * 3.14159265358979323846 / 180);
         return true;
     case K::SkewY:
-        out[1] = std::tan(argumentNumber(arguments, 0, 0) * 3.14159265358979323846 / 180);
+        out[1] = std::tan(argumentNumber(arguments, 0, 0, lengths) * 3.14159265358979323846 / 180);
         return true;
     default:
         return false;
@@ -109,10 +115,10 @@ bool matrixValues(uint32_t kind, const CSSStyleValueList* arguments, double out[
 
 // matrixValues, and the 2D part of the CSS kinds a transform attribute also
 // takes (translateX, scale3d, skew, ...); false for those without one.
-bool drawingMatrixValues(uint32_t kind, const CSSStyleValueList* arguments, double out[6])
+bool drawingMatrixValues(uint32_t kind, const CSSStyleValueList* arguments, double out[6], const Element* lengths)
 {
     using K = CSSTransformFunctionList;
-    if (matrixValues(kind, arguments, out))
+    if (matrixValues(kind, arguments, out, lengths))
         return true;
     constexpr double radiansPerDegree = 3.14159265358979323846 / 180;
     switch (kind) {
@@ -121,32 +127,32 @@ bool drawingMatrixValues(uint32_t kind, const CSSStyleValueList* arguments, doub
             return true;
         const uint64_t indices[6] = { 0, 1, 4, 5, 12, 13 };
         for (int i = 0; i < 6; ++i)
-            out[i] = argumentNumber(arguments, indices[i], out[i]);
+            out[i] = argumentNumber(arguments, indices[i], out[i], lengths);
         return true;
     }
     case K::Translate3d:
-        out[4] = argumentNumber(arguments, 0, 0);
-        out[5] = argumentNumber(arguments, 1, 0);
+        out[4] = argumentNumber(arguments, 0, 0, lengths);
+        out[5] = argumentNumber(arguments, 1, 0, lengths);
         return true;
     case K::TranslateX:
-        out[4] = argumentNumber(arguments, 0, 0);
+        out[4] = argumentNumber(arguments, 0, 0, lengths);
         return true;
     case K::TranslateY:
-        out[5] = argumentNumber(arguments, 0, 0);
+        out[5] = argumentNumber(arguments, 0, 0, lengths);
         return true;
     case K::Scale3d:
-        out[0] = argumentNumber(arguments, 0, 1);
-        out[3] = argumentNumber(arguments, 1, 1);
+        out[0] = argumentNumber(arguments, 0, 1, lengths);
+        out[3] = argumentNumber(arguments, 1, 1, lengths);
         return true;
     case K::ScaleX:
-        out[0] = argumentNumber(arguments, 0, 1);
+        out[0] = argumentNumber(arguments, 0, 1, lengths);
         return true;
     case K::ScaleY:
-        out[3] = argumentNumber(arguments, 0, 1);
+        out[3] = argumentNumber(arguments, 0, 1, lengths);
         return true;
     case K::Skew:
-        out[2] = std::tan(argumentNumber(arguments, 0, 0) * radiansPerDegree);
-        out[1] = std::tan(argumentNumber(arguments, 1, 0) * radiansPerDegree);
+        out[2] = std::tan(argumentNumber(arguments, 0, 0, lengths) * radiansPerDegree);
+        out[1] = std::tan(argumentNumber(arguments, 1, 0, lengths) * radiansPerDegree);
         return true;
     case K::TranslateZ:
     case K::ScaleZ:
@@ -380,7 +386,8 @@ String* SVGTransform::toString() const
 void SVGTransform::toSkMatrix(SkMatrix& out) const
 {
     double values[6];
-    if (!drawingMatrixValues(m_kind, m_arguments, values)) {
+    // Drawing measures font-relative lengths by the owner element.
+    if (!drawingMatrixValues(m_kind, m_arguments, values, m_owner)) {
         out.setIdentity();
         return;
     }

@@ -10,6 +10,7 @@
 #include "platform/stubs/engine/skia/SkMatrix.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace Quendril {
 
@@ -69,6 +70,9 @@ public:
     virtual SkMatrix getTransform() const { return m_matrix; }
     virtual FloatRect boundingRect() = 0;
     virtual FloatRect strokeBoundingRect(const PathStrokeStyle*) = 0;
+    // The path in its user space with its curves cut into short lines: one
+    // list of points (x, y, x, y, ...) per subpath.
+    virtual void flattenedSubpaths(std::vector<std::vector<float>>& out) const = 0;
 
     // Set at creation and cleared by every operation that adds a segment:
     // the canvas path layer inserts a move-to while it is set.

@@ -91,6 +91,31 @@ void PathCairo::currentPoint(float* x, float* y) const
 
 cairo_path_t* PathCairo::copyCairoPath() const { return cairo_copy_path(m_cairo); }
 
+void PathCairo::flattenedSubpaths(std::vector<std::vector<float>>& out) const
+{
+    out.clear();
+    cairo_path_t* flat = cairo_copy_path_flat(m_cairo);
+    for (int i = 0; flat && flat->status == CAIRO_STATUS_SUCCESS && i < flat->num_data;
+         i += flat->data[i].header.length) {
+        const cairo_path_data_t* data = &flat->data[i];
+        switch (data->header.type) {
+        case CAIRO_PATH_MOVE_TO:
+            out.emplace_back();
+            [[fallthrough]];
+        case CAIRO_PATH_LINE_TO:
+            if (out.empty())
+                out.emplace_back();
+            out.back().push_back(static_cast<float>(data[1].point.x));
+            out.back().push_back(static_cast<float>(data[1].point.y));
+            break;
+        default:
+            break;
+        }
+    }
+    if (flat)
+        cairo_path_destroy(flat);
+}
+
 void PathCairo::copyFrom(const Path& other)
 {
     clear();

@@ -38,6 +38,7 @@ public:
     void addPath(const Path&) override;
     FloatRect boundingRect() override;
     FloatRect strokeBoundingRect(const PathStrokeStyle*) override;
+    void flattenedSubpaths(std::vector<std::vector<float>>& out) const override;
 
     // A copy of the path in the current user space; the caller destroys it.
     cairo_path_t* copyCairoPath() const;

@@ -360,20 +360,20 @@ TEST_F(DocumentFactoriesTest, OnlyTheWindowsPageDocumentRunsThePolyfill)
 TEST_F(DocumentFactoriesTest, UserAgentRulesAreOneLine)
 {
     std::string text = utf8(Document::userAgentStyleSheetText());
-    EXPECT_EQ(userAgentStyleSheetRuleCount, 100u);
-    EXPECT_EQ(std::count(text.begin(), text.end(), '}'), 100);
+    EXPECT_EQ(userAgentStyleSheetRuleCount, 102u);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '}'), 102);
     EXPECT_EQ(text.find('\n'), std::string::npos);
     EXPECT_EQ(text.rfind("html {    display: block;}", 0), 0u);
     EXPECT_NE(text.find("hr {   display: block;"), std::string::npos);
     std::string last = "svg:not(:root) {    overflow: hidden;}";
     EXPECT_EQ(text.substr(text.size() - last.size()), last);
     // The engine parses them once for every document; the parser keeps
-    // every one of the 171 selectors of the 100 rules' selector lists as a
+    // every one of the 173 selectors of the 102 rules' selector lists as a
     // rule.
     CSSStyleSheet* sheet = document()->userAgentStyleSheet();
     ASSERT_NE(sheet, nullptr);
     EXPECT_TRUE(sheet->isParsed());
-    EXPECT_EQ(sheet->ruleCount(), 171u);
+    EXPECT_EQ(sheet->ruleCount(), 173u);
     EXPECT_EQ(document()->implementation()->createHTMLDocument(nullptr)->userAgentStyleSheet(), sheet);
 }
 

@@ -123,6 +123,10 @@ TEST_F(FormControlLayoutTest, ControlsShowTheirValuePlaceholderMaskOrMark)
         { "<input id=c type=checkbox checked>", "\xE2\x9C\x94" },
         { "<input id=c type=checkbox>", "\xE2\x80\xAF" },
         { "<input id=c type=submit>", "submit" },
+        { "<input id=c type=reset>", "Reset" },
+        { "<input id=c type=reset value=Clear>", "Clear" },
+        // Without its own look a checkbox drops its check mark.
+        { "<input id=c type=checkbox checked style='appearance:none'>", "\xE2\x80\xAF" },
         { "<input id=c type=email placeholder=e>", "e" },
         { "<textarea id=c></textarea>", "" },
         { "<textarea id=c placeholder=p></textarea>", "p" },
@@ -329,7 +333,7 @@ TEST_F(FormControlLayoutTest, FocusPutsTheCaretAtTheEndAndBlinksItUntilBlur)
     }
 }
 
-TEST_F(FormControlLayoutTest, AppearanceNoneDrawsNothingOfTheControl)
+TEST_F(FormControlLayoutTest, AppearanceNoneKeepsTheControlsBox)
 {
     // inherit and unset take the parent's value; without a declaration it
     // is auto, whatever the parent says.
@@ -341,7 +345,8 @@ TEST_F(FormControlLayoutTest, AppearanceNoneDrawsNothingOfTheControl)
     EXPECT_EQ(values, "1101");
 
     // Background, text and caret of a 50x10 control, with appearance auto
-    // and none: the count of painted pixels.
+    // and none: the count of painted pixels. Without its own look the
+    // control still paints its CSS box.
     auto paintedPixels = [&](const char* appearance) {
         loadPage(std::string("<input id=c value=ab style='width:50px;height:10px;padding:0;border:0;"
                              "background:red;caret-color:blue;appearance:")
@@ -358,7 +363,7 @@ TEST_F(FormControlLayoutTest, AppearanceNoneDrawsNothingOfTheControl)
         return std::count_if(pixels.begin(), pixels.end(), [](uint32_t pixel) { return pixel != 0; });
     };
     EXPECT_EQ(paintedPixels("auto"), 50 * 10);
-    EXPECT_EQ(paintedPixels("none"), 0);
+    EXPECT_EQ(paintedPixels("none"), 50 * 10);
 }
 
 TEST_F(FormControlLayoutTest, OptionsShowTheirLabels)

@@ -213,7 +213,60 @@ TEST_F(ComputedStyleDeclarationTest, EveryPropertyNameReadsOnAnElementAPseudoEle
         EXPECT_EQ(read(own, "animation-iteration-count"), "infinite");
         EXPECT_EQ(read(own, "border-top-left-radius"), "10px");
         EXPECT_EQ(read(own, "grid-row"), "\"1\" / \"3\"");
-        EXPECT_EQ(read(before, "display"), "block");
+        EXPECT_EQ(read(before, "display"), "inline");
+    });
+}
+
+TEST_F(ComputedStyleDeclarationTest, APseudoElementArgumentDescribesThatPseudoElement)
+{
+    HostCallbacksScope callbacks(this);
+    loadBody("<style>#a { color: rgb(7, 8, 9) } #a::before { content: 'b'; color: rgb(1, 2, 3); width: 10px }"
+             "#a::after { content: 'c' } #a::first-line { color: rgb(4, 5, 6) } #a::first-letter { font-size: 30px }"
+             "#n::before { color: rgb(9, 9, 9) }</style>"
+             "<div id=a>text</div><div id=b>x</div><div id=n>y</div>");
+    onEngineThread([&] {
+        const struct {
+            const char* id;
+            const char* pseudo;
+            const char* property;
+            const char* text;
+        } rows[] = {
+            { "a", "::before", "content", "\"b\"" },
+            { "a", "::before", "color", "rgb(1, 2, 3)" },
+            { "a", ":before", "color", "rgb(1, 2, 3)" },
+            { "a", "::BEFORE", "color", "rgb(1, 2, 3)" },
+            { "a", "before", "color", "rgb(1, 2, 3)" },
+            { "a", "::before", "width", "10px" },
+            { "a", "::before", "display", "inline" },
+            { "a", "::after", "content", "\"c\"" },
+            { "a", "::first-line", "color", "rgb(4, 5, 6)" },
+            { "a", ":first-line", "color", "rgb(4, 5, 6)" },
+            { "a", "::first-letter", "font-size", "30px" },
+            // Styled only by what it inherits.
+            { "a", "::marker", "color", "rgb(7, 8, 9)" },
+            { "a", "", "color", "rgb(7, 8, 9)" },
+            { "a", "after-all", "color", "rgb(7, 8, 9)" },
+            // No selector knows these: nothing is read.
+            { "a", "::foo", "color", "" },
+            { "a", "::before ", "color", "" },
+            { "a", ":marker", "color", "" },
+            // Rules without content, and no rules at all.
+            { "n", "::before", "color", "rgb(9, 9, 9)" },
+            { "n", "::before", "content", "none" },
+            { "b", "::before", "content", "none" },
+            { "b", "::before", "color", "rgb(0, 0, 0)" },
+            { "b", "::before", "display", "inline" },
+            { "b", "::after", "width", "auto" },
+        };
+        for (const auto& row : rows) {
+            ComputedStyleCSSStyleDeclaration* style
+                = document()->window()->getComputedStyle(byId(row.id), String::fromUTF8(row.pseudo));
+            EXPECT_EQ(read(style, row.property), row.text) << row.id << " " << row.pseudo << " " << row.property;
+        }
+        ComputedStyleCSSStyleDeclaration* none
+            = document()->window()->getComputedStyle(byId("a"), String::fromASCII("::foo"));
+        read(none, "color");
+        EXPECT_EQ(none->length(), 0u);
     });
 }
 

@@ -47,6 +47,7 @@ public:
     void addPath(const Path&) override { }
     FloatRect boundingRect() override { return {}; }
     FloatRect strokeBoundingRect(const PathStrokeStyle*) override { return {}; }
+    void flattenedSubpaths(std::vector<std::vector<float>>& out) const override { out.clear(); }
 
 private:
     void add(const char* name, std::initializer_list<float> numbers)

@@ -3,7 +3,9 @@
 #include "core/css/om/CustomPropertyMap.h"
 #include "core/dom/DOMException.h"
 #include "core/dom/Document.h"
+#include "core/css/selectors/CSSPseudoNames.h"
 #include "core/dom/Element.h"
+#include "core/dom/PseudoElement.h"
 #include "core/page/BrowsingContext.h"
 #include "core/style/CSSVariableSubstitution.h"
 #include "core/style/ComputedStyle.h"
@@ -34,16 +36,78 @@ bool isPx(const Length& length) { return length.type() == Length::Fixed; }
 
 } // namespace ComputedDeclarationDetail
 
-ComputedStyleCSSStyleDeclaration::ComputedStyleCSSStyleDeclaration(Element* element)
+ComputedStyleCSSStyleDeclaration::ComputedStyleCSSStyleDeclaration(Element* element, uint32_t target)
     : CSSStyleDeclaration(element)
+    , m_target(target)
 {
 }
 
-ComputedStyleCSSStyleDeclaration* ComputedStyleCSSStyleDeclaration::create(Element* element)
+ComputedStyleCSSStyleDeclaration* ComputedStyleCSSStyleDeclaration::create(Element* element, uint32_t target)
 {
     void* memory = GC_MALLOC(sizeof(ComputedStyleCSSStyleDeclaration));
     RELEASE_ASSERT(memory);
-    return new (memory) ComputedStyleCSSStyleDeclaration(element);
+    return new (memory) ComputedStyleCSSStyleDeclaration(element, target);
+}
+
+uint32_t ComputedStyleCSSStyleDeclaration::targetFromPseudoName(const String* name)
+{
+    if (!name || name->isEmpty())
+        return OwnStyle;
+    std::string text = name->toUTF8String();
+    size_t colons = 0;
+    while (colons < text.size() && colons < 2 && text[colons] == ':')
+        ++colons;
+    std::string bare = text.substr(colons);
+    for (char& c : bare)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+    static const struct {
+        const char* name;
+        uint32_t kind;
+    } legacy[] = {
+        { "first-line", ComputedStyle::FirstLine },
+        { "first-letter", ComputedStyle::FirstLetter },
+        { "before", ComputedStyle::Before },
+        { "after", ComputedStyle::After },
+    };
+    for (const auto& entry : legacy) {
+        if (bare == entry.name)
+            return entry.kind;
+    }
+    if (colons < 2)
+        return colons ? NoTarget : OwnStyle;
+    uint32_t id = cssPseudoIdFromName(bare.data(), bare.size());
+    return id && cssPseudoName(id).kind == CSSPseudoName::Element ? InheritingPseudo : NoTarget;
+}
+
+bool ComputedStyleCSSStyleDeclaration::targetStyle(Element* element, const ComputedStyle*& style, Frame*& frame) const
+{
+    ComputedStyle* own = element->computedStyle();
+    style = own;
+    frame = element->frame();
+    if (!own || m_target == OwnStyle)
+        return own;
+    if (m_target == NoTarget)
+        return false;
+    frame = nullptr;
+    if (m_target == ComputedStyle::Before || m_target == ComputedStyle::After) {
+        PseudoElement* pseudo = element->pseudoElement(m_target);
+        if (pseudo && pseudo->computedStyle()) {
+            style = pseudo->computedStyle();
+            frame = pseudo->frame();
+            return true;
+        }
+    }
+    if (m_target == InheritingPseudo) {
+        style = element->anonymousInlineStyle();
+        return true;
+    }
+    // The style the element keeps for the pseudo-element (kept only when a
+    // rule gives it content, or for the first line and letter), else one
+    // made for this read from the rules that match it, if any.
+    style = own->pseudoStyle(element, m_target, nullptr, nullptr, nullptr);
+    if (!style)
+        style = element->computePseudoElementStyle(m_target, own, nullptr, nullptr);
+    return style;
 }
 
 Element* ComputedStyleCSSStyleDeclaration::element() const
@@ -183,8 +247,9 @@ void ComputedStyleCSSStyleDeclaration::updateValue(KeyKind kind, String* name)
     // A detached element keeps no style worth reading.
     if (!element || !element->isConnected())
         return;
-    const ComputedStyle* style = element->computedStyle();
-    if (!style)
+    const ComputedStyle* style = nullptr;
+    Frame* frame = nullptr;
+    if (!targetStyle(element, style, frame))
         return;
     uint32_t number = static_cast<uint32_t>(kind);
     if (number < 1 || number > static_cast<uint32_t>(KeyKind::Custom))
@@ -194,7 +259,7 @@ void ComputedStyleCSSStyleDeclaration::updateValue(KeyKind kind, String* name)
         return;
     }
     CSSStyleValuePair pair;
-    if (!computeValue(kind, element, *style, element->frame(), pair))
+    if (!computeValue(kind, element, *style, frame, pair))
         return;
     pair.setKey(kind);
     pair.important = 0;

@@ -28,8 +28,23 @@ enum class ComputedValueDependency : uint8_t {
 
 class ComputedStyleCSSStyleDeclaration final : public CSSStyleDeclaration {
 public:
-    // A new declaration for element; nothing is cached between calls.
-    static ComputedStyleCSSStyleDeclaration* create(Element*);
+    // Which box a declaration describes: the element, one of its
+    // pseudo-elements (the ComputedStyle pseudo kinds 1 to 4), a
+    // pseudo-element the engine styles only by inheritance (::marker,
+    // ::placeholder and the like), or nothing (a name no selector knows).
+    enum Target : uint32_t {
+        OwnStyle = 0,
+        InheritingPseudo = 0x10,
+        NoTarget = 0xff,
+    };
+
+    // A new declaration for element (or one of its pseudo-elements);
+    // nothing is cached between calls.
+    static ComputedStyleCSSStyleDeclaration* create(Element*, uint32_t target = OwnStyle);
+    // The target getComputedStyle's second argument names: empty or absent
+    // is the element; "::name" any pseudo-element, ":name" and "name" (with
+    // any letter case) the four that may be written after one colon.
+    static uint32_t targetFromPseudoName(const String*);
 
     // NoModificationAllowedError: these styles are computed.
     void setCssText(String*) override;
@@ -47,10 +62,17 @@ public:
     // null); false when the property has nothing to store.
     static bool computeValue(KeyKind, Element*, const ComputedStyle&, Frame*, CSSStyleValuePair& out);
 
+    uint32_t target() const { return m_target; }
+
 private:
-    explicit ComputedStyleCSSStyleDeclaration(Element*);
+    ComputedStyleCSSStyleDeclaration(Element*, uint32_t target);
+
+    // The style and box the target reads from; false when there is none.
+    bool targetStyle(Element*, const ComputedStyle*&, Frame*&) const;
 
     void updateCustomProperty(const ComputedStyle&, String* name);
+
+    uint32_t m_target;
 };
 
 // The computed-to-text steps shared by the declaration's value code.

@@ -150,11 +150,23 @@ bool updateValueTransform(CSSStyleValuePair& pair, const CSSValueTokenList& word
     CSSTransformFunctionList* functions = CSSTransformFunctionList::create();
     pair.valueKind = CSSStyleValuePair::kTransformList;
     pair.value = reinterpret_cast<uintptr_t>(functions);
+    // The SVG form also separates functions with a comma (and white
+    // space), never before the first or after the last.
+    bool functionBefore = false;
+    bool commaPending = false;
     for (size_t w = 0; w < words.size(); ++w) {
         // A word may hold several functions with nothing between them
         // ("translate(10)scale(2)"), as optimised files write them.
         CSSValueScanner scanner(words[w]);
         do {
+            if (unitlessAllowed && scanner.peek() == ',') {
+                if (!functionBefore || commaPending)
+                    return false;
+                commaPending = true;
+                ++scanner.cursor;
+                skipCSSWhiteSpace(scanner);
+                continue;
+            }
             if (!scanner.readIdentifier(0))
                 return false;
             std::string name = scanner.word;
@@ -179,9 +191,11 @@ bool updateValueTransform(CSSStyleValuePair& pair, const CSSValueTokenList& word
             if (!parseTransformArguments(kind, argument, unitlessAllowed, arguments))
                 return false;
             functions->append(kind, arguments);
+            functionBefore = true;
+            commaPending = false;
         } while (!scanner.atEnd());
     }
-    return true;
+    return !commaPending;
 }
 
 bool updateValueTransform(CSSStyleValuePair& pair, const CSSValueTokenList& words)
@@ -194,11 +208,14 @@ bool updateValueTransformOrigin(CSSStyleValuePair& pair, const CSSValueTokenList
     size_t count = words.size();
     if (!count || count > 3)
         return false;
-    auto isPair = [&](const char* a, const char* b) {
-        return (words[0] == a && words[1] == b) || (words[0] == b && words[1] == a);
-    };
-    if (count >= 2 && (isPair("left", "right") || isPair("top", "bottom")))
-        return false;
+    // One keyword of each axis at most: "left left" and "top bottom" say
+    // nothing of the other axis.
+    if (count >= 2) {
+        auto horizontal = [](const std::string& word) { return word == "left" || word == "right"; };
+        auto vertical = [](const std::string& word) { return word == "top" || word == "bottom"; };
+        if ((horizontal(words[0]) && horizontal(words[1])) || (vertical(words[0]) && vertical(words[1])))
+            return false;
+    }
     uint32_t flags = kAllowNegative | kAllowPercentage | (unitlessAllowed ? uint32_t(kAllowUnitless) : 0u);
     // Horizontal, vertical, depth: each axis a keyword until a length is
     // given for it.

@@ -10,6 +10,7 @@
 #include "core/layout/LayoutContext.h"
 #include "core/layout/LayoutStyle.h"
 #include "core/layout/PreferredWidth.h"
+#include "core/layout/block/FrameFieldSetBox.h"
 #include "core/layout/flex/FlexStyle.h"
 #include "core/layout/flex/FrameFlexibleBox.h"
 #include "core/layout/grid/FrameGridBox.h"
@@ -308,7 +309,8 @@ void FrameBlockBox::computeWidth(LayoutContext& context, FrameBox* block, Layout
         // Generated boxes too: an inline-block ::before or an inside list
         // marker that filled the line would push the content after it down.
         bool inlineLevel = LayoutStyle::isInlineLevelDisplay(ownDisplay) && ownDisplay != ComputedStyle::Inline;
-        bool shrink = isFloating() || isAbsolutelyPositioned() || inlineLevel;
+        // A fieldset's legend on the border is as wide as its content.
+        bool shrink = isFloating() || isAbsolutelyPositioned() || inlineLevel || FrameFieldSetBox::isRenderedLegend(this);
         LayoutUnit shrinkLimit = available;
         ComputedStyle* style = this->style();
         bool bothInsets = isAbsolutelyPositioned() && style && isLengthSet(style->insetLeft())
@@ -445,6 +447,8 @@ void FrameBlockBox::layoutContentAndHeight(LayoutContext& context, FrameBox* blo
         static_cast<FrameTableBox*>(this)->layoutTableHeight(context);
     } else {
         LayoutUnit contentHeight = childrenAreBlockLevel() ? layoutBlockChildren(context, state) : layoutInline(context);
+        if (frameClass() == FrameClass::FrameFieldSetBox && childrenAreBlockLevel())
+            contentHeight = static_cast<FrameFieldSetBox*>(this)->placeLegend(contentHeight);
         if (!context.hasFlag(LayoutContext::MeasuringOnly)
             && (isFrameTableCellBox() || hasFlag(IsFlexItem) || isFrameButtonBox()))
             context.registerContentHeight(this, contentHeight);

@@ -196,7 +196,20 @@ void GridLayout::placeAutoItems(std::vector<GridItem*>& autoItems)
         uint64_t rowSpan = item.rowSpan();
         uint64_t columnSpan = item.columnSpan();
         GridCursor found;
-        if (findFreeArea(*this, item, cursor, found)) {
+        if (item.columnStart.hasLine()) {
+            // An item with its own column goes down that column to the
+            // first row where its area is free, adding rows as it goes.
+            uint64_t row = cursor.row;
+            uint64_t rowExtent = std::max<uint64_t>(rowSpan, 1);
+            while (true) {
+                if (row + rowExtent > rows.size())
+                    rows.resize(row + rowExtent, GridTrack::implicit());
+                if (isAreaFree(item, row, cursor.column) || row > kMaxDefiniteLine)
+                    break;
+                ++row;
+            }
+            cursor.row = row;
+        } else if (findFreeArea(*this, item, cursor, found)) {
             cursor = found;
         } else {
             rows.push_back(GridTrack::implicit());

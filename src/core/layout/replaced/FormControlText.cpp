@@ -27,9 +27,25 @@ bool isFormControlTextFrame(const Frame* frame)
         && static_cast<PseudoElement*>(parent)->pseudoKind() == kFormControlTextPseudoKind;
 }
 
+// A placeholder is drawn in this grey, whatever the control's colour.
+const Color kPlaceholderColor(117, 117, 117, 255);
+
+// Whether the text frame is drawn in the colour it should have: the grey of
+// a placeholder, else the control's own colour.
+bool hasTextColour(const FrameText* frame, bool placeholder)
+{
+    Node* node = frame->node();
+    Node* pseudo = node ? node->parentNode() : nullptr;
+    const ComputedStyle* own = node ? node->computedStyle() : nullptr;
+    const ComputedStyle* host = pseudo ? pseudo->computedStyle() : nullptr;
+    if (!own || !host)
+        return !placeholder;
+    return own->color() == (placeholder ? kPlaceholderColor : host->color());
+}
+
 } // namespace
 
-FrameText* append(FrameBlockBox* box, Element* owner, String* text)
+FrameText* append(FrameBlockBox* box, Element* owner, String* text, bool placeholder)
 {
     Document* document = owner->ownerDocument();
     auto* pseudo = new PseudoElement(owner, kFormControlTextPseudoKind);
@@ -41,6 +57,8 @@ FrameText* append(FrameBlockBox* box, Element* owner, String* text)
 
     Text* node = document->createTextNode(text);
     ComputedStyle* textStyle = pseudo->anonymousInlineStyle();
+    if (placeholder)
+        textStyle->setColor(kPlaceholderColor);
     node->setComputedStyle(textStyle);
     node->computeStyle(nullptr, textStyle, nullptr);
     node->setGeneratedContentParent(pseudo);
@@ -62,14 +80,14 @@ FrameText* find(const FrameBlockBox* box)
     return nullptr;
 }
 
-void replace(FrameBlockBox* box, Element* owner, String* text)
+void replace(FrameBlockBox* box, Element* owner, String* text, bool placeholder)
 {
     if (FrameText* current = find(box)) {
-        if (current->text()->equals(text))
+        if (current->text()->equals(text) && hasTextColour(current, placeholder))
             return;
         box->removeChild(current);
     }
-    append(box, owner, text);
+    append(box, owner, text, placeholder);
 }
 
 void remove(FrameBlockBox* box)

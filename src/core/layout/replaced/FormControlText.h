@@ -15,13 +15,14 @@ class String;
 
 namespace FormControlText {
 
-// Builds the text for owner and appends its frame as box's last child.
-FrameText* append(FrameBlockBox* box, Element* owner, String* text);
+// Builds the text for owner and appends its frame as box's last child; a
+// placeholder is grey.
+FrameText* append(FrameBlockBox* box, Element* owner, String* text, bool placeholder = false);
 // The control text among box's children, or null.
 FrameText* find(const FrameBlockBox* box);
 // Puts text in place of the control text of box (appending it when box
 // has none); nothing when the text shown is the same.
-void replace(FrameBlockBox* box, Element* owner, String* text);
+void replace(FrameBlockBox* box, Element* owner, String* text, bool placeholder = false);
 // Takes box's control text out of the frame tree.
 void remove(FrameBlockBox* box);
 

@@ -14,6 +14,7 @@
 #include "platform/text/String.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace Quendril {
@@ -77,15 +78,32 @@ void findCaretInItems(const InlineBoxLayoutParentBox& parent, LayoutPoint origin
 
 } // namespace
 
-String* FrameInputBox::shownText(const Element* element)
+bool FrameInputBox::hasOwnLook(const Element* element)
 {
+    const ComputedStyle* style = element ? element->computedStyle() : nullptr;
+    return !style || style->appearance() != 1;
+}
+
+String* FrameInputBox::shownText(const Element* element, bool* placeholderShown)
+{
+    if (placeholderShown)
+        *placeholderShown = false;
     String* text = FormControlAttributes::displayText(element);
-    if (!text->isEmpty())
+    // Without its own look a checkbox shows no check mark.
+    if (isCheckboxInput(element) && !hasOwnLook(element))
+        text = String::emptyString;
+    if (!text->isEmpty()) {
+        if (placeholderShown)
+            *placeholderShown = FormControlAttributes::isPlaceholderShownForEditing(element);
         return text;
-    if (element->localName()->equals("textarea"))
-        return FormControlAttributes::placeholder(element);
-    if (FormControlAttributes::isTextField(element) && !FormControlAttributes::placeholder(element)->isEmpty())
-        return FormControlAttributes::placeholder(element);
+    }
+    String* placeholder = FormControlAttributes::placeholder(element);
+    if (element->localName()->equals("textarea")
+        || (FormControlAttributes::isTextField(element) && !placeholder->isEmpty())) {
+        if (placeholderShown)
+            *placeholderShown = !placeholder->isEmpty();
+        return placeholder;
+    }
     static const char16_t narrowNoBreakSpace = 0x202F;
     return String::fromUTF16(&narrowNoBreakSpace, 1);
 }
@@ -105,7 +123,9 @@ void FrameInputBox::updateShownText()
         FormControlText::remove(this);
         return;
     }
-    FormControlText::replace(this, element, shownText(element));
+    bool placeholder = false;
+    String* text = shownText(element, &placeholder);
+    FormControlText::replace(this, element, text, placeholder);
     setFlag(NeedsLayout);
 }
 
@@ -214,28 +234,60 @@ void FrameInputBox::placeCaret(Element* element)
         element->storeScrollOffsets(offset.x, offset.y);
 }
 
-bool FrameInputBox::drawsNothing() const
-{
-    ComputedStyle* style = this->style();
-    return style && style->appearance() == 1;
-}
-
-void FrameInputBox::paintContent(PaintingContext& context)
-{
-    if (!drawsNothing())
-        FrameBlockBox::paintContent(context);
-}
-
 void FrameInputBox::paintBackgroundAndBorders(Canvas& canvas)
 {
-    if (!drawsNothing())
-        FrameBlockBox::paintBackgroundAndBorders(canvas);
+    FrameBlockBox::paintBackgroundAndBorders(canvas);
+    Element* element = control();
+    if (element && hasOwnLook(element))
+        paintOwnParts(canvas, element);
+}
+
+void FrameInputBox::paintOwnParts(Canvas& canvas, Element* element)
+{
+    const char* type = FormControlAttributes::controlType(element);
+    bool radio = !std::strcmp(type, "radio");
+    if (!radio && std::strcmp(type, "range"))
+        return;
+    ComputedStyle* style = this->style();
+    LayoutBoxExtent border = this->border();
+    LayoutBoxExtent padding = this->padding();
+    float left = (border.left + padding.left).toFloat();
+    float top = (border.top + padding.top).toFloat();
+    float width = contentWidth().toFloat(), height = contentHeight().toFloat();
+    if (width <= 0 || height <= 0)
+        return;
+    const float fullTurn = static_cast<float>(2 * M_PI);
+    canvas.save();
+    canvas.setNeedsGoodQualityAntialias();
+    if (radio) {
+        // A checked radio button shows a dot in its text colour.
+        if (FormControlAttributes::isChecked(element)) {
+            canvas.setFillColor(style ? style->color() : Color(0, 0, 0, 255));
+            canvas.beginPath();
+            canvas.arc(left + width / 2, top + height / 2, std::min(width, height) * 0.3f, 0, fullTurn);
+            canvas.fill();
+        }
+    } else {
+        // A range: a thin track across the box, filled up to the thumb, and
+        // a round thumb at the value.
+        float thumb = std::min(height, 16.0f);
+        float track = std::max(2.0f, std::round(height / 4));
+        float middle = top + height / 2;
+        float start = left + thumb / 2, end = left + width - thumb / 2;
+        float at = start + static_cast<float>(FormControlAttributes::rangeFraction(element)) * std::max(0.0f, end - start);
+        canvas.setFillColor(Color(239, 239, 239, 255));
+        canvas.fillRect(FloatRect { left, middle - track / 2, width, track });
+        canvas.setFillColor(Color(0, 117, 255, 255));
+        canvas.fillRect(FloatRect { left, middle - track / 2, at - left, track });
+        canvas.beginPath();
+        canvas.arc(at, middle, thumb / 2, 0, fullTurn);
+        canvas.fill();
+    }
+    canvas.restore();
 }
 
 void FrameInputBox::paintLineBoxes(Canvas& canvas)
 {
-    if (drawsNothing())
-        return;
     FrameBlockBox::paintLineBoxes(canvas);
     Element* element = control();
     if (!element || !FormControlAttributes::isCaretVisible(element))

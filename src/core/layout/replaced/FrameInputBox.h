@@ -4,7 +4,9 @@
 // show nothing, so its line keeps the font's height). Its layout sizes a
 // checkbox's mark, centres single-line text vertically, places the caret
 // and scrolls the control so the caret stays in view; its painting adds
-// the caret.
+// the caret. With appearance none the control keeps its CSS box (background,
+// borders, text and caret) and drops only its own parts: the check mark, a
+// radio button's dot, a range's track and thumb.
 #pragma once
 
 #include "core/layout/block/FrameBlockBox.h"
@@ -20,15 +22,14 @@ public:
     {
     }
 
-    // The text the control shows, as its text frame holds it.
-    static String* shownText(const Element*);
+    // The text the control shows, as its text frame holds it; whether it is
+    // the placeholder.
+    static String* shownText(const Element*, bool* placeholderShown = nullptr);
     // Makes the text frame, or gives it the control's current text.
     void updateShownText();
 
     void layout(LayoutContext&, LayoutWantToResolve) override;
-    // With appearance none the control paints nothing: no background, no
-    // borders, no text, no caret.
-    void paintContent(PaintingContext&) override;
+    // The box, then the control's own parts unless its appearance is none.
     void paintBackgroundAndBorders(Canvas&) override;
     // The lines, then the caret when it shows.
     void paintLineBoxes(Canvas&) override;
@@ -42,7 +43,10 @@ private:
     // in view into the element.
     void placeCaret(Element*);
     LayoutUnit fontLineHeight() const;
-    bool drawsNothing() const;
+    // Whether the control keeps its own look (appearance is not none).
+    static bool hasOwnLook(const Element*);
+    // A radio button's dot, a range's track and thumb.
+    void paintOwnParts(Canvas&, Element*);
 };
 
 } // namespace Quendril

@@ -23,9 +23,12 @@ public:
     Path* shapePath() override;
     // clipPathUnits is objectBoundingBox.
     bool usesObjectBoundingBox() const;
-    // The clip-rule the clip path or all of its children name: nonzero
-    // unless it is evenodd.
-    bool clipRuleIsNonZero() const;
+    // The area to clip to and its fill rule: the children's paths under the
+    // clip-rule each names (or the clip path names for it; nonzero unless
+    // it is evenodd). Children of one rule give their united paths with
+    // that rule; children of both rules give the union of their areas as
+    // one nonzero path. Null when no child has a path.
+    Path* clipShape(bool& nonZero);
 };
 
 class FrameSVGMaskBox final : public FrameSVGBox {
