@@ -346,22 +346,22 @@ static int runShell(int argc, char** argv)
     constexpr size_t startHeapSize = 256 * 1024;
     if (GC_get_heap_size() < startHeapSize)
         GC_expand_hp(startHeapSize - GC_get_heap_size());
-    // A heap under 4 MiB collects after a tenth of the live data is
-    // allocated again (the collector's default is a third): small scripts
-    // peak lower for more collections of so little live data. A larger heap
-    // collects after a quarter: marking a few megabytes of live data again
-    // and again is what costs there (a tenth made the collector a quarter
-    // to a third of pdfjs's, earley-boyer's and code-load's time; a quarter
-    // runs them 8-18% faster for peaks 8-16% higher). The
-    // collector weighs scanned bytes eight times pointer-free ones in that
-    // share, and short array literals keep their elements in the array's
-    // own scanned block: on splay (70 MB live, its number arrays scanned) a
-    // quarter collects after as many bytes as a third did while those
-    // elements were pointer-free blocks of their own (about 43 MB; peak
-    // 129.7 MB, duk's 132 MB), where a third grows the heap by another
-    // increment (139 MB). typescript's peak varies more from run to run
-    // (100 to 230 MB over six runs of the same work) than between the two.
-    Kestrone::Heap::requestFreeSpaceDivisors(10, 4 << 20, 4);
+    // Collecting after a tenth of the live data is allocated again (the
+    // collector's default is a third) keeps heaps of a few to a few tens of
+    // megabytes a tenth to a fifth smaller (box2d, pdfjs, gbemu,
+    // earley-boyer) for a third more collections of so little live data. A
+    // heap past 64 MiB collects after a quarter: marking that much live data
+    // is what costs there. The collector weighs scanned bytes eight times
+    // pointer-free ones in that share, and short array literals keep their
+    // elements in the array's own scanned block: on splay (70 MB live, its
+    // number arrays scanned) a quarter collects after as many bytes as a
+    // third did while those elements were pointer-free blocks of their own
+    // (about 43 MB; peak 129.7 MB, duk's 132 MB), where a third grows the
+    // heap by another increment (139 MB). No other Octane heap but
+    // typescript's gets that large, and its peak varies more from run to
+    // run (100 to 230 MB over six runs of the same work) than between the
+    // two.
+    Kestrone::Heap::requestFreeSpaceDivisors(10, 64 << 20, 4);
     // Small heaps collect every 512 KiB instead of the engine's 1 MiB: a
     // script whose live data stays under a megabyte peaks half a megabyte
     // lower (deltablue, crypto, raytrace), and marking so little costs no
