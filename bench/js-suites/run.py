@@ -199,7 +199,7 @@ def summarize(title, results, engines):
     print("%s: kestrone finished %d of %d (%s)" % (title, finished, len(results), load_average()))
     for index in range(1, len(engines)):
         both = [(o[0], o[index]) for _, o in results if not o[0].error and not o[index].error]
-        speeds = [speed_of(k, p) for k, p in both]
+        speeds = [s for s in (speed_of(k, p) for k, p in both) if s]
         memory = [ratio(k.rss, p.rss) for k, p in both]
         print("  beside %s, over the %d both finished: speed ratio geometric mean %s (least %s), "
               "memory ratio median %s, geometric mean %s; median peak KiB kestrone %s, %s %s" % (
