@@ -1,33 +1,40 @@
 #!/usr/bin/env python3
-"""Runs JavaScript benchmarks on kestrone and on a peer shell, side by side.
+"""Runs JavaScript benchmarks on kestrone and on peer shells, side by side.
 
 Two kinds of input, in one run:
   --octane DIR   the Octane suite (base.js and the benchmark files): each
-                 benchmark's score, CPU time and peak memory on both engines;
+                 benchmark's score, CPU time and peak memory on every engine;
   --dir DIR      (repeatable) a directory of standalone .js files: each file's
-                 CPU time and peak memory on both engines.
-Each file runs --runs times (default 2) on each engine, the engines taking
-turns and the first engine changing from run to run, so that a change in the
-machine's load falls on both; the best figure of the runs is kept (highest
-score, least CPU time, least peak memory). The table gives the ratios
+                 CPU time and peak memory on every engine.
+The peers are duk (unless --no-duk) and each --peer command line, such as
+'node --jitless' (Node.js runs the files through node-shell.js beside this
+script, which loads them in one realm and defines print). Each file runs
+--runs times (default 2) on each engine, the engines taking turns and the
+first engine changing from run to run, so that a change in the machine's load
+falls on all; the best figure of the runs is kept (highest score, least CPU
+time, least peak memory). The table gives kestrone's ratios to each peer
 (speed: peer CPU / kestrone CPU, or kestrone score / peer score; memory:
-kestrone / peer) and their geometric means over the files both finished.
-CPU time and peak RSS come from /usr/bin/time, not from the scripts. Not a CTest test: run it by hand on an optimized build
-(scripts/build.sh builds RelWithDebInfo by default).
+kestrone / peer) and their geometric means over the files both finished, with
+the load average. CPU time (user + system) and peak RSS come from
+/usr/bin/time, not from the scripts. Not a CTest test: run it by hand on an
+optimized build (scripts/build.sh builds RelWithDebInfo by default).
 
-usage: bench/js-suites/run.py [--kestrone PATH] [--peer PATH] [--octane DIR]
-           [--dir DIR]... [--runs N] [--timeout S] [--only NAME]...
+usage: bench/js-suites/run.py [--kestrone PATH] [--peer COMMAND]... [--no-duk]
+           [--octane DIR] [--dir DIR]... [--runs N] [--timeout S]
+           [--only NAME]... [--cpus LIST]
 """
 import argparse
 import math
 import os
 import re
+import shlex
 import shutil
 import subprocess
 import sys
 import tempfile
 
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
 OCTANE_BENCHMARKS = ["richards", "deltablue", "navier-stokes", "box2d", "crypto", "raytrace",
                      "splay", "earley-boyer", "regexp", "pdfjs", "gbemu", "code-load", "zlib",
                      "typescript", "mandreel"]
@@ -98,20 +105,39 @@ def best(outcomes):
     return Outcome(min(o.cpu for o in good), min(o.rss for o in good), max(scores) if scores else None)
 
 
-def side_by_side(jobs, kestrone, peer, runs, timeout):
-    """jobs: (name, arguments). Returns [(name, kestrone Outcome, peer Outcome)]."""
+class Engine:
+    """A shell to run: its name in the tables and the command that runs the
+    files given after it. Node.js runs them through node-shell.js, which
+    loads them in one realm and defines print."""
+    def __init__(self, name, command):
+        self.name = name
+        self.command = command
+
+    @staticmethod
+    def peer(text):
+        command = shlex.split(text)
+        program = shutil.which(command[0]) if command else None
+        if not program:
+            return None
+        if os.path.basename(program) in ("node", "nodejs"):
+            command = command + [os.path.join(HERE, "node-shell.js")]
+        return Engine(" ".join([os.path.basename(command[0])] + [a for a in command[1:] if a.startswith("-")]),
+                      [program] + command[1:])
+
+
+def side_by_side(jobs, engines, runs, timeout, pin):
+    """jobs: (name, arguments). Each job runs `runs` times on every engine,
+    the engines taking turns and the first one changing from run to run.
+    Returns [(name, [best Outcome per engine])]."""
     results = []
     for name, arguments in jobs:
-        outcomes = {"kestrone": [], "peer": []}
-        engines = [("kestrone", kestrone), ("peer", peer)]
+        outcomes = [[] for _ in engines]
         for attempt in range(runs):
-            order = engines if attempt % 2 == 0 else engines[::-1]
-            for engine, shell in order:
-                if shell:
-                    outcomes[engine].append(run([shell] + arguments, timeout))
-        results.append((name, best(outcomes["kestrone"]),
-                        best(outcomes["peer"]) if peer else Outcome(error="no peer")))
-        report_line(results[-1])
+            shift = attempt % len(engines)
+            for index in list(range(shift, len(engines))) + list(range(shift)):
+                outcomes[index].append(run(pin + engines[index].command + arguments, timeout))
+        results.append((name, [best(o) for o in outcomes]))
+        report_lines(results[-1], engines)
     return results
 
 
@@ -136,65 +162,82 @@ def median(values):
     return values[middle] if len(values) % 2 else (values[middle - 1] + values[middle]) / 2
 
 
-HEADER = "%-22s %9s %9s %7s %8s %8s %7s %9s %9s %6s" % (
-    "file", "kes", "peer", "speed", "kes s", "peer s", "cpu", "kes KiB", "peer KiB", "mem")
+LINE = "%-16s %-16s %9s %8s %9s %7s %6s"
+HEADER = LINE % ("file", "engine", "score", "cpu s", "peak KiB", "speed", "mem")
 
 
 def speed_of(k, p):
-    """Kestrone's speed relative to the peer: the score ratio when both have
+    """Kestrone's speed relative to a peer: the score ratio when both have
     scores, otherwise the inverse CPU-time ratio."""
+    if k.error or p.error:
+        return None
     if k.score is not None and p.score is not None:
         return ratio(k.score, p.score)
-    return ratio(p.cpu, k.cpu) if not k.error and not p.error else None
+    return ratio(p.cpu, k.cpu)
 
 
-def report_line(result):
-    name, k, p = result
-    speed = speed_of(k, p)
-    cpu = ratio(p.cpu, k.cpu) if not k.error and not p.error else None
-    print("%-22s %9s %9s %7s %8s %8s %7s %9s %9s %6s" % (
-        name[:22], cell(k.score, "%.0f"), cell(p.score, "%.0f"), cell(speed, "%.2f"),
-        cell(k.cpu if not k.error else None, "%.2f"), cell(p.cpu if not p.error else None, "%.2f"),
-        cell(cpu, "%.2f"), cell(k.rss if not k.error else None, "%d"), cell(p.rss if not p.error else None, "%d"),
-        cell(ratio(k.rss, p.rss) if not k.error and not p.error else None, "%.2f")))
-    for engine, outcome in (("kestrone", k), ("peer", p)):
-        if outcome.error and outcome.error != "no peer":
-            print("    %s: %s" % (engine, outcome.error))
+def report_lines(result, engines):
+    name, outcomes = result
+    k = outcomes[0]
+    for index, (engine, outcome) in enumerate(zip(engines, outcomes)):
+        good = not outcome.error
+        print(LINE % (name[:16] if index == 0 else "", engine.name[:16], cell(outcome.score, "%.0f"),
+                      cell(outcome.cpu if good else None, "%.2f"), cell(outcome.rss if good else None, "%d"),
+                      cell(speed_of(k, outcome) if index else None, "%.2f"),
+                      cell(ratio(k.rss, outcome.rss) if index and good and not k.error else None, "%.2f")))
+        if outcome.error:
+            print("    %s: %s" % (engine.name, outcome.error))
     sys.stdout.flush()
 
 
-def summarize(title, results):
-    both = [(k, p) for _, k, p in results if not k.error and not p.error]
-    speed = geometric_mean([speed_of(k, p) for k, p in both])
-    memory = [ratio(k.rss, p.rss) for k, p in both]
-    finished = sum(1 for _, k, _ in results if not k.error)
-    print("%s: kestrone finished %d of %d; over the %d both finished: speed ratio (geometric mean) %s, "
-          "memory ratio median %s, geometric mean %s; median peak KiB kestrone %s, peer %s" % (
-              title, finished, len(results), len(both), cell(speed, "%.2f"), cell(median(memory), "%.2f"),
-              cell(geometric_mean(memory), "%.2f"), cell(median([k.rss for k, _ in both]), "%d"),
-              cell(median([p.rss for _, p in both]), "%d")))
+def load_average():
+    return "load average %.1f %.1f %.1f" % os.getloadavg()
+
+
+def summarize(title, results, engines):
+    finished = sum(1 for _, outcomes in results if not outcomes[0].error)
+    print("%s: kestrone finished %d of %d (%s)" % (title, finished, len(results), load_average()))
+    for index in range(1, len(engines)):
+        both = [(o[0], o[index]) for _, o in results if not o[0].error and not o[index].error]
+        speeds = [s for s in (speed_of(k, p) for k, p in both) if s]
+        memory = [ratio(k.rss, p.rss) for k, p in both]
+        print("  beside %s, over the %d both finished: speed ratio geometric mean %s (least %s), "
+              "memory ratio median %s, geometric mean %s; median peak KiB kestrone %s, %s %s" % (
+                  engines[index].name, len(both), cell(geometric_mean(speeds), "%.2f"),
+                  cell(min(speeds) if speeds else None, "%.2f"), cell(median(memory), "%.2f"),
+                  cell(geometric_mean(memory), "%.2f"), cell(median([k.rss for k, _ in both]), "%d"),
+                  engines[index].name, cell(median([p.rss for _, p in both]), "%d")))
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--kestrone", default=os.path.join(ROOT, "build", "tools", "kestrone"))
-    parser.add_argument("--peer", default=shutil.which("duk"), help="the peer shell (default: duk on PATH)")
+    parser.add_argument("--peer", action="append", default=[],
+                        help="another peer shell beside duk, a command line such as 'node --jitless' (repeatable)")
+    parser.add_argument("--no-duk", action="store_true", help="leave out duk, the default peer")
     parser.add_argument("--octane", default=os.path.join(ROOT, "..", "shared", "bench", "octane"),
                         help="the Octane folder; 'none' skips it")
     parser.add_argument("--dir", action="append", default=[], help="a folder of standalone .js files")
     parser.add_argument("--runs", type=int, default=2)
     parser.add_argument("--timeout", type=int, default=300, help="seconds per run")
     parser.add_argument("--only", action="append", default=[], help="only these benchmarks or file names")
+    parser.add_argument("--cpus", help="run every engine pinned to these processors (taskset -c LIST)")
     args = parser.parse_args()
 
     if not os.access(args.kestrone, os.X_OK):
         print("kestrone shell not found at %s: build it first (kestrone-shell target)" % args.kestrone)
         return 1
-    if not args.peer or not os.access(args.peer, os.X_OK):
-        print("no peer shell: only kestrone is run")
-        args.peer = None
-    print("kestrone: %s; peer: %s; %d runs each, best kept; timeout %d s" % (
-        args.kestrone, args.peer or "-", args.runs, args.timeout))
+    engines = [Engine("kestrone", [args.kestrone])]
+    for text in ([] if args.no_duk else ["duk"]) + args.peer:
+        peer = Engine.peer(text)
+        if not peer:
+            print("peer %s not found: left out" % text)
+        elif all(peer.command != e.command for e in engines):
+            engines.append(peer)
+    pin = ["taskset", "-c", args.cpus] if args.cpus else []
+    print("kestrone: %s; peers: %s; %d runs each, best kept; timeout %d s%s; %s" % (
+        args.kestrone, ", ".join(" ".join(e.command) for e in engines[1:]) or "-", args.runs, args.timeout,
+        "; pinned to processors " + args.cpus if args.cpus else "", load_average()))
 
     with tempfile.TemporaryDirectory() as scratch:
         if args.octane != "none" and os.path.isfile(os.path.join(args.octane, "base.js")):
@@ -213,7 +256,7 @@ def main():
                     jobs.append((name, [prelude, os.path.join(args.octane, "base.js")] + sources + [tail]))
             print("\nOctane (%s): speed = score ratio" % args.octane)
             print(HEADER)
-            summarize("Octane", side_by_side(jobs, args.kestrone, args.peer, args.runs, args.timeout))
+            summarize("Octane", side_by_side(jobs, engines, args.runs, args.timeout, pin), engines)
         elif args.octane != "none":
             print("octane suite not found at %s: skipped" % args.octane)
 
@@ -223,7 +266,7 @@ def main():
             jobs = [(f[:-3], [os.path.join(folder, f)]) for f in files]
             print("\n%s: speed = peer CPU time / kestrone CPU time" % folder)
             print(HEADER)
-            summarize(folder, side_by_side(jobs, args.kestrone, args.peer, args.runs, args.timeout))
+            summarize(folder, side_by_side(jobs, engines, args.runs, args.timeout, pin), engines)
     return 0
 
 

@@ -158,6 +158,9 @@ public:
             return isTrue();
         if (isInt32())
             return asInt32() != 0;
+        // Every object is true (told by its kind word, without a call).
+        if (isPointerValue() && asPointerValue()->isObject())
+            return true;
         return toBooleanSlowCase();
     }
     double toNumber(ExecutionState& state) const

@@ -248,6 +248,10 @@ public:
     // block, or (leavesRun) by ending the running loop with `value`.
     struct NestedOutcome {
         bool leavesRun = false;
+        // The statement ends by throwing `value` on (a try statement whose
+        // finally part ran after its try or catch part threw): the run throws
+        // it as a throw instruction would.
+        bool throws = false;
         Value value;
         size_t position = 0;
     };

@@ -1171,12 +1171,24 @@ KESTRONE_DEFINE_OPCODE(Return)
 }
 
 // try/catch/finally: the parts run as nested runs of this loop; the outcome
-// says where this run goes on, or that it ends (a return out of the code, or
-// a completion an enclosing nested run takes over).
+// says where this run goes on, or that it ends (a return out of the code, a
+// completion an enclosing nested run takes over, or a throw that the finally
+// part let through). That throw goes on as from a throw instruction here,
+// to an enclosing part's DirectCatch without unwinding where one takes it;
+// its stack trace is the one taken where it was first thrown.
 KESTRONE_DEFINE_OPCODE(RunTry)
 {
     KESTRONE_RECORD(RunTry);
     ByteCodeInterpreter::NestedOutcome outcome = ByteCodeInterpreter::runTryStatement(state, block, record, registerFile);
+    if (__builtin_expect(outcome.throws, 0)) {
+        if (ByteCodeInterpreter::takesCalleeThrows(publisher.state(), publisher.previous())) {
+            ByteCodeInterpreter::DirectCatch* directCatch = ByteCodeInterpreter::s_directCatch;
+            *directCatch->thrown = outcome.value;
+            directCatch->threw = true;
+            return Value(Value::EmptyValue);
+        }
+        throw Value(outcome.value);
+    }
     if (outcome.leavesRun)
         return outcome.value;
     KESTRONE_JUMP_TO(block->code() + outcome.position);

@@ -848,8 +848,12 @@ ByteCodeInterpreter::NestedOutcome ByteCodeInterpreter::runTryStatement(
             }
         }
     }
-    if (threw)
-        throw Value(thrown);
+    if (threw) {
+        ByteCodeInterpreter::NestedOutcome outcome;
+        outcome.throws = true;
+        outcome.value = thrown;
+        return outcome;
+    }
     return nestedOutcome(slots, pending, record->endPosition);
 }
 

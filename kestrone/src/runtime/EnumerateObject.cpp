@@ -4,6 +4,8 @@
 #include "runtime/ArrayObject.h"
 #include "runtime/ErrorObject.h"
 #include "runtime/ExecutionState.h"
+#include "runtime/Global.h"
+#include "runtime/ObjectStructure.h"
 #include "runtime/KestroneAssert.h"
 #include "runtime/String.h"
 #include "runtime/Symbol.h"
@@ -47,7 +49,10 @@ EnumerateObject::EnumerateObject(ExecutionState& state, Object* object, Kind kin
     : m_object(object)
     , m_kind(kind)
 {
-    collect(state, m_keys);
+    if (kind == Kind::ForIn)
+        startForIn(state);
+    else
+        collect(state, m_keys);
 }
 
 void EnumerateObject::collect(ExecutionState& state, ValueVector& keys)
@@ -76,13 +81,72 @@ void EnumerateObject::rememberShapes(ExecutionState& state)
     }
 }
 
+bool EnumerateObject::chainKeysAreInStructures(ExecutionState& state) const
+{
+    // Plain objects and prototypes first, by their class tags; then any
+    // ordinary object whose own keys are its structure's: not an array
+    // (elements), a String wrapper, a typed array, arguments, a proxy, a
+    // module namespace or a host object. Index-like keys are listed in
+    // numeric order, which the structure's order is not.
+    const Global::ClassTags& tags = Global::classTags();
+    for (Object* holder = m_object; holder; holder = holder->getPrototypeObject(state)) {
+        const void* tag = *reinterpret_cast<const void* const*>(holder);
+        bool plain = tag == tags.object || tag == tags.prototypeObject
+            || (holder->isOrdinary() && !holder->hasNonStructureOwnKeys() && !holder->needsEnumerationOperation()
+                && !ArrayObject::isArrayObject(holder));
+        if (!plain || holder->structure()->hasIndexLikeKey())
+            return false;
+    }
+    return true;
+}
+
+void EnumerateObject::collectForInFromStructures(ValueVector& keys)
+{
+    ObjectStructure* own = m_structures[0];
+    bool prototypesList = false;
+    for (size_t index = 1; index < m_structures.size() && !prototypesList; index++)
+        prototypesList = m_structures[index]->hasEnumerableProperty();
+    if (!prototypesList) {
+        // Only the object's own enumerable names: no name can hide another.
+        const StructureEntry* entries = own->propertyList();
+        for (size_t index = 0, count = own->propertyCount(); index < count; index++) {
+            if (!entries[index].key.isSymbol() && entries[index].attributes.isEnumerable())
+                keys.push_back(Value(entries[index].key.string()));
+        }
+        return;
+    }
+    // A name met on a nearer object hides the same name further up; of the
+    // names that cannot be listed only the object's own hide anything.
+    std::unordered_set<StructureKey, StructureKeyHash, StructureKeyEqual> visited;
+    for (size_t holder = 0; holder < m_structures.size(); holder++) {
+        ObjectStructure* structure = m_structures[holder];
+        const StructureEntry* entries = structure->propertyList();
+        for (size_t index = 0, count = structure->propertyCount(); index < count; index++) {
+            const StructureEntry& entry = entries[index];
+            if (entry.key.isSymbol())
+                continue;
+            if (!entry.attributes.isEnumerable()) {
+                if (!holder)
+                    visited.insert(entry.key);
+                continue;
+            }
+            if (visited.insert(entry.key).second)
+                keys.push_back(Value(entry.key.string()));
+        }
+    }
+}
+
 void EnumerateObject::collectForIn(ExecutionState& state, ValueVector& keys)
 {
+    if (chainKeysAreInStructures(state)) {
+        collectForInFromStructures(keys);
+        return;
+    }
     // A name met on a nearer object hides the same name further up, whether
     // or not it was enumerable there (non-enumerable names of prototypes
     // hide nothing, as only own names of the object itself are remembered
     // when they cannot be listed).
-    std::unordered_set<std::string> visited;
+    std::unordered_set<StructureKey, StructureKeyHash, StructureKeyEqual> visited;
     bool first = true;
     for (Object* holder = m_object; holder; holder = holder->getPrototypeObject(state), first = false) {
         ValueVector own = holder->ownPropertyKeys(state);
@@ -94,13 +158,33 @@ void EnumerateObject::collectForIn(ExecutionState& state, ValueVector& keys)
                 continue;
             if (!property.isEnumerable()) {
                 if (first)
-                    visited.insert(keyText(key));
+                    visited.insert(StructureKey(key.asString()));
                 continue;
             }
-            if (visited.insert(keyText(key)).second)
+            if (visited.insert(StructureKey(key.asString())).second)
                 keys.push_back(key);
         }
     }
+}
+
+void EnumerateObject::startForIn(ExecutionState& state)
+{
+    rememberShapes(state);
+    if (!chainKeysAreInStructures(state)) {
+        collectForIn(state, m_keys);
+        return;
+    }
+    m_shared = ForInKeyCache::find(m_structures.data(), m_structures.size());
+    if (m_shared)
+        return;
+    ValueVector keys;
+    collectForInFromStructures(keys);
+    if (m_structures.size() > ForInKeyCache::maximumChainLength) {
+        m_keys.swap(keys);
+        return;
+    }
+    m_shared = ForInKeyList::create(keys.data(), keys.size());
+    ForInKeyCache::insert(m_structures.data(), m_structures.size(), m_shared);
 }
 
 void EnumerateObject::collectOwnKeys(ExecutionState& state, ValueVector& keys)
@@ -130,14 +214,18 @@ bool EnumerateObject::checkIfModified(ExecutionState& state)
     auto* array = static_cast<ArrayObject*>(m_object);
     if (static_cast<int64_t>(array->length()) != m_arrayLength)
         return true;
-    if (m_index >= m_keys.size() || m_keys[m_index].isEmpty() || m_keys[m_index].isSymbol())
+    if (m_index >= keyCount() || keyAt(m_index).isEmpty() || keyAt(m_index).isSymbol())
         return false;
     // A pending element deleted in place leaves the shape and the length alone.
-    return !array->hasOwnProperty(state, ObjectPropertyName(state, m_keys[m_index]));
+    return !array->hasOwnProperty(state, ObjectPropertyName(state, keyAt(m_index)));
 }
 
 void EnumerateObject::update(ExecutionState& state)
 {
+    if (m_shared) {
+        m_keys.assign(m_shared->keys, m_shared->keys + m_shared->count);
+        m_shared = nullptr;
+    }
     ValueVector fresh;
     collect(state, fresh);
     std::unordered_set<std::string> handedOut;
@@ -175,7 +263,7 @@ bool EnumerateObject::checkLastEnumerateKey(ExecutionState& state)
 {
     if (checkIfModified(state))
         update(state);
-    return m_index >= m_keys.size();
+    return m_index >= keyCount();
 }
 
 void EnumerateObject::excludeKey(ExecutionState& state, const Value& key)
@@ -214,6 +302,7 @@ void EnumerateObject::fillRestElement(ExecutionState& state, Object* target)
 
 void EnumerateObject::release()
 {
+    m_shared = nullptr;
     ValueVector().swap(m_keys);
     m_structures.clear();
     m_structures.shrink_to_fit();

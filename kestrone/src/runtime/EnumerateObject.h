@@ -10,6 +10,7 @@
 // The enumerator lives in an interpreter register; scripts never see it.
 #pragma once
 
+#include "runtime/ForInKeyCache.h"
 #include "runtime/Object.h"
 #include "kestrone/PointerValue.h"
 #include "kestrone/Value.h"
@@ -45,14 +46,14 @@ public:
     Kind kind() const { return m_kind; }
     Object* object() const { return m_object; }
     size_t index() const { return m_index; }
-    size_t keyCount() const { return m_keys.size(); }
-    const Value& keyAt(size_t index) const { return m_keys[index]; }
+    size_t keyCount() const { return m_shared ? m_shared->count : m_keys.size(); }
+    const Value& keyAt(size_t index) const { return m_shared ? m_shared->keys[index] : m_keys[index]; }
 
     // Re-collects after a change, then answers whether every key was handed out.
     bool checkLastEnumerateKey(ExecutionState& state);
     // The next key (a string, or a symbol for the own-keys kind); empty
     // entries (keys a rest pattern excluded) are skipped by the caller.
-    Value nextKey() { return m_keys[m_index++]; }
+    Value nextKey() { return keyAt(m_index++); }
     // Blanks the first entry equal to `key` (strings by content, symbols by
     // identity): a rest pattern does not copy what a member already took.
     void excludeKey(ExecutionState& state, const Value& key);
@@ -64,7 +65,14 @@ public:
 
 private:
     void collect(ExecutionState& state, ValueVector& keys);
+    // A for-in enumerator's first collection, through the cache where the
+    // chain allows it.
+    void startForIn(ExecutionState& state);
     void collectForIn(ExecutionState& state, ValueVector& keys);
+    // The keys of a chain whose objects all keep their keys in their
+    // structures (rememberShapes filled m_structures), from the structures.
+    void collectForInFromStructures(ValueVector& keys);
+    bool chainKeysAreInStructures(ExecutionState& state) const;
     void collectOwnKeys(ExecutionState& state, ValueVector& keys);
     void rememberShapes(ExecutionState& state);
     bool checkIfModified(ExecutionState& state);
@@ -75,6 +83,9 @@ private:
     [[maybe_unused]] uintptr_t m_kindTag = 0;
     Object* m_object;
     ValueVector m_keys;
+    // In place of m_keys: a list shared with other loops over objects of
+    // the same shapes (see ForInKeyCache), never changed.
+    ForInKeyList* m_shared = nullptr;
     size_t m_index = 0;
     // The structures of the object and (for-in) of its prototypes at collection.
     std::vector<ObjectStructure*, GCAllocator<ObjectStructure*>> m_structures;

@@ -235,6 +235,17 @@ void ObjectStructure::operator delete(void* pointer)
     GC_FREE(pointer);
 }
 
+namespace {
+
+// A property made enumerable in place sets its structure's flag too: for-in
+// trusts the flag to say that a prototype lists nothing.
+uint8_t enumerableFlagOf(StructureAttributes attributes)
+{
+    return attributes.isEnumerable() ? ObjectStructure::HasEnumerableProperty : 0;
+}
+
+} // namespace
+
 uint8_t ObjectStructure::flagsOf(const StructureEntry& entry, bool countNonAtomic)
 {
     uint8_t flags = 0;
@@ -469,7 +480,8 @@ ObjectStructure* ObjectStructureWithTransition::replacePropertyAttributes(size_t
     StructureEntryList* list = copyList(m_entries, m_propertyCount, StructureEntryList::grownCapacity(m_propertyCount));
     list->entries[index].attributes = attributes;
     return new ObjectStructureWithoutTransition(
-        list, m_flags & (HasIndexLikeKey | HasSymbolKey | HasNonAtomicKey | HasEnumerableProperty));
+        list, (m_flags & (HasIndexLikeKey | HasSymbolKey | HasNonAtomicKey | HasEnumerableProperty))
+            | enumerableFlagOf(attributes));
 }
 
 ObjectStructure* ObjectStructureWithTransition::convertToNonTransitionStructure()
@@ -553,7 +565,8 @@ ObjectStructure* ObjectStructureWithoutTransition::replacePropertyAttributes(
     list->entries[index].attributes = attributes;
     markSuperseded();
     return new ObjectStructureWithoutTransition(
-        list, m_flags & (HasIndexLikeKey | HasSymbolKey | HasNonAtomicKey | HasEnumerableProperty));
+        list, (m_flags & (HasIndexLikeKey | HasSymbolKey | HasNonAtomicKey | HasEnumerableProperty))
+            | enumerableFlagOf(attributes));
 }
 
 // Private structures with a hash map -------------------------------------------
@@ -673,7 +686,8 @@ ObjectStructure* ObjectStructureWithMap::replacePropertyAttributes(size_t index,
     }
     list->entries[index].attributes = attributes;
     markSuperseded();
-    return new ObjectStructureWithMap(list, m_flags & (HasIndexLikeKey | HasSymbolKey | HasEnumerableProperty), map);
+    return new ObjectStructureWithMap(
+        list, (m_flags & (HasIndexLikeKey | HasSymbolKey | HasEnumerableProperty)) | enumerableFlagOf(attributes), map);
 }
 
 } // namespace Kestrone

@@ -4,6 +4,7 @@
 
 #include "bytecode/ByteCodeBlock.h"
 #include "interpreter/DirectEvalCache.h"
+#include "runtime/ForInKeyCache.h"
 #include "runtime/CompressibleString.h"
 #include "runtime/Context.h"
 #include "runtime/DateObject.h"
@@ -516,6 +517,7 @@ void VMInstance::clearCaches()
     m_regExpPatternCache->clear();
     // A VM going away leaves no compiled eval code of its own behind.
     DirectEvalCache::clear();
+    ForInKeyCache::clear();
     if (ThreadLocal::bigNumberContext())
         bf_context_release_caches(ThreadLocal::bigNumberContext());
     if (m_globalSymbolRegistry.entries)
@@ -555,8 +557,10 @@ void VMInstance::onMarkStart(void* data)
         cache->clear();
     else if (cache && cache->size() > 64)
         cache->trim();
-    // Recent direct eval compilations go unless something else holds them.
+    // Recent direct eval compilations and for-in key lists go unless
+    // something else holds them.
     DirectEvalCache::clear();
+    ForInKeyCache::clear();
     // Byte code above the limit goes with this collection: the blocks of
     // functions that are not running lose their only reference. Blocks the
     // stack or a suspended generator still use stay alive through those.

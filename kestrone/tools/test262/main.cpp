@@ -2,8 +2,8 @@
 // passing files with an expectations file.
 //
 //   kestrone-test262 --suite DIR [--expectations FILE [--write-expectations]]
-//       [--unsupported-features FILE] [--jobs N] [--timeout SECONDS]
-//       [--verbose] [PATH...]
+//       [--unsupported-features FILE] [--known-failures FILE] [--jobs N]
+//       [--timeout SECONDS] [--verbose] [PATH...]
 //
 // DIR holds harness/ and test/; every PATH (a file or folder under test/,
 // default all of it) is searched for .js files (_FIXTURE files are modules
@@ -29,6 +29,13 @@
 // (--write-expectations: the listed tests outside the run's paths stay, the
 // run's passing tests replace the others). A missing suite is reported as
 // "conformance suite not found" with exit status 0.
+//
+// The known-failures file explains the failures of tests the engine runs:
+// each line names a test or a folder under test/ (or, ending in '*', the
+// start of their paths) and then, after spaces, why its tests fail ('#'
+// starts a comment line). Failures are counted by
+// reason; a failure no line explains is reported as unexplained and makes
+// the exit status 1.
 #include "KestroneMinimalPlatform.h"
 #include "ReadFile.h"
 #include "Test262Executor.h"
@@ -63,6 +70,7 @@ struct Options {
     std::string suite;
     std::string expectationsPath;
     std::string unsupportedFeaturesPath;
+    std::string knownFailuresPath;
     bool writeExpectations = false;
     bool verbose = false;
     bool testHooks = false;
@@ -151,6 +159,31 @@ std::string groupOf(const std::string& path)
     return second == std::string::npos ? path.substr(0, first) : path.substr(0, second);
 }
 
+// A line of the known-failures file: a test or folder, and the reason.
+struct KnownFailure {
+    std::string path;
+    std::string reason;
+};
+
+std::vector<KnownFailure> readKnownFailures(const std::string& path)
+{
+    std::vector<KnownFailure> entries;
+    std::ifstream file(path);
+    std::string line;
+    while (std::getline(file, line)) {
+        size_t begin = line.find_first_not_of(" \t\r");
+        if (begin == std::string::npos || line[begin] == '#')
+            continue;
+        size_t pathEnd = line.find_first_of(" \t", begin);
+        size_t reasonBegin = pathEnd == std::string::npos ? pathEnd : line.find_first_not_of(" \t", pathEnd);
+        size_t reasonEnd = line.find_last_not_of(" \t\r");
+        entries.push_back({ line.substr(begin, pathEnd == std::string::npos ? pathEnd : pathEnd - begin),
+            reasonBegin == std::string::npos ? std::string("(no reason given)")
+                                             : line.substr(reasonBegin, reasonEnd + 1 - reasonBegin) });
+    }
+    return entries;
+}
+
 bool isUnder(const std::string& path, const std::string& folder)
 {
     if (folder.empty() || folder == ".")
@@ -163,7 +196,7 @@ int usage(const char* program)
 {
     fprintf(stderr,
         "usage: %s --suite DIR [--expectations FILE [--write-expectations]] [--unsupported-features FILE]\n"
-        "       [--jobs N] [--timeout SECONDS] [--tests-per-worker N] [--memory-limit MIB] [--verbose] [PATH...]\n",
+        "       [--known-failures FILE] [--jobs N] [--timeout SECONDS] [--tests-per-worker N] [--memory-limit MIB] [--verbose] [PATH...]\n",
         program);
     return 2;
 }
@@ -182,6 +215,8 @@ bool parseOptions(int argc, char** argv, Options& options)
             options.expectationsPath = argv[++i];
         else if (argument == "--unsupported-features" && hasValue)
             options.unsupportedFeaturesPath = argv[++i];
+        else if (argument == "--known-failures" && hasValue)
+            options.knownFailuresPath = argv[++i];
         else if (argument == "--jobs" && hasValue)
             options.pool.workers = static_cast<unsigned>(std::max(1, atoi(argv[++i])));
         else if (argument == "--timeout" && hasValue)
@@ -413,6 +448,37 @@ int main(int argc, char** argv)
         }
         if (regressions) {
             printf("%zu expected passes failed\n", regressions);
+            status = 1;
+        }
+    }
+    // Every failure explained by the known-failures file, or reported.
+    if (!options.knownFailuresPath.empty()) {
+        std::vector<KnownFailure> known = readKnownFailures(options.knownFailuresPath);
+        std::map<std::string, size_t> byReason;
+        size_t unexplained = 0;
+        for (const TestCase& test : tests) {
+            if (test.status != Status::Failed)
+                continue;
+            auto entry = std::find_if(known.begin(), known.end(),
+                [&test](const KnownFailure& failure) {
+                    if (!failure.path.empty() && failure.path.back() == '*')
+                        return test.path.compare(0, failure.path.size() - 1, failure.path, 0, failure.path.size() - 1) == 0;
+                    return isUnder(test.path, failure.path);
+                });
+            if (entry != known.end()) {
+                byReason[entry->reason]++;
+                continue;
+            }
+            printf("UNEXPLAINED %s: %s\n", test.path.c_str(), test.detail.c_str());
+            unexplained++;
+        }
+        if (options.verbose) {
+            for (const auto& reason : byReason)
+                printf("known failures %5zu: %s\n", reason.second, reason.first.c_str());
+        }
+        if (unexplained) {
+            printf("%zu failures the known-failures file does not explain: list them with their reason in %s\n",
+                unexplained, options.knownFailuresPath.c_str());
             status = 1;
         }
     }

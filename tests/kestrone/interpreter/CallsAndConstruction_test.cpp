@@ -139,6 +139,15 @@ TEST_F(CallsAndConstruction, ThrowsFromCallsOfTryParts)
         { "function t(v){ if (v > 1) throw v; return v }"
           " function* g(){ for (var i = 0; i < 4; i++) { try { yield t(i) } catch (e) { yield 'c' + e } } } [...g()].join()",
             "0,1,c2,c3" },
+        // A throw a finally part lets through goes on to the parts around
+        // it, in the same function and in its callers, and in generators.
+        { "function t(v){ throw v } var log = '';"
+          " function f(v){ try { try { t(v) } finally { log += 'a' } } finally { log += 'b' } }"
+          " function g(v){ try { f(v) } catch (e) { log += e }"
+          " try { try { return f(v + 1) } finally { log += 'c' } } catch (e) { return log + e } } g(1)",
+            "ab1abc2" },
+        { "function* q(){ try { try { yield 1; throw 'z' } finally { yield 2 } } catch (e) { yield e } } [...q()].join()",
+            "1,2,z" },
         { "function r(){ r() } var s = []; try { r() } catch (e) { s.push(e instanceof RangeError) }"
           " function ok(n){ return n ? ok(n - 1) + 1 : 0 } try { r() } catch (e) { s.push(ok(100)) } s.join()",
             "true,100" },

@@ -48,6 +48,42 @@ TEST_F(EnumerationAndPatterns, ForInVisitsEnumerableKeysOnce)
     expectAll(cases, std::size(cases));
 }
 
+// Loops over objects of one shape share the keys listed for the first; a
+// change to the object or to any prototype must show in the next loop.
+TEST_F(EnumerationAndPatterns, ForInKeysOfOneShapeFollowChangesOfTheChain)
+{
+    static const Case cases[] = {
+        { "function P() { this.a = 1; this.b = 2 } P.prototype.m = 0; var s = '';"
+          " for (var i = 0; i < 3; i++) { for (var k in new P()) s += k; s += ';' }"
+          " P.prototype.n = 0; for (var k in new P()) s += k; s += ';';"
+          " delete P.prototype.m; for (var k in new P()) s += k; s",
+          "abm;abm;abm;abmn;abn" },
+        // A prototype's property made enumerable in place starts to be listed.
+        { "var p = {}; Object.defineProperty(p, 'x', {value: 1, writable: true, configurable: true});"
+          " var s = ''; for (var k in Object.create(p)) s += k; s += ';';"
+          " Object.defineProperty(p, 'x', {enumerable: true}); for (var k in Object.create(p)) s += k; s",
+          ";x" },
+        { "var s = ''; for (var k in {toString: 1}) s += k; Object.defineProperty(Object.prototype, 'hasOwnProperty',"
+          " {enumerable: true}); for (var k in {a: 1}) s += k; delete Object.prototype.hasOwnProperty; s",
+          "toStringahasOwnProperty" },
+        // An own name, enumerable or not, hides the prototype's.
+        { "var p = {x: 1, y: 2}; var o = Object.create(p); Object.defineProperty(o, 'x', {value: 3}); o.z = 4;"
+          " var s = ''; for (var r = 0; r < 2; r++) for (var k in o) s += k; s",
+          "zyzy" },
+        // A shared list changed under a running loop: deleted keys go, added ones never come.
+        { "function Q() { this.a = 1; this.b = 2; this.c = 3 } var first = new Q(); for (var k in first);"
+          " var o = new Q(), s = ''; for (var k in o) { if (k == 'a') { delete o.b; o.d = 4 } s += k }"
+          " for (var k in new Q()) s += k; s",
+          "acabc" },
+        // Prototypes that are not plain objects take the general walk.
+        { "var s = ''; var o = Object.create(['x']); o.y = 1; for (var k in o) s += k; s", "y0" },
+        { "var s = ''; var o = Object.create(new String('ab')); o.q = 1; for (var r = 0; r < 2; r++) for (var k in o) s += k; s",
+          "q01q01" },
+        { "var s = ''; for (var r = 0; r < 2; r++) for (var k in {b: 1, 1: 2, a: 3, 0: 4}) s += k; s", "01ba01ba" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
 TEST_F(EnumerationAndPatterns, ObjectPatterns)
 {
     static const Case cases[] = {

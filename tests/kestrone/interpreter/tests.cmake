@@ -30,20 +30,30 @@ add_test(NAME conformance.kestrone-test262-fixture-regression
     "-DARGS=${KESTRONE_TEST262_FIXTURE_ARGS};--expectations;${KESTRONE_TEST262_FIXTURE}/regression-expectations.txt;plain.js;known-failure.js"
     "-DREQUIRED=REGRESSION known-failure.js: sloppy: ReferenceError: undeclaredOnPurpose is not defined;now passes: plain.js;to refresh the expectations: .*--write-expectations"
     -P ${CMAKE_SOURCE_DIR}/kestrone/tools/test262/check-output.cmake)
+# A known-failures file that explains every failure but one: the runner
+# counts the explained ones by reason and reports the other.
+add_test(NAME conformance.kestrone-test262-fixture-known-failures
+  COMMAND ${CMAKE_COMMAND} -DRUNNER=$<TARGET_FILE:kestrone-test262> -DSTATUS=1
+    "-DARGS=${KESTRONE_TEST262_FIXTURE_ARGS};--known-failures;${KESTRONE_TEST262_FIXTURE}/known-failures.txt"
+    "-DREQUIRED=UNEXPLAINED known-failure.js: sloppy: ReferenceError: undeclaredOnPurpose is not defined;known failures +2: the limit fixtures abort;known failures +1: the async fixture;1 failures the known-failures file does not explain"
+    -P ${CMAKE_SOURCE_DIR}/kestrone/tools/test262/check-output.cmake)
 set_tests_properties(conformance.kestrone-test262-fixture conformance.kestrone-test262-fixture-gc-stress
-  conformance.kestrone-test262-fixture-regression PROPERTIES LABELS conformance)
+  conformance.kestrone-test262-fixture-regression conformance.kestrone-test262-fixture-known-failures
+  PROPERTIES LABELS conformance)
 set_tests_properties(conformance.kestrone-test262-fixture-gc-stress PROPERTIES ENVIRONMENT KESTRONE_GC_STRESS=3)
 
 # test262 run through the engine: all of language/ and annexB/language, and
-# the builtins being built, compared with the expected passes (skipped when
-# the suite is not beside the checkout). A file may take 30 s: the slowest
+# the builtins being built, compared with the expected passes, every failure
+# explained by the known-failures file (skipped when the suite is not beside
+# the checkout). A file may take 30 s: the slowest
 # (every locale through every Intl constructor) needs about 2 s alone and
 # shares two cores with other tests in CI. The whole suite: the same command with the folders
 # language built-ins annexB, or none for everything.
 add_test(NAME conformance.kestrone-test262
   COMMAND $<TARGET_FILE:kestrone-test262> --suite ${CMAKE_SOURCE_DIR}/../shared/conformance/test262
     --expectations ${CMAKE_SOURCE_DIR}/kestrone/tools/test262/expected-passes.txt
-    --unsupported-features ${KESTRONE_TEST262_FEATURES} --jobs 2 --timeout 30
+    --unsupported-features ${KESTRONE_TEST262_FEATURES}
+    --known-failures ${CMAKE_SOURCE_DIR}/kestrone/tools/test262/known-failures.txt --jobs 2 --timeout 30
     language annexB/language built-ins/Array built-ins/ArrayBuffer built-ins/ArrayIteratorPrototype built-ins/BigInt built-ins/Boolean
     built-ins/DataView built-ins/TypedArray built-ins/TypedArrayConstructors
     built-ins/AsyncFromSyncIteratorPrototype built-ins/AsyncFunction built-ins/AsyncGeneratorFunction
