@@ -320,6 +320,12 @@ void Node::linkBefore(Node* node, Node* next)
         next->m_previousSibling = node;
     else
         firstChildSlot()->m_previousSibling = node;
+    // A subtree that holds structure-dependent styles keeps its ancestors
+    // knowing it (the parent link is set by the callers).
+    if (node->hasFlag(StructureDependentBelow)) {
+        node->m_parentNode = this;
+        node->raiseStructureDependentBelow();
+    }
 }
 
 void Node::unlink(Node* child)
