@@ -584,6 +584,10 @@ void Element::attributeChanged(
         }
         if (newId == oldId)
             return;
+        if (Document* owner = isConnected() ? document() : nullptr) {
+            owner->elementIdChanged(oldId);
+            owner->elementIdChanged(newId);
+        }
         updateNamedItem(oldValue, newValue, added, removed);
         setNeedsStyleRecalc(1);
         break;

@@ -388,6 +388,17 @@ void Node::notifyChildRemoved(Node* child)
         node->childRemoved(this, child);
 }
 
+// An element with an id joined or left its document's tree: the document's
+// id lookups forget what they knew of that id.
+static inline void noteIdInTree(Node* node, Document* document)
+{
+    if (node->hasFlag(Node::IsCharacterDataNode) || !document || !node->isElement())
+        return;
+    String* id = static_cast<Element*>(node)->idAtom();
+    if (id->length())
+        document->elementIdChanged(id);
+}
+
 // Both walks go through the subtree in tree order without recursing: a
 // page can build a tree deeper than the call stack.
 void Node::connectSubtree(Node* parent, Node* node)
@@ -402,6 +413,7 @@ void Node::connectSubtree(Node* parent, Node* node)
         if (up->hasFlag(Connected)) {
             current->setFlag(Connected);
             setConnectedInShadowTrees(current, true);
+            noteIdInTree(current, current->document());
         }
         current->didConnect();
     }
@@ -412,6 +424,7 @@ void Node::disconnectSubtree(Node* node)
     for (Node* current = node; current; current = current->traverseNext(node)) {
         current->clearFlag(Connected);
         setConnectedInShadowTrees(current, false);
+        noteIdInTree(current, current->document());
         current->willBeRemovedFromDocument();
     }
 }
@@ -639,6 +652,7 @@ Node* Node::parserAppendChild(Node* child)
             : !child->hasChildren() && child->ownValue() == document && document;
         if (sameDocument && !(flags & HasRareMembers)) {
             child->setFlag(Connected);
+            noteIdInTree(child, document);
             child->didConnect();
         } else {
             connectParserChild(child);
@@ -674,6 +688,7 @@ void Node::connectParserChild(Node* child)
         return;
     }
     child->setFlag(Connected);
+    noteIdInTree(child, document());
     child->didConnect();
 }
 
