@@ -89,6 +89,9 @@ static void onCollectorWarning(char* message, GC_word)
     QUENDRIL_LOG_ERROR("%s", message ? message : "");
 }
 
+// The instance is kept alive by its own root; this pointer only finds it.
+Quendril* Quendril::s_current = nullptr;
+
 Quendril::Quendril(const StartupOptions& options)
     : m_staticNames(nullptr)
     , m_lineBreakerIteratorPool(nullptr)
@@ -133,6 +136,7 @@ Quendril::Quendril(const StartupOptions& options)
     AtomicStringTable::setCurrent(&m_atomicStringTable);
     m_staticNames = new StaticNames(this);
     m_lineBreakerIteratorPool = new LineBreakerIteratorPool();
+    s_current = this;
 
     loadCookies();
 }
@@ -147,6 +151,8 @@ CSSStyleSheet* Quendril::userAgentStyleSheet()
 void Quendril::destroy()
 {
     QUENDRIL_LOG_INFO("Quendril::destroy");
+    if (s_current == this)
+        s_current = nullptr;
     NetworkSharedResourceManager::destroy();
     Vexa::CookieManager::Destroy();
     // Closes every pooled ICU break iterator.
