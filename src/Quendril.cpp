@@ -10,6 +10,9 @@
 #include "platform/network/curl/NetworkSharedResourceManager.h"
 #include "platform/stubs/hostlibs/host/HostWrapper.h"
 #include "platform/text/String.h"
+#include "platform/time/PassTimes.h"
+
+#include "kestrone/Evaluator.h"
 
 #include <gc.h>
 #include <gc/gc_typed.h>
@@ -137,6 +140,9 @@ Quendril::Quendril(const StartupOptions& options)
     m_staticNames = new StaticNames(this);
     m_lineBreakerIteratorPool = new LineBreakerIteratorPool();
     s_current = this;
+    // Script time for the benchmarks' account (off unless asked for).
+    if (PassTimes::enabled())
+        Kestrone::Evaluator::setRunHooks([] { PassTimes::enter(PassTimes::Script); }, [] { PassTimes::leave(); });
 
     loadCookies();
 }
