@@ -20,7 +20,8 @@ average, since the figures are wall times on a shared machine.
 With --scaling it instead runs a generated page of tree mutations at
 10,000, 20,000 and 40,000 nodes (appendChild, innerHTML into a connected
 element, textContent = '', removeChild of every child, one fragment of that
-many children) in both programs and prints the milliseconds and the growth
+many children, and appendChild of every child again once they are laid
+out) in both programs and prints the milliseconds and the growth
 per doubling.
 
     bench/dom/run-dromaeo.py [--snapshot build/tools/vexa-snapshot] [--chromium /usr/bin/chromium]
@@ -260,6 +261,13 @@ sizes.forEach(function (size) {
         var fragment = document.createDocumentFragment();
         for (var i = 0; i < n; i++) fragment.appendChild(document.createElement("b"));
         target.appendChild(fragment);
+    });
+    // Every child moved to the end again once it is shown (laid out).
+    for (var i = 0; i < size; i++) target.appendChild(document.createElement("div"));
+    document.body.offsetHeight;
+    var shown = Array.prototype.slice.call(target.childNodes);
+    time("appendChild (shown)", size, function () {
+        for (var i = 0; i < shown.length; i++) target.appendChild(shown[i]);
     });
     target.textContent = "";
 });

@@ -491,6 +491,7 @@ void Node::didInsertChild(Node* child)
         if (document() && document()->isRenderedInView()) {
             setNeedsStyleRecalc(16);
             markSubtreeForStyle(child);
+            markInsertedChildForFrames(child);
             childrenChangedForFrames();
         }
     } else if (child->document() != document()) {

@@ -341,6 +341,10 @@ public:
     // has a frame (ownFrame: its own frame is remade too), else through its
     // parent's, else marks it and its frame-tree ancestors for the next build.
     void markForFrameRebuild(bool ownFrame = false);
+    // A child just linked in below this node while this node's frame waits
+    // for its children to be made again: the child is marked as that
+    // rebuild marked the children it found.
+    void markInsertedChildForFrames(Node* child);
     // The five state bits, read as a signed 5-bit field.
     int32_t pseudoClassState() const;
     void setPseudoClassState(uint32_t bits, bool on);

@@ -253,8 +253,19 @@ void Node::markForFrameRebuild(bool ownFrame)
         Frame* root = start ? FrameTreeBuilder::findRebuildRoot(start) : nullptr;
         if (!root && document())
             root = document()->frame();
-        if (root)
-            FrameTreeBuilder::rebuildChildFrames(root);
+        if (!root)
+            return;
+        // A root whose children are already to be made again (since the
+        // last build) takes this change with them: a second pass over its
+        // children would mark nothing new, as a child linked in meanwhile
+        // is marked when it is inserted (markInsertedChildForFrames). Many
+        // children moved within one shown parent cost one pass, not one
+        // each. A root whose children are not its node's own goes the
+        // long way.
+        Node* rootNode = root->node();
+        if (!ownFrame && root->hasFlag(Frame::RebuildsGeneratedContent) && rootNode && !showsOtherChildren(rootNode))
+            return;
+        FrameTreeBuilder::rebuildChildFrames(root);
         return;
     }
     // Every node starts with NeedsFrameRebuild set, so the bit alone does
@@ -278,6 +289,17 @@ void Node::markForFrameRebuild(bool ownFrame)
     setFlag(NeedsFrameRebuild);
     for (Node* node = parent; node && !node->hasFlag(DescendantNeedsFrameRebuild); node = node->parentForFrameTree())
         node->setFlag(DescendantNeedsFrameRebuild);
+}
+
+void Node::markInsertedChildForFrames(Node* child)
+{
+    // What the rebuild of this node's frame's children did to each child it
+    // found, for one that came after it (see markForFrameRebuild).
+    Frame* own = frame();
+    if (!own || !own->hasFlag(Frame::RebuildsGeneratedContent) || showsOtherChildren(this))
+        return;
+    child->setFlag(NeedsFrameRebuild);
+    FrameTreeBuilder::clearFrames(child);
 }
 
 void Node::setNeedsLayout()
