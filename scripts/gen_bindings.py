@@ -1875,6 +1875,10 @@ class Generator:
             code.append("        return { %s, true, false, false };\n    }\n"
                         % self.result(indexed.type, "item", used))
         if named:
+            # A name the object's cheap test rules out needs no walk of the
+            # prototype chain (wrappers/NamedPropertyFilter.h).
+            used.add("wrappers/NamedPropertyFilter.h")
+            code.append("    if (!Bindings::mayNameProperty(state, impl, key))\n        return {};\n")
             code.append("    if (Bindings::isInheritedProperty(state, self, key))\n        return {};\n")
             # The wrapper's own unforgeable accessors come before any name.
             for definition in self.chain(interface):

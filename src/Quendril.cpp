@@ -10,6 +10,9 @@
 #include "platform/network/curl/NetworkSharedResourceManager.h"
 #include "platform/stubs/hostlibs/host/HostWrapper.h"
 #include "platform/text/String.h"
+#include "platform/time/PassTimes.h"
+
+#include "kestrone/Evaluator.h"
 
 #include <gc.h>
 #include <gc/gc_typed.h>
@@ -89,6 +92,9 @@ static void onCollectorWarning(char* message, GC_word)
     QUENDRIL_LOG_ERROR("%s", message ? message : "");
 }
 
+// The instance is kept alive by its own root; this pointer only finds it.
+Quendril* Quendril::s_current = nullptr;
+
 Quendril::Quendril(const StartupOptions& options)
     : m_staticNames(nullptr)
     , m_lineBreakerIteratorPool(nullptr)
@@ -133,6 +139,10 @@ Quendril::Quendril(const StartupOptions& options)
     AtomicStringTable::setCurrent(&m_atomicStringTable);
     m_staticNames = new StaticNames(this);
     m_lineBreakerIteratorPool = new LineBreakerIteratorPool();
+    s_current = this;
+    // Script time for the benchmarks' account (off unless asked for).
+    if (PassTimes::enabled())
+        Kestrone::Evaluator::setRunHooks([] { PassTimes::enter(PassTimes::Script); }, [] { PassTimes::leave(); });
 
     loadCookies();
 }
@@ -147,6 +157,8 @@ CSSStyleSheet* Quendril::userAgentStyleSheet()
 void Quendril::destroy()
 {
     QUENDRIL_LOG_INFO("Quendril::destroy");
+    if (s_current == this)
+        s_current = nullptr;
     NetworkSharedResourceManager::destroy();
     Vexa::CookieManager::Destroy();
     // Closes every pooled ICU break iterator.

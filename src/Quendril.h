@@ -60,6 +60,8 @@ public:
     void loadCookies();
 
     StaticNames* staticNames() const { return m_staticNames; }
+    // The instance that exists now (from construction to destroy), or null.
+    static Quendril* current() { return s_current; }
     LineBreakerIteratorPool* lineBreakerIteratorPool() const { return m_lineBreakerIteratorPool; }
     const char* dataDirectory() const { return m_dataDirectory; }
     AtomicStringTable& atomicStringTable() { return m_atomicStringTable; }
@@ -94,6 +96,8 @@ public:
 private:
     ~Quendril() = default;
     friend struct QuendrilLayout;
+
+    static Quendril* s_current;
 
     StaticNames* m_staticNames;
     LineBreakerIteratorPool* m_lineBreakerIteratorPool;

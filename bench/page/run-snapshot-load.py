@@ -42,8 +42,21 @@ two are the same. (Proportional set sizes would split shared pages fairly
 between a browser's processes, but they also split them with every other
 program on the machine, so they change with the machine's load.)
 
+The engine's processor time per kind of work (VEXA_PASS_TIMES: script,
+HTML parsing, style, layout, painting) is printed per page in the corpus
+mode, from the first run, with the totals; script time is what the page's
+scripts cost apart from the passes they start. Both programs also load an
+empty page, and each page's wall time less that start-up is printed beside
+the whole.
+
+With --doc-set python3 the corpus is a documentation set with its scripts:
+Debian's python3-doc HTML (/usr/share/doc/python3-doc/html; each page loads
+jQuery, underscore and Sphinx's scripts), the pages of DOC_SETS below; the
+runner says so when the package is missing.
+
     bench/page/run-snapshot-load.py [--snapshot build/tools/vexa-snapshot] [--runs 5] [--text-sizes 1,10,50] [--unit-sizes 1,5] [--census]
     bench/page/run-snapshot-load.py --corpus /usr/share/doc/valgrind/html [--limit 40] [--runs 3] [--peer COMMAND]
+    bench/page/run-snapshot-load.py --doc-set python3 [--runs 3] [--peer COMMAND]
 """
 import argparse
 import math
@@ -112,6 +125,30 @@ def unit_page(size):
         units += 1
     parts.append("</body></html>\n")
     return "".join(parts), units
+
+
+# Documentation sets with their scripts: (directory, Debian package, pages).
+# The largest pages of the library reference and a spread of the others.
+DOC_SETS = {
+    "python3": ("/usr/share/doc/python3-doc/html", "python3-doc", [
+        "library/stdtypes.html", "library/os.html", "library/functions.html", "library/re.html",
+        "library/typing.html", "library/unittest.html", "library/argparse.html", "library/subprocess.html",
+        "library/datetime.html", "library/string.html", "library/collections.html", "library/itertools.html",
+        "reference/datamodel.html", "reference/expressions.html", "reference/compound_stmts.html",
+        "tutorial/introduction.html", "tutorial/controlflow.html", "tutorial/datastructures.html",
+        "tutorial/classes.html", "howto/logging.html", "faq/programming.html", "glossary.html",
+        "whatsnew/3.11.html", "index.html", "library/index.html",
+    ]),
+}
+
+PASS_TIMES = re.compile(r"pass times \(CPU ms\): script ([0-9.]+) parse ([0-9.]+) style ([0-9.]+) layout ([0-9.]+) paint ([0-9.]+)")
+PASS_KINDS = ("script", "parse", "style", "layout", "paint")
+
+
+def pass_times(errors):
+    """The engine's pass-times line as kind -> CPU ms, or None."""
+    match = PASS_TIMES.search(errors)
+    return dict(zip(PASS_KINDS, (float(value) for value in match.groups()))) if match else None
 
 
 IN_USE = re.compile(r"In-use heap: \d+% \((\d+) KiB pointers \+ (\d+) KiB other\)")
@@ -232,6 +269,13 @@ def run_tree(command, timeout_s, env=None):
     return status == 0, wall, (largest, max(largest, sampler.peak_kb / 1024.0)), text
 
 
+def load_average():
+    try:
+        return " ".join(f"{value:.2f}" for value in os.getloadavg())
+    except OSError:
+        return "unknown"
+
+
 def geometric_mean(values):
     values = [value for value in values if value > 0]
     return math.exp(sum(math.log(value) for value in values) / len(values)) if values else float("nan")
@@ -275,7 +319,16 @@ def sharing_counts(errors):
 
 
 def run_corpus(options, output):
-    pages = corpus_pages(options.corpus, options.limit)
+    if options.doc_set:
+        directory, package, names = DOC_SETS[options.doc_set]
+        if not os.path.isdir(directory):
+            sys.exit(f"the {options.doc_set} documentation set needs the Debian package {package}"
+                     f" (apt-get install {package}): {directory} is missing")
+        options.corpus = directory
+        pages = [pathlib.Path(directory) / name for name in names if (pathlib.Path(directory) / name).is_file()]
+        pages = pages[:options.limit] if options.limit else pages
+    else:
+        pages = corpus_pages(options.corpus, options.limit)
     if not pages:
         sys.exit(f"no .html or .htm pages under {options.corpus}")
     width, height = options.width, options.height
@@ -289,14 +342,26 @@ def run_corpus(options, output):
                                    png=shlex.quote(output), width=width, height=height)
         return ["/bin/sh", "-c", text]
 
-    env = dict(os.environ, VEXA_STYLE_SHARING_STATS="1")
+    env = dict(os.environ, VEXA_STYLE_SHARING_STATS="1", VEXA_PASS_TIMES="1")
+    print(f"load average before: {load_average()}")
+    with tempfile.TemporaryDirectory(prefix="vexa-load-empty-") as empty_directory:
+        empty = pathlib.Path(empty_directory) / "empty.html"
+        empty.write_text("<!DOCTYPE html><html><body></body></html>")
+        engine_start = measure_corpus(engine_command, [empty], options.runs, 120, env)[0]
+        peer_start = measure_corpus(peer_command, [empty], options.runs, 120)[0] if options.peer else None
     engine = measure_corpus(engine_command, pages, options.runs, 120, env)
     peer = measure_corpus(peer_command, pages, options.runs, 120) if options.peer else None
+    if engine_start:
+        print(f"start-up (an empty page): engine {engine_start[0] * 1000:.1f} ms, {engine_start[2]:.1f} MB"
+              + (f"; peer {peer_start[0] * 1000:.1f} ms, {peer_start[2]:.1f} MB" if peer_start else ""))
 
-    header = f"{'page':<36}{'KB':>7}{'wall ms':>9}{'RSS MB':>8}{'tree MB':>8}{'B/B':>7}"
+    header = f"{'page':<36}{'KB':>7}{'wall ms':>9}{'less st':>8}{'RSS MB':>8}{'tree MB':>8}{'B/B':>7}"
+    header += "".join(f"{kind:>8}" for kind in PASS_KINDS)
     if peer:
-        header += f"{'peer ms':>9}{'RSS MB':>8}{'tree MB':>8}{'wall x':>8}{'RSS x':>7}{'tree x':>7}"
+        header += f"{'peer ms':>9}{'less st':>8}{'RSS MB':>8}{'tree MB':>8}{'wall x':>8}{'RSS x':>7}{'tree x':>7}"
     print(header)
+    pass_totals = dict.fromkeys(PASS_KINDS, 0.0)
+    less_start = {"engine": [], "peer": []}
     ratios = {"wall": [], "rss": [], "tree": []}
     walls, rss_peaks, tree_peaks, per_byte = [], [], [], []
     totals = {}
@@ -314,14 +379,24 @@ def run_corpus(options, output):
         rss_peaks.append(rss)
         tree_peaks.append(tree)
         per_byte.append(rss * 1048576 / max(size, 1))
-        line = f"{name[-35:]:<36}{size / 1024:>7.1f}{wall * 1000:>9.1f}{rss:>8.1f}{tree:>8.1f}{per_byte[-1]:>7.0f}"
+        ours_less = wall - engine_start[0] if engine_start else float("nan")
+        less_start["engine"].append(ours_less)
+        line = (f"{name[-35:]:<36}{size / 1024:>7.1f}{wall * 1000:>9.1f}{ours_less * 1000:>8.1f}{rss:>8.1f}{tree:>8.1f}"
+                f"{per_byte[-1]:>7.0f}")
+        times = pass_times(errors)
+        for kind in PASS_KINDS:
+            line += f"{times[kind]:>8.1f}" if times else f"{'-':>8}"
+            if times:
+                pass_totals[kind] += times[kind]
         if peer:
             other = peer[index]
             if other:
                 ratios["wall"].append(wall / other[0])
                 ratios["rss"].append(rss / other[1])
                 ratios["tree"].append(tree / other[2] if other[2] else float("nan"))
-                line += (f"{other[0] * 1000:>9.1f}{other[1]:>8.1f}{other[2]:>8.1f}"
+                theirs_less = other[0] - peer_start[0] if peer_start else float("nan")
+                less_start["peer"].append(theirs_less)
+                line += (f"{other[0] * 1000:>9.1f}{theirs_less * 1000:>8.1f}{other[1]:>8.1f}{other[2]:>8.1f}"
                          f"{ratios['wall'][-1]:>8.3f}{ratios['rss'][-1]:>7.3f}{ratios['tree'][-1]:>7.3f}")
             else:
                 line += "  peer failed"
@@ -329,9 +404,14 @@ def run_corpus(options, output):
     print(f"{len(walls)} of {len(pages)} pages; geometric means: wall {geometric_mean(walls) * 1000:.1f} ms,"
           f" peak RSS {geometric_mean(rss_peaks):.1f} MB,"
           f" {geometric_mean(per_byte):.0f} bytes of peak RSS per input byte")
+    print("engine CPU ms over the pages by kind of work: "
+          + ", ".join(f"{kind} {pass_totals[kind]:.1f}" for kind in PASS_KINDS))
     if peer:
         print(f"ratios engine / peer over {len(ratios['wall'])} pages (geometric means): wall {geometric_mean(ratios['wall']):.3f},"
               f" largest process's peak RSS {geometric_mean(ratios['rss']):.3f}, whole tree's summed RSS {geometric_mean(ratios['tree']):.3f}")
+        print(f"wall less start-up, summed over the pages: engine {sum(less_start['engine']) * 1000:.1f} ms,"
+              f" peer {sum(less_start['peer']) * 1000:.1f} ms")
+    print(f"load average after: {load_average()}")
     if totals:
         shared = totals.pop("shared", 0)
         text = totals.pop("text", 0)
@@ -352,11 +432,13 @@ def main():
                         help="with --unit-sizes: the reachable collected blocks by kind on the first unit page")
     parser.add_argument("--corpus", help="a directory of .html/.htm pages to load instead of the generated page")
     parser.add_argument("--limit", type=int, default=0, help="at most this many corpus pages (0: all)")
+    parser.add_argument("--doc-set", choices=sorted(DOC_SETS),
+                        help="a documentation set with its scripts as the corpus (see DOC_SETS)")
     parser.add_argument("--peer", help="a second program's command line for the corpus, with {page} {url} {png} {width} {height}")
     parser.add_argument("--width", type=int, default=800)
     parser.add_argument("--height", type=int, default=600)
     options = parser.parse_args()
-    if options.corpus:
+    if options.corpus or options.doc_set:
         with tempfile.TemporaryDirectory(prefix="vexa-load-bench-") as directory:
             run_corpus(options, os.path.join(directory, "out.png"))
         return

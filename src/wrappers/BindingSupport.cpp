@@ -452,8 +452,10 @@ Kestrone::ExposableObjectEnumerationCallbackResultVector propertyEnumeration(
 
 QualifiedName staticAttributeName(ExecutionStateRef* state, QualifiedName StaticNames::*member, const char* text)
 {
-    ExecutionContext* context = executionContextOf(state);
-    Quendril* engine = context ? context->quendril() : nullptr;
+    // One engine instance serves every context: its names are found without
+    // going through the calling context.
+    (void)state;
+    Quendril* engine = Quendril::current();
     if (engine && engine->staticNames())
         return engine->staticNames()->*member;
     return plainName(text);

@@ -67,6 +67,11 @@ public:
 
     static EvaluatorResult executeFunction(ContextRef* context, Trampoline trampoline, void* tuple, void* callback);
 
+    // Functions called as every run of executeFunction starts and ends,
+    // nested runs included (an embedder's account of script time); null
+    // for none.
+    static void setRunHooks(void (*started)(), void (*ended)());
+
 private:
     template<typename... Args>
     static ValueRef* trampoline(ExecutionStateRef* state, void* tuple, void* callback)

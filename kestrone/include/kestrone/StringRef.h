@@ -27,6 +27,9 @@ public:
     static StringRef* createCompressibleFromAdoptedBuffer(VMInstanceRef* vm, void* buffer, size_t length, bool is8Bit);
 
     size_t length();
+    // Whether a context interned the string as a property key: the string
+    // then keeps that VM's atom and must not be handed to another VM.
+    bool hasCachedAtom();
     char16_t charAt(size_t index);
     bool equals(StringRef* other);
     bool equalsWithASCIIString(const char* characters, size_t length);

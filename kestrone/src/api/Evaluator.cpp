@@ -35,9 +35,34 @@ Evaluator::EvaluatorResult evaluatorResultOf(SandBoxResult& sandBoxResult)
     return result;
 }
 
+namespace {
+
+void (*runStarted)() = nullptr;
+void (*runEnded)() = nullptr;
+
+} // namespace
+
+void Evaluator::setRunHooks(void (*started)(), void (*ended)())
+{
+    runStarted = started;
+    runEnded = ended;
+}
+
 Evaluator::EvaluatorResult Evaluator::executeFunction(
     ContextRef* context, Trampoline trampoline, void* tuple, void* callback)
 {
+    struct RunHooks {
+        RunHooks()
+        {
+            if (runStarted)
+                runStarted();
+        }
+        ~RunHooks()
+        {
+            if (runEnded)
+                runEnded();
+        }
+    } hooks;
     struct Call {
         Trampoline trampoline;
         void* tuple;

@@ -54,6 +54,11 @@ size_t StringRef::length()
     return toImpl(this)->length();
 }
 
+bool StringRef::hasCachedAtom()
+{
+    return toImpl(this)->hasCachedAtom();
+}
+
 char16_t StringRef::charAt(size_t index)
 {
     return toImpl(this)->charAt(index);

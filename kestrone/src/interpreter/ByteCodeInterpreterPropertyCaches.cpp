@@ -341,12 +341,21 @@ ChainCacheHit findRememberedChainCacheEntry(const ChainGetCache* cache, Object* 
         size_t linkCount = entry->count() - 1;
         if (!link && linkCount)
             continue;
-        // The links in order, each the prototype word of the object before
-        // it and of its remembered structure.
+        // The links in order, each the prototype of the object before it
+        // and of its remembered structure. The prototype is the object's
+        // prototype word, or sits in its rare data: a host object's wrapper
+        // keeps its native object there, and its class (compared above)
+        // says as much about its reads as a plain object's.
         Object* object = start;
         Object* const* lastLink = link + linkCount;
-        while (link != lastLink && *link && prototypeWordOf(object) == *link && (*link)->structure() == *++structures)
+        while (link != lastLink && *link) {
+            const void* word = prototypeWordOf(object);
+            if (word != *link && !(Object::isRareData(word) && object->rawPrototype() == *link))
+                break;
+            if ((*link)->structure() != *++structures)
+                break;
             object = *link++;
+        }
         if (link == lastLink)
             return { entry, object };
     }

@@ -10,11 +10,13 @@
 #include "core/dom/DOMImplementation.h"
 #include "core/dom/DocumentFragment.h"
 #include "core/dom/Element.h"
+#include "core/dom/ElementIdCache.h"
 #include "core/dom/Event.h"
 #include "core/dom/ExecutionContext.h"
 #include "core/dom/HTMLCollection.h"
 #include "core/dom/Namespaces.h"
 #include "core/dom/ProcessingInstruction.h"
+#include "core/dom/RareNodeMembers.h"
 #include "core/dom/SecurityOrigin.h"
 #include "core/dom/Text.h"
 #include "core/html/HTMLElement.h"
@@ -564,7 +566,27 @@ void Document::setDir(String*)
         "Unsupported Unsupported method %s", "void Quendril::Document::setDir(Quendril::String*)");
 }
 
-Element* Document::getElementById(String* id) const { return findElementById(this, id); }
+Element* Document::getElementById(String* id) const
+{
+    // The answer is the walk's (the first element in tree order); the
+    // named-item filter rules out an id no element of the document ever
+    // carried, and the cache keeps the walk's answer until the id's
+    // elements change.
+    if (!id || !id->length())
+        return nullptr;
+    String* atom = AtomicString::createAtomicString(id);
+    if (!namedItemFilterMayContain(atom))
+        return nullptr;
+    if (!m_elementIds)
+        m_elementIds = new ElementIdCache;
+    return m_elementIds->find(this, atom);
+}
+
+void Document::elementIdChanged(String* atom)
+{
+    if (m_elementIds)
+        m_elementIds->forget(atom);
+}
 
 Element* Document::scrollingElement() const
 {
@@ -620,6 +642,8 @@ void Document::updateNamedItemFilter(String* name, bool added, bool removed)
     }
     for (const NamedItem& item : m_namedItems)
         item.collection->invalidate();
+    if (RareNodeMembers* rare = rareMembers())
+        rare->invalidateNameLists();
 }
 
 bool Document::namedItemFilterMayContain(String* name) const

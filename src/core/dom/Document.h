@@ -29,6 +29,7 @@ class PreloadedResources;
 class Attr;
 class SVGElement;
 class DocumentFontFaces;
+class ElementIdCache;
 class FrameDocument;
 class FontSelector;
 class IntersectionObserver;
@@ -230,6 +231,10 @@ public:
     HTMLCollection* forms();
     HTMLCollection* scripts();
     HTMLCollection* anchors();
+
+    // An element with the id (an atom) joined or left the tree, or took or
+    // dropped the id: getElementById looks for it again.
+    void elementIdChanged(String* atom);
 
     // ---- Named items ---------------------------------------------------------------
     // Counts a name in (added) or out (removed) of the filter, and makes
@@ -558,6 +563,8 @@ private:
     uint32_t m_transparentBackgroundRequestCount { 0 };
     uint64_t m_pendingStyleSheetCount { 0 };
     uint8_t m_namedItemFilter[namedItemFilterSize] {};
+    // getElementById's answers, made on the first lookup.
+    mutable ElementIdCache* m_elementIds { nullptr };
     FontSelector* m_fontSelector { nullptr };
     DocumentFontFaces* m_fontFaces { nullptr };
     NodeIteratorRegistry* m_nodeIterators { nullptr };

@@ -1,5 +1,6 @@
 #include "core/dom/Element.h"
 
+#include "Quendril.h"
 #include "core/css/om/CSSStyleDeclaration.h"
 #include "core/dom/Attr.h"
 #include "core/dom/DOMException.h"
@@ -12,6 +13,7 @@
 #include "core/dom/Namespaces.h"
 #include "core/dom/RareNodeMembers.h"
 #include "core/dom/ShadowRoot.h"
+#include "core/dom/StaticNames.h"
 #include "core/html/HTMLElement.h"
 #include "core/html/HTMLElementFactory.h"
 #include "core/style/StyleResolver.h"
@@ -584,6 +586,10 @@ void Element::attributeChanged(
         }
         if (newId == oldId)
             return;
+        if (Document* owner = isConnected() ? document() : nullptr) {
+            owner->elementIdChanged(oldId);
+            owner->elementIdChanged(newId);
+        }
         updateNamedItem(oldValue, newValue, added, removed);
         setNeedsStyleRecalc(1);
         break;
@@ -822,9 +828,21 @@ void Element::didMoveToNewDocument(Document* oldDocument) { moveNamedItemCounts(
 
 String* Element::idAttribute() const { return getAttribute("id"); }
 
-String* Element::className() const { return getAttributeOrEmptyString(plainName("class")); }
+namespace {
 
-void Element::setClassName(String* value) { setAttribute(plainName("class"), value); }
+// The class attribute's name: the engine's static name, without interning
+// the text at every read.
+QualifiedName classAttributeName()
+{
+    Quendril* engine = Quendril::current();
+    return engine && engine->staticNames() ? engine->staticNames()->classAttr : plainName("class");
+}
+
+} // namespace
+
+String* Element::className() const { return getAttributeOrEmptyString(classAttributeName()); }
+
+void Element::setClassName(String* value) { setAttribute(classAttributeName(), value); }
 
 bool Element::hasClass(String* className) const
 {

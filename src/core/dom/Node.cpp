@@ -320,6 +320,12 @@ void Node::linkBefore(Node* node, Node* next)
         next->m_previousSibling = node;
     else
         firstChildSlot()->m_previousSibling = node;
+    // A subtree that holds structure-dependent styles keeps its ancestors
+    // knowing it (the parent link is set by the callers).
+    if (node->hasFlag(StructureDependentBelow)) {
+        node->m_parentNode = this;
+        node->raiseStructureDependentBelow();
+    }
 }
 
 void Node::unlink(Node* child)
@@ -382,6 +388,17 @@ void Node::notifyChildRemoved(Node* child)
         node->childRemoved(this, child);
 }
 
+// An element with an id joined or left its document's tree: the document's
+// id lookups forget what they knew of that id.
+static inline void noteIdInTree(Node* node, Document* document)
+{
+    if (node->hasFlag(Node::IsCharacterDataNode) || !document || !node->isElement())
+        return;
+    String* id = static_cast<Element*>(node)->idAtom();
+    if (id->length())
+        document->elementIdChanged(id);
+}
+
 // Both walks go through the subtree in tree order without recursing: a
 // page can build a tree deeper than the call stack.
 void Node::connectSubtree(Node* parent, Node* node)
@@ -396,6 +413,7 @@ void Node::connectSubtree(Node* parent, Node* node)
         if (up->hasFlag(Connected)) {
             current->setFlag(Connected);
             setConnectedInShadowTrees(current, true);
+            noteIdInTree(current, current->document());
         }
         current->didConnect();
     }
@@ -409,6 +427,7 @@ void Node::disconnectSubtree(Node* node)
     for (Node* current = node; current; current = current->traverseNext(node)) {
         current->clearFlag(Connected);
         setConnectedInShadowTrees(current, false);
+        noteIdInTree(current, current->document());
         current->willBeRemovedFromDocument();
     }
 }
@@ -475,6 +494,7 @@ void Node::didInsertChild(Node* child)
         if (document() && document()->isRenderedInView()) {
             setNeedsStyleRecalc(16);
             markSubtreeForStyle(child);
+            markInsertedChildForFrames(child);
             childrenChangedForFrames();
         }
     } else if (child->document() != document()) {
@@ -636,6 +656,7 @@ Node* Node::parserAppendChild(Node* child)
             : !child->hasChildren() && child->ownValue() == document && document;
         if (sameDocument && !(flags & HasRareMembers)) {
             child->setFlag(Connected);
+            noteIdInTree(child, document);
             child->didConnect();
         } else {
             connectParserChild(child);
@@ -671,6 +692,7 @@ void Node::connectParserChild(Node* child)
         return;
     }
     child->setFlag(Connected);
+    noteIdInTree(child, document());
     child->didConnect();
 }
 

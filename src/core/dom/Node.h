@@ -84,6 +84,14 @@ public:
         RunningOpacityAnimation = 1u << 28,
         RunningTransformAnimation = 1u << 29,
         HiddenAttribute = 1u << 15,
+        // The node, or a node below it in the document tree or the flat
+        // tree, may hold a style that depends on the tree's structure or on
+        // another element's state (dependence bits 16 and 32) and is not
+        // yet marked for a new style. Set up the ancestors when such a
+        // style is stored or such a subtree is linked in; cleared by the
+        // invalidation walk that marks them. Clear: the walk of the
+        // insertions and removals below the node passes it by.
+        StructureDependentBelow = 1u << 17,
         RelayoutDocumentOnChildChange = 1u << 18,
         RepaintDocumentOnChildChange = 1u << 19,
         // The node has rare members (its side record).
@@ -232,7 +240,9 @@ public:
                                        : nullptr;
     }
     ComputedStyle* computedStyle() const { return m_computedStyle; }
-    void setComputedStyle(ComputedStyle* style) { m_computedStyle = style; }
+    // Stores the style; one that depends on structure or on another
+    // element's state raises StructureDependentBelow up the tree.
+    void setComputedStyle(ComputedStyle* style);
     Frame* frame() const { return m_frame; }
     void setFrame(Frame* frame) { m_frame = frame; }
 
@@ -319,6 +329,11 @@ public:
     void setNeedsRepaint();
     void setNeedsFrameUpdate();
     void scheduleBrowsingContextUpdate();
+    // Sets StructureDependentBelow on this node and on its ancestors in the
+    // document tree and in the flat tree, each chain up to the first that
+    // has it: for a node that holds the bit and has just been linked in or
+    // assigned to a slot, or whose new style calls for it.
+    void raiseStructureDependentBelow();
     // After a child was inserted or removed: the frames to rebuild, and the
     // counters or quotes that may have changed.
     void childrenChangedForFrames();
@@ -326,6 +341,10 @@ public:
     // has a frame (ownFrame: its own frame is remade too), else through its
     // parent's, else marks it and its frame-tree ancestors for the next build.
     void markForFrameRebuild(bool ownFrame = false);
+    // A child just linked in below this node while this node's frame waits
+    // for its children to be made again: the child is marked as that
+    // rebuild marked the children it found.
+    void markInsertedChildForFrames(Node* child);
     // The five state bits, read as a signed 5-bit field.
     int32_t pseudoClassState() const;
     void setPseudoClassState(uint32_t bits, bool on);

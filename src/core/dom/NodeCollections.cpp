@@ -97,8 +97,10 @@ NodeList* Node::getElementsByName(String* name)
         if (entry.name == atom)
             return entry.list;
     }
+    // Kept until the children below change or an id or name attribute of
+    // the document changes (Document::updateNamedItemFilter).
     auto* list = new NodeList(
-        this, CollectionKind::Name, nameKey(nullptr, String::emptyString, atom), false);
+        this, CollectionKind::Name, nameKey(nullptr, String::emptyString, atom), true);
     rare->nameListCache.append({ atom, list });
     return list;
 }

@@ -61,6 +61,26 @@ template <typename Visit> void forEachFlatTreeDescendant(Node* root, Visit visit
     }
 }
 
+// The dependence bits that StructureDependentBelow stands for: structure
+// (16) and another element's state (32).
+constexpr unsigned structureDependenceBits = 16 | 32;
+
+// Whether the node's flat-tree children may be other nodes than its own
+// children: a shadow host shows its shadow tree, a slot its assigned
+// nodes. Such a node keeps StructureDependentBelow (its own children may
+// lie outside the walks through the flat tree) and is always walked into
+// (nodes assigned to a slot after they raised the bit did not raise it
+// through the slot).
+bool showsOtherChildren(const Node* node)
+{
+    if (!node->isElement())
+        return false;
+    auto* element = static_cast<const Element*>(node);
+    if (element->hasFlag(Node::HasRareMembers) && element->shadowRoot())
+        return true;
+    return element->hasFlag(Node::InShadowTree) && element->isHTMLSlotElement();
+}
+
 } // namespace
 
 bool Node::ownerDocumentIsRendered() const { return document() && document()->isRenderedInView(); }
@@ -118,23 +138,72 @@ void Node::propagateChildNeedsStyleRecalc()
         node->setFlag(ChildNeedsStyleRecalc);
 }
 
+void Node::setComputedStyle(ComputedStyle* style)
+{
+    m_computedStyle = style;
+    if (style && (style->selectorDependencies() & structureDependenceBits))
+        raiseStructureDependentBelow();
+}
+
+void Node::raiseStructureDependentBelow()
+{
+    // Both parent chains: a slotted node's flat-tree parent is its slot,
+    // a shadow tree's top nodes have the host above them.
+    setFlag(StructureDependentBelow);
+    for (Node* node = m_parentNode; node && !node->hasFlag(StructureDependentBelow); node = node->m_parentNode)
+        node->setFlag(StructureDependentBelow);
+    for (Node* node = parentForFrameTree(); node && !node->hasFlag(StructureDependentBelow);
+         node = node->parentForFrameTree())
+        node->setFlag(StructureDependentBelow);
+}
+
 void Node::invalidateStyleOfFollowingSiblingsAndDescendants(unsigned level)
 {
-    for (Node* sibling = m_nextSibling; sibling; sibling = sibling->m_nextSibling) {
-        if (sibling->isElement() && (styleDependenceBits(sibling) & level)) {
-            sibling->setFlag(NeedsStyleRecalc);
-            sibling->propagateChildNeedsStyleRecalc();
+    auto mark = [](Node* node) {
+        node->setFlag(NeedsStyleRecalc);
+        node->propagateChildNeedsStyleRecalc();
+    };
+    // The elements whose styles depend on structure or on other elements'
+    // states are found through StructureDependentBelow: the walk goes only
+    // where the bit is set, so a change costs what it marks, not the size
+    // of the tree around it. A walk for structure marks every such element
+    // it meets (those that read others' states as well: they are restyled
+    // once more, to the same style) and clears the bits it passed, so the
+    // next change below the same node walks nothing until a style pass
+    // stores such styles again.
+    bool summarised = !(level & ~structureDependenceBits);
+    bool clears = level & 16;
+    unsigned marked = clears ? structureDependenceBits : level;
+    Node* parent = m_parentNode;
+    if (!summarised || !parent || parent->hasFlag(StructureDependentBelow)) {
+        for (Node* sibling = m_nextSibling; sibling; sibling = sibling->m_nextSibling) {
+            if (sibling->isElement() && (styleDependenceBits(sibling) & level))
+                mark(sibling);
         }
     }
-    forEachFlatTreeDescendant(this, [level](Node* node) {
-        if (!node->isElement())
+    if (!summarised) {
+        forEachFlatTreeDescendant(this, [level, &mark](Node* node) {
+            if (!node->isElement())
+                return false;
+            if (styleDependenceBits(node) & level)
+                mark(node);
+            return true;
+        });
+        return;
+    }
+    if (!hasFlag(StructureDependentBelow) && !showsOtherChildren(this))
+        return;
+    forEachFlatTreeDescendant(this, [marked, clears, &mark](Node* node) {
+        if (!node->isElement() || (!node->hasFlag(StructureDependentBelow) && !showsOtherChildren(node)))
             return false;
-        if (styleDependenceBits(node) & level) {
-            node->setFlag(NeedsStyleRecalc);
-            node->propagateChildNeedsStyleRecalc();
-        }
+        if (styleDependenceBits(node) & marked)
+            mark(node);
+        if (clears && !showsOtherChildren(node))
+            node->clearFlag(StructureDependentBelow);
         return true;
     });
+    if (clears && !showsOtherChildren(this))
+        clearFlag(StructureDependentBelow);
 }
 
 void Node::setNeedsStyleRecalc(unsigned level)
@@ -184,8 +253,19 @@ void Node::markForFrameRebuild(bool ownFrame)
         Frame* root = start ? FrameTreeBuilder::findRebuildRoot(start) : nullptr;
         if (!root && document())
             root = document()->frame();
-        if (root)
-            FrameTreeBuilder::rebuildChildFrames(root);
+        if (!root)
+            return;
+        // A root whose children are already to be made again (since the
+        // last build) takes this change with them: a second pass over its
+        // children would mark nothing new, as a child linked in meanwhile
+        // is marked when it is inserted (markInsertedChildForFrames). Many
+        // children moved within one shown parent cost one pass, not one
+        // each. A root whose children are not its node's own goes the
+        // long way.
+        Node* rootNode = root->node();
+        if (!ownFrame && root->hasFlag(Frame::RebuildsGeneratedContent) && rootNode && !showsOtherChildren(rootNode))
+            return;
+        FrameTreeBuilder::rebuildChildFrames(root);
         return;
     }
     // Every node starts with NeedsFrameRebuild set, so the bit alone does
@@ -209,6 +289,17 @@ void Node::markForFrameRebuild(bool ownFrame)
     setFlag(NeedsFrameRebuild);
     for (Node* node = parent; node && !node->hasFlag(DescendantNeedsFrameRebuild); node = node->parentForFrameTree())
         node->setFlag(DescendantNeedsFrameRebuild);
+}
+
+void Node::markInsertedChildForFrames(Node* child)
+{
+    // What the rebuild of this node's frame's children did to each child it
+    // found, for one that came after it (see markForFrameRebuild).
+    Frame* own = frame();
+    if (!own || !own->hasFlag(Frame::RebuildsGeneratedContent) || showsOtherChildren(this))
+        return;
+    child->setFlag(NeedsFrameRebuild);
+    FrameTreeBuilder::clearFrames(child);
 }
 
 void Node::setNeedsLayout()

@@ -16,6 +16,13 @@ void RareNodeMembers::invalidateCollections()
     for (const NamespacedEntry& entry : namespacedTagNameCache)
         entry.collection->invalidate();
     invalidateClassNameCollections();
+    invalidateNameLists();
+}
+
+void RareNodeMembers::invalidateNameLists()
+{
+    for (const ListEntry& entry : nameListCache)
+        entry.list->invalidate();
 }
 
 void RareNodeMembers::invalidateClassNameCollections()

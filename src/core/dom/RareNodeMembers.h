@@ -53,6 +53,9 @@ public:
     void invalidateCollections();
     // The same for the class-name cache alone (class attribute changes).
     void invalidateClassNameCollections();
+    // The same for the name lists (getElementsByName), which an id or name
+    // attribute change anywhere in the document also invalidates.
+    void invalidateNameLists();
 
     HTMLCollection* children { nullptr };
     NodeList* childNodes { nullptr };

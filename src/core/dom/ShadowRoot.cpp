@@ -143,6 +143,8 @@ void ShadowRoot::assignChildren()
                 if (entry.name->equals(name)) {
                     entry.assigned.append(child);
                     child->setFlag(AssignedToSlot);
+                    if (child->hasFlag(StructureDependentBelow))
+                        child->raiseStructureDependentBelow();
                     break;
                 }
             }

@@ -35,6 +35,7 @@
 #include "platform/time/CurrentTime.h"
 #include "platform/text/String.h"
 #include "platform/url/ResourceURL.h"
+#include "platform/time/PassTimes.h"
 
 #include <gc.h>
 #include <limits>
@@ -340,6 +341,7 @@ void BrowsingContext::resolveStyleIfNeeded()
 
 bool BrowsingContext::layoutIfNeeded()
 {
+    PassTimes::Scope passTime(PassTimes::Layout);
     // Frames and boxes are built to last: collections in the middle would
     // mark them again and again while freeing little.
     Kestrone::Heap::GrowthPhase growth;

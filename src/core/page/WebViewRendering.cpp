@@ -36,6 +36,7 @@
 #include "platform/message_loop/Timer.h"
 #include "platform/time/CurrentTime.h"
 #include "platform/time/LongTaskFinder.h"
+#include "platform/time/PassTimes.h"
 
 #include <gc.h>
 #include <malloc.h>
@@ -378,6 +379,7 @@ FrameDocument* viewportFrame(Document* document)
 
 void WebView::paintOntoCanvas(RenderOutcome& outcome, const LayoutRect& damage, LayoutPoint scroll)
 {
+    PassTimes::Scope passTime(PassTimes::Paint);
     PaintCullScope culling;
     Canvas* canvas = m_renderer->preparePainting();
     if (!canvas) {
@@ -432,6 +434,7 @@ void WebView::paintOntoCanvas(RenderOutcome& outcome, const LayoutRect& damage, 
 
 void WebView::compositeLayers(RenderOutcome& outcome, const LayoutRect& damage, const LayoutRect& tileDamage, bool barsOnly)
 {
+    PassTimes::Scope passTime(PassTimes::Paint);
     PaintCullScope culling;
     float ratio = devicePixelRatio() > 0 ? devicePixelRatio() : 1.0f;
     LayoutRect viewport = viewportRect();

@@ -14,6 +14,7 @@
 #include "core/style/StyleSharing.h"
 #include "core/svg/SVGSVGElement.h"
 #include "kestrone/Heap.h"
+#include "platform/time/PassTimes.h"
 
 #include <memory>
 
@@ -75,6 +76,7 @@ void StyleResolver::resolveDOMStyle(Node* node, bool force)
     using namespace ResolverPassSteps;
     if (!node)
         return;
+    PassTimes::Scope passTime(PassTimes::Style);
     // The computed styles are built to last (see BrowsingContext::layoutIfNeeded).
     Kestrone::Heap::GrowthPhase growth;
     setPseudoElementStyleResolver(resolvePseudoElementStyle);

@@ -100,6 +100,18 @@ TEST_F(CollectionsTest, NameAndClassQueries)
     EXPECT_EQ(ones->length(), 1u);
     static_cast<Element*>(body->lastChild())->setAttribute("class", str("one"));
     EXPECT_EQ(names(ones), "div DIV");
+
+    // The name list is the same object and follows id and name changes and
+    // insertions anywhere below the document after it was read.
+    NodeList* named = document()->getElementsByName(str("x"));
+    EXPECT_EQ(named, document()->getElementsByName(str("x")));
+    EXPECT_EQ(named->length(), 2u);
+    static_cast<Element*>(body->firstChild())->setAttribute("id", str("x"));
+    EXPECT_EQ(names(named), "div b input");
+    static_cast<Element*>(body->firstChild()->nextSibling()->nextSibling())->removeAttribute(str("id"));
+    EXPECT_EQ(names(named), "div input");
+    body->firstChild()->appendChild(withAttribute("img", "name", "x"));
+    EXPECT_EQ(names(named), "div img input");
 }
 
 // Look-alike rows are different rows: the last row is found by identity.

@@ -307,6 +307,57 @@ TEST_F(DocumentFactoriesTest, IdsAndNamedItems)
     EXPECT_EQ(document()->mapElementForUseMap(str("m")), nullptr);
 }
 
+// getElementById keeps answering with the first element in tree order
+// while the elements that carry the id come, go, move and change.
+TEST_F(DocumentFactoriesTest, IdLookupsFollowEveryChangeOfTheTree)
+{
+    Element* html = document()->createElement(str("html"));
+    document()->appendChild(html);
+    auto withId = [&](const char* id) {
+        Element* element = document()->createElement(str("div"));
+        element->setAttribute(str("id"), str(id));
+        return element;
+    };
+    Element* later = html->appendChild(withId("x")) ? static_cast<Element*>(html->lastChild()) : nullptr;
+    EXPECT_EQ(document()->getElementById(str("x")), later);
+    EXPECT_EQ(document()->getElementById(str("y")), nullptr);
+
+    // An earlier element with the same id, then one deep inside a subtree
+    // that is inserted whole, then one that takes the id by a change.
+    Element* earlier = withId("x");
+    html->insertBefore(earlier, later);
+    EXPECT_EQ(document()->getElementById(str("x")), earlier);
+    Element* wrapper = document()->createElement(str("section"));
+    Element* deep = wrapper->appendChild(document()->createElement(str("p")))->isElement()
+        ? static_cast<Element*>(wrapper->firstChild())
+        : nullptr;
+    deep->setAttribute(str("id"), str("y"));
+    EXPECT_EQ(document()->getElementById(str("y")), nullptr);
+    html->insertBefore(wrapper, earlier);
+    EXPECT_EQ(document()->getElementById(str("y")), deep);
+    Element* renamed = withId("z");
+    html->insertBefore(renamed, wrapper);
+    EXPECT_EQ(document()->getElementById(str("z")), renamed);
+    renamed->setAttribute(str("id"), str("x"));
+    EXPECT_EQ(document()->getElementById(str("x")), renamed);
+    EXPECT_EQ(document()->getElementById(str("z")), nullptr);
+
+    // Removal of the first, of an ancestor of one, and a move to the end.
+    html->removeChild(renamed);
+    EXPECT_EQ(document()->getElementById(str("x")), earlier);
+    html->removeChild(wrapper);
+    EXPECT_EQ(document()->getElementById(str("y")), nullptr);
+    html->appendChild(earlier);
+    EXPECT_EQ(document()->getElementById(str("x")), later);
+    earlier->removeAttribute(str("id"));
+    later->setAttribute(str("id"), str("w"));
+    EXPECT_EQ(document()->getElementById(str("x")), nullptr);
+    EXPECT_EQ(document()->getElementById(str("w")), later);
+    // An element detached from the tree is no answer, with its id or not.
+    html->removeChild(later);
+    EXPECT_EQ(document()->getElementById(str("w")), nullptr);
+}
+
 // Named items follow an element into the document it moves to, whether it
 // is imported, adopted or inserted.
 TEST_F(DocumentFactoriesTest, NameCountsMoveWithTheElement)

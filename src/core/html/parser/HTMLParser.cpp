@@ -18,6 +18,7 @@
 #include "core/util/SegmentedTextInput.h"
 #include "platform/message_loop/MessageLoop.h"
 #include "platform/text/String.h"
+#include "platform/time/PassTimes.h"
 
 #include <gc.h>
 
@@ -363,6 +364,7 @@ void HTMLParser::closeInput()
 
 void HTMLParser::parse()
 {
+    PassTimes::Scope passTime(PassTimes::Parse);
     if (m_running || m_finished || m_waitingForScript)
         return;
     m_running = true;
