@@ -322,7 +322,9 @@ TEST_F(LinkedStyleSheetsTest, ImportsLoadBeforeTheirSheetsRulesAndResolveAgainst
     EXPECT_EQ(requestsFor("/files/css/a.css?x"), 0u);
     EXPECT_EQ(requestsFor("/files/css/sub/c.css"), 1u);
     EXPECT_EQ(requestsFor("/files/css/sub/d.css"), 1u);
-    EXPECT_EQ(requestsFor("/files/css/i.png"), 1u);
+    // The background image is fetched when its box is styled, which may
+    // come after the load event.
+    EXPECT_TRUE(waitUntil([&] { return requestsFor("/files/css/i.png") == 1u; }));
 }
 
 TEST_F(LinkedStyleSheetsTest, ThePendingCountHoldsUntilTheImportsEnd)
