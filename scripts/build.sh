@@ -1,5 +1,9 @@
 #!/usr/bin/env bash
 # Configures (once) and builds the tree in ./build with Ninja and ccache.
+#
+#   BUILD_DIR      the build folder (default build)
+#   BUILD_TARGETS  the targets to build (default: all)
+#   NINJA_ARGS     arguments for ninja, as -j4
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
@@ -23,4 +27,5 @@ if [ ! -f "$BUILD_DIR/build.ninja" ]; then
   cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" \
     $ci_args ${VEXA_CMAKE_ARGS:-}
 fi
-cmake --build "$BUILD_DIR" -- ${NINJA_ARGS:-}
+# shellcheck disable=SC2086
+cmake --build "$BUILD_DIR" ${BUILD_TARGETS:+--target $BUILD_TARGETS} -- ${NINJA_ARGS:-}
