@@ -3,8 +3,8 @@
 #include "core/loader/NetworkURLResourceRequestJobDelegate.h"
 #include "core/page/WebView.h"
 #include "platform/network/curl/NetworkSharedResourceManager.h"
-#include "platform/memory/ClearStack.h"
 #include "platform/threading/Mutex.h"
+#include "support/CollectFromHere.h"
 #include "support/LogCapture.h"
 
 #include <gc.h>
@@ -32,37 +32,6 @@ size_t countLines(const std::string& text, const std::string& prefix)
 }
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-// A full collection in which the engine thread's stack counts only from this
-// call down, cleared first (engine thread). The loop's frames above it keep
-// words of the work they ran earlier (a transfer's callbacks, a view's
-// timers), more of them in a sanitizer build's larger frames: a test asking
-// whether anything else still holds an object must not depend on them.
-// Nothing a test still uses is held by those frames alone: the fixture keeps
-// its objects in root cells.
-__attribute__((noinline)) void collectBelowThisCall()
-{
-    clearStack();
-    volatile char here = 0;
-    GC_stack_base saved {};
-    void* thread = GC_get_my_stackbottom(&saved);
-    GC_stack_base shallow {};
-    shallow.mem_base = const_cast<char*>(&here);
-    struct Bottom {
-        void* thread;
-        const GC_stack_base* base;
-    };
-    auto setBottom = [](void* data) -> void* {
-        auto* bottom = static_cast<Bottom*>(data);
-        GC_set_stackbottom(bottom->thread, bottom->base);
-        return nullptr;
-    };
-    Bottom toShallow { thread, &shallow };
-    GC_call_with_alloc_lock(setBottom, &toShallow);
-    GC_gcollect();
-    Bottom toSaved { thread, &saved };
-    GC_call_with_alloc_lock(setBottom, &toSaved);
-}
 
 class NetworkJobTest : public VexaTest::LoopbackLoadingFixture {
 protected:
@@ -412,7 +381,8 @@ TEST_F(NetworkJobTest, AClosedViewIsCollectedAfterItsTransfers)
     bool collected = false;
     for (int i = 0; i < 5 && !collected; ++i) {
         onEngineThread([&] {
-            collectBelowThisCall();
+            // Stale words in the loop's frames decide nothing.
+            VexaTest::collectFromHere();
             collected = !*link;
         });
     }
