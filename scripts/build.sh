@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
 # Configures (once) and builds the tree in ./build with Ninja and ccache.
 # Arguments name the targets to build (every target when there are none).
+#
+#   BUILD_DIR      the build folder (default build)
+#   BUILD_TARGETS  more targets to build, separated by spaces
+#   NINJA_ARGS     arguments for ninja, as -j4
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
@@ -25,7 +29,8 @@ if [ ! -f "$BUILD_DIR/build.ninja" ]; then
     $ci_args ${VEXA_CMAKE_ARGS:-}
 fi
 targets=()
-for target in "$@"; do
+# shellcheck disable=SC2086
+for target in "$@" ${BUILD_TARGETS:-}; do
   targets+=(--target "$target")
 done
 # shellcheck disable=SC2086

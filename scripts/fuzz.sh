@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer in ./build-fuzz and runs each for a bounded time
-# from a seed corpus (scripts/fuzz_seeds.py). A crash, sanitizer report,
-# leak, time-out or memory blow-up fails the run and leaves the input in
-# build-fuzz/findings/.
+# from a seed corpus (scripts/fuzz_seeds.py): the target's own folder in
+# fuzz/seeds, and the conformance suites in ../shared when they are there. A
+# crash, sanitizer report, leak, time-out or memory blow-up fails the run and
+# leaves the input in build-fuzz/findings/.
 #
 #   FUZZ_SECONDS  seconds per target (default 45)
 #   FUZZ_TARGETS  targets to run (default: all)

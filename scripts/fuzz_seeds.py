@@ -1,16 +1,17 @@
 #!/usr/bin/env python3
 """Writes the seed corpora of the fuzz targets into OUT/<target>/.
 
-URL, CSS, style-sheet and media-query seeds are the committed lists in fuzz/seeds (one seed a line).
-Image seeds are the decoder tests' encoded images (tests/platform/canvas/images).
-HTML seeds are the inputs of the html5lib tokenizer and tree-construction
-tests, JavaScript seeds a bounded sample of test262's language tests, both
-read in place from the conformance suites beside the checkout when present.
-The regular-expression syntax target's seeds are the literals of test262's
-RegExp tests. The script-running target's seeds are the committed files in
-fuzz/seeds/fuzz_js_exec and a sample of test262's language and built-ins
-tests that need no harness file but the default ones, each led by a small
-stand-in for that harness.
+Every target has a small folder of seeds in the checkout, fuzz/seeds/<target>
+(one seed a file, as the target reads it), so that a clone fuzzes every
+target from its own files. The image decoder's seeds are also the decoder
+tests' encoded images (tests/platform/canvas/images). When the conformance
+suites are beside the checkout (../shared/conformance), more seeds are read
+in place from them: for the HTML targets the inputs of the html5lib tokenizer
+and tree-construction tests, for the JavaScript lexer and parser a bounded
+sample of test262's language tests, for the regular-expression syntax target
+the literals of test262's RegExp tests, and for the script-running target a
+sample of test262's language and built-ins tests that need no harness file
+but the default ones, each led by a small stand-in for that harness.
 
 With --drop-slow FUZZER CORPUS, runs the built target once over every seed
 in CORPUS and deletes (with a log line) each seed that runs longer than one
@@ -33,11 +34,6 @@ def write(directory, data):
     name = hashlib.sha1(data).hexdigest()
     with open(os.path.join(directory, name), "wb") as f:
         f.write(data)
-
-
-def lines(path):
-    with open(path, "rb") as f:
-        return [line.rstrip(b"\n") for line in f if line.strip()]
 
 
 def tree_inputs(suite):
@@ -227,21 +223,19 @@ def main():
         sys.exit("usage: fuzz_seeds.py CHECKOUT OUT | fuzz_seeds.py --drop-slow FUZZER CORPUS")
     checkout, out = sys.argv[1], sys.argv[2]
     seeds = os.path.join(checkout, "fuzz", "seeds")
-    conformance = os.path.join(checkout, "..", "shared", "conformance")
-    for line in lines(os.path.join(seeds, "url.txt")):
-        write(os.path.join(out, "fuzz_url"), line)
-    for line in lines(os.path.join(seeds, "css.txt")):
-        write(os.path.join(out, "fuzz_css"), line)
-    for line in lines(os.path.join(seeds, "css_sheet.txt")):
-        write(os.path.join(out, "fuzz_css_sheet"), line)
-    for line in lines(os.path.join(seeds, "media_query.txt")):
-        write(os.path.join(out, "fuzz_media_query"), line)
+    for target in sorted(os.listdir(seeds)):
+        for name in sorted(os.listdir(os.path.join(seeds, target))):
+            with open(os.path.join(seeds, target, name), "rb") as f:
+                write(os.path.join(out, target), f.read())
     images = os.path.join(checkout, "tests", "platform", "canvas", "images")
     for name in sorted(os.listdir(images)):
         with open(os.path.join(images, name), "rb") as f:
             write(os.path.join(out, "fuzz_image_decoder"), f.read())
+
+    conformance = os.path.join(checkout, "..", "shared", "conformance")
+    if not os.path.isdir(conformance):
+        return
     html = os.path.join(conformance, "html5lib-tests")
-    write(os.path.join(out, "fuzz_html_tokenizer"), b"\0<!DOCTYPE html><p class=a>x</p>")
     for index, text in enumerate(html_inputs(html)):
         # The first byte picks the initial state and the piece size.
         write(os.path.join(out, "fuzz_html_tokenizer"), bytes([index % 256]) + text)
@@ -250,31 +244,17 @@ def main():
     contexts = [b"", b"div", b"td", b"tr", b"tbody", b"table", b"caption", b"colgroup", b"select",
                 b"template", b"title", b"textarea", b"script", b"style", b"plaintext", b"noscript",
                 b"iframe", b"xmp", b"html", b"head", b"body", b"frameset", b"p", b"ul", b"svg", b"math"]
-    write(os.path.join(out, "fuzz_html_tree"), b"\0<!DOCTYPE html><table><b>x<tr><td>y</b></table>")
     for data, context in tree_inputs(html):
         name = context.split(b" ")[-1]
         selector = contexts.index(name) if name in contexts else (1 if context else 0)
         write(os.path.join(out, "fuzz_html_tree"), bytes([selector]) + data)
-    write(os.path.join(out, "fuzz_js_lexer"), b"var a = 1 + /re/g.exec(`t${x}`);")
-    write(os.path.join(out, "fuzz_js_parser"), b"class A extends B { #x = 1; static { } m(a = () => this.#x) { return super.m() } }")
-    for text in js_inputs(os.path.join(conformance, "test262"), 2000):
+    test262 = os.path.join(conformance, "test262")
+    for text in js_inputs(test262, 2000):
         write(os.path.join(out, "fuzz_js_lexer"), text)
         write(os.path.join(out, "fuzz_js_parser"), text)
-    write(os.path.join(out, "fuzz_regexp_syntax"), b"\2[\\p{RGI_Emoji}--\\q{ab|c}](?<n>a{2,3}?)\\k<n>")
-    for data in regexp_inputs(os.path.join(conformance, "test262"), 3000):
+    for data in regexp_inputs(test262, 3000):
         write(os.path.join(out, "fuzz_regexp_syntax"), data)
-    for flags, pattern, subject in [(0, b"(a|ab)*c", b"abac"), (0, b"(z)((a+)?(b+)?(c))*", b"zaacbbbcac"),
-                                    (1, b"(?<=(a)b)c|\\u{1F600}", b"abc"), (8, b"(k)\\1|(?:(?<n>a)|(?<n>b))*", b"kKab"),
-                                    (0x20, b"^.*foo.*$|\\bx\\B", b"x\nafoo\nxy"), (0, b"(x+x+)+y", b"x" * 24)]:
-        write(os.path.join(out, "fuzz_regexp_match"), bytes([flags, len(pattern)]) + pattern + subject)
-    for tag in [b"EN-latn-us", b"sh", b"zh-yue", b"en-u-kn-true-ca-gregory", b"I-KLINGON", b"cel-gaulish",
-                b"de-1996-1901-u-co-phonebk-x-priv", b"ja-Latn-heploc-hepburn", b"en-b-ab-a-cd-t-de"]:
-        write(os.path.join(out, "fuzz_intl_language_tag"), tag)
-    exec_seeds = os.path.join(seeds, "fuzz_js_exec")
-    for name in sorted(os.listdir(exec_seeds)):
-        with open(os.path.join(exec_seeds, name), "rb") as f:
-            write(os.path.join(out, "fuzz_js_exec"), f.read())
-    for text in exec_inputs(os.path.join(conformance, "test262"), 40):
+    for text in exec_inputs(test262, 40):
         write(os.path.join(out, "fuzz_js_exec"), text)
 
 

@@ -19,3 +19,9 @@ set_tests_properties(bindings.generator_self_test PROPERTIES LABELS unit)
 add_test(NAME readme.bindings
   COMMAND Python3::Interpreter ${CMAKE_CURRENT_LIST_DIR}/readme_bindings_test.py)
 set_tests_properties(readme.bindings PROPERTIES LABELS unit)
+
+# Every fuzz target has seeds of its own, also in a clone without the
+# conformance suites beside it.
+add_test(NAME fuzz.seeds
+  COMMAND Python3::Interpreter ${CMAKE_CURRENT_LIST_DIR}/fuzz_seeds_test.py)
+set_tests_properties(fuzz.seeds PROPERTIES LABELS unit)

@@ -485,13 +485,14 @@ CSSStyleDeclaration* StyleResolver::substituteVariables(
     CustomPropertyScope scope;
     AncestorCustomProperties inherited;
     customPropertyScope(element, scope, inherited);
-    bool undefinedName = false;
-    std::string text = resolveVariablePairText(scope, pair, &undefinedName);
-    // A reference to a custom property defined nowhere, without a fallback,
+    bool invalid = false;
+    std::string text = resolveVariablePairText(scope, pair, &invalid);
+    // A reference to a custom property defined nowhere (or in a reference
+    // cycle, or whose substitution grew past its bound), without a fallback,
     // makes the declaration invalid at computed-value time: the property
     // (every longhand of a shorthand) takes its inherited value if it
     // inherits, its initial value otherwise, as with "unset".
-    if (undefinedName) {
+    if (invalid) {
         static constexpr char unset[] = "unset";
         result->setPropertyInternal(pair.key(), unset, sizeof unset - 1, important);
         return result;

@@ -3,8 +3,8 @@
 #include "core/loader/NetworkURLResourceRequestJobDelegate.h"
 #include "core/page/WebView.h"
 #include "platform/network/curl/NetworkSharedResourceManager.h"
-#include "platform/memory/ClearStack.h"
 #include "platform/threading/Mutex.h"
+#include "support/CollectFromHere.h"
 #include "support/LogCapture.h"
 
 #include <gc.h>
@@ -381,8 +381,8 @@ TEST_F(NetworkJobTest, AClosedViewIsCollectedAfterItsTransfers)
     bool collected = false;
     for (int i = 0; i < 5 && !collected; ++i) {
         onEngineThread([&] {
-            clearStack();
-            GC_gcollect();
+            // Stale words in the loop's frames decide nothing.
+            VexaTest::collectFromHere();
             collected = !*link;
         });
     }

@@ -38,6 +38,7 @@ TEST_F(ComputedStyleDeclarationTest, PropertiesReadAsComputedTextWithoutTouching
     HostCallbacksScope callbacks(this);
     loadBody("<div id=d style=\"width:30px;margin:1px 2px;color:red;transform:translate(5px,6px);"
              "background:linear-gradient(red,blue),url(a.png) no-repeat;--y: 4px;--x: var(--y);"
+             "--c: var(--c) var(--c);--f: var(--c, 9px);"
              "vertical-align:3px;text-align:-webkit-center;visibility:collapse;z-index:5;"
              "box-shadow:inset 1px 2px 3px red;font-family:serif\">x</div>");
     onEngineThread([&] {
@@ -55,6 +56,9 @@ TEST_F(ComputedStyleDeclarationTest, PropertiesReadAsComputedTextWithoutTouching
             { "color", "rgb(255, 0, 0)" },
             { "transform", "matrix(1, 0, 0, 1, 5, 6)" },
             { "--x", "4px" },
+            // A property in a reference cycle reads as nothing.
+            { "--c", "" },
+            { "--f", "9px" },
             { "vertical-align", "3px" },
             { "text-align", "center" },
             { "visibility", "hidden" },

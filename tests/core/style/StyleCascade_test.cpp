@@ -133,12 +133,15 @@ TEST_F(StyleCascadeTest, VariableSubstitution)
 {
     struct Case {
         const char* declarations;
-        const char* color; // "" when the property stays unset
+        const char* color;
     } cases[] = {
         { "--x: red; color: var(--x)", "red" },
         { "--a: var(--b); --b: green; color: var(--a)", "green" },
-        { "--a: var(--a); color: var(--a)", "" },
-        { "--a: var(--b); --b: var(--a); color: var(--a)", "" },
+        // A property in a reference cycle is invalid where it is computed:
+        // the declaration naming it is applied as "unset".
+        { "color: blue; --a: var(--a); color: var(--a)", "unset" },
+        { "--a: var(--b); --b: var(--a); color: var(--a)", "unset" },
+        { "--a: var(--b); --b: var(--a); color: var(--b, green)", "green" },
     };
     for (const Case& c : cases) {
         CSSStyleSheet* sheet = addSheet((std::string("div { ") + c.declarations + " }").c_str());

@@ -1,6 +1,10 @@
 #include "../interpreter/ScriptExecutionTestSupport.h"
 
 #include "kestrone/HeapStress.h"
+#include "kestrone/ThreadLocal.h"
+
+#include <cstdint>
+#include <string>
 
 namespace {
 
@@ -43,22 +47,29 @@ TEST_F(BuiltinProxyReflect, TrapsAndForwarding)
 }
 
 // Every operation checks the native stack: a long chain of proxies ends in a
-// RangeError, not in a crash.
+// RangeError, not in a crash. The chains outgrow the machine stack the test
+// runs on: 100,000 proxies for each 8 MiB of it (a sanitizer run gives its
+// tests a larger stack).
 TEST_F(BuiltinProxyReflect, ChainsOfProxiesEndWithARangeError)
 {
     if (Kestrone::HeapStress::interval())
         GTEST_SKIP() << "too slow under the collector stress mode";
-    static const Case cases[] = {
-        { "var p = {}; for (var i = 0; i < 1e5; i++) p = new Proxy(p, {}); Object.getOwnPropertyDescriptor(p, 'x')",
-            "RangeError: Maximum call stack size exceeded" },
+    volatile char here = 0;
+    size_t stackBytes = reinterpret_cast<uintptr_t>(&here) - Kestrone::ThreadLocal::stackLimit();
+    std::string length = std::to_string(100000 * ((stackBytes >> 23) + 1));
+    std::string objects = "var p = {}; for (var i = 0; i < " + length
+        + "; i++) p = new Proxy(p, {}); Object.getOwnPropertyDescriptor(p, 'x')";
+    std::string functions = "var f = function () {}; for (var i = 0; i < " + length
+        + "; i++) f = new Proxy(f, {}); Reflect.construct(Object, [], f)";
+    const Case cases[] = {
+        { objects.c_str(), "RangeError: Maximum call stack size exceeded" },
         { "p.x", "RangeError: Maximum call stack size exceeded" },
         { "'x' in p", "RangeError: Maximum call stack size exceeded" },
         { "p.x = 1", "RangeError: Maximum call stack size exceeded" },
         { "Object.keys(p)", "RangeError: Maximum call stack size exceeded" },
         { "delete p.x", "RangeError: Maximum call stack size exceeded" },
         { "Object.defineProperty(p, 'x', {})", "RangeError: Maximum call stack size exceeded" },
-        { "var f = function () {}; for (var i = 0; i < 1e5; i++) f = new Proxy(f, {}); Reflect.construct(Object, [], f)",
-            "RangeError: Maximum call stack size exceeded" },
+        { functions.c_str(), "RangeError: Maximum call stack size exceeded" },
         { "f()", "RangeError: Maximum call stack size exceeded" },
     };
     expectAll(cases, std::size(cases));

@@ -6,6 +6,7 @@
 #include "ScriptExecutionTestSupport.h"
 
 #include "runtime/FinalizationRegistryObject.h"
+#include "support/CollectFromHere.h"
 
 namespace KestroneTest {
 
@@ -21,10 +22,13 @@ protected:
     }
 
     // A full collection while the script's frames are on the stack; the
-    // registry's clean-ups run as jobs afterwards.
+    // registry's clean-ups run as jobs afterwards. The machine stack counts
+    // only from here down: what the interpreter's own frames keep is the
+    // question, and words its native frames above kept from earlier calls (a
+    // sanitizer build keeps many) must not answer it.
     static Value collect(ExecutionState&, const Value&, size_t, Value*, Object*)
     {
-        FinalizationRegistryObject::collectAndScheduleCleanups();
+        VexaTest::collectFromHere([] { FinalizationRegistryObject::collectAndScheduleCleanups(); });
         return Value();
     }
 

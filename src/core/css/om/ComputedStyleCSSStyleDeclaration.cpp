@@ -27,11 +27,6 @@ namespace ComputedDeclarationDetail {
 
 constexpr const char* kReadOnlyMessage = "These styles are computed, and therefore read-only.";
 
-// How many times a custom property's text is run through var()
-// substitution before it is taken as it stands (a name referring to itself
-// would otherwise never settle).
-constexpr unsigned kMaxCustomPropertyRounds = 32;
-
 bool isPx(const Length& length) { return length.type() == Length::Fixed; }
 
 } // namespace ComputedDeclarationDetail
@@ -296,13 +291,10 @@ void ComputedStyleCSSStyleDeclaration::updateCustomProperty(const ComputedStyle&
     scope.ancestors = ancestors.data();
     scope.ancestorCount = ancestors.size();
 
+    // A property in a reference cycle (or past the substitution's bound)
+    // reads as the empty text.
     std::string text = value->toUTF8String();
-    for (unsigned round = 0; round < ComputedDeclarationDetail::kMaxCustomPropertyRounds; ++round) {
-        std::string next = resolveVariableReferences(scope, text.data(), text.size());
-        if (next == text)
-            break;
-        text = std::move(next);
-    }
+    text = resolveCustomPropertyValue(scope, atom, text.data(), text.size());
     // Kept without telling the element: a read changes nothing on it.
     storeCustomProperty(AtomicString(atom), String::fromUTF8(text));
 }

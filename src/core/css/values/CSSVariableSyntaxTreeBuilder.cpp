@@ -222,15 +222,16 @@ void CSSVariableSyntaxTreeBuilder::parseReference(const char* text, Reference& r
 }
 
 ResolvedText CSSVariableSyntaxTreeBuilder::resolve(const CustomPropertyMap* ownProperties,
-    const CustomPropertyMap* const* ancestorProperties, size_t ancestorCount) const
+    const CustomPropertyMap* const* ancestorProperties, size_t ancestorCount,
+    CustomPropertyValueExpander* expander) const
 {
     // A reference that resolves to nothing leaves out empty for the next.
     ResolvedText out;
     bool undefinedName = false;
     for (uint64_t index = 0; index < m_referenceCount; ++index) {
-        if (!resolveReference(reference(index), ownProperties, ancestorProperties, ancestorCount, out))
+        if (!resolveReference(reference(index), ownProperties, ancestorProperties, ancestorCount, expander, out))
             undefinedName = true;
-        if (!out.empty())
+        if (!out.empty() || (expander && expander->stopped()))
             return out;
     }
     if (undefinedName)
@@ -239,7 +240,8 @@ ResolvedText CSSVariableSyntaxTreeBuilder::resolve(const CustomPropertyMap* ownP
 }
 
 bool CSSVariableSyntaxTreeBuilder::resolveReference(const Reference& reference, const CustomPropertyMap* own,
-    const CustomPropertyMap* const* ancestors, size_t ancestorCount, ResolvedText& out) const
+    const CustomPropertyMap* const* ancestors, size_t ancestorCount, CustomPropertyValueExpander* expander,
+    ResolvedText& out) const
 {
     if (!reference.root)
         return true;
@@ -282,8 +284,14 @@ bool CSSVariableSyntaxTreeBuilder::resolveReference(const Reference& reference, 
         String* text = static_cast<const Variable*>(child)->text;
         if (namePosition) {
             if (String* value = lookUp(text)) {
-                out.append(value->toUTF8String());
-                return true;
+                if (!expander) {
+                    out.append(value->toUTF8String());
+                    return true;
+                }
+                if (expander->appendValue(text, value, out))
+                    return true;
+                if (expander->stopped())
+                    return false;
             }
             undefinedName = true;
             namePosition = false;

@@ -43,6 +43,23 @@ private:
     std::string m_heap;
 };
 
+// Substitutes the references inside a custom property's value before a
+// resolution uses it (the style resolver's side, which knows which names it
+// is expanding and how much text it has made). appendValue appends the
+// value of the property named name, or answers false when that value is
+// invalid where it is computed (the property takes part in a reference
+// cycle, or names a property defined nowhere): the resolution then goes on
+// as if the name were defined nowhere. Once stopped() holds, the resolution
+// gives up at once: its result is thrown away.
+class CustomPropertyValueExpander {
+public:
+    virtual bool appendValue(String* name, String* value, ResolvedText& out) = 0;
+    virtual bool stopped() const = 0;
+
+protected:
+    ~CustomPropertyValueExpander() = default;
+};
+
 class CSSVariableSyntaxTreeBuilder {
 public:
     class Block {
@@ -96,9 +113,11 @@ public:
     // The first non-empty resolution of the references, in order. A name is
     // looked up in ownProperties, then in ancestorProperties from the
     // nearest ancestor outwards (null entries are passed over). An empty
-    // result tells whether a reference named an undefined property.
+    // result tells whether a reference named an undefined property. A found
+    // value goes through the expander when one is given, else it is taken
+    // as written.
     ResolvedText resolve(const CustomPropertyMap* ownProperties, const CustomPropertyMap* const* ancestorProperties,
-        size_t ancestorCount) const;
+        size_t ancestorCount, CustomPropertyValueExpander* expander = nullptr) const;
 
 private:
     void recordReference(uint64_t start, uint64_t end);
@@ -106,7 +125,7 @@ private:
     // False when the reference has a name that is defined nowhere and no
     // fallback item was taken.
     bool resolveReference(const Reference&, const CustomPropertyMap* own, const CustomPropertyMap* const* ancestors,
-        size_t ancestorCount, ResolvedText& out) const;
+        size_t ancestorCount, CustomPropertyValueExpander*, ResolvedText& out) const;
 
     uint8_t m_isValid { 1 };
     AtomicStringTable* m_atomTable;
