@@ -342,6 +342,14 @@ EventListener* toEventHandler(ValueRef* value)
     return value->isObject() ? EventListener::create(value, true) : nullptr;
 }
 
+ValueRef* replaceAttribute(ExecutionStateRef* state, ValueRef* thisValue, const char* name, ValueRef* value)
+{
+    if (thisValue && thisValue->isObject())
+        thisValue->asObject()->defineDataProperty(
+            state, Kestrone::StringRef::createFromASCII(name, strlen(name)), value, true, true, true);
+    return ValueRef::createUndefined();
+}
+
 ValueRef* eventHandlerResult(EventTarget* target, const char* type)
 {
     return eventHandlerCallback(target->attributeEventListener(AtomicString::createAtomicString(type)));
