@@ -491,7 +491,7 @@ String* reflectedURL(Element* element, const QualifiedName& name)
     Document* document = element->ownerDocument();
     ExecutionContext* context = document ? document->executionContext() : nullptr;
     ResourceURL* base = context ? context->baseURL() : (document ? document->url() : nullptr);
-    auto* url = new ResourceURL(value->trim(), base ? base->urlString() : nullptr);
+    auto* url = new ResourceURL(ExecutionContext::encodeQuery(context, value), base ? base->urlString() : nullptr);
     return url->urlString() ? url->urlString() : value;
 }
 
