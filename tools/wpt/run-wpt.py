@@ -110,12 +110,14 @@ class QuietServer(http.server.ThreadingHTTPServer):
         pass
 
 
-def start_server(suite):
+def start_server(suite, hold_ms):
     """The suite's own server (serve.py) on a free loopback port, in a thread."""
     sys.path.insert(0, suite)
     import serve  # noqa: E402 (the suite's module)
     sys.path.pop(0)
     serve.Handler.root = os.path.abspath(suite)
+    # The reporter's hold on the page's load lasts as long as the page may.
+    serve.Handler.hold_ms = hold_ms
     server = QuietServer(("127.0.0.1", 0), serve.Handler)
     server.daemon_threads = True
     threading.Thread(target=server.serve_forever, daemon=True).start()
@@ -258,7 +260,7 @@ def main():
     pages = [page for page in chosen if not args.expected_only or page in expected_pages]
 
     os.environ.setdefault("FONTCONFIG_FILE", os.path.abspath(FONTS_CONF))
-    server, base = start_server(suite)
+    server, base = start_server(suite, args.timeout)
     scratch = tempfile.mkdtemp(prefix="vexa-wpt-")
     started = time.time()
     records = {}
