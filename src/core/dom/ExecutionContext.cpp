@@ -120,7 +120,7 @@ String* ExecutionContext::encodeQuery(const ExecutionContext* context, String* u
     if (!context || !url || !context->characterSet())
         return url;
     const TextEncoding* encoding = textEncodingForLabel(context->characterSet()->toUTF8String());
-    if (!encoding || !encoding->icuName || !std::strcmp(encoding->name, "UTF-8") || isUTF16Encoding(encoding))
+    if (encodesAsUTF8(encoding))
         return url;
     size_t length = url->length();
     size_t query = 0;

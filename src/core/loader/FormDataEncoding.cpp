@@ -96,7 +96,7 @@ String* encodeFormDataSet(FormDataSetItem* const* items, size_t count, EncodeTyp
             continue;
         }
         if (item->name->equalsWithoutCase("_charset_") && item->type->equalsWithoutCase("hidden"))
-            value = encoding && encoding->icuName && !isUTF16Encoding(encoding) ? encoding->name : "UTF-8";
+            value = encodesAsUTF8(encoding) ? "UTF-8" : encoding->name;
         if (i > 0)
             result += '&';
         result += name;

@@ -1,5 +1,6 @@
 #include "platform/text/CharsetEncoder.h"
 
+#include "platform/text/SingleByteCodec.h"
 #include "platform/text/String.h"
 #include "platform/text/TextEncodingLabels.h"
 #include "runtime_icu_binder/ICUSignatures.h"
@@ -15,7 +16,7 @@ using RuntimeICUBinder::UErrorCode;
 
 namespace {
 
-enum class Family { Other, EUCJP, ShiftJIS, ISO2022JP, Big5, EUCKR };
+enum class Family { Other, EUCJP, ShiftJIS, ISO2022JP, Big5, EUCKR, GBK, GB18030 };
 
 Family familyOf(const TextEncoding* encoding)
 {
@@ -29,6 +30,10 @@ Family familyOf(const TextEncoding* encoding)
         return Family::Big5;
     if (!std::strcmp(encoding->name, "EUC-KR"))
         return Family::EUCKR;
+    if (!std::strcmp(encoding->name, "GBK"))
+        return Family::GBK;
+    if (!std::strcmp(encoding->name, "gb18030"))
+        return Family::GB18030;
     return Family::Other;
 }
 
@@ -49,7 +54,8 @@ void appendReference(std::string& out, char32_t codePoint, TextReferences style)
 bool isPrivateUse(char32_t codePoint) { return codePoint >= 0xE000 && codePoint <= 0xF8FF; }
 
 // Bytes ICU writes for a character that the web's encoder has no bytes for:
-// C1 controls in EUC-JP and EUC-KR, EUC-JP's JIS X 0212 row (lead 0x8F), Shift_JIS's
+// GBK's four-byte sequences (it shares gb18030's table), C1 controls in
+// EUC-JP and EUC-KR, EUC-JP's JIS X 0212 row (lead 0x8F), Shift_JIS's
 // user-defined rows (leads 0xF0-0xF9) and Big5's Hong Kong rows below lead
 // 0xA1. Nothing at all (ICU drops some format characters) is refused too.
 bool refusedBytes(Family family, const std::string& bytes)
@@ -66,6 +72,8 @@ bool refusedBytes(Family family, const std::string& bytes)
         return bytes.size() == 2 && lead < 0xA1;
     case Family::EUCKR:
         return bytes.size() == 1 && lead >= 0x80;
+    case Family::GBK:
+        return bytes.size() == 4;
     default:
         return false;
     }
@@ -214,15 +222,19 @@ std::string encodeISO2022JP(const std::u32string& codePoints, TextReferences sty
 
 } // namespace
 
+bool encodesAsUTF8(const TextEncoding* encoding)
+{
+    return !encoding || isUTF16Encoding(encoding) || (!encoding->icuName && !isSingleByteEncoding(encoding))
+        || !std::strcmp(encoding->name, "UTF-8");
+}
+
 std::string encodeText(const TextEncoding* encoding, const String* text, TextReferences style)
 {
     std::string out;
     if (!text)
         return out;
     std::u16string units = text->toUTF16NonGCString();
-    bool utf8 = !encoding || !encoding->icuName || !std::strcmp(encoding->name, "UTF-8") || isUTF16Encoding(encoding);
-    if (isUserDefinedEncoding(encoding))
-        utf8 = false;
+    bool utf8 = encodesAsUTF8(encoding);
     Family family = encoding ? familyOf(encoding) : Family::Other;
 
     // The code points, with every lone surrogate U+FFFD.
@@ -240,12 +252,11 @@ std::string encodeText(const TextEncoding* encoding, const String* text, TextRef
         }
     }
 
-    if (isUserDefinedEncoding(encoding)) {
+    if (isSingleByteEncoding(encoding)) {
         for (char32_t codePoint : codePoints) {
-            if (codePoint < 0x80)
-                out += static_cast<char>(codePoint);
-            else if (codePoint >= 0xF780 && codePoint <= 0xF7FF)
-                out += static_cast<char>(codePoint - 0xF780 + 0x80);
+            int byte = encodeSingleByte(encoding, codePoint);
+            if (byte >= 0)
+                out += static_cast<char>(byte);
             else
                 appendReference(out, codePoint, style);
         }
@@ -289,7 +300,17 @@ std::string encodeText(const TextEncoding* encoding, const String* text, TextRef
             out += static_cast<char>(codePoint == 0x2421 ? 0xE0 : 0xC0 + (codePoint - 0x2400));
             continue;
         }
-        if (family != Family::Other && isPrivateUse(codePoint)) {
+        if (family == Family::GBK && codePoint == 0x20AC) {
+            out += '\x80';
+            continue;
+        }
+        // U+E5E5 has no bytes in gb18030 (its old place is U+3000's).
+        bool chinese = family == Family::GBK || family == Family::GB18030;
+        if (chinese && codePoint == 0xE5E5) {
+            appendReference(out, codePoint, style);
+            continue;
+        }
+        if (family != Family::Other && !chinese && isPrivateUse(codePoint)) {
             appendReference(out, codePoint, style);
             continue;
         }

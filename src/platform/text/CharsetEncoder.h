@@ -17,6 +17,10 @@ struct TextEncoding;
 // "%26%23N%3B" (URL queries, which keep "&", "#" and ";").
 enum class TextReferences { HTML, Percent };
 
+// Whether text in the encoding is written as UTF-8: null, UTF-8, the UTF-16
+// encodings and the replacement encoding.
+bool encodesAsUTF8(const TextEncoding*);
+
 // The bytes of text in the encoding (null: UTF-8).
 std::string encodeText(const TextEncoding*, const String* text, TextReferences = TextReferences::HTML);
 
