@@ -1680,10 +1680,9 @@ class Generator:
             return
         if "Replaceable" in member.attributes:
             code.append("Kestrone::ValueRef* %s%s\n{\n" % (member.setter_function, signature))
-            check = self.access_check(interface, member, setter=True)
-            if check:
-                code.append(self.receiver(interface))
-                code.extend(check)
+            code.append(self.receiver(interface))
+            code.append("    (void)impl;\n")
+            code.extend(self.access_check(interface, member, setter=True))
             code.append('    return Bindings::replaceAttribute(state, thisValue, "%s", '
                         'argc ? argv[0] : Kestrone::ValueRef::createUndefined());\n}\n\n' % member.name)
             return

@@ -1033,8 +1033,8 @@ TEST_F(DOMBindings, WindowAndBrowserObjects)
         // receiver rules: undefined means the caller's window, primitives
         // are wrapped and refused.
         { "Window.prototype.hasOwnProperty('alert') || Window.prototype.hasOwnProperty('innerWidth')", "false" },
-        { "const d = Object.getOwnPropertyDescriptor(window, 'innerWidth'); [typeof d.get, d.set, d.enumerable, d.configurable, d.get.call(undefined) === innerWidth].join()",
-            "function,,true,true,true" },
+        { "const d = Object.getOwnPropertyDescriptor(window, 'innerWidth'); [typeof d.get, typeof d.set, d.enumerable, d.configurable, d.get.call(undefined) === innerWidth].join()",
+            "function,function,true,true,true" },
         { "Object.getOwnPropertyDescriptor(window, 'innerWidth').get.call(5)", "TypeError: Illegal invocation" },
         { "const d = Object.getOwnPropertyDescriptor(window, 'document'); [d.enumerable, d.configurable, delete window.document].join()",
             "true,false,false" },
@@ -1673,6 +1673,10 @@ TEST_F(DOMBindings, SVGElementsAndValues)
           " e('ellipse').rx.baseVal.unitType, e('line').x1.baseVal.value, e('image').width.baseVal.value,"
           " e('radialGradient').fr.baseVal.value, e('clipPath').clipPathUnits.baseVal].join()",
             ",,,function,true,TypeError,1,0,0,0,1" },
+        // A replaceable attribute set by a script becomes the value set, as
+        // a page's own variable of that name does.
+        { "var frames = null; length = 7; innerWidth = 'w'; [frames, length, innerWidth, typeof Object.getOwnPropertyDescriptor(window, 'length').value].join()",
+            ",7,w,number" },
     };
     for (const auto& c : cases)
         EXPECT_EQ(run(setup + c.first), c.second) << c.first;

@@ -77,7 +77,7 @@ TEST_F(ElementMarkupTest, SerializationFollowsTheHTMLRules)
         { "<col><basefont><bgsound><wbr>", "<basefont><bgsound><wbr>" },
         // Attribute values are double-quoted: & " and U+00A0 are references.
         { "<p title='a\"b' class=\"x'y\" lang=\"&amp;&lt;&gt;&nbsp;\"></p>",
-          "<p title=\"a&quot;b\" class=\"x'y\" lang=\"&amp;<>&nbsp;\"></p>" },
+          "<p title=\"a&quot;b\" class=\"x'y\" lang=\"&amp;&lt;&gt;&nbsp;\"></p>" },
         // Text: & < > and U+00A0; raw-text parents keep theirs.
         { "<p>a &lt; b &amp;&nbsp;'\"</p>", "<p>a &lt; b &amp;&nbsp;'\"</p>" },
         { "<style>a > b {}</style><script>1 < 2 && 3</script><noscript><b>&</b></noscript>",

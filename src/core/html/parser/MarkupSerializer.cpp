@@ -57,8 +57,8 @@ namespace {
 
     bool namespaceIs(const String* uri, const char* text) { return uri && uri->equals(text); }
 
-    // Text: & < > and no-break spaces as references; attribute values: &,
-    // no-break spaces and double quotes (values are always double-quoted).
+    // Text: & < > and no-break spaces as references; attribute values the
+    // same and double quotes (values are always double-quoted).
     void appendEscaped(std::string& out, const std::string& text, bool attribute)
     {
         for (size_t i = 0; i < text.size(); ++i) {
@@ -70,9 +70,9 @@ namespace {
                 ++i;
             } else if (attribute && c == '"')
                 out += "&quot;";
-            else if (!attribute && c == '<')
+            else if (c == '<')
                 out += "&lt;";
-            else if (!attribute && c == '>')
+            else if (c == '>')
                 out += "&gt;";
             else
                 out += c;
