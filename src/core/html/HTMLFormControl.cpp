@@ -134,10 +134,10 @@ bool HTMLFormControl::autofocus() const { return getAttribute("autofocus"); }
 void HTMLFormControl::setAutofocus(bool value) { setBooleanAttribute(this, "autofocus", value); }
 bool HTMLFormControl::hasDisabledAttribute() const { return getAttribute("disabled"); }
 void HTMLFormControl::setDisabled(bool value) { setBooleanAttribute(this, "disabled", value); }
-String* HTMLFormControl::formAction() const { return attributeText(this, "formAction"); }
-String* HTMLFormControl::formEnctype() const { return attributeText(this, "formEnctype"); }
-String* HTMLFormControl::formMethod() const { return attributeText(this, "formMethod"); }
-String* HTMLFormControl::formTarget() const { return attributeText(this, "formTarget"); }
+String* HTMLFormControl::formAction() const { return attributeText(this, "formaction"); }
+String* HTMLFormControl::formEnctype() const { return attributeText(this, "formenctype"); }
+String* HTMLFormControl::formMethod() const { return attributeText(this, "formmethod"); }
+String* HTMLFormControl::formTarget() const { return attributeText(this, "formtarget"); }
 
 void HTMLFormControl::setValue(String* value)
 {

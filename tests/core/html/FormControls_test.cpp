@@ -332,6 +332,21 @@ TEST_F(FormControlsTest, TheFormDataSetHoldsTheSuccessfulControls)
     EXPECT_EQ(form->createFormDataSet(nullptr)->size(), 9u);
 }
 
+// The submit overrides are read from the attributes that markup writes
+// (names lower-cased), so a parsed button or input overrides its form.
+TEST_F(FormControlsTest, MarkupWrittenFormOverridesAreSeen)
+{
+    markup("<form id=f action=/a><button id=b formaction=/b formenctype=text/plain formmethod=post "
+           "formtarget=_top>B</button><input id=i type=submit FORMACTION=/i></form>");
+    auto* button = byId<HTMLFormControl>("b");
+    EXPECT_EQ(utf8(button->formAction()), "/b");
+    EXPECT_EQ(utf8(button->formEnctype()), "text/plain");
+    EXPECT_EQ(utf8(button->formMethod()), "post");
+    EXPECT_EQ(utf8(button->formTarget()), "_top");
+    EXPECT_EQ(utf8(input("i")->formAction()), "/i");
+    EXPECT_EQ(utf8(input("i")->formMethod()), "");
+}
+
 TEST_F(FormControlsTest, ResetRestoresControlsUnlessCancelled)
 {
     markup("<form id=f><input id=i value=a><input type=checkbox id=c checked><textarea id=t>z</textarea>"
