@@ -43,10 +43,11 @@ int32_t nonNegativeIntegerAttribute(const Element* element, const char* name)
     const char* start = text.c_str();
     char* end = nullptr;
     errno = 0;
-    long long number = std::strtoll(start, &end, 10);
+    // The low 32 bits of the number, so one past the largest reads negative.
+    int32_t number = static_cast<int32_t>(std::strtoll(start, &end, 10));
     if (end == start || errno == ERANGE || number < 0)
         return -1;
-    return number > INT32_MAX ? INT32_MAX : static_cast<int32_t>(number);
+    return number;
 }
 
 [[noreturn]] void throwLengthError(const Element* element, const char* property, const std::string& inner)

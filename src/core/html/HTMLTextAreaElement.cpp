@@ -18,10 +18,11 @@ int32_t textAreaDimension(const Element* element, const char* name, int32_t fall
         return fallback;
     std::string bytes = text->toUTF8String();
     char* end = nullptr;
-    long long number = std::strtoll(bytes.c_str(), &end, 10);
+    // The low 32 bits of the number, so one past the largest reads negative.
+    int32_t number = static_cast<int32_t>(std::strtoll(bytes.c_str(), &end, 10));
     if (end == bytes.c_str() || number < 0)
         return fallback;
-    return number > INT32_MAX ? INT32_MAX : static_cast<int32_t>(number);
+    return number;
 }
 
 } // namespace

@@ -475,6 +475,32 @@ TEST_F(FormControlsTest, LabelsOutputsAndLengthLimits)
         "Failed to set the 'minLength' property on 'HTMLFormControl': The value provided (6) is greater than the "
         "maximum boundary (5).");
 
+    // Integer attributes keep the low 32 bits of the number they start
+    // with, so a number past the largest reads negative and takes the
+    // attribute's default.
+    struct {
+        const char* text;
+        int32_t maxLength;
+        int32_t cols;
+        int32_t selectSize;
+    } integers[] = {
+        { "7", 7, 7, 7 },
+        { " 2147483647", 2147483647, 2147483647, 2147483647 },
+        { "2147483648", -1, 20, 0 },
+        { "4294967295", -1, 20, 0 },
+        { "-3", -1, 20, 0 },
+        { "x", -1, 20, 0 },
+    };
+    for (const auto& entry : integers) {
+        markup("<textarea id=a></textarea><select id=s></select>");
+        byId("a")->setAttribute(str("maxlength"), str(entry.text));
+        byId("a")->setAttribute(str("cols"), str(entry.text));
+        byId("s")->setAttribute(str("size"), str(entry.text));
+        EXPECT_EQ(byId<HTMLTextAreaElement>("a")->maxLength(), entry.maxLength) << entry.text;
+        EXPECT_EQ(byId<HTMLTextAreaElement>("a")->cols(), entry.cols) << entry.text;
+        EXPECT_EQ(byId<HTMLSelectElement>("s")->size(), entry.selectSize) << entry.text;
+    }
+
     // Validity.
     markup("<input id=r required><input id=n type=number min=2 value=1><input id=ok value=x>");
     EXPECT_EQ(input("r")->validityFlags(), HTMLFormControl::ValueMissing);
