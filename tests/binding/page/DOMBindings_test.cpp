@@ -987,6 +987,12 @@ TEST_F(DOMBindings, DocumentsFragmentsAndRanges)
           " document.createEvent('HTMLEvents').type === ''].join()",
             "true,,true" },
         { "document.createEvent('Foo')", "NotSupportedError: The operation is not supported." },
+        // Made without a type: dispatching throws until initEvent gives it one.
+        { "document.createEvent('MouseEvents').type + document.dispatchEvent(document.createEvent('Event'))",
+            "InvalidStateError: The object is in an invalid state." },
+        { "const e = document.createEvent('UIEvents'); e.initEvent('x', false, true); let n = 0;"
+          " document.addEventListener('x', () => n++); [document.dispatchEvent(e), n, e.type].join()",
+            "true,1,x" },
         { "[document.clear(), document.captureEvents(), document.releaseEvents()].join()", ",," },
         { "document.elementFromPoint(0)", "TypeError: Failed to execute 'elementFromPoint' on 'Document': needs 2 "
           "parameter, but only 1 present." },
