@@ -149,4 +149,12 @@ void HTMLTextAreaElement::finishParsingChildren()
     takeValueFromText();
 }
 
+Node* HTMLTextAreaElement::cloneNodeShallow() const
+{
+    auto* copy = static_cast<HTMLTextAreaElement*>(HTMLTextEditable::cloneNodeShallow());
+    copy->storeValue(HTMLFormControl::value());
+    copy->m_textAreaDirtyValue = m_textAreaDirtyValue;
+    return copy;
+}
+
 } // namespace Quendril

@@ -218,6 +218,34 @@ TEST_F(FormControlsTest, TheValueLeavesTheAttributeOnceSetAndReturnsOnReset)
     EXPECT_NE(thrownBy([&] { input("i")->stepUp(1); }).code, -1);
 }
 
+TEST_F(FormControlsTest, ACloneShowsWhatTheOriginalShowed)
+{
+    markup("<input id=i value=ab><input id=c type=checkbox checked><textarea id=t>default</textarea>");
+    HTMLInputElement* field = input("i");
+    field->setValue(str("typed"));
+    HTMLInputElement* box = input("c");
+    box->setChecked(false);
+    auto* area = byId<HTMLTextAreaElement>("t");
+    area->setValue(str("edited"));
+
+    auto* fieldCopy = static_cast<HTMLInputElement*>(field->cloneNode(false));
+    auto* boxCopy = static_cast<HTMLInputElement*>(box->cloneNode(false));
+    auto* areaCopy = static_cast<HTMLTextAreaElement*>(area->cloneNode(true));
+    EXPECT_EQ(utf8(fieldCopy->value()), "typed");
+    EXPECT_FALSE(boxCopy->checked());
+    EXPECT_EQ(utf8(areaCopy->value()), "edited");
+    // The dirty flags came along: the attributes no longer steer the copies.
+    fieldCopy->setAttribute("value", str("other"));
+    boxCopy->setAttribute("checked", str(""));
+    EXPECT_EQ(utf8(fieldCopy->value()), "typed");
+    EXPECT_FALSE(boxCopy->checked());
+    // An untouched control's copy still follows its attributes.
+    auto* fresh = static_cast<HTMLInputElement*>(element("input"));
+    auto* freshCopy = static_cast<HTMLInputElement*>(fresh->cloneNode(false));
+    freshCopy->setAttribute("value", str("v"));
+    EXPECT_EQ(utf8(freshCopy->value()), "v");
+}
+
 TEST_F(FormControlsTest, RadiosOfOneNameAndFormUncheckEachOther)
 {
     markup("<form><input type=radio id=a name=r checked><input type=radio id=b name=r>"
