@@ -78,6 +78,14 @@ public:
     void setSurface(size_t index, CanvasSurface* surface);
     // Gives one tile's pixels back and empties its slot.
     void releaseSurface(size_t index);
+    // Calls visit(row, column, surface) for each painted tile, in the order
+    // of their numbers.
+    template <typename Visit> void forEachPaintedTile(Visit visit) const
+    {
+        for (const PaintedTile& tile : m_painted)
+            visit(static_cast<uint32_t>(tile.index / m_columns), static_cast<uint32_t>(tile.index % m_columns),
+                tile.surface);
+    }
     // Gives every tile's pixels back; the grid stays.
     void releaseSurfaces();
     // Gives back the pixels of the tiles outside span.

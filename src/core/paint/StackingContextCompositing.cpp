@@ -383,13 +383,10 @@ void StackingContext::composite(Compositor& compositor)
         compositor.setBlurRadius(blur);
     }
     compositor.translate(visible.x, visible.y);
-    for (uint32_t row = 0; row < m_tiles->rows(); ++row) {
-        for (uint32_t column = 0; column < m_tiles->columns(); ++column) {
-            CanvasSurface* surface = m_tiles->surface(static_cast<size_t>(row) * m_tiles->columns() + column);
-            if (surface)
-                compositor.drawSurface(surface, toFloatRect(m_tiles->tileRect(row, column)));
-        }
-    }
+    // Only the painted tiles, not every slot of the grid.
+    m_tiles->forEachPaintedTile([&](uint32_t row, uint32_t column, CanvasSurface* surface) {
+        compositor.drawSurface(surface, toFloatRect(m_tiles->tileRect(row, column)));
+    });
     compositor.translate(-visible.x, -visible.y);
     if (blur > 0)
         compositor.restore();

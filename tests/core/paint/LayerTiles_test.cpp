@@ -105,6 +105,15 @@ TEST_F(LayerTilesTest, AnAreaSpansTheTilesItMeetsAndOneMoreEachWay)
     EXPECT_EQ(tiles->surface(inside), kept);
     for (size_t index : outside)
         EXPECT_EQ(tiles->surface(index), nullptr) << "tile " << index;
+
+    // The painted tiles are visited by number, with their row and column.
+    tiles->setSurface(3 * 7 + 5, smallSurface());
+    std::vector<std::pair<uint32_t, uint32_t>> visited;
+    tiles->forEachPaintedTile([&](uint32_t row, uint32_t column, CanvasSurface* surface) {
+        EXPECT_EQ(surface, tiles->surface(static_cast<size_t>(row) * 7 + column));
+        visited.emplace_back(row, column);
+    });
+    EXPECT_EQ(visited, (std::vector<std::pair<uint32_t, uint32_t>> { { 3, 5 }, { 157, 2 } }));
     tiles->releaseSurfaces();
 }
 
