@@ -42,6 +42,9 @@ Members and their modes:
   converts the value as the forwarded attribute of the attribute's own
   interface declares it, takes the object from the native getter and, when
   there is one, calls that object's setter of the forwarded attribute.
+- [Replaceable] attribute (readonly in the dialect): its setter defines an
+  own data property of the attribute's name on the receiver, which then
+  hides the attribute (Bindings::replaceAttribute).
 - [CEReactions] attribute or operation: a CustomElementReactionScope lives on
   the callback's stack (before the receiver check of an operation, after it
   in accessors; a getter and a setter each open their own); it ends on every
@@ -265,7 +268,7 @@ EXTENDED_ATTRIBUTES = {
     "enum": {"DictionaryOnly"},
     "typedef": {"Header", "NativeRecord", "StringFallback", "Handwritten"},
     "attribute": {"Custom", "CustomGetter", "CustomSetter", "ImplementedAs", "LegacyUnforgeable", "NativeAccessors",
-                  "EventType", "Reflect", "ReflectDefault", "CEReactions", "PutForwards", "SameObject",
+                  "EventType", "Reflect", "ReflectDefault", "CEReactions", "PutForwards", "Replaceable", "SameObject",
                   "LegacyNullToEmptyString", "Unscopable", "CheckAccess", "Unimplemented", "URL"},
     "operation": {"Custom", "RawArguments", "ImplementedAs", "NonStrict", "CEReactions", "Unscopable",
                   "UnnamedOverloadError", "Default", "CheckAccess", "LegacyUnforgeable", "Unimplemented"},
@@ -1623,7 +1626,7 @@ class Generator:
         getter = "%s%sGetterFunction" % (member.name, interface.name)
         member.getter_function = getter
         member.setter_function = None
-        writable = not member.readonly or "PutForwards" in member.attributes
+        writable = not member.readonly or "PutForwards" in member.attributes or "Replaceable" in member.attributes
         if writable:
             member.setter_function = "%s%sSetterFunction" % (member.name, interface.name)
         code.append("Kestrone::ValueRef* %s%s\n{\n" % (getter, signature))
@@ -1674,6 +1677,14 @@ class Generator:
             code.extend(self.native_call("impl->%s()" % implemented, member.type, used))
         code.append("}\n\n")
         if not writable:
+            return
+        if "Replaceable" in member.attributes:
+            code.append("Kestrone::ValueRef* %s%s\n{\n" % (member.setter_function, signature))
+            code.append(self.receiver(interface))
+            code.append("    (void)impl;\n")
+            code.extend(self.access_check(interface, member, setter=True))
+            code.append('    return Bindings::replaceAttribute(state, thisValue, "%s", '
+                        'argc ? argv[0] : Kestrone::ValueRef::createUndefined());\n}\n\n' % member.name)
             return
         code.append("Kestrone::ValueRef* %s%s\n{\n" % (member.setter_function, signature))
         code.append("    (void)argc;\n")
@@ -2358,7 +2369,8 @@ class Generator:
             for member in rows:
                 forms = getattr(member, "forms", None)
                 if member.kind == "attribute":
-                    kind = "a" if member.readonly and "PutForwards" not in member.attributes else "s"
+                    kind = "a" if member.readonly and "PutForwards" not in member.attributes \
+                        and "Replaceable" not in member.attributes else "s"
                 elif member.kind == "constructor":
                     kind = "c"
                 elif forms:

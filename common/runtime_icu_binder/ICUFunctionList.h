@@ -210,4 +210,6 @@
     X(ucnv_setToUCallBack, LibICUUC) \
     X(UCNV_TO_U_CALLBACK_STOP, LibICUUC) \
     X(ucnv_reset, LibICUUC) \
-    X(ubidi_getLevels, LibICUUC)
+    X(ubidi_getLevels, LibICUUC) \
+    X(ucnv_setFromUCallBack, LibICUUC) \
+    X(UCNV_FROM_U_CALLBACK_STOP, LibICUUC)

@@ -338,6 +338,13 @@ using UConverterToUCallback = void (*)(const void*, void*, const char*, int32_t,
 RUNTIME_ICU_SIGNATURE(ucnv_setToUCallBack,
     void(UConverter*, UConverterToUCallback, const void*, UConverterToUCallback*, const void**, UErrorCode*))
 RUNTIME_ICU_SIGNATURE(UCNV_TO_U_CALLBACK_STOP, void(const void*, void*, const char*, int32_t, int32_t, UErrorCode*))
+// A from-Unicode error callback: context, ICU's argument record, the code
+// units and code point at fault, the reason, the status.
+using UConverterFromUCallback = void (*)(const void*, void*, const UChar*, int32_t, int32_t, int32_t, UErrorCode*);
+RUNTIME_ICU_SIGNATURE(ucnv_setFromUCallBack,
+    void(UConverter*, UConverterFromUCallback, const void*, UConverterFromUCallback*, const void**, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(UCNV_FROM_U_CALLBACK_STOP,
+    void(const void*, void*, const UChar*, int32_t, int32_t, int32_t, UErrorCode*))
 RUNTIME_ICU_SIGNATURE(ucnv_reset, void(UConverter*))
 RUNTIME_ICU_SIGNATURE(ucsdet_open, UCharsetDetector*(UErrorCode*))
 RUNTIME_ICU_SIGNATURE(ucsdet_close, void(UCharsetDetector*))

@@ -342,6 +342,14 @@ EventListener* toEventHandler(ValueRef* value)
     return value->isObject() ? EventListener::create(value, true) : nullptr;
 }
 
+ValueRef* replaceAttribute(ExecutionStateRef* state, ValueRef* thisValue, const char* name, ValueRef* value)
+{
+    if (thisValue && thisValue->isObject())
+        thisValue->asObject()->defineDataProperty(
+            state, Kestrone::StringRef::createFromASCII(name, strlen(name)), value, true, true, true);
+    return ValueRef::createUndefined();
+}
+
 ValueRef* eventHandlerResult(EventTarget* target, const char* type)
 {
     return eventHandlerCallback(target->attributeEventListener(AtomicString::createAtomicString(type)));
@@ -485,7 +493,7 @@ String* reflectedURL(Element* element, const QualifiedName& name)
     Document* document = element->ownerDocument();
     ExecutionContext* context = document ? document->executionContext() : nullptr;
     ResourceURL* base = context ? context->baseURL() : (document ? document->url() : nullptr);
-    auto* url = new ResourceURL(value->trim(), base ? base->urlString() : nullptr);
+    auto* url = new ResourceURL(ExecutionContext::encodeQuery(context, value), base ? base->urlString() : nullptr);
     return url->urlString() ? url->urlString() : value;
 }
 

@@ -207,6 +207,12 @@ Kestrone::ValueRef* eventHandlerCallback(EventListener*);
 EventListener* toEventHandler(Kestrone::ValueRef*);
 void setEventHandler(EventTarget*, const char* type, Kestrone::ValueRef*);
 
+// [Replaceable] attributes: a set defines an own data property of the
+// attribute's name on the receiver (writable, enumerable, configurable),
+// which from then on hides the attribute.
+Kestrone::ValueRef* replaceAttribute(
+    Kestrone::ExecutionStateRef*, Kestrone::ValueRef* thisValue, const char* name, Kestrone::ValueRef* value);
+
 // Pair iteration: a snapshot of (name, value) pairs that a native hands out,
 // kept in collected arrays (the vectors live on the stack or in collected
 // memory, so the strings stay visible to the collector).

@@ -22,7 +22,9 @@ add_test(NAME tools.compare_layout
   COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/compare_layout_test.py)
 add_test(NAME tools.run_layout_pages
   COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/run_layout_pages_test.py)
-set_tests_properties(tools.compare_layout tools.run_layout_pages PROPERTIES LABELS unit)
+add_test(NAME tools.run_wpt
+  COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/run_wpt_test.py)
+set_tests_properties(tools.compare_layout tools.run_layout_pages tools.run_wpt PROPERTIES LABELS unit)
 
 # image-rendering through the snapshot host, read back with the committed
 # PNG reader tools/png-pixel.py (which the script checks too).
@@ -60,3 +62,14 @@ add_test(NAME tools.box_rendering_snapshot
     $<TARGET_FILE:vexa-snapshot>)
 set_tests_properties(tools.box_rendering_snapshot PROPERTIES LABELS unit
   ENVIRONMENT "FONTCONFIG_FILE=${CMAKE_SOURCE_DIR}/tests/platform/canvas/font/fonts.conf")
+
+# The web-platform script tests through vexa-snapshot (tools/wpt/run-wpt.py):
+# the pages that hold a listed pass, each subtest checked against
+# tools/wpt/expected-passes.txt; the whole set runs by hand (tools/wpt/README.md).
+add_test(NAME conformance.wpt
+  COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/wpt/run-wpt.py
+    --suite ${CMAKE_SOURCE_DIR}/../shared/conformance/wpt --snapshot $<TARGET_FILE:vexa-snapshot>
+    --expectations ${CMAKE_SOURCE_DIR}/tools/wpt/expected-passes.txt --expected-only --workers 6
+    --timeout 30000)
+set_tests_properties(conformance.wpt PROPERTIES LABELS conformance PROCESSORS 2 TIMEOUT 900
+  SKIP_REGULAR_EXPRESSION "conformance suite not found")

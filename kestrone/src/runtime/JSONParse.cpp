@@ -42,28 +42,45 @@ struct NumberOverride {
     double value;
 };
 
+// Escaped high surrogates that no escaped low surrogate follows. JSON text
+// may escape any unit, but the reader takes such an escape for half a pair
+// and refuses it: the stream serves the four hex digits of each as those of
+// a marker unit that the text holds nowhere, and the builder puts each
+// surrogate back in its string in text order.
+struct LoneSurrogates {
+    std::vector<size_t> digits; // text offsets of the first hex digit
+    std::vector<char16_t> units; // the surrogates, in text order
+    char16_t marker = 0;
+};
+
 // The reader's input: the units from begin to end, never read past end (the
 // text need not end with a NUL), as 16-bit units whatever the width of the
 // text's. Numbers listed as overrides are served as the single digit 0 and
-// their value is handed to the next number event.
+// their value is handed to the next number event; lone surrogate escapes are
+// served as the marker's escape.
 template<typename Unit>
 class UnitStream {
 public:
     typedef char16_t Ch;
 
-    UnitStream(const Unit* units, size_t length, const std::vector<NumberOverride>* overrides)
+    UnitStream(const Unit* units, size_t length, const std::vector<NumberOverride>* overrides,
+        const LoneSurrogates* surrogates)
         : m_begin(units)
         , m_cur(units)
         , m_end(units + length)
         , m_overrides(overrides)
+        , m_surrogates(surrogates)
     {
         armOverride();
+        armSurrogate();
     }
 
     Ch Peek() const
     {
         if (m_servingOverride)
             return '0';
+        if (m_surrogateAt && m_cur >= m_surrogateAt)
+            return markerDigit();
         return m_cur < m_end ? *m_cur : 0;
     }
     Ch Take()
@@ -76,6 +93,14 @@ public:
             m_nextOverride++;
             armOverride();
             return '0';
+        }
+        if (m_surrogateAt && m_cur >= m_surrogateAt) {
+            Ch digit = markerDigit();
+            if (++m_cur == m_surrogateAt + 4) {
+                m_nextSurrogate++;
+                armSurrogate();
+            }
+            return digit;
         }
         if (m_cur >= m_end)
             return 0;
@@ -114,11 +139,25 @@ private:
         m_servingOverride = m_overrides && m_nextOverride < m_overrides->size()
             && static_cast<size_t>(m_cur - m_begin) == (*m_overrides)[m_nextOverride].start;
     }
+    void armSurrogate()
+    {
+        m_surrogateAt = m_surrogates && m_nextSurrogate < m_surrogates->digits.size()
+            ? m_begin + m_surrogates->digits[m_nextSurrogate]
+            : nullptr;
+    }
+    Ch markerDigit() const
+    {
+        unsigned nibble = (m_surrogates->marker >> (4 * (3 - (m_cur - m_surrogateAt)))) & 0xf;
+        return static_cast<Ch>(nibble < 10 ? '0' + nibble : 'A' + nibble - 10);
+    }
 
     const Unit* m_begin;
     const Unit* m_cur;
     const Unit* m_end;
     const std::vector<NumberOverride>* m_overrides;
+    const LoneSurrogates* m_surrogates;
+    const Unit* m_surrogateAt = nullptr;
+    size_t m_nextSurrogate = 0;
     size_t m_nextOverride = 0;
     bool m_servingOverride = false;
     bool m_hasPendingValue = false;
@@ -196,15 +235,89 @@ std::vector<NumberOverride> findLargeNumbers(const Unit* units, size_t length)
     return overrides;
 }
 
+template<typename Unit>
+int hexValue(const Unit* units, size_t length, size_t at)
+{
+    if (at + 4 > length)
+        return -1;
+    int value = 0;
+    for (size_t index = at; index < at + 4; index++) {
+        char16_t unit = units[index];
+        int digit = unit >= '0' && unit <= '9' ? unit - '0'
+            : unit >= 'a' && unit <= 'f'       ? unit - 'a' + 10
+            : unit >= 'A' && unit <= 'F'       ? unit - 'A' + 10
+                                               : -1;
+        if (digit < 0)
+            return -1;
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
+// Finds the lone high surrogate escapes of the text's strings and a marker
+// for them: the first noncharacter of the Basic Multilingual Plane that the
+// text neither holds nor escapes. With no such escape, or no marker left
+// (a text that holds all 34), the marker stays 0.
+template<typename Unit>
+LoneSurrogates findLoneSurrogates(const Unit* units, size_t length)
+{
+    LoneSurrogates found;
+    // U+FDD0..U+FDEF, U+FFFE and U+FFFF.
+    bool used[34] = {};
+    auto note = [&](unsigned unit) {
+        if (unit >= 0xFDD0 && unit <= 0xFDEF)
+            used[unit - 0xFDD0] = true;
+        else if (unit >= 0xFFFE && unit <= 0xFFFF)
+            used[unit - 0xFFFE + 32] = true;
+    };
+    size_t index = 0;
+    while (index < length) {
+        note(units[index]);
+        if (units[index] != '\\') {
+            index++;
+            continue;
+        }
+        if (index + 1 >= length || units[index + 1] != 'u') {
+            index += 2;
+            continue;
+        }
+        int value = hexValue(units, length, index + 2);
+        if (value < 0) {
+            index += 2;
+            continue;
+        }
+        note(static_cast<unsigned>(value));
+        if (value >= 0xD800 && value <= 0xDBFF) {
+            bool paired = index + 7 < length && units[index + 6] == '\\' && units[index + 7] == 'u'
+                && hexValue(units, length, index + 8) >= 0xDC00 && hexValue(units, length, index + 8) <= 0xDFFF;
+            if (!paired) {
+                found.digits.push_back(index + 2);
+                found.units.push_back(static_cast<char16_t>(value));
+            }
+        }
+        index += 6;
+    }
+    if (found.digits.empty())
+        return found;
+    for (unsigned candidate = 0; candidate < 34; candidate++) {
+        if (!used[candidate]) {
+            found.marker = static_cast<char16_t>(candidate < 32 ? 0xFDD0 + candidate : 0xFFFE + candidate - 32);
+            break;
+        }
+    }
+    return found;
+}
+
 // The reader's events as values. Open arrays gather their elements and
 // become arrays when they close; open objects receive their members as they
 // come (a repeated name keeps its first position and takes the last value).
 template<typename Stream>
 class ValueBuilder {
 public:
-    ValueBuilder(ExecutionState& state, Stream& stream)
+    ValueBuilder(ExecutionState& state, Stream& stream, const LoneSurrogates* surrogates)
         : m_state(state)
         , m_stream(stream)
+        , m_surrogates(surrogates)
     {
     }
 
@@ -224,11 +337,20 @@ public:
     bool RawNumber(const char16_t*, rapidjson::SizeType, bool) { return false; }
     bool String(const char16_t* units, rapidjson::SizeType length, bool)
     {
+        if (m_surrogates) {
+            std::u16string restored = restoreSurrogates(units, length);
+            return add(Value(Kestrone::String::fromUTF16(restored.data(), restored.size())));
+        }
         return add(Value(Kestrone::String::fromUTF16(units, length)));
     }
     bool Key(const char16_t* units, rapidjson::SizeType length, bool)
     {
         ExecutionBudget::spend();
+        if (m_surrogates) {
+            std::u16string restored = restoreSurrogates(units, length);
+            m_frames.back().key = keyName(restored.data(), restored.size());
+            return true;
+        }
         m_frames.back().key = keyName(units, length);
         return true;
     }
@@ -292,6 +414,16 @@ private:
         return same;
     }
 
+    std::u16string restoreSurrogates(const char16_t* units, size_t length)
+    {
+        std::u16string restored(units, length);
+        for (char16_t& unit : restored) {
+            if (unit == m_surrogates->marker && m_nextSurrogate < m_surrogates->units.size())
+                unit = m_surrogates->units[m_nextSurrogate++];
+        }
+        return restored;
+    }
+
     bool number(double value)
     {
         double overridden;
@@ -335,6 +467,8 @@ private:
 
     ExecutionState& m_state;
     Stream& m_stream;
+    const LoneSurrogates* m_surrogates;
+    size_t m_nextSurrogate = 0;
     Value m_result;
     bool m_stackExhausted = false;
     // Collected memory: the frames hold the values being built.
@@ -390,14 +524,14 @@ const char* syntaxErrorText(rapidjson::ParseErrorCode code)
     ErrorObject::throwBuiltinError(state, ErrorCode::SyntaxError, "", false, "", syntaxErrorText(code));
 }
 
-enum class ParseOutcome { Done, Retry };
+enum class ParseOutcome { Done, RetryWithNumbers, RetryWithSurrogates };
 
 template<typename Unit>
 ParseOutcome parseWith(ExecutionState& state, const Unit* units, size_t length,
-    const std::vector<NumberOverride>* overrides, Value& result)
+    const std::vector<NumberOverride>* overrides, const LoneSurrogates* surrogates, Value& result)
 {
-    UnitStream<Unit> stream(units, length, overrides);
-    ValueBuilder<UnitStream<Unit>> builder(state, stream);
+    UnitStream<Unit> stream(units, length, overrides, surrogates);
+    ValueBuilder<UnitStream<Unit>> builder(state, stream, surrogates);
     rapidjson::GenericReader<Encoding, Encoding> reader;
     constexpr unsigned flags = rapidjson::kParseFullPrecisionFlag | rapidjson::kParseStopWhenDoneFlag;
     rapidjson::ParseResult parsed = reader.Parse<flags>(stream, builder);
@@ -405,7 +539,9 @@ ParseOutcome parseWith(ExecutionState& state, const Unit* units, size_t length,
         if (builder.stackExhausted())
             throwStackOverflowError(state);
         if (parsed.Code() == rapidjson::kParseErrorNumberTooBig && !overrides)
-            return ParseOutcome::Retry;
+            return ParseOutcome::RetryWithNumbers;
+        if (parsed.Code() == rapidjson::kParseErrorStringUnicodeSurrogateInvalid && !surrogates)
+            return ParseOutcome::RetryWithSurrogates;
         throwSyntaxError(state, parsed.Code());
     }
     // Only the real end of the text ends it (a U+0000 unit does not).
@@ -460,11 +596,26 @@ template<typename Unit>
 Value parseUnits(ExecutionState& state, const Unit* units, size_t length)
 {
     Value result;
-    if (parseWith(state, units, length, nullptr, result) == ParseOutcome::Done)
-        return result;
-    std::vector<NumberOverride> overrides = findLargeNumbers(units, length);
-    parseWith(state, units, length, &overrides, result);
-    return result;
+    std::vector<NumberOverride> numbers;
+    LoneSurrogates surrogates;
+    const std::vector<NumberOverride>* numberOverrides = nullptr;
+    const LoneSurrogates* surrogateOverrides = nullptr;
+    // Each kind of retry is taken at most once: the second parse of a kind
+    // reports its errors.
+    for (;;) {
+        ParseOutcome outcome = parseWith(state, units, length, numberOverrides, surrogateOverrides, result);
+        if (outcome == ParseOutcome::Done)
+            return result;
+        if (outcome == ParseOutcome::RetryWithNumbers) {
+            numbers = findLargeNumbers(units, length);
+            numberOverrides = &numbers;
+            continue;
+        }
+        surrogates = findLoneSurrogates(units, length);
+        if (!surrogates.marker)
+            throwSyntaxError(state, rapidjson::kParseErrorStringUnicodeSurrogateInvalid);
+        surrogateOverrides = &surrogates;
+    }
 }
 
 } // namespace

@@ -168,25 +168,25 @@ Event* Document::createEvent(String* interfaceName)
     }
     ExecutionContext* context = executionContext();
     if (lowered == "event" || lowered == "events")
-        return new Event(context, String::emptyString);
+        return new Event(context, nullptr);
     if (lowered == "uievent" || lowered == "uievents")
-        return new UIEvent(context, String::emptyString);
+        return new UIEvent(context, nullptr);
     if (lowered == "focusevent")
-        return new FocusEvent(context, String::emptyString);
+        return new FocusEvent(context, nullptr);
     if (lowered == "mouseevent" || lowered == "mouseevents")
-        return new MouseEvent(context, String::emptyString);
+        return new MouseEvent(context, nullptr);
     if (lowered == "keyboardevent") {
         HostKeyEventData data = HostKeyEventData::fromKeyValue(0);
-        return new KeyboardEvent(context, String::emptyString, KeyboardEventInit(data));
+        return new KeyboardEvent(context, nullptr, KeyboardEventInit(data));
     }
     if (lowered == "customevent")
-        return new CustomEvent(context, String::emptyString, CustomEventInit());
+        return new CustomEvent(context, nullptr, CustomEventInit());
     if (lowered == "touchevent")
         return new TouchEvent(this);
     for (const char* name : kPlainEventInterfaces) {
         if (equalsLowered(lowered, name)) {
             QUENDRIL_LOG_WARN("Unsupported %s is unsupported(%s)", name, kCreateEventSignature);
-            return new Event(context, String::emptyString);
+            return new Event(context, nullptr);
         }
     }
     throw new DOMException(context, DOMException::NotSupportedError);

@@ -21,6 +21,8 @@ Event::Event(ExecutionContext* context, String* type, const EventInit& init)
 {
 }
 
+String* Event::type() const { return m_type ? m_type : String::emptyString; }
+
 ScriptBindingInstance* Event::scriptBindingInstance()
 {
     return m_context ? m_context->scriptBindingInstance() : nullptr;

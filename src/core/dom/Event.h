@@ -41,7 +41,9 @@ public:
     ScriptBindingInstance* scriptBindingInstance() override;
     virtual ExecutionContext* executionContext() const { return m_context; }
 
-    String* type() const { return m_type; }
+    // The empty string while the event has no type (made by createEvent and
+    // not initialised yet; dispatching it throws).
+    String* type() const;
     // Sets the type of an event made without one (initEvent).
     void setType(String* type) { m_type = type; }
     EventTarget* target() const { return m_target; }

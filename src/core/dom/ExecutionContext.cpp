@@ -7,14 +7,20 @@
 #include "core/loader/ResourceRequest.h"
 #include "core/page/BrowsingContext.h"
 #include "core/page/Window.h"
+#include "platform/text/CharsetEncoder.h"
 #include "platform/text/String.h"
+#include "platform/text/TextEncodingLabels.h"
 #include "platform/time/CurrentTime.h"
 #include "platform/url/ResourceURL.h"
 
 #include <gc/gc_typed.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstddef>
+#include <cstring>
 #include <new>
+#include <string>
 
 namespace Quendril {
 
@@ -106,7 +112,58 @@ String* ExecutionContext::resolve(ExecutionContext* context, String* url)
 {
     if (!context || !url)
         return url;
-    return ResourceURL::resolve(context->baseURL()->baseURL(), url);
+    return ResourceURL::resolve(context->baseURL()->baseURL(), encodeQuery(context, url));
+}
+
+String* ExecutionContext::encodeQuery(const ExecutionContext* context, String* url)
+{
+    if (!context || !url || !context->characterSet())
+        return url;
+    const TextEncoding* encoding = textEncodingForLabel(context->characterSet()->toUTF8String());
+    if (encodesAsUTF8(encoding))
+        return url;
+    size_t length = url->length();
+    size_t query = 0;
+    while (query < length && url->charAt(query) != '?')
+        ++query;
+    if (query == length)
+        return url;
+    size_t end = query + 1;
+    bool wide = false;
+    while (end < length && url->charAt(end) != '#') {
+        wide = wide || url->charAt(end) >= 0x80;
+        ++end;
+    }
+    if (!wide)
+        return url;
+    // A non-special URL's query is UTF-8 whatever the page.
+    size_t colon = 0;
+    while (colon < query && url->charAt(colon) != ':' && url->charAt(colon) != '/')
+        ++colon;
+    if (colon < query && url->charAt(colon) == ':') {
+        std::string name = url->substring(0, colon)->toUTF8String();
+        for (char& c : name)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (name != "http" && name != "https" && name != "file" && name != "ftp")
+            return url;
+    }
+    std::string bytes = encodeText(encoding, url->substring(query + 1, end - query - 1), TextReferences::Percent);
+    static const char hex[] = "0123456789ABCDEF";
+    std::string text = url->substring(0, query + 1)->toUTF8String();
+    for (char c : bytes) {
+        auto byte = static_cast<unsigned char>(c);
+        // An encoder's bytes below 0x80 may be "#" (ISO-2022-JP's), which
+        // would start the fragment.
+        if (byte >= 0x80 || byte == '#') {
+            text += '%';
+            text += hex[byte >> 4];
+            text += hex[byte & 15];
+        } else {
+            text += c;
+        }
+    }
+    text += url->substring(end, length - end)->toUTF8String();
+    return String::fromUTF8(text);
 }
 
 void ExecutionContext::setURL(ResourceURL* url) { m_url = url; }

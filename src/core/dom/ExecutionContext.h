@@ -56,6 +56,13 @@ public:
     // lives here); url as it is without a context. Element URL attributes,
     // style sheets and style images resolve this way.
     static String* resolve(ExecutionContext*, String* url);
+    // url with its query (from the first "?" to the first "#" after it)
+    // written as a page in the context's character set writes it: each
+    // character above ASCII becomes its bytes in that encoding,
+    // percent-encoded, and one the encoding cannot write "%26%23N%3B". Under
+    // UTF-8 (or without a context) url is returned as it is; the URL model
+    // encodes the rest.
+    static String* encodeQuery(const ExecutionContext*, String* url);
     String* characterSet() const { return m_characterSet; }
     SecurityOrigin* securityOrigin() const { return m_securityOrigin; }
     void setSecurityOrigin(SecurityOrigin* origin) { m_securityOrigin = origin; }

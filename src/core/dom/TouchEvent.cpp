@@ -25,7 +25,7 @@ TouchList::TouchList(Document* document)
 ScriptBindingInstance* TouchList::scriptBindingInstance() { return m_document->scriptBindingInstance(); }
 
 TouchEvent::TouchEvent(Document* document)
-    : UIEvent(document->executionContext(), String::emptyString)
+    : UIEvent(document->executionContext(), nullptr)
     , m_touches(new TouchList(document))
 {
 }

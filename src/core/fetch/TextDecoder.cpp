@@ -2,11 +2,15 @@
 
 #include "core/dom/DOMException.h"
 #include "core/dom/ExecutionContext.h"
+#include "platform/text/SingleByteCodec.h"
 #include "platform/text/String.h"
+#include "platform/text/TextEncodingLabels.h"
 #include "runtime_icu_binder/ICUSignatures.h"
 
+#include <cctype>
 #include <cstring>
 #include <gc.h>
+#include <string>
 
 namespace Quendril {
 
@@ -23,32 +27,31 @@ constexpr UErrorCode invalidCharFound = 10;
 constexpr UErrorCode truncatedCharFound = 11;
 constexpr UErrorCode illegalCharFound = 12;
 
-RuntimeICUBinder::UConverter* openConverter(ExecutionContext* context, String* label)
+[[noreturn]] void throwUnknownEncoding(ExecutionContext* context)
+{
+    throw new DOMException(context, DOMException::ScriptRangeError, "The encoding is you provided is not exists");
+}
+
+RuntimeICUBinder::UConverter* openConverter(ExecutionContext* context, const char* name)
 {
     UErrorCode status = RuntimeICUBinder::U_ZERO_ERROR;
-    std::string name = label->toUTF8String();
-    RuntimeICUBinder::UConverter* converter = call<ICU::ucnv_open>(name.c_str(), &status);
+    RuntimeICUBinder::UConverter* converter = call<ICU::ucnv_open>(name, &status);
     if (RuntimeICUBinder::U_FAILURE(status) || !converter) {
         if (converter)
             call<ICU::ucnv_close>(converter);
-        throw new DOMException(context, DOMException::ScriptRangeError, "The encoding is you provided is not exists");
+        throwUnknownEncoding(context);
     }
     return converter;
 }
 
-bool startsWithoutCase(String* text, const char* prefix)
+// The encoding a decoder's label names: one of the table's, but not the
+// replacement encoding (which no script decodes with).
+const TextEncoding* decoderEncoding(ExecutionContext* context, String* label)
 {
-    size_t length = strlen(prefix);
-    if (text->length() < length)
-        return false;
-    for (size_t i = 0; i < length; ++i) {
-        char32_t c = text->charAt(i);
-        if (c >= 'A' && c <= 'Z')
-            c += 'a' - 'A';
-        if (c != static_cast<unsigned char>(prefix[i]))
-            return false;
-    }
-    return true;
+    const TextEncoding* encoding = label ? textEncodingForLabel(label->toUTF8String()) : nullptr;
+    if (!encoding || isReplacementEncoding(encoding))
+        throwUnknownEncoding(context);
+    return encoding;
 }
 
 } // namespace
@@ -57,18 +60,37 @@ TextDecoder::TextDecoder(ExecutionContext* context, String* label, bool fatal, b
     : ScriptWrappable()
     , m_context(context)
     , m_label(label)
-    , m_converter(openConverter(context, label))
+    , m_encoding(decoderEncoding(context, label))
+    , m_converter(m_encoding->icuName ? openConverter(context, m_encoding->icuName) : nullptr)
     , m_fatal(fatal)
     , m_ignoreBOM(ignoreBOM)
+    , m_isEUCJP(!std::strcmp(m_encoding->name, "EUC-JP"))
 {
     GC_register_finalizer_no_order(this, finalize, nullptr, nullptr, nullptr);
-    if (m_fatal) {
+    if (m_fatal && m_converter) {
         // Stop at malformed bytes instead of substituting, so that only
         // they, not a U+FFFD in the input, make a fatal decoder throw.
         UErrorCode status = RuntimeICUBinder::U_ZERO_ERROR;
         call<ICU::ucnv_setToUCallBack>(m_converter,
             RuntimeICUBinder::function<ICU::UCNV_TO_U_CALLBACK_STOP>(), nullptr, nullptr, nullptr, &status);
+    } else if (m_converter) {
+        // The converter's own substitute set again makes ICU write U+FFFD
+        // for a malformed byte, where some tables would give U+001A.
+        char substitute[8];
+        int8_t substituteLength = sizeof(substitute);
+        UErrorCode status = RuntimeICUBinder::U_ZERO_ERROR;
+        call<ICU::ucnv_getSubstChars>(m_converter, substitute, &substituteLength, &status);
+        if (RuntimeICUBinder::U_SUCCESS(status))
+            call<ICU::ucnv_setSubstChars>(m_converter, substitute, substituteLength, &status);
     }
+}
+
+String* TextDecoder::encoding() const
+{
+    std::string name = m_encoding->name;
+    for (char& c : name)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return String::fromUTF8(name);
 }
 
 void TextDecoder::finalize(void* object, void*)
@@ -84,33 +106,60 @@ ScriptBindingInstance* TextDecoder::scriptBindingInstance()
     return m_context ? m_context->scriptBindingInstance() : nullptr;
 }
 
-size_t TextDecoder::byteOrderMarkLength(const uint8_t* bytes, size_t length) const
+const char* TextDecoder::byteOrderMark() const
 {
-    // With ignoreBOM false the converter sees the mark and treats it as its
-    // own rules say (the byte-order-sensing UTF-16 converter consumes it).
-    if (!m_ignoreBOM || length < 2)
-        return 0;
-    bool utf16Mark = (bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF);
-    if (utf16Mark && startsWithoutCase(m_label, "utf-16"))
-        return 2;
-    if (length < 3)
-        return 0;
-    if (!utf16Mark && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF && m_label->equalsWithoutCase("utf-8"))
-        return 3;
-    if (length >= 4 && startsWithoutCase(m_label, "utf-32")
-        && ((bytes[0] == 0xFF && bytes[1] == 0xFE && !bytes[2] && !bytes[3])
-            || (!bytes[0] && !bytes[1] && bytes[2] == 0xFE && bytes[3] == 0xFF)))
-        return 4;
-    return 0;
+    if (m_ignoreBOM)
+        return nullptr;
+    if (!std::strcmp(m_encoding->name, "UTF-8"))
+        return "\xEF\xBB\xBF";
+    if (!std::strcmp(m_encoding->name, "UTF-16LE"))
+        return "\xFF\xFE";
+    if (!std::strcmp(m_encoding->name, "UTF-16BE"))
+        return "\xFE\xFF";
+    return nullptr;
 }
 
 String* TextDecoder::decode(const uint8_t* bytes, size_t length, bool stream)
 {
     if (!bytes)
         length = 0;
-    size_t skip = byteOrderMarkLength(bytes, length);
-    const char* source = reinterpret_cast<const char*>(bytes) + skip;
-    const char* sourceLimit = reinterpret_cast<const char*>(bytes) + length;
+    if (!m_converter) {
+        // A single-byte encoding: no state between calls, no mark.
+        std::u16string text;
+        if (!decodeSingleByte(m_encoding, bytes, length, text, m_fatal))
+            throw new DOMException(m_context, DOMException::ScriptTypeErrorAlternate, "failed to decode buffer");
+        return String::fromUTF16(text);
+    }
+    // The stream's first bytes, with those a previous call kept because they
+    // could have been the start of a byte-order mark.
+    std::string input = m_markPrefix;
+    m_markPrefix.clear();
+    input.append(reinterpret_cast<const char*>(bytes), length);
+    size_t skip = 0;
+    const char* mark = m_streamStarted ? nullptr : byteOrderMark();
+    if (mark && !input.empty()) {
+        size_t markLength = std::strlen(mark);
+        if (input.size() < markLength && stream && !input.compare(0, input.size(), mark, input.size())) {
+            m_markPrefix = input;
+            return String::emptyString;
+        }
+        if (!input.compare(0, markLength, mark))
+            skip = markLength;
+    }
+    if (!input.empty())
+        m_streamStarted = stream;
+    if (m_isEUCJP) {
+        // ICU's EUC-JP reads the bytes 0x80-0x8D and 0x90-0xA0 as C1
+        // controls; no EUC-JP character has them, so they become a byte ICU
+        // refuses.
+        for (char& c : input) {
+            auto byte = static_cast<unsigned char>(c);
+            if ((byte >= 0x80 && byte <= 0x8D) || (byte >= 0x90 && byte <= 0xA0))
+                c = static_cast<char>(0xFF);
+        }
+    }
+    const char* source = input.data() + skip;
+    const char* sourceLimit = input.data() + input.size();
     std::u16string text;
     UChar buffer[conversionBufferUnits];
     UErrorCode status;
@@ -121,8 +170,11 @@ String* TextDecoder::decode(const uint8_t* bytes, size_t length, bool stream)
             static_cast<RuntimeICUBinder::UBool>(!stream), &status);
         text.append(reinterpret_cast<const char16_t*>(buffer), target - buffer);
     } while (status == RuntimeICUBinder::U_BUFFER_OVERFLOW_ERROR);
+    if (!stream)
+        m_streamStarted = false;
     if (status == invalidCharFound || status == truncatedCharFound || status == illegalCharFound) {
         call<ICU::ucnv_reset>(m_converter);
+        m_streamStarted = false;
         throw new DOMException(m_context, DOMException::ScriptTypeErrorAlternate, "failed to decode buffer");
     }
     return String::fromUTF16(text);
@@ -132,7 +184,7 @@ TextEncoder::TextEncoder(ExecutionContext* context, String* label)
     : ScriptWrappable()
     , m_context(context)
     , m_label(label)
-    , m_converter(openConverter(context, label))
+    , m_converter(openConverter(context, decoderEncoding(context, label) ? "UTF-8" : nullptr))
 {
     GC_register_finalizer_no_order(this, finalize, nullptr, nullptr, nullptr);
 }

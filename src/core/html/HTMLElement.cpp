@@ -54,13 +54,8 @@ void HTMLElement::attributeChanged(
             setFlag(HasDirAttribute);
         if (removed)
             clearFlag(HasDirAttribute);
-        String* lower = newValue->toLowerCaseASCII();
-        if (!lower->length())
-            return;
-        if (!lower->equals("ltr") && !lower->equals("rtl"))
-            setAttribute(name, String::emptyString);
-        else if (!lower->equals(newValue))
-            setAttribute(name, lower);
+        // The value stays as written (getAttribute gives it back); the
+        // presentational style and the dir getter read it without case.
         setNeedsStyleRecalc(0);
         return;
     }

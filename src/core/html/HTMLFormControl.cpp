@@ -43,10 +43,11 @@ int32_t nonNegativeIntegerAttribute(const Element* element, const char* name)
     const char* start = text.c_str();
     char* end = nullptr;
     errno = 0;
-    long long number = std::strtoll(start, &end, 10);
+    // The low 32 bits of the number, so one past the largest reads negative.
+    int32_t number = static_cast<int32_t>(std::strtoll(start, &end, 10));
     if (end == start || errno == ERANGE || number < 0)
         return -1;
-    return number > INT32_MAX ? INT32_MAX : static_cast<int32_t>(number);
+    return number;
 }
 
 [[noreturn]] void throwLengthError(const Element* element, const char* property, const std::string& inner)
@@ -134,10 +135,10 @@ bool HTMLFormControl::autofocus() const { return getAttribute("autofocus"); }
 void HTMLFormControl::setAutofocus(bool value) { setBooleanAttribute(this, "autofocus", value); }
 bool HTMLFormControl::hasDisabledAttribute() const { return getAttribute("disabled"); }
 void HTMLFormControl::setDisabled(bool value) { setBooleanAttribute(this, "disabled", value); }
-String* HTMLFormControl::formAction() const { return attributeText(this, "formAction"); }
-String* HTMLFormControl::formEnctype() const { return attributeText(this, "formEnctype"); }
-String* HTMLFormControl::formMethod() const { return attributeText(this, "formMethod"); }
-String* HTMLFormControl::formTarget() const { return attributeText(this, "formTarget"); }
+String* HTMLFormControl::formAction() const { return attributeText(this, "formaction"); }
+String* HTMLFormControl::formEnctype() const { return attributeText(this, "formenctype"); }
+String* HTMLFormControl::formMethod() const { return attributeText(this, "formmethod"); }
+String* HTMLFormControl::formTarget() const { return attributeText(this, "formtarget"); }
 
 void HTMLFormControl::setValue(String* value)
 {

@@ -69,8 +69,9 @@ public:
     // and id changes are followed at once.
     virtual HTMLFormElement* form() const;
 
-    // The form overrides of buttons and inputs: the attributes "formAction",
-    // "formEnctype", "formMethod" and "formTarget" in that exact case.
+    // The form overrides of buttons and inputs: the attributes "formaction",
+    // "formenctype", "formmethod" and "formtarget" (the names markup and
+    // setAttribute write), the empty string when absent.
     String* formAction() const;
     String* formEnctype() const;
     String* formMethod() const;

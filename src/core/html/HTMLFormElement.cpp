@@ -17,6 +17,7 @@
 #include "platform/logging/Logging.h"
 #include "platform/message_loop/MessageLoop.h"
 #include "platform/text/String.h"
+#include "platform/text/TextEncodingLabels.h"
 #include "platform/url/ResourceURL.h"
 
 namespace Quendril {
@@ -260,10 +261,14 @@ void HTMLFormElement::submit(Element* submitterElement)
 void HTMLFormElement::submitData(
     ResourceURL* action, FormDataSet* set, EncodeType encoding, String* methodText, String* targetName)
 {
+    // Names and values go in the document's character encoding.
+    Document* document = this->document();
+    String* charset = document ? document->characterSet() : nullptr;
+    const TextEncoding* characters = charset ? textEncodingForLabel(charset->toUTF8String()) : nullptr;
     if (methodText->equals("GET")) {
         cancelPendingSubmission();
-        auto* body = new FormSubmissionBody(set, encoding, methodText);
-        ResourceURL* withQuery = formDataSetURL(action, set->begin(), set->size());
+        auto* body = new FormSubmissionBody(set, encoding, methodText, characters);
+        ResourceURL* withQuery = formDataSetURL(action, set->begin(), set->size(), characters);
         scheduleNavigation(new DocumentURL(withQuery->urlString(), body), targetName);
         return;
     }
@@ -271,11 +276,11 @@ void HTMLFormElement::submitData(
         QUENDRIL_LOG_WARN("Unsupported only GET or POST method are supported (%s)", __PRETTY_FUNCTION__);
         return;
     }
-    submitAsEntityBody(action, set, encoding, methodText, targetName);
+    submitAsEntityBody(action, set, encoding, methodText, targetName, characters);
 }
 
-void HTMLFormElement::submitAsEntityBody(
-    ResourceURL* action, FormDataSet* set, EncodeType encoding, String* methodText, String* targetName)
+void HTMLFormElement::submitAsEntityBody(ResourceURL* action, FormDataSet* set, EncodeType encoding, String* methodText,
+    String* targetName, const TextEncoding* characters)
 {
     if (encoding == EncodeTypeMultipart) {
         QUENDRIL_LOG_WARN("Unsupported MultiPartFormData is not supported (%s)", __PRETTY_FUNCTION__);
@@ -288,7 +293,7 @@ void HTMLFormElement::submitAsEntityBody(
     if (encoding != EncodeTypeURLEncoded)
         return;
     cancelPendingSubmission();
-    auto* body = new FormSubmissionBody(set, EncodeTypeURLEncoded, methodText);
+    auto* body = new FormSubmissionBody(set, EncodeTypeURLEncoded, methodText, characters);
     scheduleNavigation(new DocumentURL(action->urlString(), body), targetName);
 }
 

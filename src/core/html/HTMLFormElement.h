@@ -16,6 +16,7 @@ namespace Quendril {
 class HTMLCollection;
 struct MessageLoopTask;
 class ResourceURL;
+struct TextEncoding;
 
 class HTMLFormElement final : public HTMLFormControl {
 public:
@@ -78,7 +79,8 @@ public:
 private:
     void submitData(ResourceURL* action, FormDataSet*, EncodeType, String* method, String* targetName);
     // The POST path: only the URL-encoded body is sent.
-    void submitAsEntityBody(ResourceURL* action, FormDataSet*, EncodeType, String* method, String* targetName);
+    void submitAsEntityBody(ResourceURL* action, FormDataSet*, EncodeType, String* method, String* targetName,
+        const TextEncoding* characters);
     void scheduleNavigation(ResourceURL* url, String* targetName);
     void cancelPendingSubmission();
     static void runPendingSubmission(MessageLoopTask*, void* data);

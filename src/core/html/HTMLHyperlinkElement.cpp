@@ -58,7 +58,7 @@ ResourceURL* HTMLHyperlinkElement::hrefURL(bool directoryBase) const
     ExecutionContext* context = executionContext();
     ResourceURL* base = context ? context->baseURL() : nullptr;
     String* baseText = !base ? nullptr : directoryBase ? base->baseURL() : base->urlString();
-    return new ResourceURL(href->trim(), baseText);
+    return new ResourceURL(ExecutionContext::encodeQuery(context, href), baseText);
 }
 
 String* HTMLHyperlinkElement::part(String* (ResourceURL::*getter)() const, bool withHostOnly) const

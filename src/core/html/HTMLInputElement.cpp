@@ -606,4 +606,14 @@ void HTMLInputElement::collectPresentationalStyle(CSSStyleDeclaration& declarati
         PresentationalStyle::declare(declaration, CSSStyleValuePair::KeyKind::Width, std::to_string(size()) + "em");
 }
 
+Node* HTMLInputElement::cloneNodeShallow() const
+{
+    auto* copy = static_cast<HTMLInputElement*>(HTMLTextEditable::cloneNodeShallow());
+    copy->storeValue(HTMLFormControl::value());
+    copy->m_dirtyValue = m_dirtyValue;
+    copy->m_checkedness = m_checkedness;
+    copy->m_dirtyCheckedness = m_dirtyCheckedness;
+    return copy;
+}
+
 } // namespace Quendril

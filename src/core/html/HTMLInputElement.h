@@ -118,6 +118,9 @@ public:
 
 protected:
     void setValueFromEditing(String*) override;
+    // The copy takes the value and checkedness with their dirty flags, so
+    // that a cloned control shows what the original showed.
+    Node* cloneNodeShallow() const override;
 
 private:
     // A type change to range sets the stepping defaults to 0, 100, 1, 1.

@@ -29,7 +29,7 @@ bool HTMLScriptElement::isClassicScriptType() const
         String* language = getAttribute("language");
         if (!language || !language->length())
             return true;
-        return isSupportedJavaScriptMIMEType("text/" + scriptTypeLowerASCII(language->toUTF8String()));
+        return isJavaScriptTypeEssence("text/" + scriptTypeLowerASCII(language->toUTF8String()));
     }
     return isJavaScriptTypeText(type);
 }

@@ -76,8 +76,8 @@ int32_t HTMLSelectElement::size() const
     if (!text || text->isEmpty())
         return 0;
     std::string bytes = text->toUTF8String();
-    long long number = std::strtoll(bytes.c_str(), nullptr, 10);
-    return number < 0 ? 0 : number > INT32_MAX ? INT32_MAX : static_cast<int32_t>(number);
+    int32_t number = static_cast<int32_t>(std::strtoll(bytes.c_str(), nullptr, 10));
+    return number < 0 ? 0 : number;
 }
 
 void HTMLSelectElement::setSize(int32_t value)

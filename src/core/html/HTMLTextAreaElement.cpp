@@ -18,10 +18,11 @@ int32_t textAreaDimension(const Element* element, const char* name, int32_t fall
         return fallback;
     std::string bytes = text->toUTF8String();
     char* end = nullptr;
-    long long number = std::strtoll(bytes.c_str(), &end, 10);
+    // The low 32 bits of the number, so one past the largest reads negative.
+    int32_t number = static_cast<int32_t>(std::strtoll(bytes.c_str(), &end, 10));
     if (end == bytes.c_str() || number < 0)
         return fallback;
-    return number > INT32_MAX ? INT32_MAX : static_cast<int32_t>(number);
+    return number;
 }
 
 } // namespace
@@ -146,6 +147,14 @@ void HTMLTextAreaElement::finishParsingChildren()
 {
     HTMLTextEditable::finishParsingChildren();
     takeValueFromText();
+}
+
+Node* HTMLTextAreaElement::cloneNodeShallow() const
+{
+    auto* copy = static_cast<HTMLTextAreaElement*>(HTMLTextEditable::cloneNodeShallow());
+    copy->storeValue(HTMLFormControl::value());
+    copy->m_textAreaDirtyValue = m_textAreaDirtyValue;
+    return copy;
 }
 
 } // namespace Quendril

@@ -57,6 +57,8 @@ public:
 
 protected:
     void setValueFromEditing(String*) override;
+    // The copy takes the value and its dirty flag.
+    Node* cloneNodeShallow() const override;
 
 private:
     // While clean, the value becomes the text content again.

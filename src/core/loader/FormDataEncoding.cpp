@@ -2,9 +2,13 @@
 
 #include "platform/logging/Assertions.h"
 #include "platform/logging/Logging.h"
+#include "platform/text/CharsetEncoder.h"
+#include "platform/text/TextEncodingLabels.h"
 #include "platform/url/ResourceURL.h"
 
 #include <gc.h>
+
+#include <string>
 
 namespace Quendril {
 
@@ -42,7 +46,34 @@ String* encodeTypeToString(EncodeType type)
     return String::fromASCII(kEncodeTypeNames[type]);
 }
 
-String* encodeFormDataSet(FormDataSetItem* const* items, size_t count, EncodeType type)
+namespace {
+
+// application/x-www-form-urlencoded over bytes: ASCII letters, digits and
+// * - . _ stay, a space becomes "+", every other byte %XX.
+std::string urlencodedBytes(const std::string& bytes)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(bytes.size());
+    for (char c : bytes) {
+        auto byte = static_cast<unsigned char>(c);
+        if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') || byte == '*'
+            || byte == '-' || byte == '.' || byte == '_') {
+            out += c;
+        } else if (byte == ' ') {
+            out += '+';
+        } else {
+            out += '%';
+            out += hex[byte >> 4];
+            out += hex[byte & 15];
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+String* encodeFormDataSet(FormDataSetItem* const* items, size_t count, EncodeType type, const TextEncoding* encoding)
 {
     if (type == EncodeTypeMultipart) {
         QUENDRIL_LOG_WARN("Unsupported Handling multi part formdata encoding type");
@@ -58,28 +89,28 @@ String* encodeFormDataSet(FormDataSetItem* const* items, size_t count, EncodeTyp
     std::string result;
     for (size_t i = 0; i < count; ++i) {
         const FormDataSetItem* item = items[i];
-        String* name = createPercentEncodingString(item->name, true);
-        String* value = createPercentEncodingString(item->value, true);
-        if (i == 0 && name->equalsWithoutCase("isindex") && item->type->equalsWithoutCase("text")) {
-            result += value->toUTF8String();
+        std::string name = urlencodedBytes(encodeText(encoding, item->name));
+        std::string value = urlencodedBytes(encodeText(encoding, item->value));
+        if (i == 0 && item->name->equalsWithoutCase("isindex") && item->type->equalsWithoutCase("text")) {
+            result += value;
             continue;
         }
-        if (name->equalsWithoutCase("_charset_") && item->type->equalsWithoutCase("hidden"))
-            value = String::fromASCII("UTF-8");
+        if (item->name->equalsWithoutCase("_charset_") && item->type->equalsWithoutCase("hidden"))
+            value = encodesAsUTF8(encoding) ? "UTF-8" : encoding->name;
         if (i > 0)
             result += '&';
-        result += name->toUTF8String();
+        result += name;
         result += '=';
-        result += value->toUTF8String();
+        result += value;
     }
     if (result.empty())
         return String::emptyString;
     return String::fromASCII(result);
 }
 
-ResourceURL* formDataSetURL(ResourceURL* action, FormDataSetItem* const* items, size_t count)
+ResourceURL* formDataSetURL(ResourceURL* action, FormDataSetItem* const* items, size_t count, const TextEncoding* encoding)
 {
-    return action->createWithSearch(encodeFormDataSet(items, count, EncodeTypeURLEncoded));
+    return action->createWithSearch(encodeFormDataSet(items, count, EncodeTypeURLEncoded, encoding));
 }
 
 } // namespace Quendril

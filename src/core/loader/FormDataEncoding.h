@@ -11,6 +11,7 @@
 namespace Quendril {
 
 class ResourceURL;
+struct TextEncoding;
 
 enum EncodeType : int32_t {
     EncodeTypeURLEncoded = 0, // "application/x-www-form-urlencoded"
@@ -45,8 +46,13 @@ struct FormDataSetItem : public gc {
 // Exact, case-sensitive comparison with the three MIME texts.
 EncodeType parseEncodeType(String* enctype);
 String* encodeTypeToString(EncodeType type);
-String* encodeFormDataSet(FormDataSetItem* const* items, size_t count, EncodeType type);
+// Names and values are written in the encoding (null: UTF-8), as the page
+// that submits them would write them (a character the encoding cannot write
+// becomes "&#N;"), then escaped byte by byte.
+String* encodeFormDataSet(FormDataSetItem* const* items, size_t count, EncodeType type,
+    const TextEncoding* encoding = nullptr);
 // The action URL with its query replaced by the urlencoded data set.
-ResourceURL* formDataSetURL(ResourceURL* action, FormDataSetItem* const* items, size_t count);
+ResourceURL* formDataSetURL(ResourceURL* action, FormDataSetItem* const* items, size_t count,
+    const TextEncoding* encoding = nullptr);
 
 } // namespace Quendril

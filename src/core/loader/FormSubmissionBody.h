@@ -15,16 +15,19 @@ class FormDataSet : public Collected, public GCVector<FormDataSetItem*> {
 
 class FormSubmissionBody : public Collected {
 public:
-    FormSubmissionBody(FormDataSet* set, EncodeType type, String* method)
+    FormSubmissionBody(FormDataSet* set, EncodeType type, String* method, const TextEncoding* encoding = nullptr)
         : m_set(set)
         , m_encodeType(type)
         , m_method(method)
+        , m_encoding(encoding)
     {
     }
 
     FormDataSet* set() const { return m_set; }
     EncodeType encodeType() const { return m_encodeType; }
     String* method() const { return m_method; }
+    // The character encoding the names and values are sent in (null: UTF-8).
+    const TextEncoding* encoding() const { return m_encoding; }
 
     // "name=value" for each item, joined with "&", names and values escaped
     // as application/x-www-form-urlencoded escapes them (so that an "&" or
@@ -35,6 +38,7 @@ private:
     FormDataSet* m_set;
     EncodeType m_encodeType;
     String* m_method;
+    const TextEncoding* m_encoding; // a static table entry
 };
 
 } // namespace Quendril

@@ -85,10 +85,40 @@ bool isSupportedJavaScriptMIMEType(const std::string& text)
 
 bool ScriptElement::isJavaScriptTypeText(String* type)
 {
-    MIMEType parsed = MIMEType::parse(type);
-    if (!parsed.isValid() || parsed.hasParameters())
-        return false;
-    return isSupportedJavaScriptMIMEType(scriptTypeLowerASCII(type->toUTF8String()));
+    // An empty type means JavaScript; otherwise the text without the white
+    // space around it names one of the JavaScript types, in any case and
+    // without parameters. Anything else (templates such as "text/html",
+    // "text/plain" or a type with a NUL in it) is data, not script.
+    if (!type || !type->length())
+        return true;
+    return isJavaScriptTypeEssence(trimmedScriptAttribute(type));
+}
+
+bool ScriptElement::isJavaScriptTypeEssence(const std::string& lowerCaseText)
+{
+    static const char* const types[] = {
+        "application/ecmascript",
+        "application/javascript",
+        "application/x-ecmascript",
+        "application/x-javascript",
+        "text/ecmascript",
+        "text/javascript",
+        "text/javascript1.0",
+        "text/javascript1.1",
+        "text/javascript1.2",
+        "text/javascript1.3",
+        "text/javascript1.4",
+        "text/javascript1.5",
+        "text/jscript",
+        "text/livescript",
+        "text/x-ecmascript",
+        "text/x-javascript",
+    };
+    for (const char* name : types) {
+        if (lowerCaseText == name)
+            return true;
+    }
+    return false;
 }
 
 String* ScriptElement::childText() const

@@ -85,9 +85,11 @@ protected:
     }
     ~ScriptElement() = default;
 
-    // A type text lower-cased (ASCII) passes as JavaScript: no parameters,
-    // a supported JavaScript MIME type.
+    // Whether a type attribute's value names JavaScript.
     static bool isJavaScriptTypeText(String* type);
+    // Whether a lower-cased type text, white space trimmed, is one of the
+    // JavaScript types.
+    static bool isJavaScriptTypeEssence(const std::string& lowerCaseText);
 
 private:
     void fetchScript(ResourceURL*, bool async, bool defer, bool parserInserted, bool blocksParser,

@@ -22,6 +22,24 @@ void splitAxis(uint32_t extent, float rasterScale, double limit, uint32_t& count
     count = std::max<uint32_t>(1, (extent + tile - 1) / tile);
 }
 
+// The tiles along an axis of `count` tiles of `tile` pixels that meet
+// [start, start + length], one more on each side; false when none does.
+bool spanMeeting(double start, double length, uint32_t tile, uint32_t count, uint32_t& first, uint32_t& last)
+{
+    double from = std::floor(start / tile) - 1;
+    double to = std::floor((start + length) / tile) + 1;
+    if (!(from <= to)) {
+        first = 0;
+        last = count - 1;
+        return true;
+    }
+    if (to < 0 || from > count - 1.0)
+        return false;
+    first = from < 0 ? 0 : static_cast<uint32_t>(from);
+    last = to > count - 1.0 ? count - 1 : static_cast<uint32_t>(to);
+    return true;
+}
+
 } // namespace
 
 LayerTiles* LayerTiles::create(uint32_t width, uint32_t height, float rasterScale, float deviceScale, bool singleTile)
@@ -53,6 +71,13 @@ LayoutRect LayerTiles::tileRect(uint32_t row, uint32_t column) const
     uint32_t h = std::min(m_tileHeight, m_height - std::min(m_height, y));
     return { LayoutUnit::fromInt(static_cast<int32_t>(x)), LayoutUnit::fromInt(static_cast<int32_t>(y)),
         LayoutUnit::fromInt(static_cast<int32_t>(w)), LayoutUnit::fromInt(static_cast<int32_t>(h)) };
+}
+
+bool LayerTiles::tilesMeeting(const LayoutRect& area, TileSpan& span) const
+{
+    return spanMeeting(area.y.toDouble(), area.height.toDouble(), m_tileHeight, m_rows, span.firstRow, span.lastRow)
+        && spanMeeting(area.x.toDouble(), area.width.toDouble(), m_tileWidth, m_columns, span.firstColumn,
+            span.lastColumn);
 }
 
 LayerTiles::PaintedTiles::const_iterator LayerTiles::paintedAtOrAfter(size_t index) const
@@ -100,6 +125,20 @@ void LayerTiles::releaseSurfaces()
         tile.surface->detachNativeBuffer();
         CanvasSurface::release(tile.surface);
     }
+}
+
+void LayerTiles::releaseSurfacesOutside(const TileSpan& span)
+{
+    PaintedTiles kept;
+    for (const PaintedTile& tile : m_painted) {
+        if (span.contains(static_cast<uint32_t>(tile.index / m_columns), static_cast<uint32_t>(tile.index % m_columns))) {
+            kept.push_back(tile);
+            continue;
+        }
+        tile.surface->detachNativeBuffer();
+        CanvasSurface::release(tile.surface);
+    }
+    m_painted.swap(kept);
 }
 
 } // namespace Quendril

@@ -17,6 +17,19 @@ namespace Quendril {
 
 class CanvasSurface;
 
+// A block of tiles: rows and columns, both ends included.
+struct TileSpan {
+    uint32_t firstRow { 0 };
+    uint32_t lastRow { 0 };
+    uint32_t firstColumn { 0 };
+    uint32_t lastColumn { 0 };
+
+    bool contains(uint32_t row, uint32_t column) const
+    {
+        return row >= firstRow && row <= lastRow && column >= firstColumn && column <= lastColumn;
+    }
+};
+
 class LayerTiles : public Collected {
 public:
     // The process-wide tile edge in device pixels.
@@ -52,6 +65,12 @@ public:
     // The tile's rectangle in CSS pixels from the layer's origin (the last
     // row and column are cut at the layer's edge).
     LayoutRect tileRect(uint32_t row, uint32_t column) const;
+    // The tiles that meet `area` (CSS pixels from the layer's origin), grown
+    // by one tile on every side so that rounding loses none; false when no
+    // tile does. An area that is not a number spans the whole grid.
+    bool tilesMeeting(const LayoutRect& area, TileSpan& span) const;
+    // The whole grid.
+    TileSpan allTiles() const { return { 0, m_rows - 1, 0, m_columns - 1 }; }
     // The tile's pixels, null for a tile not painted (or given back).
     CanvasSurface* surface(size_t index) const;
     // Keeps surface as the tile's pixels (null: forgets the tile's, without
@@ -59,8 +78,18 @@ public:
     void setSurface(size_t index, CanvasSurface* surface);
     // Gives one tile's pixels back and empties its slot.
     void releaseSurface(size_t index);
+    // Calls visit(row, column, surface) for each painted tile, in the order
+    // of their numbers.
+    template <typename Visit> void forEachPaintedTile(Visit visit) const
+    {
+        for (const PaintedTile& tile : m_painted)
+            visit(static_cast<uint32_t>(tile.index / m_columns), static_cast<uint32_t>(tile.index % m_columns),
+                tile.surface);
+    }
     // Gives every tile's pixels back; the grid stays.
     void releaseSurfaces();
+    // Gives back the pixels of the tiles outside span.
+    void releaseSurfacesOutside(const TileSpan& span);
 
 private:
     LayerTiles() = default;

@@ -20,6 +20,7 @@ class Compositor;
 class Frame;
 class FrameBox;
 class LayerTiles;
+struct TileSpan;
 struct PaintRecord;
 class StackingContext;
 
@@ -243,6 +244,9 @@ private:
     bool prepareTiles(const LayoutRect& viewport, float deviceScale, SkMatrix& toView, SkMatrix& fromView,
         SkMatrix& fromDocument);
     LayoutRect tileInOwner(uint32_t row, uint32_t column) const;
+    // The block of tiles around what is in sight (inside both inView and
+    // cull, view coordinates); false when nothing is in sight.
+    bool tilesNearSight(const LayoutRect& inView, const LayoutRect& cull, const SkMatrix& fromView, TileSpan& near) const;
     // Whether the compositor filters this layer, drawn from tiles of
     // width x height CSS pixels at scale tile pixels a CSS pixel.
     bool filtersOnCompositor(uint32_t width, uint32_t height, float scale) const;

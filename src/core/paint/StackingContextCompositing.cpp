@@ -225,6 +225,20 @@ void StackingContext::paintTile(size_t index, const LayoutRect& tile, const Layo
     ++s_paintedTiles;
 }
 
+bool StackingContext::tilesNearSight(
+    const LayoutRect& inView, const LayoutRect& cull, const SkMatrix& fromView, TileSpan& near) const
+{
+    LayoutRect sight = LayoutRect::intersect(inView, cull);
+    if (sight.isEmpty())
+        return false;
+    // What is in sight, taken back to the layer, from the grid's origin. A
+    // tile in sight meets it: the loops over a long layer's grid (millions
+    // of tiles) visit only the few around it.
+    LayoutRect back = transformLayoutRect(sight, fromView);
+    back = tileMovedBy(back, -m_visibleRect.x, -m_visibleRect.y);
+    return m_tiles->tilesMeeting(back, near);
+}
+
 bool StackingContext::updateTiles(const LayoutRect& viewDamage, const LayoutRect& viewport, float deviceScale)
 {
     SkMatrix toView, fromView, fromDocument;
@@ -232,9 +246,16 @@ bool StackingContext::updateTiles(const LayoutRect& viewDamage, const LayoutRect
         return false;
     LayoutRect damage = viewDamage.isEmpty() ? LayoutRect() : transformLayoutRect(viewDamage, fromView);
     LayoutRect inView = viewportRect(viewport), cull = tileCullRect(viewport);
+    TileSpan near;
+    if (!tilesNearSight(inView, cull, fromView, near)) {
+        m_tiles->releaseSurfaces();
+        return false;
+    }
+    // The tiles far from sight are out of it: their pixels are given back.
+    m_tiles->releaseSurfacesOutside(near);
     bool painted = false;
-    for (uint32_t row = 0; row < m_tiles->rows(); ++row) {
-        for (uint32_t column = 0; column < m_tiles->columns(); ++column) {
+    for (uint32_t row = near.firstRow; row <= near.lastRow; ++row) {
+        for (uint32_t column = near.firstColumn; column <= near.lastColumn; ++column) {
             size_t index = static_cast<size_t>(row) * m_tiles->columns() + column;
             LayoutRect tile = tileInOwner(row, column);
             if (tile.isEmpty() || !tileInSight(transformLayoutRect(tile, toView), inView, cull)) {
@@ -267,8 +288,13 @@ bool StackingContext::fillVisibleTiles(const LayoutRect& viewport, float deviceS
     LayoutRect inView = viewportRect(viewport), cull = tileCullRect(viewport);
     // The smallest range of rows and columns holding every tile in sight.
     uint32_t firstRow = UINT32_MAX, lastRow = 0, firstColumn = UINT32_MAX, lastColumn = 0;
-    for (uint32_t row = 0; row < m_tiles->rows(); ++row) {
-        for (uint32_t column = 0; column < m_tiles->columns(); ++column) {
+    TileSpan near;
+    if (!tilesNearSight(inView, cull, fromView, near)) {
+        m_tiles->releaseSurfaces();
+        return false;
+    }
+    for (uint32_t row = near.firstRow; row <= near.lastRow; ++row) {
+        for (uint32_t column = near.firstColumn; column <= near.lastColumn; ++column) {
             LayoutRect tile = tileInOwner(row, column);
             if (tile.isEmpty() || !tileInSight(transformLayoutRect(tile, toView), inView, cull))
                 continue;
@@ -292,13 +318,10 @@ bool StackingContext::fillVisibleTiles(const LayoutRect& viewport, float deviceS
         ++lastColumn;
     if ((scrollDirections & FrameDocument::ScrolledLeft) && firstColumn > 0)
         --firstColumn;
-    for (uint32_t row = 0; row < m_tiles->rows(); ++row) {
-        for (uint32_t column = 0; column < m_tiles->columns(); ++column) {
+    m_tiles->releaseSurfacesOutside({ firstRow, lastRow, firstColumn, lastColumn });
+    for (uint32_t row = firstRow; row <= lastRow; ++row) {
+        for (uint32_t column = firstColumn; column <= lastColumn; ++column) {
             size_t index = static_cast<size_t>(row) * m_tiles->columns() + column;
-            if (row < firstRow || row > lastRow || column < firstColumn || column > lastColumn) {
-                m_tiles->releaseSurface(index);
-                continue;
-            }
             if (m_tiles->surface(index))
                 continue;
             bool margin = row < inFirstRow || row > inLastRow || column < inFirstColumn || column > inLastColumn;
@@ -369,13 +392,10 @@ void StackingContext::composite(Compositor& compositor)
     }
     if (m_tiles) {
         compositor.translate(visible.x, visible.y);
-        for (uint32_t row = 0; row < m_tiles->rows(); ++row) {
-            for (uint32_t column = 0; column < m_tiles->columns(); ++column) {
-                CanvasSurface* surface = m_tiles->surface(static_cast<size_t>(row) * m_tiles->columns() + column);
-                if (surface)
-                    compositor.drawSurface(surface, toFloatRect(m_tiles->tileRect(row, column)));
-            }
-        }
+        // Only the painted tiles, not every slot of the grid.
+        m_tiles->forEachPaintedTile([&](uint32_t row, uint32_t column, CanvasSurface* surface) {
+            compositor.drawSurface(surface, toFloatRect(m_tiles->tileRect(row, column)));
+        });
         compositor.translate(-visible.x, -visible.y);
     }
     if (direct) {

@@ -2,6 +2,7 @@
 
 #include "platform/logging/Assertions.h"
 #include "platform/logging/Logging.h"
+#include "platform/text/SingleByteCodec.h"
 #include "platform/text/StringUtilities.h"
 #include "platform/text/TextEncodingLabels.h"
 #include "runtime_icu_binder/ICUSignatures.h"
@@ -246,14 +247,12 @@ String* TextConverter::convert(const char* bytes, size_t count, bool flush)
         m_replacementWritten = flush ? false : (m_replacementWritten || count);
         return first ? String::fromUTF8("\xEF\xBF\xBD") : String::emptyString;
     }
-    if (isUserDefinedEncoding(m_encoding)) {
-        // ASCII bytes stand for themselves, the others for U+F780 onwards.
-        CodePointAccumulator output(count);
-        for (size_t i = 0; i < count; ++i) {
-            auto byte = static_cast<unsigned char>(bytes[i]);
-            output.append(byte < 0x80 ? byte : 0xF780 + byte - 0x80);
-        }
-        return output.finish();
+    if (isSingleByteEncoding(m_encoding)) {
+        // One character per byte, by the encoding's table: no chunk leaves
+        // anything for the next.
+        std::u16string text;
+        decodeSingleByte(m_encoding, reinterpret_cast<const uint8_t*>(bytes), bytes ? count : 0, text);
+        return text.empty() ? String::emptyString : String::fromUTF16(text);
     }
     if (!m_converter)
         return convertUTF8Stream(bytes, count, flush);

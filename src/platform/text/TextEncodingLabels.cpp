@@ -58,6 +58,11 @@ bool isUserDefinedEncoding(const TextEncoding* encoding)
     return isNamed(encoding, "x-user-defined");
 }
 
+bool isSingleByteEncoding(const TextEncoding* encoding)
+{
+    return encoding && (encoding->highBytes || isUserDefinedEncoding(encoding));
+}
+
 bool isUTF16Encoding(const TextEncoding* encoding)
 {
     return isNamed(encoding, "UTF-16BE") || isNamed(encoding, "UTF-16LE");

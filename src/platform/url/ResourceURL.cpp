@@ -97,18 +97,8 @@ size_t findText(const CodePoints& text, const char* needle, size_t start = 0)
     return text.find(ascii(needle), start);
 }
 
-// Characters with the bidirectional class "white space" above U+007F.
-bool isNonASCIIBidiWhiteSpace(char32_t c)
-{
-    return c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x205F || c == 0x3000;
-}
-
-bool isTrimmedCodePoint(char32_t c)
-{
-    if (c == ' ' || (c >= 0x09 && c <= 0x0D))
-        return true;
-    return c > 0x7F && isNonASCIIBidiWhiteSpace(c);
-}
+// Leading and trailing C0 controls and spaces are no part of a URL.
+bool isTrimmedCodePoint(char32_t c) { return c <= 0x20; }
 
 bool isASCIIAlphanumeric(char32_t c)
 {
@@ -406,8 +396,8 @@ void ResourceURL::construct(String* url, String* base)
     if (base->isStringView())
         base = base->toNonViewString();
 
-    // Trim: white space and bidirectional white space at both ends, unless
-    // nothing else is left.
+    // Trim: C0 controls and spaces at both ends, unless nothing else is
+    // left.
     CodePoints input = unitsOf(url);
     size_t start = 0;
     size_t stop = input.size();

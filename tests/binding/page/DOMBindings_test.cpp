@@ -1010,6 +1010,12 @@ TEST_F(DOMBindings, DocumentsFragmentsAndRanges)
           " document.createEvent('HTMLEvents').type === ''].join()",
             "true,,true" },
         { "document.createEvent('Foo')", "NotSupportedError: The operation is not supported." },
+        // Made without a type: dispatching throws until initEvent gives it one.
+        { "document.createEvent('MouseEvents').type + document.dispatchEvent(document.createEvent('Event'))",
+            "InvalidStateError: The object is in an invalid state." },
+        { "const e = document.createEvent('UIEvents'); e.initEvent('x', false, true); let n = 0;"
+          " document.addEventListener('x', () => n++); [document.dispatchEvent(e), n, e.type].join()",
+            "true,1,x" },
         { "[document.clear(), document.captureEvents(), document.releaseEvents()].join()", ",," },
         { "document.elementFromPoint(0)", "TypeError: Failed to execute 'elementFromPoint' on 'Document': needs 2 "
           "parameter, but only 1 present." },
@@ -1056,8 +1062,8 @@ TEST_F(DOMBindings, WindowAndBrowserObjects)
         // receiver rules: undefined means the caller's window, primitives
         // are wrapped and refused.
         { "Window.prototype.hasOwnProperty('alert') || Window.prototype.hasOwnProperty('innerWidth')", "false" },
-        { "const d = Object.getOwnPropertyDescriptor(window, 'innerWidth'); [typeof d.get, d.set, d.enumerable, d.configurable, d.get.call(undefined) === innerWidth].join()",
-            "function,,true,true,true" },
+        { "const d = Object.getOwnPropertyDescriptor(window, 'innerWidth'); [typeof d.get, typeof d.set, d.enumerable, d.configurable, d.get.call(undefined) === innerWidth].join()",
+            "function,function,true,true,true" },
         { "Object.getOwnPropertyDescriptor(window, 'innerWidth').get.call(5)", "TypeError: Illegal invocation" },
         { "const d = Object.getOwnPropertyDescriptor(window, 'document'); [d.enumerable, d.configurable, delete window.document].join()",
             "true,false,false" },
@@ -1696,6 +1702,10 @@ TEST_F(DOMBindings, SVGElementsAndValues)
           " e('ellipse').rx.baseVal.unitType, e('line').x1.baseVal.value, e('image').width.baseVal.value,"
           " e('radialGradient').fr.baseVal.value, e('clipPath').clipPathUnits.baseVal].join()",
             ",,,function,true,TypeError,1,0,0,0,1" },
+        // A replaceable attribute set by a script becomes the value set, as
+        // a page's own variable of that name does.
+        { "var frames = null; length = 7; innerWidth = 'w'; [frames, length, innerWidth, typeof Object.getOwnPropertyDescriptor(window, 'length').value].join()",
+            ",7,w,number" },
     };
     for (const auto& c : cases)
         EXPECT_EQ(run(setup + c.first), c.second) << c.first;

@@ -45,20 +45,60 @@ TEST_F(TextDecoderTest, ByteOrderMarks)
         std::vector<uint8_t> bytes;
         std::u16string expected;
     } cases[] = {
-        { "utf-8", false, { 0xEF, 0xBB, 0xBF, 0x61 }, u"\uFEFFa" },
-        { "utf-8", true, { 0xEF, 0xBB, 0xBF, 0x61 }, u"a" },
-        { "UTF-8", true, { 0xEF, 0xBB, 0xBF, 0x61 }, u"a" },
+        // A mark of the decoder's own encoding is dropped unless ignoreBOM.
+        { "utf-8", false, { 0xEF, 0xBB, 0xBF, 0x61 }, u"a" },
+        { "utf-8", true, { 0xEF, 0xBB, 0xBF, 0x61 }, u"\uFEFFa" },
         { "utf-16", false, { 0xFF, 0xFE, 0x61, 0x00 }, u"a" },
-        { "utf-16le", true, { 0xFF, 0xFE, 0x61, 0x00 }, u"a" },
-        { "utf-16be", true, { 0xFE, 0xFF, 0x00, 0x61 }, u"a" },
-        { "utf-8", true, { 0x61 }, u"a" },
+        { "utf-16le", true, { 0xFF, 0xFE, 0x61, 0x00 }, u"\uFEFFa" },
+        { "utf-16be", false, { 0xFE, 0xFF, 0x00, 0x61 }, u"a" },
+        // Another encoding's mark is text.
+        { "utf-16le", false, { 0xEF, 0xBB, 0xBF, 0x00 }, u"\uBBEF\u00BF" },
+        { "utf-8", false, { 0x61 }, u"a" },
     };
     for (const Case& c : cases) {
         TextDecoder decoder(nullptr, label(c.label), false, c.ignoreBOM);
         EXPECT_EQ(decode(decoder, c.bytes), c.expected) << c.label << " " << c.ignoreBOM;
     }
-    TextDecoder labelled(nullptr, label("UTF-16LE"), false, false);
-    EXPECT_EQ(labelled.encoding()->toUTF8String(), "UTF-16LE");
+    // A mark split between stream calls is still one, and only the first
+    // of a stream is dropped; a stream ends with each call without stream.
+    TextDecoder streaming(nullptr, label("utf-8"), false, false);
+    EXPECT_EQ(decode(streaming, { 0xEF, 0xBB }, true), u"");
+    EXPECT_EQ(decode(streaming, { 0xBF, 0xEF, 0xBB, 0xBF }, true), u"\uFEFF");
+    EXPECT_EQ(decode(streaming, { 0x62 }), u"b");
+    EXPECT_EQ(decode(streaming, { 0xEF, 0xBB, 0xBF, 0x63 }), u"c");
+}
+
+TEST_F(TextDecoderTest, LabelsNameTheWebEncodings)
+{
+    // The encoding's name in lower case; labels trimmed of ASCII white space
+    // only; the replacement encoding refused.
+    struct Case {
+        const char* label;
+        const char* encoding;
+    } cases[] = {
+        { "UTF-16LE", "utf-16le" }, { " latin1\n", "windows-1252" }, { "SHIFT_JIS", "shift_jis" },
+        { "cp866", "ibm866" }, { "iso-8859-16", "iso-8859-16" }, { "x-user-defined", "x-user-defined" },
+        { "gbk", "gbk" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TextDecoder(nullptr, label(c.label), false, false).encoding()->toUTF8String(), c.encoding) << c.label;
+    for (const char* refused : { "\vutf-8", "replacement", "iso-2022-kr", "utf-32" })
+        EXPECT_EQ(thrownCode([&] { TextDecoder(nullptr, label(refused), false, false); }), DOMException::ScriptRangeError)
+            << refused;
+    EXPECT_EQ(thrownCode([&] { TextDecoder(nullptr, String::fromUTF8("utf-8\0", 6), false, false); }),
+        DOMException::ScriptRangeError);
+
+    // Single-byte encodings by their tables: a byte that is no character is
+    // U+FFFD, or a failure when fatal.
+    TextDecoder thai(nullptr, label("windows-874"), false, false);
+    EXPECT_EQ(decode(thai, { 0x61, 0x80, 0x81, 0xA1, 0xDB }), u"a\u20AC\u0081\u0E01\uFFFD");
+    EXPECT_EQ(thrownCode([&] { decode(*new TextDecoder(nullptr, label("windows-1253"), true, false), { 0xAA }); }),
+        DOMException::ScriptTypeErrorAlternate);
+    EXPECT_EQ(decode(*new TextDecoder(nullptr, label("iso-8859-16"), true, false), { 0xA4, 0xFF }), u"\u20AC\u00FF");
+    EXPECT_EQ(decode(*new TextDecoder(nullptr, label("x-user-defined"), false, false), { 0x61, 0x80, 0xFF }),
+        u"a\uF780\uF7FF");
+    // GBK reads gb18030's four-byte sequences too.
+    EXPECT_EQ(decode(*new TextDecoder(nullptr, label("gbk"), false, false), { 0x81, 0x30, 0x81, 0x30 }), u"\u0080");
 }
 
 TEST_F(TextDecoderTest, StreamsAndFailures)

@@ -2,6 +2,7 @@
 
 #include "core/dom/CustomElementName.h"
 #include "core/dom/DocumentFragment.h"
+#include "core/dom/ProcessingInstruction.h"
 #include "core/dom/ShadowRoot.h"
 #include "core/html/HTMLTemplateElement.h"
 #include "core/html/parser/HTMLParser.h"
@@ -62,6 +63,47 @@ TEST_F(ElementMarkupTest, MarkupGettersAndSetters)
     static_cast<Element*>(templ)->setInnerHTML(str("<p>in</p>"));
     EXPECT_FALSE(templ->hasChildren());
     EXPECT_EQ(utf8(static_cast<Element*>(templ)->innerHTML()), "<p>in</p>");
+}
+
+TEST_F(ElementMarkupTest, SerializationFollowsTheHTMLRules)
+{
+    struct Case {
+        const char* markup;
+        const char* serialized;
+    };
+    static const Case cases[] = {
+        // Void elements have no end tag, no slash and no children.
+        { "<img src=a.png><br><input type=text><hr>", "<img src=\"a.png\"><br><input type=\"text\"><hr>" },
+        { "<col><basefont><bgsound><wbr>", "<basefont><bgsound><wbr>" },
+        // Attribute values are double-quoted: & " and U+00A0 are references.
+        { "<p title='a\"b' class=\"x'y\" lang=\"&amp;&lt;&gt;&nbsp;\"></p>",
+          "<p title=\"a&quot;b\" class=\"x'y\" lang=\"&amp;&lt;&gt;&nbsp;\"></p>" },
+        // Text: & < > and U+00A0; raw-text parents keep theirs.
+        { "<p>a &lt; b &amp;&nbsp;'\"</p>", "<p>a &lt; b &amp;&nbsp;'\"</p>" },
+        { "<style>a > b {}</style><script>1 < 2 && 3</script><noscript><b>&</b></noscript>",
+          "<style>a > b {}</style><script>1 < 2 && 3</script><noscript><b>&</b></noscript>" },
+        // Foreign attributes keep their prefixes; SVG elements their local names.
+        { "<svg xmlns:xlink=\"http://www.w3.org/1999/xlink\"><use xlink:href=\"#a\" xml:lang=\"en\"/></svg>",
+          "<svg xmlns:xlink=\"http://www.w3.org/1999/xlink\"><use xlink:href=\"#a\" xml:lang=\"en\"></use></svg>" },
+        { "<!--c--><template><img></template>", "<!--c--><template><img></template>" },
+    };
+    for (const Case& test : cases) {
+        body->setInnerHTML(str(test.markup));
+        EXPECT_EQ(markup(body), test.serialized) << test.markup;
+    }
+
+    // A void element's children (added through the DOM) are not written,
+    // and its innerHTML is empty.
+    body->setInnerHTML(str("<br>"));
+    auto* br = static_cast<Element*>(body->firstChild());
+    br->appendChild(document()->createTextNode(str("x")));
+    EXPECT_EQ(utf8(br->outerHTML()), "<br>");
+    EXPECT_EQ(utf8(br->innerHTML()), "");
+    // Processing instructions and namespaced elements outside HTML.
+    body->setInnerHTML(str(""));
+    body->appendChild(document()->createProcessingInstruction(str("xml-stylesheet"), str("href=\"a\"")));
+    body->appendChild(document()->createElementNS(str("urn:x"), str("p:q")));
+    EXPECT_EQ(markup(body), "<?xml-stylesheet href=\"a\"><p:q></p:q>");
 }
 
 TEST_F(ElementMarkupTest, InsertAdjacent)

@@ -218,6 +218,34 @@ TEST_F(FormControlsTest, TheValueLeavesTheAttributeOnceSetAndReturnsOnReset)
     EXPECT_NE(thrownBy([&] { input("i")->stepUp(1); }).code, -1);
 }
 
+TEST_F(FormControlsTest, ACloneShowsWhatTheOriginalShowed)
+{
+    markup("<input id=i value=ab><input id=c type=checkbox checked><textarea id=t>default</textarea>");
+    HTMLInputElement* field = input("i");
+    field->setValue(str("typed"));
+    HTMLInputElement* box = input("c");
+    box->setChecked(false);
+    auto* area = byId<HTMLTextAreaElement>("t");
+    area->setValue(str("edited"));
+
+    auto* fieldCopy = static_cast<HTMLInputElement*>(field->cloneNode(false));
+    auto* boxCopy = static_cast<HTMLInputElement*>(box->cloneNode(false));
+    auto* areaCopy = static_cast<HTMLTextAreaElement*>(area->cloneNode(true));
+    EXPECT_EQ(utf8(fieldCopy->value()), "typed");
+    EXPECT_FALSE(boxCopy->checked());
+    EXPECT_EQ(utf8(areaCopy->value()), "edited");
+    // The dirty flags came along: the attributes no longer steer the copies.
+    fieldCopy->setAttribute("value", str("other"));
+    boxCopy->setAttribute("checked", str(""));
+    EXPECT_EQ(utf8(fieldCopy->value()), "typed");
+    EXPECT_FALSE(boxCopy->checked());
+    // An untouched control's copy still follows its attributes.
+    auto* fresh = static_cast<HTMLInputElement*>(element("input"));
+    auto* freshCopy = static_cast<HTMLInputElement*>(fresh->cloneNode(false));
+    freshCopy->setAttribute("value", str("v"));
+    EXPECT_EQ(utf8(freshCopy->value()), "v");
+}
+
 TEST_F(FormControlsTest, RadiosOfOneNameAndFormUncheckEachOther)
 {
     markup("<form><input type=radio id=a name=r checked><input type=radio id=b name=r>"
@@ -330,6 +358,21 @@ TEST_F(FormControlsTest, TheFormDataSetHoldsTheSuccessfulControls)
         "t=z(textarea) =e(text) go=1(submit) out=o(text) ");
     EXPECT_EQ(utf8(encodeFormDataSet(set->begin(), 6, EncodeTypeURLEncoded)), "q=a+b%26c&x=on&v=z&s=2&m=3&m=5");
     EXPECT_EQ(form->createFormDataSet(nullptr)->size(), 9u);
+}
+
+// The submit overrides are read from the attributes that markup writes
+// (names lower-cased), so a parsed button or input overrides its form.
+TEST_F(FormControlsTest, MarkupWrittenFormOverridesAreSeen)
+{
+    markup("<form id=f action=/a><button id=b formaction=/b formenctype=text/plain formmethod=post "
+           "formtarget=_top>B</button><input id=i type=submit FORMACTION=/i></form>");
+    auto* button = byId<HTMLFormControl>("b");
+    EXPECT_EQ(utf8(button->formAction()), "/b");
+    EXPECT_EQ(utf8(button->formEnctype()), "text/plain");
+    EXPECT_EQ(utf8(button->formMethod()), "post");
+    EXPECT_EQ(utf8(button->formTarget()), "_top");
+    EXPECT_EQ(utf8(input("i")->formAction()), "/i");
+    EXPECT_EQ(utf8(input("i")->formMethod()), "");
 }
 
 TEST_F(FormControlsTest, ResetRestoresControlsUnlessCancelled)
@@ -459,6 +502,32 @@ TEST_F(FormControlsTest, LabelsOutputsAndLengthLimits)
     EXPECT_EQ(thrown.message,
         "Failed to set the 'minLength' property on 'HTMLFormControl': The value provided (6) is greater than the "
         "maximum boundary (5).");
+
+    // Integer attributes keep the low 32 bits of the number they start
+    // with, so a number past the largest reads negative and takes the
+    // attribute's default.
+    struct {
+        const char* text;
+        int32_t maxLength;
+        int32_t cols;
+        int32_t selectSize;
+    } integers[] = {
+        { "7", 7, 7, 7 },
+        { " 2147483647", 2147483647, 2147483647, 2147483647 },
+        { "2147483648", -1, 20, 0 },
+        { "4294967295", -1, 20, 0 },
+        { "-3", -1, 20, 0 },
+        { "x", -1, 20, 0 },
+    };
+    for (const auto& entry : integers) {
+        markup("<textarea id=a></textarea><select id=s></select>");
+        byId("a")->setAttribute(str("maxlength"), str(entry.text));
+        byId("a")->setAttribute(str("cols"), str(entry.text));
+        byId("s")->setAttribute(str("size"), str(entry.text));
+        EXPECT_EQ(byId<HTMLTextAreaElement>("a")->maxLength(), entry.maxLength) << entry.text;
+        EXPECT_EQ(byId<HTMLTextAreaElement>("a")->cols(), entry.cols) << entry.text;
+        EXPECT_EQ(byId<HTMLSelectElement>("s")->size(), entry.selectSize) << entry.text;
+    }
 
     // Validity.
     markup("<input id=r required><input id=n type=number min=2 value=1><input id=ok value=x>");

@@ -147,7 +147,8 @@ TEST_F(HTMLElementsTest, DirAndHiddenAttributes)
         const char* stored;
         const char* dir;
     } cases[]
-        = { { "RTL", "rtl", "rtl" }, { "ltr", "ltr", "ltr" }, { "auto", "", "" }, { "x", "", "" } };
+        = { { "RTL", "RTL", "rtl" }, { "ltr", "ltr", "ltr" }, { "AUTO", "AUTO", "auto" }, { "x", "x", "" },
+              { "", "", "" } };
     for (const auto& entry : cases) {
         HTMLElement* element = make("div");
         element->setDir(str(entry.value));

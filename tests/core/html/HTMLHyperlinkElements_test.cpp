@@ -4,6 +4,7 @@
 #include "core/dom/DOMTestSupport.h"
 
 #include "core/dom/DOMTokenList.h"
+#include "core/dom/ExecutionContext.h"
 #include "core/dom/HTMLCollection.h"
 #include "core/html/HTMLAnchorElement.h"
 #include "core/html/HTMLAreaElement.h"
@@ -41,6 +42,31 @@ protected:
         return document()->documentElement();
     }
 };
+
+TEST_F(HTMLHyperlinkTest, QueryInTheDocumentEncoding)
+{
+    // The query takes the document's encoding (a character it cannot write
+    // becomes an escaped reference, an ISO-2022-JP byte "#" is escaped);
+    // the path and the fragment stay UTF-8, as does a URL of another scheme.
+    struct Case {
+        const char* charset;
+        const char* href;
+        const char* resolved;
+    };
+    static const Case cases[] = {
+        { "EUC-KR", "/p\xEA\xB0\x80?\xEA\xB0\x80\xC3\xA9#\xEA\xB0\x80",
+          "http://example.com/p%EA%B0%80?%B0%A1%26%23233%3B#%EA%B0%80" },
+        { "ISO-2022-JP", "?\xE2\x91\xA2", "http://example.com/?%1B$B-%23%1B(B" },
+        { "EUC-KR", "foo:x?\xEA\xB0\x80", "foo:x?%EA%B0%80" },
+        { "UTF-8", "?\xEA\xB0\x80", "http://example.com/?%EA%B0%80" },
+        // Leading and trailing C0 controls and spaces go, other spaces stay.
+        { "EUC-KR", " \t?\xE3\x80\x80\n", "http://example.com/?%A1%A1" },
+    };
+    for (const Case& test : cases) {
+        document()->executionContext()->setCharacterSet(str(test.charset));
+        EXPECT_EQ(utf8(anchor(test.href)->href()), test.resolved) << test.charset << " " << test.href;
+    }
+}
 
 TEST_F(HTMLHyperlinkTest, URLParts)
 {

@@ -59,7 +59,7 @@ TEST_F(HTMLPresentationalTest, AttributesGiveTheirDeclarations)
         { "div", { { "hidden", "" } }, "display", "none" },
         { "span", { { "dir", "RTL" } }, "direction", "rtl" },
         { "span", { { "dir", "rtl" } }, "unicode-bidi", "isolate" },
-        // auto is stored as the empty string: direction ltr, not isolated.
+        // auto (kept as written) gives direction ltr, not isolated.
         { "span", { { "dir", "auto" } }, "direction", "ltr" },
         { "span", { { "dir", "auto" } }, "unicode-bidi", "" },
         // dir wins over hidden.

@@ -2,6 +2,7 @@
 #include "core/loader/FormDataEncoding.h"
 #include "core/loader/FormSubmissionBody.h"
 #include "core/loader/MultipartFormData.h"
+#include "platform/text/TextEncodingLabels.h"
 #include "platform/url/ResourceURL.h"
 #include "support/EngineThread.h"
 #include "support/LogCapture.h"
@@ -29,14 +30,15 @@ void onEngineThread(const std::function<void()>& work)
     VexaTest::onEngineThread(work);
 }
 
-std::string encode(std::initializer_list<Item> items, EncodeType type = EncodeTypeURLEncoded)
+std::string encode(std::initializer_list<Item> items, EncodeType type = EncodeTypeURLEncoded, const char* encoding = nullptr)
 {
     std::string encoded;
     onEngineThread([&] {
         std::vector<FormDataSetItem*> set;
         for (const Item& item : items)
             set.push_back(new FormDataSetItem(String::fromUTF8(item.name), String::fromUTF8(item.value), String::fromUTF8(item.type)));
-        encoded = encodeFormDataSet(set.data(), set.size(), type)->toUTF8String();
+        encoded = encodeFormDataSet(set.data(), set.size(), type, encoding ? textEncodingForLabel(encoding) : nullptr)
+                      ->toUTF8String();
     });
     return encoded;
 }
@@ -54,6 +56,12 @@ TEST(FormDataEncoding, URLEncodedDataSets)
     EXPECT_EQ(encode({ { "isindex", "q", "hidden" } }), "isindex=q");
     EXPECT_EQ(encode({ { "_charset_", "whatever", "hidden" } }), "_charset_=UTF-8");
     EXPECT_EQ(encode({ { "_charset_", "whatever", "text" } }), "_charset_=whatever");
+    // In the page's encoding: its bytes escaped, a character it cannot
+    // write as an escaped reference; _charset_ names the encoding.
+    EXPECT_EQ(encode({ { "\xEA\xB0\x80", "\xEA\xB0\x80 \xC3\xA9&", "text" }, { "_charset_", "", "hidden" } },
+                  EncodeTypeURLEncoded, "euc-kr"),
+        "%B0%A1=%B0%A1+%26%23233%3B%26&_charset_=EUC-KR");
+    EXPECT_EQ(encode({ { "e", "\xC3\xA9", "text" } }, EncodeTypeURLEncoded, "utf-16be"), "e=%C3%A9");
 }
 
 TEST(FormDataEncoding, OtherEncodingsAreAnnouncedAndEmpty)

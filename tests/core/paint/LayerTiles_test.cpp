@@ -65,4 +65,56 @@ TEST_F(LayerTilesTest, EachTileReadsBackItsOwnSurfaceWhateverTheOrder)
     tiles->releaseSurfaces();
 }
 
+TEST_F(LayerTilesTest, AnAreaSpansTheTilesItMeetsAndOneMoreEachWay)
+{
+    // 800 x 40000: 7 columns of 115 (800 / 7 rounded up), 313 rows of 128.
+    LayerTiles* tiles = LayerTiles::create(800, 40000, 1, 1, false);
+    ASSERT_EQ(tiles->tileWidth(), 115u);
+    ASSERT_EQ(tiles->tileHeight(), 128u);
+    struct Case {
+        int x, y, width, height;
+        bool meets;
+        uint32_t firstRow, lastRow, firstColumn, lastColumn;
+    } cases[] = {
+        { 0, 0, 800, 600, true, 0, 5, 0, 6 },           // the top of the page: rows 0-4, one more below
+        { 200, 20000, 100, 300, true, 155, 159, 0, 3 }, // mid-page: rows 156-158, columns 1-2
+        { 0, 39900, 800, 600, true, 310, 312, 0, 6 },   // past the end: cut at the last row
+        { 0, -1000, 800, 500, false, 0, 0, 0, 0 },      // wholly above, more than a tile away
+        { 0, 41000, 800, 600, false, 0, 0, 0, 0 },      // wholly below
+    };
+    for (const Case& c : cases) {
+        TileSpan span;
+        LayoutRect area { LayoutUnit::fromInt(c.x), LayoutUnit::fromInt(c.y), LayoutUnit::fromInt(c.width),
+            LayoutUnit::fromInt(c.height) };
+        ASSERT_EQ(tiles->tilesMeeting(area, span), c.meets) << c.x << "," << c.y;
+        if (!c.meets)
+            continue;
+        EXPECT_EQ(span.firstRow, c.firstRow) << c.y;
+        EXPECT_EQ(span.lastRow, c.lastRow) << c.y;
+        EXPECT_EQ(span.firstColumn, c.firstColumn) << c.x;
+        EXPECT_EQ(span.lastColumn, c.lastColumn) << c.x;
+    }
+
+    // Tiles outside a span give their pixels back; those inside keep them.
+    const size_t inside = 157 * 7 + 2, outside[] = { 0, 100 * 7 + 2, 157 * 7 + 6, tiles->count() - 1 };
+    CanvasSurface* kept = smallSurface();
+    tiles->setSurface(inside, kept);
+    for (size_t index : outside)
+        tiles->setSurface(index, smallSurface());
+    tiles->releaseSurfacesOutside({ 155, 159, 0, 3 });
+    EXPECT_EQ(tiles->surface(inside), kept);
+    for (size_t index : outside)
+        EXPECT_EQ(tiles->surface(index), nullptr) << "tile " << index;
+
+    // The painted tiles are visited by number, with their row and column.
+    tiles->setSurface(3 * 7 + 5, smallSurface());
+    std::vector<std::pair<uint32_t, uint32_t>> visited;
+    tiles->forEachPaintedTile([&](uint32_t row, uint32_t column, CanvasSurface* surface) {
+        EXPECT_EQ(surface, tiles->surface(static_cast<size_t>(row) * 7 + column));
+        visited.emplace_back(row, column);
+    });
+    EXPECT_EQ(visited, (std::vector<std::pair<uint32_t, uint32_t>> { { 3, 5 }, { 157, 2 } }));
+    tiles->releaseSurfaces();
+}
+
 } // namespace

@@ -23,7 +23,6 @@ TEST_F(BuiltinJSON, ParseValuesAndErrors)
         { "JSON.parse('{\"a\" 1}')", "SyntaxError: Missing a colon after a name of object member." },
         { "JSON.parse('{\"a\":1 \"b\"}')", "SyntaxError: Missing a comma or '}' after an object member." },
         { "JSON.parse('\"\\\\u12g4\"')", "SyntaxError: Incorrect hex digit after \\u escape in string." },
-        { "JSON.parse('\"\\\\ud800x\"')", "SyntaxError: The surrogate pair in string is invalid." },
         { "JSON.parse('\"\\\\q\"')", "SyntaxError: Invalid escape character in string." },
         { "JSON.parse('\"\\u0001\"')", "SyntaxError: Invalid escape character in string." },
         { "JSON.parse('\"abc')", "SyntaxError: Missing a closing quotation mark in string." },
@@ -42,6 +41,17 @@ TEST_F(BuiltinJSON, ParseValuesAndErrors)
           "0.1,100,123456789012345680000" },
         { "var o = JSON.parse('{\"a\":1,\"b\":2,\"a\":3}'); Object.keys(o) + ':' + o.a", "a,b:3" },
         { "JSON.parse('\"\\\\udc00\"').charCodeAt(0) + ',' + JSON.parse('\"\\ud800\"').length", "56320,1" },
+        // JSON text may escape any unit: a high surrogate escape that no low
+        // one follows is kept, in strings and keys, beside pairs, large
+        // numbers and the noncharacters the reader's stand-in could take.
+        { "var v = JSON.parse('[\"\\\\ud800x\\\\udbff\", {\"\\\\udaaa\": \"\\\\ud834\\\\udd1e\\\\ud800\\\\u0041\"}, 1e400]');"
+          "[v[0].length, v[0].charCodeAt(0), v[0].charCodeAt(2), Object.keys(v[1])[0].charCodeAt(0),"
+          " v[1]['\\udaaa'].length, v[1]['\\udaaa'].codePointAt(0), v[1]['\\udaaa'].charCodeAt(2), v[2]].join()",
+            "3,55296,56319,55978,4,119070,55296,Infinity" },
+        { "var v = JSON.parse('\"\\\\ufdd0\\ufdd1\\\\ud800\\\\ud801\\\\udc00\"');"
+          "[v.length, v.charCodeAt(0), v.charCodeAt(1), v.charCodeAt(2), v.codePointAt(3)].join()",
+            "5,64976,64977,55296,66560" },
+        { "JSON.parse('\"\\\\ud800')", "SyntaxError: Missing a closing quotation mark in string." },
         { "JSON.parse('[true,false,null,\"\\\\u00e9\\\\ud83d\\\\ude00\"]').join()", "true,false,,\u00e9\U0001F600" },
         { "var o = JSON.parse('{\"__proto__\":1}'); Object.keys(o) + typeof Object.getPrototypeOf(o)", "__proto__object" },
         // 8-bit text is read in place: units above 0x7f are the Latin-1

@@ -87,7 +87,8 @@ TEST_F(ResourceURLTest, ResolvesReferencesAgainstBase)
         { " \t http://h/ \n", "", "http://h/" },
         { "http://h/a b", "", "http://h/a%20b" },
         { "http://h/\xC3\xA9", "", "http://h/%C3%A9" },
-        { "\xE3\x80\x80http://h/\xE2\x80\x82", "", "http://h/" },
+        // C0 controls and spaces go at both ends (no other white space).
+        { " \t\x01http://h/\x1F ", "", "http://h/" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(u8(url(c.url, c.base)->urlString()), c.resolved) << c.url << " against " << c.base;

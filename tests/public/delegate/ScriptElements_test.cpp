@@ -37,8 +37,8 @@ TEST_F(ScriptElements, OnlyClassicJavaScriptRuns)
              "<script language=vbscript>console.log('vbscript')</script>"
              "<script type=TEXT/JAVASCRIPT>console.log('upper case')</script>"
              "<script event=' onload() ' for=WINDOW>console.log('window load')</script>");
-    // Module scripts run after the parse.
-    EXPECT_EQ(loggedText(), "upper case,window load,module,module nomodule");
+    // An empty type means JavaScript; module scripts run after the parse.
+    EXPECT_EQ(loggedText(), "empty type,upper case,window load,module,module nomodule");
 }
 
 TEST_F(ScriptElements, ErrorsAreReportedAndLaterScriptsRun)

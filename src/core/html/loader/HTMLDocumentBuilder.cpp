@@ -391,7 +391,8 @@ bool HTMLDocumentBuilder::build(ResourceURL* url, ReferrerURL* referrer)
         data->method = String::fromASCII("POST");
         data->cache = RequestCacheNoCache;
         FormDataSet* set = submission->set();
-        String* body = set ? encodeFormDataSet(set->begin(), set->size(), EncodeTypeURLEncoded) : String::emptyString;
+        String* body = set ? encodeFormDataSet(set->begin(), set->size(), EncodeTypeURLEncoded, submission->encoding())
+                            : String::emptyString;
         m_resource->setRequestBody(body, encodeTypeToString(EncodeTypeURLEncoded));
     }
     return m_resource->request(data, true);

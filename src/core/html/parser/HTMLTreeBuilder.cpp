@@ -181,10 +181,25 @@ void HTMLTreeBuilder::setQuirksMode(uint32_t mode)
     m_document->setCompatibilityMode(static_cast<Document::CompatibilityMode>(mode));
 }
 
+bool HTMLTreeBuilder::hasXMLSyntax()
+{
+    if (!m_syntaxKnown) {
+        m_syntaxKnown = true;
+        String* type = !m_fragment && m_document ? m_document->contentType() : nullptr;
+        m_xmlSyntax = type
+            && (type->equals("application/xhtml+xml") || type->equals("application/xml") || type->equals("text/xml")
+                || type->equals("image/svg+xml"));
+    }
+    return m_xmlSyntax;
+}
+
 void HTMLTreeBuilder::enterText(HTMLTreeToken& token, uint32_t tokenizerState)
 {
     insertHTMLElement(token);
-    m_tokenizer->state = tokenizerState;
+    // A document of XML syntax has no raw text: a script's or a style's
+    // content is markup there (CDATA sections and references included).
+    if (!hasXMLSyntax())
+        m_tokenizer->state = tokenizerState;
     m_originalMode = m_mode;
     m_mode = Text;
 }
@@ -215,13 +230,30 @@ void HTMLTreeBuilder::processToken(HTMLTreeToken& token)
         case HTMLTreeToken::DOCTYPE:
             processDoctype(token);
             break;
-        case HTMLTreeToken::StartTag:
+        case HTMLTreeToken::StartTag: {
+            // In a document of XML syntax "<x/>" is an empty element: its end
+            // tag comes at once (a script then runs as its end tag says).
+            HTMLParserItem* before = current();
+            bool closeNow = token.selfClosing && hasXMLSyntax();
             processStartTag(token);
+            HTMLParserItem* opened = current();
+            if (closeNow && opened && opened != before && opened->localName == token.name) {
+                HTMLTreeToken end;
+                end.type = HTMLTreeToken::EndTag;
+                end.name = token.name;
+                end.tag = token.tag;
+                processToken(end);
+            }
             break;
+        }
         case HTMLTreeToken::EndTag:
             processEndTag(token);
             break;
         case HTMLTreeToken::Comment:
+            // XML's declaration is no node of the document.
+            if (hasXMLSyntax() && !m_document->documentElement() && token.data && token.data->length() >= 4
+                && token.data->substring(0, 4)->equals("?xml"))
+                break;
             processComment(token);
             break;
         case HTMLTreeToken::EndOfFile:
@@ -232,7 +264,7 @@ void HTMLTreeBuilder::processToken(HTMLTreeToken& token)
         }
     }
     bool foreign = inForeignContent();
-    m_tokenizer->allowCDATA = foreign;
+    m_tokenizer->allowCDATA = foreign || hasXMLSyntax();
     m_tokenizer->forceNullCharacterReplacement = foreign || m_mode == Text;
 }
 

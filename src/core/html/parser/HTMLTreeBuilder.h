@@ -356,6 +356,11 @@ private:
     bool m_fosterParenting { false };
     bool m_skipLeadingNewline { false };
     bool m_stopped { false };
+    // Whether the document was served as XML (XHTML, SVG): CDATA sections
+    // anywhere, no raw-text elements. Known from the first token on.
+    bool hasXMLSyntax();
+    bool m_syntaxKnown { false };
+    bool m_xmlSyntax { false };
     HTMLTextBuffer m_pendingTableCharacters;
     // Text collected for one place, written as one node when the place
     // changes or another node is inserted.

@@ -1,7 +1,8 @@
-// Writes a subtree back as markup: elements with their attributes, text,
-// comments and document types, with template contents in place of the
-// template's own (empty) child list. The walk is iterative, so any depth
-// of tree is written.
+// Writes a subtree back as HTML markup: elements with their attributes
+// (double-quoted), text, comments, processing instructions and document
+// types, with template contents in place of the template's own (empty)
+// child list; void elements have no end tag and no children. The walk is
+// iterative, so any depth of tree is written.
 #pragma once
 
 namespace Quendril {

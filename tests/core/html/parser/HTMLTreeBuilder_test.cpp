@@ -167,6 +167,25 @@ TEST_F(TreeBuilderTest, DocumentsAreCompletedAroundTheirMarkup)
     }
 }
 
+TEST_F(TreeBuilderTest, DocumentsServedAsXMLHaveNoRawText)
+{
+    // XML syntax: no raw-text elements (CDATA sections and references are
+    // read in a script), "<x/>" is empty, and the XML declaration is no node.
+    // The same markup as HTML keeps the script's text as it is written.
+    const std::string markup = "<?xml version=\"1.0\"?><html><head><script><![CDATA[a < b && c]]> &amp;</script>"
+                               "<script src=\"s.js\"/><title>t</title></head><body><p/>x<div><![CDATA[<i>]]></div></body></html>";
+    roots->document = newDocument();
+    document()->setContentType(str("application/xhtml+xml"));
+    EXPECT_EQ(parseDocument(markup),
+        "<html><head><script>a < b && c &</script><script src=\"s.js\"></script><title>t</title></head>"
+        "<body><p></p>x<div>&lt;i&gt;</div></body></html>");
+    roots->document = newDocument();
+    EXPECT_EQ(parseDocument(markup),
+        "<!--?xml version=\"1.0\"?--><html><head><script><![CDATA[a < b && c]]> &amp;</script>"
+        "<script src=\"s.js\"><title>t</title></head><body><p/>x<div><![CDATA[<i>]]></div></body></html>"
+        "</script></head><body></body></html>");
+}
+
 TEST_F(TreeBuilderTest, MisnestedAndMisplacedMarkupIsRepaired)
 {
     struct Case {
@@ -192,7 +211,7 @@ TEST_F(TreeBuilderTest, MisnestedAndMisplacedMarkupIsRepaired)
         { "<select><option>a<option>b</select>",
             "<select><option>a</option><option>b</option></select>" },
         { "x</p>", "x<p></p>" },
-        { "<image src=a>", "<img src=\"a\"/>" },
+        { "<image src=a>", "<img src=\"a\">" },
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.markup);
@@ -692,10 +711,10 @@ TEST_F(TreeBuilderTest, SerializerQuotesAndEscapes)
         const char* markup;
         const char* expected;
     } cases[] = {
-        { "<div t='a\"b&apos;c'></div>", "<div t='a\"b&apos;c'></div>" },
+        { "<div t='a\"b&apos;c'></div>", "<div t=\"a&quot;b'c\"></div>" },
         { "<div t=\"a&amp;b<c\"></div>", "<div t=\"a&amp;b&lt;c\"></div>" },
         { "<p>a &lt; b &amp; c</p>", "<p>a &lt; b &amp; c</p>" },
-        { "<br><img src=x><colgroup><col>", "<br/><img src=\"x\"/>" },
+        { "<br><img src=x><colgroup><col>", "<br><img src=\"x\">" },
         { "<script>if (a < b && c) x();</script><style>p > a {}</style>",
             "<script>if (a < b && c) x();</script><style>p > a {}</style>" },
         { "<!--c-->", "<!--c-->" },
