@@ -302,8 +302,23 @@ uint32_t RequiredLiteral::find(const uint8_t* characters, uint32_t from, uint32_
     size_t count = m_narrowUnits.size();
     if (!count || from >= length || length - from < count)
         return length;
-    const void* found = memmem(characters + from, length - from, m_narrowUnits.data(), count);
-    return found ? uint32_t(static_cast<const uint8_t*>(found) - characters) : length;
+    // The first unit by memchr, the rest compared in place: the subjects are
+    // mostly short, where a general substring search spends more setting up
+    // than searching, and a run is at most 64 units.
+    const uint8_t first = m_narrowUnits[0];
+    const uint8_t* rest = m_narrowUnits.data() + 1;
+    const uint8_t* cursor = characters + from;
+    const uint8_t* last = characters + (length - count);
+    while (cursor <= last) {
+        const void* found = memchr(cursor, first, size_t(last - cursor) + 1);
+        if (!found)
+            return length;
+        cursor = static_cast<const uint8_t*>(found);
+        if (!memcmp(cursor + 1, rest, count - 1))
+            return uint32_t(cursor - characters);
+        cursor++;
+    }
+    return length;
 }
 
 uint32_t RequiredLiteral::find(const char16_t* characters, uint32_t from, uint32_t length) const

@@ -483,18 +483,27 @@ ArrayObject* RegExpObject::createRegExpMatchedArray(
     ExecutionState& state, const RegExpMatchRecord& result, String* subject)
 {
     StaticStrings& strings = state.context()->staticStrings();
-    std::vector<Value, GCAllocator<Value>> elements;
     size_t elementCount = 0;
     for (const auto& pairs : result.matches)
         elementCount += pairs.size();
-    elements.reserve(elementCount);
+    // The pieces wait on the stack (where the collector sees them) unless
+    // there are many groups.
+    constexpr size_t stackElements = 16;
+    Value onStack[stackElements];
+    std::vector<Value, GCAllocator<Value>> inHeap;
+    Value* elements = onStack;
+    if (elementCount > stackElements) {
+        inHeap.resize(elementCount);
+        elements = inHeap.data();
+    }
+    size_t filled = 0;
     for (const auto& pairs : result.matches) {
         for (const auto& pair : pairs)
-            elements.push_back(pair.start == RegExpMatchRecord::unset ? Value()
-                                                                      : Value(subject->substring(pair.start, pair.end)));
+            elements[filled++] = pair.start == RegExpMatchRecord::unset ? Value()
+                                                                        : Value(subject->substring(pair.start, pair.end));
     }
     auto* array = static_cast<ArrayObject*>(
-        Builtins::createArrayFromList(state, elements.size(), elements.data()).asPointerValue());
+        Builtins::createArrayFromList(state, elementCount, elements).asPointerValue());
     const auto& first = result.matches.front();
     auto define = [&](const AtomicString& name, const Value& value) {
         array->defineOwnProperty(
