@@ -230,7 +230,7 @@ Value builtinRegExpExec(ExecutionState& state, const Value& thisValue, size_t, V
         return Value(Value::Null);
     }
     if (writesLastIndex)
-        regexp->setLastIndex(state, Value(static_cast<double>(result.matches.front().front().end)));
+        regexp->setLastIndex(state, Value(static_cast<double>(result.pairs[0].end)));
     return Value(regexp->createRegExpMatchedArray(state, result, subject));
 }
 
