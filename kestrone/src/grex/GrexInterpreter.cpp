@@ -399,6 +399,49 @@ bool Interpreter<CharType>::takeGreedily(const CompiledTerm& term, uint64_t* slo
 {
     int64_t d = term.inputPosition;
     uint32_t taken = 0;
+    if (!term.backward() && !m_joinPairs && int64_t(m_position) >= d) {
+        // One unit per step: the run is scanned in place, each unit at its
+        // distance d behind the position.
+        uint32_t begin = m_position;
+        uint32_t limit = uint32_t(std::min<uint64_t>(m_length, uint64_t(begin) + term.maxCount));
+        uint32_t position = begin;
+        const CharType* units = m_characters;
+        auto scan = [&](auto admits) {
+            while (position < limit && admits(uint32_t(units[position - d])))
+                position++;
+        };
+        switch (term.kind) {
+        case CompiledTermKind::ClassMatch: {
+            const GrexCharacterClass& members = *term.operand.characterClass;
+            bool inverted = term.inverted();
+            if (members.hasAsciiBits && !members.matchesAll) {
+                scan([&](uint32_t c) {
+                    bool in = c < 0x80 ? (members.asciiBits[c >> 6] >> (c & 63)) & 1 : classContains(members, c);
+                    return in != inverted;
+                });
+            } else {
+                scan([&](uint32_t c) { return classContains(members, c) != inverted; });
+            }
+            break;
+        }
+        case CompiledTermKind::CasePairOnce:
+        case CompiledTermKind::CasePairFixed:
+        case CompiledTermKind::CasePairGreedy:
+        case CompiledTermKind::CasePairLazy: {
+            uint32_t lower = term.lower(), upper = term.upper();
+            scan([&](uint32_t c) { return c == lower || c == upper; });
+            break;
+        }
+        default: {
+            uint32_t character = term.character();
+            scan([&](uint32_t c) { return c == character; });
+            break;
+        }
+        }
+        m_position = position;
+        slots[1] = position - begin;
+        return true;
+    }
     if (!term.backward()) {
         while (taken < term.maxCount && m_position < m_length) {
             uint32_t saved = m_position;
