@@ -43,17 +43,21 @@ struct Span {
 
 Span spanOf(const GrexDisjunction&, bool unicode, int depth);
 
+// Assertions, lookarounds and references to later groups read nothing.
+bool consumesNothing(GrexTermKind kind)
+{
+    return kind == GrexTermKind::LineStartAssertion || kind == GrexTermKind::LineEndAssertion
+        || kind == GrexTermKind::WordBoundaryAssertion || kind == GrexTermKind::ForwardReference
+        || kind == GrexTermKind::Lookaround;
+}
+
 Span spanOf(const GrexTerm& term, bool unicode, int depth)
 {
     bool fixed = term.quantifier == QuantifierKind::Fixed;
     Span one;
-    switch (term.kind) {
-    case GrexTermKind::LineStartAssertion:
-    case GrexTermKind::LineEndAssertion:
-    case GrexTermKind::WordBoundaryAssertion:
-    case GrexTermKind::ForwardReference:
-    case GrexTermKind::Lookaround:
+    if (consumesNothing(term.kind))
         return Span();
+    switch (term.kind) {
     case GrexTermKind::PatternCharacter:
         one.least = one.most = unicode && term.character > 0xFFFF ? 2 : 1;
         break;
@@ -76,6 +80,8 @@ Span spanOf(const GrexTerm& term, bool unicode, int depth)
     case GrexTermKind::BackReference:
     case GrexTermKind::DotStarSpan:
         return { 0, infinite };
+    default:
+        return Span();
     }
     return { fixed ? times(one.least, term.maxCount) : 0, times(one.most, term.maxCount) };
 }
@@ -118,15 +124,12 @@ public:
     {
         bool allRun = true;
         for (const GrexTerm& term : alternative.terms) {
-            switch (term.kind) {
-            case GrexTermKind::LineStartAssertion:
-            case GrexTermKind::LineEndAssertion:
-            case GrexTermKind::WordBoundaryAssertion:
-            case GrexTermKind::ForwardReference:
-            case GrexTermKind::Lookaround:
+            if (consumesNothing(term.kind)) {
                 // Nothing consumed: the run goes on past it.
                 allRun = false;
                 continue;
+            }
+            switch (term.kind) {
             case GrexTermKind::PatternCharacter:
                 if (term.quantifier == QuantifierKind::Fixed && isExact(term.character)) {
                     uint32_t k = 0;
