@@ -41,6 +41,7 @@ CompiledPattern* CompiledPattern::create(std::unique_ptr<CompiledDisjunction> bo
         result->duplicateNameCount = pattern.duplicateNameCount;
         result->startFilter.build(*result->body, result->flags,
             pattern.has(GrexPattern::HasBackReferences) || pattern.has(GrexPattern::SavesStartPosition));
+        result->requiredLiteral.build(pattern);
     } catch (...) {
         result->~CompiledPattern();
         GC_FREE(memory);

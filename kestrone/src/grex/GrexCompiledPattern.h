@@ -11,6 +11,7 @@
 #pragma once
 
 #include "grex/GrexCharacterClass.h"
+#include "grex/GrexRequiredLiteral.h"
 #include "grex/GrexStartFilter.h"
 
 #include <cstdint>
@@ -170,6 +171,8 @@ public:
     std::vector<std::unique_ptr<GrexCharacterClass>> classes;
     // The units that can begin a match, to skip start positions quickly.
     StartFilter startFilter;
+    // A run of units every match holds, searched for before attempts.
+    RequiredLiteral requiredLiteral;
 
 private:
     CompiledPattern() = default;

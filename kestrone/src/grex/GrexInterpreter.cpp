@@ -110,7 +110,7 @@ class Interpreter {
 public:
     // `position` is the first start position to try, at or after `start`.
     Interpreter(const CompiledPattern& pattern, const CharType* characters, uint32_t length, uint32_t start,
-        uint32_t position, uint32_t* output, size_t stackLimit, ScratchAllocator& scratch)
+        uint32_t position, uint32_t literalAt, uint32_t* output, size_t stackLimit, ScratchAllocator& scratch)
         : m_pattern(pattern)
         , m_characters(characters)
         , m_length(length)
@@ -122,6 +122,7 @@ public:
         , m_stackLimit(stackLimit)
         , m_scratch(scratch)
         , m_remainingSteps(matchClockInterval)
+        , m_literalAt(literalAt)
     {
     }
 
@@ -146,6 +147,7 @@ private:
         return reinterpret_cast<size_t>(&probe) <= m_stackLimit;
     }
     bool has(uint16_t flag) const { return m_pattern.flags & flag; }
+    bool skipToLiteral();
 
     // Reading the subject; -1 is no character.
     int64_t unitAt(int64_t index) const
@@ -243,6 +245,8 @@ private:
     unsigned m_budgetTick = 0;
     // Where the start filter's required unit was last found.
     uint64_t m_requiredAt = 0;
+    // Where the required literal was last found.
+    uint32_t m_literalAt;
     // When the clock was first read (after the first interval of steps).
     int64_t m_clockStart = -1;
 };
@@ -295,6 +299,31 @@ MatchStatus Interpreter<CharType>::countDueStep(bool clockDue, bool budgetDue)
         Kestrone::ExecutionBudget::spend();
     }
     return MatchStatus::Match;
+}
+
+// A later start position: the required literal's next occurrence must lie
+// within its offsets of it. Positions before the first such start are
+// skipped; false when the literal occurs no more.
+template<typename CharType>
+bool Interpreter<CharType>::skipToLiteral()
+{
+    const RequiredLiteral& literal = m_pattern.requiredLiteral;
+    uint64_t from = uint64_t(m_position) + literal.lowOffset();
+    if (from > m_literalAt) {
+        if (from >= m_length)
+            return false;
+        m_literalAt = literal.find(m_characters, uint32_t(from), m_length);
+        if (m_literalAt == m_length)
+            return false;
+    }
+    if (literal.highOffset() != RequiredLiteral::unboundedOffset
+        && m_literalAt > uint64_t(m_position) + literal.highOffset()) {
+        m_position = m_literalAt - literal.highOffset();
+        // Under u or v a start never splits a surrogate pair.
+        if (m_joinPairs && isTrail(m_characters[m_position]) && isLead(m_characters[m_position - 1]))
+            m_position--;
+    }
+    return true;
 }
 
 template<typename CharType>
@@ -370,6 +399,49 @@ bool Interpreter<CharType>::takeGreedily(const CompiledTerm& term, uint64_t* slo
 {
     int64_t d = term.inputPosition;
     uint32_t taken = 0;
+    if (!term.backward() && !m_joinPairs && int64_t(m_position) >= d) {
+        // One unit per step: the run is scanned in place, each unit at its
+        // distance d behind the position.
+        uint32_t begin = m_position;
+        uint32_t limit = uint32_t(std::min<uint64_t>(m_length, uint64_t(begin) + term.maxCount));
+        uint32_t position = begin;
+        const CharType* units = m_characters;
+        auto scan = [&](auto admits) {
+            while (position < limit && admits(uint32_t(units[position - d])))
+                position++;
+        };
+        switch (term.kind) {
+        case CompiledTermKind::ClassMatch: {
+            const GrexCharacterClass& members = *term.operand.characterClass;
+            bool inverted = term.inverted();
+            if (members.hasAsciiBits && !members.matchesAll) {
+                scan([&](uint32_t c) {
+                    bool in = c < 0x80 ? (members.asciiBits[c >> 6] >> (c & 63)) & 1 : classContains(members, c);
+                    return in != inverted;
+                });
+            } else {
+                scan([&](uint32_t c) { return classContains(members, c) != inverted; });
+            }
+            break;
+        }
+        case CompiledTermKind::CasePairOnce:
+        case CompiledTermKind::CasePairFixed:
+        case CompiledTermKind::CasePairGreedy:
+        case CompiledTermKind::CasePairLazy: {
+            uint32_t lower = term.lower(), upper = term.upper();
+            scan([&](uint32_t c) { return c == lower || c == upper; });
+            break;
+        }
+        default: {
+            uint32_t character = term.character();
+            scan([&](uint32_t c) { return c == character; });
+            break;
+        }
+        }
+        m_position = position;
+        slots[1] = position - begin;
+        return true;
+    }
     if (!term.backward()) {
         while (taken < term.maxCount && m_position < m_length) {
             uint32_t saved = m_position;
@@ -1177,6 +1249,8 @@ MatchStatus Interpreter<CharType>::runDisjunction(const CompiledDisjunction& dis
                 if (m_position == m_length)
                     return MatchStatus::NoMatch;
             }
+            if (m_pattern.requiredLiteral.present() && !skipToLiteral())
+                return MatchStatus::NoMatch;
             // The required unit last found lies behind this start's reach:
             // look again from here (each unit is looked at once per match).
             if (m_pattern.startFilter.hasRequiredUnit()
@@ -1343,6 +1417,35 @@ uint32_t interpretUnits(const CompiledPattern& pattern, const CharType* characte
     }
     if (pattern.startFilter.hasRequiredUnit() && pattern.startFilter.findRequired(characters, position, length) == length)
         return interpretNoMatch;
+    // Every match holds the required literal: a subject without it from the
+    // start on matches nowhere, and a match starts at most the literal's
+    // high offset before its first occurrence.
+    uint32_t literalAt = 0;
+    if (const RequiredLiteral& literal = pattern.requiredLiteral; literal.present()) {
+        uint64_t from = uint64_t(start) + literal.lowOffset();
+        if (from >= length)
+            return interpretNoMatch;
+        literalAt = literal.find(characters, uint32_t(from), length);
+        if (literalAt == length)
+            return interpretNoMatch;
+        bool sticky = pattern.flags & RegExpObject::Sticky;
+        if (literal.isWholePattern()) {
+            if (sticky && literalAt != start)
+                return interpretNoMatch;
+            output[0] = literalAt;
+            output[1] = literalAt + literal.length();
+            return literalAt;
+        }
+        if (literal.highOffset() != RequiredLiteral::unboundedOffset
+            && literalAt > uint64_t(position) + literal.highOffset()) {
+            if (sticky)
+                return interpretNoMatch;
+            position = literalAt - literal.highOffset();
+            if (sizeof(CharType) == 2 && (pattern.flags & (RegExpObject::Unicode | RegExpObject::UnicodeSets))
+                && (characters[position] & 0xFC00) == 0xDC00 && (characters[position - 1] & 0xFC00) == 0xD800)
+                position--;
+        }
+    }
     if (!stackLimit)
         stackLimit = Kestrone::ThreadLocal::stackLimit();
     const CompiledDisjunction& body = *pattern.body;
@@ -1359,7 +1462,8 @@ uint32_t interpretUnits(const CompiledPattern& pattern, const CharType* characte
         if (!state)
             return interpretOutOfMemory;
         state->clear();
-        Interpreter<CharType> interpreter(pattern, characters, length, start, position, output, stackLimit + matchStackReserve,
+        Interpreter<CharType> interpreter(pattern, characters, length, start, position, literalAt, output,
+            stackLimit + matchStackReserve,
             scratch);
         result = interpreter.run(state);
         if (result == MatchStatus::Match) {

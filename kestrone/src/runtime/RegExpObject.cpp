@@ -428,10 +428,8 @@ bool RegExpObject::match(
     if (testOnly && writesLastIndex)
         setLastIndex(state, Value(static_cast<double>(output[1])));
     if (!testOnly) {
-        std::vector<RegExpMatchRecord::Pair> pairs(groupCount + 1);
         for (uint32_t k = 0; k <= groupCount; k++)
-            pairs[k] = { output[2 * k], output[2 * k + 1] };
-        result.matches.push_back(std::move(pairs));
+            result.pairs.push_back({ output[2 * k], output[2 * k + 1] });
     }
     return true;
 }
@@ -453,13 +451,12 @@ bool RegExpObject::matchNonGlobally(
 
 void RegExpObject::collectFollowingMatches(ExecutionState& state, String* subject, RegExpMatchRecord& result)
 {
-    RegExpMatchRecord pending;
-    pending.groupCount = result.groupCount;
-    pending.matches.swap(result.matches);
     bool unicode = m_option & (Unicode | UnicodeSets);
     size_t length = subject->length();
     for (uint64_t attempts = 1;; attempts++) {
-        RegExpMatchRecord::Pair whole = pending.matches.front().front();
+        // Each match appends its pairs: the last match's whole is at its
+        // width from the end.
+        RegExpMatchRecord::Pair whole = *result.match(result.matchCount() - 1);
         size_t next = whole.end;
         if (whole.start == whole.end) {
             // Step over a whole code point under u or v.
@@ -469,10 +466,7 @@ void RegExpObject::collectFollowingMatches(ExecutionState& state, String* subjec
             else
                 next += 1;
         }
-        for (auto& pairs : pending.matches)
-            result.matches.push_back(std::move(pairs));
-        pending.matches.clear();
-        if (!matchNonGlobally(state, subject, pending, false, next))
+        if (!matchNonGlobally(state, subject, result, false, next))
             return;
         if (attempts > 1000000000)
             throwMessage(state, ErrorCode::RangeError, "Maximum Reasonable match size exceeded.");
@@ -483,19 +477,25 @@ ArrayObject* RegExpObject::createRegExpMatchedArray(
     ExecutionState& state, const RegExpMatchRecord& result, String* subject)
 {
     StaticStrings& strings = state.context()->staticStrings();
-    std::vector<Value, GCAllocator<Value>> elements;
-    size_t elementCount = 0;
-    for (const auto& pairs : result.matches)
-        elementCount += pairs.size();
-    elements.reserve(elementCount);
-    for (const auto& pairs : result.matches) {
-        for (const auto& pair : pairs)
-            elements.push_back(pair.start == RegExpMatchRecord::unset ? Value()
-                                                                      : Value(subject->substring(pair.start, pair.end)));
+    size_t elementCount = result.pairs.size();
+    // The pieces wait on the stack (where the collector sees them) unless
+    // there are many groups.
+    constexpr size_t stackElements = 16;
+    Value onStack[stackElements];
+    std::vector<Value, GCAllocator<Value>> inHeap;
+    Value* elements = onStack;
+    if (elementCount > stackElements) {
+        inHeap.resize(elementCount);
+        elements = inHeap.data();
+    }
+    for (size_t k = 0; k < elementCount; k++) {
+        const RegExpMatchRecord::Pair& pair = result.pairs[k];
+        elements[k] = pair.start == RegExpMatchRecord::unset ? Value() : Value(subject->substring(pair.start, pair.end));
     }
     auto* array = static_cast<ArrayObject*>(
-        Builtins::createArrayFromList(state, elements.size(), elements.data()).asPointerValue());
-    const auto& first = result.matches.front();
+        Builtins::createArrayFromList(state, elementCount, elements).asPointerValue());
+    const RegExpMatchRecord::Pair* first = result.match(0);
+    size_t firstCount = result.width();
     auto define = [&](const AtomicString& name, const Value& value) {
         array->defineOwnProperty(
             state, ObjectPropertyName(name), ObjectPropertyDescriptor(value, Builtins::dataPropertyAttributes));
@@ -513,7 +513,7 @@ ArrayObject* RegExpObject::createRegExpMatchedArray(
         uint32_t chosen = 0;
         for (size_t i = 1; i < numbers->size(); i++) {
             uint32_t group = (*numbers)[i];
-            if (group < first.size() && first[group].start != RegExpMatchRecord::unset)
+            if (group < firstCount && first[group].start != RegExpMatchRecord::unset)
                 chosen = group;
         }
         return chosen;
@@ -544,7 +544,7 @@ ArrayObject* RegExpObject::createRegExpMatchedArray(
         return Value(groups);
     };
 
-    Value index(static_cast<double>(first.front().start));
+    Value index(static_cast<double>(first[0].start));
     VMInstance* vm = state.context()->vmInstance();
     if (!(m_option & HasIndices) && array->structure() == vm->rootStructure()) {
         // The usual result: a fresh array gets index, input and groups at
@@ -565,7 +565,8 @@ ArrayObject* RegExpObject::createRegExpMatchedArray(
     define(strings.input, Value(subject));
     if (m_option & HasIndices) {
         std::vector<Value, GCAllocator<Value>> indices;
-        for (const auto& pair : first) {
+        for (size_t k = 0; k < firstCount; k++) {
+            const RegExpMatchRecord::Pair& pair = first[k];
             if (pair.start == RegExpMatchRecord::unset) {
                 indices.push_back(Value());
                 continue;
@@ -590,20 +591,14 @@ ArrayObject* RegExpObject::createRegExpMatchedArray(
 void RegExpObject::pushCapturesToArray(ExecutionState& state, Object* array, size_t& index, size_t limit,
     const RegExpMatchRecord& result, String* subject)
 {
-    bool first = true;
-    for (const auto& pairs : result.matches) {
-        for (const auto& pair : pairs) {
-            if (first) {
-                first = false;
-                continue;
-            }
-            Value value = pair.start == RegExpMatchRecord::unset ? Value() : Value(subject->substring(pair.start, pair.end));
-            ObjectPropertyName name(state, Value(static_cast<double>(index)));
-            if (!array->defineOwnProperty(state, name, ObjectPropertyDescriptor(value, Builtins::dataPropertyAttributes)))
-                Object::throwCannotDefineError(state, name);
-            if (++index == limit)
-                return;
-        }
+    for (size_t k = 1; k < result.pairs.size(); k++) {
+        const RegExpMatchRecord::Pair& pair = result.pairs[k];
+        Value value = pair.start == RegExpMatchRecord::unset ? Value() : Value(subject->substring(pair.start, pair.end));
+        ObjectPropertyName name(state, Value(static_cast<double>(index)));
+        if (!array->defineOwnProperty(state, name, ObjectPropertyDescriptor(value, Builtins::dataPropertyAttributes)))
+            Object::throwCannotDefineError(state, name);
+        if (++index == limit)
+            return;
     }
 }
 

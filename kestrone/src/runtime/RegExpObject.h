@@ -6,6 +6,7 @@
 // on every regular-expression literal.
 #pragma once
 
+#include "parser/syntax/InlineVector.h"
 #include "runtime/Object.h"
 
 #include <cstdint>
@@ -37,7 +38,12 @@ struct RegExpMatchRecord {
     static constexpr uint32_t unset = 0xFFFFFFFF;
 
     uint32_t groupCount = 0;
-    std::vector<std::vector<Pair>> matches;
+    // The pairs of every match found, groupCount + 1 of them per match, in
+    // order (one match's fit without an allocation).
+    InlineVector<Pair, 16> pairs;
+    size_t width() const { return size_t(groupCount) + 1; }
+    size_t matchCount() const { return pairs.size() / width(); }
+    const Pair* match(size_t index) const { return pairs.data() + index * width(); }
 };
 
 class RegExpObject : public Object {

@@ -29,4 +29,18 @@ void RegExpPrototypeObject::rememberProtocolSlots(uint32_t execSlot, const uint3
         m_getterSlots[i] = getterSlots[i];
 }
 
+void RegExpPrototypeObject::rememberMethodSlots(const uint32_t* methodSlots)
+{
+    m_methodStructure = structure();
+    for (size_t i = 0; i < protocolMethodCount; i++)
+        m_methodSlots[i] = methodSlots[i];
+}
+
+Value RegExpPrototypeObject::rememberedMethod(ProtocolMethod method) const
+{
+    if (!methodSlotsAreCurrent() || m_methodSlots[method] == noSlot)
+        return Value(Value::EmptyValue);
+    return values()[m_methodSlots[method]].toValue();
+}
+
 } // namespace Kestrone

@@ -36,10 +36,26 @@ public:
     // holdsRememberedProtocol compares (the caller checked it by name).
     void rememberProtocolSlots(uint32_t execSlot, const uint32_t* getterSlots);
 
+    // The symbol-keyed methods String.prototype looks up on a RegExp, by
+    // their slots while the structure is the remembered one.
+    enum ProtocolMethod : uint8_t { MatchMethod, ReplaceMethod, SearchMethod, SplitMethod, protocolMethodCount };
+    static constexpr uint32_t noSlot = UINT32_MAX;
+    // Remembers where each method lives as an own data property of the
+    // current structure (noSlot: not so); the caller checked it by name.
+    void rememberMethodSlots(const uint32_t* methodSlots);
+    // The method's value from its remembered slot, or the empty value when
+    // the structure changed since or it was not an own data property.
+    Value rememberedMethod(ProtocolMethod) const;
+    bool methodSlotsAreCurrent() const { return m_methodStructure && structure() == m_methodStructure; }
+
 private:
     ObjectStructure* m_protocolStructure = nullptr;
     uint32_t m_execSlot = 0;
     uint32_t m_getterSlots[flagGetterCount] = {};
+    // Kept apart from the structure above: a structure remembered here
+    // is the one the slots were found in.
+    ObjectStructure* m_methodStructure = nullptr;
+    uint32_t m_methodSlots[protocolMethodCount] = { noSlot, noSlot, noSlot, noSlot };
 };
 
 } // namespace Kestrone

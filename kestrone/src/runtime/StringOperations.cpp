@@ -267,11 +267,18 @@ size_t String::rfind(String* needle, size_t position)
 
 String* String::substring(size_t start, size_t end)
 {
-    if (end - start > 32)
+    size_t count = end - start;
+    if (count > 32)
         return StringView::create(this, start, end);
-    StringBuilder builder;
-    builder.appendString(this, start, end);
-    return builder.finalize(nullptr);
+    if (!count)
+        return emptyString();
+    // A short piece is copied straight into a flat string (16-bit text whose
+    // units all fit in 8 bits is narrowed), without a builder's pieces.
+    StringBufferAccess access = bufferAccess();
+    String* result = access.has8BitContent ? fromLatin1(access.latin1() + start, count)
+                                           : fromUTF16(access.utf16() + start, count);
+    access.release();
+    return result;
 }
 
 String* String::trim(TrimMode mode)

@@ -147,8 +147,9 @@ for source, stdout, stderr, status in [
     # A subject without the y that every match needs fails at once.
     ('print(/x*x*x*x*x*y/.test("x".repeat(5000)), /a*b/.test("a".repeat(100000)))', "false false\n", "", 0),
     # The backtracking stack is bounded: its limit ends the match, or on a
-    # loaded machine the time bound of one match may come first.
-    ('/(a|b)*c/.test("ab".repeat(2 ** 25))', "",
+    # loaded machine the time bound of one match may come first. (The c at
+    # the end lets the match past the check for the unit it needs.)
+    ('/(a|b)*c/.test("ab".repeat(2 ** 25) + "dc")', "",
      ("RangeError: out of memory\n", "RangeError: regular expression too complex\n"), 1),
     ('var g = /a/g; g.lastIndex = 10; Object.defineProperty(g, "lastIndex", { writable: false }); '
      'try { g.exec("abc") } catch (e) { print(e.message) } print(g.lastIndex)',
@@ -183,7 +184,7 @@ for source, stdout, stderr, status in [
      "1\n", "", 0),
     ("/(b)(c)?/.exec('abd'); print(RegExp.leftContext, RegExp.$1, RegExp.lastParen === '')", "a b true\n", "", 0),
     ("new (class extends RegExp {})('a').exec('a'); /(b)/.exec('abc'); print(RegExp.$1)", "b\n", "", 0),
-    ("'a'.repeat(40).replace(/(a*)*b/, '')", "", "RangeError: regular expression too complex\n", 1),
+    ("('a'.repeat(40) + 'cb').replace(/(a*)*b/, '')", "", "RangeError: regular expression too complex\n", 1),
 ]:
     check(["-e", source], stdout=stdout, stderr=stderr, status=status)
 

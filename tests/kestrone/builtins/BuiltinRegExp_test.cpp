@@ -83,7 +83,7 @@ TEST_F(BuiltinRegExp, ExecAndTest)
 TEST_F(BuiltinRegExp, MatchBound)
 {
     static const Case cases[] = {
-        { "/(a*)*b/.test('a'.repeat(40))", "RangeError: regular expression too complex" },
+        { "/(a*)*b/.test('a'.repeat(40) + 'cb')", "RangeError: regular expression too complex" },
         { "/a*b/.test('a'.repeat(100000)) + ' ' + /a{0,4294967295}b/.test('a'.repeat(1e6))", "false false" },
         { "/a*b/.exec('a'.repeat(1000) + 'b').index + ' ' + /x*y|z/.exec('xxz').index", "0 2" },
         { "/a*c|a*b/.test('a'.repeat(100000)) + ' ' + /a*(?:c|b)?d/i.test('a'.repeat(50000) + 'D')", "false true" },
@@ -122,6 +122,27 @@ TEST_F(BuiltinRegExp, Constructor)
 
 // The symbol-keyed methods run every match through RegExpExec: a foreign
 // exec, flags or species constructor sees each call.
+// The String methods find RegExp.prototype's symbol methods from remembered
+// slots: every change to them, in order in one realm, is still seen.
+TEST_F(BuiltinRegExp, StringMethodsSeeProtocolChanges)
+{
+    static const Case cases[] = {
+        { "'abc'.replace(/b/, 'x') + 'abc'.split(/b/).join() + 'abc'.search(/c/) + 'abc'.match(/c/)[0]", "axca,c2c" },
+        { "var saved = RegExp.prototype[Symbol.replace];"
+          " RegExp.prototype[Symbol.replace] = function (s) { return 'own:' + s }; 'abc'.replace(/b/, 'x')",
+          "own:abc" },
+        { "RegExp.prototype[Symbol.replace] = 5; try { 'abc'.replace(/b/, 'x') } catch (e) { e.name }", "TypeError" },
+        { "delete RegExp.prototype[Symbol.replace]; 'a/b/c'.replace(/b/, 'x')", "axc" },
+        { "RegExp.prototype[Symbol.replace] = saved; 'abc'.replace(/b/, 'x')", "axc" },
+        { "var r = /b/; r[Symbol.split] = () => 'mine'; 'abc'.split(r) + 'abc'.split(/b/).join()", "minea,c" },
+        { "Object.defineProperty(RegExp.prototype, Symbol.search, { get() { return () => 'getter' } });"
+          " 'abc'.search(/c/)",
+          "getter" },
+        { "Object.setPrototypeOf(r, Object.prototype); r[Symbol.split] = undefined; 'abc'.split(r).join()", "abc" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
 TEST_F(BuiltinRegExp, SymbolProtocol)
 {
     static const Case cases[] = {

@@ -56,7 +56,8 @@ TEST(GrexMatchBounds, TheEmbeddersBudgetEndsAMatch)
 {
     CompiledPattern* compiled = compileToByteCode(u"(a*)*b", "");
     ASSERT_TRUE(compiled);
-    std::string subject(40, 'a');
+    // The 'b' at the end lets the search past the required-literal check.
+    std::string subject = std::string(40, 'a') + "cb";
     Kestrone::ExecutionBudget::set(1000);
     EXPECT_THROW(match(*compiled, subject, 0), Kestrone::ExecutionTerminated);
     Kestrone::ExecutionBudget::set(Kestrone::ExecutionBudget::unlimited);
@@ -93,6 +94,8 @@ TEST(GrexMatchBounds, ScratchMemoryIsCappedPerAttempt)
     subject.reserve(size_t(1) << 26);
     while (subject.size() < (size_t(1) << 26))
         subject += "ab";
+    // The 'c' at the end lets the search past the required-literal check.
+    subject += "dc";
     EXPECT_EQ(match(*compiled, subject, 0), "memory");
     EXPECT_LE(ScratchAllocator::lastAttemptPeakBytes(), ScratchAllocator::attemptCap);
     EXPECT_GT(ScratchAllocator::lastAttemptPeakBytes(), ScratchAllocator::attemptCap / 2);

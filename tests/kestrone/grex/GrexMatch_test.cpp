@@ -83,6 +83,18 @@ TEST(GrexMatch, Table)
         { u".*foo.*", "", u"x\nafoob\ny", 0, Both, "2,7" },
         { u"^.*foo.*$", "", u"afoo\nb", 0, Both, "-1" },
         { u".*foo.*", "s", u"x\nafoob\ny", 0, Both, "0,9" },
+        // Greedy runs of one unit per step: classes with members above
+        // ASCII, inverted classes, case pairs, characters, bounded counts,
+        // runs behind a fixed prefix and inside a lookbehind.
+        { u"[a\u00e9\u0100]+", "", u"xa\u00e9a\u0100\u00e9y", 0, Wide, "1,6" },
+        { u"[a\u00e9]+", "", u"xa\u00e9ay", 0, Both, "1,4" },
+        { u"[^\u00e9x]*", "", u"ab\u0100\u00e9", 0, Wide, "0,3" },
+        { u"\\s*;", "", u"a \u00a0\t;", 0, Both, "1,5" },
+        { u"k+", "i", u"kKkx", 0, Both, "0,3" },
+        { u"xa*b", "", u"xaaab", 0, Both, "0,5" },
+        { u"ab{2,3}", "", u"abbbb", 0, Both, "0,4" },
+        { u"(?<=a+)b", "", u"aaab", 0, Both, "3,4" },
+        { u"ab[0-9]*c", "", u"ab12c ab3x", 0, Both, "0,5" },
         // Mends: a start never splits a surrogate pair; a lazy group keeps
         // its minimum when it backtracks; guaranteed counts saturate.
         { u"\\udf06", "u", std::u16string { 0xD834, 0xDF06 }, 0, Wide, "-1" },

@@ -55,7 +55,7 @@ TEST_F(ExecutionBudgetTest, EndlessScriptsTerminate)
         "Array.prototype.toSpliced.call({ length: 2 ** 32 - 1 }, 1, 1)",
         "Array.prototype.toSorted.call({ length: 2 ** 32 - 1 })",
         // A match that backtracks without end spends the budget too.
-        "/(a*)*b/.test('a'.repeat(40))",
+        "/(a*)*b/.test('a'.repeat(40) + 'cb')",
     };
     for (const char* source : sources) {
         Kestrone::SandBoxResult result = runBounded(source, 10000);

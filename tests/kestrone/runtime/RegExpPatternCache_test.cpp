@@ -76,7 +76,7 @@ TEST_F(RegExpPatternCacheTest, ObjectsShareByteCodeAndOutliveAnEmptiedCache)
     RegExpMatchRecord result;
     ASSERT_TRUE(first->match(state, text("abc"), result, false, 0));
     EXPECT_EQ(result.groupCount, 1u);
-    EXPECT_EQ(result.matches[0][1].start, 2u);
+    EXPECT_EQ(result.match(0)[1].start, 2u);
     RUZ::Grex::CompiledPattern* bytecode = compile(source, RegExpObject::None)->bytecode;
     EXPECT_NE(bytecode, nullptr);
 

@@ -175,7 +175,10 @@ Object* prototypeFromNewTarget(ExecutionState& state, Object* newTarget, SlotAcc
 
 Value createArrayFromList(ExecutionState& state, size_t count, const Value* values)
 {
-    auto* array = new ArrayObject(state, count);
+    // A short list goes into the array's own block, like a literal's: one
+    // allocation, not a pointer-free vector replaced by a scanned one once
+    // the first collected value is stored.
+    auto* array = ArrayObject::createForLiteral(state, count);
     array->defineLiteralElements(state, 0, count, values);
     return Value(array);
 }

@@ -9,6 +9,7 @@
 #include "runtime/ErrorObject.h"
 #include "runtime/ExecutionState.h"
 #include "runtime/GlobalObject.h"
+#include "runtime/IteratorObject.h"
 #include "runtime/PrototypeObject.h"
 #include "runtime/RegExpObject.h"
 #include "runtime/RegExpPrototypeObject.h"
@@ -19,6 +20,9 @@
 #include "runtime/VMInstance.h"
 #include "runtime/builtins/BuiltinInstallation.h"
 #include "runtime/builtins/BuiltinRegExp.h"
+
+#include <algorithm>
+#include <iterator>
 
 namespace Kestrone {
 
@@ -226,7 +230,7 @@ Value builtinRegExpExec(ExecutionState& state, const Value& thisValue, size_t, V
         return Value(Value::Null);
     }
     if (writesLastIndex)
-        regexp->setLastIndex(state, Value(static_cast<double>(result.matches.front().front().end)));
+        regexp->setLastIndex(state, Value(static_cast<double>(result.pairs[0].end)));
     return Value(regexp->createRegExpMatchedArray(state, result, subject));
 }
 
@@ -293,6 +297,40 @@ bool hasInitialRegExpProtocol(ExecutionState& state, const Value& value, bool fo
         || link.value(state, Value(prototype)) != Value(constructor))
         return false;
     return hasInitialGetter(constructor, ObjectPropertyName(state.context()->vmInstance()->speciesSymbol()), getters[9]);
+}
+
+Value regExpProtocolMethod(ExecutionState& state, const Value& value, Symbol* key)
+{
+    if (value.isObject() && value.asPointerValue()->isRegExpObject()) {
+        auto* regexp = static_cast<RegExpObject*>(value.asPointerValue());
+        VMInstance* vm = state.context()->vmInstance();
+        Object* prototype = state.context()->globalObject()->regexpPrototype(state);
+        Symbol* const keys[RegExpPrototypeObject::protocolMethodCount]
+            = { vm->matchSymbol(), vm->replaceSymbol(), vm->searchSymbol(), vm->splitSymbol() };
+        size_t method = std::find(std::begin(keys), std::end(keys), key) - std::begin(keys);
+        if (method < RegExpPrototypeObject::protocolMethodCount && regexp->hasOnlyLastIndexProperty(state)
+            && regexp->getPrototypeObject(state) == prototype) {
+            auto* holder = static_cast<RegExpPrototypeObject*>(prototype);
+            if (!holder->methodSlotsAreCurrent()) {
+                // Found by key once per structure: an own data property
+                // keeps its slot while the structure stays.
+                uint32_t slots[RegExpPrototypeObject::protocolMethodCount];
+                for (size_t i = 0; i < RegExpPrototypeObject::protocolMethodCount; i++) {
+                    ObjectPropertyName name(keys[i]);
+                    ObjectGetResult own = prototype->getOwnProperty(state, name);
+                    ObjectStructure::FindResult found = prototype->structure()->findProperty(name.toStructureKey(state));
+                    slots[i] = own.hasValue() && own.isDataProperty() && !own.isNativeAccessor() && found.found()
+                        ? static_cast<uint32_t>(found.index)
+                        : RegExpPrototypeObject::noSlot;
+                }
+                holder->rememberMethodSlots(slots);
+            }
+            Value found = holder->rememberedMethod(RegExpPrototypeObject::ProtocolMethod(method));
+            if (!found.isEmpty() && isCallable(found))
+                return found;
+        }
+    }
+    return IteratorObject::getMethod(state, value, ObjectPropertyName(key));
 }
 
 Value regExpExec(ExecutionState& state, Object* regexp, String* subject)

@@ -11,6 +11,7 @@ namespace Kestrone {
 class ExecutionState;
 class Object;
 class String;
+class Symbol;
 
 // RegExpExec: calls R's "exec" when it is callable (its result must be null
 // or an object), else the initial exec, which needs a RegExp object.
@@ -27,6 +28,12 @@ bool flagsAreFullUnicode(String* flags);
 // exec, flags and the flag getters as installed; for split also the
 // "constructor" link and RegExp[Symbol.species] as installed.
 bool hasInitialRegExpProtocol(ExecutionState& state, const Value& value, bool forSplit);
+
+// GetMethod(value, key) for the keys the String methods look up (match,
+// replace, search, split, matchAll): for a RegExp whose only own property is
+// lastIndex and whose prototype is the realm's RegExp.prototype, a
+// callable from that prototype's remembered slot, without a search by key.
+Value regExpProtocolMethod(ExecutionState& state, const Value& value, Symbol* key);
 
 namespace RegExpProtocol {
 

@@ -85,7 +85,7 @@ Value delegateToProtocol(
 {
     if (argument.isUndefinedOrNull())
         return Value(Value::EmptyValue);
-    Value method = IteratorObject::getMethod(state, argument, ObjectPropertyName(key));
+    Value method = regExpProtocolMethod(state, argument, key);
     if (method.isUndefined())
         return Value(Value::EmptyValue);
     Value arguments[2] = { thisValue, extra ? *extra : Value() };
@@ -506,7 +506,7 @@ Value replace(ExecutionState& state, const Value& thisValue, size_t, Value* argv
     const Value& searchValue = argv[0];
     Value replaceValue = argv[1];
     if (!searchValue.isUndefinedOrNull()) {
-        Value method = IteratorObject::getMethod(state, searchValue, ObjectPropertyName(vmOf(state)->replaceSymbol()));
+        Value method = regExpProtocolMethod(state, searchValue, vmOf(state)->replaceSymbol());
         Object* initial = state.context()->globalObject()->regexpReplaceFunction(state);
         if (takesNativePath(state, searchValue, method, initial, false)
             && !static_cast<RegExpObject*>(searchValue.asPointerValue())->hasNamedGroups()) {
@@ -599,7 +599,7 @@ Value split(ExecutionState& state, const Value& thisValue, size_t, Value* argv, 
     const Value& separator = argv[0];
     const Value& limit = argv[1];
     if (!separator.isUndefinedOrNull()) {
-        Value method = IteratorObject::getMethod(state, separator, ObjectPropertyName(vmOf(state)->splitSymbol()));
+        Value method = regExpProtocolMethod(state, separator, vmOf(state)->splitSymbol());
         Object* initial = state.context()->globalObject()->regexpSplitFunction(state);
         if (takesNativePath(state, separator, method, initial, true)) {
             String* string = thisString(state, thisValue, "split");

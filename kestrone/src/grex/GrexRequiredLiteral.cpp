@@ -1,0 +1,356 @@
+#include "grex/GrexRequiredLiteral.h"
+
+#include "grex/GrexPattern.h"
+#include "runtime/RegExpObject.h"
+
+#include <algorithm>
+
+namespace RUZ {
+namespace Grex {
+
+using Kestrone::RegExpObject;
+
+namespace {
+
+constexpr uint64_t infinite = UINT64_MAX;
+// Runs are kept to this many units: a prefix of a required run is required
+// at the same offsets.
+constexpr size_t longestRun = 64;
+// Nesting looked into; deeper groups count as any length.
+constexpr int deepestNesting = 32;
+
+uint64_t plus(uint64_t a, uint64_t b)
+{
+    return a == infinite || b == infinite || a + b < a ? infinite : a + b;
+}
+
+uint64_t times(uint64_t units, uint32_t count)
+{
+    if (!units || !count)
+        return 0;
+    if (units == infinite || count == unboundedCount || units > UINT32_MAX)
+        return infinite;
+    return units * count;
+}
+
+// The fewest and the most code units a term or disjunction consumes. The
+// fewest of a term that is not of fixed count is taken as 0: a repetition
+// may be matched by a split into a fixed part and a remainder.
+struct Span {
+    uint64_t least = 0;
+    uint64_t most = 0;
+};
+
+Span spanOf(const GrexDisjunction&, bool unicode, int depth);
+
+// Assertions, lookarounds and references to later groups read nothing.
+bool consumesNothing(GrexTermKind kind)
+{
+    return kind == GrexTermKind::LineStartAssertion || kind == GrexTermKind::LineEndAssertion
+        || kind == GrexTermKind::WordBoundaryAssertion || kind == GrexTermKind::ForwardReference
+        || kind == GrexTermKind::Lookaround;
+}
+
+Span spanOf(const GrexTerm& term, bool unicode, int depth)
+{
+    bool fixed = term.quantifier == QuantifierKind::Fixed;
+    Span one;
+    if (consumesNothing(term.kind))
+        return Span();
+    switch (term.kind) {
+    case GrexTermKind::PatternCharacter:
+        one.least = one.most = unicode && term.character > 0xFFFF ? 2 : 1;
+        break;
+    case GrexTermKind::CharacterClass: {
+        const GrexCharacterClass& characterClass = *term.characterClass;
+        if (!characterClass.strings.empty())
+            return { 0, infinite };
+        one.least = one.most = 1;
+        if (unicode) {
+            one.least = !term.inverted && characterClass.widths == HasNonBmp ? 2 : 1;
+            one.most = !term.inverted && characterClass.widths == HasBmp ? 1 : 2;
+        }
+        break;
+    }
+    case GrexTermKind::Group:
+        if (depth >= deepestNesting)
+            return { 0, infinite };
+        one = spanOf(*term.disjunction, unicode, depth + 1);
+        break;
+    case GrexTermKind::BackReference:
+    case GrexTermKind::DotStarSpan:
+        return { 0, infinite };
+    default:
+        return Span();
+    }
+    return { fixed ? times(one.least, term.maxCount) : 0, times(one.most, term.maxCount) };
+}
+
+Span spanOf(const GrexDisjunction& disjunction, bool unicode, int depth)
+{
+    Span result { infinite, 0 };
+    for (const auto& alternative : disjunction.alternatives) {
+        Span sum;
+        for (const GrexTerm& term : alternative->terms) {
+            Span span = spanOf(term, unicode, depth);
+            sum.least = plus(sum.least, span.least);
+            sum.most = plus(sum.most, span.most);
+        }
+        result.least = std::min(result.least, sum.least);
+        result.most = std::max(result.most, sum.most);
+    }
+    if (result.least == infinite)
+        result.least = 0;
+    return result;
+}
+
+struct Run {
+    std::vector<char16_t> units;
+    uint64_t low = 0;
+    uint64_t high = 0;
+};
+
+class RunFinder {
+public:
+    RunFinder(uint16_t flags)
+        : m_unicode(flags & (RegExpObject::Unicode | RegExpObject::UnicodeSets))
+        , m_ignoreCase(flags & RegExpObject::IgnoreCase)
+    {
+    }
+
+    // Walks the terms of one alternative that every match passes through,
+    // from `offset`; false when a term outside the run was met.
+    bool walk(const GrexAlternative& alternative, Span& offset, int depth)
+    {
+        bool allRun = true;
+        for (const GrexTerm& term : alternative.terms) {
+            if (consumesNothing(term.kind)) {
+                // Nothing consumed: the run goes on past it.
+                allRun = false;
+                continue;
+            }
+            switch (term.kind) {
+            case GrexTermKind::PatternCharacter:
+                if (term.quantifier == QuantifierKind::Fixed && isExact(term.character)) {
+                    uint32_t k = 0;
+                    for (; k < term.maxCount && m_current.units.size() < longestRun; k++)
+                        appendUnits(term.character, offset);
+                    Span span = spanOf(term, m_unicode, depth);
+                    offset.least = plus(offset.least, span.least);
+                    offset.most = plus(offset.most, span.most);
+                    // A run cut at its longest no longer spells the pattern.
+                    if (k < term.maxCount)
+                        allRun = false;
+                    continue;
+                }
+                break;
+            case GrexTermKind::Group:
+                if (term.quantifier == QuantifierKind::Fixed && term.maxCount == 1
+                    && term.disjunction->alternatives.size() == 1 && depth < deepestNesting) {
+                    walk(*term.disjunction->alternatives[0], offset, depth + 1);
+                    allRun = false;
+                    continue;
+                }
+                break;
+            default:
+                break;
+            }
+            allRun = false;
+            closeRun();
+            Span span = spanOf(term, m_unicode, depth);
+            offset.least = plus(offset.least, span.least);
+            offset.most = plus(offset.most, span.most);
+        }
+        return allRun;
+    }
+
+    // Every run met, in order.
+    const std::vector<Run>& finish()
+    {
+        closeRun();
+        return m_runs;
+    }
+
+private:
+    bool isExact(uint32_t c) const
+    {
+        if (m_ignoreCase)
+            return c < 0x80 && !((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
+        return true;
+    }
+
+    void appendUnits(uint32_t c, const Span& offset)
+    {
+        if (m_current.units.empty()) {
+            m_current.low = offset.least;
+            m_current.high = offset.most;
+        }
+        if (m_unicode && c > 0xFFFF) {
+            m_current.units.push_back(char16_t(0xD800 + ((c - 0x10000) >> 10)));
+            m_current.units.push_back(char16_t(0xDC00 + ((c - 0x10000) & 0x3FF)));
+        } else {
+            m_current.units.push_back(char16_t(c));
+        }
+    }
+
+    void closeRun()
+    {
+        if (m_current.units.empty())
+            return;
+        m_runs.push_back(std::move(m_current));
+        m_current = Run();
+    }
+
+    bool m_unicode;
+    bool m_ignoreCase;
+    Run m_current;
+    std::vector<Run> m_runs;
+};
+
+bool better(const Run& a, const Run& b)
+{
+    if (a.units.size() != b.units.size())
+        return a.units.size() > b.units.size();
+    bool aBounded = a.high != infinite;
+    bool bBounded = b.high != infinite;
+    if (aBounded != bBounded)
+        return aBounded;
+    return aBounded && a.high - a.low < b.high - b.low;
+}
+
+// Where `runs` hold `units`: the offsets of every place, united; false when
+// none does.
+bool findWithin(const std::vector<Run>& runs, const std::vector<char16_t>& units, Span& offsets)
+{
+    bool found = false;
+    for (const Run& run : runs) {
+        auto at = std::search(run.units.begin(), run.units.end(), units.begin(), units.end());
+        while (at != run.units.end()) {
+            uint64_t k = uint64_t(at - run.units.begin());
+            Span here { plus(run.low, k), plus(run.high, k) };
+            offsets = found ? Span { std::min(offsets.least, here.least), std::max(offsets.most, here.most) } : here;
+            found = true;
+            at = std::search(at + 1, run.units.end(), units.begin(), units.end());
+        }
+    }
+    return found;
+}
+
+bool isSurrogate(char16_t unit)
+{
+    return unit >= 0xD800 && unit <= 0xDFFF;
+}
+
+} // namespace
+
+void RequiredLiteral::build(const GrexPattern& pattern)
+{
+    *this = RequiredLiteral();
+    if (!pattern.body || pattern.body->alternatives.empty())
+        return;
+    // The runs of each top-level alternative (the copies that the line-start
+    // rewrite adds among them): a literal is required when every one holds
+    // it, at the union of their offsets.
+    std::vector<std::vector<Run>> runs;
+    bool allRun = false;
+    for (const auto& alternative : pattern.body->alternatives) {
+        RunFinder finder(pattern.flags);
+        Span offset;
+        allRun = finder.walk(*alternative, offset, 0);
+        runs.push_back(finder.finish());
+        if (runs.back().empty())
+            return;
+    }
+    std::vector<const Run*> candidates;
+    for (const Run& run : runs[0])
+        candidates.push_back(&run);
+    std::stable_sort(candidates.begin(), candidates.end(), [](const Run* a, const Run* b) { return better(*a, *b); });
+    const Run* chosen = nullptr;
+    Span offsets;
+    for (const Run* candidate : candidates) {
+        offsets = { candidate->low, candidate->high };
+        bool everywhere = true;
+        for (size_t i = 1; i < runs.size() && everywhere; i++) {
+            Span within;
+            everywhere = findWithin(runs[i], candidate->units, within);
+            offsets = { std::min(offsets.least, within.least), std::max(offsets.most, within.most) };
+        }
+        if (everywhere) {
+            chosen = candidate;
+            break;
+        }
+    }
+    if (!chosen)
+        return;
+    allRun = allRun && runs.size() == 1;
+    m_units = chosen->units;
+    m_lowOffset = uint32_t(std::min<uint64_t>(offsets.least, unboundedOffset - 1));
+    m_highOffset = offsets.most >= unboundedOffset ? unboundedOffset : uint32_t(offsets.most);
+    bool narrow = std::all_of(m_units.begin(), m_units.end(), [](char16_t unit) { return unit <= 0xFF; });
+    if (narrow)
+        m_narrowUnits.assign(m_units.begin(), m_units.end());
+    for (uint8_t& shift : m_shifts)
+        shift = uint8_t(m_units.size());
+    for (size_t i = 0; i + 1 < m_units.size(); i++)
+        m_shifts[m_units[i] & 0xFF] = uint8_t(m_units.size() - 1 - i);
+    // Under u or v a surrogate of the pattern matches only a unit outside a
+    // pair, which a plain search does not tell.
+    bool unicode = pattern.flags & (RegExpObject::Unicode | RegExpObject::UnicodeSets);
+    m_whole = allRun && !pattern.groupCount && m_lowOffset == 0 && m_highOffset == 0
+        && !(unicode && std::any_of(m_units.begin(), m_units.end(), isSurrogate));
+}
+
+uint32_t RequiredLiteral::find(const uint8_t* characters, uint32_t from, uint32_t length) const
+{
+    size_t count = m_narrowUnits.size();
+    if (!count || from >= length || length - from < count)
+        return length;
+    // The first unit by memchr, the rest compared in place: the subjects are
+    // mostly short, where a general substring search spends more setting up
+    // than searching, and a run is at most 64 units.
+    const uint8_t first = m_narrowUnits[0];
+    const uint8_t* rest = m_narrowUnits.data() + 1;
+    const uint8_t* cursor = characters + from;
+    const uint8_t* last = characters + (length - count);
+    while (cursor <= last) {
+        const void* found = memchr(cursor, first, size_t(last - cursor) + 1);
+        if (!found)
+            return length;
+        cursor = static_cast<const uint8_t*>(found);
+        if (!memcmp(cursor + 1, rest, count - 1))
+            return uint32_t(cursor - characters);
+        cursor++;
+    }
+    return length;
+}
+
+uint32_t RequiredLiteral::find(const char16_t* characters, uint32_t from, uint32_t length) const
+{
+    size_t count = m_units.size();
+    if (from >= length || length - from < count)
+        return length;
+    if (count >= 3) {
+        // Horspool: the unit under the literal's last place, by its low
+        // byte, tells how far the literal may move.
+        uint32_t lastIndex = uint32_t(count - 1);
+        char16_t lastUnit = m_units[lastIndex];
+        for (uint64_t index = from; index + count <= length;) {
+            char16_t unit = characters[index + lastIndex];
+            if (unit == lastUnit && !memcmp(characters + index, m_units.data(), lastIndex * sizeof(char16_t)))
+                return uint32_t(index);
+            index += m_shifts[unit & 0xFF];
+        }
+        return length;
+    }
+    char16_t first = m_units[0];
+    const char16_t* rest = m_units.data() + 1;
+    size_t restBytes = (count - 1) * sizeof(char16_t);
+    for (uint32_t last = length - uint32_t(count), index = from; index <= last; index++) {
+        if (characters[index] == first && !memcmp(characters + index + 1, rest, restBytes))
+            return index;
+    }
+    return length;
+}
+
+} // namespace Grex
+} // namespace RUZ

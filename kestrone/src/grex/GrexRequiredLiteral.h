@@ -1,0 +1,54 @@
+// A run of code units that every match of a pattern holds, found from the
+// pattern tree: the longest run of exact characters in its one top-level
+// alternative, with the range of offsets from a match's start where the run
+// begins. A subject without the run from the start on matches nowhere, and
+// a start position is worth trying only when the run's next occurrence lies
+// within that range of it, so the interpreter searches for the run (memmem
+// over 8-bit subjects) instead of failing one attempt per position. When the
+// run is the whole pattern (/NQ_VQ/, /,/), a search is the match.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace RUZ {
+namespace Grex {
+
+class GrexPattern;
+
+class RequiredLiteral {
+public:
+    static constexpr uint32_t unboundedOffset = 0xFFFFFFFF;
+
+    void build(const GrexPattern&);
+
+    bool present() const { return !m_units.empty(); }
+    // The pattern is the run alone: no groups, assertions or other terms.
+    bool isWholePattern() const { return m_whole; }
+    uint32_t length() const { return uint32_t(m_units.size()); }
+    // Where the run may begin, counted from a match's start; the high
+    // offset may be unboundedOffset.
+    uint32_t lowOffset() const { return m_lowOffset; }
+    uint32_t highOffset() const { return m_highOffset; }
+
+    // The index of the first occurrence at or after `from`, or `length`
+    // when there is none.
+    uint32_t find(const uint8_t* characters, uint32_t from, uint32_t length) const;
+    uint32_t find(const char16_t* characters, uint32_t from, uint32_t length) const;
+
+private:
+    std::vector<char16_t> m_units;
+    // The run as 8-bit units, empty when a unit lies above U+00FF (such a
+    // run never occurs in an 8-bit subject).
+    std::vector<uint8_t> m_narrowUnits;
+    // How far a 16-bit search may move by the low byte of the unit under
+    // the run's last place.
+    uint8_t m_shifts[256] = {};
+    uint32_t m_lowOffset = 0;
+    uint32_t m_highOffset = 0;
+    bool m_whole = false;
+};
+
+} // namespace Grex
+} // namespace RUZ

@@ -1,0 +1,146 @@
+// The required literal: which run of units a pattern gets, where it may lie
+// from a match's start, and that matching with it finds exactly what matching
+// without it finds, from every start position.
+#include "GrexMatchSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace GrexMatchSupport;
+
+constexpr uint32_t unbounded = RequiredLiteral::unboundedOffset;
+
+struct LiteralCase {
+    std::u16string pattern;
+    const char* flags;
+    std::u16string units; // empty: no literal
+    uint32_t lowOffset;
+    uint32_t highOffset;
+    bool whole;
+};
+
+TEST(GrexRequiredLiteral, WhatItFinds)
+{
+    const LiteralCase cases[] = {
+        { u"abc", "", u"abc", 0, 0, true },
+        { u"abc", "y", u"abc", 0, 0, true },
+        { u"NQ_VQ", "g", u"NQ_VQ", 0, 0, true },
+        // The longest run; its place counts what comes before it.
+        { u"a\\d+bcd", "", u"bcd", 2, unbounded, false },
+        { u"a\\s?bcd", "", u"bcd", 1, 2, false },
+        // A group of one alternative and assertions join the run around them.
+        { u"x(?:yz)w", "", u"xyzw", 0, 0, false },
+        { u"ab(?=c)c", "", u"abc", 0, 0, false },
+        { u"(?<=q)ab", "", u"ab", 0, 0, false },
+        // Every alternative must hold it.
+        { u"ab|cab", "", u"ab", 0, 1, false },
+        { u"ab|cd", "", u"", 0, 0, false },
+        { u"a(?:bc|bd)e", "", u"a", 0, 0, false },
+        // Under i only units without a case count.
+        { u"A-b", "i", u"-", 1, 1, false },
+        { u"Ab", "i", u"", 0, 0, false },
+        // A back reference is any length.
+        { u"(a)\\1b", "", u"a", 0, 0, false },
+        { u"(.)\\1bc", "", u"bc", 1, unbounded, false },
+        // A run cut at its longest is not the whole pattern.
+        { u"a{70}", "", std::u16string(64, u'a'), 0, 0, false },
+        { u"xxxxxxxxxxa{60}", "", u"xxxxxxxxxx" + std::u16string(54, u'a'), 0, 0, false },
+        // Under u a surrogate of the pattern never stands for a whole match.
+        { u"\\u{1F600}", "u", u"\xD83D\xDE00", 0, 0, false },
+        { u"x*", "", u"", 0, 0, false },
+    };
+    for (const LiteralCase& row : cases) {
+        std::string label = narrow(row.pattern) + " /" + row.flags;
+        CompiledPattern* compiled = compileToByteCode(row.pattern, row.flags);
+        ASSERT_TRUE(compiled) << label;
+        const RequiredLiteral& literal = compiled->requiredLiteral;
+        EXPECT_EQ(literal.present(), !row.units.empty()) << label;
+        if (literal.present() && !row.units.empty()) {
+            EXPECT_EQ(literal.length(), row.units.size()) << label;
+            EXPECT_EQ(literal.lowOffset(), row.lowOffset) << label;
+            EXPECT_EQ(literal.highOffset(), row.highOffset) << label;
+            EXPECT_EQ(literal.isWholePattern(), row.whole) << label;
+            // Of the same length and found at the start of the expected run:
+            // the same units.
+            EXPECT_EQ(literal.find(row.units.data(), 0, uint32_t(row.units.size())), 0u) << label;
+        }
+        CompiledPattern::release(compiled);
+    }
+}
+
+TEST(GrexRequiredLiteral, MatchesAsWithoutIt)
+{
+    const std::u16string pair { 0xD83D, 0xDE00 };
+    const std::pair<std::u16string, const char*> patterns[] = {
+        { u"abc", "" },
+        { u"abc", "y" },
+        { u"b.c", "" },
+        { u"-x", "i" },
+        { u"A-", "i" },
+        { u"ab|cab", "" },
+        { u"(a)\\1b", "" },
+        { u"(?<=a)bc", "" },
+        { u"(?<!a)bc", "" },
+        { u"(?=ab)abc", "" },
+        { u"\\bfoo\\b", "" },
+        { u"^foo", "m" },
+        { u"^foo|bfoo", "" },
+        { u".*foo.*", "" },
+        { u"foo$", "" },
+        { u"a{3}b", "" },
+        { u"x{70}", "" },
+        { u"x\\s?y{2}", "y" },
+        { u"\\u{1F600}b", "u" },
+        { u"\\uD83D", "u" },
+        { u"\\uD83D", "" },
+        { u"[^a]\\uDE00", "u" },
+        { u"\u00e9t", "" },
+        { u"\\d+px", "" },
+        { u"a(?:bc|bd)e", "" },
+        { u"(?:ab){2}c", "" },
+    };
+    const std::u16string subjects[] = {
+        u"",
+        u"abc",
+        u"xabcx",
+        u"ababcab",
+        u"aabbcbxc",
+        u"a-b-A-X-x",
+        u"foo barfoo\nfoo bfoo",
+        u"aaab aab",
+        u"abde abce",
+        u"ababc abab",
+        u"12px 3 px",
+        u"x yyx  yy",
+        u"\u00e9t\u00e9t",
+        std::u16string(70, u'x'),
+        std::u16string(69, u'x') + u"-",
+        pair + u"b" + pair + pair + u"b",
+        u"\xD83D" u"b" u"\xD83D" + pair,
+    };
+    for (const auto& [source, flags] : patterns) {
+        CompiledPattern* compiled = compileToByteCode(source, flags);
+        ASSERT_TRUE(compiled) << narrow(source);
+        CompiledPattern* plain = compileToByteCode(source, flags);
+        ASSERT_TRUE(plain);
+        plain->requiredLiteral = RequiredLiteral();
+        for (const std::u16string& subject : subjects) {
+            bool narrowSubject = true;
+            for (char16_t unit : subject)
+                narrowSubject = narrowSubject && unit <= 0xFF;
+            for (uint32_t start = 0; start <= subject.size(); start++) {
+                std::string label = narrow(source) + " /" + flags + " at " + std::to_string(start);
+                EXPECT_EQ(match(*compiled, subject, start), match(*plain, subject, start)) << label;
+                if (narrowSubject) {
+                    EXPECT_EQ(match(*compiled, narrow(subject), start), match(*plain, narrow(subject), start))
+                        << label << " (8-bit)";
+                }
+            }
+        }
+        CompiledPattern::release(plain);
+        CompiledPattern::release(compiled);
+    }
+}
+
+} // namespace
