@@ -55,6 +55,12 @@ public:
     // anything they leave to the full path (an index past the length, a
     // value that needs a conversion).
     static int numberKindOf(const PointerValue* value);
+    // Whether a collected value is a typed array of that number kind (one
+    // comparison of its class tag).
+    static bool isOfNumberKind(const PointerValue* value, TypedArrayType kind)
+    {
+        return *reinterpret_cast<const uintptr_t*>(value) == s_numberKindTags.tags[static_cast<size_t>(kind)];
+    }
     static bool readNumberElement(PointerValue* array, int kind, uint32_t index, Value& result);
     static bool writeNumberElement(PointerValue* array, int kind, uint32_t index, const Value& value);
 
