@@ -584,13 +584,10 @@ KESTRONE_DEFINE_OPCODE(NewObject)
     {                                                                                                                 \
         KESTRONE_LOCAL_RECORD(Get##kind##Element);                                                                    \
         const Value& key = KESTRONE_REGISTER(record->key);                                                            \
-        const Value& base = KESTRONE_REGISTER(record->object);                                                        \
-        using Kind = TypedArrayKindObject<TypedArrayType::kind>;                                                      \
+        auto* array = TypedArrayObject::ofKind<TypedArrayType::kind>(KESTRONE_REGISTER(record->object));              \
         Value element;                                                                                                \
-        if (__builtin_expect(key.isInt32() && base.isPointerValue()                                                   \
-                    && TypedArrayObject::isOfNumberKind(base.asPointerValue(), TypedArrayType::kind), 1)             \
-            && __builtin_expect(static_cast<Kind*>(base.asPointerValue())                                             \
-                                    ->readNumberElement(static_cast<uint32_t>(key.asInt32()), element), 1)) {         \
+        if (__builtin_expect(key.isInt32() && array                                                                   \
+                    && array->readNumberElement(static_cast<uint32_t>(key.asInt32()), element), 1)) {                 \
             KESTRONE_REGISTER(record->dst) = element;                                                                 \
             KESTRONE_ADVANCE(Get##kind##Element);                                                                     \
         }                                                                                                             \
@@ -601,13 +598,10 @@ KESTRONE_DEFINE_OPCODE(NewObject)
     {                                                                                                                 \
         KESTRONE_LOCAL_RECORD(Set##kind##Element);                                                                    \
         const Value& key = KESTRONE_REGISTER(record->key);                                                            \
-        const Value& base = KESTRONE_REGISTER(record->object);                                                        \
-        using Kind = TypedArrayKindObject<TypedArrayType::kind>;                                                      \
-        if (__builtin_expect(key.isInt32() && base.isPointerValue()                                                   \
-                    && TypedArrayObject::isOfNumberKind(base.asPointerValue(), TypedArrayType::kind), 1)             \
-            && __builtin_expect(static_cast<Kind*>(base.asPointerValue())                                             \
-                                    ->writeNumberElement(static_cast<uint32_t>(key.asInt32()),                        \
-                                        KESTRONE_REGISTER(record->value)), 1)) {                                      \
+        auto* array = TypedArrayObject::ofKind<TypedArrayType::kind>(KESTRONE_REGISTER(record->object));              \
+        if (__builtin_expect(key.isInt32() && array                                                                   \
+                    && array->writeNumberElement(static_cast<uint32_t>(key.asInt32()), KESTRONE_REGISTER(record->value)), \
+                1)) {                                                                                                 \
             KESTRONE_ADVANCE(Set##kind##Element);                                                                     \
         }                                                                                                             \
         ByteCodeInterpreter::leaveElementSite(programCounter, record->elementSite, Opcode::SetByValue);               \
