@@ -29,7 +29,7 @@ TYPES = {
     "tail": ("uint64_t", 8),
     "reglist": ("uint16_t", 2),
 }
-OPCODE_COUNT = 109
+OPCODE_COUNT = 127
 
 
 class Field:
@@ -39,6 +39,9 @@ class Field:
         self.ctype, self.width = TYPES[kind]
         # An optional field is the constructor's last argument, 0 by default.
         self.optional = False
+        # A run-time field is no argument of the constructor: it starts 0,
+        # and the interpreter keeps what it learns about the record there.
+        self.runtime = False
         self.end = offset + self.width * capacity
 
 
@@ -97,6 +100,7 @@ def read_opcodes(path):
                 else:
                     field = Field(words[0], words[1], int(words[2]))
                     field.optional = words[3:] == ["optional"]
+                    field.runtime = words[3:] == ["runtime"]
                 target = opcodes[-1].forms[-1].fields if opcodes[-1].forms else opcodes[-1].common
                 target.append(field)
     check(opcodes)
@@ -191,7 +195,7 @@ def record_struct(op, struct, fields):
     fields = sorted(fields, key=lambda f: f.offset)
     out = [f"struct {struct} {{", f"    static constexpr Opcode opcode = Opcode::{op.name};",
            f"    static constexpr size_t size = {op.size};", ""]
-    params = [f for f in fields if f.kind != "reglist"]
+    params = [f for f in fields if f.kind != "reglist" and not f.runtime]
     out.append(f"    {struct}() = default;")
     if params:
         if any(f.optional for f in params[:-1]):

@@ -119,6 +119,23 @@ public:
     // "<opcode> is not yet supported (<routine>)" and stops the process.
     [[noreturn]] static void notYetSupported(const char* opcode, const char* routine);
 
+    // Typed-array element sites: a GetByValue or SetByValue record that
+    // took its kind's own handler goes back to the generic one (`generic`)
+    // at most this many times before it keeps it.
+    static constexpr uint8_t elementSiteReturns = 4;
+    static void leaveElementSite(uint8_t* record, uint8_t& returns, Opcode generic);
+    // Writes the record's header for `opcode` in the form the buffer uses:
+    // handler addresses after relocation, opcode numbers before (and in
+    // buffers relocated with opcode numbers as headers).
+    static void rewriteOpcode(uint8_t* record, Opcode opcode)
+    {
+        uint64_t& header = *reinterpret_cast<uint64_t*>(record);
+        if (header < opcodeCount)
+            header = static_cast<uint64_t>(opcode);
+        else
+            header = reinterpret_cast<uint64_t>(opcodeHandlerTable[static_cast<size_t>(opcode)]);
+    }
+
     // Operator slow paths: every operand kind the inline paths leave out.
     static Value slowAdd(ExecutionState& state, const Value& left, const Value& right);
     static Value slowSubtract(ExecutionState& state, const Value& left, const Value& right);

@@ -504,7 +504,10 @@ KESTRONE_DEFINE_OPCODE(NewObject)
 // register) through the fast paths: no store on the way (the ++/-- key's
 // write-back is the only one) makes the compiler read it again, and its
 // address is never taken (the slow routines read the register file instead).
-#define KESTRONE_READ_ELEMENT(element, read)                                                                          \
+#define KESTRONE_READ_ELEMENT(element, read) KESTRONE_READ_ELEMENT_NOTING(element, read, )
+// As KESTRONE_READ_ELEMENT, running `onTypedRead` (with `kind` the array's
+// number kind) after an element of a typed array is read.
+#define KESTRONE_READ_ELEMENT_NOTING(element, read, onTypedRead)                                                      \
     Value key = KESTRONE_REGISTER(record->key);                                                                       \
     /* flags 2 and 4: a key `++slot` or `--slot` is updated here first. */                                            \
     if (record->keepKey & 6) {                                                                                        \
@@ -534,8 +537,10 @@ KESTRONE_DEFINE_OPCODE(NewObject)
             int kind = TypedArrayObject::numberKindOf(base.asPointerValue());                                         \
             if (kind >= 0                                                                                             \
                 && TypedArrayObject::readNumberElement(                                                               \
-                    base.asPointerValue(), kind, static_cast<uint32_t>(key.asInt32()), element))                      \
+                    base.asPointerValue(), kind, static_cast<uint32_t>(key.asInt32()), element)) {                    \
+                onTypedRead;                                                                                          \
                 goto read;                                                                                            \
+            }                                                                                                         \
         }                                                                                                             \
         int64_t index = ArrayObject::indexOfKeyValue(key);                                                            \
         if (index >= 0 && base.isPointerValue() && ArrayObject::isArrayObject(base.asPointerValue())) {               \
@@ -552,11 +557,73 @@ KESTRONE_DEFINE_OPCODE(NewObject)
         *state, KESTRONE_REGISTER(record->object), KESTRONE_REGISTER(record->key));                                   \
     read:
 
+// A GetByValue or SetByValue record (without a key update of its own) that
+// met a typed array of a number kind takes the kind's own handler, which
+// tests the base's class tag alone. That handler puts the generic one back
+// and runs the record again when another base or key turns up; a record
+// that went back a few times keeps the generic handler for good
+// (elementSite counts the returns).
+#define KESTRONE_SPECIALIZE_ELEMENT_SITE(access, kind)                                                                \
+    if (record->elementSite < ByteCodeInterpreter::elementSiteReturns && KESTRONE_NO_KEY_UPDATE(access))             \
+        ByteCodeInterpreter::rewriteOpcode(programCounter,                                                            \
+            static_cast<Opcode>(static_cast<size_t>(Opcode::access##Int8Element) + static_cast<size_t>(kind)));
+#define KESTRONE_NO_KEY_UPDATE(access) KESTRONE_NO_KEY_UPDATE_##access
+#define KESTRONE_NO_KEY_UPDATE_Get (record->keepKey == 0)
+#define KESTRONE_NO_KEY_UPDATE_Set true
+
+// The kind's own element read and write: int32 key, base of the kind's class
+// (one comparison of its tag), index below the length, and for a write a
+// number value. Anything else goes back to the generic handler.
+#define KESTRONE_TYPED_ELEMENT_HANDLERS(kind)                                                                       \
+    static_assert(static_cast<size_t>(Opcode::Get##kind##Element)                                                     \
+                == static_cast<size_t>(Opcode::GetInt8Element) + static_cast<size_t>(TypedArrayType::kind)            \
+            && static_cast<size_t>(Opcode::Set##kind##Element)                                                        \
+                == static_cast<size_t>(Opcode::SetInt8Element) + static_cast<size_t>(TypedArrayType::kind),           \
+        "the element opcodes go in the order of the kinds' codes");                                                   \
+    KESTRONE_DEFINE_OPCODE(Get##kind##Element)                                                                        \
+    {                                                                                                                 \
+        KESTRONE_LOCAL_RECORD(Get##kind##Element);                                                                    \
+        const Value& key = KESTRONE_REGISTER(record->key);                                                            \
+        auto* array = TypedArrayObject::ofKind<TypedArrayType::kind>(KESTRONE_REGISTER(record->object));              \
+        Value element;                                                                                                \
+        if (__builtin_expect(key.isInt32() && array                                                                   \
+                    && array->readNumberElement(static_cast<uint32_t>(key.asInt32()), element), 1)) {                 \
+            KESTRONE_REGISTER(record->dst) = element;                                                                 \
+            KESTRONE_ADVANCE(Get##kind##Element);                                                                     \
+        }                                                                                                             \
+        ByteCodeInterpreter::leaveElementSite(programCounter, record->elementSite, Opcode::GetByValue);               \
+        KESTRONE_NEXT_INSTRUCTION();                                                                                  \
+    }                                                                                                                 \
+    KESTRONE_DEFINE_OPCODE(Set##kind##Element)                                                                        \
+    {                                                                                                                 \
+        KESTRONE_LOCAL_RECORD(Set##kind##Element);                                                                    \
+        const Value& key = KESTRONE_REGISTER(record->key);                                                            \
+        auto* array = TypedArrayObject::ofKind<TypedArrayType::kind>(KESTRONE_REGISTER(record->object));              \
+        if (__builtin_expect(key.isInt32() && array                                                                   \
+                    && array->writeNumberElement(static_cast<uint32_t>(key.asInt32()), KESTRONE_REGISTER(record->value)), \
+                1)) {                                                                                                 \
+            KESTRONE_ADVANCE(Set##kind##Element);                                                                     \
+        }                                                                                                             \
+        ByteCodeInterpreter::leaveElementSite(programCounter, record->elementSite, Opcode::SetByValue);               \
+        KESTRONE_NEXT_INSTRUCTION();                                                                                  \
+    }
+
+KESTRONE_TYPED_ELEMENT_HANDLERS(Int8)
+KESTRONE_TYPED_ELEMENT_HANDLERS(Uint8)
+KESTRONE_TYPED_ELEMENT_HANDLERS(Uint8Clamped)
+KESTRONE_TYPED_ELEMENT_HANDLERS(Int16)
+KESTRONE_TYPED_ELEMENT_HANDLERS(Uint16)
+KESTRONE_TYPED_ELEMENT_HANDLERS(Int32)
+KESTRONE_TYPED_ELEMENT_HANDLERS(Uint32)
+KESTRONE_TYPED_ELEMENT_HANDLERS(Float32)
+KESTRONE_TYPED_ELEMENT_HANDLERS(Float64)
+#undef KESTRONE_TYPED_ELEMENT_HANDLERS
+
 KESTRONE_DEFINE_OPCODE(GetByValue)
 {
     KESTRONE_LOCAL_RECORD(GetByValue);
     Value element;
-    KESTRONE_READ_ELEMENT(element, GetByValueRead)
+    KESTRONE_READ_ELEMENT_NOTING(element, GetByValueRead, KESTRONE_SPECIALIZE_ELEMENT_SITE(Get, kind))
     KESTRONE_REGISTER(record->dst) = element;
     KESTRONE_ADVANCE(GetByValue);
 }
@@ -610,6 +677,7 @@ KESTRONE_DEFINE_OPCODE(SetByValue)
             if (kind >= 0
                 && TypedArrayObject::writeNumberElement(base.asPointerValue(), kind,
                     static_cast<uint32_t>(intKey.asInt32()), KESTRONE_REGISTER(record->value))) {
+                KESTRONE_SPECIALIZE_ELEMENT_SITE(Set, kind)
                 KESTRONE_ADVANCE(SetByValue);
             }
         }
@@ -1306,6 +1374,11 @@ KESTRONE_DEFINE_OPCODE(ThrowError)
 #undef KESTRONE_ARITHMETIC_BODY
 #undef KESTRONE_MULTIPLY_BODY
 #undef KESTRONE_READ_ELEMENT
+#undef KESTRONE_READ_ELEMENT_NOTING
+#undef KESTRONE_SPECIALIZE_ELEMENT_SITE
+#undef KESTRONE_NO_KEY_UPDATE
+#undef KESTRONE_NO_KEY_UPDATE_Get
+#undef KESTRONE_NO_KEY_UPDATE_Set
 #undef KESTRONE_READ_ENVIRONMENT
 #undef KESTRONE_RELATION_TO_ENVIRONMENT_HANDLER
 #undef KESTRONE_ADVANCE

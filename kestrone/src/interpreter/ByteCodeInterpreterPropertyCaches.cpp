@@ -140,17 +140,6 @@ void insertEntryFirst(ByteCodeBlock* block, Cache* cache, const Entry& entry)
     cache->count++;
 }
 
-// Writes the record's header for `opcode` in the form the buffer uses:
-// handler addresses after relocation, opcode numbers before.
-void rewriteOpcode(uint8_t* record, Opcode opcode)
-{
-    uint64_t& header = *reinterpret_cast<uint64_t*>(record);
-    if (header < opcodeCount)
-        header = static_cast<uint64_t>(opcode);
-    else
-        header = reinterpret_cast<uint64_t>(opcodeHandlerTable[static_cast<size_t>(opcode)]);
-}
-
 // The objects of the chain from `start`, at most `limit`; stops before an
 // object the caches cannot describe (arrays pass when `arrays`: see
 // isReadCacheableObject).
@@ -406,7 +395,7 @@ Value readChainEntry(ExecutionState& state, const ChainCacheEntry& entry, Object
 void giveUpGet(uint8_t* recordBytes, String* name)
 {
     auto* record = reinterpret_cast<Record::GetNamedProperty*>(recordBytes);
-    rewriteOpcode(recordBytes, Opcode::GetNamedProperty);
+    ByteCodeInterpreter::rewriteOpcode(recordBytes, Opcode::GetNamedProperty);
     record->mode &= ~PropertyGetMode::mask;
     record->missCounter = Limits::gaveUp;
     record->name = name;
@@ -531,7 +520,7 @@ Value ByteCodeInterpreter::propertyGetCacheMiss(
             *cache = SimpleGetCache { { nullptr, nullptr, nullptr }, { 0, 0, 0 }, name, nullptr };
             record->cache = cache;
             record->mode = (record->mode & ~PropertyGetMode::mask) | PropertyGetMode::simple;
-            rewriteOpcode(recordBytes, Opcode::GetNamedPropertyFast);
+            ByteCodeInterpreter::rewriteOpcode(recordBytes, Opcode::GetNamedPropertyFast);
         } else {
             cache = static_cast<SimpleGetCache*>(record->cache);
         }
@@ -563,7 +552,7 @@ Value ByteCodeInterpreter::propertyGetCacheMiss(
                 insertEntryFirst(block, cache,
                     ChainCacheEntry { structures, (1 << 2) | ChainCacheEntry::plainData, simple->slots[i], nullptr, nullptr });
             }
-            rewriteOpcode(recordBytes, Opcode::GetNamedProperty);
+            ByteCodeInterpreter::rewriteOpcode(recordBytes, Opcode::GetNamedProperty);
         }
         record->cache = cache;
         record->mode = (record->mode & ~PropertyGetMode::mask) | PropertyGetMode::chain;

@@ -423,6 +423,13 @@ void ByteCodeInterpreter::arrayLiteralDefine(
     target->defineLiteralElements(state, firstIndex, count, values);
 }
 
+void ByteCodeInterpreter::leaveElementSite(uint8_t* record, uint8_t& returns, Opcode generic)
+{
+    if (returns < elementSiteReturns)
+        returns++;
+    rewriteOpcode(record, generic);
+}
+
 Value ByteCodeInterpreter::getByValueSlow(ExecutionState& state, const Value& base, const Value& key)
 {
     if (!base.isObject())

@@ -12,6 +12,9 @@
 
 namespace Kestrone {
 
+template <TypedArrayType T>
+class TypedArrayKindObject;
+
 class ArrayBufferObject;
 
 class TypedArrayObject : public ArrayBufferView {
@@ -55,6 +58,10 @@ public:
     // anything they leave to the full path (an index past the length, a
     // value that needs a conversion).
     static int numberKindOf(const PointerValue* value);
+    // The value as a typed array of number kind T (one comparison of its
+    // class tag), or null.
+    template <TypedArrayType T>
+    static TypedArrayKindObject<T>* ofKind(const Value& value);
     static bool readNumberElement(PointerValue* array, int kind, uint32_t index, Value& result);
     static bool writeNumberElement(PointerValue* array, int kind, uint32_t index, const Value& value);
 
@@ -232,6 +239,17 @@ private:
             return Value(element);
     }
 };
+
+template <TypedArrayType T>
+inline TypedArrayKindObject<T>* TypedArrayObject::ofKind(const Value& value)
+{
+    static_assert(!ElementTraits<T>::isBigInt, "a number kind");
+    if (!value.isPointerValue())
+        return nullptr;
+    PointerValue* pointer = value.asPointerValue();
+    uintptr_t tag = *reinterpret_cast<const uintptr_t*>(pointer);
+    return tag == s_numberKindTags.tags[static_cast<size_t>(T)] ? static_cast<TypedArrayKindObject<T>*>(pointer) : nullptr;
+}
 
 inline int TypedArrayObject::numberKindOf(const PointerValue* value)
 {

@@ -52,6 +52,19 @@ protected:
         EXPECT_TRUE(chain) << function;
         return chain ? static_cast<ChainGetCache*>(site->cache) : nullptr;
     }
+    // The opcode of the function's first element read (get) or write.
+    Opcode elementSite(const char* function, bool get)
+    {
+        ByteCodeBlock* block = blockOf(function);
+        auto first = static_cast<unsigned>(get ? Opcode::GetInt8Element : Opcode::SetInt8Element);
+        auto generic = static_cast<unsigned>(get ? Opcode::GetByValue : Opcode::SetByValue);
+        unsigned found = opcodeCount;
+        block->forEachRecord([&](size_t, unsigned opcode) {
+            if (found == opcodeCount && (opcode == generic || (opcode >= first && opcode <= first + 8)))
+                found = opcode;
+        });
+        return static_cast<Opcode>(found);
+    }
     Record::SetNamedProperty* writeSite(const char* function)
     {
         ByteCodeBlock* block = blockOf(function);
@@ -557,6 +570,38 @@ TEST_F(PropertyInlineCaches, MegamorphicWritesStopCaching)
     EXPECT_EQ(run("for (var i = 0; i < 60; i++) put(objects[i], 1); objects[59].x + objects[0].x"), "2");
     EXPECT_EQ(cache->count, entries);
     EXPECT_EQ(blockOf("put")->inlineCacheBytes(), bytes);
+}
+
+// An element site that meets a typed array takes the handler of the array's
+// kind and goes back to the generic one for any other base or key; after a
+// few returns it keeps the generic handler. Every base reads and writes as
+// it would at an unspecialised site.
+TEST_F(PropertyInlineCaches, TypedArrayElementSitesFollowTheirKind)
+{
+    EXPECT_EQ(run("function get(a, i){ return a[i] } function put(a, i, v){ a[i] = v }"
+                  " var w = new Int32Array(4), s = 0;"
+                  " for (var i = 0; i < 4; i++) put(w, i, i * 3 - 4); for (var i = 0; i < 4; i++) s += get(w, i); s"),
+        "2");
+    EXPECT_EQ(elementSite("get", true), Opcode::GetInt32Element);
+    EXPECT_EQ(elementSite("put", false), Opcode::SetInt32Element);
+    // Other kinds, other bases and keys the kind's handler leaves out.
+    EXPECT_EQ(run("var f = new Float64Array(2); put(f, 0, 0.5); put(f, 1, 'x'); var r = [get(f, 0), get(f, 1)];"
+                  " var c = new Uint8ClampedArray(2); put(c, 0, 300); put(c, 1, -5); r.push(get(c, 0), get(c, 1));"
+                  " var b = new Int8Array(1); put(b, 0, 200); put(b, 0.5, 9); r.push(get(b, 0), get(b, 0.5));"
+                  " r.push(get(w, 9), get(w, -1), get(w, '2'), get([7, 8], 1), get({ k: 'v' }, 'k'), get('str', 1));"
+                  " put(w, 9, 1); put(w, 1, '11'); put(w, 2, { valueOf: function(){ return 5 } });"
+                  " r.push(get(w, 1), get(w, 2), w.length, get(w, 9)); var o = {}; put(o, 3, 'x'); r.push(o[3]);"
+                  " var g = new Float32Array(1); put(g, 0, 0.1); r.push(get(g, 0) === Math.fround(0.1)); r.join()"),
+        "0.5,NaN,255,0,-56,,,,2,8,v,t,11,5,4,,x,true");
+    // Past the returns the sites keep the generic handlers.
+    EXPECT_EQ(run("var u = new Uint16Array(2); for (var i = 0; i < 5; i++) { put(u, 1, 65537); get(u, 1) } get(u, 1)"), "1");
+    EXPECT_EQ(elementSite("get", true), Opcode::GetByValue);
+    EXPECT_EQ(elementSite("put", false), Opcode::SetByValue);
+    // A site with a key update of its own (a[++i]) keeps the generic handler.
+    EXPECT_EQ(run("function next(a){ var i = -1, s = 0; while (i < 3) s += a[++i]; return s }"
+                  " next(new Uint32Array([1, 2, 3, 4]))"),
+        "10");
+    EXPECT_EQ(elementSite("next", true), Opcode::GetByValue);
 }
 
 } // namespace KestroneTest
