@@ -454,7 +454,7 @@ Value ByteCodeInterpreter::propertyGetCacheMiss(
     // every read, and a name it does not have is read from its prototype
     // through the cache, with the host object as the receiver, as a generic
     // read would (a document's method reads, a collection's "length").
-    if (s_inlineCachesEnabled && ExposableObject::isExposableObject(start) && !isIndexLike(name)) {
+    if (s_inlineCachesEnabled && ExposableObject::isExposableObject(start)) {
         ObjectGetResult own = start->getOwnProperty(state, propertyName);
         if (own.hasValue())
             return own.value(state, base);
