@@ -32,6 +32,8 @@ void GCManagedVector<T>::release()
 
 template class GCManagedVector<ExposableObjectEnumerationCallbackResult>;
 
+const void* ExposableObject::s_classTag = nullptr;
+
 ExposableObject::ExposableObject(ExecutionState& state, ExposableObjectGetOwnPropertyCallback getOwnProperty,
     ExposableObjectDefineOwnPropertyCallback defineOwnProperty, ExposableObjectEnumerationCallback enumeration,
     ExposableObjectDeleteOwnPropertyCallback deleteOwnProperty)
@@ -41,6 +43,7 @@ ExposableObject::ExposableObject(ExecutionState& state, ExposableObjectGetOwnPro
     , m_enumeration(enumeration)
     , m_deleteOwnProperty(deleteOwnProperty)
 {
+    s_classTag = *reinterpret_cast<const void* const*>(this);
 }
 
 // The key as the callbacks see it: an index as its small integer, a string

@@ -23,6 +23,11 @@ public:
     void enumeration(ExecutionState& state, EnumerationCallback callback, void* data, bool skipSymbolKeys) override;
     bool canUseEnumerationForOwnProperties() const override { return false; }
     bool isInlineCacheable() override { return false; }
+    // Whether `object` is one of these (its class tag, without a virtual call).
+    static bool isExposableObject(const Object* object)
+    {
+        return s_classTag && *reinterpret_cast<const void* const*>(object) == s_classTag;
+    }
     bool allowsDirectStructureLookup() override { return false; }
     bool needsEnumerationOperation() const override { return true; }
     // The embedder's entries carry their own enumerable flags, which
@@ -30,6 +35,8 @@ public:
     bool enumerationDecidesEnumerableKeys() const override { return true; }
 
 private:
+    static const void* s_classTag;
+
     ExposableObjectGetOwnPropertyCallback m_getOwnProperty;
     ExposableObjectDefineOwnPropertyCallback m_defineOwnProperty;
     ExposableObjectEnumerationCallback m_enumeration;

@@ -491,9 +491,13 @@ enum ClassStep : uint8_t {
     ConvertKey = 12,
 };
 
+// The class is final: its own type test says as much as a dynamic cast,
+// without the cast's walk (every closure made asks twice).
 ScriptFunctionObject* scriptFunction(const Value& value)
 {
-    return value.isObject() ? dynamic_cast<ScriptFunctionObject*>(static_cast<Object*>(value.asPointerValue())) : nullptr;
+    return value.isObject() && value.asPointerValue()->isScriptFunctionObject()
+        ? static_cast<ScriptFunctionObject*>(static_cast<Object*>(value.asPointerValue()))
+        : nullptr;
 }
 
 Object* classKeyOf(const Value& runningFunction)

@@ -9,6 +9,7 @@
 // is made, and nothing is ever stored into the prototype for the read.
 #include "interpreter/ByteCodeInterpreter.h"
 
+#include "api/ExposableObject.h"
 #include "bytecode/ByteCodeBlock.h"
 #include "interpreter/PropertyInlineCaches.h"
 #include "kestrone/HeapStress.h"
@@ -437,6 +438,19 @@ Value ByteCodeInterpreter::propertyGetCacheMiss(
     // Arrays may be in a cached chain unless the name is "length", which no
     // array keeps in its structure.
     bool arraysAllowed = name != context->staticStrings().length.string();
+    // A host object that serves names of its own (a document's named
+    // elements, a collection's items): its own properties are asked for
+    // every read, and a name it does not have is read from its prototype
+    // through the cache, with the host object as the receiver, as a generic
+    // read would (a document's method reads, a collection's "length").
+    if (s_inlineCachesEnabled && ExposableObject::isExposableObject(start)) {
+        ObjectGetResult own = start->getOwnProperty(state, propertyName);
+        if (own.hasValue())
+            return own.value(state, base);
+        start = start->rawPrototype();
+        if (!start)
+            return Value();
+    }
     if (!s_inlineCachesEnabled || !isReadCacheableObject(start, arraysAllowed))
         return genericRead();
 

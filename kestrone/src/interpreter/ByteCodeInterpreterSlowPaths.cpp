@@ -6,6 +6,7 @@
 #include "bytecode/ByteCodeBlock.h"
 #include "codegen/ByteCodeGenerator.h"
 #include "interpreter/PendingCompletion.h"
+#include "interpreter/PropertyInlineCaches.h"
 #include "parser/CodeBlockTree.h"
 #include "parser/InterpretedCodeBlock.h"
 #include "runtime/ArrayObject.h"
@@ -548,6 +549,11 @@ static StoredValue* cacheGlobalObjectSlot(Context* context, Object* globalObject
     StructureAttributes attributes = found.found() ? found.entry->attributes : StructureAttributes();
     if (!found.found() || !attributes.isInlineWord() || attributes.isAccessorPair() || !attributes.isWritable()) {
         emptyCache(cache);
+        if (found.found() && attributes.isAccessorPair()) {
+            cache->accessorStructure = structure;
+            cache->accessorSlot = found.index;
+            cache->accessorLexicalCount = context->globalLexicalDeclarations().size();
+        }
         return nullptr;
     }
     StoredValue* slot = &globalObject->values()[found.index];
@@ -560,6 +566,13 @@ static StoredValue* cacheGlobalObjectSlot(Context* context, Object* globalObject
 Value ByteCodeInterpreter::readGlobalSlow(ExecutionState& state, Object* globalObject, GlobalVariableCacheRecord* cache)
 {
     Context* context = state.context();
+    // The global object's own accessor met before, still in its slot: no
+    // lexical declaration came in since, and the structure says the slot
+    // still holds an accessor pair of this name.
+    if (cache->accessorStructure && cache->accessorStructure == globalObject->structure()
+        && cache->accessorLexicalCount == context->globalLexicalDeclarations().size())
+        return readCachedAccessorPair(state, globalObject, cache->accessorSlot, Value(globalObject));
+    cache->accessorStructure = nullptr;
     size_t lexical = findGlobalLexical(context, cache->name);
     if (lexical != SIZE_MAX) {
         emptyCache(cache);

@@ -78,7 +78,7 @@ GlobalVariableCacheRecord* Context::findOrCreateGlobalVariableCache(String* atom
     auto found = m_globalVariableCache->find(atomicName);
     if (found != m_globalVariableCache->end())
         return found->second;
-    // The name, the structure and the slot word are traced. The structure
+    // The name, the structures and the slot word are traced. A structure
     // must stay alive while the record compares against it: once freed, its
     // address could come back as another structure of the global object and
     // make a stale slot look valid.
@@ -87,12 +87,13 @@ GlobalVariableCacheRecord* Context::findOrCreateGlobalVariableCache(String* atom
         GC_set_bit(bitmap, 1);
         GC_set_bit(bitmap, 2);
         GC_set_bit(bitmap, 3);
-        return GC_make_descriptor(bitmap, 4);
+        GC_set_bit(bitmap, 4);
+        return GC_make_descriptor(bitmap, sizeof(GlobalVariableCacheRecord) / sizeof(GC_word));
     }();
     auto* record = static_cast<GlobalVariableCacheRecord*>(
         GC_malloc_explicitly_typed(sizeof(GlobalVariableCacheRecord), descriptor));
     KESTRONE_RELEASE_ASSERT(record);
-    *record = GlobalVariableCacheRecord { ~size_t(0), atomicName, nullptr, nullptr };
+    *record = GlobalVariableCacheRecord { ~size_t(0), atomicName, nullptr, nullptr, nullptr, 0, 0 };
     m_globalVariableCache->insert({ atomicName, record });
     return record;
 }

@@ -32,6 +32,13 @@ struct GlobalVariableCacheRecord {
     String* name;
     ObjectStructure* structure;
     void* slot;
+    // An own accessor of the global object ("document", "window"): its
+    // slot, valid while the global object has `accessorStructure` and the
+    // realm `accessorLexicalCount` lexical declarations. Reads only: the
+    // fields above stay empty for it, so writes take their slow path.
+    ObjectStructure* accessorStructure;
+    size_t accessorSlot;
+    size_t accessorLexicalCount;
 };
 
 // A global let, const or class declaration of the realm's scripts.

@@ -353,6 +353,12 @@ std::string VMInstance::normalizeICULocaleName(const std::string& name)
     return language;
 }
 
+void VMInstance::allocateToStringTagCache()
+{
+    m_toStringTagCache = static_cast<String**>(GC_MALLOC(2 * toStringTagCacheSlots * sizeof(String*)));
+    KESTRONE_RELEASE_ASSERT(m_toStringTagCache);
+}
+
 // Fills a list once from the names `next` produces (null ends them), each
 // turned into a tag by `normalize` (an empty tag is left out).
 template<typename Producer>

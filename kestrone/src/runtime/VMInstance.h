@@ -288,6 +288,16 @@ public:
     }
     // The flags text of each of the 256 letter sets, made on first use.
     String** regExpFlagsStrings() const { return m_regExpFlagsStrings; }
+    // Object.prototype.toString's answers for string tags ("[object
+    // HTMLDivElement]"), by the tag string's address: pairs of tag and
+    // answer, in collected, scanned memory, made on first use.
+    static constexpr size_t toStringTagCacheSlots = 16;
+    String** toStringTagCache()
+    {
+        if (!m_toStringTagCache)
+            allocateToStringTagCache();
+        return m_toStringTagCache;
+    }
 
     // Once any prototype object holds an array-index key, arrays leave their
     // fast element mode for good.
@@ -331,6 +341,8 @@ private:
     // Both in collected, scanned memory.
     RegExpPatternCache* m_regExpPatternCache = nullptr;
     String** m_regExpFlagsStrings = nullptr;
+    String** m_toStringTagCache = nullptr;
+    void allocateToStringTagCache();
     std::unique_ptr<ParserNameCacheEntry[]> m_parserNameCache;
     bool m_didSomePrototypeObjectDefineIndexedProperty = false;
     bool m_isBeingDestroyed = false;

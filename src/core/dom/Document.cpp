@@ -653,10 +653,20 @@ bool Document::namedItemFilterMayContain(String* name) const
     return m_namedItemFilter[first] && m_namedItemFilter[second];
 }
 
+void Document::invalidateNamedItems()
+{
+    if (!m_namedItemsMayBeValid)
+        return;
+    m_namedItemsMayBeValid = false;
+    for (const NamedItem& item : m_namedItems)
+        item.collection->invalidate();
+}
+
 HTMLCollection* Document::namedItemCollection(String* name)
 {
     if (!namedItemFilterMayContain(name))
         return nullptr;
+    m_namedItemsMayBeValid = true;
     for (const NamedItem& item : m_namedItems) {
         if (item.name->equals(name))
             return item.collection;
@@ -751,6 +761,8 @@ void Document::childInserted(Node* parent, Node* child)
         return;
     }
     if (!child->hasFlag(IsCharacterDataNode)) {
+        // The named items (document.name) are found in the tree.
+        invalidateNamedItems();
         // The parser inserts nodes without children: no walk for those.
         if (child->hasChildren() ? containsBaseElement(child) : child->isHTMLBaseElement())
             updateBaseURL();
@@ -776,6 +788,8 @@ CustomElementRegistry* Document::customElementRegistry() const
 void Document::childRemoved(Node* parent, Node* child)
 {
     Node::childRemoved(parent, child);
+    if (!child->hasFlag(IsCharacterDataNode))
+        invalidateNamedItems();
     if (containsBaseElement(child))
         updateBaseURL();
     childrenChanged();

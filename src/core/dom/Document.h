@@ -245,6 +245,8 @@ public:
     // Elements named so (the document's named properties), or null when the
     // filter rules the name out.
     HTMLCollection* namedItemCollection(String* name);
+    // Forgets what the named-item collections hold (a tree change below).
+    void invalidateNamedItems();
     // The one element of that name, the collection of several, or null.
     ScriptWrappable* namedItem(String* name);
 
@@ -545,6 +547,8 @@ private:
     StyleSheetList* m_styleSheetList { nullptr };
     DOMImplementation* m_implementation { nullptr };
     CollectedArray<NamedItem> m_namedItems;
+    // Some named-item collection may hold items: a tree change invalidates them.
+    bool m_namedItemsMayBeValid { false };
     ElementNameTable m_elementNames;
     CollectedArray<Element*> m_clickInProgress;
     CollectedArray<Element*> m_focusOrder;

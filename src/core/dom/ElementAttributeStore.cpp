@@ -333,10 +333,6 @@ void ElementAttributeStore::setClassNames(String* const* names, size_t count)
 
 long ElementAttributeStore::find(const QualifiedNameQuery& query) const
 {
-    // A text query for a prefixed name ("xlink:href") matches attributes by
-    // their whole text, not by one local name: it takes the ordered search.
-    bool byLocalName = query.kind() != QualifiedNameQuery::MatchQualifiedNameText
-        || !query.name().localName() || !query.name().localName()->contains(":", 1);
     if (!m_block)
         return -1;
     if (isLoneValue())
@@ -345,7 +341,12 @@ long ElementAttributeStore::find(const QualifiedNameQuery& query) const
         return query.matches(single()->name()) ? 0 : -1;
     ElementAttribute* items = m_block->items();
     const uint32_t* index = m_block->index();
-    if (index && byLocalName) {
+    // A text query for a prefixed name ("xlink:href") matches attributes by
+    // their whole text, not by one local name: it takes the ordered search.
+    // (Asked only when there is an index to use: the test reads the text.)
+    if (index
+        && (query.kind() != QualifiedNameQuery::MatchQualifiedNameText || !query.name().localName()
+            || !query.name().localName()->contains(":", 1))) {
         String* key = query.name().localName();
         size_t mask = indexSlots(m_block->capacity) - 1;
         long found = -1;

@@ -16,6 +16,7 @@
 #include "core/dom/SelectorQuery.h"
 #include "core/dom/ShadowRoot.h"
 #include "core/dom/Text.h"
+#include "core/dom/TreeOrder.h"
 #include "platform/text/String.h"
 #include "platform/text/StringBuilder.h"
 #include "platform/url/ResourceURL.h"
@@ -416,7 +417,11 @@ uint16_t Node::compareDocumentPosition(const Node* other) const
         if (!attr1 && isAncestorOf(node1, node2))
             return Preceding | Contains;
     }
-    return search(node1, node2, Preceding, Following);
+    // Both in one tree: tree order decides, as a walk of the tree from its
+    // root meeting one of them first would.
+    if (node1 == node2)
+        return search(node1, node2, Preceding, Following);
+    return TreeOrder::precedes(node1, node2) ? Preceding : Following;
 }
 
 String* Node::lookupNamespaceURI(String* prefix) const

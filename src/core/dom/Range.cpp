@@ -11,6 +11,7 @@
 #include "core/dom/Element.h"
 #include "core/dom/ExecutionContext.h"
 #include "core/dom/Text.h"
+#include "core/dom/TreeOrder.h"
 #include "core/layout/Frame.h"
 #include "core/paint/ClientRects.h"
 #include "platform/text/String.h"
@@ -50,43 +51,6 @@ Node* nextSkippingChildren(const Node* node)
     return nullptr;
 }
 
-unsigned depthOf(const Node* node)
-{
-    unsigned depth = 0;
-    for (; node; node = node->parentNode())
-        ++depth;
-    return depth;
-}
-
-// The nearest common ancestor (or null for two trees), and the ancestors
-// (or the nodes themselves) of a and b whose parent it is.
-Node* commonAncestor(Node* a, Node* b, Node** childOfA = nullptr, Node** childOfB = nullptr)
-{
-    unsigned depthA = depthOf(a);
-    unsigned depthB = depthOf(b);
-    Node* stepA = nullptr;
-    Node* stepB = nullptr;
-    for (; depthA > depthB; --depthA) {
-        stepA = a;
-        a = a->parentNode();
-    }
-    for (; depthB > depthA; --depthB) {
-        stepB = b;
-        b = b->parentNode();
-    }
-    while (a != b) {
-        stepA = a;
-        stepB = b;
-        a = a->parentNode();
-        b = b->parentNode();
-    }
-    if (childOfA)
-        *childOfA = stepA;
-    if (childOfB)
-        *childOfB = stepB;
-    return a;
-}
-
 // -1, 0 or 1 as (a, offsetA) lies before, at or after (b, offsetB); both
 // in one tree.
 int comparePoints(Node* a, uint32_t offsetA, Node* b, uint32_t offsetB)
@@ -95,7 +59,7 @@ int comparePoints(Node* a, uint32_t offsetA, Node* b, uint32_t offsetB)
         return offsetA == offsetB ? 0 : offsetA > offsetB ? 1 : -1;
     Node* childA;
     Node* childB;
-    Node* common = commonAncestor(a, b, &childA, &childB);
+    Node* common = TreeOrder::commonAncestor(a, b, &childA, &childB);
     if (a == common)
         return childB->childIndex() < offsetA ? 1 : -1;
     if (b == common)
@@ -157,7 +121,7 @@ Node* Range::commonAncestorContainer() const
     // root, never null.
     if (rootOf(m_startContainer) != rootOf(m_endContainer))
         return rootOf(m_startContainer);
-    return commonAncestor(m_startContainer, m_endContainer);
+    return TreeOrder::commonAncestor(m_startContainer, m_endContainer);
 }
 
 void Range::setStart(Node* node, uint32_t offset)
@@ -489,7 +453,7 @@ DocumentFragment* Range::processContents(Action action)
 
     Node* partialStart;
     Node* partialEnd;
-    Node* commonRoot = commonAncestor(startContainer, endContainer, &partialStart, &partialEnd);
+    Node* commonRoot = TreeOrder::commonAncestor(startContainer, endContainer, &partialStart, &partialEnd);
     Node* leftContents = nullptr;
     if (startContainer != commonRoot) {
         Node* processed = processContentsBetweenOffsets(

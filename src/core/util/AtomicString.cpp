@@ -51,16 +51,51 @@ String* internLowered(AtomicStringTable& table, const Source* source, size_t cou
     return interned;
 }
 
+// The last interning of short strings, exact and lowered, by the address
+// of the string interned: bindings intern the same converted argument (an
+// attribute name, a tag name) over and over, and each time its text was
+// hashed with the keyed hash. Only collected strings are remembered (a key
+// on the stack may hold other text at the same address later); the
+// remembered strings are immutable and kept alive by the block, which is
+// uncollectable and so scanned. Entries name their table by its serial.
+constexpr size_t internCacheSlots = 256;
+constexpr size_t longestCachedInterning = 64;
+
+struct InternCacheEntry {
+    const String* source;
+    String* atom;
+    uint64_t tableSerial;
+};
+
+InternCacheEntry& internCacheEntry(const String* string, bool lowered)
+{
+    static InternCacheEntry* cache
+        = static_cast<InternCacheEntry*>(GC_MALLOC_UNCOLLECTABLE(2 * internCacheSlots * sizeof(InternCacheEntry)));
+    uintptr_t address = reinterpret_cast<uintptr_t>(string);
+    size_t slot = ((address >> 4) ^ (address >> 12)) & (internCacheSlots - 1);
+    return cache[lowered ? internCacheSlots + slot : slot];
+}
+
+bool remembersInterning(const String* string)
+{
+    return string->length() <= longestCachedInterning && GC_base(const_cast<String*>(string)) == string;
+}
+
 } // namespace
 
 String* AtomicString::createAtomicString(AtomicStringTable& table, String* string)
 {
-    if (String* found = table.find(string))
-        return found;
-    if (string->isStringView())
-        string = string->toNonViewString();
-    table.add(string);
-    return string;
+    InternCacheEntry& entry = internCacheEntry(string, false);
+    if (entry.source == string && entry.tableSerial == table.serial())
+        return entry.atom;
+    String* atom = table.find(string);
+    if (!atom) {
+        atom = string->isStringView() ? string->toNonViewString() : string;
+        table.add(atom);
+    }
+    if (remembersInterning(string))
+        entry = { string, atom, table.serial() };
+    return atom;
 }
 
 String* AtomicString::createAtomicString(AtomicStringTable& table, const char* text)
@@ -85,15 +120,25 @@ String* AtomicString::createAtomicString(AtomicStringTable& table, const char32_
 
 String* AtomicString::createLowerCaseAtomicString(AtomicStringTable& table, const String* string)
 {
+    InternCacheEntry& entry = internCacheEntry(string, true);
+    if (entry.source == string && entry.tableSerial == table.serial())
+        return entry.atom;
     StringBufferAccessData data = string->bufferAccessData();
+    String* atom;
     switch (data.charKind) {
     case CharKind8:
-        return internLowered<LChar, CharKind8>(table, data.bytes(), data.length);
+        atom = internLowered<LChar, CharKind8>(table, data.bytes(), data.length);
+        break;
     case CharKind16:
-        return internLowered<char16_t, CharKind16>(table, data.units16(), data.length);
+        atom = internLowered<char16_t, CharKind16>(table, data.units16(), data.length);
+        break;
     default:
-        return internLowered<char32_t, CharKind32>(table, data.units32(), data.length);
+        atom = internLowered<char32_t, CharKind32>(table, data.units32(), data.length);
+        break;
     }
+    if (remembersInterning(string))
+        entry = { string, atom, table.serial() };
+    return atom;
 }
 
 String* AtomicString::createLowerCaseAtomicString(AtomicStringTable& table, const char* text)

@@ -6,8 +6,19 @@
 
 namespace Quendril {
 
+namespace {
+
+uint64_t nextSerial()
+{
+    static uint64_t serial = 0;
+    return ++serial;
+}
+
+} // namespace
+
 AtomicStringTable::AtomicStringTable()
     : m_set(0)
+    , m_serial(nextSerial())
 {
     m_set.max_load_factor(0.5f);
     m_set.min_load_factor(0.0f);
@@ -36,6 +47,7 @@ void AtomicStringTable::releaseStorage()
     empty.max_load_factor(0.5f);
     empty.min_load_factor(0.0f);
     m_set.swap(empty);
+    m_serial = nextSerial();
 }
 
 namespace {

@@ -20,6 +20,8 @@
 
 #include <tsl/robin_set.h>
 
+#include <cstdint>
+
 namespace Quendril {
 
 class AtomicStringTable {
@@ -38,6 +40,10 @@ public:
     void add(String* string);
 
     size_t size() const { return m_set.size(); }
+    // A number no other table had while this one's contents were alive: it
+    // changes when the storage is released, so a cache of this table's
+    // answers can tell a table at a reused address from this one.
+    uint64_t serial() const { return m_serial; }
     size_t bucketCount() const { return m_set.bucket_count(); }
     // Frees the bucket storage (the instance does this when it is destroyed).
     void releaseStorage();
@@ -52,6 +58,7 @@ private:
     // StoreHash keeps the low 32 bits of each placement hash in its bucket.
     using Set = tsl::robin_set<String*, SeededStringHash, StringEqual, GCAllocator<String*>, true>;
     Set m_set;
+    uint64_t m_serial;
 };
 
 } // namespace Quendril

@@ -1030,6 +1030,13 @@ TEST_F(DOMBindings, DocumentsFragmentsAndRanges)
         { "const i = document.createElement('img'); i.setAttribute('name', 'logo'); document.body.append(i);"
           " [document.logo === i, document.images.logo === i, Object.keys(document).includes('logo')].join()",
             "true,true,false" },
+        // A read site that met a name on the prototype or nowhere (warmed
+        // up by a loop) still sees the element that comes to carry it.
+        { "const read = () => [typeof document.later, typeof document.images.length, document.images.later];"
+          " const seen = []; for (let n = 0; n < 12; n++) seen.push(read().join('/'));"
+          " const i = document.createElement('img'); i.setAttribute('name', 'later'); document.body.append(i);"
+          " seen.push(read()[0], read()[2] === i); i.remove(); seen.push(read().join('/')); seen.slice(10).join()",
+            "undefined/number/,undefined/number/,object,true,undefined/number/" },
         { "const i = document.createElement('img'); i.setAttribute('name', 'location'); document.body.append(i);"
           " const j = document.createElement('img'); j.setAttribute('name', 'title'); document.body.append(j);"
           " [document.location === location, typeof document.title,"

@@ -9,6 +9,7 @@
 #include "core/dom/ShadowRoot.h"
 
 #include <string>
+#include <vector>
 
 using namespace DOMTest;
 
@@ -72,6 +73,33 @@ TEST_F(NodeQueriesTest, CompareDocumentPosition)
     for (unsigned result :
         { a->compareDocumentPosition(detached), detached->compareDocumentPosition(a) })
         EXPECT_TRUE(result == 35 || result == 37) << result;
+}
+
+TEST_F(NodeQueriesTest, CompareDocumentPositionFollowsTreeOrderAtEveryDepth)
+{
+    // Branches of different depths and a wide family: every pair of nodes
+    // compares as their places in a walk of the tree in tree order.
+    auto* root = document()->appendChild(element("html"));
+    std::vector<Node*> order { document(), root };
+    for (int i = 0; i < 5; ++i) {
+        Node* child = root->appendChild(element("div"));
+        order.push_back(child);
+        Node* parent = child;
+        for (int depth = 0; depth < i; ++depth) {
+            parent = parent->appendChild(i % 2 ? static_cast<Node*>(element("span")) : text("t"));
+            order.push_back(parent);
+            if (parent->isText())
+                break;
+        }
+    }
+    for (size_t i = 0; i < order.size(); ++i) {
+        for (size_t j = 0; j < order.size(); ++j) {
+            if (i == j)
+                continue;
+            unsigned result = order[i]->compareDocumentPosition(order[j]);
+            EXPECT_EQ(result & 6u, j < i ? 2u : 4u) << i << " against " << j;
+        }
+    }
 }
 
 TEST_F(NodeQueriesTest, IsEqualNode)

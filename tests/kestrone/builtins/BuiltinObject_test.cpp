@@ -243,6 +243,14 @@ TEST_F(BuiltinObject, PrototypeToStringUsesAStringToStringTag)
     Object* array = new ArrayObject(state);
     array->set(state, ObjectPropertyName(vm->toStringTagSymbol()), Value(3));
     EXPECT_EQ(tagOf(array), "[object Array]") << "a tag that is not a string is ignored";
+    // Answers for tags met before (more tags than the remembered ones, each
+    // asked twice, and a tag that changes) are those of their own text.
+    EXPECT_EQ(run("var s = Object.prototype.toString, out = [], o = {};"
+                  "for (var i = 0; i < 40; i++) { o[Symbol.toStringTag] = 'T' + i; out.push(s.call(o), s.call(o)); }"
+                  "var fixed = { [Symbol.toStringTag]: 'Fixed' }, again = s.call(fixed) + s.call(fixed);"
+                  "fixed[Symbol.toStringTag] = 'Changed';"
+                  "out.every(function(v, i) { return v === '[object T' + (i >> 1) + ']'; }) + again + s.call(fixed)"),
+        "true[object Fixed][object Fixed][object Changed]");
 }
 
 TEST_F(BuiltinObject, PrototypeToStringFunctionIsKeptForTheEngine)

@@ -260,6 +260,29 @@ TEST_F(ScriptExecution, GlobalsPersistAcrossScriptsOfOneRealm)
     EXPECT_EQ(runAll({ "g = 10", "g + l" }), "13");
 }
 
+// A global accessor read by name is remembered by its slot: a read sees the
+// getter that is there now, a data property or a lexical declaration that
+// takes the name, and runs the getter with the global object as this.
+TEST_F(ScriptExecution, GlobalAccessorReadsFollowRedefinitionAndShadowing)
+{
+    EXPECT_EQ(runAll({ "Object.defineProperty(this, 'g', { get() { return this === globalThis ? 1 : -1; },"
+                       " configurable: true });"
+                       "function read() { return g; }"
+                       "var seen = [read(), read(), read()];"
+                       "Object.defineProperty(this, 'g', { get() { return 2; }, configurable: true });"
+                       "seen.push(read(), read());"
+                       "Object.defineProperty(this, 'g', { value: 3, writable: true, configurable: true });"
+                       "seen.push(read());"
+                       "Object.defineProperty(this, 'g', { get() { return 4; }, configurable: true });"
+                       "seen.push(read(), read());"
+                       "g = 5; seen.push(read());"
+                       "delete this.g; seen.push(typeof g);"
+                       "Object.defineProperty(this, 'h', { get() { return 'h'; }, configurable: true });"
+                       "function readH() { return h; } seen.push(readH(), readH()); seen.join()",
+                  "let h = 'lexical'; seen.push(readH()); seen.join()" }),
+        "1,1,1,2,2,3,4,4,4,undefined,h,h,lexical");
+}
+
 // The parser keeps the atoms of names it read in one cache for all the
 // parses of a VM, by a hash of a name's ends and length: names alike there
 // (and 8-bit names of all lengths) stay apart within a script and from one

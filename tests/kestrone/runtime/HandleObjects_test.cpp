@@ -128,6 +128,29 @@ TEST_F(HandleObjectsTest, ExposableObjectServesItsKeysBeforeOrdinaryOnes)
     EXPECT_EQ(run("'x' in exposed"), "false");
 }
 
+// Reads of names the object does not serve come from its prototype (one
+// read site, again and again, as its cache warms up) with the object as the
+// receiver; a name it starts serving shadows the prototype's at once.
+TEST_F(HandleObjectsTest, ExposableObjectReadsReachItsPrototypeAndItsOwnNamesFirst)
+{
+    Exposed::exposesX = false;
+    ExposableObjectRef* object
+        = ExposableObjectRef::create(es(), Exposed::get, Exposed::define, Exposed::enumerate, Exposed::remove);
+    setGlobal("exposed", object);
+    EXPECT_EQ(run("var proto = { x: 'proto', get self() { return this === exposed; } };"
+                  "Object.setPrototypeOf(exposed, proto);"
+                  "function readX() { return exposed.x; } function readSelf() { return exposed.self; }"
+                  "var seen = []; for (var i = 0; i < 12; i++) seen.push(readX(), readSelf());"
+                  "seen.every(function(v, i) { return v === (i % 2 ? true : 'proto'); })"),
+        "true");
+    Exposed::exposesX = true;
+    EXPECT_EQ(run("readX() + ' ' + readX() + ' ' + exposed.hidden"), "42 42 7");
+    Exposed::exposesX = false;
+    EXPECT_EQ(run("proto.x = 'changed'; readX() + ' ' + readSelf()"), "changed true");
+    EXPECT_EQ(run("exposed.x = 'own'; readX()"), "own");
+    Exposed::exposesX = true;
+}
+
 struct Bridge {
     static bool sawConstruct;
     static size_t lastCount;

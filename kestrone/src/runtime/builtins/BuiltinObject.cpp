@@ -347,11 +347,24 @@ Value builtinObjectPrototypeToString(ExecutionState& state, const Value& thisVal
     Symbol* toStringTag = state.context()->vmInstance()->toStringTagSymbol();
     Value tag = object->get(state, ObjectPropertyName(toStringTag)).value(state, Value(object));
     if (tag.isString()) {
+        // A host object's tag is one string of its prototype, asked for
+        // again and again (libraries test types through this): its answer
+        // is remembered by the tag's address. Strings do not change, and
+        // the remembered tag stays alive, so the address names it.
+        String* tagString = tag.asString();
+        String** cache = state.context()->vmInstance()->toStringTagCache();
+        uintptr_t address = reinterpret_cast<uintptr_t>(tagString);
+        size_t slot = 2 * (((address >> 4) ^ (address >> 10)) & (VMInstance::toStringTagCacheSlots - 1));
+        if (cache[slot] == tagString)
+            return Value(cache[slot + 1]);
         StringBuilder builder;
         builder.appendBytes("[object ");
-        builder.appendString(tag.asString());
+        builder.appendString(tagString);
         builder.appendChar(']');
-        return Value(AtomicString(state.context(), builder.finalize(&state)).string());
+        String* answer = AtomicString(state.context(), builder.finalize(&state)).string();
+        cache[slot] = tagString;
+        cache[slot + 1] = answer;
+        return Value(answer);
     }
     if (isArray)
         return Value(strings.lazyObjectArray().string());
