@@ -54,13 +54,8 @@ void HTMLElement::attributeChanged(
             setFlag(HasDirAttribute);
         if (removed)
             clearFlag(HasDirAttribute);
-        String* lower = newValue->toLowerCaseASCII();
-        if (!lower->length())
-            return;
-        if (!lower->equals("ltr") && !lower->equals("rtl"))
-            setAttribute(name, String::emptyString);
-        else if (!lower->equals(newValue))
-            setAttribute(name, lower);
+        // The value stays as written; the dir getter and the presentational
+        // style read it without regard to case.
         setNeedsStyleRecalc(0);
         return;
     }

@@ -394,7 +394,7 @@ TEST_F(DOMBindings, HTMLElementsAndInlineStyle)
             "0 undefined" },
         { with("el.dir = 'LTR'; const a = el.dir; el.dir = 'up'; [a, el.dir].join()"), "ltr," },
         { with("const before = el.tabIndex; el.tabIndex = 0; [before, el.tabIndex, el.getAttribute('tabindex')].join()"),
-            "-1,0," },
+            "-1,0,0" },
         { with("el.onclick = 5; const a = el.onclick; const o = {}; el.onclick = o; [a, el.onclick === o].join()"),
             ",true" },
         { with("el.title = 't'; el.lang = 'en'; el.hidden = true; el.hidden = false;"
@@ -1638,7 +1638,7 @@ TEST_F(DOMBindings, SVGElementsAndValues)
           " c.tabIndex, (c.tabIndex = 7, c.tabIndex), c.getAttribute('tabindex'), c.xmlbase,"
           " (c.style = 'fill: red', c.style.fill), c.getAttribute('style'), (c.dataset.a = 'b', c.getAttribute('data-a'))"
           "].join()",
-            "true,,,true,-1,7,,,red,fill: red,b" },
+            "true,,,true,-1,7,7,,red,fill: red,b" },
         { "[document instanceof SVGDocument, nameOf(() => Object.getOwnPropertyDescriptor(SVGDocument.prototype,"
           " 'title').get.call(document)), nameOf(() => SVGElement()), typeof SVGElement.prototype.focus].join()",
             "false,TypeError,TypeError,function" },

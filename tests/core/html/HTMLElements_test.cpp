@@ -147,7 +147,9 @@ TEST_F(HTMLElementsTest, DirAndHiddenAttributes)
         const char* stored;
         const char* dir;
     } cases[]
-        = { { "RTL", "rtl", "rtl" }, { "ltr", "ltr", "ltr" }, { "auto", "", "" }, { "x", "", "" } };
+        // The attribute keeps what was set; the getter gives the known
+        // values lower-cased.
+        = { { "RTL", "RTL", "rtl" }, { "ltr", "ltr", "ltr" }, { "Auto", "Auto", "auto" }, { "x", "x", "" } };
     for (const auto& entry : cases) {
         HTMLElement* element = make("div");
         element->setDir(str(entry.value));
