@@ -914,8 +914,8 @@ TEST_F(DOMBindings, DocumentsFragmentsAndRanges)
             "" },
         { "const a = document.createElement('p'); a.textContent = 'abc'; document.body.append(a);"
           " const r = new Range(); r.setStart(a.firstChild, 1); r.setEnd(document.body, document.body.childNodes.length);"
-          " a.remove(); r.commonAncestorContainer === a",
-            "true" },
+          " a.remove(); [r.commonAncestorContainer === document.body, r.startContainer === document.body].join()",
+            "true,true" },
         { "[Range.START_TO_END, Range.prototype.START_TO_END, Range.length].join()", "1,1,0" },
         { "const p = document.createElement('p'); p.innerHTML = 'ab<b>cd</b>ef'; const r = new Range();"
           " r.setStart(p.firstChild, 1); r.setEnd(p.lastChild, 1); const f = r.cloneContents();"
