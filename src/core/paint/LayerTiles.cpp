@@ -102,4 +102,39 @@ void LayerTiles::releaseSurfaces()
     }
 }
 
+bool LayerTiles::spanOf(const LayoutRect& rect, Span& span) const
+{
+    if (!m_tileWidth || !m_tileHeight || !m_rows || !m_columns)
+        return false;
+    double left = std::floor(rect.x.toDouble()), top = std::floor(rect.y.toDouble());
+    double right = std::ceil((rect.x + rect.width).toDouble()), bottom = std::ceil((rect.y + rect.height).toDouble());
+    if (!(right > left && bottom > top) || right < 0 || bottom < 0 || left > m_width || top > m_height)
+        return false;
+    auto cell = [](double at, uint32_t edge, uint32_t count, bool before) {
+        double index = std::floor(at / edge) + (before ? -1 : 1);
+        return static_cast<uint32_t>(std::max(0.0, std::min(index, static_cast<double>(count - 1))));
+    };
+    span.firstColumn = cell(left, m_tileWidth, m_columns, true);
+    span.lastColumn = cell(right, m_tileWidth, m_columns, false);
+    span.firstRow = cell(top, m_tileHeight, m_rows, true);
+    span.lastRow = cell(bottom, m_tileHeight, m_rows, false);
+    return true;
+}
+
+void LayerTiles::releaseSurfacesOutside(const Span& span)
+{
+    PaintedTiles kept;
+    for (const PaintedTile& tile : m_painted) {
+        uint32_t row = static_cast<uint32_t>(tile.index / m_columns);
+        uint32_t column = static_cast<uint32_t>(tile.index % m_columns);
+        if (span.holds(row, column)) {
+            kept.push_back(tile);
+            continue;
+        }
+        tile.surface->detachNativeBuffer();
+        CanvasSurface::release(tile.surface);
+    }
+    m_painted.swap(kept);
+}
+
 } // namespace Quendril

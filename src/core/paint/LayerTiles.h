@@ -62,6 +62,30 @@ public:
     // Gives every tile's pixels back; the grid stays.
     void releaseSurfaces();
 
+    // A block of the grid: rows first..last and columns first..last.
+    struct Span {
+        uint32_t firstRow { 0 }, lastRow { 0 }, firstColumn { 0 }, lastColumn { 0 };
+        bool holds(uint32_t row, uint32_t column) const
+        {
+            return row >= firstRow && row <= lastRow && column >= firstColumn && column <= lastColumn;
+        }
+    };
+    // Every tile of the grid.
+    Span all() const { return { 0, m_rows - 1, 0, m_columns - 1 }; }
+    // The tiles that meet rect (CSS pixels from the layer's origin), and one
+    // more on each side for rounding; false when no tile can.
+    bool spanOf(const LayoutRect& rect, Span& span) const;
+    // Gives back the pixels of the painted tiles outside span.
+    void releaseSurfacesOutside(const Span& span);
+    // Calls visit(row, column, surface) for each painted tile, in order.
+    template<typename Visit>
+    void forEachPainted(Visit visit) const
+    {
+        for (const PaintedTile& tile : m_painted)
+            visit(static_cast<uint32_t>(tile.index / m_columns), static_cast<uint32_t>(tile.index % m_columns),
+                tile.surface);
+    }
+
 private:
     LayerTiles() = default;
 

@@ -96,6 +96,22 @@ bool tileInSight(const LayoutRect& mapped, const LayoutRect& viewport, const Lay
     return !LayoutRect::intersect(mapped, viewport).isEmpty() && !LayoutRect::intersect(mapped, cull).isEmpty();
 }
 
+// The block of tiles that may show in the view rectangle inView: those
+// meeting it mapped back into the layer (whose origin is at origin in its
+// owner) or, under a perspective, the whole grid. False when none can, so a
+// long layer's pass looks at the few dozen tiles near the view and not at
+// every tile of its grid.
+bool tilesNearView(const LayerTiles& tiles, const LayoutRect& inView, const SkMatrix& fromView,
+    const LayoutRect& origin, LayerTiles::Span& span)
+{
+    if (fromView.hasPerspective()) {
+        span = tiles.all();
+        return true;
+    }
+    LayoutRect inOwner = transformLayoutRect(inView, fromView);
+    return tiles.spanOf(tileMovedBy(inOwner, -origin.x, -origin.y), span);
+}
+
 } // namespace
 
 LayoutRect StackingContext::viewportRect(const LayoutRect& viewViewport) const
@@ -231,13 +247,19 @@ bool StackingContext::updateTiles(const LayoutRect& viewDamage, const LayoutRect
         return false;
     LayoutRect damage = viewDamage.isEmpty() ? LayoutRect() : transformLayoutRect(viewDamage, fromView);
     LayoutRect inView = viewportRect(viewport), cull = tileCullRect(viewport);
+    LayerTiles::Span near;
+    if (!tilesNearView(*m_tiles, inView, fromView, m_visibleRect, near)) {
+        m_tiles->releaseSurfaces();
+        return false;
+    }
+    // Out of sight: their pixels are given back.
+    m_tiles->releaseSurfacesOutside(near);
     bool painted = false;
-    for (uint32_t row = 0; row < m_tiles->rows(); ++row) {
-        for (uint32_t column = 0; column < m_tiles->columns(); ++column) {
+    for (uint32_t row = near.firstRow; row <= near.lastRow; ++row) {
+        for (uint32_t column = near.firstColumn; column <= near.lastColumn; ++column) {
             size_t index = static_cast<size_t>(row) * m_tiles->columns() + column;
             LayoutRect tile = tileInOwner(row, column);
             if (tile.isEmpty() || !tileInSight(transformLayoutRect(tile, toView), inView, cull)) {
-                // Out of sight: its pixels are given back.
                 m_tiles->releaseSurface(index);
                 continue;
             }
@@ -264,10 +286,15 @@ bool StackingContext::fillVisibleTiles(const LayoutRect& viewport, float deviceS
     if (!prepareTiles(viewport, deviceScale, toView, fromView, fromDocument))
         return false;
     LayoutRect inView = viewportRect(viewport), cull = tileCullRect(viewport);
+    LayerTiles::Span near;
+    if (!tilesNearView(*m_tiles, inView, fromView, m_visibleRect, near)) {
+        m_tiles->releaseSurfaces();
+        return false;
+    }
     // The smallest range of rows and columns holding every tile in sight.
     uint32_t firstRow = UINT32_MAX, lastRow = 0, firstColumn = UINT32_MAX, lastColumn = 0;
-    for (uint32_t row = 0; row < m_tiles->rows(); ++row) {
-        for (uint32_t column = 0; column < m_tiles->columns(); ++column) {
+    for (uint32_t row = near.firstRow; row <= near.lastRow; ++row) {
+        for (uint32_t column = near.firstColumn; column <= near.lastColumn; ++column) {
             LayoutRect tile = tileInOwner(row, column);
             if (tile.isEmpty() || !tileInSight(transformLayoutRect(tile, toView), inView, cull))
                 continue;
@@ -291,13 +318,10 @@ bool StackingContext::fillVisibleTiles(const LayoutRect& viewport, float deviceS
         ++lastColumn;
     if ((scrollDirections & FrameDocument::ScrolledLeft) && firstColumn > 0)
         --firstColumn;
-    for (uint32_t row = 0; row < m_tiles->rows(); ++row) {
-        for (uint32_t column = 0; column < m_tiles->columns(); ++column) {
+    m_tiles->releaseSurfacesOutside({ firstRow, lastRow, firstColumn, lastColumn });
+    for (uint32_t row = firstRow; row <= lastRow; ++row) {
+        for (uint32_t column = firstColumn; column <= lastColumn; ++column) {
             size_t index = static_cast<size_t>(row) * m_tiles->columns() + column;
-            if (row < firstRow || row > lastRow || column < firstColumn || column > lastColumn) {
-                m_tiles->releaseSurface(index);
-                continue;
-            }
             if (m_tiles->surface(index))
                 continue;
             bool margin = row < inFirstRow || row > inLastRow || column < inFirstColumn || column > inLastColumn;
@@ -360,13 +384,9 @@ void StackingContext::composite(Compositor& compositor)
         compositor.setBlurRadius(blur);
     }
     compositor.translate(visible.x, visible.y);
-    for (uint32_t row = 0; row < m_tiles->rows(); ++row) {
-        for (uint32_t column = 0; column < m_tiles->columns(); ++column) {
-            CanvasSurface* surface = m_tiles->surface(static_cast<size_t>(row) * m_tiles->columns() + column);
-            if (surface)
-                compositor.drawSurface(surface, toFloatRect(m_tiles->tileRect(row, column)));
-        }
-    }
+    m_tiles->forEachPainted([&](uint32_t row, uint32_t column, CanvasSurface* surface) {
+        compositor.drawSurface(surface, toFloatRect(m_tiles->tileRect(row, column)));
+    });
     compositor.translate(-visible.x, -visible.y);
     if (blur > 0)
         compositor.restore();
