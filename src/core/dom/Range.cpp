@@ -108,7 +108,7 @@ bool isTextNode(const Node* node)
     return node->nodeType() == Node::TextNode || node->nodeType() == Node::CDATASectionNode;
 }
 
-bool holdsSlicedText(const Node* node) { return isTextNode(node) || node->nodeType() == Node::CommentNode; }
+bool holdsSlicedText(const Node* node) { return node->isCharacterData(); }
 
 // A UTF-16 slice of character data; offsets already within its length.
 String* sliceOf(const Node* node, uint32_t from, uint32_t to)
@@ -388,7 +388,8 @@ Node* Range::processContentsBetweenOffsets(
     switch (container->nodeType()) {
     case Node::TextNode:
     case Node::CDATASectionNode:
-    case Node::CommentNode: {
+    case Node::CommentNode:
+    case Node::ProcessingInstructionNode: {
         auto* data = static_cast<CharacterData*>(container);
         endOffset = std::min(endOffset, data->length());
         startOffset = std::min(startOffset, endOffset);

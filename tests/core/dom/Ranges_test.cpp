@@ -165,6 +165,14 @@ TEST_F(RangesTest, ContentOperations)
             EXPECT_TRUE(range->collapsed());
         }
     }
+    // A processing instruction's data is sliced as text's is.
+    body->setInnerHTML(str("<p id=a></p>"));
+    Node* instruction = byId("a")->appendChild(document()->createProcessingInstruction(str("pi"), str("hello")));
+    Range* inside = document()->createRange();
+    inside->setStart(instruction, 1);
+    inside->setEnd(instruction, 4);
+    EXPECT_EQ(markup(inside->extractContents()), "<?pi ell>");
+    EXPECT_EQ(markup(body), "<p id=\"a\"><?pi ho></p>");
     // Collapsed between the two paragraphs.
     body->setInnerHTML(str("<p id=a>abc</p><p id=b>def</p>"));
     Range* range = document()->createRange();
