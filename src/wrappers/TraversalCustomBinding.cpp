@@ -1,19 +1,28 @@
 // The filter of a node iterator or tree walker: the value it was given,
-// whatever it is, or null without one.
+// whatever it is, or null without one (an undefined argument is none).
 #include "core/dom/NodeIterator.h"
 #include "core/dom/TreeWalker.h"
 #include "wrappers/BindingSupport.h"
 
 namespace Quendril {
 
+namespace {
+
+Kestrone::ValueRef* filterOrNull(Kestrone::ValueRef* filter)
+{
+    return filter && !filter->isUndefined() ? filter : Kestrone::ValueRef::createNull();
+}
+
+} // namespace
+
 Kestrone::ValueRef* filterNodeIteratorGetterCustom(Kestrone::ExecutionStateRef*, NodeIterator* iterator)
 {
-    return iterator->filter() ? iterator->filter() : Kestrone::ValueRef::createNull();
+    return filterOrNull(iterator->filter());
 }
 
 Kestrone::ValueRef* filterTreeWalkerGetterCustom(Kestrone::ExecutionStateRef*, TreeWalker* walker)
 {
-    return walker->filter() ? walker->filter() : Kestrone::ValueRef::createNull();
+    return filterOrNull(walker->filter());
 }
 
 } // namespace Quendril

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace Kestrone {
 
@@ -239,6 +240,67 @@ void ByteCodeBlock::fillLocationTable(const ByteCodeSourceRange&, ByteCodeLocati
     table.push_back({ notFound, notFound });
 }
 
+namespace {
+
+// A line terminator of a script text: where it starts and where the next
+// line does (a carriage return and line feed are one terminator).
+struct LineBreak {
+    size_t at;
+    size_t next;
+};
+
+// The line terminators of the last long texts asked about: every stack
+// trace resolves its frames, often in the same long script, and a scan of
+// it per frame dominates a page that makes many traces. The texts are held
+// in a registered root so that a cached text is never another one at the
+// same address; the breaks hold plain offsets.
+struct LineBreakCache {
+    static constexpr size_t kEntries = 4;
+    static constexpr size_t kShortest = 2048;
+    String* texts[kEntries] = {};
+    std::vector<LineBreak> breaks[kEntries];
+    size_t next = 0;
+
+    static LineBreakCache& instance()
+    {
+        static LineBreakCache* cache = [] {
+            auto* made = new LineBreakCache;
+            GC_add_roots(made->texts, made->texts + kEntries);
+            return made;
+        }();
+        return *cache;
+    }
+
+    const std::vector<LineBreak>& breaksOf(String* text, const StringBufferAccess& access)
+    {
+        for (size_t i = 0; i < kEntries; ++i) {
+            if (texts[i] == text)
+                return breaks[i];
+        }
+        size_t slot = next;
+        next = (next + 1) % kEntries;
+        texts[slot] = text;
+        std::vector<LineBreak>& list = breaks[slot];
+        list.clear();
+        for (size_t index = 0; index < access.length; ++index) {
+            char16_t unit = access.charAt(index);
+            if (unit > '\r' && unit < 0x2028)
+                continue;
+            bool terminator = unit == '\n' || unit == '\r'
+                || (!access.has8BitContent && (unit == 0x2028 || unit == 0x2029));
+            if (!terminator)
+                continue;
+            size_t at = index;
+            if (unit == '\r' && index + 1 < access.length && access.charAt(index + 1) == '\n')
+                ++index;
+            list.push_back({ at, index + 1 });
+        }
+        return list;
+    }
+};
+
+} // namespace
+
 LineColumn ByteCodeBlock::lineColumnOf(
     String* text, size_t startLine, size_t startColumn, size_t length, size_t lineOffset)
 {
@@ -247,6 +309,23 @@ LineColumn ByteCodeBlock::lineColumnOf(
     if (text) {
         StringBufferAccess access = text->bufferAccess();
         size_t end = std::min(length, access.length);
+        if (access.length >= LineBreakCache::kShortest) {
+            // The terminators that start before end; a line feed after a
+            // carriage return at end - 1 belongs to the same terminator.
+            const std::vector<LineBreak>& breaks = LineBreakCache::instance().breaksOf(text, access);
+            auto after = std::lower_bound(breaks.begin(), breaks.end(), end,
+                [](const LineBreak& lineBreak, size_t wanted) { return lineBreak.at < wanted; });
+            size_t count = static_cast<size_t>(after - breaks.begin());
+            if (count) {
+                size_t lineStart = breaks[count - 1].next;
+                line += count;
+                column = 1 + (end > lineStart ? end - lineStart : 0);
+            } else {
+                column += end;
+            }
+            access.release();
+            return { line - lineOffset, column, length };
+        }
         auto unitAt = [&](size_t index) { return access.charAt(index); };
         size_t index = 0;
         while (index < end) {

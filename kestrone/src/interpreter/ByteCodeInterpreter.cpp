@@ -119,8 +119,9 @@ __attribute__((always_inline)) inline ExecutionState* setUpPlainFrame(ExecutionS
         !derived);
     if (derived)
         frame->call.record()->setConstructReadsThis();
-    ::new (&frame->state) ExecutionState(ExecutionState::forScriptCall(
-        state->context(), environment, calleeParent, argc, argv, calleeBlock->hasFlag(ByteCodeBlock::StrictCode)));
+    // The callee runs in its own realm.
+    ::new (&frame->state) ExecutionState(ExecutionState::forScriptCall(function->codeBlock()->context, environment,
+        calleeParent, argc, argv, calleeBlock->hasFlag(ByteCodeBlock::StrictCode)));
     state->setProgramCounterSlot(&frame->callerCode.record);
     return &frame->state;
 }

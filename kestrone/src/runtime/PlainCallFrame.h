@@ -6,6 +6,7 @@
 #pragma once
 
 #include "bytecode/ByteCodeBlock.h"
+#include "parser/CodeBlockTree.h"
 #include "runtime/Context.h"
 #include "runtime/EnvironmentRecord.h"
 #include "runtime/FunctionEnvironmentRecord.h"
@@ -35,7 +36,7 @@ public:
         // for the compiler to inline it there by itself.)
         if (!block->hasFlag(ByteCodeBlock::StrictCode)
             && !(thisValue.isPointerValue() && thisValue.asPointerValue()->isObject())) {
-            receiver = thisValue.isUndefinedOrNull() ? Value(state.context()->globalThisValue())
+            receiver = thisValue.isUndefinedOrNull() ? Value(callee->codeBlock()->context->globalThisValue())
                                                      : Value(thisValue.toObject(state));
         }
         slots[0] = receiver;

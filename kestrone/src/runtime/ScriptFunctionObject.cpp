@@ -604,7 +604,9 @@ Value ScriptFunctionObject::run(ExecutionState& state, const Value& thisValue, s
     ByteCodeInterpreter::s_throwTaker = nullptr;
     checkStackLimit(state);
     ExecutionBudget::spend();
-    Context* context = state.context();
+    // The function runs in its own realm, whoever calls it (a frame's
+    // function called from its parent sees the frame's globals).
+    Context* context = m_codeBlock->context;
     CodeBlockInfo* info = m_codeBlock;
     // A small register file lives in this frame (the collector scans the
     // native stack); a large one is collected memory, so deep recursion does
@@ -721,7 +723,7 @@ Value ScriptFunctionObject::run(ExecutionState& state, const Value& thisValue, s
 Value ScriptFunctionObject::runSuspendable(
     ExecutionState& state, InterpretedCodeBlock* code, const Value& thisValue, size_t argc, Value* argv)
 {
-    Context* context = state.context();
+    Context* context = m_codeBlock->context;
     CodeBlockInfo* info = m_codeBlock;
     GlobalObject* global = context->globalObject();
     bool isGenerator = info->isGenerator;

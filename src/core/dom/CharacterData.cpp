@@ -21,6 +21,15 @@ CharacterData::CharacterData(Document* document, String* data)
 
 void CharacterData::setData(String* data)
 {
+    // The whole data replaced: points inside it go to its start.
+    uint32_t oldLength = length();
+    storeReplacedData(data ? data : String::emptyString);
+    if (Document* owner = document())
+        owner->characterDataReplaced(this, 0, oldLength, length());
+}
+
+void CharacterData::storeReplacedData(String* data)
+{
     String* oldData = this->data();
     MutationRecordScope mutation;
     mutation.beginCharacterData(this, oldData);
@@ -67,7 +76,10 @@ String* CharacterData::substringData(uint64_t offset, uint64_t count) const
 
 void CharacterData::appendData(String* data)
 {
-    setData(this->data()->concat(data ? data : String::emptyString));
+    uint32_t oldLength = length();
+    storeReplacedData(this->data()->concat(data ? data : String::emptyString));
+    if (Document* owner = document())
+        owner->characterDataReplaced(this, oldLength, 0, length() - oldLength);
 }
 
 void CharacterData::insertData(uint64_t offset, String* data) { replaceData(offset, 0, data); }
@@ -82,17 +94,21 @@ void CharacterData::replaceData(uint64_t offset, uint64_t count, String* data)
     checkRange(offset, count);
     data = data ? data : String::emptyString;
     String* text = this->data();
+    uint32_t oldLength = length();
     if (!isWide(text) && !isWide(data)) {
         StringBuilder builder;
         builder.appendSubString(text, 0, offset);
         builder.appendString(data);
         builder.appendSubString(text, offset + count, text->length());
-        setData(builder.finalize());
-        return;
+        storeReplacedData(builder.finalize());
+    } else {
+        std::u16string units = text->toUTF16NonGCString();
+        units.replace(offset, count, data->toUTF16NonGCString());
+        storeReplacedData(String::fromUTF16(units));
     }
-    std::u16string units = text->toUTF16NonGCString();
-    units.replace(offset, count, data->toUTF16NonGCString());
-    setData(String::fromUTF16(units));
+    if (Document* owner = document())
+        owner->characterDataReplaced(this, static_cast<uint32_t>(offset), static_cast<uint32_t>(count),
+            length() + static_cast<uint32_t>(count) - oldLength);
 }
 
 } // namespace Quendril

@@ -21,8 +21,9 @@ public:
             return static_cast<String*>(own);
         return static_cast<CharacterDataSideRecord*>(wrapperRecord())->data;
     }
-    // Replaces the data, marks the frames for rebuilding and tells every
-    // ancestor (style and script elements react to their text changing).
+    // Replaces the whole data (the ranges in the node go to its start),
+    // marks the frames for rebuilding and tells every ancestor (style and
+    // script elements react to their text changing).
     void setData(String*);
     // The parser's merge of adjacent text: stores without any notification.
     void setDataWithoutNotification(String* data) { storeData(data ? data : String::emptyString); }
@@ -42,6 +43,9 @@ protected:
 private:
     // Checks the offset and clamps the count.
     void checkRange(uint64_t offset, uint64_t& count) const;
+    // Stores the data, with its mutation record, the frames and ancestors
+    // told (the ranges are the caller's).
+    void storeReplacedData(String*);
     // Keeps data (never null) in the word or the record.
     void storeData(String* data)
     {

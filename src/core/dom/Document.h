@@ -50,7 +50,9 @@ class MouseEvent;
 class HTMLCollection;
 class NodeIterator;
 class NodeIteratorRegistry;
+class CharacterData;
 class Range;
+class RangeRegistry;
 class TreeWalker;
 class ProcessingInstruction;
 class ResourceLoader;
@@ -284,12 +286,34 @@ public:
     // The focused element, else the body.
     Element* activeElement() const;
     void setFocusedElement(Element* element) { m_focusedElement = element; }
-    // Told before a node leaves the tree: the node iterators move out of it.
+    // Told before a node leaves the tree: the node iterators and ranges move
+    // out of it.
     void nodeWillBeRemoved(Node* node)
     {
         if (m_nodeIterators)
             notifyNodeIterators(node);
+        if (m_ranges)
+            notifyRangesOfRemoval(node);
     }
+    // Told after a child was inserted (not by the parser), and when
+    // character data changed or a text node split: the ranges follow.
+    void noteChildInserted(Node* parent, Node* child)
+    {
+        if (m_ranges)
+            notifyRangesOfInsertion(parent, child);
+    }
+    void characterDataReplaced(CharacterData* node, uint32_t offset, uint32_t count, uint32_t added)
+    {
+        if (m_ranges)
+            notifyRangesOfData(node, offset, count, added);
+    }
+    void textSplit(Node* text, uint32_t offset, Node* tail)
+    {
+        if (m_ranges)
+            notifyRangesOfSplit(text, offset, tail);
+    }
+    // The document's live ranges (made on first use).
+    RangeRegistry* ranges();
     // Held weakly; an iterator whose root is an Attr is not registered.
     void registerNodeIterator(NodeIterator*);
     // Iterators still registered (collected ones dropped).
@@ -519,6 +543,10 @@ private:
     void loadBuiltinPolyfill();
     HTMLCollection* collectionOfTag(const char* localName);
     void notifyNodeIterators(Node*);
+    void notifyRangesOfRemoval(Node*);
+    void notifyRangesOfInsertion(Node* parent, Node* child);
+    void notifyRangesOfData(CharacterData*, uint32_t offset, uint32_t count, uint32_t added);
+    void notifyRangesOfSplit(Node* text, uint32_t offset, Node* tail);
     Element* firstHTMLElementOf(bool (ScriptWrappable::*brand)() const) const;
 
     uint32_t m_documentFlags;
@@ -572,6 +600,7 @@ private:
     FontSelector* m_fontSelector { nullptr };
     DocumentFontFaces* m_fontFaces { nullptr };
     NodeIteratorRegistry* m_nodeIterators { nullptr };
+    RangeRegistry* m_ranges { nullptr };
 };
 
 class HTMLDocument final : public Document {

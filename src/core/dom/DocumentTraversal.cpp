@@ -33,4 +33,22 @@ size_t Document::registeredNodeIteratorCount() const
 
 void Document::notifyNodeIterators(Node* node) { m_nodeIterators->nodeWillBeRemoved(node); }
 
+RangeRegistry* Document::ranges()
+{
+    if (!m_ranges)
+        m_ranges = new RangeRegistry;
+    return m_ranges;
+}
+
+void Document::notifyRangesOfRemoval(Node* node) { m_ranges->nodeWillBeRemoved(node); }
+
+void Document::notifyRangesOfInsertion(Node* parent, Node* child) { m_ranges->childInserted(parent, child); }
+
+void Document::notifyRangesOfData(CharacterData* node, uint32_t offset, uint32_t count, uint32_t added)
+{
+    m_ranges->dataReplaced(node, offset, count, added);
+}
+
+void Document::notifyRangesOfSplit(Node* text, uint32_t offset, Node* tail) { m_ranges->textSplit(text, offset, tail); }
+
 } // namespace Quendril

@@ -129,10 +129,8 @@ int32_t Element::tabIndex() const
 
 void Element::setTabIndex(int32_t value)
 {
-    static_cast<RareElementMembers*>(ensureRareMembers())->tabIndex = value;
-    setFlag(HasTabIndex);
-    if (Document* owner = document())
-        owner->invalidateFocusOrder();
+    // The content attribute holds the index (its change hook stores it).
+    setAttribute(plainName("tabindex"), String::fromASCII(std::to_string(value)));
 }
 
 RareNodeMembers* Element::ensureRareMembers()

@@ -74,8 +74,8 @@ public:
         bool attributeAdded, bool attributeRemoved);
     virtual bool hasTabIndex() const { return hasFlag(HasTabIndex); }
     virtual int32_t tabIndex() const;
-    // Stores the tab index as a parsed tabindex attribute would, without
-    // touching the attribute.
+    // Sets the tabindex attribute to the index (which the attribute's
+    // change then stores).
     void setTabIndex(int32_t);
 
     // ---- Focus (ElementFocus.cpp) -----------------------------------------------------

@@ -487,6 +487,8 @@ static void moveSubtreeToDocument(Node* node, Document* document)
 void Node::didInsertChild(Node* child)
 {
     child->m_parentNode = this;
+    if (Document* owner = document())
+        owner->noteChildInserted(this, child);
     notifyChildInserted(child);
     hostChildrenChanged(this);
     if (isConnected()) {

@@ -72,7 +72,7 @@ bool isTextNode(const Node* node)
     return node->nodeType() == Node::TextNode || node->nodeType() == Node::CDATASectionNode;
 }
 
-bool holdsSlicedText(const Node* node) { return isTextNode(node) || node->nodeType() == Node::CommentNode; }
+bool holdsSlicedText(const Node* node) { return node->isCharacterData(); }
 
 // A UTF-16 slice of character data; offsets already within its length.
 String* sliceOf(const Node* node, uint32_t from, uint32_t to)
@@ -88,6 +88,16 @@ Range::Range(Document* document)
     , m_startContainer(document)
     , m_endContainer(document)
 {
+    registerWith(document);
+}
+
+void Range::registerWith(Document* document)
+{
+    if (m_registryEntry)
+        RangeRegistry::remove(m_registryEntry);
+    m_registryEntry = nullptr;
+    if (document)
+        document->ranges()->add(this);
 }
 
 Range::Range(Document* document, Node* startContainer, uint32_t startOffset, Node* endContainer, uint32_t endOffset)
@@ -128,7 +138,10 @@ void Range::setStart(Node* node, uint32_t offset)
 {
     checkBoundaryPoint(node, offset);
     if (rootOf(m_endContainer) != rootOf(node)) {
-        m_document = documentOf(node);
+        if (documentOf(node) != m_document) {
+            m_document = documentOf(node);
+            registerWith(m_document);
+        }
         m_endContainer = node;
         m_endOffset = offset;
     } else if (comparePoints(node, offset, m_endContainer, m_endOffset) > 0) {
@@ -143,7 +156,10 @@ void Range::setEnd(Node* node, uint32_t offset)
 {
     checkBoundaryPoint(node, offset);
     if (rootOf(m_startContainer) != rootOf(node)) {
-        m_document = documentOf(node);
+        if (documentOf(node) != m_document) {
+            m_document = documentOf(node);
+            registerWith(m_document);
+        }
         m_startContainer = node;
         m_startOffset = offset;
     } else if (comparePoints(m_startContainer, m_startOffset, node, offset) > 0) {
@@ -336,7 +352,8 @@ Node* Range::processContentsBetweenOffsets(
     switch (container->nodeType()) {
     case Node::TextNode:
     case Node::CDATASectionNode:
-    case Node::CommentNode: {
+    case Node::CommentNode:
+    case Node::ProcessingInstructionNode: {
         auto* data = static_cast<CharacterData*>(container);
         endOffset = std::min(endOffset, data->length());
         startOffset = std::min(startOffset, endOffset);
@@ -505,80 +522,206 @@ DocumentFragment* Range::extractContents() { return processContents(Action::Extr
 
 DocumentFragment* Range::cloneContents() { return processContents(Action::Clone); }
 
-void Range::pointsAfterRemoval(Node* parent, uint32_t index)
+// ---- Live updates ------------------------------------------------------------------------
+
+namespace {
+
+    bool isInclusiveDescendantOf(const Node* node, const Node* ancestor)
+    {
+        for (; node; node = node->parentNode()) {
+            if (node == ancestor)
+                return true;
+        }
+        return false;
+    }
+
+} // namespace
+
+void Range::nodeWillBeRemoved(Node* node, Node* parent, uint32_t index)
 {
-    if (m_startContainer == parent && m_startOffset > index)
+    if (isInclusiveDescendantOf(m_startContainer, node)) {
+        m_startContainer = parent;
+        m_startOffset = index;
+    } else if (m_startContainer == parent && m_startOffset > index) {
         --m_startOffset;
-    if (m_endContainer == parent && m_endOffset > index)
+    }
+    if (isInclusiveDescendantOf(m_endContainer, node)) {
+        m_endContainer = parent;
+        m_endOffset = index;
+    } else if (m_endContainer == parent && m_endOffset > index) {
         --m_endOffset;
+    }
 }
 
-void Range::pointsAfterInsertion(Node* parent, uint32_t index, uint32_t count)
+void Range::childInserted(Node* parent, uint32_t index)
 {
     if (m_startContainer == parent && m_startOffset > index)
-        m_startOffset += count;
+        ++m_startOffset;
     if (m_endContainer == parent && m_endOffset > index)
-        m_endOffset += count;
+        ++m_endOffset;
 }
+
+void Range::dataReplaced(CharacterData* node, uint32_t offset, uint32_t count, uint32_t added)
+{
+    auto move = [&](Node* container, uint32_t& point) {
+        if (container != node || point <= offset)
+            return;
+        if (point <= offset + count)
+            point = offset;
+        else
+            point = point + added - count;
+    };
+    move(m_startContainer, m_startOffset);
+    move(m_endContainer, m_endOffset);
+}
+
+void Range::textSplit(Node* text, uint32_t offset, Node* tail, Node* parent, uint32_t index)
+{
+    // Points past the split follow the tail; a point right after the text
+    // in its parent stays after the tail.
+    if (m_startContainer == text && m_startOffset > offset) {
+        m_startContainer = tail;
+        m_startOffset -= offset;
+    } else if (parent && m_startContainer == parent && m_startOffset == index + 1) {
+        ++m_startOffset;
+    }
+    if (m_endContainer == text && m_endOffset > offset) {
+        m_endContainer = tail;
+        m_endOffset -= offset;
+    } else if (parent && m_endContainer == parent && m_endOffset == index + 1) {
+        ++m_endOffset;
+    }
+}
+
+struct RangeRegistry::Entry {
+    // A disappearing link: cleared by the collector when the range goes,
+    // and by remove when it moves to another document.
+    Range* range;
+};
+
+void RangeRegistry::add(Range* range)
+{
+    // Collected ranges leave the list once it has doubled since the last
+    // sweep, so that adding stays cheap with many ranges.
+    if (m_entries.size() >= 2 * m_sizeAtLastDrop + 16)
+        dropCollectedEntries();
+    auto* entry = static_cast<Entry*>(GC_MALLOC_ATOMIC(sizeof(Entry)));
+    RELEASE_ASSERT(entry);
+    entry->range = range;
+    GC_general_register_disappearing_link(reinterpret_cast<void**>(&entry->range), range);
+    m_entries.push_back(entry);
+    range->m_registryEntry = entry;
+}
+
+void RangeRegistry::remove(void* block)
+{
+    auto* entry = static_cast<Entry*>(block);
+    if (entry->range)
+        GC_unregister_disappearing_link(reinterpret_cast<void**>(&entry->range));
+    entry->range = nullptr;
+}
+
+void RangeRegistry::dropCollectedEntries()
+{
+    m_entries.erase(
+        std::remove_if(m_entries.begin(), m_entries.end(), [](Entry* entry) { return !entry->range; }), m_entries.end());
+    m_sizeAtLastDrop = m_entries.size();
+}
+
+template<typename Function>
+void RangeRegistry::forEachRange(Function&& function)
+{
+    // A range made while the ranges are told (by a script the change ran)
+    // hears of the next change.
+    size_t count = m_entries.size();
+    for (size_t i = 0; i < count && i < m_entries.size(); ++i) {
+        if (Range* range = m_entries[i]->range)
+            function(range);
+    }
+}
+
+void RangeRegistry::nodeWillBeRemoved(Node* node)
+{
+    Node* parent = node->parentNode();
+    if (!parent || m_entries.empty())
+        return;
+    uint32_t index = node->childIndex();
+    forEachRange([&](Range* range) { range->nodeWillBeRemoved(node, parent, index); });
+}
+
+void RangeRegistry::childInserted(Node* parent, Node* child)
+{
+    if (m_entries.empty())
+        return;
+    // Only points past the child's place move: an appended child moves none.
+    if (!child->nextSibling())
+        return;
+    uint32_t index = child->childIndex();
+    forEachRange([&](Range* range) { range->childInserted(parent, index); });
+}
+
+void RangeRegistry::dataReplaced(CharacterData* node, uint32_t offset, uint32_t count, uint32_t added)
+{
+    forEachRange([&](Range* range) { range->dataReplaced(node, offset, count, added); });
+}
+
+void RangeRegistry::textSplit(Node* text, uint32_t offset, Node* tail)
+{
+    Node* parent = text->parentNode();
+    uint32_t index = parent ? text->childIndex() : 0;
+    forEachRange([&](Range* range) { range->textSplit(text, offset, tail, parent, index); });
+}
+
+size_t RangeRegistry::liveCount()
+{
+    dropCollectedEntries();
+    return m_entries.size();
+}
+
+// ---- Insertion -----------------------------------------------------------------------------
 
 void Range::insertNode(Node* node)
 {
     uint16_t type = m_startContainer->nodeType();
     if (type == Node::ProcessingInstructionNode || type == Node::CommentNode)
         throwException(DOMException::HierarchyRequestError);
+    if (isTextNode(m_startContainer) && !m_startContainer->parentNode())
+        throwException(DOMException::HierarchyRequestError);
+    if (m_startContainer == node)
+        throwException(DOMException::HierarchyRequestError);
     normalizeStoredPoints();
-    bool wasCollapsed = collapsed();
     Node* startContainer = m_startContainer;
-    Node* parent;
-    Node* reference;
-    if (isTextNode(startContainer)) {
-        parent = startContainer->parentNode();
-        if (!parent || node == startContainer)
-            throwException(DOMException::HierarchyRequestError);
-        parent->ensurePreInsertionValidity(node, startContainer);
-        uint32_t splitAt = m_startOffset;
-        unsigned textIndex = startContainer->childIndex();
-        reference = static_cast<Text*>(startContainer)->splitText(splitAt);
-        // The end keeps the text it held: past the split it follows the
-        // tail into the new node.
-        if (m_endContainer == startContainer && m_endOffset > splitAt) {
-            m_endContainer = reference;
-            m_endOffset -= splitAt;
-        } else {
-            pointsAfterInsertion(parent, textIndex, 1);
-        }
-        parent = startContainer->parentNode();
-    } else {
-        if (node == startContainer)
-            throwException(DOMException::HierarchyRequestError);
-        parent = startContainer;
-        reference = childAt(startContainer, m_startOffset);
-        parent->ensurePreInsertionValidity(node, reference);
-    }
+    Node* reference = isTextNode(startContainer) ? startContainer : childAt(startContainer, m_startOffset);
+    Node* parent = reference ? reference->parentNode() : startContainer;
+    parent->ensurePreInsertionValidity(node, reference);
+    // The text splits at the start (the points past it follow its tail).
+    if (isTextNode(startContainer))
+        reference = static_cast<Text*>(startContainer)->splitText(m_startOffset);
     if (node == reference)
         reference = reference->nextSibling();
-    if (Node* oldParent = node->parentNode()) {
-        unsigned oldIndex = node->childIndex();
+    if (Node* oldParent = node->parentNode())
         oldParent->removeChild(node);
-        pointsAfterRemoval(oldParent, oldIndex);
-    }
-    uint32_t index = reference ? reference->childIndex() : parent->length();
-    uint32_t count = node->nodeType() == Node::DocumentFragmentNode ? node->length() : 1;
+    uint32_t newOffset = reference ? reference->childIndex() : parent->length();
+    newOffset += node->nodeType() == Node::DocumentFragmentNode ? node->length() : 1;
     parent->insertBefore(node, reference);
-    if (wasCollapsed) {
-        setEnd(parent, index + count);
-        return;
-    }
-    pointsAfterInsertion(parent, index, count);
+    // A collapsed range grows around what was inserted.
+    if (collapsed())
+        setEnd(parent, newOffset);
 }
 
 void Range::surroundContents(Node* newParent)
 {
     normalizeStoredPoints();
-    Node* start = m_startContainer->nodeType() == Node::TextNode ? m_startContainer->parentNode() : m_startContainer;
-    Node* end = m_endContainer->nodeType() == Node::TextNode ? m_endContainer->parentNode() : m_endContainer;
-    if (start != end)
-        throwException(DOMException::InvalidNodeTypeError);
+    // A node other than text that the range holds only in part (an inclusive
+    // ancestor of one point but not of the other) cannot move.
+    Node* common = commonAncestorContainer();
+    for (Node* point : { m_startContainer, m_endContainer }) {
+        Node* other = point == m_startContainer ? m_endContainer : m_startContainer;
+        for (Node* node = point; node && node != common; node = node->parentNode()) {
+            if (!isInclusiveDescendantOf(other, node) && !isTextNode(node))
+                throwException(DOMException::InvalidStateError);
+        }
+    }
     uint16_t type = newParent->nodeType();
     if (type == Node::DocumentNode || type == Node::DocumentTypeNode || type == Node::DocumentFragmentNode)
         throwException(DOMException::InvalidNodeTypeError);

@@ -1,21 +1,26 @@
 // A range: two boundary points (container, offset) in the trees of one
-// document. Ranges are not live: only their own operations move their
-// points. Offsets in character data count UTF-16 units, elsewhere children.
+// document. Ranges are live: the document tells each of its ranges of every
+// child inserted or removed and of every change of character data, and the
+// points move as the DOM's rules say (RangeRegistry). Offsets in character
+// data count UTF-16 units, elsewhere children.
 //
-// Because nothing moves the points when the tree changes, a range can go
-// stale: its offsets past a container's length, its points in two trees, or
-// its start after its end. The content operations and toString then clamp
-// each offset to its container's length and treat a range whose points are
-// in two trees, or whose start follows its end, as collapsed at the start.
+// The content operations and toString still clamp each offset to its
+// container's length and treat a range whose points are in two trees, or
+// whose start follows its end, as collapsed at the start (normalize can
+// leave a range so).
 #pragma once
 
 #include "binding/ScriptWrappable.h"
+#include "platform/memory/Collected.h"
 #include "platform/memory/GCVector.h"
+#include "platform/memory/GCAllocator.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace Quendril {
 
+class CharacterData;
 class DOMQuad;
 class DOMRect;
 class DOMRectList;
@@ -111,15 +116,48 @@ private:
         Action, DocumentFragment*, Node* container, uint32_t startOffset, uint32_t endOffset);
     Node* processAncestorsAndTheirSiblings(
         Action, Node* container, bool forwards, Node* clonedContainer, Node* commonRoot);
-    // Points after the change of a parent's children: those past index move.
-    void pointsAfterRemoval(Node* parent, uint32_t index);
-    void pointsAfterInsertion(Node* parent, uint32_t index, uint32_t count);
+    // The registry of the document whose trees the points are in.
+    void registerWith(Document*);
+
+    friend class RangeRegistry;
+    // The live updates (RangeRegistry).
+    void nodeWillBeRemoved(Node* node, Node* parent, uint32_t index);
+    void childInserted(Node* parent, uint32_t index);
+    void dataReplaced(CharacterData*, uint32_t offset, uint32_t count, uint32_t added);
+    void textSplit(Node* text, uint32_t offset, Node* tail, Node* parent, uint32_t index);
 
     Document* m_document;
+    // The entry of the registry the range is in (a collected block).
+    void* m_registryEntry { nullptr };
     Node* m_startContainer;
     uint32_t m_startOffset { 0 };
     Node* m_endContainer;
     uint32_t m_endOffset { 0 };
+};
+
+// A document's ranges, held weakly (a collected range leaves the list at the
+// next change), told of each change of the document's trees in order.
+class RangeRegistry : public Collected {
+public:
+    void add(Range*);
+    // Takes the range out (it moved to another document's trees).
+    static void remove(void* entry);
+    void nodeWillBeRemoved(Node*);
+    void childInserted(Node* parent, Node* child);
+    void dataReplaced(CharacterData*, uint32_t offset, uint32_t count, uint32_t added);
+    void textSplit(Node* text, uint32_t offset, Node* tail);
+    size_t liveCount();
+
+private:
+    struct Entry;
+    void dropCollectedEntries();
+    template<typename Function>
+    void forEachRange(Function&&);
+
+    // Pointer-free blocks whose range pointer is a link the collector
+    // clears when the range goes.
+    std::vector<Entry*, GCAllocator<Entry*>> m_entries;
+    size_t m_sizeAtLastDrop { 0 };
 };
 
 } // namespace Quendril

@@ -1,6 +1,7 @@
 #include "core/dom/Text.h"
 
 #include "core/dom/DOMException.h"
+#include "core/dom/Document.h"
 #include "core/util/AtomicString.h"
 #include "platform/text/StringBuilder.h"
 
@@ -21,14 +22,18 @@ Text* Text::splitText(uint64_t offset)
         throw new DOMException(executionContext(), DOMException::IndexSizeError,
             "The index is not in the allowed range.");
     String* tail = substringData(offset, length - offset);
-    setData(substringData(0, offset));
     auto* next = new Text(document(), tail);
+    // The tail is inserted first, the ranges past the split follow it, and
+    // then the text loses the tail.
     if (Node* parent = parentNode()) {
         if (Node* sibling = nextSibling())
             parent->insertBefore(next, sibling);
         else
             parent->appendChild(next);
     }
+    if (Document* owner = document())
+        owner->textSplit(this, static_cast<uint32_t>(offset), next);
+    deleteData(offset, length - offset);
     return next;
 }
 

@@ -20,9 +20,32 @@ namespace {
 const char kTextPlainUTF8[] = "text/plain;charset=UTF-8";
 
 // Whether text is one well-formed JSON value, as the script JSON parser
-// reads it (a value of any kind, surrounded by white space only).
-bool isWellFormedJSON(const std::string& text)
+// reads it (a value of any kind, surrounded by white space only). A string
+// may escape any code unit, also a surrogate that no other completes, which
+// the checking reader refuses: those escapes are checked as another unit.
+bool isWellFormedJSON(std::string text)
 {
+    auto isHex = [](char c) { return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); };
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (!inString) {
+            inString = c == '"';
+            continue;
+        }
+        if (c == '"') {
+            inString = false;
+            continue;
+        }
+        if (c != '\\' || ++i >= text.size() || text[i] != 'u' || i + 4 >= text.size())
+            continue;
+        char second = static_cast<char>(text[i + 2] | 0x20);
+        bool surrogate = (text[i + 1] | 0x20) == 'd' && (second == '8' || second == '9' || (second >= 'a' && second <= 'f'))
+            && isHex(text[i + 3]) && isHex(text[i + 4]);
+        if (surrogate)
+            text.replace(i + 1, 4, "0041");
+        i += 4;
+    }
     rapidjson::Reader reader;
     rapidjson::BaseReaderHandler<> handler;
     rapidjson::StringStream stream(text.c_str());

@@ -262,8 +262,12 @@ void ResourceLoader::fireLoadEvent()
     // window; the host hears of a top-level page.
     if (topLevel && view)
         view->notifyPageEvent(OnPageLoaded, document->URL());
-    else if (HTMLIFrameElement* owner = context ? context->owner() : nullptr)
-        owner->dispatchLoadEvent();
+    else if (HTMLIFrameElement* owner = context ? context->owner() : nullptr) {
+        // A frame that has navigated since (a src set after its first
+        // about:blank) hears only of the document it now shows.
+        if (owner->childContext() == context)
+            owner->dispatchLoadEvent();
+    }
 }
 
 void ResourceLoader::reportProgress(uint64_t value)

@@ -417,7 +417,7 @@ TEST_F(DOMBindings, HTMLElementsAndInlineStyle)
             "0 undefined" },
         { with("el.dir = 'LTR'; const a = el.dir; el.dir = 'up'; [a, el.dir].join()"), "ltr," },
         { with("const before = el.tabIndex; el.tabIndex = 0; [before, el.tabIndex, el.getAttribute('tabindex')].join()"),
-            "-1,0," },
+            "-1,0,0" },
         { with("el.onclick = 5; const a = el.onclick; const o = {}; el.onclick = o; [a, el.onclick === o].join()"),
             ",true" },
         { with("el.title = 't'; el.lang = 'en'; el.hidden = true; el.hidden = false;"
@@ -937,8 +937,8 @@ TEST_F(DOMBindings, DocumentsFragmentsAndRanges)
             "" },
         { "const a = document.createElement('p'); a.textContent = 'abc'; document.body.append(a);"
           " const r = new Range(); r.setStart(a.firstChild, 1); r.setEnd(document.body, document.body.childNodes.length);"
-          " a.remove(); r.commonAncestorContainer === a",
-            "true" },
+          " a.remove(); [r.commonAncestorContainer === document.body, r.startContainer === document.body].join()",
+            "true,true" },
         { "[Range.START_TO_END, Range.prototype.START_TO_END, Range.length].join()", "1,1,0" },
         { "const p = document.createElement('p'); p.innerHTML = 'ab<b>cd</b>ef'; const r = new Range();"
           " r.setStart(p.firstChild, 1); r.setEnd(p.lastChild, 1); const f = r.cloneContents();"
@@ -1674,7 +1674,7 @@ TEST_F(DOMBindings, SVGElementsAndValues)
           " c.tabIndex, (c.tabIndex = 7, c.tabIndex), c.getAttribute('tabindex'), c.xmlbase,"
           " (c.style = 'fill: red', c.style.fill), c.getAttribute('style'), (c.dataset.a = 'b', c.getAttribute('data-a'))"
           "].join()",
-            "true,,,true,-1,7,,,red,fill: red,b" },
+            "true,,,true,-1,7,7,,red,fill: red,b" },
         { "[document instanceof SVGDocument, nameOf(() => Object.getOwnPropertyDescriptor(SVGDocument.prototype,"
           " 'title').get.call(document)), nameOf(() => SVGElement()), typeof SVGElement.prototype.focus].join()",
             "false,TypeError,TypeError,function" },

@@ -88,7 +88,8 @@ TEST_F(RangesTest, FailuresInTheirOrder)
         { "another document", [&] { range->compareBoundaryPoints(0, elsewhere); }, 4 },
         { "comparePoint in another tree", [&] { range->comparePoint(orphan, 0); }, 4 },
         { "insert into a comment", [&] { range->setStart(comment, 0); range->insertNode(element("i")); }, 3 },
-        { "surround across elements", [&] { range->setStart(text, 1); range->setEnd(body, 2); range->surroundContents(element("i")); }, 24 },
+        // An element the range holds in part cannot move.
+        { "surround across elements", [&] { range->setStart(text, 1); range->setEnd(body, 2); range->surroundContents(element("i")); }, 11 },
         { "surround with a fragment", [&] { range->selectNodeContents(text); range->surroundContents(document()->createDocumentFragment()); }, 24 },
     };
     for (auto& row : cases) {
@@ -164,6 +165,14 @@ TEST_F(RangesTest, ContentOperations)
             EXPECT_TRUE(range->collapsed());
         }
     }
+    // A processing instruction's data is sliced as text's is.
+    body->setInnerHTML(str("<p id=a></p>"));
+    Node* instruction = byId("a")->appendChild(document()->createProcessingInstruction(str("pi"), str("hello")));
+    Range* inside = document()->createRange();
+    inside->setStart(instruction, 1);
+    inside->setEnd(instruction, 4);
+    EXPECT_EQ(markup(inside->extractContents()), "<?pi ell>");
+    EXPECT_EQ(markup(body), "<p id=\"a\"><?pi ho></p>");
     // Collapsed between the two paragraphs.
     body->setInnerHTML(str("<p id=a>abc</p><p id=b>def</p>"));
     Range* range = document()->createRange();
@@ -228,40 +237,58 @@ TEST_F(RangesTest, ToStringCountsUTF16Units)
     EXPECT_EQ(utf8(range->toString()), "\xF0\x9F\x98\x80" "abcd");
 }
 
-TEST_F(RangesTest, StaleRangesActCollapsedAtTheStart)
+TEST_F(RangesTest, RangesFollowTheChangesOfTheirTrees)
 {
-    body->setInnerHTML(str("<p id=a>abcdefg</p>"));
+    // Each row: markup, the range's points (by ids and offsets), a change,
+    // the points after it.
+    body->setInnerHTML(str("<p id=a>abcdefg</p><p id=b>hij</p>"));
     auto* text = static_cast<Text*>(byId("a")->firstChild());
+    auto* other = static_cast<Text*>(byId("b")->firstChild());
     Range* range = document()->createRange();
-    range->setStart(text, 2);
-    range->setEnd(text, 5);
+    auto set = [&](Node* start, uint32_t startOffset, Node* end, uint32_t endOffset) {
+        range->setStart(start, startOffset);
+        range->setEnd(end, endOffset);
+    };
+    // Character data: points past the change shift; points inside a
+    // replaced part go to its start.
+    set(text, 2, text, 5);
+    text->insertData(1, str("XY"));
+    EXPECT_EQ(points(range), "'aXYbcdefg',4 'aXYbcdefg',7");
+    text->replaceData(3, 2, str("-"));
+    EXPECT_EQ(points(range), "'aXY-defg',3 'aXY-defg',6");
+    text->appendData(str("!"));
+    EXPECT_EQ(points(range), "'aXY-defg!',3 'aXY-defg!',6");
     text->setData(str("ab"));
-    EXPECT_EQ(utf8(range->toString()), "");
-    range->deleteContents();
-    EXPECT_EQ(utf8(text->data()), "ab");
+    EXPECT_EQ(points(range), "'ab',0 'ab',0");
 
-    // The start container leaves the tree: the points stay, the common
-    // ancestor is the start's root, extraction finds nothing.
-    body->setInnerHTML(str("<p id=a>abc</p><p id=b>def</p>"));
-    range->setStart(byId("a")->firstChild(), 1);
-    range->setEnd(byId("b")->firstChild(), 2);
-    Node* first = byId("a");
-    body->removeChild(first);
-    EXPECT_EQ(points(range), "'abc',1 'def',2");
-    EXPECT_EQ(range->commonAncestorContainer(), first);
-    EXPECT_EQ(utf8(range->toString()), "");
-    EXPECT_EQ(markup(range->extractContents()), "");
-    EXPECT_EQ(points(range), "'abc',1 'abc',1");
-    EXPECT_EQ(markup(body), "<p id=\"b\">def</p>");
+    // A split: points past it follow the tail; a point right after the
+    // text in its parent stays after the tail.
+    text->setData(str("abcdef"));
+    set(text, 3, byId("a"), 1);
+    Text* tail = text->splitText(2);
+    EXPECT_EQ(points(range), "'cdef',1 P,2");
+    EXPECT_EQ(tail->data()->toUTF8String(), "cdef");
 
-    // The start now after the end (the end's text moved in front).
-    body->setInnerHTML(str("<p id=a>abc</p><p id=b>def</p>"));
-    range->setStart(byId("a")->firstChild(), 1);
-    range->setEnd(byId("b")->firstChild(), 2);
-    body->insertBefore(byId("b"), byId("a"));
-    EXPECT_EQ(utf8(range->toString()), "");
-    range->deleteContents();
-    EXPECT_EQ(markup(body), "<p id=\"b\">def</p><p id=\"a\">abc</p>");
+    // Children: points past an inserted or removed child shift; a point in
+    // a removed subtree goes to where the subtree was.
+    set(body, 1, other, 2);
+    body->insertBefore(element("i"), body->firstChild());
+    EXPECT_EQ(points(range), "BODY,2 'hij',2");
+    body->removeChild(body->firstChild());
+    EXPECT_EQ(points(range), "BODY,1 'hij',2");
+    set(text, 1, other, 2);
+    body->removeChild(byId("a"));
+    EXPECT_EQ(points(range), "BODY,0 'hij',2");
+    EXPECT_EQ(utf8(range->toString()), "hi");
+
+    // insertNode into a collapsed range inside text grows around it.
+    set(other, 1, other, 1);
+    range->insertNode(element("b"));
+    EXPECT_EQ(points(range), "'h',1 P,2");
+
+    // The document's ranges are held weakly.
+    size_t before = document()->ranges()->liveCount();
+    EXPECT_GE(before, 1u);
 }
 
 } // namespace

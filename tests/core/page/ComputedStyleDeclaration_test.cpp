@@ -95,7 +95,9 @@ TEST_F(ComputedStyleDeclarationTest, PercentagesAndAutoReadTheLaidOutBox)
              "<div id=g style='display:grid;grid-template-columns:100px 100px 100px;width:300px'>"
              "<i></i><i></i><i></i></div><div id=n style='display:none;margin-left:10%'></div>"
              "<p>a <span id=s style='padding-left:5px;margin-right:7px;border-left:3px solid'>b</span></p>"
-             "<p style='direction:rtl'><span id=t style='padding-right:4px'>c</span></p>");
+             "<p style='direction:rtl'><span id=t style='padding-right:4px'>c</span></p>"
+             "<div style='position:relative;width:200px;height:100px'>"
+             "<div id=a style='position:absolute;top:10%;bottom:20px;height:200px;left:5px;width:30px'></div></div>");
     onEngineThread([&] {
         ComputedStyleCSSStyleDeclaration* style = computed("p");
         EXPECT_EQ(read(style, "width"), "100px");
@@ -105,6 +107,14 @@ TEST_F(ComputedStyleDeclarationTest, PercentagesAndAutoReadTheLaidOutBox)
         EXPECT_EQ(read(relative, "top"), "10px");
         EXPECT_EQ(read(relative, "bottom"), "-10px");
         EXPECT_EQ(read(relative, "left"), "0px");
+        // Absolutely positioned: a declared inset reads as declared (a
+        // percentage of the containing block), also when the box
+        // overconstrains it; an auto one is what the others leave.
+        ComputedStyleCSSStyleDeclaration* absolute = computed("a");
+        EXPECT_EQ(read(absolute, "top"), "10px");
+        EXPECT_EQ(read(absolute, "bottom"), "20px");
+        EXPECT_EQ(read(absolute, "left"), "5px");
+        EXPECT_EQ(read(absolute, "right"), "165px");
         EXPECT_EQ(read(computed("g"), "grid-template-columns"), "100px 100px 100px");
         EXPECT_EQ(read(computed("n"), "margin-left"), "auto");
         // An inline element answers through its first fragment on a line;

@@ -214,6 +214,9 @@ TEST_F(ByteCodeBlockTest, LineAndColumnOfASourceIndex)
         { u"a\u2029b\u2028", false, 3, 1 },
         { u"a\u00A8b", true, 1, 4 },
         { u"abc", true, 1, 4 },
+        { u"ab\n\ncde", true, 3, 4 },
+        { u"ab\n", true, 2, 1 },
+        { u"\nab\r\ncd", true, 3, 3 },
     };
     for (const Case& c : cases) {
         String* text = c.eightBit ? String::fromUTF16(c.text.data(), c.text.size()) : utf16(c.text);
@@ -228,6 +231,37 @@ TEST_F(ByteCodeBlockTest, LineAndColumnOfASourceIndex)
     EXPECT_EQ(partial.line, 8u);
     EXPECT_EQ(partial.column, 2u);
     EXPECT_EQ(partial.length, 4u);
+}
+
+// A long script's terminators are looked up rather than scanned: the same
+// lines and columns at every length, also between a carriage return and its
+// line feed, and in text of 16-bit units.
+TEST_F(ByteCodeBlockTest, LineAndColumnInALongText)
+{
+    for (bool eightBit : { true, false }) {
+        std::u16string unit = eightBit ? u"ab\r\ncd\ref\ng" : u"ab\r\ncd\u2028ef\ng";
+        std::u16string whole;
+        while (whole.size() < 4096)
+            whole += unit;
+        String* text = eightBit ? String::fromUTF16(whole.data(), whole.size()) : utf16(whole);
+        ASSERT_EQ(text->has8BitContent(), eightBit);
+        for (size_t length : { size_t(0), size_t(1), size_t(3), size_t(4), size_t(7), size_t(11), size_t(12),
+                 whole.size() - 9, whole.size(), SIZE_MAX }) {
+            // Counted here unit by unit: a terminator starts a line at column 1.
+            size_t line = 3, column = 2, end = std::min(length, whole.size());
+            for (size_t i = 0; i < end; ++i) {
+                char16_t c = whole[i];
+                if (c == u'\r' && i + 1 < end && whole[i + 1] == u'\n')
+                    ++i;
+                bool terminator = c == u'\r' || c == u'\n' || c == 0x2028;
+                line += terminator;
+                column = terminator ? 1 : column + 1;
+            }
+            LineColumn result = ByteCodeBlock::lineColumnOf(text, 3, 2, length, 1);
+            EXPECT_EQ(result.line, line - 1) << eightBit << " " << length;
+            EXPECT_EQ(result.column, column) << eightBit << " " << length;
+        }
+    }
 }
 
 TEST_F(ByteCodeBlockTest, ComputeLocationUsesTheTable)

@@ -319,21 +319,36 @@ Pair insetValue(KeyKind kind, Frame* frame, const ComputedStyle& style)
         }
         return pxLength(start ? firstValue : secondValue);
     }
-    // Absolutely positioned: the offsets of the margin box from the
-    // containing block's padding edges.
+    // Absolutely positioned: a declared inset is its value (a percentage of
+    // the containing block's padding box), also when the sides and the size
+    // overconstrain the box; an auto one is what the others leave of the
+    // padding box around the margin box, and with both sides auto the
+    // offsets of the margin box from the padding edges.
     if (!block)
         return keyword(Pair::kNone, 0);
-    LayoutUnit offset = vertical ? sumYUpTo(frameBox, block) : sumXUpTo(frameBox, block);
-    LayoutBoxExtent border = block->border();
-    LayoutBoxExtent margin = frameBox->margin();
-    LayoutUnit startOffset = offset - (vertical ? border.top : border.left) - (vertical ? margin.top : margin.left);
-    if (start)
-        return pxLength(startOffset);
     LayoutUnit room = vertical ? block->paddingBoxHeight() : block->paddingBoxWidth();
+    Length own = kind == KeyKind::Top ? style.insetTop()
+        : kind == KeyKind::Bottom     ? style.insetBottom()
+        : kind == KeyKind::Left       ? style.insetLeft()
+                                      : style.insetRight();
+    Length opposite = kind == KeyKind::Top ? style.insetBottom()
+        : kind == KeyKind::Bottom          ? style.insetTop()
+        : kind == KeyKind::Left            ? style.insetRight()
+                                           : style.insetLeft();
+    if (own.type() != Length::Auto)
+        return pxLength(own.toPixelValueForFrame(room, frame));
+    LayoutBoxExtent margin = frameBox->margin();
     LayoutUnit marginBox = vertical ? frameBox->height() + margin.top + margin.bottom
                                     : frameBox->width() + margin.left + margin.right;
     if (marginBox < LayoutUnit())
         marginBox = LayoutUnit();
+    if (opposite.type() != Length::Auto)
+        return pxLength(room - LayoutUnit::fromFloat(opposite.toPixelValueForFrame(room, frame)) - marginBox);
+    LayoutUnit offset = vertical ? sumYUpTo(frameBox, block) : sumXUpTo(frameBox, block);
+    LayoutBoxExtent border = block->border();
+    LayoutUnit startOffset = offset - (vertical ? border.top : border.left) - (vertical ? margin.top : margin.left);
+    if (start)
+        return pxLength(startOffset);
     return pxLength(room - startOffset - marginBox);
 }
 
