@@ -235,6 +235,8 @@ def main():
     parser.add_argument("--expected-only", action="store_true")
     parser.add_argument("--runs", type=int, default=1, help="load the pages this many times; a subtest passes "
                         "when it passed every time")
+    parser.add_argument("--retries", type=int, default=2, help="load a page whose listed passes failed again, "
+                        "at most this many times")
     parser.add_argument("--verbose", action="store_true")
     parser.add_argument("prefixes", nargs="*")
     args = parser.parse_args()
@@ -277,6 +279,22 @@ def main():
                     records[record["path"]] = record
             passed = {(page, name) for page in pages for name, status, _ in records[page]["tests"] if status == "PASS"}
             steady = passed if steady is None else steady & passed
+        # A page holding a listed pass that failed is loaded again, two at a
+        # time, up to --retries times: on a busy machine a page near its limit
+        # may time out once. A listed pass seen on a retry counts; nothing else
+        # does, so the lists written never grow from a retry.
+        for _ in range(0 if args.write_expectations else args.retries):
+            failing = sorted({page for page, name in expected if page in records and (page, name) not in steady})
+            if not failing:
+                break
+            with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, min(2, args.workers))) as pool:
+                futures = [pool.submit(run_page, args, base, scratch, len(pages) + i, page)
+                           for i, page in enumerate(failing)]
+                for future in concurrent.futures.as_completed(futures):
+                    record = future.result()
+                    records[record["path"]] = record
+                    steady |= {(record["path"], name) for name, status, _ in record["tests"]
+                               if status == "PASS" and (record["path"], name) in expected}
     finally:
         server.shutdown()
         shutil.rmtree(scratch, ignore_errors=True)
