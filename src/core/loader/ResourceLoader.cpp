@@ -17,6 +17,7 @@
 #include "platform/time/CurrentTime.h"
 #include "platform/url/ResourceURL.h"
 
+#include <algorithm>
 #include <gc.h>
 #include <sys/time.h>
 
@@ -323,6 +324,15 @@ void ResourceLoader::setProgressState(int32_t state)
 
 void ResourceLoader::cancelAllResources()
 {
+    // A frame's pending loads also count in the top page's loader: they go
+    // from there too, or the top page's load event would wait for them.
+    if (m_pendingResourceCount) {
+        if (ResourceLoader* top = topLoader()) {
+            top->m_pendingResourceCount -= std::min(top->m_pendingResourceCount, m_pendingResourceCount);
+            m_pendingResourceCount = 0;
+            top->checkLoad();
+        }
+    }
     m_pendingResourceCount = 0;
     while (!m_liveResources.isEmpty()) {
         Resource* first = m_liveResources[0];

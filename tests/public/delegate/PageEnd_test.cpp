@@ -116,3 +116,19 @@ TEST_F(PageEndTest, DocumentOpenKeepsThePagesTimers)
 }
 
 } // namespace
+
+// A frame that navigates before its first page has loaded takes that page's
+// pending load out of the top page's count: the top page still loads.
+TEST_F(PageEndTest, AFrameNavigatedBeforeItLoadedLetsTheTopPageLoad)
+{
+    writeFile("child.html", "<p>child</p>");
+    writeFile("parent.html", "<body><script>"
+                             "addEventListener('load', () => console.log('window load'));"
+                             "const a = document.createElement('iframe'), b = document.createElement('iframe');"
+                             "document.body.append(a, b);"
+                             "a.onload = () => { b.onload = () => console.log('b load'); b.src = 'child.html'; };"
+                             "a.src = 'child.html';</script>");
+    log.clear();
+    loadURL(url("parent.html"));
+    EXPECT_TRUE(waitUntil([&] { return logged().find("window load") != std::string::npos; })) << logged();
+}
