@@ -1361,6 +1361,15 @@ TEST_F(DOMBindings, EventsGeometryObserversAndCustomElements)
           " customElements.define('x-n', N); const n = new N(); document.body.append(n);"
           " [n.localName, n instanceof N, n.n, n.c, n.isConnected].join()",
             "x-n,true,1,1,true" },
+        // The tree mutators run the reactions they queue before they return.
+        { "const calls = []; customElements.define('x-r', class extends HTMLElement {"
+          " connectedCallback() { calls.push('c') } disconnectedCallback() { calls.push('d') } });"
+          " const r = document.createElement('x-r'); const box = document.createElement('div');"
+          " document.body.appendChild(r); calls.push(1); r.remove(); calls.push(2);"
+          " document.body.insertBefore(r, null); calls.push(3); document.body.removeChild(r); calls.push(4);"
+          " document.body.appendChild(box); box.appendChild(r); calls.push(5); box.textContent = ''; calls.push(6);"
+          " box.appendChild(r); box.replaceChild(document.createElement('p'), r); calls.join()",
+            "c,1,d,2,c,3,d,4,c,5,d,6,c,d" },
         { "customElements.define('x-c', () => {})", "TypeError: constructor is not constructible" },
         { "customElements.define('xc', class extends HTMLElement {})", "SyntaxError: Invalid custom element name" },
         { "class D extends HTMLElement {} customElements.define('x-d', D); customElements.define('x-e', D)",

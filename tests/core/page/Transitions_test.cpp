@@ -20,6 +20,7 @@
 #include "core/style/StyleTransformGroup.h"
 
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -69,6 +70,18 @@ protected:
     struct EventLog {
         std::mutex lock;
         std::vector<std::string> entries;
+        std::vector<double> elapsed;
+        std::string times()
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            std::string joined;
+            for (double seconds : elapsed) {
+                char text[32];
+                std::snprintf(text, sizeof text, "%g", seconds);
+                joined += (joined.empty() ? "" : " ") + std::string(text);
+            }
+            return joined;
+        }
         std::string text()
         {
             std::lock_guard<std::mutex> guard(lock);
@@ -94,6 +107,7 @@ protected:
                     auto* event = static_cast<TransitionEvent*>(DOMTest::wrapperOf(call.arguments[0])->holder);
                     std::lock_guard<std::mutex> guard(log.lock);
                     log.entries.push_back(event->type()->toUTF8String() + ":" + event->propertyName()->toUTF8String());
+                    log.elapsed.push_back(event->elapsedTime());
                     return Kestrone::ValueRef::createUndefined();
                 })),
                 false);
@@ -232,6 +246,8 @@ TEST_F(TransitionsTest, EventsAreQueuedNotDispatchedInThePass)
     });
     EXPECT_TRUE(waitUntil([&] { return log.size() >= 2; }));
     EXPECT_EQ(log.text(), "transitionstart:opacity transitionend:opacity");
+    // elapsedTime: none of the active time has run at the start, all of it at the end.
+    EXPECT_EQ(log.times(), "0 1");
 
     EventLog hidden;
     onEngineThread([&] {
@@ -244,6 +260,19 @@ TEST_F(TransitionsTest, EventsAreQueuedNotDispatchedInThePass)
     });
     EXPECT_TRUE(waitUntil([&] { return hidden.size() >= 2; }));
     EXPECT_EQ(hidden.text(), "transitionstart:opacity transitioncancel:opacity");
+    EXPECT_EQ(hidden.times(), "0 0.3");
+
+    // A negative delay skips part of the active time from the start.
+    EventLog skipped;
+    onEngineThread([&] {
+        Element* box = showBox(std::string(kBox) + "transition:opacity 1s linear -250ms");
+        listen(box->document(), skipped);
+        restyle(box, std::string(kBox) + "transition:opacity 1s linear -250ms;opacity:0");
+        renderAt(750);
+    });
+    EXPECT_TRUE(waitUntil([&] { return skipped.size() >= 2; }));
+    EXPECT_EQ(skipped.text(), "transitionstart:opacity transitionend:opacity");
+    EXPECT_EQ(skipped.times(), "0.25 1");
 }
 
 TEST_F(TransitionsTest, OvershootingEasingsStayInRange)
