@@ -1072,6 +1072,7 @@ TEST_F(DOMBindings, WindowAndBrowserObjects)
         { "location.assign()", "TypeError: Failed to execute 'assign' on 'Location': needs 1 parameter, but only 0 present." },
         { "Location.prototype.toString.call({})", "TypeError: Illegal invocation" },
         // History, Navigator, Screen.
+        { "history.state === null", "true" },
         { "history.pushState({a: 1}, '');"
           "[history.length > 0, history.state.a, history.state !== history.state].join()",
             "true,1,true" },
