@@ -236,43 +236,38 @@ TEST_F(TransitionsTest, RetargetingCancelsAndStartsFromTheValueOnScreen)
 
 TEST_F(TransitionsTest, EventsAreQueuedNotDispatchedInThePass)
 {
-    EventLog log;
-    onEngineThread([&] {
-        Element* box = showBox(std::string(kBox) + "transition:opacity 1s linear");
-        listen(box->document(), log);
-        restyle(box, std::string(kBox) + "transition:opacity 1s linear;opacity:0");
-        renderAt(1000);
-        EXPECT_EQ(log.size(), 0u);
-    });
-    EXPECT_TRUE(waitUntil([&] { return log.size() >= 2; }));
-    EXPECT_EQ(log.text(), "transitionstart:opacity transitionend:opacity");
-    // elapsedTime: none of the active time has run at the start, all of it at the end.
-    EXPECT_EQ(log.times(), "0 1");
-
-    EventLog hidden;
-    onEngineThread([&] {
-        Element* box = showBox(std::string(kBox) + "transition:opacity 1s linear");
-        listen(box->document(), hidden);
-        restyle(box, std::string(kBox) + "transition:opacity 1s linear;opacity:0");
-        renderAt(300);
-        restyle(box, std::string(kBox) + "transition:opacity 1s linear;opacity:0;display:none");
-        EXPECT_EQ(view->animationControllerCount(), 0u);
-    });
-    EXPECT_TRUE(waitUntil([&] { return hidden.size() >= 2; }));
-    EXPECT_EQ(hidden.text(), "transitionstart:opacity transitioncancel:opacity");
-    EXPECT_EQ(hidden.times(), "0 0.3");
-
-    // A negative delay skips part of the active time from the start.
-    EventLog skipped;
-    onEngineThread([&] {
-        Element* box = showBox(std::string(kBox) + "transition:opacity 1s linear -250ms");
-        listen(box->document(), skipped);
-        restyle(box, std::string(kBox) + "transition:opacity 1s linear -250ms;opacity:0");
-        renderAt(750);
-    });
-    EXPECT_TRUE(waitUntil([&] { return skipped.size() >= 2; }));
-    EXPECT_EQ(skipped.text(), "transitionstart:opacity transitionend:opacity");
-    EXPECT_EQ(skipped.times(), "0.25 1");
+    // elapsedTime is the active time run: none at the start (less what a
+    // negative delay skips), all of it at the end, what has run at a cancel.
+    struct Case {
+        const char* transition;
+        uint64_t at;
+        const char* then; // a later style that cancels, or null
+        const char* events;
+        const char* times;
+    } cases[] = {
+        { "opacity 1s linear", 1000, nullptr, "transitionstart:opacity transitionend:opacity", "0 1" },
+        { "opacity 1s linear", 300, "display:none", "transitionstart:opacity transitioncancel:opacity", "0 0.3" },
+        { "opacity 1s linear -250ms", 750, nullptr, "transitionstart:opacity transitionend:opacity", "0.25 1" },
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(std::string(item.transition) + (item.then ? "; " + std::string(item.then) : ""));
+        EventLog log;
+        onEngineThread([&] {
+            const std::string style = std::string(kBox) + "transition:" + item.transition + ";";
+            Element* box = showBox(style);
+            listen(box->document(), log);
+            restyle(box, style + "opacity:0");
+            renderAt(item.at);
+            if (item.then) {
+                restyle(box, style + "opacity:0;" + item.then);
+                EXPECT_EQ(view->animationControllerCount(), 0u);
+            }
+            EXPECT_EQ(log.size(), 0u);
+        });
+        EXPECT_TRUE(waitUntil([&] { return log.size() >= 2; }));
+        EXPECT_EQ(log.text(), item.events);
+        EXPECT_EQ(log.times(), item.times);
+    }
 }
 
 TEST_F(TransitionsTest, OvershootingEasingsStayInRange)
