@@ -1371,6 +1371,13 @@ TEST_F(DOMBindings, EventsGeometryObserversAndCustomElements)
           " document.body.appendChild(box); box.appendChild(r); calls.push(5); box.textContent = ''; calls.push(6);"
           " box.appendChild(r); box.replaceChild(document.createElement('p'), r); calls.join()",
             "c,1,d,2,c,3,d,4,c,5,d,6,c,d" },
+        // Custom elements inside a shadow tree hear of their host's insertion and removal.
+        { "const calls = []; customElements.define('x-q', class extends HTMLElement {"
+          " connectedCallback() { calls.push('c' + this.isConnected) } disconnectedCallback() { calls.push('d') } });"
+          " const host = document.createElement('div'); host.attachShadow({mode: 'open'})"
+          ".appendChild(document.createElement('x-q')); calls.push(1); document.body.appendChild(host);"
+          " calls.push(2); host.remove(); calls.join()",
+            "1,ctrue,2,d" },
         { "customElements.define('x-c', () => {})", "TypeError: constructor is not constructible" },
         { "customElements.define('xc', class extends HTMLElement {})", "SyntaxError: Invalid custom element name" },
         { "class D extends HTMLElement {} customElements.define('x-d', D); customElements.define('x-e', D)",
