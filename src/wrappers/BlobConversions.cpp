@@ -16,7 +16,7 @@ using Kestrone::ValueRef;
 
 namespace {
 
-// One element of the parts; false when it contributes nothing.
+// One element of the parts (always one: every value has a string form).
 bool toBlobPart(ExecutionStateRef* state, ValueRef* value, BlobPart& part, GCVector<ValueRef*>& keep)
 {
     if (value->isUndefined()) {
@@ -27,12 +27,13 @@ bool toBlobPart(ExecutionStateRef* state, ValueRef* value, BlobPart& part, GCVec
         part = BlobPart::fromString(String::fromASCII("null"));
         return true;
     }
-    if (value->isString()) {
+    // Anything that is not a buffer or a blob is taken as its string:
+    // numbers, booleans and plain objects (through their toString) keep
+    // their text rather than being dropped; a symbol throws a TypeError.
+    if (!value->isObject()) {
         part = BlobPart::fromString(toNativeString(state, value));
         return true;
     }
-    if (!value->isObject())
-        return false;
     if (value->isArrayBufferView()) {
         Kestrone::ArrayBufferViewRef* view = value->asArrayBufferView();
         keep.append(value);
@@ -51,7 +52,8 @@ bool toBlobPart(ExecutionStateRef* state, ValueRef* value, BlobPart& part, GCVec
         part = BlobPart::fromBlob(static_cast<Blob*>(native));
         return true;
     }
-    return false;
+    part = BlobPart::fromString(toNativeString(state, value));
+    return true;
 }
 
 } // namespace

@@ -124,17 +124,41 @@ def start_server(suite, hold_ms):
     return server, "http://127.0.0.1:%d/" % server.server_address[1]
 
 
+LONG_PAGE = re.compile(r'<meta\s+name=["\']?timeout["\']?\s+content=["\']?long|^// META:\s*timeout=long', re.M | re.I)
+LONG_FACTOR = 4
+
+
+def page_limit(args, page):
+    """The page's limit in milliseconds: a page that declares a long timeout
+    (a meta element, or a "META: timeout=long" line of a script test) gets
+    LONG_FACTOR times the limit, as its own harness waits that much longer."""
+    path = os.path.join(args.suite, page.split("?", 1)[0].split("#", 1)[0])
+    candidates = [path]
+    for wrapped in (".any.html", ".any.worker.html", ".window.html", ".worker.html"):
+        if path.endswith(wrapped):
+            candidates.append(path[:-len(wrapped)] + (".window.js" if wrapped == ".window.html" else ".any.js"))
+    for candidate in candidates:
+        try:
+            with open(candidate, encoding="utf-8", errors="replace") as file:
+                if LONG_PAGE.search(file.read(8192)):
+                    return args.timeout * LONG_FACTOR
+        except OSError:
+            continue
+    return args.timeout
+
+
 def run_page(args, base, scratch, index, page):
     """One page in vexa-snapshot: a record with the outcome and the subtests."""
     data_dir = os.path.join(scratch, "page-%d" % index)
     os.makedirs(data_dir, exist_ok=True)
-    command = [args.snapshot, "--dump-dom", "--size", "800x600", "--timeout", str(args.timeout),
+    limit = page_limit(args, page)
+    command = [args.snapshot, "--dump-dom", "--size", "800x600", "--timeout", str(limit),
                "--data-dir", data_dir, base + page]
     start = time.time()
     process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                start_new_session=True)
     try:
-        out, err = process.communicate(timeout=args.timeout * 3 / 1000.0 + 10)
+        out, err = process.communicate(timeout=limit * 3 / 1000.0 + 10)
         rc = process.returncode
     except subprocess.TimeoutExpired:
         os.killpg(process.pid, signal.SIGKILL)
@@ -262,7 +286,7 @@ def main():
     pages = [page for page in chosen if not args.expected_only or page in expected_pages]
 
     os.environ.setdefault("FONTCONFIG_FILE", os.path.abspath(FONTS_CONF))
-    server, base = start_server(suite, args.timeout)
+    server, base = start_server(suite, args.timeout * LONG_FACTOR)
     scratch = tempfile.mkdtemp(prefix="vexa-wpt-")
     started = time.time()
     records = {}

@@ -202,24 +202,53 @@ void ActiveAnimationTask::step(uint64_t now, ComputedStyle* style)
 
 namespace {
 
-void queueTransitionEvent(ActiveAnimationTask& task, const char* type, bool cancelable)
+void queueTransitionEvent(ActiveAnimationTask& task, const char* type, bool cancelable, double elapsedMs)
 {
     Element* element = task.element();
     if (!element)
         return;
     EventInit init(true, cancelable);
     auto* event = new TransitionEvent(element->executionContext(), String::fromASCII(type), init,
-        CSSStyleValuePair::keyKindToString(static_cast<CSSStyleValuePair::KeyKind>(task.property())), 0.0,
-        String::emptyString);
+        CSSStyleValuePair::keyKindToString(static_cast<CSSStyleValuePair::KeyKind>(task.property())),
+        elapsedMs / 1000.0, String::emptyString);
     element->enqueueEvent(event);
+}
+
+// Milliseconds of the transition's active time that have run, between 0 and
+// its duration: a negative delay skips its start.
+double clampedElapsed(double elapsed, uint64_t duration)
+{
+    double limit = static_cast<double>(duration);
+    return elapsed <= 0 ? 0 : elapsed > limit ? limit : elapsed;
 }
 
 } // namespace
 
-void ActiveAnimationTask::fireTransitionStart() { queueTransitionEvent(*this, "transitionstart", false); }
+double ActiveAnimationTask::transitionElapsedMilliseconds(uint64_t now) const
+{
+    if (m_isFinished)
+        return static_cast<double>(m_duration);
+    if (!m_startTime)
+        return clampedElapsed(-static_cast<double>(m_delay), m_duration);
+    if (!m_isRunning)
+        return clampedElapsed(static_cast<double>(m_pausedElapsed) - static_cast<double>(m_remainingDelay), m_duration);
+    double begin = static_cast<double>(m_startTime) + static_cast<double>(m_remainingDelay);
+    return clampedElapsed(static_cast<double>(now) - begin, m_duration);
+}
 
-void ActiveAnimationTask::fireTransitionEnd() { queueTransitionEvent(*this, "transitionend", true); }
+void ActiveAnimationTask::fireTransitionStart()
+{
+    queueTransitionEvent(*this, "transitionstart", false, clampedElapsed(-static_cast<double>(m_delay), m_duration));
+}
 
-void ActiveAnimationTask::fireTransitionCancel() { queueTransitionEvent(*this, "transitioncancel", false); }
+void ActiveAnimationTask::fireTransitionEnd()
+{
+    queueTransitionEvent(*this, "transitionend", true, static_cast<double>(m_duration));
+}
+
+void ActiveAnimationTask::fireTransitionCancel(uint64_t now)
+{
+    queueTransitionEvent(*this, "transitioncancel", false, transitionElapsedMilliseconds(now));
+}
 
 } // namespace Quendril

@@ -101,9 +101,13 @@ public:
     AnimatedValue* segmentTarget() const;
 
     // ---- Transition events (queued on the element, never dispatched here) --------------
+    // Their elapsedTime is the active time run, in seconds: the part a
+    // negative delay skips for the start, the duration for the end, and the
+    // time run until `now` for a cancel.
     void fireTransitionStart();
     void fireTransitionEnd();
-    void fireTransitionCancel();
+    void fireTransitionCancel(uint64_t now);
+    double transitionElapsedMilliseconds(uint64_t now) const;
 
     // ---- State -------------------------------------------------------------------------
     Element* element() const { return m_element; }

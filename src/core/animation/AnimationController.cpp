@@ -387,7 +387,7 @@ bool AnimationController::updateTransitions(
         }
         cancelled.append({ task->property(), progress, task });
         unlinkTransition(task);
-        task->fireTransitionCancel();
+        task->fireTransitionCancel(now);
         task->didFinish();
         changedTasks = true;
     }
@@ -577,7 +577,7 @@ bool AnimationController::removeTasksOfUndisplayedElements(uint64_t now)
         if (isDisplayed(task->element()))
             continue;
         unlinkTransition(task);
-        task->fireTransitionCancel();
+        task->fireTransitionCancel(now);
         task->didFinish();
         removed = true;
     }

@@ -410,12 +410,15 @@ void Node::connectSubtree(Node* parent, Node* node)
             current->setDocument(up->document());
             current->didMoveToNewDocument(oldDocument);
         }
-        if (up->hasFlag(Connected)) {
+        bool connected = up->hasFlag(Connected);
+        if (connected) {
             current->setFlag(Connected);
-            setConnectedInShadowTrees(current, true);
+            setConnectedInShadowTrees(current, true, false);
             noteIdInTree(current, current->document());
         }
         current->didConnect();
+        if (connected)
+            setConnectedInShadowTrees(current, true, true);
     }
 }
 
@@ -426,17 +429,19 @@ void Node::disconnectSubtree(Node* node)
     BrowsingContext::ResetDeferral deferral;
     for (Node* current = node; current; current = current->traverseNext(node)) {
         current->clearFlag(Connected);
-        setConnectedInShadowTrees(current, false);
+        setConnectedInShadowTrees(current, false, false);
         noteIdInTree(current, current->document());
         current->willBeRemovedFromDocument();
+        setConnectedInShadowTrees(current, false, true);
     }
 }
 
-// A shadow tree is connected exactly when its host is. Only the flag
-// follows the host: the shadow tree's own nodes are told of connection
-// when they are inserted into a connected root, as before. Nested shadow
-// trees are taken from a work list, not by recursion.
-void Node::setConnectedInShadowTrees(Node* host, bool connected)
+// A shadow tree is connected exactly when its host is. The flags of the
+// whole shadow tree change first; with notify the shadow tree's nodes are
+// then told, after their host, so that custom elements inside a shadow tree
+// hear of it when their host is inserted or removed. Nested shadow trees
+// are taken from a work list, not by recursion.
+void Node::setConnectedInShadowTrees(Node* host, bool connected, bool notify)
 {
     // A shadow root lives with the rare members: a host without them has
     // none, and no virtual call is needed to see it.
@@ -454,6 +459,13 @@ void Node::setConnectedInShadowTrees(Node* host, bool connected)
                 current->setFlag(Connected);
             else
                 current->clearFlag(Connected);
+            // The root itself is not told, as when nodes are inserted into it.
+            if (notify && current != root) {
+                if (connected)
+                    current->didConnect();
+                else
+                    current->willBeRemovedFromDocument();
+            }
             if (current->isElement()) {
                 if (ShadowRoot* inner = static_cast<Element*>(current)->shadowRoot())
                     roots.push_back(inner);

@@ -422,7 +422,7 @@ private:
     // connectSubtree for a node the parser appends below this connected node.
     void connectParserChild(Node* child);
     static void disconnectSubtree(Node* node);
-    static void setConnectedInShadowTrees(Node* host, bool connected);
+    static void setConnectedInShadowTrees(Node* host, bool connected, bool notify);
     static void markSubtreeForStyle(Node* node);
     [[noreturn]] void throwException(uint16_t code, const char* message = nullptr) const;
     Node* convertNodesIntoNode(const NodeOrString*, size_t count);

@@ -10,6 +10,7 @@
 #include "core/page/Serializer.h"
 #include "core/page/WebView.h"
 #include "core/page/Window.h"
+#include "kestrone/ValueRef.h"
 #include "platform/memory/PowerOfTwo.h"
 #include "platform/message_loop/MessageLoop.h"
 #include "platform/text/String.h"
@@ -188,8 +189,11 @@ Kestrone::ValueRef* HistoryManager::state(Document* document) const
     HistoryEntry* entry = currentEntry();
     Window* window = document ? document->window() : nullptr;
     ScriptBindingWindowInstance* instance = window ? window->bindingInstance() : nullptr;
-    if (!entry || !entry->state || !instance)
+    if (!instance)
         return nullptr;
+    // An entry that no script gave a state (a navigation's) reads as null.
+    if (!entry || !entry->state)
+        return Kestrone::ValueRef::createNull();
     return Serializer::deserialize(document->executionContext(), instance->context(), entry->state);
 }
 

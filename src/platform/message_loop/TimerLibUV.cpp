@@ -56,8 +56,12 @@ uint32_t TimerLibUV::addTimer(
         id = ++m_timerIdCounter;
     auto* record = newUncollectable<TimerRecord>();
     *record = TimerRecord { this, id, new uv_timer_t, owner, data, function };
-    uv_timer_init(static_cast<MessageLoopLibUV*>(m_loop)->nativeLoop(), record->handle);
+    uv_loop_t* native = static_cast<MessageLoopLibUV*>(m_loop)->nativeLoop();
+    uv_timer_init(native, record->handle);
     record->handle->data = record;
+    // The loop's clock is the time its current turn began; a task that ran
+    // long would otherwise see its timers fire that much early.
+    uv_update_time(native);
     if (repeat) {
         uint64_t period = delay ? delay : 1;
         uv_timer_start(record->handle, &TimerLibUV::onRepeatingTimer, period, period);

@@ -1108,6 +1108,7 @@ TEST_F(DOMBindings, WindowAndBrowserObjects)
         { "location.assign()", "TypeError: Failed to execute 'assign' on 'Location': needs 1 parameter, but only 0 present." },
         { "Location.prototype.toString.call({})", "TypeError: Illegal invocation" },
         // History, Navigator, Screen.
+        { "history.state === null", "true" },
         { "history.pushState({a: 1}, '');"
           "[history.length > 0, history.state.a, history.state !== history.state].join()",
             "true,1,true" },
@@ -1397,6 +1398,22 @@ TEST_F(DOMBindings, EventsGeometryObserversAndCustomElements)
           " customElements.define('x-n', N); const n = new N(); document.body.append(n);"
           " [n.localName, n instanceof N, n.n, n.c, n.isConnected].join()",
             "x-n,true,1,1,true" },
+        // The tree mutators run the reactions they queue before they return.
+        { "const calls = []; customElements.define('x-r', class extends HTMLElement {"
+          " connectedCallback() { calls.push('c') } disconnectedCallback() { calls.push('d') } });"
+          " const r = document.createElement('x-r'); const box = document.createElement('div');"
+          " document.body.appendChild(r); calls.push(1); r.remove(); calls.push(2);"
+          " document.body.insertBefore(r, null); calls.push(3); document.body.removeChild(r); calls.push(4);"
+          " document.body.appendChild(box); box.appendChild(r); calls.push(5); box.textContent = ''; calls.push(6);"
+          " box.appendChild(r); box.replaceChild(document.createElement('p'), r); calls.join()",
+            "c,1,d,2,c,3,d,4,c,5,d,6,c,d" },
+        // Custom elements inside a shadow tree hear of their host's insertion and removal.
+        { "const calls = []; customElements.define('x-q', class extends HTMLElement {"
+          " connectedCallback() { calls.push('c' + this.isConnected) } disconnectedCallback() { calls.push('d') } });"
+          " const host = document.createElement('div'); host.attachShadow({mode: 'open'})"
+          ".appendChild(document.createElement('x-q')); calls.push(1); document.body.appendChild(host);"
+          " calls.push(2); host.remove(); calls.join()",
+            "1,ctrue,2,d" },
         { "customElements.define('x-c', () => {})", "TypeError: constructor is not constructible" },
         { "customElements.define('xc', class extends HTMLElement {})", "SyntaxError: Invalid custom element name" },
         { "class D extends HTMLElement {} customElements.define('x-d', D); customElements.define('x-e', D)",

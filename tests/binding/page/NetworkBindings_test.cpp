@@ -129,7 +129,9 @@ TEST_F(NetworkBindings, BlobsFilesAndReaders)
     loadBlankPage();
     expectAll({
         { "const b = new Blob(); b.size + '|' + b.type + '|'", "0||" },
-        { "new Blob(['a', 1, true]).size", "1" },
+        // Parts that are neither buffers nor blobs are taken as their strings.
+        { "new Blob(['a', 1, true, {toString() { return 'xy' }}]).size", "8" },
+        { "new Blob([Symbol()])", "TypeError: Cannot convert a Symbol value to a string" },
         { "new Blob([undefined, null]).size", "13" },
         { "new Blob(['é', new Uint8Array([1, 2, 3]).subarray(1), new Blob(['xy'])]).size", "6" },
         { "new Blob(null)", "TypeError: Illegal invocation" },

@@ -113,7 +113,9 @@ TEST_F(CSSCompositeShorthandsTest, ValuesReadBack)
         { "transition: none", { { "transition", "none initial initial initial" } } },
         { "transition-property: none, width, no-such-property",
             { { "transition-property", "none, width, none" } } },
-        { "transition: opacity 1s -2s", { { "transition", "" } } },
+        // A negative delay starts partway through; a negative duration is refused.
+        { "transition: opacity 1s -2s", { { "transition-delay", "-2s" }, { "transition-duration", "1s" } } },
+        { "transition: opacity -1s 2s", { { "transition", "" } } },
         { "transition: opacity 1s,", { { "transition", "" } } },
         { "animation: spin 2s", { { "animation", "\"spin\" 2s initial initial initial initial initial" },
                                       { "animation-fill-mode", "initial" } } },

@@ -640,7 +640,7 @@ TEST_F(StyleLonghandParsersTest, TimingFunctionsAndAnimationItems)
         { updateValueAnimationDirectionFromTokens, "alternate-reverse", "alternate-reverse" },
         { updateValueAnimationFillModeFromTokens, "both", "both" },
         { updateValueAnimationPlayStateFromTokens, "paused", "paused" },
-        { updateValueTransitionDelayFromTokens, "-1s", nullptr },
+        { updateValueTransitionDelayFromTokens, "-1s", "-1s" },
         { updateValueTransitionDurationFromTokens, "-1s", nullptr },
         { updateValueAnimationDurationFromTokens, "-1s", nullptr },
         { updateValueAnimationDelayFromTokens, "-1s", "-1s" },

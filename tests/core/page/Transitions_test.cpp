@@ -20,6 +20,7 @@
 #include "core/style/StyleTransformGroup.h"
 
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -69,6 +70,18 @@ protected:
     struct EventLog {
         std::mutex lock;
         std::vector<std::string> entries;
+        std::vector<double> elapsed;
+        std::string times()
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            std::string joined;
+            for (double seconds : elapsed) {
+                char text[32];
+                std::snprintf(text, sizeof text, "%g", seconds);
+                joined += (joined.empty() ? "" : " ") + std::string(text);
+            }
+            return joined;
+        }
         std::string text()
         {
             std::lock_guard<std::mutex> guard(lock);
@@ -94,6 +107,7 @@ protected:
                     auto* event = static_cast<TransitionEvent*>(DOMTest::wrapperOf(call.arguments[0])->holder);
                     std::lock_guard<std::mutex> guard(log.lock);
                     log.entries.push_back(event->type()->toUTF8String() + ":" + event->propertyName()->toUTF8String());
+                    log.elapsed.push_back(event->elapsedTime());
                     return Kestrone::ValueRef::createUndefined();
                 })),
                 false);
@@ -222,28 +236,38 @@ TEST_F(TransitionsTest, RetargetingCancelsAndStartsFromTheValueOnScreen)
 
 TEST_F(TransitionsTest, EventsAreQueuedNotDispatchedInThePass)
 {
-    EventLog log;
-    onEngineThread([&] {
-        Element* box = showBox(std::string(kBox) + "transition:opacity 1s linear");
-        listen(box->document(), log);
-        restyle(box, std::string(kBox) + "transition:opacity 1s linear;opacity:0");
-        renderAt(1000);
-        EXPECT_EQ(log.size(), 0u);
-    });
-    EXPECT_TRUE(waitUntil([&] { return log.size() >= 2; }));
-    EXPECT_EQ(log.text(), "transitionstart:opacity transitionend:opacity");
-
-    EventLog hidden;
-    onEngineThread([&] {
-        Element* box = showBox(std::string(kBox) + "transition:opacity 1s linear");
-        listen(box->document(), hidden);
-        restyle(box, std::string(kBox) + "transition:opacity 1s linear;opacity:0");
-        renderAt(300);
-        restyle(box, std::string(kBox) + "transition:opacity 1s linear;opacity:0;display:none");
-        EXPECT_EQ(view->animationControllerCount(), 0u);
-    });
-    EXPECT_TRUE(waitUntil([&] { return hidden.size() >= 2; }));
-    EXPECT_EQ(hidden.text(), "transitionstart:opacity transitioncancel:opacity");
+    // elapsedTime is the active time run: none at the start (less what a
+    // negative delay skips), all of it at the end, what has run at a cancel.
+    struct Case {
+        const char* transition;
+        uint64_t at;
+        const char* then; // a later style that cancels, or null
+        const char* events;
+        const char* times;
+    } cases[] = {
+        { "opacity 1s linear", 1000, nullptr, "transitionstart:opacity transitionend:opacity", "0 1" },
+        { "opacity 1s linear", 300, "display:none", "transitionstart:opacity transitioncancel:opacity", "0 0.3" },
+        { "opacity 1s linear -250ms", 750, nullptr, "transitionstart:opacity transitionend:opacity", "0.25 1" },
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(std::string(item.transition) + (item.then ? "; " + std::string(item.then) : ""));
+        EventLog log;
+        onEngineThread([&] {
+            const std::string style = std::string(kBox) + "transition:" + item.transition + ";";
+            Element* box = showBox(style);
+            listen(box->document(), log);
+            restyle(box, style + "opacity:0");
+            renderAt(item.at);
+            if (item.then) {
+                restyle(box, style + "opacity:0;" + item.then);
+                EXPECT_EQ(view->animationControllerCount(), 0u);
+            }
+            EXPECT_EQ(log.size(), 0u);
+        });
+        EXPECT_TRUE(waitUntil([&] { return log.size() >= 2; }));
+        EXPECT_EQ(log.text(), item.events);
+        EXPECT_EQ(log.times(), item.times);
+    }
 }
 
 TEST_F(TransitionsTest, OvershootingEasingsStayInRange)

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -123,6 +124,34 @@ TEST_F(TimerTest, OneShotRemovingItselfRunsOnce)
     onEngineThread([&] { timer->addTimer(5, nullptr, &countCall, &later, false); });
     ASSERT_TRUE(VexaTest::waitUntil([&] { return later.load() == 1; }));
     EXPECT_EQ(context.calls.load(), 1);
+}
+
+TEST_F(TimerTest, DelayCountsFromTheCallNotFromTheStartOfALongTask)
+{
+    // The task that adds the timer has already run for a while: the delay
+    // still starts when the timer is added.
+    using Clock = std::chrono::steady_clock;
+    struct Context {
+        std::atomic<int64_t> added { 0 };
+        std::atomic<int64_t> fired { 0 };
+    } context;
+    auto now = [] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+    };
+    onEngineThread([&] {
+        Clock::time_point busyUntil = Clock::now() + std::chrono::milliseconds(120);
+        while (Clock::now() < busyUntil) { }
+        context.added = now();
+        timer->addTimer(
+            80, nullptr,
+            [](void* data) {
+                static_cast<Context*>(data)->fired = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    Clock::now().time_since_epoch()).count();
+            },
+            &context, false);
+    });
+    ASSERT_TRUE(VexaTest::waitUntil([&] { return context.fired.load() != 0; }));
+    EXPECT_GE(context.fired.load() - context.added.load(), 79);
 }
 
 struct TimerChain {

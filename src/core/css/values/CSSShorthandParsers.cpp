@@ -637,8 +637,10 @@ bool parseSingleTransition(const CSSValueTokenList& words, CSSStyleValuePair& pr
             continue;
         }
         if (!delayFound) {
+            // The first time is the duration, never negative; the second
+            // the delay, which may be (the transition then starts partway).
             CSSStyleValuePair& time = durationFound ? delay : duration;
-            if (updateValueTime(time, word, 0)) {
+            if (updateValueTime(time, word, durationFound ? kAllowNegative : 0)) {
                 (durationFound ? delayFound : durationFound) = true;
                 continue;
             }

@@ -172,9 +172,10 @@ bool updateValueTransitionDurationFromTokens(CSSStyleValuePair& pair, const CSSV
     return words.size() == 1 && updateValueTime(pair, words[0], 0);
 }
 
+// A negative delay starts the transition partway through.
 bool updateValueTransitionDelayFromTokens(CSSStyleValuePair& pair, const CSSValueTokenList& words)
 {
-    return updateValueTransitionDurationFromTokens(pair, words);
+    return words.size() == 1 && updateValueTime(pair, words[0], kAllowNegative);
 }
 
 bool updateValueTransitionTimingFunctionFromTokens(CSSStyleValuePair& pair, const CSSValueTokenList& words)
