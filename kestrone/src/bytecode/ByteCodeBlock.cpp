@@ -1,6 +1,7 @@
 #include "bytecode/ByteCodeBlock.h"
 
 #include "bytecode/ByteCodeRecordAccess.h"
+#include "bytecode/SourceLineIndex.h"
 #include "codegen/Compiler.h"
 #include "heap/SmallBlocks.h"
 #include "interpreter/ByteCodeInterpreter.h"
@@ -31,11 +32,13 @@ struct ByteCodeBlockLayout {
         auto word = [](size_t offset) { return offset / sizeof(GC_word); };
         // The instruction buffer, the buffers of the literals, the jump
         // table, the retained lists and the cache allocations (a vector's
-        // data pointer is its first word) and the code block.
+        // data pointer is its first word), the code block and the kept
+        // location table.
         for (size_t offset : { offsetof(ByteCodeBlock, m_code), offsetof(ByteCodeBlock, m_numeralLiteralValues),
                  offsetof(ByteCodeBlock, m_jumpOutTable), offsetof(ByteCodeBlock, m_retainedStrings),
                  offsetof(ByteCodeBlock, m_retainedObjects), offsetof(ByteCodeBlock, m_cacheAllocations),
-                 offsetof(ByteCodeBlock, m_templateObjects), offsetof(ByteCodeBlock, m_codeBlock) })
+                 offsetof(ByteCodeBlock, m_templateObjects), offsetof(ByteCodeBlock, m_codeBlock),
+                 offsetof(ByteCodeBlock, m_locations) })
             GC_set_bit(bitmap, word(offset));
         return GC_make_descriptor(bitmap, GC_WORD_LEN(ByteCodeBlock));
     }
@@ -70,6 +73,7 @@ void ByteCodeBlock::initializeUnlisted()
     new (&m_templateObjects) GCVector<PointerValue*, true>();
     m_codeBlock = nullptr;
     m_sizeEstimate = 0;
+    m_locations = nullptr;
 }
 
 ByteCodeBlock::ByteCodeBlock(VMInstance* instance, InterpretedCodeBlock* codeBlock)
@@ -214,17 +218,61 @@ ByteCodeLocation ByteCodeBlock::computeLocation(
         return { notFound, notFound, notFound };
     if (table.empty())
         fillLocationTable(source, table);
-    size_t sourceIndex = source.startIndex;
-    size_t length = SIZE_MAX;
     for (auto& pair : table) {
-        if (pair.first != position)
-            continue;
-        if (pair.second == notFound)
-            return { notFound, notFound, notFound };
-        sourceIndex = pair.second;
-        length = pair.second - source.startIndex;
-        break;
+        if (pair.first == position)
+            return locationAt(pair.second, pair.second - source.startIndex, source);
     }
+    return locationAt(source.startIndex, SIZE_MAX, source);
+}
+
+ByteCodeLocation ByteCodeBlock::computeLocation(size_t position, const ByteCodeSourceRange& source)
+{
+    if (position == notFound)
+        return { notFound, notFound, notFound };
+    if (!m_locations) {
+        ByteCodeLocationTable table;
+        fillLocationTable(source, table);
+        // The first pair of a position holds (a record that replaced a
+        // dropped one keeps the dropped one's position).
+        std::stable_sort(table.begin(), table.end(),
+            [](const std::pair<size_t, size_t>& a, const std::pair<size_t, size_t>& b) { return a.first < b.first; });
+        table.erase(std::unique(table.begin(), table.end(),
+                        [](const std::pair<size_t, size_t>& a, const std::pair<size_t, size_t>& b) {
+                            return a.first == b.first;
+                        }),
+            table.end());
+        auto* kept = static_cast<size_t*>(GC_MALLOC_ATOMIC(sizeof(size_t) * (1 + 2 * table.size())));
+        if (!kept)
+            throw std::bad_alloc();
+        kept[0] = table.size();
+        for (size_t index = 0; index < table.size(); index++) {
+            kept[1 + 2 * index] = table[index].first;
+            kept[2 + 2 * index] = table[index].second;
+        }
+        m_locations = kept;
+    }
+    size_t low = 0;
+    size_t high = m_locations[0];
+    while (low < high) {
+        size_t middle = low + (high - low) / 2;
+        if (m_locations[1 + 2 * middle] < position)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    if (low < m_locations[0] && m_locations[1 + 2 * low] == position) {
+        size_t sourceIndex = m_locations[2 + 2 * low];
+        return locationAt(sourceIndex, sourceIndex - source.startIndex, source);
+    }
+    return locationAt(source.startIndex, SIZE_MAX, source);
+}
+
+// The location `length` code units into the code block's text (SIZE_MAX: its
+// end), reported at `sourceIndex` (notFound: a record without a position).
+ByteCodeLocation ByteCodeBlock::locationAt(size_t sourceIndex, size_t length, const ByteCodeSourceRange& source)
+{
+    if (sourceIndex == notFound)
+        return { notFound, notFound, notFound };
     LineColumn result = lineColumnOf(source.text, source.startLine, source.startColumn, length, source.lineOffset);
     return { result.line, result.column, sourceIndex };
 }
@@ -240,110 +288,15 @@ void ByteCodeBlock::fillLocationTable(const ByteCodeSourceRange&, ByteCodeLocati
     table.push_back({ notFound, notFound });
 }
 
-namespace {
-
-// A line terminator of a script text: where it starts and where the next
-// line does (a carriage return and line feed are one terminator).
-struct LineBreak {
-    size_t at;
-    size_t next;
-};
-
-// The line terminators of the last long texts asked about: every stack
-// trace resolves its frames, often in the same long script, and a scan of
-// it per frame dominates a page that makes many traces. The texts are held
-// in a registered root so that a cached text is never another one at the
-// same address; the breaks hold plain offsets.
-struct LineBreakCache {
-    static constexpr size_t kEntries = 4;
-    static constexpr size_t kShortest = 2048;
-    String* texts[kEntries] = {};
-    std::vector<LineBreak> breaks[kEntries];
-    size_t next = 0;
-
-    static LineBreakCache& instance()
-    {
-        static LineBreakCache* cache = [] {
-            auto* made = new LineBreakCache;
-            GC_add_roots(made->texts, made->texts + kEntries);
-            return made;
-        }();
-        return *cache;
-    }
-
-    const std::vector<LineBreak>& breaksOf(String* text, const StringBufferAccess& access)
-    {
-        for (size_t i = 0; i < kEntries; ++i) {
-            if (texts[i] == text)
-                return breaks[i];
-        }
-        size_t slot = next;
-        next = (next + 1) % kEntries;
-        texts[slot] = text;
-        std::vector<LineBreak>& list = breaks[slot];
-        list.clear();
-        for (size_t index = 0; index < access.length; ++index) {
-            char16_t unit = access.charAt(index);
-            if (unit > '\r' && unit < 0x2028)
-                continue;
-            bool terminator = unit == '\n' || unit == '\r'
-                || (!access.has8BitContent && (unit == 0x2028 || unit == 0x2029));
-            if (!terminator)
-                continue;
-            size_t at = index;
-            if (unit == '\r' && index + 1 < access.length && access.charAt(index + 1) == '\n')
-                ++index;
-            list.push_back({ at, index + 1 });
-        }
-        return list;
-    }
-};
-
-} // namespace
-
 LineColumn ByteCodeBlock::lineColumnOf(
     String* text, size_t startLine, size_t startColumn, size_t length, size_t lineOffset)
 {
-    size_t line = startLine;
-    size_t column = startColumn;
-    if (text) {
-        StringBufferAccess access = text->bufferAccess();
-        size_t end = std::min(length, access.length);
-        if (access.length >= LineBreakCache::kShortest) {
-            // The terminators that start before end; a line feed after a
-            // carriage return at end - 1 belongs to the same terminator.
-            const std::vector<LineBreak>& breaks = LineBreakCache::instance().breaksOf(text, access);
-            auto after = std::lower_bound(breaks.begin(), breaks.end(), end,
-                [](const LineBreak& lineBreak, size_t wanted) { return lineBreak.at < wanted; });
-            size_t count = static_cast<size_t>(after - breaks.begin());
-            if (count) {
-                size_t lineStart = breaks[count - 1].next;
-                line += count;
-                column = 1 + (end > lineStart ? end - lineStart : 0);
-            } else {
-                column += end;
-            }
-            access.release();
-            return { line - lineOffset, column, length };
-        }
-        auto unitAt = [&](size_t index) { return access.charAt(index); };
-        size_t index = 0;
-        while (index < end) {
-            char16_t unit = unitAt(index);
-            column++;
-            index++;
-            bool terminator = unit == '\n' || unit == '\r'
-                || (!access.has8BitContent && (unit == 0x2028 || unit == 0x2029));
-            if (!terminator)
-                continue;
-            if (unit == '\r' && index < end && unitAt(index) == '\n')
-                index++;
-            line++;
-            column = 1;
-        }
-        access.release();
-    }
-    return { line - lineOffset, column, length };
+    if (!text)
+        return { startLine - lineOffset, startColumn, length };
+    SourceLineIndex::Position position = SourceLineIndex::positionOf(text, length);
+    // The first line goes on from the start column; the others start anew.
+    size_t column = position.line == 1 ? startColumn + position.column - 1 : position.column;
+    return { startLine + position.line - 1 - lineOffset, column, length };
 }
 
 void ByteCodeBlock::releaseBuffers()

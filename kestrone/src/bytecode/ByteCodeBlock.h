@@ -8,8 +8,9 @@
 // pointer-free blocks the collector never scans (the retained lists hold what
 // records point to). While the generator appends, the instruction buffer is
 // malloc memory; trimming it at the end moves it into the collected heap.
-// Source positions are not stored: a stack trace asks for them and they are
-// recomputed from a location table.
+// Source positions are not stored while the code runs: a stack trace asks
+// for them, and they come from a location table made by compiling the block
+// again, which the block keeps from its first stack trace on.
 #pragma once
 
 #include "codegen/ByteCodeGenerateContext.h"
@@ -337,9 +338,14 @@ public:
     // Line and column of the record at `position` (notFound: no source);
     // `table` is the caller's cache for this block, filled on first use.
     ByteCodeLocation computeLocation(size_t position, const ByteCodeSourceRange& source, ByteCodeLocationTable& table);
+    // The same from the block's own table, made on first use and kept with
+    // the block (its records never move), so that a stack read again and
+    // again does not compile the block again for every frame.
+    ByteCodeLocation computeLocation(size_t position, const ByteCodeSourceRange& source);
     void fillLocationTable(const ByteCodeSourceRange& source, ByteCodeLocationTable& table);
-    // Scans `length` code units of `text` from `start` (line, column): LF, CR,
-    // CR LF and, in 16-bit text, U+2028 and U+2029 end a line.
+    // The line and column `length` code units into `text`, counted from
+    // (startLine, startColumn): LF, CR, CR LF and, in 16-bit text, U+2028
+    // and U+2029 end a line.
     static LineColumn lineColumnOf(String* text, size_t startLine, size_t startColumn, size_t length, size_t lineOffset);
 
     // Frees the buffers at once (a block on the native stack: its words are
@@ -348,6 +354,8 @@ public:
     void releaseBuffers();
 
 private:
+    ByteCodeLocation locationAt(size_t sourceIndex, size_t length, const ByteCodeSourceRange& source);
+
     struct CodeBuffer {
         uint8_t* data;
         size_t size;
@@ -373,6 +381,10 @@ private:
     GCVector<PointerValue*, true> m_templateObjects;
     InterpretedCodeBlock* m_codeBlock;
     size_t m_sizeEstimate;
+    // Collected, pointer-free; null until a location is asked for: the
+    // number of pairs, then the (position, source index) pairs of the
+    // location table ordered by position, one per position.
+    size_t* m_locations;
 
     friend struct ByteCodeBlockLayout;
 };

@@ -202,19 +202,10 @@ void StackTraceResolver::resolve(StackTraceData& entry)
     entry.line = entry.column = entry.sourceIndex = -1;
     if (position < 0 || !block->codeBlock() || !block->codeBlock()->source())
         return;
-    ByteCodeLocationTable* table = nullptr;
-    for (auto& cached : m_tables) {
-        if (cached.first == block)
-            table = &cached.second;
-    }
-    if (!table) {
-        m_tables.emplace_back(block, ByteCodeLocationTable());
-        table = &m_tables.back().second;
-    }
     // Positions are offsets in the whole source text of the script.
     ByteCodeSourceRange range;
     range.text = block->codeBlock()->source();
-    ByteCodeLocation location = block->computeLocation(static_cast<size_t>(position), range, *table);
+    ByteCodeLocation location = block->computeLocation(static_cast<size_t>(position), range);
     if (location.line == ByteCodeBlock::notFound)
         return;
     entry.line = static_cast<int64_t>(location.line);

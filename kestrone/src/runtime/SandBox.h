@@ -51,14 +51,11 @@ struct StackTraceData {
 };
 
 // Resolves raw frames in place: line, column and source index of script
-// frames (the block's location table is made once per resolver), the text
-// of native frames. Resolved frames are left as they are.
+// frames (from the location table each block keeps once it is made), the
+// text of native frames. Resolved frames are left as they are.
 class StackTraceResolver {
 public:
     void resolve(StackTraceData& entry);
-
-private:
-    std::vector<std::pair<ByteCodeBlock*, std::vector<std::pair<size_t, size_t>>>> m_tables;
 };
 
 // A growable vector of frames in collected memory.

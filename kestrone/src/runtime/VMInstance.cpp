@@ -3,6 +3,7 @@
 #include "api/HandleConversion.h"
 
 #include "bytecode/ByteCodeBlock.h"
+#include "bytecode/SourceLineIndex.h"
 #include "interpreter/DirectEvalCache.h"
 #include "runtime/ForInKeyCache.h"
 #include "runtime/CompressibleString.h"
@@ -524,6 +525,7 @@ void VMInstance::clearCaches()
     // A VM going away leaves no compiled eval code of its own behind.
     DirectEvalCache::clear();
     ForInKeyCache::clear();
+    SourceLineIndex::clear();
     if (ThreadLocal::bigNumberContext())
         bf_context_release_caches(ThreadLocal::bigNumberContext());
     if (m_globalSymbolRegistry.entries)
@@ -563,10 +565,11 @@ void VMInstance::onMarkStart(void* data)
         cache->clear();
     else if (cache && cache->size() > 64)
         cache->trim();
-    // Recent direct eval compilations and for-in key lists go unless
-    // something else holds them.
+    // Recent direct eval compilations, for-in key lists and line indexes
+    // go unless something else holds them.
     DirectEvalCache::clear();
     ForInKeyCache::clear();
+    SourceLineIndex::clear();
     // Byte code above the limit goes with this collection: the blocks of
     // functions that are not running lose their only reference. Blocks the
     // stack or a suspended generator still use stay alive through those.

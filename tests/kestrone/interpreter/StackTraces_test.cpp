@@ -182,4 +182,48 @@ TEST_F(StackTraces, StackTextOfErrors)
         EXPECT_EQ(run(c.source, "app.js"), c.expected) << c.source;
 }
 
+// Frames deep in a long script with every kind of line break: each stack
+// resolves its frames from the blocks' kept location tables and the
+// script's line index, before and after a collection drops the index, and
+// gives the lines a count from the start gives.
+TEST_F(StackTraces, FramesDeepInALongScriptKeepTheirPositions)
+{
+    static const char* const breaks[] = { "\n", "\r\n", "\r" };
+    std::string source;
+    size_t line = 1;
+    auto addLine = [&](const std::string& text) {
+        source += text;
+        source += breaks[line % 3];
+        return line++;
+    };
+    for (int i = 0; i < 1500; i++)
+        addLine("var filler" + std::to_string(i) + " = " + std::to_string(i) + ";");
+    // A line separator ends a line too (and makes the text 16-bit).
+    addLine("// one\xE2\x80\xA8// two");
+    line++;
+    size_t innerLine = addLine("function inner(n) { return new Error('e' + n).stack; }");
+    size_t outerLine = addLine("function outer(n) { return inner(n); }");
+    for (int i = 0; i < 1500; i++)
+        addLine("var more" + std::to_string(i) + " = " + std::to_string(i) + ";");
+    size_t callLine = addLine("var first = outer(1);");
+    source += "first";
+
+    auto at = [](const std::string& name, size_t line, size_t column) {
+        return "\nat " + name + ":" + std::to_string(line) + ":" + std::to_string(column) + "\n";
+    };
+    std::string first = run(source, "app.js");
+    EXPECT_NE(first.find(at("app.js", innerLine, 32)), std::string::npos) << first.substr(0, 200);
+    EXPECT_NE(first.find(at("app.js", outerLine, 28)), std::string::npos);
+    EXPECT_NE(first.find(at("app.js", callLine, 13)), std::string::npos);
+    std::string again = run("outer(2)", "again.js");
+    GC_gcollect();
+    std::string afterCollection = run("outer(2)", "again.js");
+    for (const std::string* stack : { &again, &afterCollection }) {
+        EXPECT_NE(stack->find(at("app.js", innerLine, 32)), std::string::npos) << *stack;
+        EXPECT_NE(stack->find(at("app.js", outerLine, 28)), std::string::npos) << *stack;
+        EXPECT_NE(stack->find(at("again.js", 1, 1)), std::string::npos) << *stack;
+    }
+    EXPECT_EQ(afterCollection, again);
+}
+
 } // namespace
