@@ -640,7 +640,7 @@ bool parseSingleTransition(const CSSValueTokenList& words, CSSStyleValuePair& pr
             // The first time is the duration, never negative; the second
             // the delay, which may be (the transition then starts partway).
             CSSStyleValuePair& time = durationFound ? delay : duration;
-            if (updateValueTime(time, word, durationFound ? kAllowNegative : 0)) {
+            if (updateValueTime(time, word, durationFound ? static_cast<uint32_t>(kAllowNegative) : 0u)) {
                 (durationFound ? delayFound : durationFound) = true;
                 continue;
             }
