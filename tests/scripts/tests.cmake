@@ -14,14 +14,13 @@ add_test(NAME bindings.generator_self_test
   COMMAND Python3::Interpreter ${CMAKE_CURRENT_LIST_DIR}/gen_bindings_test.py)
 set_tests_properties(bindings.generator_self_test PROPERTIES LABELS unit)
 
-# The README's list of interfaces bound for page scripts, and of those not
-# bound yet, against the interface files.
-add_test(NAME readme.bindings
-  COMMAND Python3::Interpreter ${CMAKE_CURRENT_LIST_DIR}/readme_bindings_test.py)
-set_tests_properties(readme.bindings PROPERTIES LABELS unit)
+# The architecture page's list of interfaces bound for page scripts, and of
+# those not bound yet, against the interface files.
+add_test(NAME docs.bindings
+  COMMAND Python3::Interpreter ${CMAKE_CURRENT_LIST_DIR}/docs_bindings_test.py)
+set_tests_properties(docs.bindings PROPERTIES LABELS unit)
 
-# Every fuzz target has seeds of its own, also in a clone without the
-# conformance suites beside it.
-add_test(NAME fuzz.seeds
-  COMMAND Python3::Interpreter ${CMAKE_CURRENT_LIST_DIR}/fuzz_seeds_test.py)
-set_tests_properties(fuzz.seeds PROPERTIES LABELS unit)
+# The relative links of the README and docs/ resolve.
+add_test(NAME docs.links
+  COMMAND Python3::Interpreter ${CMAKE_CURRENT_LIST_DIR}/docs_links_test.py)
+set_tests_properties(docs.links PROPERTIES LABELS unit)

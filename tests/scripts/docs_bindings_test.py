@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""Holds the README's word on page-script bindings to the interface files:
+"""Holds the architecture page's word on page-script bindings to the
+interface files:
 every web interface named in a sentence saying interfaces "are bound for page
 scripts" must have an interface file that is not a stub, and every one named
 in a sentence saying they "are not bound for page scripts" must still be a
-stub (when its binding lands, the README is to say so)."""
+stub (when its binding lands, the page is to say so)."""
 
 import os
 import re
@@ -36,9 +37,12 @@ def named_interfaces(sentence, names):
     return sorted({word for word in re.findall(r"\b[A-Z][A-Za-z0-9]+\b", sentence) if word in names})
 
 
-def readme_claims():
-    with open(os.path.join(ROOT, "README.md"), encoding="utf-8") as readme:
-        text = " ".join(readme.read().split())
+PAGE = os.path.join(ROOT, "docs", "architecture.md")
+
+
+def page_claims():
+    with open(PAGE, encoding="utf-8") as page:
+        text = " ".join(page.read().split())
     names = interface_names()
     bound, unbound = [], []
     # A claim runs from the last sentence or clause break before it.
@@ -48,14 +52,14 @@ def readme_claims():
     return bound, unbound
 
 
-class ReadmeBindingsTest(unittest.TestCase):
-    def test_the_readme_names_bindings_as_they_are(self):
-        bound, unbound = readme_claims()
-        self.assertTrue(bound, "no sentence of the README says which interfaces are bound for page scripts")
+class DocsBindingsTest(unittest.TestCase):
+    def test_the_page_names_bindings_as_they_are(self):
+        bound, unbound = page_claims()
+        self.assertTrue(bound, "no sentence of docs/architecture.md says which interfaces are bound for page scripts")
         for name in bound:
-            self.assertFalse(is_stub(name), f"the README says {name} is bound for page scripts; its interface file is a stub")
+            self.assertFalse(is_stub(name), f"docs/architecture.md says {name} is bound for page scripts; its interface file is a stub")
         for name in unbound:
-            self.assertTrue(is_stub(name), f"{name} is bound now: say so in the README")
+            self.assertTrue(is_stub(name), f"{name} is bound now: say so in docs/architecture.md")
 
 
 if __name__ == "__main__":
