@@ -49,7 +49,6 @@ private:
     const char* byteOrderMark() const;
 
     ExecutionContext* m_context;
-    String* m_label;
     const TextEncoding* m_encoding; // a static table entry
     RuntimeICUBinder::UConverter* m_converter;
     bool m_fatal;
