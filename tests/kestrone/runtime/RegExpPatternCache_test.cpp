@@ -2,6 +2,7 @@
 
 #include "runtime/RegExpObject.h"
 #include "runtime/RegExpPatternCache.h"
+#include "kestrone/HeapStress.h"
 
 #include <gc.h>
 
@@ -131,6 +132,10 @@ TEST_F(RegExpPatternCacheTest, ATrimKeepsTheEntriesUsedSinceThePreviousOne)
     EXPECT_EQ(cache().size(), 0u);
     GC_enable();
 
+    // The collections are the test's own here too: the collector stress
+    // mode's would trim between two compiles.
+    size_t stress = HeapStress::interval();
+    HeapStress::setInterval(0);
     for (int index = 0; index < 100; index++)
         compile(source(index), RegExpObject::None);
     GC_gcollect();
@@ -141,6 +146,7 @@ TEST_F(RegExpPatternCacheTest, ATrimKeepsTheEntriesUsedSinceThePreviousOne)
     EXPECT_EQ(cache().size(), 100u);
     GC_gcollect();
     EXPECT_EQ(cache().size(), 0u);
+    HeapStress::setInterval(stress);
 }
 
 } // namespace
