@@ -4,6 +4,7 @@
 #include "core/dom/ExecutionContext.h"
 #include "platform/text/SingleByteCodec.h"
 #include "platform/text/String.h"
+#include "platform/text/TextConverter.h"
 #include "platform/text/TextEncodingLabels.h"
 #include "runtime_icu_binder/ICUSignatures.h"
 
@@ -73,14 +74,7 @@ TextDecoder::TextDecoder(ExecutionContext* context, String* label, bool fatal, b
         call<ICU::ucnv_setToUCallBack>(m_converter,
             RuntimeICUBinder::function<ICU::UCNV_TO_U_CALLBACK_STOP>(), nullptr, nullptr, nullptr, &status);
     } else if (m_converter) {
-        // The converter's own substitute set again makes ICU write U+FFFD
-        // for a malformed byte, where some tables would give U+001A.
-        char substitute[8];
-        int8_t substituteLength = sizeof(substitute);
-        UErrorCode status = RuntimeICUBinder::U_ZERO_ERROR;
-        call<ICU::ucnv_getSubstChars>(m_converter, substitute, &substituteLength, &status);
-        if (RuntimeICUBinder::U_SUCCESS(status))
-            call<ICU::ucnv_setSubstChars>(m_converter, substitute, substituteLength, &status);
+        substituteReplacementCharacter(m_converter);
     }
 }
 

@@ -91,6 +91,16 @@ struct CodePointAccumulator {
 
 } // namespace
 
+void substituteReplacementCharacter(RuntimeICUBinder::UConverter* converter)
+{
+    char substitute[8];
+    int8_t substituteLength = sizeof(substitute);
+    UErrorCode status = RuntimeICUBinder::U_ZERO_ERROR;
+    call<ICU::ucnv_getSubstChars>(converter, substitute, &substituteLength, &status);
+    if (RuntimeICUBinder::U_SUCCESS(status))
+        call<ICU::ucnv_setSubstChars>(converter, substitute, substituteLength, &status);
+}
+
 void* TextConverter::operator new(size_t size)
 {
     void* block = GC_MALLOC(size);
@@ -225,14 +235,7 @@ bool TextConverter::openConverter(const std::string& label)
         m_encoding = nullptr;
         return false;
     }
-    // Setting the converter's own substitute again makes ICU write U+FFFD
-    // for a malformed byte, where some tables would give U+001A.
-    char substitute[8];
-    int8_t substituteLength = sizeof(substitute);
-    UErrorCode substituteStatus = RuntimeICUBinder::U_ZERO_ERROR;
-    call<ICU::ucnv_getSubstChars>(converter, substitute, &substituteLength, &substituteStatus);
-    if (RuntimeICUBinder::U_SUCCESS(substituteStatus))
-        call<ICU::ucnv_setSubstChars>(converter, substitute, substituteLength, &substituteStatus);
+    substituteReplacementCharacter(converter);
     m_converter = converter;
     m_isUTF8 = !std::strcmp(m_encoding->name, "UTF-8");
     m_isEUCJP = !std::strcmp(m_encoding->name, "EUC-JP");

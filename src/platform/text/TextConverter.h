@@ -19,6 +19,10 @@ namespace Quendril {
 
 struct TextEncoding;
 
+// Sets the converter's own substitute again, which makes ICU write U+FFFD
+// for a malformed byte where some tables would give U+001A.
+void substituteReplacementCharacter(RuntimeICUBinder::UConverter*);
+
 // A collected object: the collector scans it and, for a converter that was
 // never deleted, closes the ICU converter through a finalizer.
 class TextConverter {
