@@ -56,7 +56,7 @@ KESTRONE_DEFINE_OPCODE(CacheTemplateObject)
 KESTRONE_DEFINE_OPCODE(NewRegExp)
 {
     KESTRONE_RECORD(NewRegExp);
-    KESTRONE_REGISTER(record->dst) = ByteCodeLiteralRoutines::newRegExp(*state, record->source, record->flags);
+    KESTRONE_REGISTER(record->dst) = ByteCodeLiteralRoutines::newRegExp(*state, block, record->site, record->source, record->flags);
     KESTRONE_ADVANCE(NewRegExp);
 }
 

@@ -431,9 +431,22 @@ void ByteCodeLiteralRoutines::cacheTemplateObject(
     cache[index] = strings;
 }
 
-Value ByteCodeLiteralRoutines::newRegExp(ExecutionState& state, String* source, String* flags)
+Value ByteCodeLiteralRoutines::newRegExp(ExecutionState& state, ByteCodeBlock* block, void*& siteField,
+    String* source, String* flags)
 {
-    return Value(new RegExpObject(state, source, flags));
+    if (auto* site = static_cast<RegExpLiteralSite*>(siteField)) {
+        if (!site->bytecode)
+            RegExpObject::refreshLiteralSite(state, *site);
+        return Value(new RegExpObject(state, *site));
+    }
+    auto* object = new RegExpObject(state, source, flags);
+    HeapStress::countAllocation();
+    auto* site = static_cast<RegExpLiteralSite*>(GC_MALLOC(sizeof(RegExpLiteralSite)));
+    KESTRONE_RELEASE_ASSERT(site);
+    object->fillLiteralSite(*site);
+    block->retainCacheAllocation(site, sizeof(RegExpLiteralSite));
+    siteField = site;
+    return Value(object);
 }
 
 Value ByteCodeLiteralRoutines::createPropertyEnumerator(ExecutionState& state, const Value& value, uint8_t flags)

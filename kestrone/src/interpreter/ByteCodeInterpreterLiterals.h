@@ -54,7 +54,9 @@ public:
     static void cacheTemplateObject(ExecutionState& state, ByteCodeBlock* block, uint64_t index, const Value& value);
 
     // `/source/flags`: a new RegExp object of the running realm.
-    static Value newRegExp(ExecutionState& state, String* source, String* flags);
+    // A literal's object; the first evaluation fills the record's site.
+    static Value newRegExp(
+        ExecutionState& state, ByteCodeBlock* block, void*& siteField, String* source, String* flags);
 
     // StartPropertyEnumeration: a for-in (flags bit 0 clear) or own-keys
     // enumerator over ToObject(value).

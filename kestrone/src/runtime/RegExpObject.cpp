@@ -109,6 +109,32 @@ RegExpObject::RegExpObject(ExecutionState& state, String* source, String* flags)
 {
 }
 
+RegExpObject::RegExpObject(ExecutionState& state, const RegExpLiteralSite& site)
+    : RegExpObject(state, state.context()->globalObject()->regexpPrototype(state))
+{
+    m_source = site.source;
+    m_flagsText = site.flagsText;
+    m_option = site.option;
+    m_grexPattern = site.grexPattern;
+    m_bytecode = site.bytecode;
+}
+
+void RegExpObject::fillLiteralSite(RegExpLiteralSite& site) const
+{
+    site.source = m_source;
+    site.flagsText = m_flagsText;
+    site.option = m_option;
+    site.grexPattern = m_grexPattern;
+    site.bytecode = m_bytecode;
+}
+
+void RegExpObject::refreshLiteralSite(ExecutionState& state, RegExpLiteralSite& site)
+{
+    RegExpPatternCache* cache = state.context()->vmInstance()->regExpPatternCache();
+    if (RegExpCacheEntry* entry = cache->find(site.source, site.option))
+        site.bytecode = entry->bytecode;
+}
+
 RegExpObject::Option RegExpObject::parseOption(ExecutionState& state, String* flags)
 {
     static const char letters[] = "dgimsuvy";

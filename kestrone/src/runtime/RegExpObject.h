@@ -27,6 +27,21 @@ class String;
 struct NativeAccessorPropertyData;
 struct RegExpCacheEntry;
 
+// What a regular-expression literal's code site keeps after its first
+// evaluation, so that the next ones make their object without parsing the
+// flags, escaping the source or looking it up in the VM's pattern cache
+// (whose entries move on insertion, so they are never held). Collected,
+// scanned memory kept alive by the code block.
+struct RegExpLiteralSite {
+    String* source;
+    String* flagsText;
+    RUZ::Grex::GrexPattern* grexPattern;
+    // Null until an object of the literal has matched and the site has
+    // been evaluated again.
+    RUZ::Grex::CompiledPattern* bytecode;
+    uint16_t option;
+};
+
 // The captures of one or more matches: per match groupCount + 1 pairs of
 // code-unit offsets {start, end}, pair 0 the whole match; a start of
 // 0xFFFFFFFF marks a group that did not take part.
@@ -67,6 +82,8 @@ public:
     RegExpObject(ExecutionState& state, Object* prototype, String* source, String* flags);
     // Empty pattern fields, for the two forms above.
     RegExpObject(ExecutionState& state, Object* prototype);
+    // A literal's object from what its site kept (see fillLiteralSite).
+    RegExpObject(ExecutionState& state, const RegExpLiteralSite& site);
 
     bool isRegExpObject() const override { return true; }
     bool defineOwnProperty(
@@ -81,6 +98,12 @@ public:
     // The stored form of a source text: every unescaped "/" and every line
     // terminator is escaped, so the text reads back as a literal's body.
     static String* escapePattern(String* source);
+
+    // Copies what a literal's later objects share with this one.
+    void fillLiteralSite(RegExpLiteralSite& site) const;
+    // Takes the byte code a match of an earlier object of the literal left
+    // in the pattern cache, when the site has none yet.
+    static void refreshLiteralSite(ExecutionState& state, RegExpLiteralSite& site);
 
     // The cache entry of a source and option set, parsing on a miss.
     static RegExpCacheEntry* compileSource(ExecutionState& state, String* source, Option option);

@@ -123,6 +123,31 @@ TEST_F(BuiltinRegExp, Constructor)
 // The symbol-keyed methods run every match through RegExpExec: a foreign
 // exec, flags or species constructor sees each call.
 // The String methods find RegExp.prototype's symbol methods from remembered
+
+// A literal evaluated again makes a fresh object from what its code site
+// kept: the same escaped source, flags and pattern, its own lastIndex and
+// properties, and byte code taken over once an earlier object has matched,
+// through collections that empty the pattern cache in between.
+TEST_F(BuiltinRegExp, LiteralEvaluatedAgain)
+{
+    static const Case cases[] = {
+        { "function f() { return /a(b)/g } var x = f(); x.lastIndex = 5; x.k = 1; var y = f();"
+          " [x !== y, y.lastIndex, 'k' in y, y.source, y.flags, y.exec('zab')[1], y.lastIndex, x.lastIndex].join()",
+          "true,0,false,a(b),g,b,3,5" },
+        { "var r = []; for (var i = 0; i < 3; i++) { var o = /c+/y; r.push(o.test('ccd'), o.lastIndex) } r.join()",
+          "true,2,true,2,true,2" },
+        { "function f() { return /a\\/b\\n/m } f(); [f().source, f().test('a/b\\n'), f().multiline].join()",
+          "a\\/b\\n,true,true" },
+        { "function f() { return /a/ } var o = f(); o.compile('b', 'g'); var p = f(); [p.source, p.flags, o.source, o.flags].join()",
+          "a,,b,g" },
+        { "function f() { return /x(y)?z/i } var s = [], junk = [];"
+          " for (var i = 0; i < 3000; i++) { junk.push(new Array(40).join('q') + i); if (i % 500 == 0) s.push(f().exec('aXYZ')[1]) }"
+          " s.join()",
+          "Y,Y,Y,Y,Y,Y" },
+        { "var r = []; for (var i = 0; i < 2; i++) { var o = /(?<n>\\d)/; r.push(o.exec('a1').groups.n) } r.join()", "1,1" },
+    };
+    expectAll(cases, std::size(cases));
+}
 // slots: every change to them, in order in one realm, is still seen.
 TEST_F(BuiltinRegExp, StringMethodsSeeProtocolChanges)
 {
