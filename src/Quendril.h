@@ -71,8 +71,10 @@ public:
 
     // Atomic strings compared by pointer; filled by the style resolver on
     // first use.
+    // (Collected blocks start on 16-byte boundaries; the table places keys by
+    // the hash's low bits.)
     struct PointerHash {
-        size_t operator()(const String* string) const { return std::hash<const String*>()(string); }
+        size_t operator()(const String* string) const { return reinterpret_cast<uintptr_t>(string) >> 4; }
     };
     using AtomicStringSet
         = tsl::robin_set<String*, PointerHash, std::equal_to<String*>, GCAllocator<String*>>;

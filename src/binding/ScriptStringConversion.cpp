@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace Quendril {
@@ -38,6 +39,11 @@ struct ConversionCache {
     };
     ToScript toScript[conversionSlots];
     ToNative toNative[conversionSlots];
+    // Native strings converted from short ASCII script strings, by a hash of
+    // their text: a key made afresh in a loop ("id" + n) repeats one text
+    // in new script strings, which then share one native string instead of
+    // a copy each (and the native interning's cache, by address, finds it).
+    String* byText[conversionSlots];
 };
 
 ConversionCache& conversionCache()
@@ -134,16 +140,61 @@ String* convertToNative(Kestrone::StringRef* string)
 
 } // namespace
 
+namespace {
+
+constexpr size_t longestTextKeyedConversion = 32;
+
+size_t textSlot(const unsigned char* bytes, size_t length)
+{
+    uint64_t hash = length;
+    for (size_t i = 0; i < length; ++i)
+        hash = (hash ^ bytes[i]) * 0x100000001b3ull;
+    return static_cast<size_t>(hash ^ (hash >> 32)) & (conversionSlots - 1);
+}
+
+bool isASCII(const unsigned char* bytes, size_t length)
+{
+    for (size_t i = 0; i < length; ++i) {
+        if (bytes[i] >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 String* stringFromScriptString(Kestrone::StringRef* string)
 {
     if (!string)
         return String::fromASCII("", 0);
-    ConversionCache::ToNative& entry = conversionCache().toNative[conversionSlot(string)];
+    ConversionCache& cache = conversionCache();
+    ConversionCache::ToNative& entry = cache.toNative[conversionSlot(string)];
     if (entry.script == string)
         return entry.native;
+    String** byText = nullptr;
+    {
+        Kestrone::StringRef::StringBufferAccessData data = string->stringBufferAccessData();
+        if (data.has8BitContent && data.length <= longestTextKeyedConversion) {
+            auto* bytes = static_cast<const unsigned char*>(data.buffer);
+            byText = &cache.byText[textSlot(bytes, data.length)];
+            // Only ASCII texts are stored there, and their native bytes are
+            // the script string's.
+            if (String* known = *byText) {
+                StringBufferAccessData knownData = known->bufferAccessData();
+                if (knownData.length == data.length && !memcmp(knownData.bytes(), bytes, data.length)) {
+                    entry = { string, known };
+                    return known;
+                }
+            }
+            if (!isASCII(bytes, data.length))
+                byText = nullptr;
+        }
+    }
     String* native = convertToNative(string);
     if (native->length() <= longestCachedConversion)
         entry = { string, native };
+    if (byText && native->bufferAccessData().charKind == CharKind8)
+        *byText = native;
     return native;
 }
 

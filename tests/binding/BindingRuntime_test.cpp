@@ -111,6 +111,25 @@ TEST_F(BindingRuntime, StringsCrossBothWays)
     EXPECT_EQ(stringFromScriptString(latin1)->charAt(0), U'\u00e9');
 }
 
+// Fresh script strings with one short ASCII text share one native string;
+// another text, and Latin-1 characters whose codes are another text's UTF-8
+// bytes, come back as their own text.
+TEST_F(BindingRuntime, FreshScriptStringsOfOneTextShareANativeString)
+{
+    String* first = stringFromScriptString(Kestrone::StringRef::createFromASCII("testA40", 7));
+    EXPECT_EQ(stringFromScriptString(Kestrone::StringRef::createFromASCII("testA40", 7)), first);
+    EXPECT_TRUE(first->equals(String::fromUTF8("testA40")));
+    EXPECT_TRUE(stringFromScriptString(Kestrone::StringRef::createFromASCII("testB40", 7))->equals(String::fromUTF8("testB40")));
+    EXPECT_TRUE(stringFromScriptString(Kestrone::StringRef::createFromASCII("testA4", 6))->equals(String::fromUTF8("testA4")));
+
+    String* accented = stringFromScriptString(Kestrone::StringRef::createFromUTF8("\xC3\xA9", 2));
+    EXPECT_EQ(accented->charAt(0), U'\u00e9');
+    // U+00C3 U+00A9: the two bytes of the UTF-8 above, as characters.
+    String* pair = stringFromScriptString(Kestrone::StringRef::createFromUTF8("\xC3\x83\xC2\xA9", 4));
+    EXPECT_TRUE(pair->equals(String::fromUTF8("\xC3\x83\xC2\xA9")));
+    EXPECT_FALSE(pair->equals(accented));
+}
+
 TEST_F(BindingRuntime, JSONAndDates)
 {
     VexaTest::LogCapture log;

@@ -169,8 +169,48 @@ void AtomicStringMap::rebuild(size_t capacity)
     m_shrinkDue = false;
 }
 
+// The first and the last eight characters and the length: texts that agree
+// in those share a slot and only take turns in it.
+size_t AtomicStringMap::recentSlot(const StringBufferAccess& access)
+{
+    const LChar* characters = access.latin1();
+    size_t length = access.length;
+    uint64_t head = 0;
+    uint64_t tail = 0;
+    if (length >= 8) {
+        memcpy(&head, characters, 8);
+        memcpy(&tail, characters + length - 8, 8);
+    } else {
+        for (size_t i = 0; i < length; ++i)
+            head |= uint64_t(characters[i]) << (8 * i);
+    }
+    uint64_t hash = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ length;
+    hash ^= hash >> 29;
+    return static_cast<size_t>((hash * 0x9E3779B97F4A7C15ull) >> (64 - recentBits));
+}
+
+String* AtomicStringMap::findRecent(const StringBufferAccess& access) const
+{
+    if (!access.has8BitContent || access.length > recentLimit)
+        return nullptr;
+    String* atom = m_recent[recentSlot(access)];
+    // Atoms are flat strings: their characters are at hand.
+    if (!atom || atom->length() != access.length || !atom->has8BitContent() || atom->hasSpecialBuffer())
+        return nullptr;
+    if (memcmp(atom->bufferWord(), access.buffer, access.length))
+        return nullptr;
+    return atom;
+}
+
+void AtomicStringMap::rememberRecent(const StringBufferAccess& access, String* atom)
+{
+    if (access.has8BitContent && access.length <= recentLimit && atom->has8BitContent() && !atom->hasSpecialBuffer())
+        m_recent[recentSlot(access)] = atom;
+}
+
 void AtomicStringMap::clear()
 {
+    memset(m_recent, 0, sizeof(m_recent));
     if (!m_entries)
         return;
     memset(m_entries, 0, (m_mask + 1) * sizeof(uintptr_t));
@@ -184,6 +224,7 @@ void AtomicStringMap::dropUnmarkedAtoms()
 {
     if (!m_weakCount)
         return;
+    memset(m_recent, 0, sizeof(m_recent));
     uint8_t* marks = bytes();
     for (size_t index = 0; index <= m_mask; ++index) {
         uintptr_t entry = m_entries[index];
@@ -300,19 +341,27 @@ AtomicString::AtomicString(ExecutionState& state, const char* text)
 AtomicString::AtomicString(ExecutionState& state, String* string)
 {
     AtomicStringMap& map = state.context()->vmInstance()->atomicStringSet();
+    if (!string->hasSpecialBuffer()) {
+        StringBufferAccess access = string->bufferAccess();
+        if (String* recent = map.findRecent(access)) {
+            // Whether it is pinned is not known here: cached as a weak one.
+            m_string = cacheAtom(string, recent, false);
+            return;
+        }
+    }
     bool pinned = false;
     size_t hash;
     if (String* found = map.find(string, false, &pinned, &hash)) {
         m_string = cacheAtom(string, found, pinned);
-        return;
-    }
-    // Only flat strings are stored: their characters are at hand without
-    // allocating, which the set's probes rely on.
-    if (!string->isStringView() && !string->isRopeString() && !string->isReloadableString()) {
+    } else if (!string->isStringView() && !string->isRopeString() && !string->isReloadableString()) {
+        // Only flat strings are stored: their characters are at hand without
+        // allocating, which the set's probes rely on.
         m_string = insertAtom(map, string, false, hash);
-        return;
+    } else {
+        m_string = cacheAtom(string, insertAtom(map, flatCopy(string), false, hash), false);
     }
-    m_string = cacheAtom(string, insertAtom(map, flatCopy(string), false, hash), false);
+    if (!string->hasSpecialBuffer())
+        map.rememberRecent(string->bufferAccess(), m_string);
 }
 
 AtomicString AtomicString::registerStaticString(AtomicStringMap& map, String* string)

@@ -70,6 +70,15 @@ public:
     size_t bucket_count() const { return m_mask ? m_mask + 1 : 0; }
     void clear();
 
+    // The run-time key path's short cut for short 8-bit texts: the atom a
+    // recent lookup of the same text gave, or null. A probe of the set hashes
+    // with the keyed hash; keys made afresh in a loop ("id" + n) repeat one
+    // text, which a small table under a cheap hash answers with one compare.
+    // The table only ever answers for texts that are in the set; a text that
+    // shares a slot just misses.
+    String* findRecent(const StringBufferAccess& access) const;
+    void rememberRecent(const StringBufferAccess& access, String* atom);
+
     // Runs when the collector has marked everything live, with the world
     // stopped: drops the weak atoms left unmarked. Allocates nothing; a set
     // left mostly empty shrinks on the next insertion.
@@ -109,6 +118,13 @@ private:
     size_t m_deletedCount = 0;
     // Set when dropping left the table mostly empty.
     bool m_shrinkDue = false;
+    // findRecent's table: atoms by a cheap hash of their text. Emptied when
+    // the collector drops atoms, so it never names a dropped one; it holds
+    // no atom alive on its own.
+    static constexpr size_t recentLimit = 24;
+    static constexpr size_t recentBits = 8;
+    static size_t recentSlot(const StringBufferAccess& access);
+    String* m_recent[size_t(1) << recentBits] = {};
 };
 
 class AtomicString {

@@ -598,6 +598,16 @@ bool Object::defineOwnPropertyDefault(
         return true;
     }
 
+    // A new value alone for a writable data property (what an assignment
+    // asks) changes nothing else: the merge below would end in this store.
+    if (d.hasDataBit() && d.flags() == ObjectPropertyDescriptor::ValuePresent) {
+        StructureAttributes attributes = found.entry->attributes;
+        if (!attributes.isNativeAccessor() && !attributes.isAccessorPair() && attributes.isWritable()) {
+            m_values[found.index].set(d.value());
+            return true;
+        }
+    }
+
     size_t index = found.index;
     StructureAttributes current = found.entry->attributes;
     bool configurable = current.isConfigurable();

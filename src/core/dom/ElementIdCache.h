@@ -29,8 +29,10 @@ public:
     void forget(String* atom);
 
 private:
+    // Collected blocks start on 16-byte boundaries: the address's low four
+    // bits are always zero, and the table places keys by the hash's low bits.
     struct AtomHash {
-        size_t operator()(String* atom) const { return std::hash<uintptr_t>()(reinterpret_cast<uintptr_t>(atom)); }
+        size_t operator()(String* atom) const { return reinterpret_cast<uintptr_t>(atom) >> 4; }
     };
     // Keys are atoms, compared by identity; a null value records that no
     // element carries the id. The buckets are collected memory, so the

@@ -8,6 +8,7 @@
 #include "runtime/AtomicString.h"
 #include "runtime/ObjectStructure.h"
 
+#include <cstring>
 #include <gc.h>
 #include <string>
 
@@ -157,6 +158,42 @@ TEST_F(AtomCollection, SetStaysSoundAfterDroppingMostOfIt)
     EXPECT_EQ(reinterpret_cast<uintptr_t>(held[7]), grown.pinnedAtom);
     EXPECT_EQ(atomOfKept(), grown.pinnedAtom);
     EXPECT_LE(atomCount(), before + count + 3);
+}
+
+// Makes the atom of a fresh string with `text` and forgets it; the atom's
+// address comes back complemented, so that no word on the stack keeps it.
+__attribute__((noinline)) static uintptr_t makeForgottenAtom(ExecutionState& state, const char* text)
+{
+    return ~reinterpret_cast<uintptr_t>(AtomicString(state, String::fromASCII(text, strlen(text))).string());
+}
+
+// Run-time keys made afresh in a loop are answered from a small table of
+// recent lookups: texts of one length that agree in their first and last
+// eight characters take turns in one slot and still find their own
+// properties, and a key whose atom a collection dropped is made again in
+// the set, never answered with the dropped atom.
+TEST_F(AtomCollection, RecentKeyLookupsGiveEachTextTheSetsAtom)
+{
+    EXPECT_EQ(run("var o = {}; for (var i = 0; i < 300; i++) o['abcdefgh' + (i % 3) + 'ijklmnop'] = i;"
+                  "for (var i = 0; i < 3; i++) o['abcdefgh' + i + 'ijklmnop'] += 1000;"
+                  "[o.abcdefgh0ijklmnop, o.abcdefgh1ijklmnop, o.abcdefgh2ijklmnop, Object.keys(o).length].join()"),
+        "1297,1298,1299,3");
+    EXPECT_EQ(run("var p = {}; p['k' + 1] = 'a'; p['k' + 11] = 'b'; p['x' + 1] = 'c'; [p['k1'], p.k11, p['x' + 1]].join()"),
+        "a,b,c");
+
+    const char* text = "a recent key nobody keeps";
+    uintptr_t forgotten = makeForgottenAtom(state, text);
+    collect();
+    AtomicStringMap& set = vm->atomicStringSet();
+    if (!set.contains(ascii(text))) {
+        // Dropped: the next lookup makes a new atom that the set holds.
+        AtomicString again(state, String::fromASCII(text, strlen(text)));
+        EXPECT_NE(reinterpret_cast<uintptr_t>(again.string()), ~forgotten);
+        EXPECT_EQ(set.find(ascii(text)), again.string());
+    }
+    AtomicString kept(state, String::fromASCII(text, strlen(text)));
+    EXPECT_EQ(set.find(ascii(text)), kept.string());
+    EXPECT_EQ(AtomicString(state, String::fromASCII(text, strlen(text))), kept);
 }
 
 // Scripts that make a million distinct keys do not grow the heap or the atom

@@ -119,6 +119,28 @@ TEST_F(ObjectTest, RedefiningFrozenDataUsesSameValue)
         "Cannot redefine non-configurable property 'k1'");
 }
 
+// A value alone for a writable data property (an assignment) replaces the
+// value and keeps every attribute as it was.
+TEST_F(ObjectTest, ValueAloneForWritableDataKeepsItsAttributes)
+{
+    Object* object = new Object(state);
+    int n = 0;
+    for (bool enumerable : { false, true }) {
+        for (bool configurable : { false, true }) {
+            ObjectPropertyName key = name("w" + std::to_string(n++));
+            ASSERT_TRUE(object->defineOwnProperty(state, key, dataDescriptor(Value(1), true, enumerable, configurable)));
+            ASSERT_TRUE(object->defineOwnProperty(state, key, ObjectPropertyDescriptor(Value(2), 0)));
+            EXPECT_EQ(object->getOwnProperty(state, key).value(state, Value(object)), Value(2)) << n;
+            ASSERT_TRUE(object->set(state, key, Value(3), Value(object)));
+            ObjectGetResult result = object->getOwnProperty(state, key);
+            EXPECT_TRUE(result.isDataProperty() && result.isWritable()) << n;
+            EXPECT_EQ(result.isEnumerable(), enumerable) << n;
+            EXPECT_EQ(result.isConfigurable(), configurable) << n;
+            EXPECT_EQ(result.value(state, Value(object)), Value(3)) << n;
+        }
+    }
+}
+
 TEST_F(ObjectTest, KindChangesKeepEnumerableAndBecomeConfigurable)
 {
     std::vector<std::string> log;
