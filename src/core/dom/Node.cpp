@@ -800,10 +800,6 @@ void Node::willBeRemovedFromDocument()
         computeStyle(nullptr, nullptr, nullptr);
     }
     setFrame(nullptr);
-    if (hasFlag(KeepsFramesThroughRebuild)) {
-        clearFlag(KeepsFramesThroughRebuild);
-        setFlag(NeedsFrameRebuild);
-    }
 }
 
 void Node::setRareMembers(RareNodeMembers* members)

@@ -93,11 +93,6 @@ public:
         // insertions and removals below the node passes it by.
         StructureDependentBelow = 1u << 17,
         RelayoutDocumentOnChildChange = 1u << 18,
-        // The element's frame and the frames below it stay through the
-        // rebuild of its parent's children: the next build links them in
-        // again instead of making them anew. Cleared for a frame of its
-        // own, on removal and by that build.
-        KeepsFramesThroughRebuild = 1u << 20,
         RepaintDocumentOnChildChange = 1u << 19,
         // The node has rare members (its side record).
         HasRareMembers = 1u << 25,

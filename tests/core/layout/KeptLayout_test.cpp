@@ -284,23 +284,21 @@ TEST_F(KeptLayoutTest, RemovingARelativeOffsetUndoesWhatApplyingItDoes)
 TEST_F(KeptLayoutTest, AChangeInOneParagraphKeepsTheLinesOfTheOthers)
 {
     const std::string head = "<!DOCTYPE html><style>body { font: 10px 'Vexa Box'; width: 400px } "
-                             "p { margin: 6px 0 9px } .x { position: relative }</style><div><div>";
+                             "p { margin: 6px 0 9px }</style><div><div>";
     std::string before;
     std::string after;
     for (int i = 0; i < 200; ++i) {
         std::string words = "paragraph " + std::to_string(i) + " with words enough to break over two lines of "
             + "the box <b>and</b> a <span style='display: inline-block; width: 20px'>x</span> box";
         before += "<p id=p" + std::to_string(i) + ">" + words + "</p>";
-        after += i == 100 ? "<p id=p100 class=x>" + words + " and more words that make a third line</p>"
+        after += i == 100 ? "<p id=p100>" + words + " and more words that make a third line</p>"
                           : "<p id=p" + std::to_string(i) + ">" + words + "</p>";
     }
     load(head + after + "</div></div>");
     std::string fresh = dump();
     load(head + before + "</div></div>");
-    Frame* other = byId("p7")->frame();
     Element* changed = byId("p100");
     ASSERT_TRUE(changed);
-    changed->setAttribute(str("class"), str("x"));
     changed->appendChild(text(" and more words that make a third line"));
     LayoutContext::DamageCounts counts = layOutAgain();
     // The changed paragraph and the blocks around it are laid out, and the
@@ -309,12 +307,9 @@ TEST_F(KeptLayoutTest, AChangeInOneParagraphKeepsTheLinesOfTheOthers)
     EXPECT_LE(counts.laidOut, 200u + 8u);
     EXPECT_GE(counts.linesKept, 199u);
     EXPECT_EQ(dump(), fresh);
-    // The other paragraphs' frames stayed through the rebuild of the
-    // children of their parent.
-    EXPECT_EQ(byId("p7")->frame(), other);
 }
 
-TEST_F(KeptLayoutTest, BlocksKeptThroughTheirParentsRebuildMatchFreshFrames)
+TEST_F(KeptLayoutTest, BlocksBesideRebuiltChildrenMatchFreshFrames)
 {
     const struct {
         const char* before;
