@@ -107,6 +107,20 @@ void FrameTreeBuilder::buildTree(Document* document)
     CounterContext::updateCountersAndQuotes(documentFrame, context, quoteDepth);
 }
 
+void FrameTreeBuilder::markContainersForLayout(Frame* frame)
+{
+    // The blocks whose lines or children take the new frame, up to the
+    // block being built, lay out again: none may keep its lines.
+    for (Frame* up = frame->parent(); up; up = up->parent()) {
+        if (up->isFrameBlockBox())
+            up->setFlag(Frame::NeedsLayout);
+        if (up == m_parentBox)
+            break;
+    }
+    if (m_parentBox)
+        m_parentBox->setFlag(Frame::NeedsLayout);
+}
+
 Frame* FrameTreeBuilder::buildFrames(Node* node, bool force)
 {
     bool wasInInline = m_inInline;
@@ -166,6 +180,7 @@ Frame* FrameTreeBuilder::buildFrames(Node* node, bool force)
             splitInlinesAroundBlock(frame, node);
         if (!frame->parent()) {
             insertFrame(m_parentBox, frame, node);
+            markContainersForLayout(frame);
             if (frame->isFrameText() && frame->style() && frame->style()->textTransform()
                 && node->isCharacterData())
                 static_cast<FrameText*>(frame)->applyTextTransform(
@@ -446,7 +461,8 @@ void FrameTreeBuilder::rebuildChildFrames(Frame* root)
 {
     while (Frame* child = root->firstChild())
         root->removeChild(child);
-    root->setFlag(Frame::RebuildsGeneratedContent);
+    // The root lays out again: none of its lines may stay.
+    root->setFlag(Frame::RebuildsGeneratedContent | Frame::NeedsLayout);
     Node* node = root->node();
     if (!node)
         return;

@@ -60,6 +60,8 @@ public:
 
     // ---- Insertion and anonymous boxes ------------------------------------------
     void insertFrame(Frame* parent, Frame* child, Node*);
+    // Marks the blocks that take a newly linked frame for layout.
+    void markContainersForLayout(Frame*);
     void insertFlexItem(Frame* parent, Frame* child, Node*);
     void insertGridItem(Frame* parent, Frame* child, Node*);
     void insertTablePart(Frame* parent, Frame* tableContext, Frame* child, Node*);

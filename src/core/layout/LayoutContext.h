@@ -179,11 +179,13 @@ public:
     }
 
     // What the pass did: how many block boxes had their content laid out,
-    // and how many formatting-context roots kept their previous layout
-    // (a kept subtree counts once). Read by tests and benchmarks.
+    // how many formatting-context roots kept their previous layout (a kept
+    // subtree counts once) and how many other blocks of inline content
+    // kept their lines. Read by tests and benchmarks.
     struct DamageCounts {
         uint64_t laidOut { 0 };
         uint64_t kept { 0 };
+        uint64_t linesKept { 0 };
     };
     DamageCounts& damageCounts() { return m_damageCounts; }
 

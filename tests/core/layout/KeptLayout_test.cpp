@@ -281,6 +281,127 @@ TEST_F(KeptLayoutTest, RemovingARelativeOffsetUndoesWhatApplyingItDoes)
     EXPECT_EQ(boxOf("r")->x(), LayoutUnit::fromInt(20));
 }
 
+TEST_F(KeptLayoutTest, AChangeInOneParagraphKeepsTheLinesOfTheOthers)
+{
+    const std::string head = "<!DOCTYPE html><style>body { font: 10px 'Vexa Box'; width: 400px } "
+                             "p { margin: 6px 0 9px }</style><div><div>";
+    std::string before;
+    std::string after;
+    for (int i = 0; i < 200; ++i) {
+        std::string words = "paragraph " + std::to_string(i) + " with words enough to break over two lines of "
+            + "the box <b>and</b> a <span style='display: inline-block; width: 20px'>x</span> box";
+        before += "<p id=p" + std::to_string(i) + ">" + words + "</p>";
+        after += i == 100 ? "<p id=p100>" + words + " and more words that make a third line</p>"
+                          : "<p id=p" + std::to_string(i) + ">" + words + "</p>";
+    }
+    load(head + after + "</div></div>");
+    std::string fresh = dump();
+    load(head + before + "</div></div>");
+    Element* changed = byId("p100");
+    ASSERT_TRUE(changed);
+    changed->appendChild(text(" and more words that make a third line"));
+    LayoutContext::DamageCounts counts = layOutAgain();
+    // The changed paragraph and the blocks around it are laid out, and the
+    // inline-block on every line (its baseline comes from its own lines);
+    // every other paragraph keeps its lines and moves down.
+    EXPECT_LE(counts.laidOut, 200u + 8u);
+    EXPECT_GE(counts.linesKept, 199u);
+    EXPECT_EQ(dump(), fresh);
+}
+
+TEST_F(KeptLayoutTest, BlocksBesideRebuiltChildrenMatchFreshFrames)
+{
+    const struct {
+        const char* before;
+        std::function<void(KeptLayoutTest&)> change;
+        const char* after;
+    } cases[] = {
+        { "<div id=a>a b</div><div id=b>c</div>",
+            [](KeptLayoutTest& t) { t.byId("c")->insertBefore(t.element("div"), t.byId("b")); },
+            "<div id=a>a b</div><div></div><div id=b>c</div>" },
+        // Text beside the kept blocks: they move into and out of
+        // anonymous blocks.
+        { "<div id=a>a b</div><div id=b>c</div>",
+            [](KeptLayoutTest& t) { t.byId("c")->insertBefore(t.text("t u"), t.byId("b")); },
+            "<div id=a>a b</div>t u<div id=b>c</div>" },
+        { "<div id=a>a b</div>t u<div id=b>c</div>",
+            [](KeptLayoutTest& t) { t.byId("c")->removeChild(t.byId("a")->nextSibling()); }, "<div id=a>a b</div><div id=b>c</div>" },
+        // A kept block whose own style or children change too.
+        { "<div id=a>a b</div><div id=b>c</div>",
+            [](KeptLayoutTest& t) {
+                t.byId("c")->appendChild(t.element("p"));
+                t.byId("a")->setAttribute(str("style"), str("display: inline"));
+            },
+            "<div id=a style='display: inline'>a b</div><div id=b>c</div><p></p>" },
+        { "<div id=a>a b</div><div id=b>c</div>",
+            [](KeptLayoutTest& t) {
+                t.byId("c")->appendChild(t.element("p"));
+                t.byId("b")->appendChild(t.text(" d e"));
+            },
+            "<div id=a>a b</div><div id=b>c d e</div><p></p>" },
+        { "<div id=a>a b</div><div id=b>c</div>",
+            [](KeptLayoutTest& t) {
+                t.byId("c")->appendChild(t.element("p"));
+                t.byId("c")->removeChild(t.byId("b"));
+                t.byId("c")->insertBefore(t.byId("b") ? t.byId("b") : t.element("div"), t.byId("a"));
+            },
+            "<div></div><div id=a>a b</div><p></p>" },
+    };
+    const std::string head = "<!DOCTYPE html><style>body { font: 10px 'Vexa Box'; width: 100px } "
+                             "div { margin: 3px 0 }</style><section id=c>";
+    for (const auto& entry : cases) {
+        load(head + entry.after + "</section>");
+        std::string fresh = dump();
+        load(head + entry.before + "</section>");
+        entry.change(*this);
+        layOutAgain();
+        EXPECT_EQ(dump(), fresh) << entry.before << " -> " << entry.after;
+    }
+}
+
+TEST_F(KeptLayoutTest, LinesThatFloatsOrTheirBlockChangeAreLaidOutAgain)
+{
+    const struct {
+        const char* markup;
+        const char* id;
+        const char* attribute;
+        const char* value;
+    } cases[] = {
+        // A float that grows reaches the paragraphs below it.
+        { "<div id=f style='float: left; width: 50px; height: 10px'></div><p>a b c d e f g</p><p>h i j k</p>", "f",
+            "style", "float: left; width: 50px; height: 40px" },
+        // One that shrinks no longer narrows them.
+        { "<div id=f style='float: left; width: 50px; height: 40px'></div><p>a b c d e f g</p><p>h i j k</p>", "f",
+            "style", "float: left; width: 50px; height: 5px" },
+        // A float that goes away.
+        { "<div id=f style='float: right; width: 30px; height: 30px'></div><p>a b c d e f g h i</p>", "f", "style",
+            "display: none" },
+        // The block around the paragraphs narrows, or moves its content.
+        { "<div id=w style='width: 100px'><p>a b c d e f g h i j k l</p><p>m n o</p></div>", "w", "style",
+            "width: 60px" },
+        { "<div id=w><p>a b c d e f g h i j k l</p></div>", "w", "style", "padding: 3px 7px" },
+        // The paragraph's own text indent follows a width that changed.
+        { "<div id=w style='width: 100px'><p style='width: 80px; text-indent: 10%'>a b c d e f</p></div>", "w",
+            "style", "width: 200px" },
+        // A first-line style reaches the next block once the first is gone.
+        { "<style>#w::first-line { letter-spacing: 3px }</style><div id=w><div id=g>g</div>a b c d e f</div>", "g",
+            "style", "display: none" },
+    };
+    for (const auto& entry : cases) {
+        std::string head = "<!DOCTYPE html><style>body { font: 10px 'Vexa Box'; width: 120px } p { margin: 0 }</style>";
+        load(head + entry.markup);
+        byId(entry.id)->setAttribute(str(entry.attribute), str(entry.value));
+        layOutAgain();
+        std::string changed = dump();
+        // Every box laid out again, none kept.
+        for (Frame* frame = documentFrame(); frame; frame = frame->traverseNext(documentFrame()))
+            frame->setFlag(Frame::NeedsLayout);
+        LayoutContext::DamageCounts counts = layOutAgain();
+        EXPECT_EQ(counts.linesKept + counts.kept, 0u) << entry.markup;
+        EXPECT_EQ(changed, dump()) << entry.markup;
+    }
+}
+
 // ---- The oracle: every layout page, changed and changed back ----------------------------------
 
 std::vector<std::string> oracleLayoutPages()

@@ -219,32 +219,8 @@ void FrameBlockBox::replayLayout(LayoutContext& context)
         context.registerContentHeight(this, contentHeight());
 
     if (!childrenAreBlockLevel()) {
-        if (lineBoxCount()) {
-            LineFormattingContext lines(*this, context, true);
-            ComputedStyle* style = this->style();
-            lines.rightToLeft = style && style->direction() == 1;
-            lines.blockHasFirstLineStyle = style && style->hasPseudoStyleRules(ComputedStyle::FirstLine);
-            lines.firstLinePending = !isAnonymous() || context.isFirstLineChildOfParent(this);
-            for (uint64_t i = 0; i < lineBoxCount(); ++i) {
-                LineBox* line = lineBoxAt(i);
-                lines.replayedLine = line;
-                lines.onLastLine = i + 1 == lineBoxCount();
-                // A line with nothing in flow has a height only when a
-                // forced break ended it: it keeps that height (and counts
-                // as a line) as when it was laid out.
-                bool inFlow = false;
-                for (uint64_t j = 0; j < line->itemCount() && !inFlow; ++j)
-                    inFlow = !line->itemAt(j)->isFloating() && !line->itemAt(j)->isAbsolutelyPositioned();
-                bool endedByBreak = !inFlow && line->height().raw();
-                lines.realignLineChildren(*line);
-                lines.resetLineChildren(*line, context);
-                lines.computeVerticalProperties(*line, endedByBreak);
-                lines.registerFinishedLine(endedByBreak ? this : nullptr);
-                lines.placeInlineBoxesVertically(*line, LayoutUnit());
-            }
-            lines.replayedLine = nullptr;
-            finishLineBoxes(context);
-        }
+        if (lineBoxCount())
+            replayLines(context);
     } else {
         for (Frame* frame = firstChild(); frame; frame = frame->nextSibling()) {
             if (!frame->isFrameBox())
@@ -276,6 +252,80 @@ void FrameBlockBox::replayLayout(LayoutContext& context)
         context.layoutAbsolutelyPositionedBoxes(this);
         context.applyRelativePositions(this);
     }
+}
+
+LayoutUnit FrameBlockBox::replayLines(LayoutContext& context)
+{
+    LineFormattingContext lines(*this, context, true);
+    ComputedStyle* style = this->style();
+    lines.rightToLeft = style && style->direction() == 1;
+    lines.blockHasFirstLineStyle = style && style->hasPseudoStyleRules(ComputedStyle::FirstLine);
+    lines.firstLinePending = !isAnonymous() || context.isFirstLineChildOfParent(this);
+    for (uint64_t i = 0; i < lineBoxCount(); ++i) {
+        LineBox* line = lineBoxAt(i);
+        lines.replayedLine = line;
+        lines.onLastLine = i + 1 == lineBoxCount();
+        // A line with nothing in flow has a height only when a forced
+        // break ended it: it keeps that height (and counts as a line) as
+        // when it was laid out.
+        bool inFlow = false;
+        for (uint64_t j = 0; j < line->itemCount() && !inFlow; ++j)
+            inFlow = !line->itemAt(j)->isFloating() && !line->itemAt(j)->isAbsolutelyPositioned();
+        bool endedByBreak = !inFlow && line->height().raw();
+        lines.realignLineChildren(*line);
+        lines.resetLineChildren(*line, context);
+        lines.computeVerticalProperties(*line, endedByBreak);
+        lines.registerFinishedLine(endedByBreak ? this : nullptr);
+        lines.placeInlineBoxesVertically(*line, LayoutUnit());
+    }
+    lines.replayedLine = nullptr;
+    finishLineBoxes(context);
+    return lines.contentHeight();
+}
+
+bool FrameBlockBox::mayKeepLines(LayoutContext& context, FrameBox* block)
+{
+    if (frameClass() != FrameClass::FrameBlockBox || childrenAreBlockLevel() || isIndependentLayoutRoot()
+        || !hasInlineContent() || !lineBoxCount() || hasFlag(ContentWidthChanged) || isFloating()
+        || isAbsolutelyPositioned() || context.hasFlag(LayoutContext::MeasuringOnly))
+        return false;
+    // A first-line style comes from the block or any block around it, and
+    // which lines it reaches depends on the blocks before this one.
+    for (const Frame* up = this; up; up = up->parent()) {
+        ComputedStyle* style = up->style();
+        if (style && style->hasPseudoStyleRules(ComputedStyle::FirstLine))
+            return false;
+    }
+    // Floats inside the lines join the formatting context's list: the
+    // lines are laid out to place them again.
+    for (const Frame* frame = firstChild(); frame; frame = frame->traverseNext(this)) {
+        if (frame->isFrameBox() && frame->isFloating())
+            return false;
+    }
+    // The lines were laid out beside no float if each spans the content
+    // box and stands right below the one before; no float of the context
+    // may reach the block's top now.
+    LayoutBoxExtent padding = this->padding();
+    LayoutBoxExtent border = this->border();
+    LayoutUnit left = padding.left + border.left;
+    LayoutUnit next = padding.top + border.top;
+    // A line box takes its stacking flags from the block's style when it
+    // is made: one made before the style changed is not kept.
+    const uint32_t styleFlags = EstablishesStackingContext | NeedsCompositingLayer;
+    for (uint64_t i = 0; i < lineBoxCount(); ++i) {
+        LineBox* line = lineBoxAt(i);
+        if (line->x() != left || line->width() != contentWidth() || line->y() != next
+            || (line->flags() & styleFlags) != (flags() & styleFlags))
+            return false;
+        next = line->y() + line->height();
+    }
+    LayoutUnit top = sumYUpTo(this, context.rootFrame());
+    for (size_t i = 0; i < context.floatCount(); ++i) {
+        if (context.floatAt(i).bottom > top)
+            return false;
+    }
+    // Last: the damage test, which walks the subtree.
+    return !needsLayout(context, ResolveHeight, block);
 }
 
 // ---- Width -------------------------------------------------------------------------------------
@@ -422,8 +472,12 @@ void FrameBlockBox::layoutContentAndHeight(LayoutContext& context, FrameBox* blo
             registerRelativePositioning(context);
         return;
     }
-    context.setFlag(LayoutContext::ReplayingKeptLayout, false);
-    ++context.damageCounts().laidOut;
+    bool keepLines = !isFrameTableBox() && mayKeepLines(context, block);
+    context.setFlag(LayoutContext::ReplayingKeptLayout, keepLines);
+    if (keepLines)
+        ++context.damageCounts().linesKept;
+    else
+        ++context.damageCounts().laidOut;
 
     if (isFrameFlexibleBox() || isFrameGridBox()) {
         // The flex passes and the grid run lay the content out and set
@@ -446,7 +500,18 @@ void FrameBlockBox::layoutContentAndHeight(LayoutContext& context, FrameBox* blo
         // A table stacks its captions and row groups and sets its height.
         static_cast<FrameTableBox*>(this)->layoutTableHeight(context);
     } else {
-        LayoutUnit contentHeight = childrenAreBlockLevel() ? layoutBlockChildren(context, state) : layoutInline(context);
+        LayoutUnit contentHeight;
+        if (childrenAreBlockLevel()) {
+            contentHeight = layoutBlockChildren(context, state);
+        } else if (keepLines) {
+            // As a layout of the lines would, nothing collapses through.
+            BlockFormattingContextEntry& entry = context.currentEntry();
+            entry.carriedTopMarginPositive = entry.carriedTopMarginNegative = LayoutUnit();
+            entry.carriedBottomMarginPositive = entry.carriedBottomMarginNegative = LayoutUnit();
+            contentHeight = replayLines(context);
+        } else {
+            contentHeight = layoutInline(context);
+        }
         if (frameClass() == FrameClass::FrameFieldSetBox && childrenAreBlockLevel())
             contentHeight = static_cast<FrameFieldSetBox*>(this)->placeLegend(contentHeight);
         if (!context.hasFlag(LayoutContext::MeasuringOnly)

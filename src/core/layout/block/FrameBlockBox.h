@@ -94,6 +94,16 @@ public:
     // replayed, and its relatively and absolutely positioned boxes entered
     // into the pass as a layout would.
     void replayLayout(LayoutContext&) override;
+    // Whether a block of inline content may keep its lines: nothing in it
+    // or its style's lengths changed, its content width is what it was,
+    // no float of the formatting context reaches it (none narrowed or
+    // pushed down its lines last time either) and no first-line style
+    // applies. Its own margins and place are still laid out.
+    bool mayKeepLines(LayoutContext&, FrameBox* containingBlock);
+    // Enters the kept lines into the pass again (aligned, their atomic
+    // inline boxes laid out or kept, their positioned boxes registered)
+    // and answers their content height.
+    LayoutUnit replayLines(LayoutContext&);
     // An in-flow auto-width block narrower than the fill width: floats
     // narrowed it in an earlier layout.
     bool wasNarrowedBesideFloats(LayoutContext&, LayoutUnit availableWidth);
