@@ -438,44 +438,32 @@ std::vector<std::string> splitDots(const std::string& text)
     return parts;
 }
 
-bool endsInANumber(const std::string& host)
-{
-    std::vector<std::string> parts = splitDots(host);
-    if (parts.back().empty()) {
-        if (parts.size() == 1)
-            return false;
-        parts.pop_back();
-    }
-    const std::string& last = parts.back();
-    bool digits = !last.empty();
-    for (char c : last)
-        digits = digits && isASCIIDigit(char32_t(c));
-    uint64_t ignored;
-    return digits || parseIPv4Number(last, ignored);
-}
+enum class IPv4Result { Address, Domain, Failure };
 
-// False when the text is no IPv4 address (the host then fails).
-bool parseIPv4(const std::string& host, std::string& out)
+// A host made of one to four dotted numbers (decimal, "0x" hexadecimal or
+// "0" octal, the last one filling the remaining bytes) is an IPv4 address;
+// one with a part that is no number is a domain; numbers out of range fail.
+IPv4Result parseIPv4(const std::string& host, std::string& out)
 {
     std::vector<std::string> parts = splitDots(host);
     if (parts.back().empty() && parts.size() > 1)
         parts.pop_back();
     if (parts.size() > 4)
-        return false;
+        return IPv4Result::Domain;
     std::vector<uint64_t> numbers;
     for (const std::string& part : parts) {
         uint64_t n;
         if (!parseIPv4Number(part, n))
-            return false;
+            return IPv4Result::Domain;
         numbers.push_back(n);
     }
     for (size_t i = 0; i + 1 < numbers.size(); ++i) {
         if (numbers[i] > 255)
-            return false;
+            return IPv4Result::Failure;
     }
     uint64_t limit = 1ull << (8 * (5 - numbers.size()));
     if (numbers.back() >= limit)
-        return false;
+        return IPv4Result::Failure;
     uint64_t address = numbers.back();
     for (size_t i = 0; i + 1 < numbers.size(); ++i)
         address += numbers[i] << (8 * (3 - i));
@@ -485,7 +473,7 @@ bool parseIPv4(const std::string& host, std::string& out)
         if (shift)
             out += '.';
     }
-    return true;
+    return IPv4Result::Address;
 }
 
 // The UTS #46 processing the web applies to a host name: nontransitional,
@@ -583,8 +571,14 @@ bool parseHost(const std::u32string& input, bool notSpecial, std::string& out)
         if (isForbiddenDomainCodePoint(char32_t(static_cast<unsigned char>(c))))
             return false;
     }
-    if (endsInANumber(ascii))
-        return parseIPv4(ascii, out);
+    switch (parseIPv4(ascii, out)) {
+    case IPv4Result::Address:
+        return true;
+    case IPv4Result::Failure:
+        return false;
+    case IPv4Result::Domain:
+        break;
+    }
     out = ascii;
     return true;
 }

@@ -151,15 +151,17 @@ TEST_F(URLTest, ParsesAndSerialises)
         { "http://h:65536/", nullptr, nullptr },
         { "http:///", nullptr, nullptr },
         // IPv4: decimal, hexadecimal and octal parts, the last one filling
-        // the rest; parts past their range fail.
+        // the rest; parts past their range fail; a part that is no number
+        // makes the host a domain.
         { "http://0x7f.1/", nullptr, "http://127.0.0.1/" },
         { "http://0300.0250.0.1/", nullptr, "http://192.168.0.1/" },
         { "http://4294967295/", nullptr, "http://255.255.255.255/" },
         { "http://4294967296/", nullptr, nullptr },
         { "http://1.2.3.256/", nullptr, nullptr },
         { "http://256.1/", nullptr, nullptr },
-        { "http://1.2.3.4.5/", nullptr, nullptr },
-        { "http://1.2.3.09/", nullptr, nullptr },
+        { "http://1.2.3.4.5/", nullptr, "http://1.2.3.4.5/" },
+        { "http://1.2.3.09/", nullptr, "http://1.2.3.09/" },
+        { "http://0..0x300/", nullptr, "http://0..0x300/" },
         { "http://1.2.3.4./", nullptr, "http://1.2.3.4/" },
         // IPv6: the longest zero run compressed, lower-case hexadecimal.
         { "http://[0:0::1]/", nullptr, "http://[::1]/" },
