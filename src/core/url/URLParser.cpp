@@ -1309,6 +1309,16 @@ String* URLParser::origin(const ResourceURL* url)
     return String::fromASCII(out);
 }
 
+String* URLParser::decodeFormComponent(String* text)
+{
+    std::u32string input = codePointsOf(text);
+    for (char32_t& c : input) {
+        if (c == '+')
+            c = ' ';
+    }
+    return String::fromUTF32Units(decodeUTF8(percentDecode(input)));
+}
+
 String* URLParser::domainToASCII(String* domain)
 {
     std::string out;

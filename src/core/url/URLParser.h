@@ -34,6 +34,11 @@ public:
     static String* hash(const ResourceURL*);
     static String* origin(const ResourceURL*);
 
+    // A name or value of form-encoded text: "+" as a space, "%" and two
+    // hexadecimal digits as that byte (any other "%" kept as written), the
+    // bytes read as UTF-8 with U+FFFD for each malformed sequence.
+    static String* decodeFormComponent(String*);
+
     // A domain name as a host name: lower-cased, mapped and Punycode-encoded;
     // null when it is no valid domain.
     static String* domainToASCII(String* domain);

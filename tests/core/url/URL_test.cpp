@@ -47,6 +47,9 @@ TEST_F(URLTest, ParsesQueryTexts)
         { "q=a+b%20c", "q:a b c", "q=a+b+c" },
         { "", "", "" },
         { "%C3%A9=%E2%82%AC", "\xC3\xA9:\xE2\x82\xAC", "%C3%A9=%E2%82%AC" },
+        // A "%" that starts no escape stays; bytes that are no UTF-8 read
+        // as U+FFFD; the rest of the text is kept.
+        { "a=%zz%4&b=%C2x%FF", "a:%zz%4|b:\xEF\xBF\xBDx\xEF\xBF\xBD", "a=%25zz%254&b=%EF%BF%BDx%EF%BF%BD" },
     };
     for (const Case& c : cases) {
         URLSearchParams params(nullptr, s(c.query));
