@@ -33,6 +33,30 @@ struct Record {
     bool hasFragment = false;
     std::string fragment;
 
+    void startQuery()
+    {
+        hasQuery = true;
+        query.clear();
+    }
+    void clearQuery()
+    {
+        hasQuery = false;
+        query.clear();
+    }
+    void startFragment()
+    {
+        hasFragment = true;
+        fragment.clear();
+    }
+    void copyAuthority(const Record& other)
+    {
+        username = other.username;
+        password = other.password;
+        hasHost = other.hasHost;
+        host = other.host;
+        port = other.port;
+    }
+
     bool includesCredentials() const { return !username.empty() || !password.empty(); }
     bool cannotHaveCredentialsOrPort() const { return !hasHost || host.empty() || scheme == "file"; }
 };
@@ -732,8 +756,7 @@ bool runParser(std::u32string input, const Record* base, Record& url, State stat
                 url.opaquePath = true;
                 url.hasQuery = base->hasQuery;
                 url.query = base->query;
-                url.hasFragment = true;
-                url.fragment.clear();
+                url.startFragment();
                 state = State::Fragment;
             } else if (base->scheme != "file") {
                 state = State::Relative;
@@ -765,25 +788,18 @@ bool runParser(std::u32string input, const Record* base, Record& url, State stat
             if (c == '/' || (special() && c == '\\')) {
                 state = State::RelativeSlash;
             } else {
-                url.username = base->username;
-                url.password = base->password;
-                url.hasHost = base->hasHost;
-                url.host = base->host;
-                url.port = base->port;
+                url.copyAuthority(*base);
                 url.path = base->path;
                 url.hasQuery = base->hasQuery;
                 url.query = base->query;
                 if (c == '?') {
-                    url.hasQuery = true;
-                    url.query.clear();
+                    url.startQuery();
                     state = State::Query;
                 } else if (c == '#') {
-                    url.hasFragment = true;
-                    url.fragment.clear();
+                    url.startFragment();
                     state = State::Fragment;
                 } else if (c != kEnd) {
-                    url.hasQuery = false;
-                    url.query.clear();
+                    url.clearQuery();
                     shortenPath(url);
                     state = State::Path;
                     --pointer;
@@ -796,11 +812,7 @@ bool runParser(std::u32string input, const Record* base, Record& url, State stat
             } else if (c == '/') {
                 state = State::Authority;
             } else {
-                url.username = base->username;
-                url.password = base->password;
-                url.hasHost = base->hasHost;
-                url.host = base->host;
-                url.port = base->port;
+                url.copyAuthority(*base);
                 state = State::Path;
                 --pointer;
             }
@@ -917,16 +929,13 @@ bool runParser(std::u32string input, const Record* base, Record& url, State stat
                 url.hasQuery = base->hasQuery;
                 url.query = base->query;
                 if (c == '?') {
-                    url.hasQuery = true;
-                    url.query.clear();
+                    url.startQuery();
                     state = State::Query;
                 } else if (c == '#') {
-                    url.hasFragment = true;
-                    url.fragment.clear();
+                    url.startFragment();
                     state = State::Fragment;
                 } else if (c != kEnd) {
-                    url.hasQuery = false;
-                    url.query.clear();
+                    url.clearQuery();
                     if (!startsWithWindowsDriveLetter(input, pointer))
                         shortenPath(url);
                     else
@@ -988,12 +997,10 @@ bool runParser(std::u32string input, const Record* base, Record& url, State stat
                 if (c != '/' && c != '\\')
                     --pointer;
             } else if (stateOverride == State::None && c == '?') {
-                url.hasQuery = true;
-                url.query.clear();
+                url.startQuery();
                 state = State::Query;
             } else if (stateOverride == State::None && c == '#') {
-                url.hasFragment = true;
-                url.fragment.clear();
+                url.startFragment();
                 state = State::Fragment;
             } else if (c != kEnd) {
                 state = State::Path;
@@ -1020,12 +1027,10 @@ bool runParser(std::u32string input, const Record* base, Record& url, State stat
                 }
                 buffer.clear();
                 if (c == '?') {
-                    url.hasQuery = true;
-                    url.query.clear();
+                    url.startQuery();
                     state = State::Query;
                 } else if (c == '#') {
-                    url.hasFragment = true;
-                    url.fragment.clear();
+                    url.startFragment();
                     state = State::Fragment;
                 }
             } else {
@@ -1038,12 +1043,10 @@ bool runParser(std::u32string input, const Record* base, Record& url, State stat
         }
         case State::OpaquePath:
             if (c == '?') {
-                url.hasQuery = true;
-                url.query.clear();
+                url.startQuery();
                 state = State::Query;
             } else if (c == '#') {
-                url.hasFragment = true;
-                url.fragment.clear();
+                url.startFragment();
                 state = State::Fragment;
             } else if (c != kEnd) {
                 percentEncode(url.path[0], c, EncodeSet::C0Control);
@@ -1056,8 +1059,7 @@ bool runParser(std::u32string input, const Record* base, Record& url, State stat
                     percentEncode(url.query, b, set);
                 buffer.clear();
                 if (c == '#') {
-                    url.hasFragment = true;
-                    url.fragment.clear();
+                    url.startFragment();
                     state = State::Fragment;
                 }
             } else {
@@ -1088,24 +1090,24 @@ std::u32string codePointsOf(String* text)
 
 ResourceURL::SchemeKind kindOf(const std::string& scheme)
 {
-    if (scheme == "file")
-        return ResourceURL::File;
-    if (scheme == "https")
-        return ResourceURL::Https;
-    if (scheme == "http")
-        return ResourceURL::Http;
-    if (scheme == "blob")
-        return ResourceURL::Blob;
-    if (scheme == "data")
-        return ResourceURL::Data;
-    if (scheme == "about")
-        return ResourceURL::About;
-    if (scheme == "javascript")
-        return ResourceURL::JavaScript;
-    if (scheme == "wss")
-        return ResourceURL::Wss;
-    if (scheme == "ws")
-        return ResourceURL::Ws;
+    static const struct {
+        const char* scheme;
+        ResourceURL::SchemeKind kind;
+    } kinds[] = {
+        { "file", ResourceURL::File },
+        { "https", ResourceURL::Https },
+        { "http", ResourceURL::Http },
+        { "blob", ResourceURL::Blob },
+        { "data", ResourceURL::Data },
+        { "about", ResourceURL::About },
+        { "javascript", ResourceURL::JavaScript },
+        { "wss", ResourceURL::Wss },
+        { "ws", ResourceURL::Ws },
+    };
+    for (const auto& entry : kinds) {
+        if (scheme == entry.scheme)
+            return entry.kind;
+    }
     return ResourceURL::Other;
 }
 
@@ -1236,29 +1238,25 @@ ResourceURL* URLParser::setComponent(const ResourceURL* current, Component compo
         runParser(input, nullptr, edited, State::PathStart);
         break;
     case Component::Search:
-        if (input.empty()) {
-            edited.hasQuery = false;
-            edited.query.clear();
-            break;
-        }
-        if (input[0] == '?')
-            input.erase(0, 1);
-        edited.hasQuery = true;
-        edited.query.clear();
-        runParser(input, nullptr, edited, State::Query);
-        break;
-    case Component::Hash:
-        if (input.empty()) {
+    case Component::Hash: {
+        // The empty value removes the part; one leading "?" or "#" is
+        // dropped from any other.
+        bool query = component == Component::Search;
+        if (query)
+            edited.clearQuery();
+        else
             edited.hasFragment = false;
-            edited.fragment.clear();
+        if (input.empty())
             break;
-        }
-        if (input[0] == '#')
+        if (input[0] == (query ? '?' : '#'))
             input.erase(0, 1);
-        edited.hasFragment = true;
-        edited.fragment.clear();
-        runParser(input, nullptr, edited, State::Fragment);
+        if (query)
+            edited.startQuery();
+        else
+            edited.startFragment();
+        runParser(input, nullptr, edited, query ? State::Query : State::Fragment);
         break;
+    }
     }
     return serialize(edited);
 }
