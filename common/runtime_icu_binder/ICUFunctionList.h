@@ -212,4 +212,6 @@
     X(ucnv_reset, LibICUUC) \
     X(ubidi_getLevels, LibICUUC) \
     X(ucnv_setFromUCallBack, LibICUUC) \
-    X(UCNV_FROM_U_CALLBACK_STOP, LibICUUC)
+    X(UCNV_FROM_U_CALLBACK_STOP, LibICUUC) \
+    X(uidna_openUTS46, LibICUUC) \
+    X(uidna_nameToASCII, LibICUUC)

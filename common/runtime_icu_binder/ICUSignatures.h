@@ -246,6 +246,29 @@ struct UConstrainedFieldPosition;
 constexpr int32_t UFIELD_CATEGORY_NUMBER = 2;
 constexpr int32_t UFIELD_CATEGORY_LIST = 3;
 
+// International domain names (UTS #46): the options and the error bits a
+// conversion reports in its UIDNAInfo.
+struct UIDNA;
+struct UIDNAInfo {
+    int16_t size = sizeof(UIDNAInfo);
+    UBool isTransitionalDifferent = 0;
+    UBool reservedB3 = 0;
+    uint32_t errors = 0;
+    int32_t reservedI2 = 0;
+    int32_t reservedI3 = 0;
+};
+constexpr uint32_t UIDNA_USE_STD3_RULES = 2;
+constexpr uint32_t UIDNA_CHECK_BIDI = 4;
+constexpr uint32_t UIDNA_CHECK_CONTEXTJ = 8;
+constexpr uint32_t UIDNA_NONTRANSITIONAL_TO_ASCII = 0x10;
+constexpr uint32_t UIDNA_NONTRANSITIONAL_TO_UNICODE = 0x20;
+constexpr uint32_t UIDNA_ERROR_EMPTY_LABEL = 1;
+constexpr uint32_t UIDNA_ERROR_LABEL_TOO_LONG = 2;
+constexpr uint32_t UIDNA_ERROR_DOMAIN_NAME_TOO_LONG = 4;
+constexpr uint32_t UIDNA_ERROR_LEADING_HYPHEN = 8;
+constexpr uint32_t UIDNA_ERROR_TRAILING_HYPHEN = 0x10;
+constexpr uint32_t UIDNA_ERROR_HYPHEN_3_4 = 0x20;
+
 // The C signature of each callable function.
 template<ICU::Function> struct Signature;
 
@@ -509,6 +532,10 @@ RUNTIME_ICU_SIGNATURE(ucfpos_constrainCategory, void(UConstrainedFieldPosition*,
 RUNTIME_ICU_SIGNATURE(ucfpos_constrainField, void(UConstrainedFieldPosition*, int32_t, int32_t, UErrorCode*))
 RUNTIME_ICU_SIGNATURE(ucfpos_getIndexes, void(const UConstrainedFieldPosition*, int32_t*, int32_t*, UErrorCode*))
 RUNTIME_ICU_SIGNATURE(ucfpos_getField, int32_t(const UConstrainedFieldPosition*, UErrorCode*))
+
+RUNTIME_ICU_SIGNATURE(uidna_openUTS46, UIDNA*(uint32_t, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(uidna_nameToASCII,
+    int32_t(const UIDNA*, const UChar*, int32_t, UChar*, int32_t, UIDNAInfo*, UErrorCode*))
 
 #undef RUNTIME_ICU_SIGNATURE
 

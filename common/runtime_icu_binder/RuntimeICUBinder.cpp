@@ -43,7 +43,7 @@ const char* const tokenSeparators = " \t\n";
 
 } // namespace
 
-static_assert(ICU::functionCount == 204, "the function ids are fixed");
+static_assert(ICU::functionCount == 206, "the function ids are fixed");
 
 const ICU::LibraryNames& ICU::systemLibraryNames()
 {

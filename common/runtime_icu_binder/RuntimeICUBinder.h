@@ -35,7 +35,7 @@ public:
         RUNTIME_ICU_BINDER_FOR_EACH_FUNCTION(RUNTIME_ICU_BINDER_DECLARE_ID)
 #undef RUNTIME_ICU_BINDER_DECLARE_ID
     };
-    static constexpr int functionCount = UCNV_FROM_U_CALLBACK_STOP + 1; // the last entry
+    static constexpr int functionCount = uidna_nameToASCII + 1; // the last entry
 
     // The file names the binder opens, indexed by Soname. Each may be a bare
     // library name (searched on the loader path) or a path.

@@ -13,6 +13,7 @@
 #include "core/html/parser/HTMLIntegerParsing.h"
 #include "core/page/Location.h"
 #include "core/page/Window.h"
+#include "core/url/URLParser.h"
 #include "core/util/AtomicString.h"
 #include "kestrone/ErrorObjectRef.h"
 #include "kestrone/StringRef.h"
@@ -493,8 +494,10 @@ String* reflectedURL(Element* element, const QualifiedName& name)
     Document* document = element->ownerDocument();
     ExecutionContext* context = document ? document->executionContext() : nullptr;
     ResourceURL* base = context ? context->baseURL() : (document ? document->url() : nullptr);
-    auto* url = new ResourceURL(ExecutionContext::encodeQuery(context, value), base ? base->urlString() : nullptr);
-    return url->urlString() ? url->urlString() : value;
+    // Read as scripts read URLs: the parsed URL, or the text as written when
+    // it makes none.
+    ResourceURL* url = URLParser::parse(ExecutionContext::encodeQuery(context, value), base ? base->urlString() : nullptr);
+    return url && url->urlString() ? url->urlString() : value;
 }
 
 int32_t reflectedLong(Element* element, const QualifiedName& name, int32_t defaultValue)

@@ -10,6 +10,7 @@
 #include "core/page/Location.h"
 #include "core/page/ScriptBindingWindowInstance.h"
 #include "core/page/Window.h"
+#include "core/url/URLParser.h"
 #include "platform/text/String.h"
 #include "platform/url/ResourceURL.h"
 
@@ -50,72 +51,71 @@ void HTMLHyperlinkElement::didConnect()
 
 // ---- The href and its parts ---------------------------------------------------------------
 
-ResourceURL* HTMLHyperlinkElement::hrefURL(bool directoryBase) const
+ResourceURL* HTMLHyperlinkElement::hrefURL() const
 {
     String* href = getAttribute("href");
     if (!href)
         return nullptr;
     ExecutionContext* context = executionContext();
     ResourceURL* base = context ? context->baseURL() : nullptr;
-    String* baseText = !base ? nullptr : directoryBase ? base->baseURL() : base->urlString();
-    return new ResourceURL(ExecutionContext::encodeQuery(context, href), baseText);
+    return URLParser::parse(ExecutionContext::encodeQuery(context, href), base ? base->urlString() : nullptr);
 }
 
-String* HTMLHyperlinkElement::part(String* (ResourceURL::*getter)() const, bool withHostOnly) const
+String* HTMLHyperlinkElement::part(String* (*getter)(const ResourceURL*)) const
 {
     ResourceURL* url = hrefURL();
-    if (!url)
-        return String::emptyString;
-    if (withHostOnly) {
-        String* hostname = url->hostname();
-        if (!hostname || hostname->isEmpty())
-            return String::emptyString;
-    }
-    return orEmpty((url->*getter)());
+    return url ? orEmpty(getter(url)) : String::emptyString;
 }
 
-void HTMLHyperlinkElement::replacePart(
-    ResourceURL* (ResourceURL::*create)(String*) const, String* value, bool directoryBase)
+String* HTMLHyperlinkElement::part(String* (ResourceURL::*getter)() const) const
 {
-    ResourceURL* url = hrefURL(directoryBase);
+    ResourceURL* url = hrefURL();
+    return url ? orEmpty((url->*getter)()) : String::emptyString;
+}
+
+void HTMLHyperlinkElement::replacePart(URLParser::Component component, String* value)
+{
+    ResourceURL* url = hrefURL();
     if (!url || !value)
         return;
-    ResourceURL* replaced = (url->*create)(value);
+    ResourceURL* replaced = URLParser::setComponent(url, component, value);
     if (replaced && replaced->urlString())
         setAttribute(plainName("href"), replaced->urlString());
 }
 
-String* HTMLHyperlinkElement::href() const { return part(&ResourceURL::urlString); }
+String* HTMLHyperlinkElement::href() const
+{
+    ResourceURL* url = hrefURL();
+    return url ? url->urlString() : orEmpty(getAttribute("href"));
+}
+
 void HTMLHyperlinkElement::setHref(String* value) { setAttribute(plainName("href"), orEmpty(value)); }
-String* HTMLHyperlinkElement::origin() const { return part(&ResourceURL::origin); }
-String* HTMLHyperlinkElement::protocol() const { return part(&ResourceURL::protocol); }
+String* HTMLHyperlinkElement::origin() const { return part(&URLParser::origin); }
+
+String* HTMLHyperlinkElement::protocol() const
+{
+    ResourceURL* url = hrefURL();
+    return url ? url->protocol() : String::fromASCII(":");
+}
+
 String* HTMLHyperlinkElement::host() const { return part(&ResourceURL::host); }
 String* HTMLHyperlinkElement::hostname() const { return part(&ResourceURL::hostname); }
 String* HTMLHyperlinkElement::port() const { return part(&ResourceURL::port); }
-String* HTMLHyperlinkElement::pathname() const { return part(&ResourceURL::pathname); }
-String* HTMLHyperlinkElement::username() const { return part(&ResourceURL::username, true); }
-String* HTMLHyperlinkElement::password() const { return part(&ResourceURL::password, true); }
-String* HTMLHyperlinkElement::search() const { return part(&ResourceURL::search, true); }
-String* HTMLHyperlinkElement::hash() const { return part(&ResourceURL::hash, true); }
+String* HTMLHyperlinkElement::pathname() const { return part(&URLParser::pathname); }
+String* HTMLHyperlinkElement::username() const { return part(&ResourceURL::username); }
+String* HTMLHyperlinkElement::password() const { return part(&ResourceURL::password); }
+String* HTMLHyperlinkElement::search() const { return part(&URLParser::search); }
+String* HTMLHyperlinkElement::hash() const { return part(&URLParser::hash); }
 
-void HTMLHyperlinkElement::setProtocol(String* v) { replacePart(&ResourceURL::createWithProtocol, v, true); }
-void HTMLHyperlinkElement::setUsername(String* v) { replacePart(&ResourceURL::createWithUsername, v, true); }
-void HTMLHyperlinkElement::setPassword(String* v) { replacePart(&ResourceURL::createWithPassword, v, true); }
-void HTMLHyperlinkElement::setSearch(String* v) { replacePart(&ResourceURL::createWithSearch, v, true); }
-void HTMLHyperlinkElement::setHash(String* v) { replacePart(&ResourceURL::createWithHash, v, true); }
-void HTMLHyperlinkElement::setHost(String* v) { replacePart(&ResourceURL::createWithHost, v, false); }
-void HTMLHyperlinkElement::setHostname(String* v) { replacePart(&ResourceURL::createWithHostname, v, false); }
-void HTMLHyperlinkElement::setPort(String* v) { replacePart(&ResourceURL::createWithPort, v, false); }
-
-void HTMLHyperlinkElement::setPathname(String* value)
-{
-    ResourceURL* url = hrefURL();
-    if (!url || !value)
-        return;
-    ResourceURL* replaced = url->createWithPathname(value);
-    if (replaced && replaced->urlString())
-        setAttribute(plainName("href"), replaced->urlString());
-}
+void HTMLHyperlinkElement::setProtocol(String* v) { replacePart(URLParser::Component::Protocol, v); }
+void HTMLHyperlinkElement::setUsername(String* v) { replacePart(URLParser::Component::Username, v); }
+void HTMLHyperlinkElement::setPassword(String* v) { replacePart(URLParser::Component::Password, v); }
+void HTMLHyperlinkElement::setSearch(String* v) { replacePart(URLParser::Component::Search, v); }
+void HTMLHyperlinkElement::setHash(String* v) { replacePart(URLParser::Component::Hash, v); }
+void HTMLHyperlinkElement::setHost(String* v) { replacePart(URLParser::Component::Host, v); }
+void HTMLHyperlinkElement::setHostname(String* v) { replacePart(URLParser::Component::Hostname, v); }
+void HTMLHyperlinkElement::setPort(String* v) { replacePart(URLParser::Component::Port, v); }
+void HTMLHyperlinkElement::setPathname(String* v) { replacePart(URLParser::Component::Pathname, v); }
 
 String* HTMLHyperlinkElement::target() const { return getAttributeOrEmptyString(plainName("target")); }
 

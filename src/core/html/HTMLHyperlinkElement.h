@@ -5,12 +5,15 @@
 // since removal from a document clears every state.
 //
 // It also gives both the href as a URL and its parts, each readable and
-// writable: every member parses the trimmed href afresh against the
-// document's base URL; a setter writes a whole new href with one part
-// replaced, and does nothing without an href. A click follows the link.
+// writable: every member parses the href afresh against the document's base
+// URL with the URL parser scripts see; a setter writes a whole new href with
+// one part replaced, and does nothing without an href or when the href makes
+// no URL (the href then reads as written, the parts as empty). A click
+// follows the link.
 #pragma once
 
 #include "core/html/HTMLElement.h"
+#include "core/url/URLParser.h"
 
 namespace Quendril {
 
@@ -42,7 +45,6 @@ public:
     String* hostname() const;
     String* port() const;
     String* pathname() const;
-    // The empty string also when the URL has no host name.
     String* username() const;
     String* password() const;
     String* search() const;
@@ -78,13 +80,13 @@ protected:
     virtual bool followsQueryShortcut() const { return false; }
 
 private:
-    // The trimmed href resolved against base (the document's base URL, or
-    // its directory with directoryBase); null without an href.
-    ResourceURL* hrefURL(bool directoryBase = false) const;
-    // The part, or the empty string; withHostOnly parts are empty when the
-    // URL has no host name.
-    String* part(String* (ResourceURL::*)() const, bool withHostOnly = false) const;
-    void replacePart(ResourceURL* (ResourceURL::*)(String*) const, String*, bool directoryBase);
+    // The href parsed against the document's base URL; null without an
+    // href or when it makes no URL.
+    ResourceURL* hrefURL() const;
+    // The part, or the empty string without a URL.
+    String* part(String* (*)(const ResourceURL*)) const;
+    String* part(String* (ResourceURL::*)() const) const;
+    void replacePart(URLParser::Component, String*);
     void runJavaScriptURL(String* script);
 };
 

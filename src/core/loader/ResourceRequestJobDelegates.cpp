@@ -314,6 +314,10 @@ void DataURLResourceRequestJobDelegate::worker(String* url)
 {
     ResourceRequest* request = m_request;
     request->response()->status = 200;
+    // The fragment names a place in the document, not part of its body.
+    size_t hash = url->find('#');
+    if (hash != String::notFound)
+        url = url->substring(0, hash);
     size_t colon = url->find(':');
     size_t comma = url->find(',');
     String* mimeType = String::emptyString;

@@ -1,10 +1,12 @@
 #include "core/url/URL.h"
 
+#include "core/dom/DOMException.h"
 #include "core/dom/ExecutionContext.h"
 #include "core/dom/SecurityOrigin.h"
 #include "core/fileapi/Blob.h"
 #include "core/page/WebBase.h"
 #include "core/page/WebView.h"
+#include "core/url/URLParser.h"
 #include "core/url/URLSearchParams.h"
 #include "platform/text/String.h"
 #include "platform/url/ResourceURL.h"
@@ -14,14 +16,14 @@ namespace Quendril {
 URL::URL(ExecutionContext* context, String* url)
     : ScriptWrappable()
     , m_context(context)
-    , m_url(new ResourceURL(url))
+    , m_url(URLParser::parse(url, static_cast<const ResourceURL*>(nullptr)))
 {
 }
 
 URL::URL(ExecutionContext* context, String* url, String* base)
     : ScriptWrappable()
     , m_context(context)
-    , m_url(new ResourceURL(url, base))
+    , m_url(URLParser::parse(url, base))
 {
 }
 
@@ -30,32 +32,62 @@ ScriptBindingInstance* URL::scriptBindingInstance()
     return m_context ? m_context->scriptBindingInstance() : nullptr;
 }
 
-String* URL::href() const { return m_url->urlString(); }
-void URL::setHref(String* value) { m_url = new ResourceURL(value); }
-String* URL::origin() const { return m_url->origin(); }
-String* URL::protocol() const { return m_url->protocol(); }
-void URL::setProtocol(String* value) { m_url = m_url->createWithProtocol(value); }
-String* URL::username() const { return m_url->username(); }
-void URL::setUsername(String* value) { m_url = m_url->createWithUsername(value); }
-String* URL::password() const { return m_url->password(); }
-void URL::setPassword(String* value) { m_url = m_url->createWithPassword(value); }
-String* URL::host() const { return m_url->host(); }
-void URL::setHost(String* value) { m_url = m_url->createWithHost(value); }
-String* URL::hostname() const { return m_url->hostname(); }
-void URL::setHostname(String* value) { m_url = m_url->createWithHostname(value); }
-String* URL::port() const { return m_url->port(); }
-void URL::setPort(String* value) { m_url = m_url->createWithPort(value); }
-String* URL::pathname() const { return m_url->pathname(); }
-void URL::setPathname(String* value) { m_url = m_url->createWithPathname(value, true); }
-String* URL::search() const { return m_url->search(); }
-String* URL::hash() const { return m_url->hash(); }
-void URL::setHash(String* value) { m_url = m_url->createWithHash(value); }
+namespace {
+
+String* read(ResourceURL* url, String* (ResourceURL::*getter)() const)
+{
+    return url ? (url->*getter)() : String::emptyString;
+}
+
+String* read(ResourceURL* url, String* (*getter)(const ResourceURL*))
+{
+    return url ? getter(url) : String::emptyString;
+}
+
+} // namespace
+
+void URL::set(URLParser::Component component, String* value)
+{
+    if (m_url)
+        m_url = URLParser::setComponent(m_url, component, value);
+}
+
+String* URL::href() const { return read(m_url, &ResourceURL::urlString); }
+
+void URL::setHref(String* value)
+{
+    ResourceURL* url = URLParser::parse(value, static_cast<const ResourceURL*>(nullptr));
+    if (!url)
+        throw new DOMException(m_context, DOMException::ScriptTypeErrorAlternate, "Invalid URL");
+    m_url = url;
+    if (m_searchParams)
+        m_searchParams->parse(search());
+}
+
+String* URL::origin() const { return read(m_url, &URLParser::origin); }
+String* URL::protocol() const { return read(m_url, &ResourceURL::protocol); }
+void URL::setProtocol(String* value) { set(URLParser::Component::Protocol, value); }
+String* URL::username() const { return read(m_url, &ResourceURL::username); }
+void URL::setUsername(String* value) { set(URLParser::Component::Username, value); }
+String* URL::password() const { return read(m_url, &ResourceURL::password); }
+void URL::setPassword(String* value) { set(URLParser::Component::Password, value); }
+String* URL::host() const { return read(m_url, &ResourceURL::host); }
+void URL::setHost(String* value) { set(URLParser::Component::Host, value); }
+String* URL::hostname() const { return read(m_url, &ResourceURL::hostname); }
+void URL::setHostname(String* value) { set(URLParser::Component::Hostname, value); }
+String* URL::port() const { return read(m_url, &ResourceURL::port); }
+void URL::setPort(String* value) { set(URLParser::Component::Port, value); }
+String* URL::pathname() const { return read(m_url, &URLParser::pathname); }
+void URL::setPathname(String* value) { set(URLParser::Component::Pathname, value); }
+String* URL::search() const { return read(m_url, &URLParser::search); }
+String* URL::hash() const { return read(m_url, &URLParser::hash); }
+void URL::setHash(String* value) { set(URLParser::Component::Hash, value); }
 
 void URL::setSearch(String* value, bool updateSearchParams)
 {
-    m_url = m_url->createWithSearch(value);
+    set(URLParser::Component::Search, value);
     if (updateSearchParams && m_searchParams)
-        m_searchParams->parse(value);
+        m_searchParams->parse(search());
 }
 
 URLSearchParams* URL::searchParams()

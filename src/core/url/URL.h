@@ -1,10 +1,12 @@
 // The script interface for parsing and editing a URL: a shell over one
-// immutable ResourceURL that every setter replaces by the one the matching
-// create-with operation returns. Bad text is not an error: it gives a URL
-// whose components are what the URL parser makes of it.
+// immutable ResourceURL, made by URLParser, that every setter replaces by the
+// one the parser's setter returns. Text that makes no URL leaves the object
+// without one (the script constructor then throws); a new href that makes
+// none throws a TypeError and keeps the old URL.
 #pragma once
 
 #include "binding/ScriptWrappable.h"
+#include "core/url/URLParser.h"
 
 namespace Quendril {
 
@@ -28,7 +30,8 @@ public:
     ResourceURL* resourceURL() const { return m_url; }
 
     String* href() const;
-    // A whole new parse against the empty base.
+    // A whole new parse without a base; the search parameters, once made,
+    // re-read the new query.
     void setHref(String*);
     String* origin() const;
     String* protocol() const;
@@ -63,6 +66,8 @@ public:
     static void revokeObjectURL(ExecutionContext*, String* url);
 
 private:
+    void set(URLParser::Component, String*);
+
     ExecutionContext* m_context;
     ResourceURL* m_url;
     URLSearchParams* m_searchParams { nullptr };

@@ -3,6 +3,7 @@
 #include "core/dom/DOMException.h"
 #include "core/dom/ExecutionContext.h"
 #include "core/url/URL.h"
+#include "core/url/URLParser.h"
 #include "platform/text/String.h"
 #include "platform/url/ResourceURL.h"
 
@@ -62,7 +63,7 @@ void URLSearchParams::parse(String* text)
             size_t valueStart = equals < end ? equals + 1 : end;
             String* name = String::fromUTF8(bytes.data() + position, nameEnd - position);
             String* value = String::fromUTF8(bytes.data() + valueStart, end - valueStart);
-            m_list.append(Pair { createPercentDecodingString(name, true), createPercentDecodingString(value, true) });
+            m_list.append(Pair { URLParser::decodeFormComponent(name), URLParser::decodeFormComponent(value) });
         }
         position = end + 1;
     }

@@ -14,6 +14,7 @@
 #include "core/loader/MultipartFormData.h"
 #include "core/loader/RequestData.h"
 #include "core/loader/ResponseData.h"
+#include "core/url/URLParser.h"
 #include "core/xhr/ProgressEvent.h"
 #include "platform/logging/Logging.h"
 #include "platform/network/curl/CurlHeaderMap.h"
@@ -124,9 +125,13 @@ void XMLHttpRequest::open(String* method, String* url, bool async, String* usern
     if (!async && m_request->timeoutMilliseconds())
         throwXHRException(context, DOMException::InvalidAccessError, "InvalidAccessError");
 
+    ResourceURL* base = context ? context->baseURL() : nullptr;
+    // Text that makes no URL is refused before anything is sent.
+    if (!URLParser::parse(url ? url : String::emptyString, base ? base->urlString() : nullptr))
+        throwXHRException(context, DOMException::SyntaxError, "SYNTAX_ERR");
+
     auto* data = new RequestData();
     data->method = FetchUtils::normalizeMethod(method);
-    ResourceURL* base = context ? context->baseURL() : nullptr;
     auto* target = new ResourceURL(url ? url : String::emptyString, base ? base->baseURL() : String::emptyString);
     data->unsafeRequest = true;
     if (ResourceURL* page = context ? context->url() : nullptr) {

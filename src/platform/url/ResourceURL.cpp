@@ -382,6 +382,27 @@ ResourceURL* ResourceURL::create(String* url)
     return new ResourceURL(url, String::emptyString);
 }
 
+ResourceURL* ResourceURL::createParsed(String* url, const ResourceURLParts& parts)
+{
+    auto* result = new ResourceURL();
+    result->m_inputString = url;
+    result->m_urlString = url;
+    result->m_baseString = String::emptyString;
+    const Positions& p = parts.positions;
+    result->m_schemeEnd = p.schemeEnd;
+    result->m_authorityStart = p.authorityStart;
+    result->m_userEnd = p.userEnd;
+    result->m_userinfoEnd = p.userinfoEnd;
+    result->m_hostEnd = p.hostEnd;
+    result->m_pathStart = p.pathStart;
+    result->m_queryStart = p.queryStart;
+    result->m_fragmentStart = p.fragmentStart;
+    result->m_end = p.end;
+    result->m_kind = parts.kind;
+    result->m_isValid = true;
+    return result;
+}
+
 String* ResourceURL::resolve(String* base, String* url)
 {
     return ResourceURL(url, base).urlString();

@@ -29,6 +29,8 @@ enum ReferrerPolicy : int32_t {
     ReferrerPolicyEmpty = 8,
 };
 
+struct ResourceURLParts;
+
 class ResourceURL : public gc {
 public:
     enum SchemeKind : uint32_t {
@@ -58,6 +60,9 @@ public:
     void operator delete(void* block) noexcept;
 
     static ResourceURL* create(String* url);
+    // A URL another parser has already split: url is its whole text, the
+    // positions and kind describe it, and it is valid.
+    static ResourceURL* createParsed(String* url, const ResourceURLParts& parts);
     static String* resolve(String* base, String* url);
 
     String* inputString() const { return m_inputString; }
@@ -110,6 +115,7 @@ public:
     Positions positions() const;
 
 protected:
+    ResourceURL() = default;
     // A field-by-field copy, for ReferrerURL.
     explicit ResourceURL(const ResourceURL& other);
     static void* allocate(size_t size, GC_descr descriptor);
@@ -135,6 +141,11 @@ private:
     uint32_t m_end;
     uint32_t m_kind;
     bool m_isValid;
+};
+
+struct ResourceURLParts {
+    ResourceURL::Positions positions;
+    ResourceURL::SchemeKind kind = ResourceURL::Other;
 };
 
 class ReferrerURL : public ResourceURL {

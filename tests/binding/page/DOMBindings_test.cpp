@@ -1189,7 +1189,7 @@ TEST_F(DOMBindings, URLsAndEncoding)
         { "const p = new URLSearchParams('?a=1&b=2&a=3');"
           "[p.get('a'), p.get('z'), p.getAll('a').join('+'), p.getAll('z').length, p.has('b'), p.has('z'), String(p)].join()",
             "1,,1+3,0,true,false,a=1&b=2&a=3" },
-        { "new URLSearchParams([['a', '1'], ['b', '2']]).toString() + ' ' + new URLSearchParams({a: 1}).toString()", "a=1&b=2 " },
+        { "new URLSearchParams([['a', '1'], ['b', '2']]).toString() + ' ' + new URLSearchParams({a: 1, 'b c': 'd'}).toString()", "a=1&b=2 a=1&b+c=d" },
         { "new URLSearchParams([['a']])", "TypeError: Pair does not contain exactly two items" },
         { "const p = new URLSearchParams('b=1&a=2&b=0'); p.sort(); p.set('b', 'x'); p.delete('a'); String(p)", "b=x" },
         { "new URLSearchParams().append('a')",

@@ -66,7 +66,7 @@ TEST(RuntimeICUBinder, FunctionTableNamesAndLibraries)
         EXPECT_STREQ(ICU::functionName(c.id), c.name);
         EXPECT_EQ(ICU::sonameOf(c.id), c.soname) << c.name;
     }
-    EXPECT_EQ(ICU::functionCount, 204);
+    EXPECT_EQ(ICU::functionCount, 206);
 }
 
 TEST(RuntimeICUBinder, EveryFunctionResolvesInTheInstalledICU)

@@ -91,15 +91,22 @@ TEST_F(HTMLHyperlinkTest, URLParts)
     HTMLAnchorElement* none = anchor(nullptr);
     for (const auto& c : cases) {
         EXPECT_EQ(utf8((link->*c.getter)()), c.value) << c.name;
-        EXPECT_EQ(utf8((none->*c.getter)()), "") << c.name;
+        // Without a URL every part is empty but the protocol, ":".
+        EXPECT_EQ(utf8((none->*c.getter)()), std::string(c.name) == "protocol" ? ":" : "") << c.name;
     }
-    // Relative to the document's base; a file URL has no host, so its query
-    // and fragment read as empty.
+    // Relative to the document's base; a file URL keeps its query and
+    // fragment although its host is empty.
     EXPECT_EQ(utf8(anchor("page.html")->href()), "http://example.com/page.html");
     HTMLAnchorElement* file = anchor("file:///tmp/a.html?x#y");
-    EXPECT_EQ(utf8(file->search()), "");
-    EXPECT_EQ(utf8(file->hash()), "");
+    EXPECT_EQ(utf8(file->search()), "?x");
+    EXPECT_EQ(utf8(file->hash()), "#y");
     EXPECT_EQ(utf8(file->pathname()), "/tmp/a.html");
+    // An href that makes no URL reads as written; its parts are empty.
+    HTMLAnchorElement* bad = anchor("http://a b/");
+    EXPECT_EQ(utf8(bad->href()), "http://a b/");
+    EXPECT_EQ(utf8(bad->host()), "");
+    bad->setHash(str("x"));
+    EXPECT_EQ(utf8(bad->getAttribute("href")), "http://a b/");
 }
 
 TEST_F(HTMLHyperlinkTest, SettersRewriteTheHref)

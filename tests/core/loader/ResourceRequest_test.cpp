@@ -83,6 +83,8 @@ TEST_F(ResourceRequestTest, DataURLs)
         // Escapes give bytes, whether or not they make UTF-8.
         { "data:application/octet-stream,%FF%00%80", "application/octet-stream", std::string("\xFF\0\x80", 3), 0 },
         { "data:,%G0", "", "", ResourceErrorBadURL },
+        // The fragment is no part of the body.
+        { "data:text/html,<p id=f>x</p>#f", "text/html", "<p id=f>x</p>", 0 },
     };
     for (const Case& c : cases) {
         Journal journal;
