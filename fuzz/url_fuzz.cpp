@@ -1,6 +1,9 @@
-// Parses the input as a URL on its own and against a fixed base, and reads
-// back every component: no input may crash the parser or its serialiser.
+// Parses the input as a URL on its own and against a fixed base, through
+// the loaders' parser and the one scripts see, reads back every component and
+// sets each component of fixed URLs to the input: no input may crash a
+// parser, a setter or a serialiser.
 #include "FuzzSupport.h"
+#include "core/url/URLParser.h"
 #include "platform/text/String.h"
 #include "platform/url/ResourceURL.h"
 
@@ -36,5 +39,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         url->baseURL();
         url->fragmentIdentifier();
     }
+
+    ResourceURL* special = URLParser::parse(String::fromUTF8(base, sizeof(base) - 1));
+    static const char opaque[] = "foo:bar?x#y";
+    ResourceURL* nonSpecial = URLParser::parse(String::fromUTF8(opaque, sizeof(opaque) - 1));
+    ResourceURL* parsed[] = { URLParser::parse(text), URLParser::parse(text, special), URLParser::parse(text, nonSpecial) };
+    for (ResourceURL* url : parsed) {
+        if (!url)
+            continue;
+        url->serialize(false);
+        URLParser::pathname(url);
+        URLParser::search(url);
+        URLParser::hash(url);
+        URLParser::origin(url);
+    }
+    using Component = URLParser::Component;
+    for (const ResourceURL* url : { special, nonSpecial }) {
+        for (Component component : { Component::Protocol, Component::Username, Component::Password, Component::Host,
+                 Component::Hostname, Component::Port, Component::Pathname, Component::Search, Component::Hash }) {
+            if (ResourceURL* changed = URLParser::setComponent(url, component, text))
+                changed->serialize(false);
+        }
+    }
+    URLParser::decodeFormComponent(text);
+    URLParser::domainToASCII(text);
     return 0;
 }
