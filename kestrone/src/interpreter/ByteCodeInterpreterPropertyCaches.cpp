@@ -301,7 +301,7 @@ ChainCacheHit findChainCacheEntry(const ChainGetCache* cache, Object* start)
     ObjectStructure* first = start->structure();
     const void* tag = *reinterpret_cast<const void* const*>(start);
     for (const ChainCacheEntry *entry = cache->entries, *end = entry + cache->count; entry != end; entry++) {
-        if (entry->structures[0] != first)
+        if (entry->head != first)
             continue;
         if (entry->baseTag != tag && !isReadCacheableObject(start, cache->arraysAllowed))
             continue;
@@ -324,14 +324,14 @@ ChainCacheHit findRememberedChainCacheEntry(ChainGetCache* cache, Object* start)
 {
     uint32_t epoch = ObjectStructure::prototypeChainEpoch();
     for (ChainCacheEntry *entry = cache->entries, *end = entry + cache->count; entry != end; entry++) {
-        ObjectStructure* const* structures = entry->structures;
-        if (structures[0] != start->structure() || entry->baseTag != *reinterpret_cast<const void* const*>(start)
+        if (entry->head != start->structure() || entry->baseTag != *reinterpret_cast<const void* const*>(start)
             || entry->slot == Limits::absentSlot)
             continue;
         Object* const* link = entry->links;
         size_t linkCount = entry->count() - 1;
         if (!link && linkCount)
             continue;
+        ObjectStructure* const* structures = entry->structures;
         if (entry->epoch == epoch) {
             // No link has changed since the chain last matched: the base's
             // prototype is the first link, or the entry does not describe
@@ -579,7 +579,7 @@ Value ByteCodeInterpreter::propertyGetCacheMiss(
                     = static_cast<ObjectStructure**>(allocateCacheMemory(block, sizeof(ObjectStructure*), false));
                 structures[0] = simple->structures[i];
                 insertEntryFirst(block, cache,
-                    ChainCacheEntry { structures, (1 << 2) | ChainCacheEntry::plainData, simple->slots[i], 0, nullptr, nullptr });
+                    ChainCacheEntry { structures[0], structures, (1 << 2) | ChainCacheEntry::plainData, simple->slots[i], 0, nullptr, nullptr });
             }
             ByteCodeInterpreter::rewriteOpcode(recordBytes, Opcode::GetNamedProperty);
         }
@@ -596,7 +596,8 @@ Value ByteCodeInterpreter::propertyGetCacheMiss(
             objects[i]->structure()->markReferencedByInlineCache();
         }
     }
-    ChainCacheEntry entry { copyStructures(block, objects, count, nullptr),
+    ObjectStructure** structures = copyStructures(block, objects, count, nullptr);
+    ChainCacheEntry entry { structures[0], structures,
         static_cast<uint16_t>((count << 2) | (plainData ? ChainCacheEntry::plainData : 0)
             | (accessorPair ? ChainCacheEntry::accessorPair : 0)),
         static_cast<uint16_t>(slot), 0, nullptr, nullptr };

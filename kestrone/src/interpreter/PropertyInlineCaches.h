@@ -153,7 +153,12 @@ struct SimpleGetCache {
 // its prototype, so a hit compares the base's structure and first
 // prototype only, however long the chain; otherwise the links are compared
 // one by one and, when they all match, the entry records the counter again.
+//
+// `head` is structures[0] in the entry itself: a site that meets many
+// shapes compares it with the base's structure, entry after entry, with one
+// load each.
 struct ChainCacheEntry {
+    ObjectStructure* head;
     ObjectStructure** structures;
     uint16_t countAndKind;
     uint16_t slot;
