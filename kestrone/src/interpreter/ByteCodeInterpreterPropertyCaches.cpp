@@ -301,7 +301,7 @@ ChainCacheHit findChainCacheEntry(const ChainGetCache* cache, Object* start)
     ObjectStructure* first = start->structure();
     const void* tag = *reinterpret_cast<const void* const*>(start);
     for (const ChainCacheEntry *entry = cache->entries, *end = entry + cache->count; entry != end; entry++) {
-        if (entry->head != first)
+        if (entry->structures[0] != first)
             continue;
         if (entry->baseTag != tag && !isReadCacheableObject(start, cache->arraysAllowed))
             continue;
@@ -320,29 +320,17 @@ ChainCacheHit findChainCacheEntry(const ChainGetCache* cache, Object* start)
     return { nullptr, nullptr };
 }
 
-ChainCacheHit findRememberedChainCacheEntry(ChainGetCache* cache, Object* start)
+ChainCacheHit findRememberedChainCacheEntry(const ChainGetCache* cache, Object* start)
 {
-    uint32_t epoch = ObjectStructure::prototypeChainEpoch();
-    for (ChainCacheEntry *entry = cache->entries, *end = entry + cache->count; entry != end; entry++) {
-        if (entry->head != start->structure() || entry->baseTag != *reinterpret_cast<const void* const*>(start)
+    for (const ChainCacheEntry *entry = cache->entries, *end = entry + cache->count; entry != end; entry++) {
+        ObjectStructure* const* structures = entry->structures;
+        if (structures[0] != start->structure() || entry->baseTag != *reinterpret_cast<const void* const*>(start)
             || entry->slot == Limits::absentSlot)
             continue;
         Object* const* link = entry->links;
         size_t linkCount = entry->count() - 1;
         if (!link && linkCount)
             continue;
-        ObjectStructure* const* structures = entry->structures;
-        if (entry->epoch == epoch) {
-            // No link has changed since the chain last matched: the base's
-            // prototype is the first link, or the entry does not describe
-            // it. A live first link keeps the others alive (they are its
-            // prototypes still); a cleared one matches nothing.
-            Object* first = link[0];
-            const void* word = prototypeWordOf(start);
-            if (first && (word == first || (Object::isRareData(word) && start->rawPrototype() == first)))
-                return { entry, link[linkCount - 1] };
-            continue;
-        }
         // The links in order, each the prototype of the object before it
         // and of its remembered structure. The prototype is the object's
         // prototype word, or sits in its rare data: a host object's wrapper
@@ -358,11 +346,8 @@ ChainCacheHit findRememberedChainCacheEntry(ChainGetCache* cache, Object* start)
                 break;
             object = *link++;
         }
-        if (link == lastLink) {
-            if (entry->epoch && epoch != ObjectStructure::exhaustedChainEpoch)
-                entry->epoch = epoch;
+        if (link == lastLink)
             return { entry, object };
-        }
     }
     return { nullptr, nullptr };
 }
@@ -579,38 +564,21 @@ Value ByteCodeInterpreter::propertyGetCacheMiss(
                     = static_cast<ObjectStructure**>(allocateCacheMemory(block, sizeof(ObjectStructure*), false));
                 structures[0] = simple->structures[i];
                 insertEntryFirst(block, cache,
-                    ChainCacheEntry { structures[0], structures, (1 << 2) | ChainCacheEntry::plainData, simple->slots[i], 0, nullptr, nullptr });
+                    ChainCacheEntry { structures, (1 << 2) | ChainCacheEntry::plainData, simple->slots[i], nullptr, nullptr });
             }
             ByteCodeInterpreter::rewriteOpcode(recordBytes, Opcode::GetNamedProperty);
         }
         record->cache = cache;
         record->mode = (record->mode & ~PropertyGetMode::mask) | PropertyGetMode::chain;
     }
-    // The prototypes of a chain to a present property get private
-    // structures, which tell every change of theirs to the prototype chain
-    // counter (see ChainCacheEntry).
-    if (found) {
-        for (size_t i = 1; i < count; i++) {
-            if (objects[i]->structure()->isTransitionStructure())
-                objects[i]->convertToNonTransitionStructure(state);
-            objects[i]->structure()->markReferencedByInlineCache();
-        }
-    }
-    ObjectStructure** structures = copyStructures(block, objects, count, nullptr);
-    ChainCacheEntry entry { structures[0], structures,
+    ChainCacheEntry entry { copyStructures(block, objects, count, nullptr),
         static_cast<uint16_t>((count << 2) | (plainData ? ChainCacheEntry::plainData : 0)
             | (accessorPair ? ChainCacheEntry::accessorPair : 0)),
-        static_cast<uint16_t>(slot), 0, nullptr, nullptr };
+        static_cast<uint16_t>(slot), nullptr, nullptr };
     // The base's class tag and the prototypes of the chain (see ChainCacheEntry).
     entry.baseTag = *reinterpret_cast<const void* const*>(start);
     if (count > 1) {
         entry.links = rememberLinks(block, objects, count);
-        bool linksKept = true;
-        for (size_t i = 0; i + 1 < count; i++)
-            linksKept = linksKept && entry.links[i];
-        uint32_t epoch = ObjectStructure::prototypeChainEpoch();
-        if (found && linksKept)
-            entry.epoch = epoch == ObjectStructure::exhaustedChainEpoch ? 1 : epoch;
     }
     insertEntryFirst(block, cache, entry);
     cache->deepestLevel = std::max(cache->deepestLevel, count - 1);
@@ -739,14 +707,7 @@ void ByteCodeInterpreter::propertySetCacheMiss(
         }
         objects[count++] = walk;
     }
-    // An object of a private structure (a large object, or a prototype that
-    // chain reads were cached through) gains the property without an entry;
-    // the site keeps caching for other objects.
-    if (!before->isTransitionStructure() && count) {
-        setNamedSlow(state, base, name, value);
-        return;
-    }
-    if (!count) {
+    if (!before->isTransitionStructure() || !count) {
         giveUpSet(record);
         setNamedSlow(state, base, name, value);
         return;

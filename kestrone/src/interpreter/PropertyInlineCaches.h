@@ -144,25 +144,10 @@ struct SimpleGetCache {
 // first object that names another prototype (or holds rare data), each
 // prototype is read and must be cacheable as well as have the remembered
 // structure.
-//
-// An entry whose prototypes all had private structures when it was made
-// (the miss routine gives a prototype a private structure of its own as it
-// caches a chain through it) records in `epoch` the prototype chain counter
-// of ObjectStructure when the chain last matched; 0 for any other entry.
-// While the counter keeps that value, no link has changed its structure or
-// its prototype, so a hit compares the base's structure and first
-// prototype only, however long the chain; otherwise the links are compared
-// one by one and, when they all match, the entry records the counter again.
-//
-// `head` is structures[0] in the entry itself: a site that meets many
-// shapes compares it with the base's structure, entry after entry, with one
-// load each.
 struct ChainCacheEntry {
-    ObjectStructure* head;
     ObjectStructure** structures;
     uint16_t countAndKind;
     uint16_t slot;
-    uint32_t epoch;
     const void* baseTag;
     Object** links;
 
@@ -204,7 +189,7 @@ struct ChainCacheHit {
 // without reading the chains of the others. It runs outside the
 // interpreter's loop, where it keeps its few values in registers that need
 // no saving; the loop's handler reloaded them from its frame at each step.
-ChainCacheHit findRememberedChainCacheEntry(ChainGetCache* cache, Object* start);
+ChainCacheHit findRememberedChainCacheEntry(const ChainGetCache* cache, Object* start);
 // The whole rule, for a read the common hit did not answer.
 ChainCacheHit findChainCacheEntry(const ChainGetCache* cache, Object* start);
 

@@ -342,9 +342,6 @@ bool Object::setPrototype(ExecutionState& state, const Value& value)
         rare->setPrototype(newPrototype);
     else
         m_prototypeOrRareData = newPrototype;
-    // This object may be a link of cached chains (see ObjectStructure).
-    if (m_structure->isReferencedByInlineCache())
-        ObjectStructure::invalidatePrototypeChains();
 
     // Remember the constructor that the old prototype named, once.
     if (current.isObject()) {

@@ -192,22 +192,6 @@ public:
     bool mayBeShared() const { return m_flags & MayBeShared; }
     bool isSuperseded() const { return m_flags & Superseded; }
 
-    // A counter of the changes that may alter a cached prototype chain: a
-    // private structure that an inline cache references handing its object
-    // a successor, and an object of such a structure getting another
-    // prototype. A chain cache entry whose prototypes all have private
-    // structures records the counter when it last compared them: while the
-    // counter keeps that value none of them has changed, and a read
-    // compares the base alone. The counter stops at `exhaustedChainEpoch`,
-    // which no entry records, so that it never comes back to a recorded value.
-    static uint32_t prototypeChainEpoch() { return s_prototypeChainEpoch; }
-    static void invalidatePrototypeChains()
-    {
-        if (s_prototypeChainEpoch != exhaustedChainEpoch)
-            s_prototypeChainEpoch++;
-    }
-    static constexpr uint32_t exhaustedChainEpoch = UINT32_MAX;
-
     // The flags that `entry` adds.
     static uint8_t flagsOf(const StructureEntry& entry, bool countNonAtomic = true);
     static uint8_t flagsOf(const StructureEntry* entries, size_t count, bool countNonAtomic = true);
@@ -225,8 +209,6 @@ protected:
     // Called by a private structure that hands its object a successor.
     void markSuperseded()
     {
-        if (m_flags & IsReferencedByInlineCache)
-            invalidatePrototypeChains();
         if (!(m_flags & MayBeShared))
             m_flags |= Superseded;
     }
@@ -234,9 +216,6 @@ protected:
         const StructureEntry* entries, size_t count, uint8_t flags, const StructureKey& key, size_t& index);
 
     uint8_t m_flags;
-
-private:
-    static inline uint32_t s_prototypeChainEpoch = 1;
 };
 
 class ObjectStructureWithTransition;

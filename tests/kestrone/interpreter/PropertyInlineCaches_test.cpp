@@ -8,7 +8,6 @@
 #include "interpreter/PropertyInlineCaches.h"
 #include "parser/CodeBlockTree.h"
 #include "runtime/NumberObject.h"
-#include "runtime/ObjectStructure.h"
 #include "runtime/ScriptFunctionObject.h"
 #include "runtime/StringObject.h"
 
@@ -251,15 +250,13 @@ TEST_F(PropertyInlineCaches, ChainLinksLetTheirPrototypesBeCollected)
     EXPECT_EQ(run("var bare = Object.create(null); '' + pick(bare) + pick(bare) + pick(make())"), "undefinedundefinedp");
 }
 
-// A chain entry through prototypes of private structures records the
-// prototype chain counter and, while it holds, a hit compares the base
-// alone. Every change that may alter what the chain answers moves the
-// counter, and the read after it sees the change: a name added on a link
-// between the base and the holder, the holder's property deleted, given
-// another value, made read-only, turned into an accessor or its getter
-// replaced; a link's prototype swapped (setPrototypeOf, __proto__), also
-// for an object of the holder's own shape; a large (map-backed) link or
-// holder; a link made non-extensible; and the base itself changed.
+// A warm chain entry three levels deep sees every change that may alter
+// what the chain answers: a name added on a link between the base and the
+// holder, the holder's property deleted, given another value, made
+// read-only, turned into an accessor or its getter replaced; a link's
+// prototype swapped (setPrototypeOf, __proto__), also for an object of the
+// holder's own shape; a large (map-backed) link or holder; a link made
+// non-extensible; and the base itself changed.
 TEST_F(PropertyInlineCaches, ChainHitsSeeEveryChangeOfTheirLinks)
 {
     const char* chain = "function C(){} C.prototype.m = 'c'; function B(){} B.prototype = new C();"
@@ -296,35 +293,13 @@ TEST_F(PropertyInlineCaches, ChainHitsSeeEveryChangeOfTheirLinks)
     for (const auto& c : cases) {
         std::string source = std::string(chain) + c.setup + warm;
         EXPECT_EQ(run(source.c_str()), "") << c.setup;
-        // The warm entry compares the base alone.
         ChainGetCache* cache = chainCacheOf("get");
         ASSERT_NE(cache, nullptr);
         ASSERT_EQ(cache->count, 1u) << c.setup;
         EXPECT_EQ(cache->entries[0].count(), 4u);
-        EXPECT_EQ(cache->entries[0].epoch, ObjectStructure::prototypeChainEpoch()) << c.setup;
-        // Its prototypes have private structures.
-        Object* link = object("a")->rawPrototype();
-        for (int level = 1; level < 3; level++, link = link->rawPrototype())
-            EXPECT_FALSE(link->structure()->isTransitionStructure()) << level;
         std::string after = std::string(c.change) + " s + get(a) + ',' + get(a)";
         EXPECT_EQ(run(after.c_str()), c.expected) << c.setup << c.change;
     }
-}
-
-// A write site that adds a name to a prototype of a private structure (as
-// chain reads give it) adds it without an entry and goes on caching the
-// additions to plain objects.
-TEST_F(PropertyInlineCaches, AdditionsToPrivatePrototypesKeepTheSiteCaching)
-{
-    EXPECT_EQ(run("function P(){} P.prototype.m = 1; function Q(){} Q.prototype = new P(); function R(){}"
-                  " R.prototype = new Q(); function get(o){ return o.m } for (var i = 0; i < 10; i++) get(new R());"
-                  " function add(o){ o.extra = 2 } for (var i = 0; i < 5; i++) add(R.prototype);"
-                  " for (var i = 0; i < 10; i++) add({}); var o = {}; add(o); o.extra + R.prototype.extra + get(new R())"),
-        "5");
-    auto* site = writeSite("add");
-    EXPECT_NE(site->missCounter, PropertyCacheLimits::gaveUp);
-    ASSERT_NE(site->cache, nullptr);
-    EXPECT_GE(static_cast<SetCache*>(site->cache)->count, 1u);
 }
 
 // Arrays and Array.prototype are links of cached chains for every name but
