@@ -250,6 +250,58 @@ TEST_F(PropertyInlineCaches, ChainLinksLetTheirPrototypesBeCollected)
     EXPECT_EQ(run("var bare = Object.create(null); '' + pick(bare) + pick(bare) + pick(make())"), "undefinedundefinedp");
 }
 
+// A warm chain entry three levels deep sees every change that may alter
+// what the chain answers: a name added on a link between the base and the
+// holder, the holder's property deleted, given another value, made
+// read-only, turned into an accessor or its getter replaced; a link's
+// prototype swapped (setPrototypeOf, __proto__), also for an object of the
+// holder's own shape; a large (map-backed) link or holder; a link made
+// non-extensible; and the base itself changed.
+TEST_F(PropertyInlineCaches, ChainHitsSeeEveryChangeOfTheirLinks)
+{
+    const char* chain = "function C(){} C.prototype.m = 'c'; function B(){} B.prototype = new C();"
+                        " function A(){} A.prototype = new B(); function get(o){ return o.m } var a = new A();";
+    const char* warm = " var s = ''; for (var i = 0; i < 10; i++) s += get(a); s = s === 'cccccccccc' ? '' : s;";
+    struct {
+        const char* setup;
+        const char* change;
+        const char* expected;
+    } cases[] = {
+        { "", "B.prototype.m = 'b';", "b,b" },
+        { "", "A.prototype.m = 'a'; s += get(a); delete A.prototype.m;", "ac,c" },
+        { "", "delete C.prototype.m;", "undefined,undefined" },
+        { "", "delete C.prototype.m; C.prototype.m = 'n';", "n,n" },
+        { "", "C.prototype.m = 'v';", "v,v" },
+        { "", "Object.defineProperty(C.prototype, 'm', { writable: false }); a.m = 'own';", "c,c" },
+        { "", "Object.defineProperty(C.prototype, 'm', { get: function(){ return 'g1' }, configurable: true });"
+              " s += get(a);"
+              " Object.defineProperty(C.prototype, 'm', { get: function(){ return 'g2' }, configurable: true });",
+            "g1g2,g2" },
+        { "", "Object.setPrototypeOf(B.prototype, { m: 'd' });", "d,d" },
+        { "", "A.prototype.__proto__ = { m: 'e' };", "e,e" },
+        { "", "var twin = new C(); twin.__proto__ = { m: 't' }; Object.setPrototypeOf(A.prototype, twin);", "t,t" },
+        { "", "Object.setPrototypeOf(a, C.prototype); s += get(a); Object.setPrototypeOf(a, { m: 'z' });", "cz,z" },
+        { "", "a.m = 'own';", "own,own" },
+        { "", "Object.preventExtensions(B.prototype); s += get(a); B.prototype.m = 'x';", "cc,c" },
+        { "", "Object.freeze(C.prototype); C.prototype.m = 'x';", "c,c" },
+        { "", "Object.prototype.m = 'o'; s += get(a); delete Object.prototype.m;", "cc,c" },
+        { "for (var k = 0; k < 600; k++) B.prototype['p' + k] = k;", "B.prototype.m = 'big'; s += get(a);"
+              " delete B.prototype.p7; delete B.prototype.m;", "bigc,c" },
+        { "for (var k = 0; k < 600; k++) C.prototype['q' + k] = k;", "delete C.prototype.q5; s += get(a);"
+              " C.prototype.m = 'w';", "cw,w" },
+    };
+    for (const auto& c : cases) {
+        std::string source = std::string(chain) + c.setup + warm;
+        EXPECT_EQ(run(source.c_str()), "") << c.setup;
+        ChainGetCache* cache = chainCacheOf("get");
+        ASSERT_NE(cache, nullptr);
+        ASSERT_EQ(cache->count, 1u) << c.setup;
+        EXPECT_EQ(cache->entries[0].count(), 4u);
+        std::string after = std::string(c.change) + " s + get(a) + ',' + get(a)";
+        EXPECT_EQ(run(after.c_str()), c.expected) << c.setup << c.change;
+    }
+}
+
 // Arrays and Array.prototype are links of cached chains for every name but
 // "length": a method read on an array hits its chain entry, and the site
 // still answers right when the method is replaced, shadowed by an own
