@@ -457,4 +457,53 @@ TEST_F(KeptLayoutTest, LayoutPagesChangedAndChangedBackMatchFreshViews)
     }
 }
 
+// A header line with right floats and a float after its text, and a flex
+// container below: a float too wide for the rest of the line drops below it,
+// reaches down beside the flex container and narrows it (whose items were
+// measured at the full width first). A later layout, and one after a change
+// in the column and its undoing, give the fresh layout's boxes.
+TEST_F(KeptLayoutTest, AFloatDroppedBelowAHeaderLineNarrowsTheBlockBelowInEveryLayout)
+{
+    const struct {
+        const char* search;
+        double searchX, searchY, documentWidth;
+    } cases[] = {
+        // 300 px are left beside the text: a 250 px float stays on the line.
+        { "<span style='display: inline-block; width: 250px; height: 10px'></span>", 130, 0, 400 },
+        { "<input style='width: 250px; border: 0; padding: 0; font: inherit'>", 130, 0, 400 },
+        // 320 px do not fit: the float goes below the line and the flex
+        // container beside it keeps 80 px.
+        { "<span style='display: inline-block; width: 320px; height: 10px'></span>", 80, 10, 80 },
+        { "<form style='display: inline'><input style='width: 300px; border: 0; padding: 0; font: inherit'>"
+          "<input type=submit value=G style='width: 20px; border: 0; padding: 0; font: inherit'></form>",
+            80, 10, 80 },
+    };
+    for (const auto& entry : cases) {
+        // The search box's items sit at the top of its line: the float is
+        // as tall as the header line.
+        page(std::string("<style>#s * { vertical-align: top }</style><div style='width: 400px'><div><ul style='list-style: none'>"
+                         "<li style='float: right'>ab</li><li style='display: inline'>cdefghij</li>"
+                         "<li id=s style='float: right'>")
+            + entry.search
+            + "</li></ul></div><div id=d style='display: flex'><div style='flex: 1'>"
+              "<div id=c style='margin-left: 50px'><p id=p>x y</p></div></div></div></div>");
+        Box search = box("s");
+        Box flex = box("d");
+        EXPECT_EQ(search.x, entry.searchX) << entry.search;
+        EXPECT_EQ(search.y, entry.searchY) << entry.search;
+        EXPECT_EQ(flex.x, 0) << entry.search;
+        EXPECT_EQ(flex.y, 10) << entry.search;
+        EXPECT_EQ(flex.width, entry.documentWidth) << entry.search;
+        EXPECT_EQ(box("c").width, entry.documentWidth - 50) << entry.search;
+        std::string fresh = dump();
+        layOutAgain();
+        EXPECT_EQ(dump(), fresh) << entry.search << " laid out again";
+        Node* added = byId("p")->appendChild(text(" z"));
+        layOutAgain();
+        byId("p")->removeChild(added);
+        layOutAgain();
+        EXPECT_EQ(dump(), fresh) << entry.search << " after a change and its undoing";
+    }
+}
+
 } // namespace
