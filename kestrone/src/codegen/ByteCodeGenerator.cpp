@@ -8,35 +8,51 @@
 #include "parser/InterpretedCodeBlock.h"
 #include "parser/ast/Node.h"
 #include "runtime/Context.h"
+#include "runtime/StaticStrings.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace Kestrone {
 
 namespace {
 
-// A function without parameters (nothing maps onto its arguments object)
-// that names `arguments` only as the list of `f.apply(thisArgument,
-// arguments)` calls makes the object on demand: its calls bind none, and
-// those apply calls, marked, pass the call's own arguments on while the
-// object does not exist. Any other record that names the object's slot
-// (a read, a write, a typeof) keeps the object made at every call.
-void makeArgumentsOnDemand(InterpretedCodeBlock* codeBlock, ByteCodeBlock* block, const std::vector<size_t>& calls)
+// A function that names `arguments` only as the list of `f.apply(thisArgument,
+// arguments)` calls, as `arguments.length` and as `arguments[key]` makes the
+// object on demand: its calls bind none, and those records, marked, work from
+// the call's own arguments while the object does not exist. Apply calls do so
+// only in a function without parameters (whose object ties none to its
+// elements); a read of an element tied to a parameter reads the parameter.
+// Any other record that names the object's slot (a read, a write, a typeof)
+// keeps the object made at every call.
+void makeArgumentsOnDemand(
+    Context* context, InterpretedCodeBlock* codeBlock, ByteCodeBlock* block, const std::vector<size_t>& records)
 {
     const CodeBlockInfo* info = codeBlock->info();
-    if (!codeBlock->isFunctionCode() || !info->parameterNames.empty() || info->isGenerator || info->isAsync
-        || info->hasEval || !info->children.empty() || info->isArrowFunctionExpression)
+    if (!codeBlock->isFunctionCode() || info->isGenerator || info->isAsync || info->hasEval || !info->children.empty()
+        || info->isArrowFunctionExpression)
         return;
-    uint16_t slot = block->recordAt<Record::CallSpecialForwardingArguments>(calls.front())->argumentsSlot;
+    const auto& parameters = info->parameterNames;
+    for (size_t index = 0; index < parameters.size(); index++) {
+        // A parameter named `arguments` is what the name reads; of a repeated
+        // name only the last is tied to its element.
+        if (parameters[index] == context->staticStrings().arguments
+            || std::find(parameters.begin() + index + 1, parameters.end(), parameters[index]) != parameters.end())
+            return;
+    }
+    uint16_t slot = block->recordAt<Record::CallSpecialForwardingArguments>(records.front())->argumentsSlot;
     std::vector<size_t> fields;
-    for (size_t position : calls) {
-        if (block->recordAt<Record::CallSpecialForwardingArguments>(position)->argumentsSlot != slot)
+    for (size_t position : records) {
+        auto* record = block->recordAt<Record::CallSpecialForwardingArguments>(position);
+        if (record->argumentsSlot != slot
+            || ((record->kind & ByteCodeGenerator::callSpecialKindMask) != ByteCodeGenerator::callSpecialArgumentsRead
+                && !parameters.empty()))
             return;
         fields.push_back(position + offsetof(Record::CallSpecialForwardingArguments, argumentsSlot));
     }
     if (!ByteCodeGenerator::registerNamedOnlyAt(block, slot, fields))
         return;
-    for (size_t position : calls)
+    for (size_t position : records)
         block->recordAt<Record::CallSpecialForwardingArguments>(position)->kind |= ByteCodeGenerator::callSpecialArgumentsOnDemand;
     codeBlock->setArgumentsMadeOnDemand();
 }
@@ -63,7 +79,7 @@ ByteCodeBlock* ByteCodeGenerator::generate(
         NodeCodeGeneration::emitStatement(root, generateContext);
         block->numeralLiteralValues().assign(numeralLiterals.data(), numeralLiterals.size());
         if (!forwardingApplyCalls.empty())
-            makeArgumentsOnDemand(codeBlock, block, forwardingApplyCalls);
+            makeArgumentsOnDemand(context, codeBlock, block, forwardingApplyCalls);
         block->shrinkCodeToFit();
     } catch (...) {
         block->releaseBuffers();

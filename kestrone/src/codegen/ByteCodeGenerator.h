@@ -24,11 +24,16 @@ public:
     static constexpr uint16_t firstLiteralSlot = 0xBFFE;
     static constexpr uint16_t noRegister = 0xFFFF;
     // The flag of a CallSpecial record's kind that marks a forwarding apply
-    // call in code that makes its arguments object on demand.
+    // call or an arguments read in code that makes its arguments object on
+    // demand.
     static constexpr uint8_t callSpecialArgumentsOnDemand = 0x80;
     // The whole kind of a CallSpecial record for `super(...)` without spread
     // arguments.
     static constexpr uint8_t callSpecialSuperCall = 4;
+    // The bits of a CallSpecial record's kind that say what it does, and the
+    // kind of a record that reads `arguments.length` or `arguments[key]`.
+    static constexpr uint8_t callSpecialKindMask = 0x07;
+    static constexpr uint8_t callSpecialArgumentsRead = 7;
 
     // Generates the byte code of `root` (the code block's program node).
     // Throws a CompileError at a limit ("register limit exceed while generate

@@ -850,8 +850,12 @@ void emitOptionalChain(Node* node, ByteCodeGenerateContext& context, uint16_t ds
     context.byteCodeBlock->recordAt<Record::Jump>(toEnd)->target = context.byteCodeBlock->codeSize();
 }
 
+bool emitOwnArgumentsRead(MemberExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst);
+
 void emitMember(MemberExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
 {
+    if (emitOwnArgumentsRead(node, context, dst))
+        return;
     // A plain read writes neither its object nor its key register.
     Node* key = node->nonComputed ? nullptr : node->property;
     if (context.hasFlag(ByteCodeGenerateContext::DirectRegisterAllowed) && key
@@ -1224,14 +1228,31 @@ enum CallSpecialKind : uint8_t {
     PossibleDirectEval = 2,
     CallThroughName = 3,
     DynamicImport = 5,
-    ForwardingApply = 6
+    ForwardingApply = 6,
+    ArgumentsRead = ByteCodeGenerator::callSpecialArgumentsRead
 };
+
+// The variable slot of the call's own arguments object, in function code
+// whose names are all resolved when it is generated and that declares no
+// `arguments` of its own; noRegister otherwise.
+uint16_t ownArgumentsSlot(ByteCodeGenerateContext& context)
+{
+    AtomicString arguments = context.realm->staticStrings().arguments;
+    const CodeBlockInfo* info = context.codeBlock->info();
+    if (!context.codeBlock->isFunctionCode() || !info || info->isArrowFunctionExpression || !info->usesArgumentsObject
+        || !context.codeBlock->bindingsResolvedStatically() || context.codeBlock->namesByName() || context.inWithBody
+        || info->inWith)
+        return ByteCodeGenerator::noRegister;
+    NameLookupResult result = lookup(context, arguments);
+    if (!result.found || !result.inStackSlot || result.inBlockEnvironment || result.lexical)
+        return ByteCodeGenerator::noRegister;
+    return variableRegister(result.index);
+}
 
 // The variable slot of the call's own arguments object when `node` is
 // `callee.apply(thisArgument, arguments)` with that object: two arguments,
-// no spread, a plain `.apply` member, in function code whose names are all
-// resolved when it is generated and that declares no `arguments` of its own.
-// noRegister otherwise.
+// no spread, a plain `.apply` member (see ownArgumentsSlot). noRegister
+// otherwise.
 uint16_t forwardedArgumentsSlot(CallExpressionNode* node, ByteCodeGenerateContext& context)
 {
     if (node->optional || node->callee->nodeType() != NodeType::MemberExpression)
@@ -1246,18 +1267,39 @@ uint16_t forwardedArgumentsSlot(CallExpressionNode* node, ByteCodeGenerateContex
     if (!second || second->next || first->node->nodeType() == NodeType::SpreadElement
         || second->node->nodeType() != NodeType::Identifier)
         return ByteCodeGenerator::noRegister;
-    AtomicString arguments = context.realm->staticStrings().arguments;
-    if (static_cast<IdentifierNode*>(second->node)->name != arguments)
+    if (static_cast<IdentifierNode*>(second->node)->name != context.realm->staticStrings().arguments)
         return ByteCodeGenerator::noRegister;
-    const CodeBlockInfo* info = context.codeBlock->info();
-    if (!context.codeBlock->isFunctionCode() || !info || info->isArrowFunctionExpression || !info->usesArgumentsObject
-        || !context.codeBlock->bindingsResolvedStatically() || context.codeBlock->namesByName() || context.inWithBody
-        || info->inWith)
-        return ByteCodeGenerator::noRegister;
-    NameLookupResult result = lookup(context, arguments);
-    if (!result.found || !result.inStackSlot || result.inBlockEnvironment || result.lexical)
-        return ByteCodeGenerator::noRegister;
-    return variableRegister(result.index);
+    return ownArgumentsSlot(context);
+}
+
+// `arguments.length` and `arguments[key]` of the call's own arguments object:
+// a record that names the object's slot and reads the member from it. In
+// code that names the slot nowhere else, the object is not made: the record
+// answers from the call's own arguments (see ByteCodeGenerator::generate).
+bool emitOwnArgumentsRead(MemberExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
+{
+    if (node->optional || node->optionalChainEnd || node->isPrivate || node->object->nodeType() != NodeType::Identifier
+        || static_cast<IdentifierNode*>(node->object)->name != context.realm->staticStrings().arguments)
+        return false;
+    if (node->nonComputed
+        && static_cast<IdentifierNode*>(node->property)->name.string() != context.realm->staticStrings().length.string())
+        return false;
+    uint16_t slot = ownArgumentsSlot(context);
+    if (slot == ByteCodeGenerator::noRegister)
+        return false;
+    uint16_t key = ByteCodeGenerator::noRegister;
+    if (!node->nonComputed) {
+        key = context.takeRegister();
+        NodeCodeGeneration::emitExpression(node->property, context, key);
+        context.releaseRegister();
+    }
+    size_t position = append(context,
+        Record::CallSpecialForwardingArguments(ArgumentsRead, 0, ByteCodeGenerator::noRegister,
+            ByteCodeGenerator::noRegister, slot, key, dst),
+        node);
+    if (context.forwardingApplyCalls)
+        context.forwardingApplyCalls->push_back(position);
+    return true;
 }
 
 bool isInsideWith(ByteCodeGenerateContext& context)

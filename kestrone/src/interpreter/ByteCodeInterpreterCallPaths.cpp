@@ -31,12 +31,14 @@
 #include "runtime/builtins/BuiltinFunction.h"
 #include "runtime/builtins/BuiltinGlobalFunctions.h"
 
+#include <algorithm>
+
 namespace Kestrone {
 
 namespace {
 
 // Flags of CallSpecial records (bits 0-2 the kind).
-constexpr uint8_t kindMask = 0x07;
+constexpr uint8_t kindMask = ByteCodeGenerator::callSpecialKindMask;
 constexpr uint8_t insideWithFlag = 0x08;
 constexpr uint8_t spreadFlag = 0x10;
 constexpr uint8_t inParametersFlag = 0x40;
@@ -46,7 +48,8 @@ enum CallSpecialKind : uint8_t {
     CallThroughName = 3,
     SuperCall = 4,
     DynamicImportCall = 5,
-    ForwardingApply = 6
+    ForwardingApply = 6,
+    ArgumentsRead = ByteCodeGenerator::callSpecialArgumentsRead
 };
 
 // Whether a ForwardingApply record passes the call's own arguments on to a
@@ -87,6 +90,54 @@ Value forwardingApply(ExecutionState& state, ByteCodeBlock* block, uint8_t* reco
 LexicalEnvironment* runningEnvironmentOf(ExecutionState& state)
 {
     return ByteCodeInterpreter::runningEnvironment(state);
+}
+
+// The value of a parameter of the running call, from the call's own record
+// (an inner block's record may declare the same name).
+Value parameterValue(ExecutionState& state, const AtomicString& name)
+{
+    for (LexicalEnvironment* environment = runningEnvironmentOf(state); environment; environment = environment->outer()) {
+        if (environment->record()->isFunctionEnvironmentRecord())
+            return environment->record()->getBindingValue(state, name).value;
+    }
+    return Value();
+}
+
+// `arguments.length` (no key register) or `arguments[key]`. In code that
+// makes its arguments object on demand, while the object does not exist, the
+// call's own arguments answer: their count; an element tied to a parameter,
+// the parameter's value; any other element, the argument. Any other key is
+// read from an object made then, like the one the call would have bound,
+// with the parameters' values at that moment.
+Value argumentsRead(ExecutionState& state, ByteCodeBlock* block, uint8_t* recordBytes, Value* registerFile)
+{
+    auto* record = reinterpret_cast<Record::CallSpecialForwardingArguments*>(recordBytes);
+    Value object = registerFile[record->argumentsSlot];
+    bool readsLength = record->firstArgument == ByteCodeGenerator::noRegister;
+    if ((record->kind & ByteCodeGenerator::callSpecialArgumentsOnDemand) && object.isUndefined()) {
+        size_t argc = state.argc();
+        if (readsLength && argc < (size_t(1) << 30))
+            return Value(static_cast<int32_t>(argc));
+        // The function's own object sits in the slot after the receiver's.
+        auto* function = static_cast<ScriptFunctionObject*>(
+            registerFile[block->requiredOperandRegisters() + 1].asPointerValue());
+        const CodeBlockInfo* info = function->codeBlock();
+        bool mapped = !info->isStrict && !info->hasNonSimpleParameterList;
+        size_t tied = mapped ? std::min(argc, info->parameterNames.size()) : 0;
+        const Value& key = readsLength ? object : registerFile[record->firstArgument];
+        if (key.isInt32() && key.asInt32() >= 0 && static_cast<size_t>(key.asInt32()) < argc) {
+            size_t index = static_cast<size_t>(key.asInt32());
+            return index < tied ? parameterValue(state, info->parameterNames[index]) : state.argv()[index];
+        }
+        ValueVector elements;
+        elements.resize(argc);
+        for (size_t index = 0; index < argc; index++)
+            elements[index] = index < tied ? parameterValue(state, info->parameterNames[index]) : state.argv()[index];
+        object = function->createArgumentsObject(state, argc, elements.data());
+    }
+    if (readsLength)
+        return ByteCodeInterpreter::getNamedSlow(state, object, state.context()->staticStrings().length.string());
+    return ByteCodeInterpreter::getByValueSlow(state, object, registerFile[record->firstArgument]);
 }
 
 // The call's this through a name: the with object whose record holds it,
@@ -190,6 +241,8 @@ Value ByteCodeInterpreter::callSlow(ExecutionState& state, ByteCodeBlock* block,
 {
     auto* record = reinterpret_cast<Record::CallSpecial*>(recordBytes);
     uint8_t kind = record->kind & kindMask;
+    if (kind == ArgumentsRead)
+        return argumentsRead(state, block, recordBytes, registerFile);
     bool insideWith = record->kind & insideWithFlag;
     size_t argc = record->argumentCount;
     Value* argv = &registerFile[record->firstArgument];

@@ -34,6 +34,13 @@ bool blockNeedsEnvironment(const CodeBlockBlock* block)
     return false;
 }
 
+// Whether nothing but an arguments object can keep a call's record past the
+// call: no closure, no direct eval, no suspended body.
+bool recordCanStayInFrame(const CodeBlockInfo* info)
+{
+    return info->children.empty() && !info->hasEval && !info->isGenerator && !info->isAsync;
+}
+
 } // namespace
 
 InterpretedCodeBlock::InterpretedCodeBlock(ScopeRecord* scope, CodeBlockInfo* info, bool isFunctionCode)
@@ -63,8 +70,7 @@ InterpretedCodeBlock::InterpretedCodeBlock(ScopeRecord* scope, CodeBlockInfo* in
         // parameter); otherwise nothing outlives the call that points to it.
         bool argumentsKeepRecord = info->usesArgumentsObject && !info->isStrict && !info->hasNonSimpleParameterList
             && !info->parameterNames.empty();
-        m_environmentStaysInFrame = info->children.empty() && !info->hasEval && !argumentsKeepRecord
-            && !info->isGenerator && !info->isAsync;
+        m_environmentStaysInFrame = !argumentsKeepRecord && recordCanStayInFrame(info);
         computeCallShape(info->usesArgumentsObject);
         // varNames holds the function declarations' names and that of the
         // arguments object too.
@@ -105,6 +111,8 @@ void InterpretedCodeBlock::computeCallShape(bool bindsArgumentsObject)
 void InterpretedCodeBlock::setArgumentsMadeOnDemand()
 {
     m_argumentsMadeOnDemand = true;
+    // No object is tied to the call's record any more.
+    m_environmentStaysInFrame = recordCanStayInFrame(m_info);
     computeCallShape(false);
 }
 

@@ -446,8 +446,8 @@ Value ScriptFunctionObject::createArgumentsObject(ExecutionState& state, size_t 
 {
     CodeBlockInfo* info = m_codeBlock;
     bool mapped = !info->isStrict && !info->hasNonSimpleParameterList;
-    return Value(new ArgumentsObject(state, state.context()->objectPrototype(state), this,
-        info->parameterNames.data(), info->parameterNames.size(), argc, argv, nullptr, mapped));
+    return Value(
+        new ArgumentsObject(state, state.context()->objectPrototype(state), this, nullptr, 0, argc, argv, nullptr, mapped));
 }
 
 Value ScriptFunctionObject::call(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv)

@@ -90,8 +90,10 @@ public:
     bool defineOwnProperty(
         ExecutionState& state, const ObjectPropertyName& name, const ObjectPropertyDescriptor& descriptor) override;
     // The arguments object of a call of this function made after the call
-    // began, for code that makes it on demand (no parameters, so nothing
-    // maps onto it): the same object the call would have bound.
+    // began, for code that makes it on demand: the object the call would have
+    // bound, with argv as its elements (the caller passes the parameters'
+    // values for the elements tied to them) and none tied to the call's
+    // record, which may live in the call's frame.
     Value createArgumentsObject(ExecutionState& state, size_t argc, Value* argv);
 
 private:

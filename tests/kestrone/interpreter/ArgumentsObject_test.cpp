@@ -81,6 +81,58 @@ TEST_F(ArgumentsObjects, UntiedObjectsOutliveTheirCall)
     expectAll(cases, std::size(cases));
 }
 
+// Code that reads its arguments object only as `arguments.length` and
+// `arguments[key]` makes no object: the reads answer from the call's own
+// arguments, and elements tied to parameters follow them.
+TEST_F(ArgumentsObjects, ReadsWithoutTheObject)
+{
+    static const Case cases[] = {
+        // The count and the elements, tied to parameters or past them.
+        { "function f(a, b){ return arguments.length + ':' + arguments[0] + ':' + arguments[1] + ':' +"
+          " arguments[2] } f() + ' ' + f(1) + ' ' + f(1, 2, 3)",
+          "0:undefined:undefined:undefined 1:1:undefined:undefined 3:1:2:3" },
+        { "function f(a){ a = 9; var r = arguments[0]; a = 8; return r + ',' + arguments[0] } f(1) + ' ' + f()",
+          "9,8 undefined,undefined" },
+        { "function f(a, b){ var s = ''; for (var i = 0; i < arguments.length; i++) s += arguments[i]; b = 'B';"
+          " return s + arguments[1] } f(1) + ' ' + f(1, 2, 3)",
+          "1undefined 123B" },
+        // Strict code and non-simple lists copy the arguments.
+        { "function f(a){ 'use strict'; a = 9; return arguments[0] + ',' + arguments.length } f(1)", "1,1" },
+        { "function f(a = 0){ a = 9; return arguments[0] + ',' + arguments.length } f(1)", "1,1" },
+        // A block's own name does not hide the parameter the element is tied to.
+        { "function f(a){ { let a = 7; return arguments[0] + a } } f(3)", "10" },
+        { "function f(a, a){ return arguments[0] + ',' + arguments[1] + ',' + a } f(1, 2)", "1,2,2" },
+        // Keys that are not elements in range read the object the call would have made.
+        { "function f(a){ return arguments['0'] + ',' + arguments[1.5] + ',' + arguments[-1] + ',' +"
+          " arguments['length'] + ',' + (arguments['callee'] === f) } f(5, 6)",
+          "5,undefined,undefined,2,true" },
+        { "function f(a){ return arguments[Symbol.iterator] === Array.prototype.values } f(1)", "true" },
+        { "function f(a){ return arguments[{ toString: function(){ return '1' } }] } f(1, 'two')", "two" },
+        { "function f(a){ 'use strict'; return arguments['callee'] } f(1)", "TypeError: " },
+        { "Object.prototype[3] = 'p'; function f(a){ return arguments[3] + ',' + arguments[0] } var r = f(1) +"
+          " ' ' + f(1, 2, 3, 4); delete Object.prototype[3]; r",
+          "p,1 4,1" },
+        { "var seen; Object.defineProperty(Object.prototype, 'zz', { get: function(){ seen = this; return 'got'"
+          " }, configurable: true }); function f(a){ a = 2; return arguments.zz + arguments['zz'] } var r ="
+          " f(1, 5); delete Object.prototype.zz; r + ',' + seen[0] + seen[1] + seen.length + (seen.callee ==="
+          " f)",
+          "gotgot,252true" },
+        // Any other use of the object makes it at every call.
+        { "function f(a){ arguments[0] = 5; return a + ',' + arguments[0] } f(1)", "5,5" },
+        { "function f(a){ var o = arguments; a = 4; return o[0] + ',' + arguments.length } f(1)", "4,1" },
+        { "function f(arguments){ return arguments.length } f('abc')", "3" },
+        // The call's record lives in its frame: a later call reuses that memory.
+        { "function f(a){ return arguments[0] } function spoil(x, y, z){ var q = [x, y, z]; return q } var s ="
+          " ''; for (var i = 0; i < 50; i++) { s = f(i) + s.slice(0, 3); spoil(1, 2, 3) } s",
+          "49484" },
+        { "function f(a){ return (a && arguments.length) + typeof arguments[0] } f(0) + f(1, 2)",
+          "0number2number" },
+        { "function f(){ return arguments.length + (arguments[1] || '') } f() + f('a', 'b')", "02b" },
+        { "var o = { m: function(a){ return this.k + arguments.length } , k: 'k' }; o.m(1, 2, 3)", "k3" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
 // Definitions come from builtins (Object.defineProperty) that join later;
 // the object's own operations are driven from here.
 TEST_F(ArgumentsObjects, DefinitionsMaterializeElements)
