@@ -209,6 +209,30 @@ bool isIndexLikeKey(const StructureKey& key)
     return !key.isSymbol() && isCanonicalIndexString(key.string());
 }
 
+// One past the index `key` names, 0 for a key that names none; keys of more
+// than nine digits give SIZE_MAX (no index name reaches them anyway).
+size_t indexKeyEndOf(const StructureKey& key)
+{
+    if (!isIndexLikeKey(key))
+        return 0;
+    String* string = key.string();
+    size_t length = string->length();
+    if (length > 9)
+        return SIZE_MAX;
+    size_t value = 0;
+    for (size_t i = 0; i < length; i++)
+        value = value * 10 + static_cast<size_t>(string->charAt(i) - '0');
+    return value + 1;
+}
+
+size_t indexKeyEndOf(const StructureEntryList* list)
+{
+    size_t end = 0;
+    for (size_t i = 0; i < list->count; i++)
+        end = std::max(end, indexKeyEndOf(list->entries[i].key));
+    return end;
+}
+
 } // namespace
 
 StructureEntryList* StructureEntryList::create(size_t capacity)
@@ -493,9 +517,13 @@ ObjectStructure* ObjectStructureWithTransition::convertToNonTransitionStructure(
 
 // Private list structures ---------------------------------------------------
 
-ObjectStructureWithoutTransition::ObjectStructureWithoutTransition(StructureEntryList* list, uint8_t flags)
+ObjectStructureWithoutTransition::ObjectStructureWithoutTransition(
+    StructureEntryList* list, uint8_t flags, size_t indexKeyEnd)
     : ObjectStructure(flags & ~(TransitionTableIsMap | Superseded))
     , m_list(list)
+    , m_indexKeyEnd(indexKeyEnd != indexKeyEndUnknown ? indexKeyEnd
+            : (flags & HasIndexLikeKey) ? indexKeyEndOf(list)
+                                        : 0)
     , m_lastFoundIndex(0)
 {
     KESTRONE_ASSERT(list->count <= maximumListPropertyCount);
@@ -540,7 +568,7 @@ ObjectStructure* ObjectStructureWithoutTransition::addProperty(const StructureKe
     markSuperseded();
     if (list->count > maximumListPropertyCount)
         return new ObjectStructureWithMap(list, flags & ~HasNonAtomicKey);
-    return new ObjectStructureWithoutTransition(list, flags);
+    return new ObjectStructureWithoutTransition(list, flags, std::max(m_indexKeyEnd, indexKeyEndOf(key)));
 }
 
 ObjectStructure* ObjectStructureWithoutTransition::removeProperty(size_t index)

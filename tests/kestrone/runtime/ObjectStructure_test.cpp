@@ -90,6 +90,43 @@ TEST_F(ObjectStructureTest, IndexLikeKeysLeaveTheChainAtOnce)
     }
 }
 
+// A private list structure knows one past the largest index key it holds,
+// so a lookup of a larger index fails without reading the list.
+TEST_F(ObjectStructureTest, IndexKeyEndBoundsTheIndexKeys)
+{
+    struct {
+        std::vector<const char*> keys;
+        size_t end;
+    } cases[] = {
+        { { "q" }, 0 },
+        { { "q", "0" }, 1 },
+        { { "q", "5", "2", "r" }, 6 },
+        { { "q", "01", "-3", "1.5", "a9" }, 0 },
+        { { "q", "999999999" }, 1000000000 },
+        { { "q", "4294967294" }, SIZE_MAX },
+        { { "q", "123456789012345678901" }, SIZE_MAX },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys.back());
+        ObjectStructure* structure = root();
+        for (const char* text : c.keys)
+            structure = structure->addProperty(key(text), plain);
+        EXPECT_EQ(structure->convertToNonTransitionStructure()->indexKeyEnd(), c.end);
+        for (const char* text : c.keys)
+            EXPECT_TRUE(structure->findProperty(key(text)).found()) << text;
+    }
+
+    // Removing a key keeps a bound that is still true; a list made anew is
+    // counted again.
+    ObjectStructure* structure = root()->addProperty(key("3"), plain)->addProperty(key("9"), plain);
+    EXPECT_EQ(structure->indexKeyEnd(), 10u);
+    ObjectStructure* removed = structure->removeProperty(1);
+    EXPECT_EQ(removed->indexKeyEnd(), 4u);
+    EXPECT_EQ(removed->addProperty(key("x"), plain)->indexKeyEnd(), 4u);
+    StructureEntryVector entries { StructureEntry { key("7"), plain }, StructureEntry { key("b"), plain } };
+    EXPECT_EQ(ObjectStructure::create(entries, false)->indexKeyEnd(), 8u);
+}
+
 TEST_F(ObjectStructureTest, ThirtyThirdTransitionSwitchesToMap)
 {
     auto* base = static_cast<ObjectStructureWithTransition*>(root()->addProperty(key("base"), plain));
