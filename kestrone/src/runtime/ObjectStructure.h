@@ -260,14 +260,20 @@ private:
     ObjectStructureWithTransition(StructureEntry* entries, size_t count, uint8_t flags);
     ObjectStructureWithTransition* findTransition(const StructureKey& key, StructureAttributes attributes);
     void recordTransition(const StructureKey& key, StructureAttributes attributes, ObjectStructureWithTransition* target);
+    void buildPositionTable();
 
     // Shared with the structures before and after it in its chain, each of
     // which reads only its own count of entries.
     StructureEntry* m_entries;
     size_t m_propertyCount;
     void* m_transitionTable; // TransitionEntry array, or the hash map
+    // The positions of the entries by their key's address, made once a
+    // structure of many entries was searched a few times (prototypes are,
+    // by every lookup that misses the caches); 0xFF marks an empty slot.
+    uint8_t* m_positionTable;
     uint8_t m_transitionCount;
     uint8_t m_transitionCapacity;
+    uint8_t m_searches;
 };
 
 class ObjectStructureWithoutTransition final : public ObjectStructure {

@@ -127,6 +127,37 @@ TEST_F(ObjectStructureTest, IndexKeyEndBoundsTheIndexKeys)
     EXPECT_EQ(ObjectStructure::create(entries, false)->indexKeyEnd(), 8u);
 }
 
+// A shared structure of many entries searched again and again finds its
+// keys by their address; with a plain string key among them it keeps
+// comparing text, so an atom of that text still finds it.
+TEST_F(ObjectStructureTest, OftenSearchedChainsFindEveryKey)
+{
+    for (bool withPlainString : { false, true }) {
+        SCOPED_TRACE(withPlainString ? "with a plain string key" : "atoms and a symbol");
+        const std::string plainText = "q plain";
+        ObjectStructure* structure = chain(30);
+        Symbol* symbol = Symbol::create(String::fromASCII("p3", 2));
+        structure = structure->addProperty(StructureKey(symbol), plain);
+        if (withPlainString)
+            structure = structure->addProperty(StructureKey(ascii(plainText)), plain);
+        ASSERT_TRUE(structure->isTransitionStructure());
+        for (int turn = 0; turn < 12; turn++) {
+            for (size_t i = 0; i < 30; i++)
+                ASSERT_EQ(structure->findProperty(numbered(i)).index, i) << turn;
+            ASSERT_EQ(structure->findProperty(StructureKey(symbol)).index, 30u) << turn;
+            ASSERT_FALSE(structure->findProperty(key("p30")).found()) << turn;
+            ASSERT_FALSE(structure->findProperty(key("p3x")).found()) << turn;
+            ASSERT_EQ(structure->findProperty(key(plainText)).found(), withPlainString) << turn;
+        }
+        // A shorter structure of the same chain reads only its own entries.
+        ObjectStructure* shorter = chain(20);
+        for (int turn = 0; turn < 12; turn++) {
+            ASSERT_EQ(shorter->findProperty(numbered(19)).index, 19u);
+            ASSERT_FALSE(shorter->findProperty(numbered(25)).found());
+        }
+    }
+}
+
 TEST_F(ObjectStructureTest, ThirtyThirdTransitionSwitchesToMap)
 {
     auto* base = static_cast<ObjectStructureWithTransition*>(root()->addProperty(key("base"), plain));
