@@ -421,12 +421,28 @@ Context* Object::getFunctionRealm(ExecutionState& state)
 namespace {
 
 // Finds `name` in the structure; index names are absent at once when the
-// structure holds no index-like key.
+// structure holds no index key as large. An object filled like an array
+// (`object[length++] = value`, as array-like wrappers are) holds index n at
+// position n or a few after it, behind the named properties it had first:
+// those positions are looked at before the whole list.
 ObjectStructure::FindResult findOwn(ExecutionState& state, ObjectStructure* structure, const ObjectPropertyName& name)
 {
-    if (name.isIndex() && !structure->hasIndexLikeKey())
+    if (!name.isIndex())
+        return structure->findProperty(name.toStructureKey(state));
+    size_t position = name.index();
+    if (!structure->hasIndexLikeKey() || position >= structure->indexKeyEnd())
         return { ObjectStructure::notFound, nullptr };
-    return structure->findProperty(name.toStructureKey(state));
+    StructureKey key = name.toStructureKey(state);
+    constexpr size_t namedPropertiesAhead = 4;
+    size_t count = structure->propertyCount();
+    if (position < count) {
+        const StructureEntry* entries = structure->propertyList();
+        for (size_t end = std::min(count, position + namedPropertiesAhead); position < end; position++) {
+            if (entries[position].key.word() == key.word())
+                return { position, &entries[position] };
+        }
+    }
+    return structure->findProperty(key);
 }
 
 ObjectGetResult resultForSlot(Object* object, StructureAttributes attributes, size_t index)
@@ -583,9 +599,7 @@ bool Object::defineOwnPropertyDefault(
 {
     const ObjectPropertyDescriptor& d = descriptor;
     StructureKey key = name.toStructureKey(state);
-    ObjectStructure::FindResult found = (name.isIndex() && !m_structure->hasIndexLikeKey())
-        ? ObjectStructure::FindResult { ObjectStructure::notFound, nullptr }
-        : m_structure->findProperty(key);
+    ObjectStructure::FindResult found = findOwn(state, m_structure, name);
 
     if (!found.found()) {
         if (!isExtensible(state))

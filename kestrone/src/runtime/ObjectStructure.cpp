@@ -209,6 +209,30 @@ bool isIndexLikeKey(const StructureKey& key)
     return !key.isSymbol() && isCanonicalIndexString(key.string());
 }
 
+// One past the index `key` names, 0 for a key that names none; keys of more
+// than nine digits give SIZE_MAX (no index name reaches them anyway).
+size_t indexKeyEndOf(const StructureKey& key)
+{
+    if (!isIndexLikeKey(key))
+        return 0;
+    String* string = key.string();
+    size_t length = string->length();
+    if (length > 9)
+        return SIZE_MAX;
+    size_t value = 0;
+    for (size_t i = 0; i < length; i++)
+        value = value * 10 + static_cast<size_t>(string->charAt(i) - '0');
+    return value + 1;
+}
+
+size_t indexKeyEndOf(const StructureEntryList* list)
+{
+    size_t end = 0;
+    for (size_t i = 0; i < list->count; i++)
+        end = std::max(end, indexKeyEndOf(list->entries[i].key));
+    return end;
+}
+
 } // namespace
 
 StructureEntryList* StructureEntryList::create(size_t capacity)
@@ -372,8 +396,10 @@ ObjectStructureWithTransition::ObjectStructureWithTransition(StructureEntry* ent
     , m_entries(entries)
     , m_propertyCount(count)
     , m_transitionTable(nullptr)
+    , m_positionTable(nullptr)
     , m_transitionCount(0)
     , m_transitionCapacity(0)
+    , m_searches(0)
 {
 }
 
@@ -384,8 +410,72 @@ size_t ObjectStructureWithTransition::transitionCount() const
     return m_transitionCount;
 }
 
+namespace {
+
+// Structures with fewer entries are searched entry by entry; larger ones
+// get a position table once searched this many times.
+constexpr size_t positionTableMinimumCount = 12;
+constexpr uint8_t searchesBeforePositionTable = 8;
+constexpr uint8_t emptyPosition = 0xFF;
+
+size_t positionTableBits(size_t count)
+{
+    size_t bits = 1;
+    while ((size_t(1) << bits) < 2 * count)
+        bits++;
+    return bits;
+}
+
+size_t positionSlot(uintptr_t word, size_t bits)
+{
+    return static_cast<size_t>((static_cast<uint64_t>(word) * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+}
+
+} // namespace
+
+void ObjectStructureWithTransition::buildPositionTable()
+{
+    static_assert(sharedChainPropertyLimit < emptyPosition, "positions fit in a byte");
+    // A plain string key could equal an atom by its text alone: such a
+    // structure is searched entry by entry for good.
+    for (size_t i = 0; i < m_propertyCount; i++) {
+        if (!m_entries[i].key.isAtom() && !m_entries[i].key.isSymbol())
+            return;
+    }
+    size_t bits = positionTableBits(m_propertyCount);
+    size_t mask = (size_t(1) << bits) - 1;
+    auto* table = static_cast<uint8_t*>(GC_MALLOC_ATOMIC(mask + 1));
+    KESTRONE_RELEASE_ASSERT(table);
+    memset(table, emptyPosition, mask + 1);
+    for (size_t i = 0; i < m_propertyCount; i++) {
+        size_t slot = positionSlot(m_entries[i].key.word(), bits);
+        while (table[slot] != emptyPosition)
+            slot = (slot + 1) & mask;
+        table[slot] = static_cast<uint8_t>(i);
+    }
+    m_positionTable = table;
+}
+
 ObjectStructure::FindResult ObjectStructureWithTransition::findProperty(const StructureKey& key)
 {
+    // An atom is found by its address alone while every key is an atom or a
+    // symbol.
+    if (m_propertyCount >= positionTableMinimumCount && key.isAtom()) {
+        if (!m_positionTable && m_searches < searchesBeforePositionTable
+            && ++m_searches == searchesBeforePositionTable)
+            buildPositionTable();
+        if (m_positionTable) {
+            size_t bits = positionTableBits(m_propertyCount);
+            size_t mask = (size_t(1) << bits) - 1;
+            for (size_t slot = positionSlot(key.word(), bits);; slot = (slot + 1) & mask) {
+                uint8_t position = m_positionTable[slot];
+                if (position == emptyPosition)
+                    return { notFound, nullptr };
+                if (m_entries[position].key.word() == key.word())
+                    return { position, &m_entries[position] };
+            }
+        }
+    }
     size_t index = notFound;
     const StructureEntry* entry = linearFind(m_entries, m_propertyCount, m_flags, key, index);
     return { entry ? index : notFound, entry };
@@ -493,9 +583,13 @@ ObjectStructure* ObjectStructureWithTransition::convertToNonTransitionStructure(
 
 // Private list structures ---------------------------------------------------
 
-ObjectStructureWithoutTransition::ObjectStructureWithoutTransition(StructureEntryList* list, uint8_t flags)
+ObjectStructureWithoutTransition::ObjectStructureWithoutTransition(
+    StructureEntryList* list, uint8_t flags, size_t indexKeyEnd)
     : ObjectStructure(flags & ~(TransitionTableIsMap | Superseded))
     , m_list(list)
+    , m_indexKeyEnd(indexKeyEnd != indexKeyEndUnknown ? indexKeyEnd
+            : (flags & HasIndexLikeKey) ? indexKeyEndOf(list)
+                                        : 0)
     , m_lastFoundIndex(0)
 {
     KESTRONE_ASSERT(list->count <= maximumListPropertyCount);
@@ -540,7 +634,7 @@ ObjectStructure* ObjectStructureWithoutTransition::addProperty(const StructureKe
     markSuperseded();
     if (list->count > maximumListPropertyCount)
         return new ObjectStructureWithMap(list, flags & ~HasNonAtomicKey);
-    return new ObjectStructureWithoutTransition(list, flags);
+    return new ObjectStructureWithoutTransition(list, flags, std::max(m_indexKeyEnd, indexKeyEndOf(key)));
 }
 
 ObjectStructure* ObjectStructureWithoutTransition::removeProperty(size_t index)

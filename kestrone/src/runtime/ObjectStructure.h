@@ -176,6 +176,9 @@ public:
     virtual ObjectStructure* convertToNonTransitionStructure() = 0;
     virtual bool isTransitionStructure() const = 0;
     virtual bool isMapStructure() const { return false; }
+    // Index keys at or above this are not held (a bound, not always the
+    // least one: removing a key leaves it as it was).
+    virtual size_t indexKeyEnd() const { return SIZE_MAX; }
 
     // Builds a structure for a prebuilt entry list (object literals). More than
     // 36 entries give the map kind; otherwise `mayShare` gives a transition
@@ -257,19 +260,27 @@ private:
     ObjectStructureWithTransition(StructureEntry* entries, size_t count, uint8_t flags);
     ObjectStructureWithTransition* findTransition(const StructureKey& key, StructureAttributes attributes);
     void recordTransition(const StructureKey& key, StructureAttributes attributes, ObjectStructureWithTransition* target);
+    void buildPositionTable();
 
     // Shared with the structures before and after it in its chain, each of
     // which reads only its own count of entries.
     StructureEntry* m_entries;
     size_t m_propertyCount;
     void* m_transitionTable; // TransitionEntry array, or the hash map
+    // The positions of the entries by their key's address, made once a
+    // structure of many entries was searched a few times (prototypes are,
+    // by every lookup that misses the caches); 0xFF marks an empty slot.
+    uint8_t* m_positionTable;
     uint8_t m_transitionCount;
     uint8_t m_transitionCapacity;
+    uint8_t m_searches;
 };
 
 class ObjectStructureWithoutTransition final : public ObjectStructure {
 public:
-    ObjectStructureWithoutTransition(StructureEntryList* list, uint8_t flags);
+    static constexpr size_t indexKeyEndUnknown = SIZE_MAX;
+    // `indexKeyEnd` is counted from the list when unknown.
+    ObjectStructureWithoutTransition(StructureEntryList* list, uint8_t flags, size_t indexKeyEnd = indexKeyEndUnknown);
 
     FindResult findProperty(const StructureKey& key) override;
     const StructureEntry& propertyAt(size_t index) const override { return m_list->entries[index]; }
@@ -280,12 +291,14 @@ public:
     ObjectStructure* replacePropertyAttributes(size_t index, StructureAttributes attributes) override;
     ObjectStructure* convertToNonTransitionStructure() override { return this; }
     bool isTransitionStructure() const override { return false; }
+    size_t indexKeyEnd() const override { return m_indexKeyEnd; }
 
     // Null once the list was handed to a successor.
     const StructureEntryList* entryList() const { return m_list; }
 
 private:
     StructureEntryList* m_list;
+    size_t m_indexKeyEnd;
     StructureKey m_lastFoundKey;
     uint16_t m_lastFoundIndex;
 };

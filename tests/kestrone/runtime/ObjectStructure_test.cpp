@@ -90,6 +90,74 @@ TEST_F(ObjectStructureTest, IndexLikeKeysLeaveTheChainAtOnce)
     }
 }
 
+// A private list structure knows one past the largest index key it holds,
+// so a lookup of a larger index fails without reading the list.
+TEST_F(ObjectStructureTest, IndexKeyEndBoundsTheIndexKeys)
+{
+    struct {
+        std::vector<const char*> keys;
+        size_t end;
+    } cases[] = {
+        { { "q" }, 0 },
+        { { "q", "0" }, 1 },
+        { { "q", "5", "2", "r" }, 6 },
+        { { "q", "01", "-3", "1.5", "a9" }, 0 },
+        { { "q", "999999999" }, 1000000000 },
+        { { "q", "4294967294" }, SIZE_MAX },
+        { { "q", "123456789012345678901" }, SIZE_MAX },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys.back());
+        ObjectStructure* structure = root();
+        for (const char* text : c.keys)
+            structure = structure->addProperty(key(text), plain);
+        EXPECT_EQ(structure->convertToNonTransitionStructure()->indexKeyEnd(), c.end);
+        for (const char* text : c.keys)
+            EXPECT_TRUE(structure->findProperty(key(text)).found()) << text;
+    }
+
+    // Removing a key keeps a bound that is still true; a list made anew is
+    // counted again.
+    ObjectStructure* structure = root()->addProperty(key("3"), plain)->addProperty(key("9"), plain);
+    EXPECT_EQ(structure->indexKeyEnd(), 10u);
+    ObjectStructure* removed = structure->removeProperty(1);
+    EXPECT_EQ(removed->indexKeyEnd(), 4u);
+    EXPECT_EQ(removed->addProperty(key("x"), plain)->indexKeyEnd(), 4u);
+    StructureEntryVector entries { StructureEntry { key("7"), plain }, StructureEntry { key("b"), plain } };
+    EXPECT_EQ(ObjectStructure::create(entries, false)->indexKeyEnd(), 8u);
+}
+
+// A shared structure of many entries searched again and again finds its
+// keys by their address; with a plain string key among them it keeps
+// comparing text, so an atom of that text still finds it.
+TEST_F(ObjectStructureTest, OftenSearchedChainsFindEveryKey)
+{
+    for (bool withPlainString : { false, true }) {
+        SCOPED_TRACE(withPlainString ? "with a plain string key" : "atoms and a symbol");
+        const std::string plainText = "q plain";
+        ObjectStructure* structure = chain(30);
+        Symbol* symbol = Symbol::create(String::fromASCII("p3", 2));
+        structure = structure->addProperty(StructureKey(symbol), plain);
+        if (withPlainString)
+            structure = structure->addProperty(StructureKey(ascii(plainText)), plain);
+        ASSERT_TRUE(structure->isTransitionStructure());
+        for (int turn = 0; turn < 12; turn++) {
+            for (size_t i = 0; i < 30; i++)
+                ASSERT_EQ(structure->findProperty(numbered(i)).index, i) << turn;
+            ASSERT_EQ(structure->findProperty(StructureKey(symbol)).index, 30u) << turn;
+            ASSERT_FALSE(structure->findProperty(key("p30")).found()) << turn;
+            ASSERT_FALSE(structure->findProperty(key("p3x")).found()) << turn;
+            ASSERT_EQ(structure->findProperty(key(plainText)).found(), withPlainString) << turn;
+        }
+        // A shorter structure of the same chain reads only its own entries.
+        ObjectStructure* shorter = chain(20);
+        for (int turn = 0; turn < 12; turn++) {
+            ASSERT_EQ(shorter->findProperty(numbered(19)).index, 19u);
+            ASSERT_FALSE(shorter->findProperty(numbered(25)).found());
+        }
+    }
+}
+
 TEST_F(ObjectStructureTest, ThirtyThirdTransitionSwitchesToMap)
 {
     auto* base = static_cast<ObjectStructureWithTransition*>(root()->addProperty(key("base"), plain));

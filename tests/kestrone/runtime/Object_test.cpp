@@ -549,6 +549,50 @@ TEST_F(ObjectTest, DeepPrototypeChainsGiveRangeErrorInsteadOfACrash)
     EXPECT_TRUE(shallow->hasProperty(state, missing).hasProperty());
 }
 
+// Index keys are found wherever they lie in the structure: after a few or
+// many named properties, in any order, past removed ones, and in structures
+// of every kind; absent ones stay absent, and a redefinition changes the
+// property in place.
+TEST_F(ObjectTest, IndexKeysAreFoundWhereverTheyLie)
+{
+    struct {
+        const char* label;
+        int namedFirst;
+        int count;
+        bool descending;
+    } cases[] = {
+        { "indexes only", 0, 40, false },
+        { "two names first", 2, 40, false },
+        { "four names first", 4, 40, false },
+        { "seven names first", 7, 40, false },
+        { "descending", 1, 40, true },
+        { "past the list limit", 3, 600, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        Object* object = new Object(state);
+        for (int i = 0; i < c.namedFirst; i++)
+            object->set(state, name("n" + std::to_string(i)), Value(-1), Value(object));
+        for (int n = 0; n < c.count; n++) {
+            int i = c.descending ? c.count - 1 - n : n;
+            ASSERT_TRUE(object->setIndexedProperty(state, Value(i), Value(i * 3), Value(object)));
+        }
+        ASSERT_TRUE(object->deleteOwnProperty(state, ObjectPropertyName::fromIndex(5)));
+        for (int i = 0; i < c.count; i++) {
+            Value read = object->getIndexedPropertyValue(state, Value(i), Value(object));
+            EXPECT_EQ(read, i == 5 ? Value() : Value(i * 3)) << i;
+        }
+        for (int i : { 5, c.count, c.count + 1, c.count + 4, 100000 })
+            EXPECT_FALSE(object->hasIndexedProperty(state, Value(i)).hasProperty()) << i;
+
+        ObjectPropertyDescriptor readOnly(Value(7), ObjectPropertyDescriptor::NonWritablePresent | ObjectPropertyDescriptor::ValuePresent);
+        ASSERT_TRUE(object->defineOwnProperty(state, ObjectPropertyName::fromIndex(2), readOnly));
+        EXPECT_EQ(object->getIndexedPropertyValue(state, Value(2), Value(object)), Value(7));
+        EXPECT_FALSE(object->setIndexedProperty(state, Value(2), Value(8), Value(object)));
+        EXPECT_EQ(ownKeys(object).size(), size_t(c.namedFirst + c.count - 1));
+    }
+}
+
 TEST_F(ObjectTest, LongNumericKeysMatchTheirAtomsInLargeObjects)
 {
     // Keys starting with a digit and longer than 16 units stay plain strings;
