@@ -30,6 +30,18 @@ public:
     // returned before.
     static size_t requestBytesBetweenCollections(size_t bytes);
     static size_t requestedBytesBetweenCollections();
+    // The floor after a collection whose cycle allocated `allocatedInCycle`
+    // and freed `freedInCycle`, leaving `liveBytes` in use (the heap's
+    // blocks that hold live objects): when it freed
+    // three quarters of what it allocated or more (a program making garbage
+    // over a live heap that stays, such as a loop of closures or keys beside
+    // a page's document), as many bytes as are live, at most
+    // maximumChurnFloor, and 0 otherwise. Each collection marks the live
+    // heap: with a fixed floor below its size a collection marked more than
+    // the cycle allocated, half of such a loop's time. The heap then holds
+    // up to twice its live data, or the live data and 8 MiB.
+    static constexpr size_t maximumChurnFloor = size_t(8) << 20;
+    static size_t bytesBetweenChurningCollections(size_t allocatedInCycle, size_t freedInCycle, size_t liveBytes);
 
     // Allocates an array's element vector of `bytes`, scanned or
     // pointer-free (null when the collector has no memory). A large vector

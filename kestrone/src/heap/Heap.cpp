@@ -32,7 +32,12 @@ size_t requestedFloor = minimumBytesBetweenCollections;
 size_t adaptiveFloor = 0;
 unsigned openGrowthPhases = 0;
 
-void applyFloor() { GC_set_min_bytes_allocd(std::max(requestedFloor, adaptiveFloor)); }
+// The part of the floor for a program that makes garbage over a live heap
+// that stays: set from the live bytes after each collection that freed most
+// of what its cycle allocated, 0 after one that did not.
+size_t churnFloor = 0;
+
+void applyFloor() { GC_set_min_bytes_allocd(std::max({ requestedFloor, adaptiveFloor, churnFloor })); }
 
 // The free space divisors asked for (0: the collector's own) and the heap
 // size from which the second holds.
@@ -85,12 +90,18 @@ void paceCollections()
     MemoryReserve::collectionEnded();
     applyDivisor(stats.heapsize_full - stats.unmapped_bytes);
     applyGrowthPolicy(allocated, stats.heapsize_full - stats.unmapped_bytes);
-    if (!openGrowthPhases)
-        return;
     // An explicit collection soon after another says nothing of the
     // program's phase.
     if (allocated < requestedFloor)
         return;
+    // The blocks in use: the live objects and the free room among them (the
+    // blocks this collection emptied are free already).
+    size_t used = stats.heapsize_full - std::min<size_t>(stats.free_bytes_full, stats.heapsize_full);
+    churnFloor = Heap::bytesBetweenChurningCollections(allocated, freed, used);
+    if (!openGrowthPhases) {
+        applyFloor();
+        return;
+    }
     if (freed < allocated / 4)
         adaptiveFloor = std::min(std::max(adaptiveFloor, allocated) * 2, static_cast<size_t>(stats.heapsize_full) / 4);
     else if (freed >= allocated / 2)
@@ -231,6 +242,13 @@ size_t Heap::requestBytesBetweenCollections(size_t bytes)
 }
 
 size_t Heap::requestedBytesBetweenCollections() { return requestedFloor; }
+
+size_t Heap::bytesBetweenChurningCollections(size_t allocatedInCycle, size_t freedInCycle, size_t liveBytes)
+{
+    if (freedInCycle < allocatedInCycle / 4 * 3)
+        return 0;
+    return std::min(liveBytes, maximumChurnFloor);
+}
 
 bool Heap::collectsBeforeExtending(size_t vectorBytes, size_t allocatedSinceCollection, size_t heapBytes)
 {

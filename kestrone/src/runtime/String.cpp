@@ -166,26 +166,40 @@ std::string UTF16String::toUTF8StdString(int options)
     return encodeUTF8(access, options & String::replaceUnpairedSurrogates);
 }
 
-InlineASCIIString* InlineASCIIString::create(const char* bytes, size_t length)
+namespace {
+
+// Short strings are made by the hundred thousand (keys built by
+// concatenation, numbers turned to text): their blocks come from the
+// engine's own lists, not through the collector's allocation call. Their
+// words hold no pointer the collector must follow.
+void* allocateShortStringBlock(size_t bytes)
 {
     HeapStress::countAllocation();
-    InlineASCIIString* string = new (GC_MALLOC_ATOMIC(sizeof(InlineASCIIString))) InlineASCIIString(length);
+    void* memory = SmallBlocks::allocatePointerFree(bytes);
+    if (!memory)
+        throw std::bad_alloc();
+    return memory;
+}
+
+} // namespace
+
+InlineASCIIString* InlineASCIIString::create(const char* bytes, size_t length)
+{
+    InlineASCIIString* string = new (allocateShortStringBlock(sizeof(InlineASCIIString))) InlineASCIIString(length);
     memcpy(&string->m_buffer, bytes, length);
     return string;
 }
 
 InlineLatin1String* InlineLatin1String::create(const LChar* characters, size_t length)
 {
-    HeapStress::countAllocation();
-    InlineLatin1String* string = new (GC_MALLOC_ATOMIC(sizeof(InlineLatin1String))) InlineLatin1String(length);
+    InlineLatin1String* string = new (allocateShortStringBlock(sizeof(InlineLatin1String))) InlineLatin1String(length);
     memcpy(&string->m_buffer, characters, length);
     return string;
 }
 
 InlineUTF16String* InlineUTF16String::create(const char16_t* units, size_t length)
 {
-    HeapStress::countAllocation();
-    InlineUTF16String* string = new (GC_MALLOC_ATOMIC(sizeof(InlineUTF16String))) InlineUTF16String(length);
+    InlineUTF16String* string = new (allocateShortStringBlock(sizeof(InlineUTF16String))) InlineUTF16String(length);
     memcpy(&string->m_buffer, units, length * sizeof(char16_t));
     return string;
 }
@@ -194,7 +208,7 @@ template<size_t Length>
 FixedLengthLatin1String<Length>* FixedLengthLatin1String<Length>::create(const LChar* characters)
 {
     static_assert(sizeof(FixedLengthLatin1String) == 32 + storageSize, "header plus characters");
-    FixedLengthLatin1String* string = new (GC_MALLOC_ATOMIC(sizeof(FixedLengthLatin1String))) FixedLengthLatin1String();
+    FixedLengthLatin1String* string = new (allocateShortStringBlock(sizeof(FixedLengthLatin1String))) FixedLengthLatin1String();
     memcpy(string->m_characters, characters, Length);
     return string;
 }
@@ -230,13 +244,8 @@ String* createFixedLengthLatin1String(const LChar* characters, size_t length)
 ShortLatin1String* ShortLatin1String::createUninitialized(size_t length, LChar*& characters)
 {
     KESTRONE_ASSERT(length >= minimumLength && length <= maximumLength);
-    HeapStress::countAllocation();
-    // Made by the hundred thousand (the flat results of short concatenations):
-    // from the engine's own lists, not through the collector's allocation call.
-    void* memory = SmallBlocks::allocatePointerFree(sizeof(ShortLatin1String) + length);
-    if (!memory)
-        throw std::bad_alloc();
-    ShortLatin1String* string = new (memory) ShortLatin1String(length);
+    // The flat results of short concatenations.
+    ShortLatin1String* string = new (allocateShortStringBlock(sizeof(ShortLatin1String) + length)) ShortLatin1String(length);
     characters = static_cast<LChar*>(string->m_buffer);
     return string;
 }

@@ -162,6 +162,51 @@ TEST_F(HeapTest, AGrowthPhaseBacksCollectionsOffOnlyWhileTheyFreeLittle)
     EXPECT_EQ(GC_get_min_bytes_allocd(), requested);
 }
 
+// A cycle that freed three quarters of what it allocated or more sets the
+// floor to the live bytes, at most the cap; one that freed less sets none.
+TEST_F(HeapTest, ACycleOfGarbageSetsTheFloorToTheLiveBytes)
+{
+    constexpr size_t mib = size_t(1) << 20;
+    constexpr size_t cap = Heap::maximumChurnFloor;
+    struct Case {
+        size_t allocated, freed, live, floor;
+    } cases[] = {
+        { 4 * mib, 4 * mib, 3 * mib, 3 * mib },
+        { 4 * mib, 3 * mib, 3 * mib, 3 * mib }, // three quarters exactly
+        { 4 * mib, 3 * mib - 1, 3 * mib, 0 }, // kept more than a quarter
+        { 4 * mib, 0, 3 * mib, 0 },
+        { 4 * mib, 4 * mib, 100 * mib, cap },
+        { 4 * mib, 4 * mib, 0, 0 },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Heap::bytesBetweenChurningCollections(c.allocated, c.freed, c.live), c.floor)
+            << c.allocated << " allocated, " << c.freed << " freed, " << c.live << " live";
+}
+
+// Garbage made beside a live chain larger than the requested floor spaces
+// the collections by about the chain's size; a cycle that keeps what it
+// allocated puts the requested floor back.
+TEST_F(HeapTest, GarbageBesideALiveHeapSpacesCollectionsByItsSize)
+{
+    constexpr size_t live = size_t(4) << 20;
+    GC_gcollect();
+    size_t requested = Heap::requestedBytesBetweenCollections();
+    ASSERT_LT(requested, live);
+    void** chain = nullptr;
+    for (size_t done = 0; done < live; done += 64) {
+        auto** cell = static_cast<void**>(GC_MALLOC(64));
+        cell[0] = chain;
+        chain = cell;
+    }
+    GC_gcollect();
+    size_t floor = floorAfterAllocatingAndCollecting(2 * requested, false);
+    EXPECT_GE(floor, live);
+    EXPECT_LE(floor, Heap::maximumChurnFloor);
+    asm volatile("" : : "r"(chain) : "memory");
+    chain = nullptr;
+    EXPECT_EQ(floorAfterAllocatingAndCollecting(2 * requested, true), requested);
+}
+
 // The divisor for small heaps holds until a collection ends with the heap
 // past the boundary; a boundary the heap is already past applies the large
 // heap's divisor at once; 0 leaves the collector's setting as it is.
