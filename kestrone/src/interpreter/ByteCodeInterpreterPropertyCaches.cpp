@@ -13,6 +13,7 @@
 #include "bytecode/ByteCodeBlock.h"
 #include "interpreter/PropertyInlineCaches.h"
 #include "kestrone/HeapStress.h"
+#include "runtime/ArgumentsObject.h"
 #include "runtime/ArrayObject.h"
 #include "runtime/Context.h"
 #include "runtime/ErrorObject.h"
@@ -427,6 +428,13 @@ Value ByteCodeInterpreter::propertyGetCacheMiss(
         // describe it: arrays are not cacheable).
         if (ArrayObject::isArrayObject(start) && name == context->staticStrings().length.string())
             return Value(static_cast<ArrayObject*>(start)->length());
+        // An arguments object's "length" while it is the property the object
+        // was made with (no cache describes an arguments object).
+        if (name == context->staticStrings().length.string() && start->isArgumentsObject()) {
+            Value length = static_cast<ArgumentsObject*>(start)->plainLength(state);
+            if (!length.isEmpty())
+                return length;
+        }
     } else {
         if (base.isString() && name == context->staticStrings().length.string())
             return Value(static_cast<uint32_t>(base.asString()->length()));

@@ -9,6 +9,7 @@
 #include "interpreter/PropertyInlineCaches.h"
 #include "parser/CodeBlockTree.h"
 #include "parser/InterpretedCodeBlock.h"
+#include "runtime/ArgumentsObject.h"
 #include "runtime/ArrayObject.h"
 #include "runtime/AwaitResumeFunctionObject.h"
 #include "runtime/BigInt.h"
@@ -439,6 +440,12 @@ Value ByteCodeInterpreter::getByValueSlow(ExecutionState& state, const Value& ba
     // Typed arrays read an int32 key's element directly.
     if (key.isInt32() && object->isTypedArrayObject())
         return object->getIndexedPropertyValue(state, key, base);
+    // An arguments object's element that is still a plain argument entry.
+    if (key.isInt32() && key.asInt32() >= 0 && object->isArgumentsObject()) {
+        Value element = static_cast<ArgumentsObject*>(object)->plainArgumentAt(state, static_cast<uint32_t>(key.asInt32()));
+        if (!element.isEmpty())
+            return element;
+    }
     ObjectPropertyName name = ObjectPropertyName::fromKeyValue(state, key);
     return object->get(state, name, base).value(state, base);
 }

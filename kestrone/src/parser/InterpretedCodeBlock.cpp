@@ -65,6 +65,13 @@ InterpretedCodeBlock::InterpretedCodeBlock(ScopeRecord* scope, CodeBlockInfo* in
         // Each call binds its parameters by position: their slots are found once.
         for (AtomicString name : info->parameterNames)
             m_parameterSlots.append(functionSlotOf(name));
+        if (!info->isStrict && !info->hasNonSimpleParameterList && !info->isArrowFunctionExpression) {
+            size_t count = info->parameterNames.size();
+            for (size_t i = 0; i < count && !m_parameterNamesRepeat; i++) {
+                for (size_t j = i + 1; j < count && !m_parameterNamesRepeat; j++)
+                    m_parameterNamesRepeat = info->parameterNames[i] == info->parameterNames[j];
+            }
+        }
         // An arguments object holds on to the call's record only when it ties
         // elements to parameters (sloppy code, a simple list of at least one
         // parameter); otherwise nothing outlives the call that points to it.

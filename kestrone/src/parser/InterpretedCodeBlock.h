@@ -119,6 +119,10 @@ public:
     // (parameters outside slots, var and function names, top-level lexical
     // names), so that the record is allocated once at its full size.
     size_t recordBindingCount() const { return m_recordBindingCount; }
+    // Whether a parameter name repeats (sloppy code with a simple list only):
+    // otherwise a call's set-up adds each name to its fresh record without
+    // looking for it, parameters and var names being distinct.
+    bool parameterNamesRepeat() const { return m_parameterNamesRepeat; }
     const GCVector<BlockLexicalSlot, true>& topLexicalNames() const { return m_topLexicalNames; }
 
     // The realm and the source text the block was parsed from: line-info
@@ -151,6 +155,7 @@ private:
     bool m_callBindsOnlySlots = false;
     bool m_isPlainCall = false;
     bool m_argumentsMadeOnDemand = false;
+    bool m_parameterNamesRepeat = false;
     uint16_t m_topBlockIndex;
     // Counts names that vectors of 32-bit sizes hold. Beside the flags, it
     // keeps the block at 160 bytes, a size class the collector already has

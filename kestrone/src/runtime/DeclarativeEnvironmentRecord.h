@@ -34,6 +34,20 @@ public:
 
     // Room for `count` bindings in all, made at once.
     void reserveBindings(size_t count) { m_bindings.reserve(count); }
+    // Adds a mutable binding of a name the record does not hold, in room
+    // made by reserveBindings (a call's set-up, whose names are distinct):
+    // initialised to `value`, or uninitialised and lexical.
+    void appendDistinctBinding(const AtomicString& name, const Value& value, bool isInitialized)
+    {
+        Binding& binding = m_bindings.appendWithinCapacity();
+        binding.name = name;
+        binding.value = value;
+        binding.isMutable = true;
+        binding.isInitialized = isInitialized;
+        binding.ignoresSloppyAssignment = false;
+        binding.isLexical = !isInitialized;
+        binding.canDelete = false;
+    }
     // Adds (or overwrites) an initialised mutable binding.
     void defineValue(const AtomicString& name, const Value& value);
     // The own name of a named function expression: read-only, sloppy

@@ -44,6 +44,10 @@ public:
         m_data[m_size++] = value;
     }
 
+    // Adds one element, its bytes left as they were, and returns it for the
+    // caller to fill field by field; a reserve() must have made room for it.
+    T& appendWithinCapacity() { return m_data[m_size++]; }
+
     // Makes room for `capacity` elements in all, so that appending up to
     // that many allocates nothing more.
     void reserve(size_t capacity)

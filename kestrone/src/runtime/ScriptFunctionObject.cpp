@@ -472,7 +472,10 @@ void ScriptFunctionObject::bindCall(ExecutionState& calleeState, InterpretedCode
         for (size_t index = 0; index < count; index++)
             slots[parameterSlots[index]] = index < argc ? argv[index] : Value();
     } else {
+        // The record is fresh: parameters and var names go in without a
+        // search, unless a parameter name repeats (the last one wins).
         record->reserveBindings(code->recordBindingCount());
+        bool parametersRepeat = code->parameterNamesRepeat();
         for (size_t index = 0; index < info->parameterNames.size(); index++) {
             Value argument = index < argc ? argv[index] : Value();
             int64_t slot = parameterSlots[index];
@@ -484,12 +487,14 @@ void ScriptFunctionObject::bindCall(ExecutionState& calleeState, InterpretedCode
             if (info->hasNonSimpleParameterList)
                 // A list with defaults initialises its parameters in order in the
                 // code (a default reading a later parameter meets its dead zone).
-                record->createBinding(calleeState, name, false, true, false, code);
-            else
+                record->appendDistinctBinding(name, Value(), false);
+            else if (parametersRepeat)
                 record->defineValue(name, argument);
+            else
+                record->appendDistinctBinding(name, argument, true);
         }
         for (AtomicString name : code->varNames())
-            record->createBinding(calleeState, name, false, true, true, code);
+            record->appendDistinctBinding(name, Value(), true);
         // Direct eval in the body (or in an arrow inside it) may name arguments too.
         if ((info->usesArgumentsObject || info->hasEval || arrowInsideUsesEval(info))
             && !info->isArrowFunctionExpression && !code->argumentsMadeOnDemand())

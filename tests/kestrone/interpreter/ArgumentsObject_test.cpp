@@ -61,6 +61,37 @@ TEST_F(ArgumentsObjects, LengthCalleeAndDelete)
     expectAll(cases, std::size(cases));
 }
 
+// Element and "length" reads repeated at one site (as loops over the
+// arguments do) answer from the argument entries only while they hold the
+// element or the length the object was made with: after a write, a delete, a
+// redefinition or past the arguments they read as any object's would.
+TEST_F(ArgumentsObjects, ReadsAtOneSiteFollowEveryChange)
+{
+    static const Case cases[] = {
+        { "function sum(){ var s = 0; for (var i = 0; i < arguments.length; i++) s += arguments[i]; return s }"
+          " sum(1, 2, 3) + ',' + sum() + ',' + sum(5)",
+          "6,0,5" },
+        { "function f(a){ var out = []; for (var i = 0; i < 3; i++) { out.push(arguments[0]); a = a * 10 } return out.join() } f(1)",
+          "1,10,100" },
+        { "function f(){ var out = ''; for (var i = 0; i < 3; i++) { out += arguments.length; arguments.length = i * 5 } return out } f(1, 2)",
+          "205" },
+        { "Object.prototype.length = 'P'; Object.prototype[2] = 'E';"
+          " function f(){ var out = ''; for (var i = 0; i < 2; i++) { out += arguments.length + arguments[2] + arguments[0] + ';';"
+          " delete arguments.length; delete arguments[0] } return out } var r = f(7); delete Object.prototype.length;"
+          " delete Object.prototype[2]; r",
+          "1E7;PEundefined;" },
+        { "function f(a){ var out = ''; for (var i = 0; i < 2; i++) { out += arguments[0] + arguments.length + ',';"
+          " Object.defineProperty(arguments, '0', { get: function(){ return 'g' } });"
+          " Object.defineProperty(arguments, 'length', { get: function(){ return 'L' } }) } return out + a } f(1)",
+          "2,gL,1" },
+        { "function f(){ var out = ''; for (var i = -1; i < 2; i++) out += arguments[i] + ','; return out } f('x')",
+          "undefined,x,undefined," },
+        { "function f(){ return arguments } var o = f(1, 2); var t = ''; for (var i = 0; i < 2; i++) { t += o[1] + o.length; o[1] = 'w' } t",
+          "4w2" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
 // An object that ties no element to a parameter (no parameters, or strict
 // code) needs nothing of its call's record, which then lives in the call's
 // frame: the object keeps its elements after the call and after later calls

@@ -90,6 +90,33 @@ TEST_F(ScriptFunctions, CapturedNamesAtRememberedPlaces)
     expectAll(cases, std::size(cases));
 }
 
+// A call whose names a closure captures binds its parameters and vars in a
+// fresh record, in one pass: a repeated parameter name keeps the last
+// argument, a list with defaults starts its parameters in their dead zone,
+// a var of a parameter's name keeps the argument, and each call gets its own
+// bindings.
+TEST_F(ScriptFunctions, CapturedParametersAndVarsOfACall)
+{
+    const Case cases[] = {
+        { "function f(a, b){ var c = a + b, d; return () => [a, b, c, d].join() } f(1, 2)() + ' ' + f(3)()",
+            "1,2,3, 3,,NaN," },
+        { "function f(a, a){ return () => a } f(1, 2)() + ',' + f(1)()", "2,undefined" },
+        { "function f(a, b, a){ var b; return () => a + b } f(1, 2, 3)()", "5" },
+        { "function f(a = b, b){ return () => a } try { f() } catch (e) { e.name }", "ReferenceError" },
+        { "function f(a, b = a + 1){ var c = b; return () => a + b + c } f(1)()", "5" },
+        { "function f(a){ var a; function a2(){} return () => typeof a + a2.name } f('s')()", "stringa2" },
+        { "function f(p0, p1, p2, p3, p4, p5, p6, p7, p8, p9){ var v0, v1, v2, v3, v4, v5, v6, v7, v8, v9;"
+          " v9 = p9; v0 = p0; return () => '' + p0 + p9 + v0 + v9 + v5 } f(0, 1, 2, 3, 4, 5, 6, 7, 8, 9)()",
+            "0909undefined" },
+        { "var fs = []; function mk(i){ var j = i * 2; fs.push(() => i + ':' + j) }"
+          " for (var n = 0; n < 50; n++) mk(n); fs[0]() + ' ' + fs[49]()",
+            "0:0 49:98" },
+        { "function f(a){ var g = () => arguments[0] + a; a = 5; return g() } f(1)", "10" },
+        { "function f(a){ 'use strict'; var g = () => arguments[0] + a; a = 5; return g() } f(1)", "6" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
 // Small register files live in the call's native frame, large ones in
 // collected memory; both must hold their values across nested calls and
 // collections.
