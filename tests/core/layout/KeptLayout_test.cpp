@@ -430,6 +430,36 @@ TEST_F(KeptLayoutTest, ABoxAppendedToTheRootElementKeepsTheBodysFramesAndLines)
     }
 }
 
+// Paragraphs inside a flex item and a table cell keep their lines when
+// another paragraph beside them changes.
+TEST_F(KeptLayoutTest, LinesInsideBoxesSizedFromOutsideAreKept)
+{
+    const char* const wrappers[][2] = {
+        { "<div style='display: flex; flex-direction: column'><div>", "</div></div>" },
+        { "<table><tr><td>", "</td></tr></table>" },
+    };
+    for (const auto& wrapper : wrappers) {
+        std::string before;
+        std::string after;
+        for (int i = 0; i < 50; ++i) {
+            std::string words = "paragraph " + std::to_string(i) + " with words enough to break over two lines";
+            before += "<p id=p" + std::to_string(i) + ">" + words + "</p>";
+            after += "<p id=p" + std::to_string(i) + ">" + words + (i == 20 ? " and more words that make a third line" : "")
+                + "</p>";
+        }
+        const std::string head = "<!DOCTYPE html><style>body { font: 10px 'Vexa Box'; width: 300px } "
+                                 "p { margin: 4px 0 } td { width: 250px }</style>"
+            + std::string(wrapper[0]);
+        load(head + after + wrapper[1]);
+        std::string fresh = dump();
+        load(head + before + wrapper[1]);
+        byId("p20")->appendChild(text(" and more words that make a third line"));
+        LayoutContext::DamageCounts counts = layOutAgain();
+        EXPECT_GE(counts.linesKept, 49u) << wrapper[0];
+        EXPECT_EQ(dump(), fresh) << wrapper[0];
+    }
+}
+
 TEST_F(KeptLayoutTest, LinesThatFloatsOrTheirBlockChangeAreLaidOutAgain)
 {
     const struct {
