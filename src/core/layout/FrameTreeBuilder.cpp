@@ -527,8 +527,11 @@ void FrameTreeBuilder::rebuildChildFrames(Frame* root)
         clearFrames(child);
     }
     // Counters and quotes inside a kept subtree may follow a new child:
-    // they are counted again after the build.
+    // they are counted again after the build. The frames made anew have no
+    // record of where they were painted: the root's whole area is painted
+    // again, which covers their old places.
     if (keptAny) {
+        root->setFlag(Frame::NeedsRepaint);
         if (Document* document = node->document()) {
             Frame* top = document->frame();
             if (top && top->isFrameDocument())
