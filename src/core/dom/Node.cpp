@@ -800,6 +800,10 @@ void Node::willBeRemovedFromDocument()
         computeStyle(nullptr, nullptr, nullptr);
     }
     setFrame(nullptr);
+    if (hasFlag(KeepsFramesThroughRebuild)) {
+        clearFlag(KeepsFramesThroughRebuild);
+        setFlag(NeedsFrameRebuild);
+    }
 }
 
 void Node::setRareMembers(RareNodeMembers* members)

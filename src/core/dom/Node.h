@@ -93,6 +93,11 @@ public:
         // insertions and removals below the node passes it by.
         StructureDependentBelow = 1u << 17,
         RelayoutDocumentOnChildChange = 1u << 18,
+        // The element's frame and the frames below it stay through the
+        // rebuild of its parent's children: the next build links them in
+        // again instead of making them anew. Cleared for a frame of its
+        // own, on removal and by that build.
+        KeepsFramesThroughRebuild = 1u << 31,
         RepaintDocumentOnChildChange = 1u << 19,
         // The node has rare members (its side record).
         HasRareMembers = 1u << 25,
@@ -113,6 +118,7 @@ public:
     static constexpr unsigned pseudoClassStateShift = 20;
     static constexpr uint32_t pseudoClassStateMask = 0x1fu << pseudoClassStateShift;
     static_assert(!(pseudoClassStateMask & IsCharacterDataNode), "flag bits overlap");
+    static_assert(!(pseudoClassStateMask & KeepsFramesThroughRebuild), "flag bits overlap");
     // Pseudo-class state value set while the node has focus.
     static constexpr uint32_t FocusState = 2;
 

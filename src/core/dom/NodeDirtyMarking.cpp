@@ -248,6 +248,15 @@ void Node::markForFrameRebuild(bool ownFrame)
     // document frame's when there is no root); a node without one is
     // rebuilt through its parent's root, or marked together with its
     // ancestors when the parent has no frame either.
+    // A node whose frames wait to be linked in again by its parent's
+    // rebuild is made anew by it when it needs frames of its own (its
+    // frame, as a rebuild root, takes a change of its children).
+    if (ownFrame && hasFlag(KeepsFramesThroughRebuild)) {
+        clearFlag(KeepsFramesThroughRebuild);
+        setFlag(NeedsFrameRebuild);
+        FrameTreeBuilder::clearFrames(this);
+        return;
+    }
     if (Frame* frame = this->frame()) {
         Frame* start = ownFrame ? frame->treeParent() : frame;
         Frame* root = start ? FrameTreeBuilder::findRebuildRoot(start) : nullptr;
@@ -266,6 +275,13 @@ void Node::markForFrameRebuild(bool ownFrame)
         if (!ownFrame && root->hasFlag(Frame::RebuildsGeneratedContent) && rootNode && !showsOtherChildren(rootNode))
             return;
         FrameTreeBuilder::rebuildChildFrames(root);
+        // The node's own frame is made anew (its new style is not yet
+        // stored when the style pass marks it).
+        if (ownFrame && hasFlag(KeepsFramesThroughRebuild)) {
+            clearFlag(KeepsFramesThroughRebuild);
+            setFlag(NeedsFrameRebuild);
+            FrameTreeBuilder::clearFrames(this);
+        }
         return;
     }
     // Every node starts with NeedsFrameRebuild set, so the bit alone does

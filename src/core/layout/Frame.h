@@ -192,6 +192,10 @@ public:
     // layout would miss. A damaged width also sets the flag, so that the
     // height is redone too.
     bool needsLayout(LayoutContext&, LayoutWantToResolve, const Frame* containingBlock);
+    // Whether a block of inline content must lay its lines out again
+    // rather than take them as they are: as needsLayout for the height,
+    // but without the boxes around the block.
+    bool needsLineLayout(LayoutContext&, const Frame* containingBlock);
     // Registers a relatively positioned box (or a block inside a
     // relatively positioned inline) for its offset once its containing
     // block finishes.

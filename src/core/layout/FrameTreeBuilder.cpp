@@ -131,6 +131,22 @@ Frame* FrameTreeBuilder::buildFrames(Node* node, bool force)
 
     Frame* frame = nullptr;
     bool rebuild = false;
+    if (node->hasFlag(Node::KeepsFramesThroughRebuild)) {
+        // Kept through its parent's rebuild: linked in again where it
+        // belongs, unless the walk makes everything anew or it now stands
+        // inside an inline.
+        node->clearFlag(Node::KeepsFramesThroughRebuild);
+        Frame* kept = node->frame();
+        if (force || m_inInline || !kept) {
+            clearFrames(node);
+            node->setFlag(Node::NeedsFrameRebuild);
+        } else {
+            if (Frame* old = kept->parent())
+                old->removeChild(kept);
+            insertFrame(m_parentBox, kept, node);
+            markContainersForLayout(kept);
+        }
+    }
     if (!force && !node->hasFlag(Node::NeedsFrameRebuild)) {
         frame = node->frame();
         if (!frame)
@@ -457,18 +473,70 @@ void FrameTreeBuilder::clearFrames(Node* node)
         clearFrames(child);
 }
 
+namespace {
+
+// Whether a child's frames may stay through the rebuild of root's
+// children: a plain in-flow block of a plain block container, standing
+// right below it (or in an anonymous block of it). Its place among the new
+// children and its layout are worked out again; what is inside stays.
+bool mayKeepChildFrames(const Frame& root, Node& child)
+{
+    if (root.frameClass() != FrameClass::FrameBlockBox || root.isAnonymous() || !child.isElement()
+        || child.hasFlag(Node::NeedsFrameRebuild) || child.parentForFrameTree() != root.node()
+        || !root.node()->isElement() || static_cast<Element*>(root.node())->shadowRoot())
+        return false;
+    // The root's first letter and list marker are made again with its
+    // children, and may sit inside the first of them.
+    ComputedStyle* rootStyle = root.style();
+    if (!rootStyle || rootStyle->hasPseudoStyleRules(ComputedStyle::FirstLetter)
+        || rootStyle->display() == ComputedStyle::ListItem)
+        return false;
+    Frame* frame = child.frame();
+    if (!frame || frame->frameClass() != FrameClass::FrameBlockBox || frame->isAnonymous()
+        || frame->hasFlag(Frame::IsBlockInsideInline) || frame->hasFlag(Frame::IsFlexItem)
+        || frame->hasFlag(Frame::IsGridItem) || frame->isFloating() || frame->isAbsolutelyPositioned())
+        return false;
+    ComputedStyle* style = frame->style();
+    if (!style || style != child.computedStyle() || style->originalDisplay() != ComputedStyle::Block)
+        return false;
+    Frame* parent = frame->parent();
+    return parent && (parent == &root || (parent->isAnonymous() && parent->parent() == &root));
+}
+
+} // namespace
+
 void FrameTreeBuilder::rebuildChildFrames(Frame* root)
 {
+    Node* node = root->node();
+    bool keptAny = false;
+    for (Node* child = node ? node->firstChildForFrameTree() : nullptr; child; child = child->nextSiblingForFrameTree()) {
+        if (mayKeepChildFrames(*root, *child)) {
+            child->setFlag(Node::KeepsFramesThroughRebuild);
+            keptAny = true;
+        }
+    }
     while (Frame* child = root->firstChild())
         root->removeChild(child);
-    // The root lays out again: none of its lines may stay.
     root->setFlag(Frame::RebuildsGeneratedContent | Frame::NeedsLayout);
-    Node* node = root->node();
     if (!node)
         return;
     for (Node* child = node->firstChildForFrameTree(); child; child = child->nextSiblingForFrameTree()) {
+        if (child->hasFlag(Node::KeepsFramesThroughRebuild))
+            continue;
         child->setFlag(Node::NeedsFrameRebuild);
         clearFrames(child);
+    }
+    // Counters and quotes inside a kept subtree may follow a new child:
+    // they are counted again after the build. The frames made anew have no
+    // record of where they were painted: the root's whole area is painted
+    // again, which covers their old places.
+    if (keptAny) {
+        root->setFlag(Frame::NeedsRepaint);
+        if (Document* document = node->document()) {
+            Frame* top = document->frame();
+            if (top && top->isFrameDocument())
+                static_cast<FrameDocument*>(top)->setCountersDirty(true);
+        }
     }
     for (Node* up = node; up; up = up->parentForFrameTree())
         up->setFlag(Node::DescendantNeedsFrameRebuild);

@@ -300,4 +300,17 @@ bool Frame::needsLayout(LayoutContext& context, LayoutWantToResolve want, const 
     return !mayKeepLayout(*this) || subtreeNeedsLayout(*this, context);
 }
 
+bool Frame::needsLineLayout(LayoutContext& context, const Frame* containingBlock)
+{
+    // The block itself is laid out and placed as always; only its lines
+    // are taken again. So what counts is what those lines read: the
+    // block's own lengths, the frames below it, and whether the block
+    // takes its size or baseline from outside. The boxes around it do not
+    // matter (a flex item's or a cell's width reaches the lines through
+    // the block's own width, which the caller compares).
+    if (isOwnLayoutDamaged(*this, context, ResolveHeight, containingBlock))
+        return true;
+    return isRootElementFrame() || readsLinesOrSizesFromOutside(*this) || subtreeNeedsLayout(*this, context);
+}
+
 } // namespace Quendril

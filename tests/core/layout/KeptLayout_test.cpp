@@ -359,6 +359,107 @@ TEST_F(KeptLayoutTest, BlocksBesideRebuiltChildrenMatchFreshFrames)
     }
 }
 
+// Blocks kept through the rebuild of their parent's children where the
+// parent's generated content (its marker, its first letter, counters in
+// the kept blocks) depends on them: the later layout matches fresh frames.
+TEST_F(KeptLayoutTest, KeptBlocksUnderGeneratedContentMatchFreshFrames)
+{
+    const struct {
+        const char* rules;
+        const char* before;
+        const char* after;
+    } cases[] = {
+        { "#c { display: list-item; margin-left: 30px }", "<div id=a>a b</div><div id=b>c</div>",
+            "<div></div><div id=a>a b</div><div id=b>c</div>" },
+        { "#c { display: list-item; list-style-position: inside }", "<div id=a>a b</div><div id=b>c</div>",
+            "<div></div><div id=a>a b</div><div id=b>c</div>" },
+        { "#c::first-letter { font-size: 20px }", "<div id=a>a b</div><div id=b>c</div>",
+            "<div></div><div id=a>a b</div><div id=b>c</div>" },
+        { "#c { counter-reset: n } div::before { counter-increment: n; content: counter(n) ' ' }",
+            "<div id=a>a b</div><div id=b>c</div>", "<div></div><div id=a>a b</div><div id=b>c</div>" },
+        { "#c { quotes: '<' '>' } div::before { content: open-quote } div::after { content: close-quote }",
+            "<div id=a>a b</div><div id=b>c</div>", "<div></div><div id=a>a b</div><div id=b>c</div>" },
+    };
+    for (const auto& entry : cases) {
+        const std::string head = std::string("<!DOCTYPE html><style>body { font: 10px 'Vexa Box'; width: 100px } ")
+            + entry.rules + "</style><section id=c>";
+        load(head + entry.after + "</section>");
+        std::string fresh = dump();
+        load(head + entry.before + "</section>");
+        byId("c")->insertBefore(element("div"), byId("a"));
+        layOutAgain();
+        EXPECT_EQ(dump(), fresh) << entry.rules;
+    }
+}
+
+// A box appended to the root element and taken away again (as a script
+// library's feature tests do) keeps the body's frames, and the lines of
+// the paragraphs in it. Inside a flex item the frames stay too; the item
+// is measured first, which lays its lines out again.
+TEST_F(KeptLayoutTest, ABoxAppendedToTheRootElementKeepsTheBodysFramesAndLines)
+{
+    const struct {
+        const char* open;
+        const char* close;
+        uint64_t linesKept;
+    } wrappers[] = {
+        { "<div>", "</div>", 100 },
+        { "<div style='display: flex; flex-direction: column'><div>", "</div></div>", 0 },
+    };
+    for (const auto& wrapper : wrappers) {
+        std::string paragraphs;
+        for (int i = 0; i < 100; ++i)
+            paragraphs += "<p id=p" + std::to_string(i) + ">paragraph " + std::to_string(i)
+                + " with words enough to break over <b>two</b> lines of the box</p>";
+        load("<!DOCTYPE html><style>body { font: 10px 'Vexa Box'; width: 300px } p { margin: 4px 0 }</style><body>"
+            + std::string(wrapper.open) + paragraphs + wrapper.close);
+        std::string fresh = dump();
+        Frame* body = document()->body()->frame();
+        Frame* paragraph = byId("p50")->frame();
+        Element* probe = element("div");
+        probe->setAttribute(str("style"), str("width: 5px; height: 5px"));
+        document()->documentElement()->appendChild(probe);
+        LayoutContext::DamageCounts added = layOutAgain();
+        EXPECT_EQ(document()->body()->frame(), body) << wrapper.open;
+        EXPECT_EQ(byId("p50")->frame(), paragraph) << wrapper.open;
+        EXPECT_GE(added.linesKept, wrapper.linesKept) << wrapper.open;
+        document()->documentElement()->removeChild(probe);
+        LayoutContext::DamageCounts removed = layOutAgain();
+        EXPECT_GE(removed.linesKept, wrapper.linesKept) << wrapper.open;
+        EXPECT_EQ(dump(), fresh) << wrapper.open;
+    }
+}
+
+// Paragraphs inside a flex item and a table cell keep their lines when
+// another paragraph beside them changes.
+TEST_F(KeptLayoutTest, LinesInsideBoxesSizedFromOutsideAreKept)
+{
+    const char* const wrappers[][2] = {
+        { "<div style='display: flex; flex-direction: column'><div>", "</div></div>" },
+        { "<table><tr><td>", "</td></tr></table>" },
+    };
+    for (const auto& wrapper : wrappers) {
+        std::string before;
+        std::string after;
+        for (int i = 0; i < 50; ++i) {
+            std::string words = "paragraph " + std::to_string(i) + " with words enough to break over two lines";
+            before += "<p id=p" + std::to_string(i) + ">" + words + "</p>";
+            after += "<p id=p" + std::to_string(i) + ">" + words + (i == 20 ? " and more words that make a third line" : "")
+                + "</p>";
+        }
+        const std::string head = "<!DOCTYPE html><style>body { font: 10px 'Vexa Box'; width: 300px } "
+                                 "p { margin: 4px 0 } td { width: 250px }</style>"
+            + std::string(wrapper[0]);
+        load(head + after + wrapper[1]);
+        std::string fresh = dump();
+        load(head + before + wrapper[1]);
+        byId("p20")->appendChild(text(" and more words that make a third line"));
+        LayoutContext::DamageCounts counts = layOutAgain();
+        EXPECT_GE(counts.linesKept, 49u) << wrapper[0];
+        EXPECT_EQ(dump(), fresh) << wrapper[0];
+    }
+}
+
 TEST_F(KeptLayoutTest, LinesThatFloatsOrTheirBlockChangeAreLaidOutAgain)
 {
     const struct {

@@ -325,7 +325,7 @@ bool FrameBlockBox::mayKeepLines(LayoutContext& context, FrameBox* block)
             return false;
     }
     // Last: the damage test, which walks the subtree.
-    return !needsLayout(context, ResolveHeight, block);
+    return !needsLineLayout(context, block);
 }
 
 // ---- Width -------------------------------------------------------------------------------------
