@@ -101,6 +101,7 @@ private:
     uint32_t emitChain(const GrexDisjunction&, uint32_t openIndex, uint32_t alternativeSlot, uint32_t guaranteed,
         uint32_t groupGuaranteed, Direction);
     void closeChain(uint32_t first);
+    void markLead(uint32_t advanced);
     uint32_t duplicateNameIndexOf(uint32_t groupNumber) const
     {
         if (!m_pattern.duplicateNameCount || groupNumber >= m_pattern.duplicateNameOf.size())
@@ -151,8 +152,51 @@ uint32_t TermEmitter::emitAlternatives(const GrexDisjunction& disjunction, uint3
         }
         if (direction == Direction::Backward && count)
             append(CompiledTermKind::RetreatInput).operand.words.first = count;
+        else if (direction == Direction::Forward && !isBody)
+            markLead(count);
     }
     return 0;
+}
+
+// An alternative of a group whose first term reads one unit at a known
+// place (a character, a case pair or a class, taken once or a fixed number
+// of times, with at most one unit per character): its chain term records
+// the term and the place, so the interpreter tests that unit before it
+// enters the alternative.
+void TermEmitter::markLead(uint32_t advanced)
+{
+    uint32_t first = currentAlternative + 1;
+    if (advanced)
+        first++;
+    if (first >= size())
+        return;
+    const CompiledTerm& lead = terms()[first];
+    if (lead.backward())
+        return;
+    switch (lead.kind) {
+    case CompiledTermKind::CharacterOnce:
+    case CompiledTermKind::CharacterFixed:
+        if (lead.character() > 0xFFFF)
+            return;
+        break;
+    case CompiledTermKind::CasePairOnce:
+    case CompiledTermKind::CasePairFixed:
+        if (lead.lower() > 0xFFFF || lead.upper() > 0xFFFF)
+            return;
+        break;
+    case CompiledTermKind::ClassMatch:
+        if (QuantifierKind(lead.quantifier) != QuantifierKind::Fixed || !lead.maxCount)
+            return;
+        break;
+    default:
+        return;
+    }
+    int64_t offset = int64_t(advanced) - int64_t(lead.inputPosition);
+    if (offset < INT32_MIN || offset > INT32_MAX)
+        return;
+    CompiledTerm& chain = terms()[currentAlternative];
+    chain.inputPosition = first - currentAlternative;
+    chain.minCount = uint32_t(int32_t(offset));
 }
 
 uint32_t TermEmitter::emitTerm(const GrexTerm& term, uint32_t& guaranteed, Direction direction)

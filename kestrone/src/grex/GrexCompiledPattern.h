@@ -127,6 +127,13 @@ struct CompiledTerm {
     uint32_t inputCount() const { return operand.words.first; }
     uint8_t spanAnchors() const { return uint8_t(operand.words.first); }
     int32_t next() const { return operand.chain.next; }
+    // An AlternativeOpen or AlternativeNext whose alternative begins by
+    // reading one unit: the distance to that alternative's first term (0
+    // when it begins otherwise) and where the unit stands, relative to the
+    // input position at the chain term. The interpreter tests the unit there
+    // with the first term before it enters the alternative.
+    uint32_t leadTerm() const { return inputPosition; }
+    int32_t leadOffset() const { return int32_t(minCount); }
     int32_t end() const { return operand.chain.end; }
     bool runsOnce() const { return operand2.value; }
     uint32_t span() const { return uint32_t(operand2.value); }
