@@ -197,6 +197,13 @@ void TermEmitter::markLead(uint32_t advanced)
     CompiledTerm& chain = terms()[currentAlternative];
     chain.inputPosition = first - currentAlternative;
     chain.minCount = uint32_t(int32_t(offset));
+    const CompiledTerm& leadTerm = terms()[first];
+    if (leadTerm.kind != CompiledTermKind::ClassMatch) {
+        bool pair = leadTerm.kind == CompiledTermKind::CasePairOnce || leadTerm.kind == CompiledTermKind::CasePairFixed;
+        chain.quantifier = CompiledTerm::LeadUnitsPacked;
+        chain.maxCount = pair ? leadTerm.lower() | leadTerm.upper() << 16
+                              : leadTerm.character() | leadTerm.character() << 16;
+    }
 }
 
 uint32_t TermEmitter::emitTerm(const GrexTerm& term, uint32_t& guaranteed, Direction direction)

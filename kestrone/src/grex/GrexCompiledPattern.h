@@ -132,8 +132,14 @@ struct CompiledTerm {
     // when it begins otherwise) and where the unit stands, relative to the
     // input position at the chain term. The interpreter tests the unit there
     // with the first term before it enters the alternative.
+    // When that term is a character or a case pair, `quantifier` is
+    // LeadUnitsPacked and maxCount holds its one or two units, the second in
+    // the high half.
     uint32_t leadTerm() const { return inputPosition; }
     int32_t leadOffset() const { return int32_t(minCount); }
+    bool leadUnitsPacked() const { return quantifier == LeadUnitsPacked; }
+    uint32_t leadUnits() const { return maxCount; }
+    static constexpr uint8_t LeadUnitsPacked = 1;
     int32_t end() const { return operand.chain.end; }
     bool runsOnce() const { return operand2.value; }
     uint32_t span() const { return uint32_t(operand2.value); }

@@ -187,8 +187,10 @@ private:
         const CompiledTerm& term = terms[chain];
         if (!term.leadTerm())
             return true;
-        const CompiledTerm& lead = terms[chain + int32_t(term.leadTerm())];
         int64_t c = unitAt(int64_t(m_position) + term.leadOffset());
+        if (term.leadUnitsPacked())
+            return c == (term.leadUnits() & 0xFFFF) || c == (term.leadUnits() >> 16);
+        const CompiledTerm& lead = terms[chain + int32_t(term.leadTerm())];
         if (testTerm(lead, c))
             return true;
         // Under u or v a class may hold the pair that begins here.
