@@ -21,6 +21,27 @@ struct MatchCase {
 
 const std::u16string smileyPair { 0xD83D, 0xDE00 };
 
+// Matches every row's pattern against its subject in the widths it names.
+template<size_t count>
+void expectMatches(const MatchCase (&cases)[count])
+{
+    for (const MatchCase& row : cases) {
+        std::string label = narrow(row.pattern) + " /" + row.flags;
+        CompiledPattern* compiled = compileToByteCode(row.pattern, row.flags);
+        ASSERT_TRUE(compiled) << label;
+        if (row.width != Narrow) {
+            EXPECT_EQ(match(*compiled, row.subject, row.start), row.expected) << label << " (16-bit)";
+        }
+        if (row.width != Wide) {
+            for (char16_t unit : row.subject) {
+                ASSERT_LE(unit, 0xFF) << label;
+            }
+            EXPECT_EQ(match(*compiled, narrow(row.subject), row.start), row.expected) << label << " (8-bit)";
+        }
+        CompiledPattern::release(compiled);
+    }
+}
+
 TEST(GrexMatch, Table)
 {
     const MatchCase cases[] = {
@@ -103,21 +124,7 @@ TEST(GrexMatch, Table)
         { u"a{2147483648}a{2147483648}", "", u"a", 0, Both, "-1" },
         { u"(?:a{2147483648}a{2147483648}|b)", "", u"ab", 0, Both, "1,2" },
     };
-    for (const MatchCase& row : cases) {
-        std::string label = narrow(row.pattern) + " /" + row.flags;
-        CompiledPattern* compiled = compileToByteCode(row.pattern, row.flags);
-        ASSERT_TRUE(compiled) << label;
-        if (row.width != Narrow) {
-            EXPECT_EQ(match(*compiled, row.subject, row.start), row.expected) << label << " (16-bit)";
-        }
-        if (row.width != Wide) {
-            for (char16_t unit : row.subject) {
-                ASSERT_LE(unit, 0xFF) << label;
-            }
-            EXPECT_EQ(match(*compiled, narrow(row.subject), row.start), row.expected) << label << " (8-bit)";
-        }
-        CompiledPattern::release(compiled);
-    }
+    expectMatches(cases);
 }
 
 // A group's alternative whose first unit cannot match is not entered; the
@@ -167,16 +174,7 @@ TEST(GrexMatch, AlternativesSkippedByTheirFirstUnit)
         { u"(?:\\ud83d|x)", "", smileyPair, 0, Wide, "0,1" },
         { u"(?:.|x)", "u", smileyPair, 0, Wide, "0,2" },
     };
-    for (const MatchCase& row : cases) {
-        std::string label = narrow(row.pattern) + " /" + row.flags;
-        CompiledPattern* compiled = compileToByteCode(row.pattern, row.flags);
-        ASSERT_TRUE(compiled) << label;
-        EXPECT_EQ(match(*compiled, row.subject, row.start), row.expected) << label << " (16-bit)";
-        if (row.width != Wide) {
-            EXPECT_EQ(match(*compiled, narrow(row.subject), row.start), row.expected) << label << " (8-bit)";
-        }
-        CompiledPattern::release(compiled);
-    }
+    expectMatches(cases);
 }
 
 // A group that covers more than 62 duplicated names saves their slots in a
