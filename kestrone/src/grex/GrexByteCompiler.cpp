@@ -101,7 +101,8 @@ private:
     uint32_t emitChain(const GrexDisjunction&, uint32_t openIndex, uint32_t alternativeSlot, uint32_t guaranteed,
         uint32_t groupGuaranteed, Direction);
     void closeChain(uint32_t first);
-    void markLead(uint32_t advanced);
+    static constexpr uint32_t noChain = UINT32_MAX;
+    void markLead(uint32_t advanced, uint32_t previousChain);
     uint32_t duplicateNameIndexOf(uint32_t groupNumber) const
     {
         if (!m_pattern.duplicateNameCount || groupNumber >= m_pattern.duplicateNameOf.size())
@@ -116,9 +117,11 @@ uint32_t TermEmitter::emitAlternatives(const GrexDisjunction& disjunction, uint3
     if (stackAtOrBelow(m_stackLimit))
         return errorWord(ErrorCode::TooManyNestedDisjunctions);
     bool isBody = &disjunction == m_pattern.body;
+    uint32_t previousChain = noChain;
     for (size_t i = 0; i < disjunction.alternatives.size(); i++) {
         const GrexAlternative& alternative = *disjunction.alternatives[i];
         if (i) {
+            previousChain = currentAlternative;
             terms()[currentAlternative].operand.chain.next = int32_t(size() - currentAlternative);
             CompiledTerm& next = append(isBody ? CompiledTermKind::TopAlternativeNext : CompiledTermKind::AlternativeNext);
             if (isBody)
@@ -153,7 +156,7 @@ uint32_t TermEmitter::emitAlternatives(const GrexDisjunction& disjunction, uint3
         if (direction == Direction::Backward && count)
             append(CompiledTermKind::RetreatInput).operand.words.first = count;
         else if (direction == Direction::Forward && !isBody)
-            markLead(count);
+            markLead(count, previousChain);
     }
     return 0;
 }
@@ -163,7 +166,7 @@ uint32_t TermEmitter::emitAlternatives(const GrexDisjunction& disjunction, uint3
 // of times, with at most one unit per character): its chain term records
 // the term and the place, so the interpreter tests that unit before it
 // enters the alternative.
-void TermEmitter::markLead(uint32_t advanced)
+void TermEmitter::markLead(uint32_t advanced, uint32_t previousChain)
 {
     uint32_t first = currentAlternative + 1;
     if (advanced)
@@ -203,6 +206,12 @@ void TermEmitter::markLead(uint32_t advanced)
         chain.quantifier = CompiledTerm::LeadUnitsPacked;
         chain.maxCount = pair ? leadTerm.lower() | leadTerm.upper() << 16
                               : leadTerm.character() | leadTerm.character() << 16;
+        if (previousChain != noChain) {
+            const CompiledTerm& previous = terms()[previousChain];
+            if (previous.leadUnitsPacked() && previous.leadUnits() == chain.leadUnits()
+                && previous.leadOffset() == chain.leadOffset())
+                chain.quantifier |= CompiledTerm::LeadSameAsBefore;
+        }
     }
 }
 

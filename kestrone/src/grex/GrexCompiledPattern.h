@@ -137,9 +137,14 @@ struct CompiledTerm {
     // the high half.
     uint32_t leadTerm() const { return inputPosition; }
     int32_t leadOffset() const { return int32_t(minCount); }
-    bool leadUnitsPacked() const { return quantifier == LeadUnitsPacked; }
+    // LeadSameAsBefore: the previous alternative's chain term tests the
+    // same units at the same place, so this one may match exactly when that
+    // one may.
+    bool leadUnitsPacked() const { return quantifier & LeadUnitsPacked; }
+    bool leadSameAsBefore() const { return quantifier & LeadSameAsBefore; }
     uint32_t leadUnits() const { return maxCount; }
     static constexpr uint8_t LeadUnitsPacked = 1;
+    static constexpr uint8_t LeadSameAsBefore = 2;
     int32_t end() const { return operand.chain.end; }
     bool runsOnce() const { return operand2.value; }
     uint32_t span() const { return uint32_t(operand2.value); }

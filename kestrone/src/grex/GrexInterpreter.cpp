@@ -198,12 +198,17 @@ private:
     }
     // The chain term of the first alternative after chain term `chain` that
     // may match here, or the chain's open term when there is none.
-    int32_t nextAdmittedAlternative(const CompiledTerm* terms, int32_t chain) const
+    // `admitted`: whether the alternative after `chain` may match here.
+    int32_t nextAdmittedAlternative(const CompiledTerm* terms, int32_t chain, bool admitted) const
     {
         for (;;) {
             int32_t next = terms[chain].next();
             chain += next;
-            if (next <= 0 || leadAdmits(terms, chain))
+            if (next <= 0)
+                return chain;
+            if (!terms[chain].leadSameAsBefore())
+                admitted = leadAdmits(terms, chain);
+            if (admitted)
                 return chain;
         }
     }
@@ -1108,9 +1113,9 @@ MatchStatus Interpreter<CharType>::runDisjunction(const CompiledDisjunction& dis
             case CompiledTermKind::AlternativeOpen:
                 if (leadAdmits(terms, index))
                     NEXT
-                // Try the alternatives after the first, backwards.
-                forward = false;
-                continue;
+                if (int32_t chain = nextAdmittedAlternative(terms, index, false); chain > index)
+                    RESUME_AT(chain + 1)
+                FAIL
             case CompiledTermKind::TopAlternativeNext:
             case CompiledTermKind::TopAlternativeClose:
             case CompiledTermKind::BlockClose:
@@ -1304,7 +1309,8 @@ MatchStatus Interpreter<CharType>::runDisjunction(const CompiledDisjunction& dis
         }
         case CompiledTermKind::AlternativeOpen:
         case CompiledTermKind::AlternativeNext: {
-            int32_t chain = nextAdmittedAlternative(terms, index);
+            // The alternative left was entered: its lead was admitted.
+            int32_t chain = nextAdmittedAlternative(terms, index, true);
             if (chain > index)
                 RESUME_AT(chain + 1)
             index = chain;

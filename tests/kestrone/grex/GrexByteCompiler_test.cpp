@@ -179,6 +179,9 @@ TEST(GrexByteCompiler, ChainTermsNameTheFirstUnitOfTheirAlternative)
         { u"(?:^a|(b)|a*)", "m", { "-", "-", "-" } },
         { u"x(?:yz|w)", "", { "CharacterOnce@-1", "CharacterOnce@-1" } },
         { u"(?<=ab|c)", "", { "-", "-" } },
+        // "=": the same units at the same place as the alternative before.
+        { u"(?:ab|ac|b|bd|Bd)", "i", { "CasePairOnce@-1", "CasePairOnce@-1=", "CasePairOnce@-1", "CasePairOnce@-1=", "CasePairOnce@-1=" } },
+        { u"(?:ab|ac|b|bd)", "", { "CharacterOnce@-1", "CharacterOnce@-1=", "CharacterOnce@-1", "CharacterOnce@-1=" } },
     };
     for (const LeadCase& row : cases) {
         std::string label = narrow(row.pattern) + " /" + row.flags;
@@ -195,7 +198,8 @@ TEST(GrexByteCompiler, ChainTermsNameTheFirstUnitOfTheirAlternative)
             }
             const CompiledTerm& lead = terms[i + terms[i].leadTerm()];
             std::string text = dumpCompiledTerm(*compiled, lead);
-            leads.push_back(text.substr(0, text.find(' ')) + "@" + std::to_string(terms[i].leadOffset()));
+            leads.push_back(text.substr(0, text.find(' ')) + "@" + std::to_string(terms[i].leadOffset())
+                + (terms[i].leadSameAsBefore() ? "=" : ""));
         }
         EXPECT_EQ(leads, row.leads) << label;
         CompiledPattern::release(compiled);

@@ -166,6 +166,11 @@ TEST(GrexMatch, AlternativesSkippedByTheirFirstUnit)
         { u"(?<=ab|cd)e", "", u"cde", 0, Both, "2,3" },
         { u"(?:aa|a)(?:aa|b)", "", u"aab", 0, Both, "0,3" },
         { u"x(?:(?:ab|cd)|e)", "", u"xcd", 0, Both, "0,3" },
+        // Neighbours that begin with the same unit.
+        { u"(?:ab|ac|ad)e", "", u"aeadxade", 0, Both, "5,8" },
+        { u"(?:ab|ac|ad|e)x", "", u"azex", 0, Both, "2,4" },
+        { u"(?:ab|Ac|aD)", "i", u"zAd", 0, Both, "1,3" },
+        { u"x(?:ab|ab|ac)", "", u"xac", 0, Both, "0,3" },
         // Surrogate pairs under u: a class may hold the pair a lead begins.
         { u"(?:\\ud83d\\ude00|x)", "u", u"a" + smileyPair, 0, Wide, "1,3" },
         { u"(?:[\\ud83d\\ude00]|x)", "u", u"a" + smileyPair, 0, Wide, "1,3" },
