@@ -200,12 +200,10 @@ void TermEmitter::markLead(uint32_t advanced, uint32_t previousChain)
     CompiledTerm& chain = terms()[currentAlternative];
     chain.inputPosition = first - currentAlternative;
     chain.minCount = uint32_t(int32_t(offset));
-    const CompiledTerm& leadTerm = terms()[first];
-    if (leadTerm.kind != CompiledTermKind::ClassMatch) {
-        bool pair = leadTerm.kind == CompiledTermKind::CasePairOnce || leadTerm.kind == CompiledTermKind::CasePairFixed;
+    if (lead.kind != CompiledTermKind::ClassMatch) {
+        bool pair = lead.kind == CompiledTermKind::CasePairOnce || lead.kind == CompiledTermKind::CasePairFixed;
         chain.quantifier = CompiledTerm::LeadUnitsPacked;
-        chain.maxCount = pair ? leadTerm.lower() | leadTerm.upper() << 16
-                              : leadTerm.character() | leadTerm.character() << 16;
+        chain.maxCount = pair ? lead.lower() | lead.upper() << 16 : lead.character() | lead.character() << 16;
         if (previousChain != noChain) {
             const CompiledTerm& previous = terms()[previousChain];
             if (previous.leadUnitsPacked() && previous.leadUnits() == chain.leadUnits()
