@@ -101,6 +101,8 @@ private:
     uint32_t emitChain(const GrexDisjunction&, uint32_t openIndex, uint32_t alternativeSlot, uint32_t guaranteed,
         uint32_t groupGuaranteed, Direction);
     void closeChain(uint32_t first);
+    static constexpr uint32_t noChain = UINT32_MAX;
+    void markLead(uint32_t advanced, uint32_t previousChain);
     uint32_t duplicateNameIndexOf(uint32_t groupNumber) const
     {
         if (!m_pattern.duplicateNameCount || groupNumber >= m_pattern.duplicateNameOf.size())
@@ -115,9 +117,11 @@ uint32_t TermEmitter::emitAlternatives(const GrexDisjunction& disjunction, uint3
     if (stackAtOrBelow(m_stackLimit))
         return errorWord(ErrorCode::TooManyNestedDisjunctions);
     bool isBody = &disjunction == m_pattern.body;
+    uint32_t previousChain = noChain;
     for (size_t i = 0; i < disjunction.alternatives.size(); i++) {
         const GrexAlternative& alternative = *disjunction.alternatives[i];
         if (i) {
+            previousChain = currentAlternative;
             terms()[currentAlternative].operand.chain.next = int32_t(size() - currentAlternative);
             CompiledTerm& next = append(isBody ? CompiledTermKind::TopAlternativeNext : CompiledTermKind::AlternativeNext);
             if (isBody)
@@ -151,8 +155,62 @@ uint32_t TermEmitter::emitAlternatives(const GrexDisjunction& disjunction, uint3
         }
         if (direction == Direction::Backward && count)
             append(CompiledTermKind::RetreatInput).operand.words.first = count;
+        else if (direction == Direction::Forward && !isBody)
+            markLead(count, previousChain);
     }
     return 0;
+}
+
+// An alternative of a group whose first term reads one unit at a known
+// place (a character, a case pair or a class, taken once or a fixed number
+// of times, with at most one unit per character): its chain term records
+// the term and the place, so the interpreter tests that unit before it
+// enters the alternative.
+void TermEmitter::markLead(uint32_t advanced, uint32_t previousChain)
+{
+    uint32_t first = currentAlternative + 1;
+    if (advanced)
+        first++;
+    if (first >= size())
+        return;
+    const CompiledTerm& lead = terms()[first];
+    if (lead.backward())
+        return;
+    switch (lead.kind) {
+    case CompiledTermKind::CharacterOnce:
+    case CompiledTermKind::CharacterFixed:
+        if (lead.character() > 0xFFFF)
+            return;
+        break;
+    case CompiledTermKind::CasePairOnce:
+    case CompiledTermKind::CasePairFixed:
+        if (lead.lower() > 0xFFFF || lead.upper() > 0xFFFF)
+            return;
+        break;
+    case CompiledTermKind::ClassMatch:
+        if (QuantifierKind(lead.quantifier) != QuantifierKind::Fixed || !lead.maxCount)
+            return;
+        break;
+    default:
+        return;
+    }
+    int64_t offset = int64_t(advanced) - int64_t(lead.inputPosition);
+    if (offset < INT32_MIN || offset > INT32_MAX)
+        return;
+    CompiledTerm& chain = terms()[currentAlternative];
+    chain.inputPosition = first - currentAlternative;
+    chain.minCount = uint32_t(int32_t(offset));
+    if (lead.kind != CompiledTermKind::ClassMatch) {
+        bool pair = lead.kind == CompiledTermKind::CasePairOnce || lead.kind == CompiledTermKind::CasePairFixed;
+        chain.quantifier = CompiledTerm::LeadUnitsPacked;
+        chain.maxCount = pair ? lead.lower() | lead.upper() << 16 : lead.character() | lead.character() << 16;
+        if (previousChain != noChain) {
+            const CompiledTerm& previous = terms()[previousChain];
+            if (previous.leadUnitsPacked() && previous.leadUnits() == chain.leadUnits()
+                && previous.leadOffset() == chain.leadOffset())
+                chain.quantifier |= CompiledTerm::LeadSameAsBefore;
+        }
+    }
 }
 
 uint32_t TermEmitter::emitTerm(const GrexTerm& term, uint32_t& guaranteed, Direction direction)

@@ -127,6 +127,24 @@ struct CompiledTerm {
     uint32_t inputCount() const { return operand.words.first; }
     uint8_t spanAnchors() const { return uint8_t(operand.words.first); }
     int32_t next() const { return operand.chain.next; }
+    // An AlternativeOpen or AlternativeNext whose alternative begins by
+    // reading one unit: the distance to that alternative's first term (0
+    // when it begins otherwise) and where the unit stands, relative to the
+    // input position at the chain term. The interpreter tests the unit there
+    // with the first term before it enters the alternative.
+    // When that term is a character or a case pair, `quantifier` is
+    // LeadUnitsPacked and maxCount holds its one or two units, the second in
+    // the high half.
+    uint32_t leadTerm() const { return inputPosition; }
+    int32_t leadOffset() const { return int32_t(minCount); }
+    // LeadSameAsBefore: the previous alternative's chain term tests the
+    // same units at the same place, so this one may match exactly when that
+    // one may.
+    bool leadUnitsPacked() const { return quantifier & LeadUnitsPacked; }
+    bool leadSameAsBefore() const { return quantifier & LeadSameAsBefore; }
+    uint32_t leadUnits() const { return maxCount; }
+    static constexpr uint8_t LeadUnitsPacked = 1;
+    static constexpr uint8_t LeadSameAsBefore = 2;
     int32_t end() const { return operand.chain.end; }
     bool runsOnce() const { return operand2.value; }
     uint32_t span() const { return uint32_t(operand2.value); }

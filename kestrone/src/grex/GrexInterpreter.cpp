@@ -180,6 +180,38 @@ private:
             return testPatternCharacter(term, c);
         }
     }
+    // Whether the alternative after chain term `chain` may match here: false
+    // when its first term must fail on the unit it reads first.
+    bool leadAdmits(const CompiledTerm* terms, int32_t chain) const
+    {
+        const CompiledTerm& term = terms[chain];
+        if (!term.leadTerm())
+            return true;
+        int64_t c = unitAt(int64_t(m_position) + term.leadOffset());
+        if (term.leadUnitsPacked())
+            return c == (term.leadUnits() & 0xFFFF) || c == (term.leadUnits() >> 16);
+        const CompiledTerm& lead = terms[chain + int32_t(term.leadTerm())];
+        if (testTerm(lead, c))
+            return true;
+        // Under u or v a class may hold the pair that begins here.
+        return lead.kind == CompiledTermKind::ClassMatch && m_joinPairs && c >= 0 && isLead(uint32_t(c));
+    }
+    // The chain term of the first alternative after chain term `chain` that
+    // may match here, or the chain's open term when there is none.
+    // `admitted`: whether the alternative after `chain` may match here.
+    int32_t nextAdmittedAlternative(const CompiledTerm* terms, int32_t chain, bool admitted) const
+    {
+        for (;;) {
+            int32_t next = terms[chain].next();
+            chain += next;
+            if (next <= 0)
+                return chain;
+            if (!terms[chain].leadSameAsBefore())
+                admitted = leadAdmits(terms, chain);
+            if (admitted)
+                return chain;
+        }
+    }
     bool isLineTerminator(int64_t c) const { return c >= 0 && classContains(*m_pattern.lineTerminatorClass, uint32_t(c)); }
 
     bool matchFixedCharacters(const CompiledTerm&) const;
@@ -1076,9 +1108,14 @@ MatchStatus Interpreter<CharType>::runDisjunction(const CompiledDisjunction& dis
         if (forward) {
             switch (term.kind) {
             case CompiledTermKind::TopAlternativeOpen:
-            case CompiledTermKind::AlternativeOpen:
             case CompiledTermKind::BlockOpen:
                 NEXT
+            case CompiledTermKind::AlternativeOpen:
+                if (leadAdmits(terms, index))
+                    NEXT
+                if (int32_t chain = nextAdmittedAlternative(terms, index, false); chain > index)
+                    RESUME_AT(chain + 1)
+                FAIL
             case CompiledTermKind::TopAlternativeNext:
             case CompiledTermKind::TopAlternativeClose:
             case CompiledTermKind::BlockClose:
@@ -1271,11 +1308,14 @@ MatchStatus Interpreter<CharType>::runDisjunction(const CompiledDisjunction& dis
             RESUME_AT(first + 1)
         }
         case CompiledTermKind::AlternativeOpen:
-        case CompiledTermKind::AlternativeNext:
-            index += term.next();
-            if (term.next() > 0)
-                RESUME_AT(index + 1)
+        case CompiledTermKind::AlternativeNext: {
+            // The alternative left was entered: its lead was admitted.
+            int32_t chain = nextAdmittedAlternative(terms, index, true);
+            if (chain > index)
+                RESUME_AT(chain + 1)
+            index = chain;
             GIVE_UP
+        }
         case CompiledTermKind::AlternativeClose:
             index -= int32_t(slots[0]) + 1;
             continue;

@@ -157,6 +157,55 @@ TEST(GrexByteCompiler, ListsTheByteCodeOfPatterns)
     }
 }
 
+// The chain terms of a group's alternatives name the term that reads the
+// alternative's first unit, and where that unit stands; alternatives that
+// begin otherwise name none.
+TEST(GrexByteCompiler, ChainTermsNameTheFirstUnitOfTheirAlternative)
+{
+    struct LeadCase {
+        std::u16string pattern;
+        const char* flags;
+        // Per alternative: the kind of its first term and the unit's offset
+        // from the input position at the chain term (behind it when the
+        // input taken before the group covers the group's least length),
+        // or "-" for none.
+        std::vector<std::string> leads;
+    };
+    const LeadCase cases[] = {
+        { u"(?:ab|c|)", "", { "CharacterOnce@0", "CharacterOnce@0", "-" } },
+        { u"(?:ab|cd)", "i", { "CasePairOnce@-2", "CasePairOnce@-2" } },
+        { u"(?:s|k)", "iu", { "ClassMatch@-1", "ClassMatch@-1" } },
+        { u"(a)(?:a{3}|[bc]d|\\1b)", "", { "CharacterFixed@-1", "ClassMatch@-1", "-" } },
+        { u"(?:^a|(b)|a*)", "m", { "-", "-", "-" } },
+        { u"x(?:yz|w)", "", { "CharacterOnce@-1", "CharacterOnce@-1" } },
+        { u"(?<=ab|c)", "", { "-", "-" } },
+        // "=": the same units at the same place as the alternative before.
+        { u"(?:ab|ac|b|bd|Bd)", "i", { "CasePairOnce@-1", "CasePairOnce@-1=", "CasePairOnce@-1", "CasePairOnce@-1=", "CasePairOnce@-1=" } },
+        { u"(?:ab|ac|b|bd)", "", { "CharacterOnce@-1", "CharacterOnce@-1=", "CharacterOnce@-1", "CharacterOnce@-1=" } },
+    };
+    for (const LeadCase& row : cases) {
+        std::string label = narrow(row.pattern) + " /" + row.flags;
+        CompiledPattern* compiled = compileToByteCode(row.pattern, row.flags);
+        ASSERT_TRUE(compiled) << label;
+        std::vector<std::string> leads;
+        const std::vector<CompiledTerm>& terms = compiled->body->terms;
+        for (size_t i = 0; i < terms.size(); i++) {
+            if (terms[i].kind != CompiledTermKind::AlternativeOpen && terms[i].kind != CompiledTermKind::AlternativeNext)
+                continue;
+            if (!terms[i].leadTerm()) {
+                leads.push_back("-");
+                continue;
+            }
+            const CompiledTerm& lead = terms[i + terms[i].leadTerm()];
+            std::string text = dumpCompiledTerm(*compiled, lead);
+            leads.push_back(text.substr(0, text.find(' ')) + "@" + std::to_string(terms[i].leadOffset())
+                + (terms[i].leadSameAsBefore() ? "=" : ""));
+        }
+        EXPECT_EQ(leads, row.leads) << label;
+        CompiledPattern::release(compiled);
+    }
+}
+
 TEST(GrexByteCompiler, RecordsOutputSlotsAndTheWordClass)
 {
     CompiledPattern* plain = compileToByteCode(u"(a)(b)", "i");

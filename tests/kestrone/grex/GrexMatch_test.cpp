@@ -21,6 +21,27 @@ struct MatchCase {
 
 const std::u16string smileyPair { 0xD83D, 0xDE00 };
 
+// Matches every row's pattern against its subject in the widths it names.
+template<size_t count>
+void expectMatches(const MatchCase (&cases)[count])
+{
+    for (const MatchCase& row : cases) {
+        std::string label = narrow(row.pattern) + " /" + row.flags;
+        CompiledPattern* compiled = compileToByteCode(row.pattern, row.flags);
+        ASSERT_TRUE(compiled) << label;
+        if (row.width != Narrow) {
+            EXPECT_EQ(match(*compiled, row.subject, row.start), row.expected) << label << " (16-bit)";
+        }
+        if (row.width != Wide) {
+            for (char16_t unit : row.subject) {
+                ASSERT_LE(unit, 0xFF) << label;
+            }
+            EXPECT_EQ(match(*compiled, narrow(row.subject), row.start), row.expected) << label << " (8-bit)";
+        }
+        CompiledPattern::release(compiled);
+    }
+}
+
 TEST(GrexMatch, Table)
 {
     const MatchCase cases[] = {
@@ -103,21 +124,62 @@ TEST(GrexMatch, Table)
         { u"a{2147483648}a{2147483648}", "", u"a", 0, Both, "-1" },
         { u"(?:a{2147483648}a{2147483648}|b)", "", u"ab", 0, Both, "1,2" },
     };
-    for (const MatchCase& row : cases) {
-        std::string label = narrow(row.pattern) + " /" + row.flags;
-        CompiledPattern* compiled = compileToByteCode(row.pattern, row.flags);
-        ASSERT_TRUE(compiled) << label;
-        if (row.width != Narrow) {
-            EXPECT_EQ(match(*compiled, row.subject, row.start), row.expected) << label << " (16-bit)";
-        }
-        if (row.width != Wide) {
-            for (char16_t unit : row.subject) {
-                ASSERT_LE(unit, 0xFF) << label;
-            }
-            EXPECT_EQ(match(*compiled, narrow(row.subject), row.start), row.expected) << label << " (8-bit)";
-        }
-        CompiledPattern::release(compiled);
-    }
+    expectMatches(cases);
+}
+
+// A group's alternative whose first unit cannot match is not entered; the
+// results are those of entering every alternative in turn.
+TEST(GrexMatch, AlternativesSkippedByTheirFirstUnit)
+{
+    const MatchCase cases[] = {
+        { u"^(?:checked|selected|async|scoped)$", "i", u"SCOPED", 0, Both, "0,6" },
+        { u"^(?:checked|selected|async|scoped)$", "i", u"class", 0, Both, "-1" },
+        { u"^(?:checked|selected|async|scoped)$", "", u"Scoped", 0, Both, "-1" },
+        // Case folds beyond the two ASCII forms.
+        { u"(?:x|s)t", "i", u"\u017Ft", 0, Wide, "-1" },
+        { u"(?:x|s)t", "iu", u"\u017Ft", 0, Wide, "0,2" },
+        { u"(?:x|\u017F)t", "iu", u"St", 0, Both, "0,2" },
+        { u"(?:x|k)", "iu", u"\u212A", 0, Wide, "0,1" },
+        { u"(?:x|k)", "i", u"\u212A", 0, Wide, "-1" },
+        { u"(?:x|\u212A)", "iu", u"K", 0, Both, "0,1" },
+        { u"(?:\u03C3|x)", "i", u"\u03C2", 0, Wide, "0,1" },
+        // Empty alternatives.
+        { u"(?:b|)a", "", u"a", 0, Both, "0,1" },
+        { u"(?:|b)a", "", u"ba", 0, Both, "0,2" },
+        { u"c(?:b|)", "", u"cx", 0, Both, "0,1" },
+        // Captures and back references.
+        { u"(a)(?:b\\1|a)", "", u"aa", 0, Both, "0,2 0,1" },
+        { u"(a)(?:b\\1|a\\1)", "", u"aaa", 0, Both, "0,3 0,1" },
+        { u"(?:(b)|(c)|a)+", "", u"abca", 0, Both, "0,4 - -" },
+        { u"(?:x(y)|x(z))\\2", "", u"xzz", 0, Both, "0,3 - 1,2" },
+        // Anchors under m.
+        { u"(?:^b|a)", "m", u"x\nb", 0, Both, "2,3" },
+        { u"(?:^b|a)", "", u"x\nb", 0, Both, "-1" },
+        { u"(?:a$|b)", "m", u"a\nb", 0, Both, "0,1" },
+        // Classes, and units read behind the input already taken.
+        { u"(?:[xy]z|yq)", "", u"yq", 0, Both, "0,2" },
+        { u"(?:[^a]b|ab)", "", u"ab", 0, Both, "0,2" },
+        { u"(?:\\d\\d|x)", "", u"7x12", 0, Both, "1,2" },
+        { u"a(?:bc|bd|be){2}", "", u"abdbe", 0, Both, "0,5" },
+        { u"(?:ab|ac)*d", "", u"abacd", 0, Both, "0,5" },
+        { u"(?=ab|ac)a", "", u"ac", 0, Both, "0,1" },
+        { u"(?<=ab|cd)e", "", u"cde", 0, Both, "2,3" },
+        { u"(?:aa|a)(?:aa|b)", "", u"aab", 0, Both, "0,3" },
+        { u"x(?:(?:ab|cd)|e)", "", u"xcd", 0, Both, "0,3" },
+        // Neighbours that begin with the same unit.
+        { u"(?:ab|ac|ad)e", "", u"aeadxade", 0, Both, "5,8" },
+        { u"(?:ab|ac|ad|e)x", "", u"azex", 0, Both, "2,4" },
+        { u"(?:ab|Ac|aD)", "i", u"zAd", 0, Both, "1,3" },
+        { u"x(?:ab|ab|ac)", "", u"xac", 0, Both, "0,3" },
+        // Surrogate pairs under u: a class may hold the pair a lead begins.
+        { u"(?:\\ud83d\\ude00|x)", "u", u"a" + smileyPair, 0, Wide, "1,3" },
+        { u"(?:[\\ud83d\\ude00]|x)", "u", u"a" + smileyPair, 0, Wide, "1,3" },
+        { u"(?:[\\u{1F600}a]b|x)", "u", smileyPair + u"b", 0, Wide, "0,3" },
+        { u"(?:\\ud83d|x)", "u", smileyPair + std::u16string { 0xD83D }, 0, Wide, "2,3" },
+        { u"(?:\\ud83d|x)", "", smileyPair, 0, Wide, "0,1" },
+        { u"(?:.|x)", "u", smileyPair, 0, Wide, "0,2" },
+    };
+    expectMatches(cases);
 }
 
 // A group that covers more than 62 duplicated names saves their slots in a
