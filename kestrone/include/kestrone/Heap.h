@@ -42,6 +42,10 @@ public:
     // up to twice its live data, or the live data and 8 MiB.
     static constexpr size_t maximumChurnFloor = size_t(8) << 20;
     static size_t bytesBetweenChurningCollections(size_t allocatedInCycle, size_t freedInCycle, size_t liveBytes);
+    // Whether collections take that floor (the default) or leave it at 0:
+    // an embedder whose heaps hold no large live data beside their garbage
+    // keeps its peak memory closer to the live data instead.
+    static void requestChurnFloors(bool wanted);
 
     // Allocates an array's element vector of `bytes`, scanned or
     // pointer-free (null when the collector has no memory). A large vector

@@ -36,6 +36,8 @@ unsigned openGrowthPhases = 0;
 // that stays: set from the live bytes after each collection that freed most
 // of what its cycle allocated, 0 after one that did not.
 size_t churnFloor = 0;
+// Whether the embedder takes churn floors (Heap::requestChurnFloors).
+bool churnFloorsWanted = true;
 
 void applyFloor() { GC_set_min_bytes_allocd(std::max({ requestedFloor, adaptiveFloor, churnFloor })); }
 
@@ -97,7 +99,7 @@ void paceCollections()
     // The blocks in use: the live objects and the free room among them (the
     // blocks this collection emptied are free already).
     size_t used = stats.heapsize_full - std::min<size_t>(stats.free_bytes_full, stats.heapsize_full);
-    churnFloor = Heap::bytesBetweenChurningCollections(allocated, freed, used);
+    churnFloor = churnFloorsWanted ? Heap::bytesBetweenChurningCollections(allocated, freed, used) : 0;
     if (!openGrowthPhases) {
         applyFloor();
         return;
@@ -242,6 +244,15 @@ size_t Heap::requestBytesBetweenCollections(size_t bytes)
 }
 
 size_t Heap::requestedBytesBetweenCollections() { return requestedFloor; }
+
+void Heap::requestChurnFloors(bool wanted)
+{
+    churnFloorsWanted = wanted;
+    if (!wanted) {
+        churnFloor = 0;
+        applyFloor();
+    }
+}
 
 size_t Heap::bytesBetweenChurningCollections(size_t allocatedInCycle, size_t freedInCycle, size_t liveBytes)
 {

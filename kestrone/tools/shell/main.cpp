@@ -367,6 +367,11 @@ static int runShell(int argc, char** argv)
     // lower (deltablue, crypto, raytrace), and marking so little costs no
     // measurable time; larger heaps collect by the divisor as before.
     Kestrone::Heap::requestBytesBetweenCollections(512 * 1024);
+    // Nor does it space collections by the live heap when a cycle made
+    // mostly garbage: that floor is for a page's document beside a loop of
+    // short-lived values, and over a script's own data it raised peaks by up
+    // to a half (box2d 8.1 to 12.3 MB) for no measurable time.
+    Kestrone::Heap::requestChurnFloors(false);
     // The process ends next: the engine is left open. Closing it runs five
     // full collections for finalizers whose work (freeing memory, releasing
     // library handles) the end of the process does anyway; they took three

@@ -202,6 +202,13 @@ TEST_F(HeapTest, GarbageBesideALiveHeapSpacesCollectionsByItsSize)
     size_t floor = floorAfterAllocatingAndCollecting(2 * requested, false);
     EXPECT_GE(floor, live);
     EXPECT_LE(floor, Heap::maximumChurnFloor);
+    // An embedder that turns the floor off keeps the floor it asked for
+    // beside the same live heap, and gets the spacing back when it asks.
+    Heap::requestChurnFloors(false);
+    EXPECT_EQ(Heap::requestedBytesBetweenCollections(), requested);
+    EXPECT_EQ(floorAfterAllocatingAndCollecting(2 * requested, false), requested);
+    Heap::requestChurnFloors(true);
+    EXPECT_GE(floorAfterAllocatingAndCollecting(2 * requested, false), live);
     asm volatile("" : : "r"(chain) : "memory");
     chain = nullptr;
     EXPECT_EQ(floorAfterAllocatingAndCollecting(2 * requested, true), requested);
