@@ -48,6 +48,12 @@ struct Record {
         hasFragment = true;
         fragment.clear();
     }
+    void copyPathAndQuery(const Record& other)
+    {
+        path = other.path;
+        hasQuery = other.hasQuery;
+        query = other.query;
+    }
     void copyAuthority(const Record& other)
     {
         username = other.username;
@@ -679,6 +685,20 @@ bool runParser(std::u32string input, const Record* base, Record& url, State stat
     std::u32string buffer;
     bool atSignSeen = false, insideBrackets = false, passwordTokenSeen = false;
     auto special = [&] { return isSpecialScheme(url.scheme); };
+    // '?' starts the query and '#' the fragment, from any state that may end
+    // at either; false for every other code point.
+    auto startsQueryOrFragment = [&](char32_t c) {
+        if (c == '?') {
+            url.startQuery();
+            state = State::Query;
+        } else if (c == '#') {
+            url.startFragment();
+            state = State::Fragment;
+        } else {
+            return false;
+        }
+        return true;
+    };
     auto remainingStartsWith = [&](size_t pointer, char32_t c) {
         return pointer + 1 < input.size() && input[pointer + 1] == c;
     };
@@ -789,16 +809,8 @@ bool runParser(std::u32string input, const Record* base, Record& url, State stat
                 state = State::RelativeSlash;
             } else {
                 url.copyAuthority(*base);
-                url.path = base->path;
-                url.hasQuery = base->hasQuery;
-                url.query = base->query;
-                if (c == '?') {
-                    url.startQuery();
-                    state = State::Query;
-                } else if (c == '#') {
-                    url.startFragment();
-                    state = State::Fragment;
-                } else if (c != kEnd) {
+                url.copyPathAndQuery(*base);
+                if (!startsQueryOrFragment(c) && c != kEnd) {
                     url.clearQuery();
                     shortenPath(url);
                     state = State::Path;
@@ -925,16 +937,8 @@ bool runParser(std::u32string input, const Record* base, Record& url, State stat
             } else if (base && base->scheme == "file") {
                 url.hasHost = base->hasHost;
                 url.host = base->host;
-                url.path = base->path;
-                url.hasQuery = base->hasQuery;
-                url.query = base->query;
-                if (c == '?') {
-                    url.startQuery();
-                    state = State::Query;
-                } else if (c == '#') {
-                    url.startFragment();
-                    state = State::Fragment;
-                } else if (c != kEnd) {
+                url.copyPathAndQuery(*base);
+                if (!startsQueryOrFragment(c) && c != kEnd) {
                     url.clearQuery();
                     if (!startsWithWindowsDriveLetter(input, pointer))
                         shortenPath(url);
@@ -1026,13 +1030,7 @@ bool runParser(std::u32string input, const Record* base, Record& url, State stat
                     url.path.push_back(segment);
                 }
                 buffer.clear();
-                if (c == '?') {
-                    url.startQuery();
-                    state = State::Query;
-                } else if (c == '#') {
-                    url.startFragment();
-                    state = State::Fragment;
-                }
+                startsQueryOrFragment(c);
             } else {
                 std::string encoded;
                 percentEncode(encoded, c, EncodeSet::Path);
@@ -1042,13 +1040,7 @@ bool runParser(std::u32string input, const Record* base, Record& url, State stat
             break;
         }
         case State::OpaquePath:
-            if (c == '?') {
-                url.startQuery();
-                state = State::Query;
-            } else if (c == '#') {
-                url.startFragment();
-                state = State::Fragment;
-            } else if (c != kEnd) {
+            if (!startsQueryOrFragment(c) && c != kEnd) {
                 percentEncode(url.path[0], c, EncodeSet::C0Control);
             }
             break;
