@@ -130,6 +130,12 @@ void StyleResolveContext::raiseFrameFlags(Node* node)
         context->markDirty(BrowsingContext::LayoutDirty | BrowsingContext::PaintingDirty);
 }
 
+bool StyleResolveContext::hasShownFrame(Node* container)
+{
+    Frame* frame = container ? container->frame() : nullptr;
+    return frame && (frame->parent() || container->hasFlag(Node::KeepsFramesThroughRebuild));
+}
+
 uint32_t StyleResolveContext::resolveElementIfNeeded(Element* element, ComputedStyle* parentStyle, bool force)
 {
     if (!force && !element->hasFlag(Node::NeedsStyleRecalc))
@@ -183,7 +189,7 @@ uint32_t StyleResolveContext::commitElementStyle(Element* element, ComputedStyle
                         break;
                     }
                 }
-                if (container && container->frame() && container->frame()->parent()) {
+                if (hasShownFrame(container)) {
                     raiseFrameFlags(element);
                     element->markForFrameRebuild();
                 }

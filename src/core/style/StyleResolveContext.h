@@ -144,6 +144,11 @@ public:
     // Asks the element's browsing context for a frame-tree rebuild and a
     // layout.
     static void raiseFrameFlags(Node*);
+    // Whether a container's frame stands in the frame tree, so that a new
+    // child below it needs marking to get frames: linked in, or kept
+    // through its parent's rebuild (unlinked until the next build links it
+    // in again, with its children as they are).
+    static bool hasShownFrame(Node* container);
 
 private:
     StyleResolver* m_resolver;

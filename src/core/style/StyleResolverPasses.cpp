@@ -195,7 +195,7 @@ void StyleResolver::resolveChildStyles(StyleResolveContext& context, Node* paren
                 // New text under a shown element: the container's children
                 // are made again to take it in.
                 Element* container = nearestContainer(parent);
-                if (container && container->frame() && container->frame()->parent()) {
+                if (StyleResolveContext::hasShownFrame(container)) {
                     StyleResolveContext::raiseFrameFlags(container);
                     child->markForFrameRebuild();
                 }

@@ -346,6 +346,18 @@ TEST_F(KeptLayoutTest, BlocksBesideRebuiltChildrenMatchFreshFrames)
                 t.byId("c")->insertBefore(t.byId("b") ? t.byId("b") : t.element("div"), t.byId("a"));
             },
             "<div></div><div id=a>a b</div><p></p>" },
+        // The parser resuming after a script: text inside an inline of a
+        // kept block, then more children of its parent. The parser does not
+        // mark what it appends; the style pass finds the new text under a
+        // kept block whose frame waits to be linked in again.
+        { "<div id=a>a <b id=d>b</b></div>",
+            [](KeptLayoutTest& t) {
+                t.byId("d")->parserAppendChild(t.text(" more"));
+                t.byId("a")->parserAppendChild(t.text(" end"));
+                t.byId("c")->parserAppendChild(t.text("t"));
+                t.byId("c")->parserAppendChild(t.element("p"));
+            },
+            "<div id=a>a <b id=d>b more</b> end</div>t<p></p>" },
     };
     const std::string head = "<!DOCTYPE html><style>body { font: 10px 'Vexa Box'; width: 100px } "
                              "div { margin: 3px 0 }</style><section id=c>";
