@@ -280,12 +280,13 @@ ValueRef* KestroneBindingInstance::evaluateString(String* source, String* source
             name->toStdUTF8String().c_str(), parsed.parseErrorMessage->toStdUTF8String().c_str());
         return ValueRef::createUndefined();
     }
+    ClearingScriptRun running;
     Evaluator::EvaluatorResult result = Evaluator::execute(
         m_context,
         +[](ExecutionStateRef* state, Kestrone::ScriptRef* script) -> ValueRef* { return script->execute(state); },
         parsed.script);
     EvaluatorResultScope scope(result);
-    clearMachineStack();
+    running.clearMachineStackWhenOutermost();
     if (executed)
         *executed = true;
     if (!result.isSuccessful()) {
@@ -326,12 +327,13 @@ bool KestroneBindingInstance::executeModule(Kestrone::ScriptRef* module)
     // it (or failed there).
     if (module->isExecuted())
         return !module->wasThereErrorOnModuleEvaluation();
+    ClearingScriptRun running;
     Evaluator::EvaluatorResult result = Evaluator::execute(
         m_context,
         +[](ExecutionStateRef* state, Kestrone::ScriptRef* script) -> ValueRef* { return script->execute(state); },
         module);
     EvaluatorResultScope scope(result);
-    clearMachineStack();
+    running.clearMachineStackWhenOutermost();
     if (!result.isSuccessful()) {
         reportException(result);
         return false;
@@ -804,18 +806,20 @@ ScriptBindingInstance::ValueKind KestroneBindingInstance::kindOfValue(ValueRef* 
 ScriptBindingInstance::CallOutcome KestroneBindingInstance::call(
     ValueRef* function, ValueRef* thisValue, size_t argumentCount, ValueRef** arguments)
 {
+    ClearingScriptRun running;
     Evaluator::EvaluatorResult result = Evaluator::execute(
         m_context,
         +[](ExecutionStateRef* state, ValueRef* function, ValueRef* thisValue, size_t count,
              ValueRef** arguments) -> ValueRef* { return function->call(state, thisValue, count, arguments); },
         function, thisValue ? thisValue : ValueRef::createUndefined(), argumentCount, arguments);
-    return outcomeOf(result);
+    return outcomeOf(result, running);
 }
 
-ScriptBindingInstance::CallOutcome KestroneBindingInstance::outcomeOf(Evaluator::EvaluatorResult& result)
+ScriptBindingInstance::CallOutcome KestroneBindingInstance::outcomeOf(
+    Evaluator::EvaluatorResult& result, const ClearingScriptRun& run)
 {
     EvaluatorResultScope scope(result);
-    clearMachineStack();
+    run.clearMachineStackWhenOutermost();
     if (!result.isSuccessful()) {
         reportException(result);
         return { result.error, true };
@@ -877,6 +881,7 @@ ScriptBindingInstance::CallOutcome KestroneBindingInstance::constructForUpgrade(
 {
     // The embedding interface has no [[Construct]] of a script function: a
     // small function made by the Function constructor runs `new` for it.
+    ClearingScriptRun running;
     Evaluator::EvaluatorResult result = Evaluator::execute(
         m_context,
         +[](ExecutionStateRef* state, ValueRef* constructor, ValueRef* object) -> ValueRef* {
@@ -893,7 +898,7 @@ ScriptBindingInstance::CallOutcome KestroneBindingInstance::constructForUpgrade(
             return made;
         },
         constructor, object);
-    return outcomeOf(result);
+    return outcomeOf(result, running);
 }
 
 ValueRef* KestroneBindingInstance::createScriptString(String* string)

@@ -28,6 +28,7 @@ class VMInstanceRef;
 
 namespace Quendril {
 
+class ClearingScriptRun;
 class Console;
 class ExecutionContext;
 class MessageLoop;
@@ -227,7 +228,7 @@ private:
     Kestrone::ValueRef* readCallbackProperty(Kestrone::ValueRef* object, const char* name, bool& threw);
     // The outcome of an evaluation that called script: its result, or its
     // exception, reported.
-    CallOutcome outcomeOf(Kestrone::Evaluator::EvaluatorResult&);
+    CallOutcome outcomeOf(Kestrone::Evaluator::EvaluatorResult&, const ClearingScriptRun&);
     CallOutcome call(Kestrone::ValueRef* function, Kestrone::ValueRef* thisValue, size_t argumentCount,
         Kestrone::ValueRef** arguments);
 

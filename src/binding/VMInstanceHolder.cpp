@@ -29,4 +29,12 @@ __attribute__((noinline)) void clearMachineStack()
     __asm__ __volatile__("" : : "r"(area) : "memory");
 }
 
+thread_local unsigned ClearingScriptRun::s_depth = 0;
+
+void ClearingScriptRun::clearMachineStackWhenOutermost() const
+{
+    if (s_depth == 1)
+        clearMachineStack();
+}
+
 } // namespace Quendril

@@ -25,4 +25,24 @@ void notifyVMIdle(VMInstanceHolder*);
 // script run and each call into script.
 void clearMachineStack();
 
+// Marks a script run or call into script from native code, one that clears
+// the stack when it ends, as under way on this thread. A run inside another
+// (an event listener called by an element's click() from script) leaves the
+// clearing to the outer run: the outer one clears below its caller when it
+// ends, over the frames of every run it made, and zeroing 100 KiB on each
+// inner return would cost more than the inner call itself.
+class ClearingScriptRun {
+public:
+    ClearingScriptRun() { ++s_depth; }
+    ~ClearingScriptRun() { --s_depth; }
+    ClearingScriptRun(const ClearingScriptRun&) = delete;
+    ClearingScriptRun& operator=(const ClearingScriptRun&) = delete;
+
+    // clearMachineStack, unless this run is inside another.
+    void clearMachineStackWhenOutermost() const;
+
+private:
+    static thread_local unsigned s_depth;
+};
+
 } // namespace Quendril

@@ -138,8 +138,10 @@ public:
     Object* regexp(ExecutionState& state);
     Object* regexpPrototype(ExecutionState& state);
     Object* regexpExecFunction(ExecutionState& state);
-    // The functions first installed as RegExp.prototype[Symbol.replace] and
-    // [Symbol.split], and the RegExp String Iterator prototype.
+    // The functions first installed as RegExp.prototype[Symbol.match],
+    // [Symbol.replace] and [Symbol.split], and the RegExp String Iterator
+    // prototype.
+    Object* regexpMatchFunction(ExecutionState& state);
     Object* regexpReplaceFunction(ExecutionState& state);
     Object* regexpSplitFunction(ExecutionState& state);
     Object* regexpStringIteratorPrototype(ExecutionState& state);
@@ -320,6 +322,7 @@ private:
     Object* m_regexp = nullptr;
     Object* m_regexpExecFunction = nullptr;
     Object* m_regexpPrototype = nullptr;
+    Object* m_regexpMatchFunction = nullptr;
     Object* m_regexpReplaceFunction = nullptr;
     Object* m_regexpSplitFunction = nullptr;
     Object* m_regexpStringIteratorPrototype = nullptr;

@@ -230,6 +230,17 @@ TEST_F(BuiltinRegExp, StringMethods)
         { "'x'.matchAll(/x/)", "TypeError: String.prototype.matchAll: illegal first argument" },
         { "'x'.replaceAll(/x/, 'y')", "TypeError: String.prototype.replaceAll: illegal first argument" },
         { "'(('.match('(')", "SyntaxError: Invalid regular expression: missing )" },
+        // match with a RegExp: its [Symbol.match] answers, as built or as a script set it.
+        { "var r = /\\S+/g; r.lastIndex = 5; var whole = 'id'.match(r)[0];"
+          " [whole, whole === 'id', 'a bc'.match(r), 'x'.match(/y/g), r.lastIndex, String.prototype.match.call(12, /\\d/g)].join('|')",
+          "id|true|a,bc||0|1,2" },
+        { "var n = 0, o = { toString() { n++; return 'aa' } }; String.prototype.match.call(o, /a/g).length + ',' + n", "2,1" },
+        { "var m = RegExp.prototype[Symbol.match]; RegExp.prototype[Symbol.match] = function (s) { return typeof s + this.source };"
+          " var out = String.prototype.match.call(1, /a/g); RegExp.prototype[Symbol.match] = m; out + '|' + 'ab'.match(/a/g)",
+          "numbera|a" },
+        { "var r = /a/g; r[Symbol.match] = s => 'own ' + s; 'ab'.match(r)", "own ab" },
+        { "var n = 0, r = /a/g; r.exec = function (s) { n++; return RegExp.prototype.exec.call(this, s) }; 'aa'.match(r) + n",
+          "a,a3" },
         { "['a1b2c'.split(/(\\d)/, 2), ''.split(/x/).length, ''.split(/(?:)/).length, 'ab'.split(/(?:)/u),"
           " 'abc'.split(/(?:)/, 2), 'a,b'.split(/(,)|(;)/)].join('|')",
           "a,1|1|0|a,b|a,b|a,,,,b" },

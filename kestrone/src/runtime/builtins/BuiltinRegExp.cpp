@@ -385,7 +385,8 @@ void GlobalObject::installRegExp(ExecutionState& state)
     defineMethod(state, prototype, strings.compile, builtinRegExpCompile, 2);
     VMInstance* vm = m_context->vmInstance();
     using Builtins::defineSymbolMethod;
-    defineSymbolMethod(state, prototype, vm->matchSymbol(), strings.symbolMatch, RegExpProtocol::match, 1);
+    m_regexpMatchFunction
+        = defineSymbolMethod(state, prototype, vm->matchSymbol(), strings.symbolMatch, RegExpProtocol::match, 1);
     defineSymbolMethod(state, prototype, vm->matchAllSymbol(), strings.symbolMatchAll, RegExpProtocol::matchAll, 1);
     m_regexpReplaceFunction
         = defineSymbolMethod(state, prototype, vm->replaceSymbol(), strings.symbolReplace, RegExpProtocol::replace, 2);

@@ -77,7 +77,8 @@ Value collectMatchedStrings(ExecutionState& state, RegExpObject* regexp, String*
     size_t index = 0;
     while (index <= length && regexp->matchInto(state, subject, index, output)) {
         uint32_t start = output[0], end = output[1];
-        strings.push_back(Value(subject->substring(start, end)));
+        // A match of the whole subject is the subject itself.
+        strings.push_back(Value(start == 0 && end == length ? subject : subject->substring(start, end)));
         index = start == end ? subject->advanceStringIndex(end, fullUnicode) : end;
     }
     regexp->setLastIndex(state, Value(0));

@@ -478,7 +478,18 @@ Value search(ExecutionState& state, const Value& thisValue, size_t, Value* argv,
 Value match(ExecutionState& state, const Value& thisValue, size_t, Value* argv, Object*)
 {
     requireObjectCoercible(state, thisValue, "match");
-    Value delegated = delegateToProtocol(state, argv[0], vmOf(state)->matchSymbol(), thisValue);
+    const Value& regexp = argv[0];
+    if (regexp.isObject() && regexp.asPointerValue()->isRegExpObject()) {
+        // The built-in [Symbol.match] found on a RegExp runs here directly,
+        // with the same this value and argument, without a call of its
+        // function object.
+        Value method = regExpProtocolMethod(state, regexp, vmOf(state)->matchSymbol());
+        if (method.isObject() && method.asPointerValue() == state.context()->globalObject()->regexpMatchFunction(state)) {
+            Value subject = thisValue;
+            return RegExpProtocol::match(state, regexp, 1, &subject, nullptr);
+        }
+    }
+    Value delegated = delegateToProtocol(state, regexp, vmOf(state)->matchSymbol(), thisValue);
     if (!delegated.isEmpty())
         return delegated;
     return invokeOnNewRegExp(state, thisValue, argv[0], vmOf(state)->matchSymbol(), "match", "");
