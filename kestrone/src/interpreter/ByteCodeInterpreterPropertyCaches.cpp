@@ -371,10 +371,15 @@ Value readCachedAccessorPair(ExecutionState& state, Object* holder, size_t slot,
     // The typed arrays' "length" getter on a typed array of a number kind
     // is answered without the native call.
     Value getter = pair->getter().toValue();
-    if (receiver.isPointerValue() && getter.isObject() && getter.asPointerValue()->isNativeFunctionObject()
-        && static_cast<NativeFunctionObject*>(getter.asPointerValue())->info().callback == builtinTypedArrayLengthGetter
-        && TypedArrayObject::numberKindOf(receiver.asPointerValue()) >= 0)
-        return Value(static_cast<double>(static_cast<TypedArrayObject*>(receiver.asPointerValue())->arrayLength()));
+    if (!(pair->getter().word() & 1) && getter.isObject() && getter.asPointerValue()->isNativeFunctionObject()) {
+        auto* native = static_cast<NativeFunctionObject*>(getter.asPointerValue());
+        if (receiver.isPointerValue() && native->info().callback == builtinTypedArrayLengthGetter
+            && TypedArrayObject::numberKindOf(receiver.asPointerValue()) >= 0)
+            return Value(static_cast<double>(static_cast<TypedArrayObject*>(receiver.asPointerValue())->arrayLength()));
+        // A native getter (a host object's attribute) is called at once: it
+        // is callable, and the generic read below would end in this call.
+        return native->call(state, receiver, 0, nullptr);
+    }
     // Reading the value runs the getter; the pair's other attributes play no part.
     return ObjectGetResult::scriptAccessor(pair, false, false).value(state, receiver);
 }
