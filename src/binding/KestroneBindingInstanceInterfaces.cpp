@@ -244,9 +244,11 @@ ValueRef* KestroneBindingInstance::createWrapperObject(
     ExecutionStateRef* state, KestroneBindingInstance* instance, ScriptWrappable* holder,
     const InterfaceDescriptor* descriptor)
 {
+    // The generated lookups leave every name found on the prototype chain to
+    // it (an index aside), so reads of those names may be cached.
     ObjectRef* wrapper = descriptor && descriptor->getOwnProperty
         ? Kestrone::ExposableObjectRef::create(state, descriptor->getOwnProperty, descriptor->defineOwnProperty,
-            descriptor->enumeration, descriptor->deleteOwnProperty)
+            descriptor->enumeration, descriptor->deleteOwnProperty, true)
         : ObjectRef::create(state);
     wrapper->setExtraData(holder);
     FunctionObjectRef* interfaceObject

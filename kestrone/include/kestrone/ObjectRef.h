@@ -145,9 +145,13 @@ typedef bool (*ExposableObjectDeleteOwnPropertyCallback)(ExecutionStateRef* stat
 
 class ExposableObjectRef : public ObjectRef {
 public:
+    // With `inheritedNamesFirst`, the embedder promises that getOwnProperty
+    // answers nothing for every name that an object on the prototype chain
+    // has as an own property; reads of such names are then cached as for a
+    // plain object, without asking the callback.
     static ExposableObjectRef* create(ExecutionStateRef* state, ExposableObjectGetOwnPropertyCallback getOwnProperty,
         ExposableObjectDefineOwnPropertyCallback defineOwnProperty, ExposableObjectEnumerationCallback enumeration,
-        ExposableObjectDeleteOwnPropertyCallback deleteOwnProperty);
+        ExposableObjectDeleteOwnPropertyCallback deleteOwnProperty, bool inheritedNamesFirst = false);
 };
 
 class FunctionObjectRef : public ObjectRef {

@@ -33,6 +33,7 @@ void GCManagedVector<T>::release()
 template class GCManagedVector<ExposableObjectEnumerationCallbackResult>;
 
 const void* ExposableObject::s_classTag = nullptr;
+const void* ExposableObject::s_inheritedNamesFirstClassTag = nullptr;
 
 ExposableObject::ExposableObject(ExecutionState& state, ExposableObjectGetOwnPropertyCallback getOwnProperty,
     ExposableObjectDefineOwnPropertyCallback defineOwnProperty, ExposableObjectEnumerationCallback enumeration,
@@ -44,6 +45,14 @@ ExposableObject::ExposableObject(ExecutionState& state, ExposableObjectGetOwnPro
     , m_deleteOwnProperty(deleteOwnProperty)
 {
     s_classTag = *reinterpret_cast<const void* const*>(this);
+}
+
+InheritedNamesFirstExposableObject::InheritedNamesFirstExposableObject(ExecutionState& state,
+    ExposableObjectGetOwnPropertyCallback getOwnProperty, ExposableObjectDefineOwnPropertyCallback defineOwnProperty,
+    ExposableObjectEnumerationCallback enumeration, ExposableObjectDeleteOwnPropertyCallback deleteOwnProperty)
+    : ExposableObject(state, getOwnProperty, defineOwnProperty, enumeration, deleteOwnProperty)
+{
+    s_inheritedNamesFirstClassTag = *reinterpret_cast<const void* const*>(this);
 }
 
 // The key as the callbacks see it: an index as its small integer, a string

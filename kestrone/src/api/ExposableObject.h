@@ -26,13 +26,27 @@ public:
     // Whether `object` is one of these (its class tag, without a virtual call).
     static bool isExposableObject(const Object* object)
     {
-        return s_classTag && *reinterpret_cast<const void* const*>(object) == s_classTag;
+        const void* tag = *reinterpret_cast<const void* const*>(object);
+        return tag && (tag == s_classTag || tag == s_inheritedNamesFirstClassTag);
+    }
+    // Whether `object` is an exposable object whose get callback leaves
+    // every name that an object on its prototype chain has as an own
+    // property to the ordinary lookup: a read of such a name depends only on
+    // the structures of the object and its prototypes, as a plain object's
+    // does, and a cache may describe it so.
+    static bool leavesInheritedNames(const Object* object)
+    {
+        return s_inheritedNamesFirstClassTag
+            && *reinterpret_cast<const void* const*>(object) == s_inheritedNamesFirstClassTag;
     }
     bool allowsDirectStructureLookup() override { return false; }
     bool needsEnumerationOperation() const override { return true; }
     // The embedder's entries carry their own enumerable flags, which
     // Object.keys follows (its lookups may answer other flags).
     bool enumerationDecidesEnumerableKeys() const override { return true; }
+
+protected:
+    static const void* s_inheritedNamesFirstClassTag;
 
 private:
     static const void* s_classTag;
@@ -41,6 +55,16 @@ private:
     ExposableObjectDefineOwnPropertyCallback m_defineOwnProperty;
     ExposableObjectEnumerationCallback m_enumeration;
     ExposableObjectDeleteOwnPropertyCallback m_deleteOwnProperty;
+};
+
+// An exposable object whose get callback answers nothing for a name that an
+// object on its prototype chain has as an own property (its class tag is
+// its own, which the read caches check).
+class InheritedNamesFirstExposableObject final : public ExposableObject {
+public:
+    InheritedNamesFirstExposableObject(ExecutionState& state, ExposableObjectGetOwnPropertyCallback getOwnProperty,
+        ExposableObjectDefineOwnPropertyCallback defineOwnProperty, ExposableObjectEnumerationCallback enumeration,
+        ExposableObjectDeleteOwnPropertyCallback deleteOwnProperty);
 };
 
 } // namespace Kestrone

@@ -207,8 +207,12 @@ void ObjectRef::constructWithReceiver(ExecutionStateRef* stateRef, ValueRef* rec
 
 ExposableObjectRef* ExposableObjectRef::create(ExecutionStateRef* state,
     ExposableObjectGetOwnPropertyCallback getOwnProperty, ExposableObjectDefineOwnPropertyCallback defineOwnProperty,
-    ExposableObjectEnumerationCallback enumeration, ExposableObjectDeleteOwnPropertyCallback deleteOwnProperty)
+    ExposableObjectEnumerationCallback enumeration, ExposableObjectDeleteOwnPropertyCallback deleteOwnProperty,
+    bool inheritedNamesFirst)
 {
+    if (inheritedNamesFirst)
+        return toRef<ExposableObjectRef>(new InheritedNamesFirstExposableObject(
+            toState(state), getOwnProperty, defineOwnProperty, enumeration, deleteOwnProperty));
     return toRef<ExposableObjectRef>(
         new ExposableObject(toState(state), getOwnProperty, defineOwnProperty, enumeration, deleteOwnProperty));
 }

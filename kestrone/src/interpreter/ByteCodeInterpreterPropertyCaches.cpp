@@ -371,10 +371,15 @@ Value readCachedAccessorPair(ExecutionState& state, Object* holder, size_t slot,
     // The typed arrays' "length" getter on a typed array of a number kind
     // is answered without the native call.
     Value getter = pair->getter().toValue();
-    if (receiver.isPointerValue() && getter.isObject() && getter.asPointerValue()->isNativeFunctionObject()
-        && static_cast<NativeFunctionObject*>(getter.asPointerValue())->info().callback == builtinTypedArrayLengthGetter
-        && TypedArrayObject::numberKindOf(receiver.asPointerValue()) >= 0)
-        return Value(static_cast<double>(static_cast<TypedArrayObject*>(receiver.asPointerValue())->arrayLength()));
+    if (!(pair->getter().word() & 1) && getter.isObject() && getter.asPointerValue()->isNativeFunctionObject()) {
+        auto* native = static_cast<NativeFunctionObject*>(getter.asPointerValue());
+        if (receiver.isPointerValue() && native->info().callback == builtinTypedArrayLengthGetter
+            && TypedArrayObject::numberKindOf(receiver.asPointerValue()) >= 0)
+            return Value(static_cast<double>(static_cast<TypedArrayObject*>(receiver.asPointerValue())->arrayLength()));
+        // A native getter (a host object's attribute) is called at once: it
+        // is callable, and the generic read below would end in this call.
+        return native->call(state, receiver, 0, nullptr);
+    }
     // Reading the value runs the getter; the pair's other attributes play no part.
     return ObjectGetResult::scriptAccessor(pair, false, false).value(state, receiver);
 }
@@ -451,10 +456,16 @@ Value ByteCodeInterpreter::propertyGetCacheMiss(
     // every read, and a name it does not have is read from its prototype
     // through the cache, with the host object as the receiver, as a generic
     // read would (a document's method reads, a collection's "length").
+    // When the host object leaves inherited names to its prototypes, a name
+    // found on a prototype is cached from the host object itself (below):
+    // later reads of it ask nothing of the host object.
+    Object* hostBase = nullptr;
     if (s_inlineCachesEnabled && ExposableObject::isExposableObject(start)) {
         ObjectGetResult own = start->getOwnProperty(state, propertyName);
         if (own.hasValue())
             return own.value(state, base);
+        if (ExposableObject::leavesInheritedNames(start))
+            hostBase = start;
         start = start->rawPrototype();
         if (!start)
             return Value();
@@ -534,8 +545,21 @@ Value ByteCodeInterpreter::propertyGetCacheMiss(
         giveUpGet(recordBytes, name);
         return genericRead();
     }
+    // A name found on the prototypes of a host object that leaves inherited
+    // names to them: the chain starts at the host object, whose own
+    // structure does not have the name (its own properties were asked
+    // above), and whose callback answers nothing while a prototype has it.
+    if (hostBase && found && count < Limits::maximumChainStructures) {
+        memmove(objects + 1, objects, count * sizeof(Object*));
+        objects[0] = hostBase;
+        hostBase->structure()->markReferencedByInlineCache();
+        count++;
+        start = hostBase;
+    } else {
+        hostBase = nullptr;
+    }
 
-    if (found && count == 1 && plainData && slot <= Limits::maximumSimpleSlot && mode != PropertyGetMode::chain) {
+    if (!hostBase && found && count == 1 && plainData && slot <= Limits::maximumSimpleSlot && mode != PropertyGetMode::chain) {
         SimpleGetCache* cache;
         if (mode == PropertyGetMode::none) {
             cache = static_cast<SimpleGetCache*>(allocateCacheMemory(block, sizeof(SimpleGetCache), true));

@@ -532,6 +532,20 @@ bool Object::set(ExecutionState& state, const ObjectPropertyName& name, const Va
 {
     // Recurses once per prototype level, like hasProperty.
     checkStackLimit(state);
+    // A plain object written through its own writable data property, the
+    // object itself the receiver (an expando set again and again): the slot
+    // takes the value, as the lookup and the definition below would end.
+    if (*reinterpret_cast<const void* const*>(this) == Global::classTags().object && receiver.isPointerValue()
+        && receiver.asPointerValue() == this) {
+        ObjectStructure::FindResult found = findOwn(state, m_structure, name);
+        if (found.found()) {
+            StructureAttributes attributes = found.entry->attributes;
+            if (!attributes.isNativeAccessor() && !attributes.isAccessorPair() && attributes.isWritable()) {
+                m_values[found.index].set(value);
+                return true;
+            }
+        }
+    }
     ObjectGetResult own = getOwnProperty(state, name);
     if (!own.hasValue()) {
         Value prototype = getPrototype(state);

@@ -1037,6 +1037,27 @@ TEST_F(DOMBindings, DocumentsFragmentsAndRanges)
           " const i = document.createElement('img'); i.setAttribute('name', 'later'); document.body.append(i);"
           " seen.push(read()[0], read()[2] === i); i.remove(); seen.push(read().join('/')); seen.slice(10).join()",
             "undefined/number/,undefined/number/,object,true,undefined/number/" },
+        // A warmed-up read of a method keeps finding the method while an
+        // element carries its name; once no prototype has the name, the
+        // element answers; a name on no prototype goes to the elements of
+        // each document the site reads.
+        { "const get = d => d.getElementById, own = d => d.ownName; const seen = [];"
+          " for (let n = 0; n < 12; n++) seen.push(get(document) === Document.prototype.getElementById);"
+          " const i = document.createElement('img'); i.setAttribute('name', 'getElementById'); document.body.append(i);"
+          " seen.push(get(document) === Document.prototype.getElementById);"
+          " const method = Document.prototype.getElementById; delete Document.prototype.getElementById;"
+          " seen.push(get(document) === i); Document.prototype.getElementById = method;"
+          " seen.push(get(document) === method);"
+          " const other = document.implementation.createHTMLDocument('');"
+          " other.body.innerHTML = '<img name=getElementById><form id=ownName></form>';"
+          " seen.push(get(other) === method, get(document) === method);"
+          " document.ownName = 'expando'; const j = document.createElement('img'); j.setAttribute('name', 'ownName');"
+          " for (let n = 0; n < 12; n++) seen.push(own(document) + '/' + own(other).localName);"
+          " document.body.append(j); seen.push(own(document) === j, own(other).localName);"
+          " j.remove(); i.remove(); seen.push(own(document)); seen.slice(10).join()",
+            "true,true,true,true,true,true,true,expando/form,expando/form,expando/form,expando/form,expando/form,"
+            "expando/form,expando/form,expando/form,expando/form,expando/form,expando/form,expando/form,true,form,"
+            "expando" },
         { "const i = document.createElement('img'); i.setAttribute('name', 'location'); document.body.append(i);"
           " const j = document.createElement('img'); j.setAttribute('name', 'title'); document.body.append(j);"
           " [document.location === location, typeof document.title,"

@@ -656,4 +656,33 @@ TEST_F(PropertyInlineCaches, TypedArrayElementSitesFollowTheirKind)
     EXPECT_EQ(elementSite("next", true), Opcode::GetByValue);
 }
 
+// A warmed-up site whose name is a built-in native getter on the prototypes
+// calls it with the read's own receiver, a primitive one included, and
+// answers what an uncached read does.
+TEST_F(PropertyInlineCaches, CachedNativeGettersSeeTheirReceiver)
+{
+    struct Case {
+        const char* name;
+        const char* bases;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { "size", "[new Map([[1, 2]]), new Set([1, 2, 3]), new Map()]", "1,3,0" },
+        { "description", "[Symbol('a'), Object(Symbol('b')), Symbol()]", "a,b,undefined" },
+        { "length", "[new Int8Array(2), new Float64Array(5), new Uint8Array(0)]", "2,5,0" },
+        { "flags", "[/x/g, /y/im, new RegExp('z', 's')]", "g,im,s" },
+        { "byteLength", "[new ArrayBuffer(3), new ArrayBuffer(0), new ArrayBuffer(8)]", "3,0,8" },
+    };
+    for (const Case& c : cases) {
+        std::string source = std::string("(function(){ var bases = ") + c.bases
+            + "; function read(o){ return o." + c.name + " } var seen;"
+              " for (var n = 0; n < 12; n++) seen = bases.map(read); return seen.map(String).join() })()";
+        EXPECT_EQ(run(source.c_str()), c.expected) << c.name;
+    }
+    EXPECT_EQ(run("(function(){ function proto(o){ return o.__proto__ } var r = [];"
+                  " for (var n = 0; n < 12; n++) r = [proto('s') === String.prototype, proto(1) === Number.prototype,"
+                  " proto(Object.create(null)), proto([]) === Array.prototype]; return r.join() })()"),
+        "true,true,,true");
+}
+
 } // namespace KestroneTest

@@ -151,6 +151,72 @@ TEST_F(HandleObjectsTest, ExposableObjectReadsReachItsPrototypeAndItsOwnNamesFir
     Exposed::exposesX = true;
 }
 
+// An exposable object that serves "x" and "y" unless an object on its
+// prototype chain has the name, as an object made with inheritedNamesFirst
+// promises; "y" answers a new number at each lookup.
+struct InheritedFirst {
+    static int lookups;
+    static ExposableObjectGetOwnPropertyCallbackResult get(ExecutionStateRef* state, ObjectRef* self, ValueRef* key)
+    {
+        if (!key->isString())
+            return ExposableObjectGetOwnPropertyCallbackResult();
+        StringRef* text = key->asString();
+        bool isX = text->equalsWithASCIIString("x", 1);
+        if (!isX && !text->equalsWithASCIIString("y", 1))
+            return ExposableObjectGetOwnPropertyCallbackResult();
+        for (ObjectRef* proto = self->getPrototypeObject(state); proto; proto = proto->getPrototypeObject(state)) {
+            if (proto->hasOwnProperty(state, key))
+                return ExposableObjectGetOwnPropertyCallbackResult();
+        }
+        ValueRef* value = isX ? ValueRef::createInt32(42) : ValueRef::createInt32(++lookups);
+        return ExposableObjectGetOwnPropertyCallbackResult(value, true, false, false);
+    }
+};
+int InheritedFirst::lookups = 0;
+
+// Reads at warmed-up sites of an object that leaves inherited names to its
+// prototypes: each answer is the one an uncached read gives, through every
+// change of the chain (a prototype losing or regaining the name, a new
+// prototype, an own property, another such object at the same site).
+TEST_F(HandleObjectsTest, ExposableObjectLeavingInheritedNamesReadsThroughItsChain)
+{
+    auto make = [&] {
+        return ExposableObjectRef::create(
+            es(), InheritedFirst::get, Exposed::define, Exposed::enumerate, Exposed::remove, true);
+    };
+    setGlobal("first", make());
+    setGlobal("second", make());
+    EXPECT_EQ(run("var base = { x: 'base', m() { return this === first ? 'first' : 'other'; } };"
+                  "var proto = Object.create(base); Object.setPrototypeOf(first, proto);"
+                  "function readX(o) { return o.x; } function callM(o) { return o.m(); }"
+                  "function warm(f, o) { var last; for (var i = 0; i < 12; i++) last = f(o); return last; }"
+                  "[warm(readX, first), warm(callM, first)].join()"),
+        "base,first");
+    struct Case {
+        const char* script;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { "delete base.x; [readX(first), readX(first)].join()", "42,42" },
+        { "proto.x = 'proto'; [readX(first), readX(first)].join()", "proto,proto" },
+        { "delete proto.x; base.x = 'again'; warm(readX, first)", "again" },
+        { "Object.setPrototypeOf(first, { x: 'new', m: base.m }); [warm(readX, first), warm(callM, first)].join()",
+            "new,first" },
+        { "Object.setPrototypeOf(first, {}); [readX(first), typeof first.m].join()", "42,undefined" },
+        { "Object.setPrototypeOf(first, proto); Object.defineProperty(first, 'x', { value: 'own', configurable: true });"
+          " [readX(first), readX(first)].join()",
+            "own,own" },
+        { "delete first.x; Object.setPrototypeOf(second, { x: 'second', m: base.m });"
+          " [readX(first), readX(second), callM(first), callM(second), readX(first)].join()",
+            "again,second,first,other,again" },
+        { "function readY(o) { return o.y; } var ys = []; for (var i = 0; i < 12; i++) ys.push(readY(first));"
+          " ys.every(function(y, i) { return i === 0 || y === ys[i - 1] + 1; })",
+            "true" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(run(c.script), c.expected) << c.script;
+}
+
 struct Bridge {
     static bool sawConstruct;
     static size_t lastCount;

@@ -686,3 +686,42 @@ TEST_F(ObjectTest, RefusalMessagesKeepLoneSurrogatesOfTheName)
     EXPECT_EQ(messageUnits([&] { object->deleteOwnPropertyThrowsException(state, key); }),
         u"Cannot delete property 'a\xD800z': property is not configurable");
 }
+
+// An assignment to a plain object's own property, the object itself the
+// receiver, writes only a writable data property; a read-only one stays, an
+// own setter runs, and another receiver gets a property of its own.
+TEST_F(ObjectTest, AssignmentToAnOwnPropertyWritesOnlyWhatItMay)
+{
+    std::vector<std::string> log;
+    Object* object = new Object(state);
+    Object* other = new Object(state);
+    auto* getter = new RecordingFunction(state, &log, "get", Value(42));
+    auto* setter = new RecordingFunction(state, &log, "set");
+    object->defineOwnProperty(state, name("open"), dataDescriptor(Value(1), true, true, true));
+    object->defineOwnProperty(state, name("fixed"), dataDescriptor(Value(1), false, true, true));
+    object->defineOwnProperty(state, name("guarded"),
+        ObjectPropertyDescriptor::accessor(Value(getter), Value(setter), ObjectPropertyDescriptor::ConfigurablePresent));
+    object->defineOwnProperty(state, name("readOnly"),
+        ObjectPropertyDescriptor::accessor(Value(getter), Value(Value::EmptyValue), ObjectPropertyDescriptor::ConfigurablePresent));
+    struct {
+        const char* key;
+        Value receiver;
+        bool accepted;
+        Value ownAfter;
+    } cases[] = {
+        { "open", Value(other), true, Value(1) },
+        { "open", Value(object), true, Value(9) },
+        { "fixed", Value(object), false, Value(1) },
+        { "guarded", Value(object), true, Value(42) },
+        { "readOnly", Value(object), false, Value(42) },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(object->set(state, name(c.key), Value(9), c.receiver), c.accepted) << c.key;
+        EXPECT_EQ(get(object, c.key), c.ownAfter) << c.key;
+    }
+    EXPECT_EQ(setter->lastThis, Value(object));
+    EXPECT_EQ(setter->lastArgument, Value(9));
+    EXPECT_EQ(get(other, "open"), Value(9));
+    ObjectGetResult open = object->getOwnProperty(state, name("open"));
+    EXPECT_TRUE(open.isWritable() && open.isEnumerable() && open.isConfigurable());
+}
