@@ -433,6 +433,39 @@ TEST_F(PropertyInlineCaches, StringBasesLeaveStringPrototypeAlone)
     EXPECT_EQ(prototype->primitiveValue()->length(), 0u);
 }
 
+// A string base reads through the caches of String.prototype (its own
+// methods in the simple form, inherited and absent names in the chain form),
+// and sees every change along that chain; "length" stays the string's own at a
+// site that also meets String.prototype, String objects and other objects.
+TEST_F(PropertyInlineCaches, StringBasesReadThroughCachedChains)
+{
+    struct Case {
+        const char* script;
+        const char* expected;
+    } cases[] = {
+        { "function up(s){ return s.toUpperCase() } var r = ''; for (var i = 0; i < 10; i++) r += up('a');"
+          " var saved = String.prototype.toUpperCase;"
+          " String.prototype.toUpperCase = function(){ 'use strict'; return typeof this + this.length };"
+          " r += up('abc'); String.prototype.toUpperCase = saved; r + up('b')",
+            "AAAAAAAAAAstring3B" },
+        { "function tr(s){ return s.trail } Object.prototype.trail = 'o'; var r = '';"
+          " for (var i = 0; i < 6; i++) r += tr('s'); String.prototype.trail = 'p'; r += tr('s');"
+          " delete String.prototype.trail; r += tr('s'); delete Object.prototype.trail; r + tr('s')",
+            "oooooopoundefined" },
+        { "function ln(s){ return s.length } var r = '';"
+          " for (var i = 0; i < 8; i++) r += ln([{ length: 'o' }, 'abc', String.prototype, new String('xy')][i % 4]); r",
+            "o302o302" },
+        { "function mx(s){ return s.mark } var r = ''; String.prototype.mark = 'S';"
+          " for (var i = 0; i < 8; i++) r += mx(i % 2 ? 'q' : { mark: 'O' }); r += mx(Object.create(String.prototype));"
+          " delete String.prototype.mark; r + mx('q')",
+            "OSOSOSOSSundefined" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(run(c.script), c.expected) << c.script;
+    EXPECT_EQ(readSite("up")->mode & PropertyGetMode::mask, PropertyGetMode::simple);
+    EXPECT_EQ(readSite("tr")->mode & PropertyGetMode::mask, PropertyGetMode::chain);
+}
+
 TEST_F(PropertyInlineCaches, NumberAndBooleanBasesMakeNoWrappers)
 {
     auto* prototype = static_cast<NumberObject*>(context.globalObject()->numberPrototype(state));
