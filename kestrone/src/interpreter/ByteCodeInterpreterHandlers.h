@@ -748,13 +748,19 @@ KESTRONE_DEFINE_OPCODE(GetNamedProperty)
             }
             KESTRONE_ADVANCE(GetNamedProperty);
         }
-    } else if (mode == PropertyGetMode::none && base.isPointerValue() && ArrayObject::isArrayObject(base.asPointerValue())
+    } else if (mode == PropertyGetMode::none && base.isPointerValue()
         && reinterpret_cast<Record::GetNamedProperty*>(record)->name
             == state->context()->staticStrings().length.string()) {
-        // An array's "length" at a site that stays uncached (see the miss
-        // routine): loops read it on every turn.
-        KESTRONE_REGISTER(record->dst) = Value(static_cast<ArrayObject*>(base.asPointerValue())->length());
-        KESTRONE_ADVANCE(GetNamedProperty);
+        // An array's or a string's "length" at a site that stays uncached
+        // (see the miss routine): loops read it on every turn.
+        if (ArrayObject::isArrayObject(base.asPointerValue())) {
+            KESTRONE_REGISTER(record->dst) = Value(static_cast<ArrayObject*>(base.asPointerValue())->length());
+            KESTRONE_ADVANCE(GetNamedProperty);
+        }
+        if (base.isString()) {
+            KESTRONE_REGISTER(record->dst) = Value(static_cast<uint32_t>(base.asString()->length()));
+            KESTRONE_ADVANCE(GetNamedProperty);
+        }
     }
     KESTRONE_PUBLISH();
     KESTRONE_REGISTER(record->dst)

@@ -586,6 +586,9 @@ TEST_F(PropertyInlineCaches, ArrayLengthAtUncachedSites)
         { "[len('abc'), len({ length: 'own' }), len(new P()), len(new Proxy([1, 2], {})), len(Sub.of(1, 2, 3)),"
           " len(function(x, y){}), len([])].join()",
             "3,own,inherited,2,3,2,0" },
+        { "function slen(s){ return s.length } var r = ''; for (var i = 0; i < 8; i++)"
+          " r += slen(['ab', [1], '', 'xyz\\u0100', 'a' + 'bcd', [], new Array(5), 'q'.repeat(40)][i]); r",
+            "210440540" },
         { "function olen(o){ return o.length } var r = ''; for (var i = 0; i < 6; i++) r += olen({ length: i });"
           " r + ',' + olen([7, 8]) + ',' + olen({ length: 'x' })",
             "012345,2,x" },
@@ -593,6 +596,7 @@ TEST_F(PropertyInlineCaches, ArrayLengthAtUncachedSites)
     for (const Case& c : cases)
         EXPECT_EQ(run(c.script), c.expected) << c.script;
     EXPECT_NE(readSite("olen")->mode & PropertyGetMode::mask, PropertyGetMode::none);
+    EXPECT_EQ(readSite("slen")->mode & PropertyGetMode::mask, PropertyGetMode::none);
 }
 
 // Typed arrays cache their ordinary names ("length" is the prototype's
