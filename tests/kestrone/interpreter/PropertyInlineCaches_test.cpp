@@ -439,10 +439,7 @@ TEST_F(PropertyInlineCaches, StringBasesLeaveStringPrototypeAlone)
 // site that also meets String.prototype, String objects and other objects.
 TEST_F(PropertyInlineCaches, StringBasesReadThroughCachedChains)
 {
-    struct Case {
-        const char* script;
-        const char* expected;
-    } cases[] = {
+    static const Case cases[] = {
         { "function up(s){ return s.toUpperCase() } var r = ''; for (var i = 0; i < 10; i++) r += up('a');"
           " var saved = String.prototype.toUpperCase;"
           " String.prototype.toUpperCase = function(){ 'use strict'; return typeof this + this.length };"
@@ -460,8 +457,7 @@ TEST_F(PropertyInlineCaches, StringBasesReadThroughCachedChains)
           " delete String.prototype.mark; r + mx('q')",
             "OSOSOSOSSundefined" },
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(run(c.script), c.expected) << c.script;
+    expectAll(cases, std::size(cases));
     EXPECT_EQ(readSite("up")->mode & PropertyGetMode::mask, PropertyGetMode::simple);
     EXPECT_EQ(readSite("tr")->mode & PropertyGetMode::mask, PropertyGetMode::chain);
 }
