@@ -1448,6 +1448,20 @@ uint32_t interpretUnits(const CompiledPattern& pattern, const CharType* characte
 {
     if (start > length)
         return interpretNoMatch;
+    const RequiredLiteral& literal = pattern.requiredLiteral;
+    bool sticky = pattern.flags & RegExpObject::Sticky;
+    // A pattern that is its literal alone is answered by one search: the
+    // start filters below only tell where that search would fail.
+    if (literal.isWholePattern()) {
+        if (uint64_t(start) + literal.length() > length)
+            return interpretNoMatch;
+        uint32_t literalAt = literal.find(characters, start, length);
+        if (literalAt == length || (sticky && literalAt != start))
+            return interpretNoMatch;
+        output[0] = literalAt;
+        output[1] = literalAt + literal.length();
+        return literalAt;
+    }
     // The positions before `position` cannot begin a match.
     uint32_t position = start;
     if (pattern.startFilter.skipsFirstStart()) {
@@ -1461,21 +1475,13 @@ uint32_t interpretUnits(const CompiledPattern& pattern, const CharType* characte
     // start on matches nowhere, and a match starts at most the literal's
     // high offset before its first occurrence.
     uint32_t literalAt = 0;
-    if (const RequiredLiteral& literal = pattern.requiredLiteral; literal.present()) {
+    if (literal.present()) {
         uint64_t from = uint64_t(start) + literal.lowOffset();
         if (from >= length)
             return interpretNoMatch;
         literalAt = literal.find(characters, uint32_t(from), length);
         if (literalAt == length)
             return interpretNoMatch;
-        bool sticky = pattern.flags & RegExpObject::Sticky;
-        if (literal.isWholePattern()) {
-            if (sticky && literalAt != start)
-                return interpretNoMatch;
-            output[0] = literalAt;
-            output[1] = literalAt + literal.length();
-            return literalAt;
-        }
         if (literal.highOffset() != RequiredLiteral::unboundedOffset
             && literalAt > uint64_t(position) + literal.highOffset()) {
             if (sticky)

@@ -317,7 +317,7 @@ uint32_t RequiredLiteral::find(const uint8_t* characters, uint32_t from, uint32_
         if (!found)
             return length;
         cursor = static_cast<const uint8_t*>(found);
-        if (!memcmp(cursor + 1, rest, count - 1))
+        if (count == 1 || !memcmp(cursor + 1, rest, count - 1))
             return uint32_t(cursor - characters);
         cursor++;
     }

@@ -719,9 +719,16 @@ KESTRONE_DEFINE_OPCODE(GetNamedProperty)
     // entry matches the base's chain of cacheable objects is answered here:
     // the holder's slot for plain data, its getter for an accessor,
     // undefined for an absent property.
-    if ((record->mode & PropertyGetMode::mask) == PropertyGetMode::chain && KESTRONE_REGISTER(record->object).isObject()) {
-        auto* cache = static_cast<ChainGetCache*>(reinterpret_cast<Record::GetNamedPropertyCached*>(record)->cache);
-        auto* start = static_cast<Object*>(KESTRONE_REGISTER(record->object).asPointerValue());
+    // A string base starts its chain at String.prototype, as the miss
+    // routine caches it; not for "length" (the string's own), whose caches
+    // take no arrays.
+    uint8_t mode = record->mode & PropertyGetMode::mask;
+    const Value& base = KESTRONE_REGISTER(record->object);
+    auto* cache = static_cast<ChainGetCache*>(reinterpret_cast<Record::GetNamedPropertyCached*>(record)->cache);
+    if (mode == PropertyGetMode::chain
+        && (base.isObject() || (base.isString() && cache->arraysAllowed))) {
+        auto* start = base.isObject() ? static_cast<Object*>(base.asPointerValue())
+                                      : state->context()->stringPrototype(*state);
         ChainCacheHit hit = findRememberedChainCacheEntry(cache, start);
         if (__builtin_expect(!hit.entry, 0))
             hit = findChainCacheEntry(cache, start);
@@ -739,6 +746,19 @@ KESTRONE_DEFINE_OPCODE(GetNamedProperty)
                 KESTRONE_REGISTER(record->dst)
                     = readCachedAccessor(*state, hit.holder, entry->slot, KESTRONE_REGISTER(record->object));
             }
+            KESTRONE_ADVANCE(GetNamedProperty);
+        }
+    } else if (mode == PropertyGetMode::none && base.isPointerValue()
+        && reinterpret_cast<Record::GetNamedProperty*>(record)->name
+            == state->context()->staticStrings().length.string()) {
+        // An array's or a string's "length" at a site that stays uncached
+        // (see the miss routine): loops read it on every turn.
+        if (ArrayObject::isArrayObject(base.asPointerValue())) {
+            KESTRONE_REGISTER(record->dst) = Value(static_cast<ArrayObject*>(base.asPointerValue())->length());
+            KESTRONE_ADVANCE(GetNamedProperty);
+        }
+        if (base.isString()) {
+            KESTRONE_REGISTER(record->dst) = Value(static_cast<uint32_t>(base.asString()->length()));
             KESTRONE_ADVANCE(GetNamedProperty);
         }
     }
@@ -781,6 +801,21 @@ KESTRONE_DEFINE_OPCODE(GetNamedPropertyFast)
         }
     }
 GetNamedPropertyFastMiss:
+    if (base.isString()) {
+        // A string base reads String.prototype's own properties, which the
+        // miss routine caches as its entries; but "length" is the string's.
+        auto* cache = static_cast<SimpleGetCache*>(record->cache);
+        if (cache->name != state->context()->staticStrings().length.string()) {
+            Object* prototype = state->context()->stringPrototype(*state);
+            ObjectStructure* structure = prototype->structure();
+            for (size_t i = 0; i < PropertyCacheLimits::simpleEntries; i++) {
+                if (cache->structures[i] == structure) {
+                    KESTRONE_REGISTER(record->dst) = prototype->values()[cache->slots[i]].toValue();
+                    KESTRONE_ADVANCE(GetNamedPropertyFast);
+                }
+            }
+        }
+    }
     KESTRONE_PUBLISH();
     KESTRONE_REGISTER(record->dst)
         = ByteCodeInterpreter::propertyGetCacheMiss(*state, block, programCounter, registerFile);

@@ -314,8 +314,11 @@ Value ByteCodeInterpreter::slowInstanceof(ExecutionState& state, const Value& va
         && (ScriptFunctionObject::isScriptFunction(constructor.asPointerValue())
             || constructor.asPointerValue()->isScriptFunctionObject())) {
         auto* function = static_cast<ScriptFunctionObject*>(constructor.asPointerValue());
-        if (!function->structure()->hasSymbolKey()
-            && function->rawPrototype() == state.context()->globalObject()->functionPrototype(state)) {
+        // The function's prototype word is Function.prototype only without
+        // rare data; a function that has some takes the full operator.
+        Object* functionPrototype = state.context()->globalObject()->functionPrototypeIfMade();
+        if (prototypeWordOf(function) == functionPrototype && functionPrototype
+            && !function->structure()->hasSymbolKey()) {
             if (!value.isObject())
                 return Value(false);
             Value prototype = function->prototypeProperty(state);

@@ -81,6 +81,8 @@ public:
     Object* objectPrototypeToString(ExecutionState& state);
     Object* function(ExecutionState& state);
     Object* functionPrototype(ExecutionState& state);
+    // Function.prototype, or null before it is made (no installation).
+    Object* functionPrototypeIfMade() const { return m_functionPrototype; }
     Object* functionApply(ExecutionState& state);
     Object* boolean(ExecutionState& state);
     Object* booleanPrototype(ExecutionState& state);

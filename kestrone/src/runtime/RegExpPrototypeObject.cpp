@@ -4,7 +4,7 @@
 
 namespace Kestrone {
 
-bool RegExpPrototypeObject::holdsRememberedProtocol(Object* exec, Object* const* getters) const
+bool RegExpPrototypeObject::holdsRememberedProtocol(Object* exec) const
 {
     if (!m_protocolStructure || structure() != m_protocolStructure)
         return false;
@@ -14,8 +14,7 @@ bool RegExpPrototypeObject::holdsRememberedProtocol(Object* exec, Object* const*
     if (slots[m_execSlot].toValue() != Value(exec))
         return false;
     for (size_t i = 0; i < flagGetterCount; i++) {
-        auto* pair = reinterpret_cast<const ObjectAccessorPair*>(slots[m_getterSlots[i]].word());
-        if (pair->getterValue() != Value(getters[i]))
+        if (reinterpret_cast<const ObjectAccessorPair*>(slots[m_getterSlots[i]].word()) != m_getterPairs[i])
             return false;
     }
     return true;
@@ -25,8 +24,10 @@ void RegExpPrototypeObject::rememberProtocolSlots(uint32_t execSlot, const uint3
 {
     m_protocolStructure = structure();
     m_execSlot = execSlot;
-    for (size_t i = 0; i < flagGetterCount; i++)
+    for (size_t i = 0; i < flagGetterCount; i++) {
         m_getterSlots[i] = getterSlots[i];
+        m_getterPairs[i] = reinterpret_cast<const ObjectAccessorPair*>(values()[getterSlots[i]].word());
+    }
 }
 
 void RegExpPrototypeObject::rememberMethodSlots(const uint32_t* methodSlots)

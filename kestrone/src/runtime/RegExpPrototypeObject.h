@@ -15,6 +15,7 @@
 
 namespace Kestrone {
 
+class ObjectAccessorPair;
 class ObjectStructure;
 
 class RegExpPrototypeObject : public PrototypeObject {
@@ -30,10 +31,11 @@ public:
     // caller keeps) whose slots were remembered.
     static constexpr size_t flagGetterCount = 9;
     // Whether the remembered slots are still this object's and hold `exec`
-    // as a data value and accessor pairs with `getters` as their getters.
-    bool holdsRememberedProtocol(Object* exec, Object* const* getters) const;
-    // Remembers the slots of the current structure; each slot must hold what
-    // holdsRememberedProtocol compares (the caller checked it by name).
+    // as a data value and the accessor pairs they held when remembered.
+    bool holdsRememberedProtocol(Object* exec) const;
+    // Remembers the slots of the current structure and the accessor pairs
+    // in the getters' slots; the caller checked by name that they hold exec
+    // and the built-in getters.
     void rememberProtocolSlots(uint32_t execSlot, const uint32_t* getterSlots);
 
     // The symbol-keyed methods String.prototype looks up on a RegExp, by
@@ -52,6 +54,10 @@ private:
     ObjectStructure* m_protocolStructure = nullptr;
     uint32_t m_execSlot = 0;
     uint32_t m_getterSlots[flagGetterCount] = {};
+    // A pair is never changed once made (redefining an accessor stores a
+    // new one), so the same pair in a slot has the same getter; held here,
+    // the pairs stay alive, and no new pair can take one's address.
+    const ObjectAccessorPair* m_getterPairs[flagGetterCount] = {};
     // Kept apart from the structure above: a structure remembered here
     // is the one the slots were found in.
     ObjectStructure* m_methodStructure = nullptr;

@@ -268,6 +268,9 @@ size_t String::rfind(String* needle, size_t position)
 String* String::substring(size_t start, size_t end)
 {
     size_t count = end - start;
+    // The whole text is this string itself (a match of a whole subject).
+    if (count == length())
+        return this;
     if (count > 32)
         return StringView::create(this, start, end);
     if (!count)

@@ -251,6 +251,12 @@ TEST_F(BuiltinFunction, HasInstanceAndInstanceof)
           "(2 instanceof H) + ':' + (new H() instanceof H)",
             "true:false" },
         { "function N() {} Object.setPrototypeOf(N, null); new N() instanceof N", "true" },
+        // A constructor that is not extensible, and one whose prototype is
+        // Function.prototype again after a detour.
+        { "function R() {} Object.preventExtensions(R); var r = new R(); function T() {} var t = new T();"
+          " Object.setPrototypeOf(T, Object.prototype); var before = t instanceof T;"
+          " Object.setPrototypeOf(T, Function.prototype); [r instanceof R, {} instanceof R, before, t instanceof T].join()",
+            "true,false,true,true" },
         // Primitives are no instances before "prototype" is read; an
         // object's chain is walked through every [[GetPrototypeOf]].
         { "var F = function () {}; F.prototype = 1; [1 instanceof F, 'x' instanceof F, null instanceof F].join()",

@@ -1,6 +1,8 @@
 #include "../interpreter/ScriptExecutionTestSupport.h"
 
 #include "grex/GrexInterpreter.h"
+#include "runtime/ObjectStructure.h"
+#include "runtime/builtins/BuiltinRegExp.h"
 
 namespace {
 
@@ -166,6 +168,32 @@ TEST_F(BuiltinRegExp, StringMethodsSeeProtocolChanges)
         { "Object.setPrototypeOf(r, Object.prototype); r[Symbol.split] = undefined; 'abc'.split(r).join()", "abc" },
     };
     expectAll(cases, std::size(cases));
+}
+
+// A getter redefined in its slot leaves RegExp.prototype's structure as it
+// was: the String methods still see that the protocol is no longer the
+// installed one, and see it again once the installed getter is put back.
+TEST_F(BuiltinRegExp, StringMethodsSeeGettersRedefinedInPlace)
+{
+    EXPECT_EQ(run("'aa'.replace(/a/g, 'b')"), "bb");
+    Object* prototype = context.globalObject()->regexpPrototype(state);
+    ObjectStructure* structure = prototype->structure();
+    Value regexp = evaluate("var probe = /a/g; probe");
+    EXPECT_TRUE(Kestrone::hasInitialRegExpProtocol(state, regexp, false));
+    const char* names[] = { "flags", "global", "sticky", "unicodeSets" };
+    for (const char* name : names) {
+        std::string saved = std::string("var saved = Object.getOwnPropertyDescriptor(RegExp.prototype, '") + name + "');";
+        std::string redefine = std::string("Object.defineProperty(RegExp.prototype, '") + name
+            + "', { get() { return '' } }); 'aa'.replace(probe, 'b') + probe.lastIndex";
+        EXPECT_EQ(run(saved + redefine), std::string(name) == "flags" ? "ba1" : "bb0") << name;
+        EXPECT_EQ(prototype->structure(), structure) << name;
+        EXPECT_FALSE(Kestrone::hasInitialRegExpProtocol(state, regexp, false)) << name;
+        EXPECT_EQ(run(std::string("Object.defineProperty(RegExp.prototype, '") + name
+                      + "', saved); 'aa'.replace(probe, 'b')"),
+            "bb")
+            << name;
+        EXPECT_TRUE(Kestrone::hasInitialRegExpProtocol(state, regexp, false)) << name;
+    }
 }
 
 TEST_F(BuiltinRegExp, SymbolProtocol)

@@ -75,6 +75,9 @@ TEST(GrexRequiredLiteral, MatchesAsWithoutIt)
     const std::pair<std::u16string, const char*> patterns[] = {
         { u"abc", "" },
         { u"abc", "y" },
+        { u"b", "" },
+        { u"b", "y" },
+        { u"\u00e9", "g" },
         { u"b.c", "" },
         { u"-x", "i" },
         { u"A-", "i" },

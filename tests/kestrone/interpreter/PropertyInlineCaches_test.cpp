@@ -433,6 +433,35 @@ TEST_F(PropertyInlineCaches, StringBasesLeaveStringPrototypeAlone)
     EXPECT_EQ(prototype->primitiveValue()->length(), 0u);
 }
 
+// A string base reads through the caches of String.prototype (its own
+// methods in the simple form, inherited and absent names in the chain form),
+// and sees every change along that chain; "length" stays the string's own at a
+// site that also meets String.prototype, String objects and other objects.
+TEST_F(PropertyInlineCaches, StringBasesReadThroughCachedChains)
+{
+    static const Case cases[] = {
+        { "function up(s){ return s.toUpperCase() } var r = ''; for (var i = 0; i < 10; i++) r += up('a');"
+          " var saved = String.prototype.toUpperCase;"
+          " String.prototype.toUpperCase = function(){ 'use strict'; return typeof this + this.length };"
+          " r += up('abc'); String.prototype.toUpperCase = saved; r + up('b')",
+            "AAAAAAAAAAstring3B" },
+        { "function tr(s){ return s.trail } Object.prototype.trail = 'o'; var r = '';"
+          " for (var i = 0; i < 6; i++) r += tr('s'); String.prototype.trail = 'p'; r += tr('s');"
+          " delete String.prototype.trail; r += tr('s'); delete Object.prototype.trail; r + tr('s')",
+            "oooooopoundefined" },
+        { "function ln(s){ return s.length } var r = '';"
+          " for (var i = 0; i < 8; i++) r += ln([{ length: 'o' }, 'abc', String.prototype, new String('xy')][i % 4]); r",
+            "o302o302" },
+        { "function mx(s){ return s.mark } var r = ''; String.prototype.mark = 'S';"
+          " for (var i = 0; i < 8; i++) r += mx(i % 2 ? 'q' : { mark: 'O' }); r += mx(Object.create(String.prototype));"
+          " delete String.prototype.mark; r + mx('q')",
+            "OSOSOSOSSundefined" },
+    };
+    expectAll(cases, std::size(cases));
+    EXPECT_EQ(readSite("up")->mode & PropertyGetMode::mask, PropertyGetMode::simple);
+    EXPECT_EQ(readSite("tr")->mode & PropertyGetMode::mask, PropertyGetMode::chain);
+}
+
 TEST_F(PropertyInlineCaches, NumberAndBooleanBasesMakeNoWrappers)
 {
     auto* prototype = static_cast<NumberObject*>(context.globalObject()->numberPrototype(state));
@@ -553,6 +582,9 @@ TEST_F(PropertyInlineCaches, ArrayLengthAtUncachedSites)
         { "[len('abc'), len({ length: 'own' }), len(new P()), len(new Proxy([1, 2], {})), len(Sub.of(1, 2, 3)),"
           " len(function(x, y){}), len([])].join()",
             "3,own,inherited,2,3,2,0" },
+        { "function slen(s){ return s.length } var r = ''; for (var i = 0; i < 8; i++)"
+          " r += slen(['ab', [1], '', 'xyz\\u0100', 'a' + 'bcd', [], new Array(5), 'q'.repeat(40)][i]); r",
+            "210440540" },
         { "function olen(o){ return o.length } var r = ''; for (var i = 0; i < 6; i++) r += olen({ length: i });"
           " r + ',' + olen([7, 8]) + ',' + olen({ length: 'x' })",
             "012345,2,x" },
@@ -560,6 +592,7 @@ TEST_F(PropertyInlineCaches, ArrayLengthAtUncachedSites)
     for (const Case& c : cases)
         EXPECT_EQ(run(c.script), c.expected) << c.script;
     EXPECT_NE(readSite("olen")->mode & PropertyGetMode::mask, PropertyGetMode::none);
+    EXPECT_EQ(readSite("slen")->mode & PropertyGetMode::mask, PropertyGetMode::none);
 }
 
 // Typed arrays cache their ordinary names ("length" is the prototype's

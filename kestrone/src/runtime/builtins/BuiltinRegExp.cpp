@@ -267,7 +267,7 @@ bool hasInitialRegExpProtocol(ExecutionState& state, const Value& value, bool fo
             && own.accessorPair()->getterValue() == Value(getter);
     };
     auto* protocolHolder = static_cast<RegExpPrototypeObject*>(prototype);
-    if (!protocolHolder->holdsRememberedProtocol(global->regexpExecFunction(state), getters)) {
+    if (!protocolHolder->holdsRememberedProtocol(global->regexpExecFunction(state))) {
         ObjectGetResult exec = prototype->getOwnProperty(state, ObjectPropertyName(strings.exec));
         if (!exec.hasValue() || !exec.isDataProperty() || exec.isNativeAccessor()
             || exec.value(state, Value(prototype)) != Value(global->regexpExecFunction(state)))
