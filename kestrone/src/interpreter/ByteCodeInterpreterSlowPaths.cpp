@@ -447,6 +447,9 @@ Value ByteCodeInterpreter::getByValueSlow(ExecutionState& state, const Value& ba
             return element;
     }
     ObjectPropertyName name = ObjectPropertyName::fromKeyValue(state, key);
+    Value cached;
+    if (readKeyedPropertyCached(state, object, name, base, cached))
+        return cached;
     return object->get(state, name, base).value(state, base);
 }
 
