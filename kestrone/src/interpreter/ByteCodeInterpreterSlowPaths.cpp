@@ -447,8 +447,9 @@ Value ByteCodeInterpreter::getByValueSlow(ExecutionState& state, const Value& ba
             return element;
     }
     ObjectPropertyName name = ObjectPropertyName::fromKeyValue(state, key);
+    // Index keys (a collection's items) are never in the table.
     Value cached;
-    if (readKeyedPropertyCached(state, object, name, base, cached))
+    if (!name.isIndex() && readKeyedPropertyCached(state, object, name, base, cached))
         return cached;
     return object->get(state, name, base).value(state, base);
 }
