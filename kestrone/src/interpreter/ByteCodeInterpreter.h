@@ -208,6 +208,7 @@ public:
     // Switches caching on or off for records that have not cached yet (the
     // benchmark compares both); on by default.
     static void setInlineCachesEnabled(bool enabled);
+    static bool inlineCachesEnabled() { return s_inlineCachesEnabled; }
 
     // Property access without inline caches.
     static Value getByValueSlow(ExecutionState& state, const Value& base, const Value& key);

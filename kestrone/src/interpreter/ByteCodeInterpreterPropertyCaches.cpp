@@ -617,6 +617,130 @@ Value ByteCodeInterpreter::propertyGetCacheMiss(
     return readChainEntry(state, entry, objects, base);
 }
 
+// Keyed reads ---------------------------------------------------------------
+
+namespace {
+
+constexpr size_t keyedReadLevels = 8;
+constexpr size_t keyedReadTableBits = 8;
+
+struct KeyedReadEntry {
+    uintptr_t name;
+    // GC_get_gc_no() when the entry was made: the objects and structures
+    // it names are alive while no collection has run since.
+    GC_word collection;
+    const void* baseTag;
+    ObjectStructure* structures[keyedReadLevels];
+    Object* links[keyedReadLevels - 1];
+    uint16_t slot;
+    uint8_t count;
+    uint8_t kind;
+};
+
+constexpr uint8_t keyedPlainData = 0;
+constexpr uint8_t keyedAccessorPair = 1;
+constexpr uint8_t keyedOtherAccessor = 2;
+
+// Process memory the collector does not scan (the engine runs on one
+// thread), made on the first keyed read.
+KeyedReadEntry* keyedReadTable()
+{
+    static KeyedReadEntry* table = [] {
+        auto* entries = static_cast<KeyedReadEntry*>(calloc(size_t(1) << keyedReadTableBits, sizeof(KeyedReadEntry)));
+        KESTRONE_RELEASE_ASSERT(entries);
+        return entries;
+    }();
+    return table;
+}
+
+// By the name, the base's structure and its prototype: wrappers of
+// elements of every kind share their (empty) structure and differ by their
+// prototypes, and a walk up a tree meets them in turn.
+KeyedReadEntry& keyedReadEntryFor(uintptr_t name, const ObjectStructure* structure, const Object* prototype)
+{
+    uint64_t mixed = (static_cast<uint64_t>(name) ^ (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(structure)) >> 3)
+                         ^ (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(prototype)) << 7))
+        * 0x9E3779B97F4A7C15ull;
+    return keyedReadTable()[mixed >> (64 - keyedReadTableBits)];
+}
+
+Value readKeyedEntry(ExecutionState& state, const KeyedReadEntry& entry, Object* holder, const Value& receiver)
+{
+    if (entry.kind == keyedPlainData)
+        return holder->valueAt(entry.slot);
+    if (entry.kind == keyedAccessorPair)
+        return readCachedAccessorPair(state, holder, entry.slot, receiver);
+    return readCachedAccessor(state, holder, entry.slot, receiver);
+}
+
+} // namespace
+
+bool readKeyedPropertyCached(
+    ExecutionState& state, Object* base, const ObjectPropertyName& name, const Value& receiver, Value& result)
+{
+    if (!ByteCodeInterpreter::inlineCachesEnabled() || !(name.isAtom() || name.isSymbol()))
+        return false;
+    uintptr_t word = name.word();
+    ObjectStructure* structure = base->structure();
+    const void* tag = *reinterpret_cast<const void* const*>(base);
+    Object* prototype = base->rawPrototype();
+    KeyedReadEntry& entry = keyedReadEntryFor(word, structure, prototype);
+    GC_word collection = GC_get_gc_no();
+    if (entry.name == word && entry.collection == collection && entry.structures[0] == structure
+        && entry.baseTag == tag) {
+        Object* object = base;
+        size_t level = 1;
+        for (Object* link = prototype; level < entry.count; level++, link = object->rawPrototype()) {
+            if (link != entry.links[level - 1] || link->structure() != entry.structures[level])
+                break;
+            object = link;
+        }
+        if (level == entry.count) {
+            result = readKeyedEntry(state, entry, object, receiver);
+            return true;
+        }
+    }
+
+    // A host object that serves names of its own, an object the caches
+    // cannot describe, a name a cache never describes: no entry.
+    if (ExposableObject::isExposableObject(base) || !isReadCacheableObject(base, true))
+        return false;
+    if (name.isAtom()
+        && (isIndexLike(name.string()) || name.string() == state.context()->staticStrings().length.string()))
+        return false;
+    StructureKey key = name.toStructureKey(state);
+    Object* objects[keyedReadLevels];
+    size_t count = 0;
+    for (Object* object = base; object; object = object->rawPrototype()) {
+        if (count == keyedReadLevels || !isReadCacheableObject(object, true))
+            return false;
+        objects[count++] = object;
+        ObjectStructure::FindResult found = object->structure()->findProperty(key);
+        if (!found.found())
+            continue;
+        if (found.index >= Limits::absentSlot)
+            return false;
+        entry.name = word;
+        entry.collection = collection;
+        entry.baseTag = tag;
+        entry.count = static_cast<uint8_t>(count);
+        entry.slot = static_cast<uint16_t>(found.index);
+        StructureAttributes attributes = found.entry->attributes;
+        entry.kind = isPlainData(attributes) ? keyedPlainData
+            : attributes.isAccessorPair()    ? keyedAccessorPair
+                                             : keyedOtherAccessor;
+        for (size_t i = 0; i < count; i++) {
+            entry.structures[i] = objects[i]->structure();
+            entry.structures[i]->markReferencedByInlineCache();
+            if (i)
+                entry.links[i - 1] = objects[i];
+        }
+        result = readKeyedEntry(state, entry, object, receiver);
+        return true;
+    }
+    return false;
+}
+
 // Writes --------------------------------------------------------------------
 
 namespace {

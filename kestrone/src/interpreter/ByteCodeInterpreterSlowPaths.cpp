@@ -450,6 +450,10 @@ Value ByteCodeInterpreter::getByValueSlow(ExecutionState& state, const Value& ba
             return element;
     }
     ObjectPropertyName name = ObjectPropertyName::fromKeyValue(state, key);
+    // Index keys (a collection's items) are never in the table.
+    Value cached;
+    if (!name.isIndex() && readKeyedPropertyCached(state, object, name, base, cached))
+        return cached;
     return object->get(state, name, base).value(state, base);
 }
 
@@ -559,7 +563,9 @@ static StoredValue* cacheGlobalObjectSlot(Context* context, Object* globalObject
     StructureAttributes attributes = found.found() ? found.entry->attributes : StructureAttributes();
     if (!found.found() || !attributes.isInlineWord() || attributes.isAccessorPair() || !attributes.isWritable()) {
         emptyCache(cache);
-        if (found.found() && attributes.isAccessorPair()) {
+        // An accessor (a getter/setter pair, or a native one as the
+        // window's lazily made interface objects) is remembered by its slot.
+        if (found.found() && (attributes.isAccessorPair() || attributes.isNativeAccessor())) {
             cache->accessorStructure = structure;
             cache->accessorSlot = found.index;
             cache->accessorLexicalCount = context->globalLexicalDeclarations().size();
@@ -578,10 +584,10 @@ Value ByteCodeInterpreter::readGlobalSlow(ExecutionState& state, Object* globalO
     Context* context = state.context();
     // The global object's own accessor met before, still in its slot: no
     // lexical declaration came in since, and the structure says the slot
-    // still holds an accessor pair of this name.
+    // still holds that accessor of this name.
     if (cache->accessorStructure && cache->accessorStructure == globalObject->structure()
         && cache->accessorLexicalCount == context->globalLexicalDeclarations().size())
-        return readCachedAccessorPair(state, globalObject, cache->accessorSlot, Value(globalObject));
+        return readCachedAccessor(state, globalObject, cache->accessorSlot, Value(globalObject));
     cache->accessorStructure = nullptr;
     size_t lexical = findGlobalLexical(context, cache->name);
     if (lexical != SIZE_MAX) {

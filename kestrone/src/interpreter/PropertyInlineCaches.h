@@ -218,4 +218,18 @@ struct SetCache {
     ObjectStructure* pending;
 };
 
+// Reads `object[key]` of a string or symbol key through the thread's table
+// of keyed reads, into `result`; false when the table cannot answer (the
+// caller then reads through the object model). Keyed reads with a name
+// that varies little per site (a library's `element[property]` walks, its
+// `object[methodName]` calls, Object.prototype.toString's @@toStringTag)
+// meet objects of a few shapes: the table is indexed by the name and the
+// base's structure, and an entry describes the chain from such a base to
+// the holder as a chain cache's entry does (structures, and the prototypes
+// themselves), for a present property only. The table holds no references:
+// an entry is good until the next collection, which may free what it
+// names, so it keeps nothing alive. Off with the inline caches.
+bool readKeyedPropertyCached(
+    ExecutionState& state, Object* base, const ObjectPropertyName& name, const Value& receiver, Value& result);
+
 } // namespace Kestrone

@@ -200,6 +200,33 @@ bool ArrayObject::tryStoreFast(ExecutionState& state, uint64_t index, const Valu
     return true;
 }
 
+bool ArrayObject::tryAppendFastElementsOf(ExecutionState& state, const ArrayObject* source, uint64_t at, uint64_t count)
+{
+    if (!count)
+        return true;
+    if (source->m_isSlow || count > source->m_length || count > source->m_fastCapacity || at + count >= maximumFastLength
+        || at > m_fastCapacity + maximumFastGap || !elementStoresStayInVector(state))
+        return false;
+    const Value* values = source->m_fastValues;
+    Value incoming;
+    for (uint64_t i = 0; i < count; i++) {
+        if (values[i].isEmpty())
+            return false;
+        if (values[i].isPointerValue())
+            incoming = values[i];
+    }
+    if (!reserveFast(static_cast<uint32_t>(at + count - 1), incoming))
+        return false;
+    if (incoming.isPointerValue() && m_valuesPointerFree)
+        makeVectorScanned();
+    // The source may be this array: its vector is the one now in place.
+    values = source->m_fastValues;
+    memmove(static_cast<void*>(m_fastValues + at), values, count * sizeof(Value));
+    if (at + count > m_length)
+        m_length = static_cast<uint32_t>(at + count);
+    return true;
+}
+
 bool ArrayObject::trySpliceFast(
     ExecutionState& state, uint64_t length, uint64_t start, uint64_t removed, size_t inserted, const Value* values)
 {

@@ -34,6 +34,15 @@ public:
 
     // Room for `count` bindings in all, made at once.
     void reserveBindings(size_t count) { m_bindings.reserve(count); }
+    // A fresh record that lives in a call's frame keeps its first `capacity`
+    // bindings in `buffer`, memory of that frame (which the collector scans),
+    // instead of collected memory.
+    void startBindingsInFrame(void* buffer, size_t capacity)
+    {
+        m_bindings.startInBuffer(static_cast<Binding*>(buffer), capacity);
+    }
+    // The bytes one binding takes in such a buffer.
+    static size_t bindingBytes();
     // Adds a mutable binding of a name the record does not hold, in room
     // made by reserveBindings (a call's set-up, whose names are distinct):
     // initialised to `value`, or uninitialised and lexical.
@@ -88,5 +97,10 @@ private:
     GCVector<Binding, true> m_bindings;
     bool m_isCatchParameterRecord = false;
 };
+
+inline size_t DeclarativeEnvironmentRecord::bindingBytes()
+{
+    return sizeof(Binding);
+}
 
 } // namespace Kestrone

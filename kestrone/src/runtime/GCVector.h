@@ -7,6 +7,8 @@
 // Size and capacity are counted in 32 bits: the vectors sit in records kept
 // by the thousand (one per function of a loaded script), so their size
 // counts; a vector asked to hold more fails as an allocation would.
+// A vector may start in a buffer outside the collected heap that outlives
+// it (a call's frame): growing copies out of it and never frees it.
 #pragma once
 
 #include "kestrone/HeapStress.h"
@@ -48,6 +50,14 @@ public:
     // caller to fill field by field; a reserve() must have made room for it.
     T& appendWithinCapacity() { return m_data[m_size++]; }
 
+    // Starts an empty vector in `buffer` (room for `capacity` elements),
+    // which is not collected memory and stays valid while the vector is used.
+    void startInBuffer(T* buffer, size_t capacity)
+    {
+        m_data = buffer;
+        m_capacity = static_cast<uint32_t>(capacity);
+    }
+
     // Makes room for `capacity` elements in all, so that appending up to
     // that many allocates nothing more.
     void reserve(size_t capacity)
@@ -62,8 +72,7 @@ public:
             throw std::bad_alloc();
         if (m_size)
             memcpy(static_cast<void*>(data), m_data, m_size * sizeof(T));
-        if (m_data)
-            GC_FREE(m_data);
+        releaseBuffer();
         m_data = data;
         m_capacity = static_cast<uint32_t>(capacity);
     }
@@ -93,13 +102,19 @@ public:
 
     void clear()
     {
-        if (m_data)
-            GC_FREE(m_data);
+        releaseBuffer();
         m_data = nullptr;
         m_size = m_capacity = 0;
     }
 
 private:
+    // Frees the buffer unless it is one the vector was started in.
+    void releaseBuffer()
+    {
+        if (m_data && GC_is_heap_ptr(m_data))
+            GC_FREE(m_data);
+    }
+
     T* m_data = nullptr;
     uint32_t m_size = 0;
     uint32_t m_capacity = 0;

@@ -273,9 +273,12 @@ uint8_t enumerableFlagOf(StructureAttributes attributes)
 uint8_t ObjectStructure::flagsOf(const StructureEntry& entry, bool countNonAtomic)
 {
     uint8_t flags = 0;
+    // A symbol never equals a string key: atoms are still found by their
+    // word beside symbols, and only a non-interned string needs its text
+    // compared.
     if (entry.key.isSymbol())
-        flags |= HasSymbolKey;
-    else if (isIndexLikeKey(entry.key))
+        return flags | HasSymbolKey | enumerableFlagOf(entry.attributes);
+    if (isIndexLikeKey(entry.key))
         flags |= HasIndexLikeKey;
     if (countNonAtomic && !entry.key.isAtom())
         flags |= HasNonAtomicKey;

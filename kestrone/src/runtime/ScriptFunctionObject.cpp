@@ -458,6 +458,8 @@ Value ScriptFunctionObject::call(ExecutionState& state, const Value& thisValue, 
 namespace {
 
 const size_t frameRegisterCapacity = 48;
+// At most this many bindings of a call's record go in its frame.
+const size_t frameBindingCapacity = 8;
 
 } // namespace
 
@@ -709,6 +711,17 @@ Value ScriptFunctionObject::run(ExecutionState& state, const Value& thisValue, s
     if (code->environmentStaysInFrame()) {
         record = ::new (frameRecord) FunctionEnvironmentRecord(this, receiver, newTarget, thisBound);
         environment = ::new (frameEnvironment) LexicalEnvironment(record, m_outer);
+        // Its bindings too, in the frame's registers past the file and the
+        // slot after it when they leave room (parameters kept by name beside
+        // an arguments object read without being made, the arguments object
+        // itself): most such calls then allocate nothing for their record.
+        if (!code->callBindsOnlySlots() && registers == reinterpret_cast<Value*>(frameRegisters)) {
+            size_t used = (block->totalRegisters() + 1) * sizeof(Value);
+            size_t room = std::min(sizeof(frameRegisters) - used, frameBindingCapacity * DeclarativeEnvironmentRecord::bindingBytes());
+            size_t capacity = room / DeclarativeEnvironmentRecord::bindingBytes();
+            if (capacity)
+                record->startBindingsInFrame(frameRegisters + used, capacity);
+        }
     } else {
         record = new FunctionEnvironmentRecord(this, receiver, newTarget, thisBound);
         environment = new LexicalEnvironment(record, m_outer);

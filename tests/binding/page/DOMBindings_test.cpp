@@ -928,6 +928,35 @@ TEST_F(DOMBindings, CharacterDataAndTraversal)
     });
 }
 
+// Warm sites that read nodes by a computed name, tags through
+// Object.prototype.toString and the window's interface objects keep
+// answering right as the prototypes and globals change under them: a walk
+// up the tree meets wrappers of several kinds (one structure, other
+// prototypes), a getter defined on HTMLElement.prototype shadows Node's for
+// elements only, a tag defined on one prototype names its elements only,
+// and an interface global assigned or deleted is read as it now is.
+TEST_F(DOMBindings, WarmReadsFollowPrototypesAndGlobals)
+{
+    expectAll({
+        { "function up(n, k){ var names = []; while ((n = n[k])) names.push(n.nodeName); return names.join() }"
+          " var r; for (var i = 0; i < 5; i++) r = up(p1.firstChild, 'parentNode'); r",
+            "P,DIV,BODY,HTML,#document" },
+        { "function read(n, k){ return n[k] } for (var i = 0; i < 10; i++) read(p1, 'parentNode');"
+          " Object.defineProperty(HTMLElement.prototype, 'parentNode', { get() { return 'mine' }, configurable: true });"
+          " var r = read(p1, 'parentNode') + ',' + read(p1.firstChild, 'parentNode').id;"
+          " delete HTMLElement.prototype.parentNode; r + ',' + read(p1, 'parentNode').id",
+            "mine,p1,x" },
+        { "var t; for (var i = 0; i < 5; i++) t = Object.prototype.toString.call(p1);"
+          " Object.defineProperty(HTMLParagraphElement.prototype, Symbol.toStringTag, { value: 'Para', configurable: true });"
+          " t + Object.prototype.toString.call(p1) + Object.prototype.toString.call(x)",
+            "[object HTMLParagraphElement][object Para][object HTMLDivElement]" },
+        { "function readNode(){ return Node } for (var i = 0; i < 10; i++) readNode();"
+          " var r = (readNode() === Node && typeof readNode()); Node = 7; r += ',' + readNode(); delete window.Node;"
+          " try { readNode(); r += ',present' } catch (e) { r += ',' + e.name } r",
+            "function,7,ReferenceError" },
+    });
+}
+
 TEST_F(DOMBindings, DocumentsFragmentsAndRanges)
 {
     expectAll({

@@ -711,6 +711,35 @@ TEST_F(BuiltinArray, ReverseSpliceConcatSlice)
     expectAll(cases, std::size(cases));
 }
 
+// concat copies a fast array without holes into a fast result in one step;
+// everything else (holes, a length past the elements, an index property on
+// a prototype, a proxy, a subclass's result, the array itself as an
+// argument, numbers after collected values) gives what the element-wise
+// copy gives.
+TEST_F(BuiltinArray, ConcatOfFastArraysCopiesWhatTheElementsAre)
+{
+    static const Case cases[] = {
+        { "var a = [1, 2], b = [{ k: 'o' }, 'x']; var c = a.concat(b, [3.5], 4); c.length + ':' + c[2].k + c.slice(3).join()",
+          "6:ox,3.5,4" },
+        { "var a = [1, 2]; var c = a.concat(a, a); c.join() + ':' + a.length", "1,2,1,2,1,2:2" },
+        { "var a = [1, , 3]; var c = [0].concat(a); c.length + ':' + (2 in c) + ':' + c.join()", "4:false:0,1,,3" },
+        { "var a = [7]; a.length = 3; var c = [0].concat(a, [8]); c.length + ':' + (2 in c) + ':' + c.join()",
+          "5:false:0,7,,,8" },
+        { "Array.prototype[1] = 'p'; var c = [].concat([1, , 3]); delete Array.prototype[1];"
+          " c.join() + ':' + c.hasOwnProperty(1)", "1,p,3:true" },
+        { "Object.defineProperty(Array.prototype, 3, { set(v) { throw 'no' }, configurable: true });"
+          " var c = [1, 2].concat([3, 4, 5]); delete Array.prototype[3]; c.join() + ':' + c.length", "1,2,3,4,5:5" },
+        { "var p = new Proxy([1, 2], {}); [0].concat(p).join()", "0,1,2" },
+        { "class L extends Array {} var l = L.from([1, 2]); var c = l.concat([3]); (c instanceof L) + ':' + c.join()",
+          "true:1,2,3" },
+        { "var big = []; for (var i = 0; i < 3000; i++) big.push(i); var c = [{}].concat(big, big);"
+          " c.length + ':' + c[1] + ':' + c[3000] + ':' + c[6000] + ':' + typeof c[0]", "6001:0:2999:2999:object" },
+        { "var nums = [1.5, 2.5]; var c = nums.concat([{ v: 'kept' }]); for (var i = 0; i < 100000; i++) { var t = [i] }"
+          " c[2].v + c[0]", "kept1.5" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
 // Element moves overwrite filled elements of fast arrays in place; every
 // other target (holes, accessors, read-only elements, frozen arrays) keeps
 // the ordinary store.

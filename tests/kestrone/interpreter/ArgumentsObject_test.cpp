@@ -164,6 +164,29 @@ TEST_F(ArgumentsObjects, ReadsWithoutTheObject)
     expectAll(cases, std::size(cases));
 }
 
+// A call whose record stays in its frame keeps the record's bindings there
+// too while the frame's registers leave room: parameters kept by name
+// beside reads of `arguments`, the arguments object of a function without
+// parameters. More bindings than the room holds move to collected memory;
+// what the bindings hold survives collections during the call; recursion
+// gives each call its own.
+TEST_F(ArgumentsObjects, RecordsKeptInTheFrame)
+{
+    static const Case cases[] = {
+        { "function f(a, b, c, d, e, g, h, i, j, k){ return arguments.length + a + k + arguments[9] }"
+          " f(1, 2, 3, 4, 5, 6, 7, 8, 9, 10) + ',' + f('x')",
+          "31,1xundefinedundefined" },
+        { "function pass(){ return count(arguments) } function count(list){ return list.length + ':' + list[1] }"
+          " var s = ''; for (var i = 0; i < 20; i++) s = pass(i, i * 2); s", "2:38" },
+        { "function hold(a){ for (var i = 0; i < 100000; i++) { var t = { x: [i] } } return a.v + arguments.length }"
+          " hold({ v: 'kept' })", "kept1" },
+        { "function r(n){ return n ? r(n - 1) + arguments.length + n : 0 } r(300)", "45450" },
+        { "function m(a, b){ a = b + arguments.length; return a + arguments[0] } m(1, 2) + m('p', 'q')",
+          "8q2q2" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
 // Definitions come from builtins (Object.defineProperty) that join later;
 // the object's own operations are driven from here.
 TEST_F(ArgumentsObjects, DefinitionsMaterializeElements)

@@ -12,6 +12,7 @@
 #include "runtime/StringObject.h"
 
 #include <cstring>
+#include <string>
 #include <gc.h>
 
 namespace KestroneTest {
@@ -636,6 +637,72 @@ TEST_F(PropertyInlineCaches, ChainAccessorsRunTheCurrentGetter)
                   " Object.defineProperty(TA, 'length', { value: 'd' }); r + ',' + sz(t) + sz({})"),
         "51,undefined,dundefined");
     EXPECT_EQ(readSite("sz")->mode & PropertyGetMode::mask, PropertyGetMode::chain);
+}
+
+// Reads of `object[key]` with a string or symbol key go through the
+// thread's table of keyed reads: after a warm loop over one site, every
+// change that alters what the chain answers is seen (a name added between
+// base and holder, the holder's value, attributes or getter changed, a
+// prototype swapped, the base given its own property), bases of one
+// structure with other prototypes get their own answers, names the table
+// never takes (indices, "length", absent names) keep being read right, and
+// an entry made before a collection is not trusted after it.
+TEST_F(PropertyInlineCaches, KeyedReadsSeeEveryChangeOfTheirChain)
+{
+    const char* chain = "function C(){} C.prototype.m = 'c'; function B(){} B.prototype = new C();"
+                        " function A(){} A.prototype = new B(); function get(o, k){ return o[k] } var a = new A();"
+                        " var key = 'm';";
+    const char* warm = " var s = ''; for (var i = 0; i < 10; i++) s += get(a, key); s = s === 'cccccccccc' ? '' : s;";
+    const Case cases[] = {
+        { "B.prototype.m = 'b';", "b,b" },
+        { "A.prototype.m = 'a'; s += get(a, 'm'); delete A.prototype.m;", "ac,c" },
+        { "delete C.prototype.m;", "undefined,undefined" },
+        { "C.prototype.m = 'v';", "v,v" },
+        { "Object.defineProperty(C.prototype, 'm', { get: function(){ return 'g1' }, configurable: true });"
+          " s += get(a, 'm');"
+          " Object.defineProperty(C.prototype, 'm', { get: function(){ return this === a ? 'g2' : '?' }, configurable: true });",
+            "g1g2,g2" },
+        { "Object.setPrototypeOf(B.prototype, { m: 'd' });", "d,d" },
+        { "var twin = new C(); twin.__proto__ = { m: 't' }; Object.setPrototypeOf(A.prototype, twin);", "t,t" },
+        { "a.m = 'own';", "own,own" },
+        { "Object.prototype.m = 'o'; s += get(a, 'm'); delete Object.prototype.m;", "cc,c" },
+        { "for (var k = 0; k < 600; k++) B.prototype['p' + k] = k; s += get(a, 'm'); B.prototype.m = 'big';", "cbig,big" },
+        // Objects of one structure whose prototypes differ, read in turn.
+        { "var p1 = { m: 1 }, p2 = { m: 2 }, o1 = Object.create(p1), o2 = Object.create(p2);"
+          " for (var i = 0; i < 4; i++) s += get(o1, 'm') + '' + get(o2, 'm'); p2.m = 3;", "12121212c,c" },
+        // A proxy on the chain sees every read.
+        { "var seen = 0; Object.setPrototypeOf(C.prototype, new Proxy({}, { get: function(t, k, r){ seen++;"
+          " return 'px' } })); for (var i = 0; i < 3; i++) s += get(a, 'n'); s += seen;", "pxpxpx3c,c" },
+        // Indices, lengths and absent names.
+        { "var arr = ['x', 'y']; for (var i = 0; i < 4; i++) s += get(arr, '1') + get(arr, 'length');"
+          " arr.push('z'); s += '' + get(arr, 'length') + get('str', 'length') + get(new Uint8Array(2), '1');"
+          " s += get(arr, 'join') === Array.prototype.join;", "y2y2y2y2330truec,c" },
+        { "for (var i = 0; i < 4; i++) s += get(a, 'absent'); C.prototype.absent = '!'; s += get(a, 'absent');",
+            "undefinedundefinedundefinedundefined!c,c" },
+        // Symbol keys and the tag Object.prototype.toString reads.
+        { "var sym = Symbol('s'); C.prototype[sym] = 'y'; for (var i = 0; i < 3; i++) s += get(a, sym);"
+          " B.prototype[sym] = 'z'; s += get(a, sym); C.prototype[Symbol.toStringTag] = 'T';"
+          " for (var i = 0; i < 3; i++) s += Object.prototype.toString.call(a);"
+          " B.prototype[Symbol.toStringTag] = 'U'; s += Object.prototype.toString.call(a);",
+            "yyyz[object T][object T][object T][object U]c,c" },
+    };
+    for (const Case& c : cases) {
+        std::string source = std::string(chain) + warm;
+        ASSERT_EQ(run(source.c_str()), "");
+        std::string after = std::string(c.source) + " s + get(a, key) + ',' + get(a, 'm')";
+        EXPECT_EQ(run(after.c_str()), c.expected) << c.source;
+    }
+    // Across collections: the prototypes of a warm entry die and others take
+    // their place (perhaps at the same addresses) with other values.
+    EXPECT_EQ(run("function make(v){ function F(){} F.prototype.w = v; return new F() } var t = '';"
+                  " for (var r = 0; r < 3; r++) { for (var i = 0; i < 5; i++) t += get(make(r), 'w'); }"
+                  " t"),
+        "000001111122222");
+    for (int r = 0; r < 3; r++) {
+        GC_gcollect();
+        std::string source = "var t = ''; for (var i = 0; i < 3; i++) t += get(make('" + std::to_string(r) + "'), 'w'); t";
+        EXPECT_EQ(run(source.c_str()), std::string(3, static_cast<char>('0' + r)));
+    }
 }
 
 // A write site that keeps meeting new shapes stops adding entries after 32

@@ -357,6 +357,38 @@ TEST_F(ObjectStructureTest, FlagsFollowTheEntries)
     EXPECT_TRUE(structure->hasNonAtomicKey());
 }
 
+// A symbol key sends no lookup of an atom down the text-comparing search:
+// atoms beside symbols are found by their word, in shared chains and in
+// private lists (a DOM prototype with its @@toStringTag), and only a
+// non-interned string key makes the structure compare texts.
+TEST_F(ObjectStructureTest, SymbolKeysLeaveAtomsFoundByTheirWord)
+{
+    Symbol* tag = Symbol::create(String::fromASCII("tag", 3));
+    ObjectStructure* shared = chain(3)->addProperty(StructureKey(tag), plain)->addProperty(key("after"), plain);
+    ObjectStructure* list = shared->convertToNonTransitionStructure();
+    for (ObjectStructure* structure : { shared, list }) {
+        EXPECT_TRUE(structure->hasSymbolKey());
+        EXPECT_FALSE(structure->hasNonAtomicKey());
+        EXPECT_EQ(structure->findProperty(key("p1")).index, 1u);
+        EXPECT_EQ(structure->findProperty(key("after")).index, 4u);
+        EXPECT_EQ(structure->findProperty(StructureKey(tag)).index, 3u);
+        EXPECT_FALSE(structure->findProperty(key("tag")).found());
+        EXPECT_FALSE(structure->findProperty(StructureKey(Symbol::create(String::fromASCII("tag", 3)))).found());
+        // A plain string of an atom's text still finds it.
+        EXPECT_EQ(structure->findProperty(StructureKey(String::fromASCII("after", 5))).index, 4u);
+    }
+    // Removing the symbol keeps the flags of what stays.
+    ObjectStructure* withoutSymbol = shared->removeProperty(3);
+    EXPECT_FALSE(withoutSymbol->hasSymbolKey());
+    EXPECT_FALSE(withoutSymbol->hasNonAtomicKey());
+    EXPECT_EQ(withoutSymbol->findProperty(key("after")).index, 3u);
+    // A non-interned key beside the symbol: texts are compared again.
+    ObjectStructure* loose = list->addProperty(StructureKey(String::fromASCII("loose", 5)), plain);
+    EXPECT_TRUE(loose->hasNonAtomicKey());
+    EXPECT_EQ(loose->findProperty(key("loose")).index, 5u);
+    EXPECT_EQ(loose->findProperty(key("p2")).index, 2u);
+}
+
 namespace {
 
 template <int N>

@@ -225,6 +225,14 @@ Value concat(ExecutionState& state, const Value& thisValue, size_t argc, Value* 
         uint64_t length = ArrayLike::length(state, spread);
         if (count + length > ArrayLike::maximumLength)
             throwInvalidArrayLength(state);
+        // A fast-mode array without holes into a fast-mode result: one copy.
+        if (ArrayObject::isArrayObject(spread) && ArrayObject::isArrayObject(result)
+            && static_cast<ArrayObject*>(result)->tryAppendFastElementsOf(
+                state, static_cast<ArrayObject*>(spread), count, length)) {
+            ExecutionBudget::spend(length);
+            count += length;
+            continue;
+        }
         ElementWalk(spread).forward(state, 0, length, [&](uint64_t index, const Value& value) {
             ArrayLike::createDataPropertyOrThrow(state, result, count + index, value);
             return true;

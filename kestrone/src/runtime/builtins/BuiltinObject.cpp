@@ -1,4 +1,5 @@
 // Object and Object.prototype.
+#include "interpreter/PropertyInlineCaches.h"
 #include "runtime/ArrayLikeOperations.h"
 #include "runtime/ArrayObject.h"
 #include "runtime/Context.h"
@@ -345,7 +346,12 @@ Value builtinObjectPrototypeToString(ExecutionState& state, const Value& thisVal
     // the tag is read: a proxy revoked by that read still names its array.
     bool isArray = ArrayLike::isArray(state, Value(object));
     Symbol* toStringTag = state.context()->vmInstance()->toStringTagSymbol();
-    Value tag = object->get(state, ObjectPropertyName(toStringTag)).value(state, Value(object));
+    // Libraries ask host objects for their tag over and over: the read goes
+    // through the keyed reads' table.
+    ObjectPropertyName tagName(toStringTag);
+    Value tag;
+    if (!readKeyedPropertyCached(state, object, tagName, Value(object), tag))
+        tag = object->get(state, tagName).value(state, Value(object));
     if (tag.isString()) {
         // A host object's tag is one string of its prototype, asked for
         // again and again (libraries test types through this): its answer
