@@ -8,6 +8,7 @@
 #include "heap/MemoryReserve.h"
 #include "heap/ObjectMarking.h"
 #include "heap/SmallBlocks.h"
+#include "runtime/FunctionEnvironmentRecord.h"
 #include "runtime/KestroneAssert.h"
 
 #include <algorithm>
@@ -184,6 +185,11 @@ void Heap::initialize()
     // object (3% of splay's instructions); registered, it is the object's own
     // address, already marked.
     GC_register_displacement(32);
+    // A call's record shares its block with its environment and its first
+    // bindings (see FunctionEnvironmentRecord::createWithEnvironment):
+    // closures hold the environment, and the record its bindings.
+    GC_register_displacement(FunctionEnvironmentRecord::environmentOffset);
+    GC_register_displacement(FunctionEnvironmentRecord::bindingsOffset);
     // The collector starts a collection once the bytes allocated since the
     // last one reach a share of the live data; with a small live heap (most
     // scripts) that is every few hundred KiB, and marking the same live

@@ -4,6 +4,8 @@
 #include "runtime/ExecutionState.h"
 #include "runtime/String.h"
 
+#include <cstring>
+
 namespace Kestrone {
 
 namespace {
@@ -22,6 +24,29 @@ size_t DeclarativeEnvironmentRecord::indexOf(const AtomicString& name) const
             return index;
     }
     return BindingLookupResult::notFoundIndex;
+}
+
+void DeclarativeEnvironmentRecord::growBindings(size_t count)
+{
+    if (!m_bindingsInOwnBlock) {
+        m_bindings.reserve(count);
+        return;
+    }
+    // The room left behind is cleared so that it keeps nothing alive.
+    Binding* room = m_bindings.data();
+    size_t used = m_bindings.size();
+    m_bindings.moveToOwnBuffer(count);
+    m_bindingsInOwnBlock = false;
+    memset(static_cast<void*>(room), 0, used * sizeof(Binding));
+}
+
+void DeclarativeEnvironmentRecord::appendBinding(const Binding& binding)
+{
+    if (m_bindingsInOwnBlock && m_bindings.size() == m_bindings.capacity()) {
+        size_t needed = m_bindings.size() + 1;
+        growBindings(needed + needed / 4);
+    }
+    m_bindings.append(binding);
 }
 
 bool DeclarativeEnvironmentRecord::deleteBinding(ExecutionState&, const AtomicString& name)
@@ -58,7 +83,7 @@ void DeclarativeEnvironmentRecord::createBinding(
         m_bindings[index] = { name, Value(), isMutable, false, false, true, false };
         return;
     }
-    m_bindings.append({ name, Value(), isMutable, isVarDeclaration, false, !isVarDeclaration, canDelete && isVarDeclaration });
+    appendBinding({ name, Value(), isMutable, isVarDeclaration, false, !isVarDeclaration, canDelete && isVarDeclaration });
 }
 
 void DeclarativeEnvironmentRecord::defineValue(const AtomicString& name, const Value& value)
@@ -68,19 +93,19 @@ void DeclarativeEnvironmentRecord::defineValue(const AtomicString& name, const V
         m_bindings[index] = { name, value, true, true, false, false, false };
         return;
     }
-    m_bindings.append({ name, value, true, true, false, false, false });
+    appendBinding({ name, value, true, true, false, false, false });
 }
 
 void DeclarativeEnvironmentRecord::defineFunctionName(const AtomicString& name, const Value& value)
 {
-    m_bindings.append({ name, value, false, true, true, false, false });
+    appendBinding({ name, value, false, true, true, false, false });
 }
 
 void DeclarativeEnvironmentRecord::initializeBinding(ExecutionState&, const AtomicString& name, const Value& value)
 {
     size_t index = indexOf(name);
     if (index == BindingLookupResult::notFoundIndex) {
-        m_bindings.append({ name, value, true, true, false, false, false });
+        appendBinding({ name, value, true, true, false, false, false });
         return;
     }
     m_bindings[index].value = value;

@@ -33,7 +33,11 @@ public:
     void setCatchParameterRecord() { m_isCatchParameterRecord = true; }
 
     // Room for `count` bindings in all, made at once.
-    void reserveBindings(size_t count) { m_bindings.reserve(count); }
+    void reserveBindings(size_t count)
+    {
+        if (count > m_bindings.capacity())
+            growBindings(count);
+    }
     // Adds a mutable binding of a name the record does not hold, in room
     // made by reserveBindings (a call's set-up, whose names are distinct):
     // initialised to `value`, or uninitialised and lexical.
@@ -72,7 +76,7 @@ public:
         return value && m_bindings[position].isMutable ? value : nullptr;
     }
 
-private:
+protected:
     struct Binding {
         AtomicString name;
         Value value;
@@ -83,10 +87,26 @@ private:
         bool isLexical;
         bool canDelete;
     };
+    // Makes the empty record keep its first `capacity` bindings in
+    // `storage`, room inside the record's own block; more bindings than
+    // that move them all to a buffer of their own.
+    void keepBindingsIn(Binding* storage, size_t capacity)
+    {
+        m_bindings.useRoomOf(storage, capacity);
+        m_bindingsInOwnBlock = true;
+    }
+
+private:
     size_t indexOf(const AtomicString& name) const;
+    void appendBinding(const Binding& binding);
+    // Room for at least `count` bindings.
+    void growBindings(size_t count);
 
     GCVector<Binding, true> m_bindings;
     bool m_isCatchParameterRecord = false;
+    // The bindings sit in the record's own block (keepBindingsIn), which
+    // their vector must not free.
+    bool m_bindingsInOwnBlock = false;
 };
 
 } // namespace Kestrone

@@ -68,6 +68,29 @@ public:
         m_capacity = static_cast<uint32_t>(capacity);
     }
 
+    // Gives the empty vector `storage`, room for `capacity` elements inside a
+    // block the vector does not own (its owner's). The vector must then not
+    // grow past that room nor be cleared: its owner first moves the elements
+    // to a buffer of the vector's own (see moveToOwnBuffer).
+    void useRoomOf(T* storage, size_t capacity)
+    {
+        m_data = storage;
+        m_size = 0;
+        m_capacity = static_cast<uint32_t>(capacity);
+    }
+    // Copies the elements into a new buffer of the vector's own with room for
+    // `capacity` (at least the size), leaving the room it used as it was.
+    void moveToOwnBuffer(size_t capacity)
+    {
+        GCVector own;
+        own.reserve(capacity);
+        if (m_size)
+            memcpy(static_cast<void*>(own.m_data), m_data, m_size * sizeof(T));
+        own.m_size = m_size;
+        *this = own;
+    }
+    size_t capacity() const { return m_capacity; }
+
     // Replaces the contents with `count` values in a buffer of that size.
     void assign(const T* values, size_t count)
     {

@@ -710,8 +710,9 @@ Value ScriptFunctionObject::run(ExecutionState& state, const Value& thisValue, s
         record = ::new (frameRecord) FunctionEnvironmentRecord(this, receiver, newTarget, thisBound);
         environment = ::new (frameEnvironment) LexicalEnvironment(record, m_outer);
     } else {
-        record = new FunctionEnvironmentRecord(this, receiver, newTarget, thisBound);
-        environment = new LexicalEnvironment(record, m_outer);
+        environment = FunctionEnvironmentRecord::createWithEnvironment(
+            this, receiver, newTarget, thisBound, m_outer, code->callBindsOnlySlots() ? 0 : code->recordBindingCount());
+        record = static_cast<FunctionEnvironmentRecord*>(environment->record());
     }
     // The extended state carries the completion slots of try statements.
     ExtendedExecutionState calleeState(context, environment, &state, argc, argv, info->isStrict);
@@ -746,8 +747,9 @@ Value ScriptFunctionObject::runSuspendable(
         receiver = Value(context->globalThisValue());
     else if (!info->isStrict && !thisValue.isObject())
         receiver = Value(thisValue.toObject(state));
-    auto* record = new FunctionEnvironmentRecord(this, receiver, nullptr, true);
-    auto* environment = new LexicalEnvironment(record, m_outer);
+    LexicalEnvironment* environment = FunctionEnvironmentRecord::createWithEnvironment(
+        this, receiver, nullptr, true, m_outer, code->callBindsOnlySlots() ? 0 : code->recordBindingCount());
+    auto* record = static_cast<FunctionEnvironmentRecord*>(environment->record());
     Value* arguments = argv;
     if (isGenerator && argc) {
         HeapStress::countAllocation();
