@@ -8,7 +8,7 @@
 #include "heap/MemoryReserve.h"
 #include "heap/ObjectMarking.h"
 #include "heap/SmallBlocks.h"
-#include "runtime/FunctionEnvironmentRecord.h"
+#include "runtime/DeclarativeEnvironmentRecord.h"
 #include "runtime/KestroneAssert.h"
 
 #include <algorithm>
@@ -185,11 +185,13 @@ void Heap::initialize()
     // object (3% of splay's instructions); registered, it is the object's own
     // address, already marked.
     GC_register_displacement(32);
-    // A call's record shares its block with its environment and its first
-    // bindings (see FunctionEnvironmentRecord::createWithEnvironment):
-    // closures hold the environment, and the record its bindings.
-    GC_register_displacement(FunctionEnvironmentRecord::environmentOffset);
-    GC_register_displacement(FunctionEnvironmentRecord::bindingsOffset);
+    // A call's record, and the record of a function expression's own name
+    // or of a loop body's let bindings, share their block with their
+    // environment and their first bindings (see
+    // DeclarativeEnvironmentRecord::createInOneBlock): closures hold the
+    // environment, and the record its bindings.
+    GC_register_displacement(DeclarativeEnvironmentRecord::environmentOffset);
+    GC_register_displacement(DeclarativeEnvironmentRecord::bindingsOffset);
     // The collector starts a collection once the bytes allocated since the
     // last one reach a share of the live data; with a small live heap (most
     // scripts) that is every few hundred KiB, and marking the same live

@@ -1,10 +1,15 @@
 #include "runtime/DeclarativeEnvironmentRecord.h"
 
+#include "kestrone/HeapStress.h"
+
 #include "runtime/ErrorObject.h"
 #include "runtime/ExecutionState.h"
+#include "runtime/FunctionEnvironmentRecord.h"
+#include "runtime/KestroneAssert.h"
 #include "runtime/String.h"
 
 #include <cstring>
+#include <gc.h>
 
 namespace Kestrone {
 
@@ -24,6 +29,32 @@ size_t DeclarativeEnvironmentRecord::indexOf(const AtomicString& name) const
             return index;
     }
     return BindingLookupResult::notFoundIndex;
+}
+
+const size_t DeclarativeEnvironmentRecord::environmentOffset = sizeof(FunctionEnvironmentRecord);
+const size_t DeclarativeEnvironmentRecord::bindingsOffset = environmentOffset + sizeof(LexicalEnvironment);
+
+static_assert(sizeof(FunctionEnvironmentRecord) % alignof(LexicalEnvironment) == 0
+        && (sizeof(FunctionEnvironmentRecord) + sizeof(LexicalEnvironment)) % alignof(void*) == 0,
+    "the environment and the bindings sit at aligned offsets");
+
+void DeclarativeEnvironmentRecord::checkRecordFits(size_t recordSize)
+{
+    KESTRONE_RELEASE_ASSERT(recordSize <= environmentOffset);
+}
+
+LexicalEnvironment* DeclarativeEnvironmentRecord::createWithEnvironment(LexicalEnvironment* outer, size_t bindingCount)
+{
+    return createInOneBlock<DeclarativeEnvironmentRecord>(outer, bindingCount);
+}
+
+void* DeclarativeEnvironmentRecord::allocateBlock(size_t bytes)
+{
+    HeapStress::countAllocation();
+    void* block = GC_MALLOC(bytes);
+    if (!block)
+        throw std::bad_alloc();
+    return block;
 }
 
 void DeclarativeEnvironmentRecord::growBindings(size_t count)

@@ -7,11 +7,26 @@
 #include "runtime/EnvironmentRecord.h"
 #include "runtime/GCVector.h"
 
+#include <cstddef>
+#include <new>
+
 namespace Kestrone {
 
 class DeclarativeEnvironmentRecord : public EnvironmentRecord {
 public:
     DeclarativeEnvironmentRecord() { m_isDeclarative = true; }
+
+    // A record and its environment (around `outer`) in one block of
+    // collected memory, with room for `bindingCount` bindings after them;
+    // answers the environment (see createInOneBlock).
+    static LexicalEnvironment* createWithEnvironment(LexicalEnvironment* outer, size_t bindingCount);
+    // Where a block made by createInOneBlock holds the environment and the
+    // bindings, whatever the kind of record at its start (room for the
+    // largest, a call's): the collector takes just these offsets, beside the
+    // block's start, as references to the block. (Each offset it takes
+    // makes more of the words it meets pass for references.)
+    static const size_t environmentOffset;
+    static const size_t bindingsOffset;
 
     BindingLookupResult hasBinding(ExecutionState& state, const AtomicString& name) override;
     void createBinding(ExecutionState& state, const AtomicString& name, bool canDelete, bool isMutable,
@@ -87,16 +102,30 @@ protected:
         bool isLexical;
         bool canDelete;
     };
-    // Makes the empty record keep its first `capacity` bindings in
-    // `storage`, room inside the record's own block; more bindings than
-    // that move them all to a buffer of their own.
-    void keepBindingsIn(Binding* storage, size_t capacity)
+    // Builds a `Record` (made from `arguments`) at the start of a block of
+    // collected memory, its environment (around `outer`) right after it and
+    // room for its first `bindingCount` bindings after that; more bindings
+    // than that move them all to a buffer of their own. Answers the
+    // environment.
+    template<typename Record, typename... Arguments>
+    static LexicalEnvironment* createInOneBlock(LexicalEnvironment* outer, size_t bindingCount, Arguments... arguments)
     {
-        m_bindings.useRoomOf(storage, capacity);
-        m_bindingsInOwnBlock = true;
+        checkRecordFits(sizeof(Record));
+        // The collector hands out cleared memory: the room for the bindings
+        // holds nothing until they are added.
+        auto* block = static_cast<char*>(allocateBlock(bindingsOffset + bindingCount * sizeof(Binding)));
+        auto* record = ::new (block) Record(arguments...);
+        if (bindingCount) {
+            record->m_bindings.useRoomOf(reinterpret_cast<Binding*>(block + bindingsOffset), bindingCount);
+            record->m_bindingsInOwnBlock = true;
+        }
+        return ::new (block + environmentOffset) LexicalEnvironment(record, outer);
     }
 
 private:
+    static void* allocateBlock(size_t bytes);
+    // Stops the process when a record is larger than environmentOffset.
+    static void checkRecordFits(size_t recordSize);
     size_t indexOf(const AtomicString& name) const;
     void appendBinding(const Binding& binding);
     // Room for at least `count` bindings.

@@ -1,37 +1,16 @@
 #include "runtime/FunctionEnvironmentRecord.h"
 
-#include "kestrone/HeapStress.h"
 #include "parser/CodeBlockTree.h"
 #include "runtime/ErrorObject.h"
 #include "runtime/ScriptFunctionObject.h"
 #include "runtime/String.h"
 
-#include <gc.h>
-#include <new>
-
 namespace Kestrone {
-
-const size_t FunctionEnvironmentRecord::environmentOffset = sizeof(FunctionEnvironmentRecord);
-const size_t FunctionEnvironmentRecord::bindingsOffset
-    = sizeof(FunctionEnvironmentRecord) + sizeof(LexicalEnvironment);
-
-static_assert(sizeof(FunctionEnvironmentRecord) % alignof(LexicalEnvironment) == 0
-        && (sizeof(FunctionEnvironmentRecord) + sizeof(LexicalEnvironment)) % alignof(FunctionEnvironmentRecord) == 0,
-    "the environment and the bindings follow the record unpadded");
 
 LexicalEnvironment* FunctionEnvironmentRecord::createWithEnvironment(ScriptFunctionObject* function,
     const Value& thisValue, Object* newTarget, bool thisBound, LexicalEnvironment* outer, size_t bindingCount)
 {
-    HeapStress::countAllocation();
-    // The collector hands out cleared memory: the room for the bindings
-    // holds nothing until they are added.
-    auto* block = static_cast<char*>(GC_MALLOC(bindingsOffset + bindingCount * sizeof(Binding)));
-    if (!block)
-        throw std::bad_alloc();
-    auto* record = ::new (block) FunctionEnvironmentRecord(function, thisValue, newTarget, thisBound);
-    if (bindingCount)
-        record->keepBindingsIn(reinterpret_cast<Binding*>(block + bindingsOffset), bindingCount);
-    return ::new (block + environmentOffset) LexicalEnvironment(record, outer);
+    return createInOneBlock<FunctionEnvironmentRecord>(outer, bindingCount, function, thisValue, newTarget, thisBound);
 }
 
 Value FunctionEnvironmentRecord::getThisBinding(ExecutionState& state)

@@ -29,13 +29,9 @@ public:
 
     // A call's record and its environment (around `outer`) in one block of
     // collected memory, with room for `bindingCount` bindings after them;
-    // answers the environment. The record sits at the block's start, the
-    // environment at environmentOffset and the bindings at bindingsOffset,
-    // offsets the collector takes as references to the block.
+    // answers the environment (see createInOneBlock).
     static LexicalEnvironment* createWithEnvironment(ScriptFunctionObject* function, const Value& thisValue,
         Object* newTarget, bool thisBound, LexicalEnvironment* outer, size_t bindingCount);
-    static const size_t environmentOffset;
-    static const size_t bindingsOffset;
 
     bool isFunctionEnvironmentRecord() override { return true; }
 

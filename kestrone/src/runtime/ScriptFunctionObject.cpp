@@ -392,10 +392,10 @@ ScriptFunctionObject* ScriptFunctionObject::create(
     Value lexicalThis = codeBlock->isArrowFunctionExpression ? thisValue : Value();
     if (!codeBlock->isFunctionExpression || codeBlock->functionName.string()->isEmpty())
         return new ScriptFunctionObject(state, codeBlock, outer, lexicalThis);
-    auto* ownName = new DeclarativeEnvironmentRecord();
-    auto* environment = new LexicalEnvironment(ownName, outer);
+    LexicalEnvironment* environment = DeclarativeEnvironmentRecord::createWithEnvironment(outer, 1);
     auto* function = new ScriptFunctionObject(state, codeBlock, environment, lexicalThis);
-    ownName->defineFunctionName(codeBlock->functionName, Value(function));
+    static_cast<DeclarativeEnvironmentRecord*>(environment->record())
+        ->defineFunctionName(codeBlock->functionName, Value(function));
     return function;
 }
 

@@ -117,12 +117,13 @@ TEST_F(ScriptFunctions, CapturedParametersAndVarsOfACall)
     expectAll(cases, std::size(cases));
 }
 
-// A call whose names a closure captures keeps its record, its environment
+// A call whose names a closure captures, a function expression's own name
+// and each pass of a loop's let bindings keep their record, its environment
 // and its first bindings in one block: closures that hold only the
 // environment keep all of it alive through collections, and bindings added
 // later (by direct eval, by a block function) move out of the block's room
 // without losing a value.
-TEST_F(ScriptFunctions, CallRecordsAndTheirBindingsInOneBlock)
+TEST_F(ScriptFunctions, RecordsEnvironmentsAndBindingsInOneBlock)
 {
     size_t interval = HeapStress::interval();
     HeapStress::setInterval(3);
@@ -146,6 +147,14 @@ TEST_F(ScriptFunctions, CallRecordsAndTheirBindingsInOneBlock)
             "7,8,9" },
         { "function deep(n){ var mine = 'd' + n; var g = () => mine; return n ? deep(n - 1) + g() : g() } deep(30).length",
             "83" },
+        { "var fs = []; for (var n = 0; n < 200; n++) fs.push(function self(k){ return k ? self(k - 1) + 1 : 0 });"
+          " var junk = []; for (var n = 0; n < 600; n++) junk.push([n]); fs[0](3) + fs[199](5)",
+            "8" },
+        { "(function named(){ named = 1; return typeof named })()", "function" },
+        { "(function named(){ 'use strict'; try { named = 1 } catch (e) { return e.name } })()", "TypeError" },
+        { "var fs = []; for (let i = 0, j = 10; i < 300; i++, j++) fs.push(() => i + ':' + j);"
+          " var junk = []; for (var n = 0; n < 600; n++) junk.push({ n: n }); fs[0]() + ' ' + fs[299]()",
+            "0:10 299:309" },
     };
     expectAll(cases, std::size(cases));
     HeapStress::setInterval(interval);
