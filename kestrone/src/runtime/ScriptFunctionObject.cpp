@@ -433,7 +433,7 @@ void ScriptFunctionObject::bindArgumentsObject(ExecutionState& state, Interprete
     // Only an object that ties elements to parameters keeps the record (which
     // may live in the call's frame otherwise).
     EnvironmentRecord* tiedRecord = mapped && !info->parameterNames.empty() ? record : nullptr;
-    Value object(new ArgumentsObject(state, state.context()->objectPrototype(state), this,
+    Value object(ArgumentsObject::create(state, state.context()->objectPrototype(state), this,
         info->parameterNames.data(), info->parameterNames.size(), argc, argv, tiedRecord, mapped));
     int64_t slot = code->functionSlotOf(name);
     if (slot >= 0)
@@ -447,7 +447,7 @@ Value ScriptFunctionObject::createArgumentsObject(ExecutionState& state, size_t 
     CodeBlockInfo* info = m_codeBlock;
     bool mapped = !info->isStrict && !info->hasNonSimpleParameterList;
     return Value(
-        new ArgumentsObject(state, state.context()->objectPrototype(state), this, nullptr, 0, argc, argv, nullptr, mapped));
+        ArgumentsObject::create(state, state.context()->objectPrototype(state), this, nullptr, 0, argc, argv, nullptr, mapped));
 }
 
 Value ScriptFunctionObject::call(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv)
