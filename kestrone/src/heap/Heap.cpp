@@ -8,6 +8,7 @@
 #include "heap/MemoryReserve.h"
 #include "heap/ObjectMarking.h"
 #include "heap/SmallBlocks.h"
+#include "runtime/DeclarativeEnvironmentRecord.h"
 #include "runtime/KestroneAssert.h"
 
 #include <algorithm>
@@ -184,6 +185,13 @@ void Heap::initialize()
     // object (3% of splay's instructions); registered, it is the object's own
     // address, already marked.
     GC_register_displacement(32);
+    // A call's record, and the record of a function expression's own name
+    // or of a loop body's let bindings, share their block with their
+    // environment and their first bindings (see
+    // DeclarativeEnvironmentRecord::createInOneBlock): closures hold the
+    // environment, and the record its bindings.
+    GC_register_displacement(DeclarativeEnvironmentRecord::environmentOffset);
+    GC_register_displacement(DeclarativeEnvironmentRecord::bindingsOffset);
     // The collector starts a collection once the bytes allocated since the
     // last one reach a share of the live data; with a small live heap (most
     // scripts) that is every few hundred KiB, and marking the same live

@@ -981,14 +981,16 @@ size_t ByteCodeInterpreter::resumeExecution(ExecutionState* state, Record::Resum
 void ByteCodeInterpreter::renewBlockEnvironment(ExecutionState* state, void* scope)
 {
     LexicalEnvironment* current = state->lexicalEnvironment();
-    auto* fresh = new DeclarativeEnvironmentRecord();
+    const auto& identifiers = static_cast<CodeBlockBlock*>(scope)->identifiers;
+    LexicalEnvironment* renewed = DeclarativeEnvironmentRecord::createWithEnvironment(current->outer(), identifiers.size());
+    auto* fresh = static_cast<DeclarativeEnvironmentRecord*>(renewed->record());
     InterpretedCodeBlock* codeBlock = nullptr;
-    for (const CodeBlockIdentifier& identifier : static_cast<CodeBlockBlock*>(scope)->identifiers) {
+    for (const CodeBlockIdentifier& identifier : identifiers) {
         BindingValueResult value = current->record()->getBindingValue(*state, identifier.name);
         fresh->createBinding(*state, identifier.name, false, identifier.isMutable, false, codeBlock);
         fresh->initializeBinding(*state, identifier.name, value.value);
     }
-    state->setLexicalEnvironment(new LexicalEnvironment(fresh, current->outer()));
+    state->setLexicalEnvironment(renewed);
 }
 
 // Calls -------------------------------------------------------------------

@@ -1,5 +1,8 @@
 #include "runtime/ArgumentsObject.h"
 
+#include "kestrone/HeapStress.h"
+#include "heap/ObjectMarking.h"
+
 #include "runtime/Context.h"
 #include "runtime/EnvironmentRecord.h"
 #include "runtime/ExecutionState.h"
@@ -28,22 +31,30 @@ ObjectGetResult argumentResult(const Value& value)
 } // namespace
 
 
+ArgumentsObject* ArgumentsObject::create(ExecutionState& state, Object* prototype, Object* sourceFunction,
+    const AtomicString* parameterNames, size_t parameterCount, size_t argc, const Value* argv,
+    EnvironmentRecord* environment, bool mapped)
+{
+    static_assert(sizeof(ArgumentsObject) % alignof(Entry) == 0, "the entries follow the fields unpadded");
+    HeapStress::countAllocation();
+    void* memory = ObjectMarking::allocate(sizeof(ArgumentsObject) + argc * sizeof(Entry));
+    KESTRONE_RELEASE_ASSERT(memory);
+    return new (memory) ArgumentsObject(
+        state, prototype, sourceFunction, parameterNames, parameterCount, argc, argv, environment, mapped);
+}
+
 ArgumentsObject::ArgumentsObject(ExecutionState& state, Object* prototype, Object* sourceFunction,
     const AtomicString* parameterNames, size_t parameterCount, size_t argc, const Value* argv,
     EnvironmentRecord* environment, bool mapped)
     : Object(state, prototype, 3)
     , m_environment(environment)
     , m_sourceFunction(sourceFunction)
-    , m_entries(nullptr)
     , m_argumentCount(argc)
     , m_materialized(nullptr)
 {
-    if (argc) {
-        m_entries = static_cast<Entry*>(GC_MALLOC(sizeof(Entry) * argc));
-        KESTRONE_RELEASE_ASSERT(m_entries);
-        for (size_t i = 0; i < argc; i++)
-            new (&m_entries[i]) Entry { argv[i], AtomicString(), true };
-    }
+    Entry* entries = this->entries();
+    for (size_t i = 0; i < argc; i++)
+        new (&entries[i]) Entry { argv[i], AtomicString(), true };
     VMInstance* vm = state.context()->vmInstance();
     m_values[0] = StoredValue(countValue(argc));
     // Symbol.iterator is %Array.prototype.values% (Array is installed first
@@ -59,7 +70,7 @@ ArgumentsObject::ArgumentsObject(ExecutionState& state, Object* prototype, Objec
             for (size_t later = i + 1; later < parameterCount && !seen; later++)
                 seen = parameterNames[later] == name;
             if (!seen && i < argc)
-                m_entries[i] = Entry { Value(), name, true };
+                entries[i] = Entry { Value(), name, true };
         }
         m_values[2] = StoredValue(Value(sourceFunction));
     } else {
@@ -85,12 +96,12 @@ uint32_t ArgumentsObject::indexOf(const ObjectPropertyName& name)
 
 bool ArgumentsObject::isIndexedArgumentStored(uint32_t index) const
 {
-    return index < m_argumentCount && m_entries[index].isStored;
+    return index < m_argumentCount && entries()[index].isStored;
 }
 
 bool ArgumentsObject::isIndexedArgumentMapped(uint32_t index) const
 {
-    return isIndexedArgumentStored(index) && m_entries[index].parameterName != AtomicString();
+    return isIndexedArgumentStored(index) && entries()[index].parameterName != AtomicString();
 }
 
 bool ArgumentsObject::isMaterialized(uint32_t index) const
@@ -110,7 +121,7 @@ void ArgumentsObject::setMaterialized(uint32_t index)
 
 Value ArgumentsObject::getIndexedArgumentValue(ExecutionState& state, uint32_t index)
 {
-    Entry& entry = m_entries[index];
+    Entry& entry = entries()[index];
     if (entry.parameterName == AtomicString() || !m_environment)
         return entry.value;
     return m_environment->getBindingValue(state, entry.parameterName).value;
@@ -118,7 +129,7 @@ Value ArgumentsObject::getIndexedArgumentValue(ExecutionState& state, uint32_t i
 
 void ArgumentsObject::setIndexedArgumentValue(ExecutionState& state, uint32_t index, const Value& value)
 {
-    Entry& entry = m_entries[index];
+    Entry& entry = entries()[index];
     if (entry.parameterName == AtomicString() || !m_environment)
         entry.value = value;
     else

@@ -21,7 +21,8 @@ public:
     // `environment` holds the parameters' bindings of the call; a mapped
     // object ties each index below `argc` to the last parameter of that
     // position's name (an earlier parameter of a repeated name stays a copy).
-    ArgumentsObject(ExecutionState& state, Object* prototype, Object* sourceFunction,
+    // The argument entries sit in the object's own block, after its fields.
+    static ArgumentsObject* create(ExecutionState& state, Object* prototype, Object* sourceFunction,
         const AtomicString* parameterNames, size_t parameterCount, size_t argc, const Value* argv,
         EnvironmentRecord* environment, bool mapped);
 
@@ -70,15 +71,20 @@ private:
         bool isStored;
     };
 
+    ArgumentsObject(ExecutionState& state, Object* prototype, Object* sourceFunction,
+        const AtomicString* parameterNames, size_t parameterCount, size_t argc, const Value* argv,
+        EnvironmentRecord* environment, bool mapped);
+    // The entries, one per argument, right after the object's fields.
+    Entry* entries() const { return reinterpret_cast<Entry*>(const_cast<ArgumentsObject*>(this) + 1); }
+
     static uint32_t indexOf(const ObjectPropertyName& name);
     bool isMaterialized(uint32_t index) const;
     void setMaterialized(uint32_t index);
-    void removeEntry(uint32_t index) { m_entries[index].isStored = false; }
+    void removeEntry(uint32_t index) { entries()[index].isStored = false; }
 
     EnvironmentRecord* m_environment;
     // Not read; as a pointer the collector sees, it keeps the function alive.
     [[maybe_unused]] Object* m_sourceFunction;
-    Entry* m_entries;
     size_t m_argumentCount;
     // Null until the first index is materialised; then one byte per argument.
     uint8_t* m_materialized;

@@ -1,8 +1,15 @@
 #include "runtime/DeclarativeEnvironmentRecord.h"
 
+#include "kestrone/HeapStress.h"
+
 #include "runtime/ErrorObject.h"
 #include "runtime/ExecutionState.h"
+#include "runtime/FunctionEnvironmentRecord.h"
+#include "runtime/KestroneAssert.h"
 #include "runtime/String.h"
+
+#include <cstring>
+#include <gc.h>
 
 namespace Kestrone {
 
@@ -22,6 +29,55 @@ size_t DeclarativeEnvironmentRecord::indexOf(const AtomicString& name) const
             return index;
     }
     return BindingLookupResult::notFoundIndex;
+}
+
+const size_t DeclarativeEnvironmentRecord::environmentOffset = sizeof(FunctionEnvironmentRecord);
+const size_t DeclarativeEnvironmentRecord::bindingsOffset = environmentOffset + sizeof(LexicalEnvironment);
+
+static_assert(sizeof(FunctionEnvironmentRecord) % alignof(LexicalEnvironment) == 0
+        && (sizeof(FunctionEnvironmentRecord) + sizeof(LexicalEnvironment)) % alignof(void*) == 0,
+    "the environment and the bindings sit at aligned offsets");
+
+void DeclarativeEnvironmentRecord::checkRecordFits(size_t recordSize)
+{
+    KESTRONE_RELEASE_ASSERT(recordSize <= environmentOffset);
+}
+
+LexicalEnvironment* DeclarativeEnvironmentRecord::createWithEnvironment(LexicalEnvironment* outer, size_t bindingCount)
+{
+    return createInOneBlock<DeclarativeEnvironmentRecord>(outer, bindingCount);
+}
+
+void* DeclarativeEnvironmentRecord::allocateBlock(size_t bytes)
+{
+    HeapStress::countAllocation();
+    void* block = GC_MALLOC(bytes);
+    if (!block)
+        throw std::bad_alloc();
+    return block;
+}
+
+void DeclarativeEnvironmentRecord::growBindings(size_t count)
+{
+    if (!m_bindingsInBorrowedRoom) {
+        m_bindings.reserve(count);
+        return;
+    }
+    // The room left behind is cleared so that it keeps nothing alive.
+    Binding* room = m_bindings.data();
+    size_t used = m_bindings.size();
+    m_bindings.moveToOwnBuffer(count);
+    m_bindingsInBorrowedRoom = false;
+    memset(static_cast<void*>(room), 0, used * sizeof(Binding));
+}
+
+void DeclarativeEnvironmentRecord::appendBinding(const Binding& binding)
+{
+    if (m_bindingsInBorrowedRoom && m_bindings.size() == m_bindings.capacity()) {
+        size_t needed = m_bindings.size() + 1;
+        growBindings(needed + needed / 4);
+    }
+    m_bindings.append(binding);
 }
 
 bool DeclarativeEnvironmentRecord::deleteBinding(ExecutionState&, const AtomicString& name)
@@ -58,7 +114,7 @@ void DeclarativeEnvironmentRecord::createBinding(
         m_bindings[index] = { name, Value(), isMutable, false, false, true, false };
         return;
     }
-    m_bindings.append({ name, Value(), isMutable, isVarDeclaration, false, !isVarDeclaration, canDelete && isVarDeclaration });
+    appendBinding({ name, Value(), isMutable, isVarDeclaration, false, !isVarDeclaration, canDelete && isVarDeclaration });
 }
 
 void DeclarativeEnvironmentRecord::defineValue(const AtomicString& name, const Value& value)
@@ -68,19 +124,19 @@ void DeclarativeEnvironmentRecord::defineValue(const AtomicString& name, const V
         m_bindings[index] = { name, value, true, true, false, false, false };
         return;
     }
-    m_bindings.append({ name, value, true, true, false, false, false });
+    appendBinding({ name, value, true, true, false, false, false });
 }
 
 void DeclarativeEnvironmentRecord::defineFunctionName(const AtomicString& name, const Value& value)
 {
-    m_bindings.append({ name, value, false, true, true, false, false });
+    appendBinding({ name, value, false, true, true, false, false });
 }
 
 void DeclarativeEnvironmentRecord::initializeBinding(ExecutionState&, const AtomicString& name, const Value& value)
 {
     size_t index = indexOf(name);
     if (index == BindingLookupResult::notFoundIndex) {
-        m_bindings.append({ name, value, true, true, false, false, false });
+        appendBinding({ name, value, true, true, false, false, false });
         return;
     }
     m_bindings[index].value = value;

@@ -7,11 +7,26 @@
 #include "runtime/EnvironmentRecord.h"
 #include "runtime/GCVector.h"
 
+#include <cstddef>
+#include <new>
+
 namespace Kestrone {
 
 class DeclarativeEnvironmentRecord : public EnvironmentRecord {
 public:
     DeclarativeEnvironmentRecord() { m_isDeclarative = true; }
+
+    // A record and its environment (around `outer`) in one block of
+    // collected memory, with room for `bindingCount` bindings after them;
+    // answers the environment (see createInOneBlock).
+    static LexicalEnvironment* createWithEnvironment(LexicalEnvironment* outer, size_t bindingCount);
+    // Where a block made by createInOneBlock holds the environment and the
+    // bindings, whatever the kind of record at its start (room for the
+    // largest, a call's): the collector takes just these offsets, beside the
+    // block's start, as references to the block. (Each offset it takes
+    // makes more of the words it meets pass for references.)
+    static const size_t environmentOffset;
+    static const size_t bindingsOffset;
 
     BindingLookupResult hasBinding(ExecutionState& state, const AtomicString& name) override;
     void createBinding(ExecutionState& state, const AtomicString& name, bool canDelete, bool isMutable,
@@ -33,13 +48,18 @@ public:
     void setCatchParameterRecord() { m_isCatchParameterRecord = true; }
 
     // Room for `count` bindings in all, made at once.
-    void reserveBindings(size_t count) { m_bindings.reserve(count); }
+    void reserveBindings(size_t count)
+    {
+        if (count > m_bindings.capacity())
+            growBindings(count);
+    }
     // A fresh record that lives in a call's frame keeps its first `capacity`
     // bindings in `buffer`, memory of that frame (which the collector scans),
-    // instead of collected memory.
+    // instead of collected memory; more move them to a buffer of their own.
     void startBindingsInFrame(void* buffer, size_t capacity)
     {
-        m_bindings.startInBuffer(static_cast<Binding*>(buffer), capacity);
+        m_bindings.useRoomOf(static_cast<Binding*>(buffer), capacity);
+        m_bindingsInBorrowedRoom = true;
     }
     // The bytes one binding takes in such a buffer.
     static size_t bindingBytes();
@@ -81,7 +101,7 @@ public:
         return value && m_bindings[position].isMutable ? value : nullptr;
     }
 
-private:
+protected:
     struct Binding {
         AtomicString name;
         Value value;
@@ -92,10 +112,41 @@ private:
         bool isLexical;
         bool canDelete;
     };
+    // Builds a `Record` (made from `arguments`) at the start of a block of
+    // collected memory, its environment (around `outer`) right after it and
+    // room for its first `bindingCount` bindings after that; more bindings
+    // than that move them all to a buffer of their own. Answers the
+    // environment.
+    template<typename Record, typename... Arguments>
+    static LexicalEnvironment* createInOneBlock(LexicalEnvironment* outer, size_t bindingCount, Arguments... arguments)
+    {
+        checkRecordFits(sizeof(Record));
+        // The collector hands out cleared memory: the room for the bindings
+        // holds nothing until they are added.
+        auto* block = static_cast<char*>(allocateBlock(bindingsOffset + bindingCount * sizeof(Binding)));
+        auto* record = ::new (block) Record(arguments...);
+        if (bindingCount) {
+            record->m_bindings.useRoomOf(reinterpret_cast<Binding*>(block + bindingsOffset), bindingCount);
+            record->m_bindingsInBorrowedRoom = true;
+        }
+        return ::new (block + environmentOffset) LexicalEnvironment(record, outer);
+    }
+
+private:
+    static void* allocateBlock(size_t bytes);
+    // Stops the process when a record is larger than environmentOffset.
+    static void checkRecordFits(size_t recordSize);
     size_t indexOf(const AtomicString& name) const;
+    void appendBinding(const Binding& binding);
+    // Room for at least `count` bindings.
+    void growBindings(size_t count);
 
     GCVector<Binding, true> m_bindings;
     bool m_isCatchParameterRecord = false;
+    // The bindings sit in room their vector does not own (the record's own
+    // block, or the call's frame): growing moves them to a buffer of their
+    // own.
+    bool m_bindingsInBorrowedRoom = false;
 };
 
 inline size_t DeclarativeEnvironmentRecord::bindingBytes()

@@ -7,6 +7,12 @@
 
 namespace Kestrone {
 
+LexicalEnvironment* FunctionEnvironmentRecord::createWithEnvironment(ScriptFunctionObject* function,
+    const Value& thisValue, Object* newTarget, bool thisBound, LexicalEnvironment* outer, size_t bindingCount)
+{
+    return createInOneBlock<FunctionEnvironmentRecord>(outer, bindingCount, function, thisValue, newTarget, thisBound);
+}
+
 Value FunctionEnvironmentRecord::getThisBinding(ExecutionState& state)
 {
     if (!isThisBound())

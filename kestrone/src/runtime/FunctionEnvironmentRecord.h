@@ -27,6 +27,12 @@ public:
     {
     }
 
+    // A call's record and its environment (around `outer`) in one block of
+    // collected memory, with room for `bindingCount` bindings after them;
+    // answers the environment (see createInOneBlock).
+    static LexicalEnvironment* createWithEnvironment(ScriptFunctionObject* function, const Value& thisValue,
+        Object* newTarget, bool thisBound, LexicalEnvironment* outer, size_t bindingCount);
+
     bool isFunctionEnvironmentRecord() override { return true; }
 
     ScriptFunctionObject* function() const { return m_function; }

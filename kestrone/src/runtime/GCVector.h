@@ -7,8 +7,6 @@
 // Size and capacity are counted in 32 bits: the vectors sit in records kept
 // by the thousand (one per function of a loaded script), so their size
 // counts; a vector asked to hold more fails as an allocation would.
-// A vector may start in a buffer outside the collected heap that outlives
-// it (a call's frame): growing copies out of it and never frees it.
 #pragma once
 
 #include "kestrone/HeapStress.h"
@@ -50,14 +48,6 @@ public:
     // caller to fill field by field; a reserve() must have made room for it.
     T& appendWithinCapacity() { return m_data[m_size++]; }
 
-    // Starts an empty vector in `buffer` (room for `capacity` elements),
-    // which is not collected memory and stays valid while the vector is used.
-    void startInBuffer(T* buffer, size_t capacity)
-    {
-        m_data = buffer;
-        m_capacity = static_cast<uint32_t>(capacity);
-    }
-
     // Makes room for `capacity` elements in all, so that appending up to
     // that many allocates nothing more.
     void reserve(size_t capacity)
@@ -72,10 +62,34 @@ public:
             throw std::bad_alloc();
         if (m_size)
             memcpy(static_cast<void*>(data), m_data, m_size * sizeof(T));
-        releaseBuffer();
+        if (m_data)
+            GC_FREE(m_data);
         m_data = data;
         m_capacity = static_cast<uint32_t>(capacity);
     }
+
+    // Gives the empty vector `storage`, room for `capacity` elements inside a
+    // block the vector does not own (its owner's). The vector must then not
+    // grow past that room nor be cleared: its owner first moves the elements
+    // to a buffer of the vector's own (see moveToOwnBuffer).
+    void useRoomOf(T* storage, size_t capacity)
+    {
+        m_data = storage;
+        m_size = 0;
+        m_capacity = static_cast<uint32_t>(capacity);
+    }
+    // Copies the elements into a new buffer of the vector's own with room for
+    // `capacity` (at least the size), leaving the room it used as it was.
+    void moveToOwnBuffer(size_t capacity)
+    {
+        GCVector own;
+        own.reserve(capacity);
+        if (m_size)
+            memcpy(static_cast<void*>(own.m_data), m_data, m_size * sizeof(T));
+        own.m_size = m_size;
+        *this = own;
+    }
+    size_t capacity() const { return m_capacity; }
 
     // Replaces the contents with `count` values in a buffer of that size.
     void assign(const T* values, size_t count)
@@ -102,19 +116,13 @@ public:
 
     void clear()
     {
-        releaseBuffer();
+        if (m_data)
+            GC_FREE(m_data);
         m_data = nullptr;
         m_size = m_capacity = 0;
     }
 
 private:
-    // Frees the buffer unless it is one the vector was started in.
-    void releaseBuffer()
-    {
-        if (m_data && GC_is_heap_ptr(m_data))
-            GC_FREE(m_data);
-    }
-
     T* m_data = nullptr;
     uint32_t m_size = 0;
     uint32_t m_capacity = 0;

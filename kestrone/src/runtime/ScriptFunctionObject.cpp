@@ -392,10 +392,10 @@ ScriptFunctionObject* ScriptFunctionObject::create(
     Value lexicalThis = codeBlock->isArrowFunctionExpression ? thisValue : Value();
     if (!codeBlock->isFunctionExpression || codeBlock->functionName.string()->isEmpty())
         return new ScriptFunctionObject(state, codeBlock, outer, lexicalThis);
-    auto* ownName = new DeclarativeEnvironmentRecord();
-    auto* environment = new LexicalEnvironment(ownName, outer);
+    LexicalEnvironment* environment = DeclarativeEnvironmentRecord::createWithEnvironment(outer, 1);
     auto* function = new ScriptFunctionObject(state, codeBlock, environment, lexicalThis);
-    ownName->defineFunctionName(codeBlock->functionName, Value(function));
+    static_cast<DeclarativeEnvironmentRecord*>(environment->record())
+        ->defineFunctionName(codeBlock->functionName, Value(function));
     return function;
 }
 
@@ -433,7 +433,7 @@ void ScriptFunctionObject::bindArgumentsObject(ExecutionState& state, Interprete
     // Only an object that ties elements to parameters keeps the record (which
     // may live in the call's frame otherwise).
     EnvironmentRecord* tiedRecord = mapped && !info->parameterNames.empty() ? record : nullptr;
-    Value object(new ArgumentsObject(state, state.context()->objectPrototype(state), this,
+    Value object(ArgumentsObject::create(state, state.context()->objectPrototype(state), this,
         info->parameterNames.data(), info->parameterNames.size(), argc, argv, tiedRecord, mapped));
     int64_t slot = code->functionSlotOf(name);
     if (slot >= 0)
@@ -447,7 +447,7 @@ Value ScriptFunctionObject::createArgumentsObject(ExecutionState& state, size_t 
     CodeBlockInfo* info = m_codeBlock;
     bool mapped = !info->isStrict && !info->hasNonSimpleParameterList;
     return Value(
-        new ArgumentsObject(state, state.context()->objectPrototype(state), this, nullptr, 0, argc, argv, nullptr, mapped));
+        ArgumentsObject::create(state, state.context()->objectPrototype(state), this, nullptr, 0, argc, argv, nullptr, mapped));
 }
 
 Value ScriptFunctionObject::call(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv)
@@ -723,8 +723,9 @@ Value ScriptFunctionObject::run(ExecutionState& state, const Value& thisValue, s
                 record->startBindingsInFrame(frameRegisters + used, capacity);
         }
     } else {
-        record = new FunctionEnvironmentRecord(this, receiver, newTarget, thisBound);
-        environment = new LexicalEnvironment(record, m_outer);
+        environment = FunctionEnvironmentRecord::createWithEnvironment(
+            this, receiver, newTarget, thisBound, m_outer, code->callBindsOnlySlots() ? 0 : code->recordBindingCount());
+        record = static_cast<FunctionEnvironmentRecord*>(environment->record());
     }
     // The extended state carries the completion slots of try statements.
     ExtendedExecutionState calleeState(context, environment, &state, argc, argv, info->isStrict);
@@ -759,8 +760,9 @@ Value ScriptFunctionObject::runSuspendable(
         receiver = Value(context->globalThisValue());
     else if (!info->isStrict && !thisValue.isObject())
         receiver = Value(thisValue.toObject(state));
-    auto* record = new FunctionEnvironmentRecord(this, receiver, nullptr, true);
-    auto* environment = new LexicalEnvironment(record, m_outer);
+    LexicalEnvironment* environment = FunctionEnvironmentRecord::createWithEnvironment(
+        this, receiver, nullptr, true, m_outer, code->callBindsOnlySlots() ? 0 : code->recordBindingCount());
+    auto* record = static_cast<FunctionEnvironmentRecord*>(environment->record());
     Value* arguments = argv;
     if (isGenerator && argc) {
         HeapStress::countAllocation();

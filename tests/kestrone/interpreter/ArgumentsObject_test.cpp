@@ -5,6 +5,7 @@
 
 #include "ScriptExecutionTestSupport.h"
 
+#include "kestrone/HeapStress.h"
 #include "runtime/ArgumentsObject.h"
 
 namespace KestroneTest {
@@ -110,6 +111,35 @@ TEST_F(ArgumentsObjects, UntiedObjectsOutliveTheirCall)
         { "function max(){ return Math.max.apply(null, arguments) } max(1, 9, 3)", "9" },
     };
     expectAll(cases, std::size(cases));
+}
+
+// The argument entries sit in the object's own block: values held only
+// there, mapped elements whose parameters a closure keeps, and objects of no
+// or many arguments stay sound through collections.
+TEST_F(ArgumentsObjects, EntriesInTheObjectsOwnBlock)
+{
+    size_t interval = HeapStress::interval();
+    HeapStress::setInterval(3);
+    static const Case cases[] = {
+        { "function keep(){ return arguments } var kept = [];"
+          " for (var n = 0; n < 300; n++) kept.push(keep({ v: n }, 'x' + n, [n]));"
+          " var junk = []; for (var n = 0; n < 600; n++) junk.push({ n: n });"
+          " kept[0][0].v + kept[299][1] + kept[150][2][0] + kept[7].length",
+            "0x2991503" },
+        { "function tie(a, b){ var args = arguments; return () => { a = 'A' + a; return args[0] + args[1] + b } }"
+          " var ties = []; for (var n = 0; n < 200; n++) ties.push(tie(n, 'b' + n));"
+          " var junk = []; for (var n = 0; n < 600; n++) junk.push([n]); ties[0]() + ' ' + ties[199]()",
+            "A0b0b0 A199b199b199" },
+        { "function none(){ return arguments } var o = none(); o.extra = 1; o.length + ',' + o.extra + ',' + o[0]",
+            "0,1,undefined" },
+        { "function many(){ return arguments } var m = many(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17,"
+          " 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39);"
+          " delete m[3]; m[5] = 'five'; Object.defineProperty(m, 7, { value: 'seven' });"
+          " m.length + ',' + m[3] + ',' + m[5] + ',' + m[7] + ',' + m[39] + ',' + Object.keys(m).length",
+            "40,undefined,five,seven,39,39" },
+    };
+    expectAll(cases, std::size(cases));
+    HeapStress::setInterval(interval);
 }
 
 // Code that reads its arguments object only as `arguments.length` and

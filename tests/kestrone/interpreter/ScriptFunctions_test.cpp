@@ -117,6 +117,49 @@ TEST_F(ScriptFunctions, CapturedParametersAndVarsOfACall)
     expectAll(cases, std::size(cases));
 }
 
+// A call whose names a closure captures, a function expression's own name
+// and each pass of a loop's let bindings keep their record, its environment
+// and its first bindings in one block: closures that hold only the
+// environment keep all of it alive through collections, and bindings added
+// later (by direct eval, by a block function) move out of the block's room
+// without losing a value.
+TEST_F(ScriptFunctions, RecordsEnvironmentsAndBindingsInOneBlock)
+{
+    size_t interval = HeapStress::interval();
+    HeapStress::setInterval(3);
+    const Case cases[] = {
+        { "function mk(i){ var j = i * 2, o = { k: 'o' + i }; return () => i + ':' + j + ':' + o.k }"
+          " var fs = []; for (var n = 0; n < 300; n++) fs.push(mk(n)); var junk = [];"
+          " for (var n = 0; n < 600; n++) junk.push({ n: n }); fs[0]() + ' ' + fs[150]() + ' ' + fs[299]()",
+            "0:0:o0 150:300:o150 299:598:o299" },
+        { "function grow(a){ var g = () => a + ':' + b1 + b2 + b3 + b4 + b5 + b6;"
+          " eval('var b1 = 1, b2 = 2, b3 = 3, b4 = 4, b5 = 5, b6 = 6'); a = 'A'; return g }"
+          " var gs = []; for (var n = 0; n < 50; n++) gs.push(grow(n)); gs[0]() + ' ' + gs[49]()",
+            "A:123456 A:123456" },
+        { "function grow(a){ var g = () => a + (typeof x1) + x1; eval('var x1 = a * 10'); return g }"
+          " grow(4)() + ',' + grow(5)()",
+            "4number40,5number50" },
+        { "function outer(){ return function inner(){ return typeof outer } } outer()()", "function" },
+        { "function blockFunction(p){ var g = () => p + typeof h; { function h(){} } return g() } blockFunction(1)",
+            "1function" },
+        { "function* counter(start){ var seen = []; while (true) { seen.push(start); yield () => seen.join(); start++ } }"
+          " var it = counter(7); it.next(); it.next(); it.next().value()",
+            "7,8,9" },
+        { "function deep(n){ var mine = 'd' + n; var g = () => mine; return n ? deep(n - 1) + g() : g() } deep(30).length",
+            "83" },
+        { "var fs = []; for (var n = 0; n < 200; n++) fs.push(function self(k){ return k ? self(k - 1) + 1 : 0 });"
+          " var junk = []; for (var n = 0; n < 600; n++) junk.push([n]); fs[0](3) + fs[199](5)",
+            "8" },
+        { "(function named(){ named = 1; return typeof named })()", "function" },
+        { "(function named(){ 'use strict'; try { named = 1 } catch (e) { return e.name } })()", "TypeError" },
+        { "var fs = []; for (let i = 0, j = 10; i < 300; i++, j++) fs.push(() => i + ':' + j);"
+          " var junk = []; for (var n = 0; n < 600; n++) junk.push({ n: n }); fs[0]() + ' ' + fs[299]()",
+            "0:10 299:309" },
+    };
+    expectAll(cases, std::size(cases));
+    HeapStress::setInterval(interval);
+}
+
 // Small register files live in the call's native frame, large ones in
 // collected memory; both must hold their values across nested calls and
 // collections.
