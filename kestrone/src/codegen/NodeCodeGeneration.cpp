@@ -1629,13 +1629,20 @@ size_t emitTestJump(Node* test, ByteCodeGenerateContext& context);
 bool isRepeatableLoopTest(Node* test);
 void emitLoopBackJump(Node* test, ByteCodeGenerateContext& context, size_t bodyStart);
 
+// A loop test that is a truthy literal (`while (1)`) decides nothing: the
+// loop tests nothing on its way round.
+bool isTruthyLiteral(Node* test)
+{
+    return test->nodeType() == NodeType::Literal && literalIsTruthy(static_cast<LiteralNode*>(test));
+}
+
 void emitWhile(WhileStatementNode* node, ByteCodeGenerateContext& context)
 {
     ByteCodeBlock* block = context.byteCodeBlock;
     resetCompletionValue(context, node);
     ByteCodeGenerateContext child(context);
     size_t start = block->codeSize();
-    size_t exitJump = emitJumpIfFalse(node->test, child);
+    size_t exitJump = isTruthyLiteral(node->test) ? SIZE_MAX : emitJumpIfFalse(node->test, child);
     size_t bodyStart = block->codeSize();
     NodeCodeGeneration::emitStatement(node->body, child);
     bool repeatTest = isRepeatableLoopTest(node->test);
@@ -1649,7 +1656,8 @@ void emitWhile(WhileStatementNode* node, ByteCodeGenerateContext& context)
     else
         append(child, Record::Jump(start), node);
     size_t end = block->codeSize();
-    block->recordAt<Record::Jump>(exitJump)->target = end;
+    if (exitJump != SIZE_MAX)
+        block->recordAt<Record::Jump>(exitJump)->target = end;
     size_t depth = context.recursiveStatementStack.size();
     child.consumeBreakPositions(block, end, depth);
     child.consumeContinuePositions(block, continueTarget, depth);
@@ -1803,10 +1811,18 @@ void emitDoWhile(DoWhileStatementNode* node, ByteCodeGenerateContext& context)
     size_t continueTarget = block->codeSize();
     child.labelledContinueTarget = continueTarget;
     child.labelledContinueDepth = context.recursiveStatementStack.size();
-    size_t exitJump = emitJumpIfFalse(node->test, child);
-    append(child, Record::Jump(start), node);
+    // A literal test goes round (`while (1)`) or leaves (`while (0)`) without
+    // testing anything.
+    size_t exitJump = SIZE_MAX;
+    if (node->test->nodeType() != NodeType::Literal) {
+        exitJump = emitJumpIfFalse(node->test, child);
+        append(child, Record::Jump(start), node);
+    } else if (isTruthyLiteral(node->test)) {
+        append(child, Record::Jump(start), node);
+    }
     size_t end = block->codeSize();
-    block->recordAt<Record::Jump>(exitJump)->target = end;
+    if (exitJump != SIZE_MAX)
+        block->recordAt<Record::Jump>(exitJump)->target = end;
     size_t depth = context.recursiveStatementStack.size();
     child.consumeBreakPositions(block, end, depth);
     child.consumeContinuePositions(block, continueTarget, depth);

@@ -646,6 +646,30 @@ TEST_F(ScriptExecution, BitwiseOperatorsTruncateDoubleOperands)
         EXPECT_EQ(run(over + c.source + ") } r.join()"), c.expected) << c.source;
 }
 
+// A loop whose test is a literal tests nothing on its way round; breaks,
+// continues, labels and completion values behave as with any test.
+TEST_F(ScriptExecution, LoopsWithALiteralTest)
+{
+    std::string code = dump("var i = 0; while (1) { if (++i > 3) break; } do { i++; } while (0); do { break; } while (true);");
+    EXPECT_EQ(code.find("JumpIfFalse"), std::string::npos) << code;
+    EXPECT_EQ(code.find("JumpIfTrue"), std::string::npos) << code;
+
+    static const Case cases[] = {
+        { "var o = []; var i = 0; while (1) { if (++i > 3) break; o.push(i); } o.join()", "1,2,3" },
+        { "var o = []; var i = 0; do { i++; if (i == 2) continue; o.push(i); } while (0); o.join() + ',' + i", "1,1" },
+        { "var o = []; var i = 0; do { i++; if (i < 3) continue; o.push(i); if (i > 4) break; } while ('x'); o.join()",
+          "3,4,5" },
+        { "var i = 0; a: while (true) { do { i++; if (i > 2) break a; continue a; } while (0); } i", "3" },
+        { "var i = 0; do { i++; } while (''); i", "1" },
+        { "var i = 0; while (0) { i++; } i", "0" },
+        { "1; while (0) {}", "undefined" },
+        { "2; do { 3; } while (0)", "3" },
+        { "4; while (1) { 5; break; }", "5" },
+        { "(function () { var n = 0; while (1) { if (n++ == 4) return n; } })()", "5" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
 TEST_F(ScriptExecution, ConstantLeftOperandsOfLogicalOperatorsFold)
 {
     std::string folded = dump("var f; true && f; 0 || f;");
