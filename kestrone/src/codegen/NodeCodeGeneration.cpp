@@ -413,10 +413,14 @@ void emitOperands(BinaryExpressionNode* node, ByteCodeGenerateContext& context, 
     context.releaseRegister();
 }
 
-// GetByValue's flags byte: keep the converted key; update the key register first.
+// GetByValue's flags byte: keep the converted key; update the key register
+// first; give ToInt32 of the element (`object[key] | 0`).
 constexpr uint8_t getByValueKeepKey = 1;
 constexpr uint8_t getByValueIncrementKey = 2;
 constexpr uint8_t getByValueDecrementKey = 4;
+constexpr uint8_t getByValueToInt32 = 8;
+// Bits 4 and 5: the count of a signed shift of the key, `object[key >> n]`.
+constexpr unsigned getByValueShiftBits = 4;
 
 // The record that does `left op object[key]` in one step, for the
 // operators that have one.
@@ -470,12 +474,66 @@ bool fuseElementRead(BinaryExpressionNode* node, ByteCodeGenerateContext& contex
     return true;
 }
 
+// `(a + b) | 0` and `(a - b) | 0`: the sum or difference just appended for
+// the left operand (into its temporary register) is replaced by one record
+// that also does the `| 0`. Answers whether it did so.
+bool fuseToInt32(BinaryExpressionNode* node, ByteCodeGenerateContext& context, uint16_t left, uint16_t dst)
+{
+    if (node->right->nodeType() != NodeType::Literal)
+        return false;
+    const Value& zero = static_cast<LiteralNode*>(node->right)->value;
+    NodeType operation = node->left->nodeType();
+    ByteCodeBlock* block = context.byteCodeBlock;
+    if (!zero.isInt32() || zero.asInt32() != 0
+        || (operation != NodeType::BinaryExpressionAddition && operation != NodeType::BinaryExpressionSubtraction)
+        || block->codeSize() < Record::Add::size)
+        return false;
+    size_t position = block->codeSize() - Record::Add::size;
+    static_assert(Record::Add::size == Record::Subtract::size, "one size for both records");
+    Record::Add sum = *block->recordAt<Record::Add>(position);
+    bool isAdd = sum.header == static_cast<uint64_t>(Opcode::Add);
+    if ((!isAdd && sum.header != static_cast<uint64_t>(Opcode::Subtract)) || sum.dst != left
+        || isAdd != (operation == NodeType::BinaryExpressionAddition))
+        return false;
+    block->truncateCode(position);
+    if (isAdd)
+        block->appendRecord(Record::AddToInt32(sum.left, sum.right, dst), nullptr, SIZE_MAX);
+    else
+        block->appendRecord(Record::SubtractToInt32(sum.left, sum.right, dst), nullptr, SIZE_MAX);
+    return true;
+}
+
+// `object[key] | 0`: the element read just appended for the left operand
+// (into its temporary register) gives ToInt32 of the element itself, into
+// the operator's destination. Answers whether it did so.
+bool fuseElementToInt32(BinaryExpressionNode* node, ByteCodeGenerateContext& context, uint16_t left, uint16_t dst)
+{
+    ByteCodeBlock* block = context.byteCodeBlock;
+    if (node->right->nodeType() != NodeType::Literal || !endsWithElementRead(node->left)
+        || block->codeSize() < Record::GetByValue::size)
+        return false;
+    const Value& zero = static_cast<LiteralNode*>(node->right)->value;
+    if (!zero.isInt32() || zero.asInt32() != 0)
+        return false;
+    auto* read = block->recordAt<Record::GetByValue>(block->codeSize() - Record::GetByValue::size);
+    if (read->header != static_cast<uint64_t>(Opcode::GetByValue) || read->dst != left
+        || (read->keepKey & (getByValueKeepKey | getByValueToInt32)))
+        return false;
+    read->keepKey |= getByValueToInt32;
+    read->dst = dst;
+    return true;
+}
+
 template<typename Operation>
 void emitOperator(BinaryExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst, uint16_t flag = 0)
 {
     uint16_t left;
     uint16_t right;
     emitOperands(node, context, left, right);
+    if constexpr (std::is_same<Operation, Record::BitwiseOr>::value) {
+        if (fuseToInt32(node, context, left, dst) || fuseElementToInt32(node, context, left, dst))
+            return;
+    }
     if constexpr (!std::is_void<typename ElementOperation<Operation>::Type>::value) {
         if (fuseElementRead<typename ElementOperation<Operation>::Type>(node, context, left, right, dst))
             return;
@@ -771,17 +829,56 @@ void releaseMemberOperands(const MemberOperands& operands, ByteCodeGenerateConte
     context.releaseRegister();
 }
 
+// The count of a signed shift by a literal 1, 2 or 3 that is the last
+// record appended and computes `key` (a temporary), or 0. Typed-array code
+// indexes its heap views with `address >> 2` and the like.
+unsigned shiftedKeyCount(ByteCodeGenerateContext& context, uint16_t key)
+{
+    ByteCodeBlock* block = context.byteCodeBlock;
+    if (key >= ByteCodeGenerator::firstVariableSlot || block->codeSize() < Record::ShiftRightSigned::size)
+        return 0;
+    auto* shift = block->recordAt<Record::ShiftRightSigned>(block->codeSize() - Record::ShiftRightSigned::size);
+    if (shift->header != static_cast<uint64_t>(Opcode::ShiftRightSigned) || shift->dst != key
+        || shift->right < ByteCodeGenerator::firstLiteralSlot || shift->right == ByteCodeGenerator::noRegister)
+        return 0;
+    size_t literal = shift->right - ByteCodeGenerator::firstLiteralSlot;
+    if (literal >= context.numeralLiterals->size())
+        return 0;
+    const Value& count = (*context.numeralLiterals)[literal];
+    return count.isInt32() && count.asInt32() >= 1 && count.asInt32() <= 3 ? static_cast<unsigned>(count.asInt32()) : 0;
+}
+
 // `keepKey`: a read before a write of the same member leaves the key,
 // converted once, in its register for the write.
 void emitMemberRead(
     const MemberOperands& operands, ByteCodeGenerateContext& context, uint16_t dst, Node* node, bool keepKey = false)
 {
-    if (operands.name)
+    if (operands.name) {
         append(context, Record::GetNamedProperty(0, 0, operands.name, operands.object, dst), node);
-    else
-        append(context,
-            Record::GetByValue(operands.object, operands.key, dst, (keepKey ? getByValueKeepKey : 0) | operands.keyUpdate),
-            node);
+        return;
+    }
+    // `object[value >> n]`: the read shifts the key itself (flags 16 * n).
+    if (unsigned count = !keepKey && !operands.keyUpdate ? shiftedKeyCount(context, operands.key) : 0) {
+        ByteCodeBlock* block = context.byteCodeBlock;
+        size_t position = block->codeSize() - Record::ShiftRightSigned::size;
+        uint16_t value = block->recordAt<Record::ShiftRightSigned>(position)->left;
+        block->truncateCode(position);
+        // The read reports the member's source position, not the shift's.
+        if (context.locationRecords) {
+            for (auto entry = context.locationRecords->rbegin();
+                 entry != context.locationRecords->rend() && entry->first >= position; ++entry) {
+                if (entry->first == position)
+                    entry->second = node ? node->sourceIndex : SIZE_MAX;
+            }
+        }
+        block->appendRecord(
+            Record::GetByValue(operands.object, value, dst, static_cast<uint8_t>(count << getByValueShiftBits)), nullptr,
+            SIZE_MAX);
+        return;
+    }
+    append(context,
+        Record::GetByValue(operands.object, operands.key, dst, (keepKey ? getByValueKeepKey : 0) | operands.keyUpdate),
+        node);
 }
 
 // `delete object.name` and `delete object[key]` remove the property; `delete`
@@ -1629,13 +1726,20 @@ size_t emitTestJump(Node* test, ByteCodeGenerateContext& context);
 bool isRepeatableLoopTest(Node* test);
 void emitLoopBackJump(Node* test, ByteCodeGenerateContext& context, size_t bodyStart);
 
+// A loop test that is a truthy literal (`while (1)`) decides nothing: the
+// loop tests nothing on its way round.
+bool isTruthyLiteral(Node* test)
+{
+    return test->nodeType() == NodeType::Literal && literalIsTruthy(static_cast<LiteralNode*>(test));
+}
+
 void emitWhile(WhileStatementNode* node, ByteCodeGenerateContext& context)
 {
     ByteCodeBlock* block = context.byteCodeBlock;
     resetCompletionValue(context, node);
     ByteCodeGenerateContext child(context);
     size_t start = block->codeSize();
-    size_t exitJump = emitJumpIfFalse(node->test, child);
+    size_t exitJump = isTruthyLiteral(node->test) ? SIZE_MAX : emitJumpIfFalse(node->test, child);
     size_t bodyStart = block->codeSize();
     NodeCodeGeneration::emitStatement(node->body, child);
     bool repeatTest = isRepeatableLoopTest(node->test);
@@ -1649,7 +1753,8 @@ void emitWhile(WhileStatementNode* node, ByteCodeGenerateContext& context)
     else
         append(child, Record::Jump(start), node);
     size_t end = block->codeSize();
-    block->recordAt<Record::Jump>(exitJump)->target = end;
+    if (exitJump != SIZE_MAX)
+        block->recordAt<Record::Jump>(exitJump)->target = end;
     size_t depth = context.recursiveStatementStack.size();
     child.consumeBreakPositions(block, end, depth);
     child.consumeContinuePositions(block, continueTarget, depth);
@@ -1803,10 +1908,18 @@ void emitDoWhile(DoWhileStatementNode* node, ByteCodeGenerateContext& context)
     size_t continueTarget = block->codeSize();
     child.labelledContinueTarget = continueTarget;
     child.labelledContinueDepth = context.recursiveStatementStack.size();
-    size_t exitJump = emitJumpIfFalse(node->test, child);
-    append(child, Record::Jump(start), node);
+    // A literal test goes round (`while (1)`) or leaves (`while (0)`) without
+    // testing anything.
+    size_t exitJump = SIZE_MAX;
+    if (node->test->nodeType() != NodeType::Literal) {
+        exitJump = emitJumpIfFalse(node->test, child);
+        append(child, Record::Jump(start), node);
+    } else if (isTruthyLiteral(node->test)) {
+        append(child, Record::Jump(start), node);
+    }
     size_t end = block->codeSize();
-    block->recordAt<Record::Jump>(exitJump)->target = end;
+    if (exitJump != SIZE_MAX)
+        block->recordAt<Record::Jump>(exitJump)->target = end;
     size_t depth = context.recursiveStatementStack.size();
     child.consumeBreakPositions(block, end, depth);
     child.consumeContinuePositions(block, continueTarget, depth);

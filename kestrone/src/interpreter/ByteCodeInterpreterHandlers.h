@@ -189,6 +189,36 @@ KESTRONE_DEFINE_OPCODE(LoadArgument)
 KESTRONE_ARITHMETIC_HANDLER(Add, __builtin_add_overflow, +, slowAdd)
 KESTRONE_ARITHMETIC_HANDLER(Subtract, __builtin_sub_overflow, -, slowSubtract)
 
+// `(left + right) | 0` and `(left - right) | 0`: two int32 operands give the
+// low 32 bits of the exact result, two numbers ToInt32 of the double result;
+// other operands take the operator's routine and then `| 0`'s.
+#define KESTRONE_TO_INT32_ARITHMETIC_HANDLER(Name, wrapped, doubleOperator, slowRoutine)                              \
+    KESTRONE_DEFINE_OPCODE(Name)                                                                                      \
+    {                                                                                                                 \
+        KESTRONE_LOCAL_RECORD(Name);                                                                                  \
+        const Value& left = KESTRONE_REGISTER(record->left);                                                          \
+        const Value& right = KESTRONE_REGISTER(record->right);                                                        \
+        if (bothInt32(left, right)) {                                                                                 \
+            uint32_t a = static_cast<uint32_t>(left.asInt32());                                                       \
+            uint32_t b = static_cast<uint32_t>(right.asInt32());                                                      \
+            KESTRONE_REGISTER(record->dst) = Value(static_cast<int32_t>(wrapped));                                    \
+        } else if (left.isNumber() && right.isNumber()) {                                                             \
+            double exact = left.asNumber() doubleOperator right.asNumber();                                           \
+            KESTRONE_REGISTER(record->dst) = Value(exact > -2147483649.0 && exact < 2147483648.0                      \
+                    ? static_cast<int32_t>(exact)                                                                     \
+                    : Value::doubleToInt32(exact));                                                                   \
+        } else {                                                                                                      \
+            KESTRONE_PUBLISH();                                                                                       \
+            Value result = ByteCodeInterpreter::slowRoutine(*state, Value(left), Value(right));                       \
+            KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::slowBitwise(*state, result, Value(0), 1);          \
+        }                                                                                                             \
+        KESTRONE_ADVANCE(Name);                                                                                       \
+    }
+
+KESTRONE_TO_INT32_ARITHMETIC_HANDLER(AddToInt32, a + b, +, slowAdd)
+KESTRONE_TO_INT32_ARITHMETIC_HANDLER(SubtractToInt32, a - b, -, slowSubtract)
+#undef KESTRONE_TO_INT32_ARITHMETIC_HANDLER
+
 KESTRONE_DEFINE_OPCODE(Multiply)
 {
     KESTRONE_LOCAL_RECORD(Multiply);
@@ -509,6 +539,16 @@ KESTRONE_DEFINE_OPCODE(NewObject)
 // number kind) after an element of a typed array is read.
 #define KESTRONE_READ_ELEMENT_NOTING(element, read, onTypedRead)                                                      \
     Value key = KESTRONE_REGISTER(record->key);                                                                       \
+    /* flags 16 * n: the key is `value >> n`, shifted here first. */                                                  \
+    if (__builtin_expect(record->keepKey & 0x30, 0)) {                                                                \
+        int32_t count = record->keepKey >> 4;                                                                         \
+        if (key.isInt32()) {                                                                                          \
+            key = Value(key.asInt32() >> count);                                                                      \
+        } else {                                                                                                      \
+            KESTRONE_PUBLISH();                                                                                       \
+            key = ByteCodeInterpreter::slowShift(*state, KESTRONE_REGISTER(record->key), Value(count), 1);           \
+        }                                                                                                             \
+    }                                                                                                                 \
     /* flags 2 and 4: a key `++slot` or `--slot` is updated here first. */                                            \
     if (record->keepKey & 6) {                                                                                        \
         bool increment = record->keepKey & 2;                                                                         \
@@ -553,8 +593,8 @@ KESTRONE_DEFINE_OPCODE(NewObject)
     if ((record->keepKey & 1) && KESTRONE_REGISTER(record->key).isObject())                                           \
         KESTRONE_REGISTER(record->key) = ByteCodeInterpreter::toPropertyKeyForMember(                                 \
             *state, KESTRONE_REGISTER(record->object), KESTRONE_REGISTER(record->key));                               \
-    element = ByteCodeInterpreter::getByValueSlow(                                                                    \
-        *state, KESTRONE_REGISTER(record->object), KESTRONE_REGISTER(record->key));                                   \
+    element = ByteCodeInterpreter::getByValueSlow(*state, KESTRONE_REGISTER(record->object),                         \
+        (record->keepKey & 0x30) ? Value(key) : KESTRONE_REGISTER(record->key));                                      \
     read:
 
 // A GetByValue or SetByValue record (without a key update of its own) that
@@ -568,12 +608,17 @@ KESTRONE_DEFINE_OPCODE(NewObject)
         ByteCodeInterpreter::rewriteOpcode(programCounter,                                                            \
             static_cast<Opcode>(static_cast<size_t>(Opcode::access##Int8Element) + static_cast<size_t>(kind)));
 #define KESTRONE_NO_KEY_UPDATE(access) KESTRONE_NO_KEY_UPDATE_##access
-#define KESTRONE_NO_KEY_UPDATE_Get (record->keepKey == 0)
+// A read that gives ToInt32 of the element (flag 8) takes the kind's own
+// handler only for the kinds whose elements are int32 values already.
+#define KESTRONE_NO_KEY_UPDATE_Get                                                                                    \
+    ((record->keepKey & 7) == 0                                                                                       \
+        && (!(record->keepKey & 8) || TypedArrayObject::elementsAreInt32(static_cast<TypedArrayType>(kind))))
 #define KESTRONE_NO_KEY_UPDATE_Set true
 
-// The kind's own element read and write: int32 key, base of the kind's class
-// (one comparison of its tag), index below the length, and for a write a
-// number value. Anything else goes back to the generic handler.
+// The kind's own element read and write: int32 key (for a read, shifted by
+// the record's count first), base of the kind's class (one comparison of
+// its tag), index below the length, and for a write a number value.
+// Anything else goes back to the generic handler.
 #define KESTRONE_TYPED_ELEMENT_HANDLERS(kind)                                                                       \
     static_assert(static_cast<size_t>(Opcode::Get##kind##Element)                                                     \
                 == static_cast<size_t>(Opcode::GetInt8Element) + static_cast<size_t>(TypedArrayType::kind)            \
@@ -587,7 +632,8 @@ KESTRONE_DEFINE_OPCODE(NewObject)
         auto* array = TypedArrayObject::ofKind<TypedArrayType::kind>(KESTRONE_REGISTER(record->object));              \
         Value element;                                                                                                \
         if (__builtin_expect(key.isInt32() && array                                                                   \
-                    && array->readNumberElement(static_cast<uint32_t>(key.asInt32()), element), 1)) {                 \
+                    && array->readNumberElement(static_cast<uint32_t>(key.asInt32() >> (record->keepKey >> 4)), element), \
+                1)) {                                                                                                 \
             KESTRONE_REGISTER(record->dst) = element;                                                                 \
             KESTRONE_ADVANCE(Get##kind##Element);                                                                     \
         }                                                                                                             \
@@ -624,6 +670,15 @@ KESTRONE_DEFINE_OPCODE(GetByValue)
     KESTRONE_LOCAL_RECORD(GetByValue);
     Value element;
     KESTRONE_READ_ELEMENT_NOTING(element, GetByValueRead, KESTRONE_SPECIALIZE_ELEMENT_SITE(Get, kind))
+    // flag 8: `object[key] | 0`.
+    if (record->keepKey & 8) {
+        if (element.isNumber()) {
+            element = Value(numberToInt32(element));
+        } else {
+            KESTRONE_PUBLISH();
+            element = ByteCodeInterpreter::slowBitwise(*state, element, Value(0), 1);
+        }
+    }
     KESTRONE_REGISTER(record->dst) = element;
     KESTRONE_ADVANCE(GetByValue);
 }

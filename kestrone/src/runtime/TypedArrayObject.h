@@ -63,6 +63,12 @@ public:
     template <TypedArrayType T>
     static TypedArrayKindObject<T>* ofKind(const Value& value);
     static bool readNumberElement(PointerValue* array, int kind, uint32_t index, Value& result);
+    // Whether every element read of the kind gives an int32 value.
+    static constexpr bool elementsAreInt32(TypedArrayType kind)
+    {
+        return kind == TypedArrayType::Int8 || kind == TypedArrayType::Int16 || kind == TypedArrayType::Int32
+            || kind == TypedArrayType::Uint8 || kind == TypedArrayType::Uint16 || kind == TypedArrayType::Uint8Clamped;
+    }
     static bool writeNumberElement(PointerValue* array, int kind, uint32_t index, const Value& value);
 
     bool needsEnumerationOperation() const override { return true; }

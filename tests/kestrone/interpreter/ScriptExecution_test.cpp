@@ -646,6 +646,170 @@ TEST_F(ScriptExecution, BitwiseOperatorsTruncateDoubleOperands)
         EXPECT_EQ(run(over + c.source + ") } r.join()"), c.expected) << c.source;
 }
 
+// `(a + b) | 0` and `(a - b) | 0` are one record each; the result is the
+// operator's, then ToInt32 of it, for every operand kind.
+TEST_F(ScriptExecution, SumsAndDifferencesTruncatedToInt32)
+{
+    std::string code = dump("var a = 1, b = 2; (a + b) | 0; a - b | 0;");
+    EXPECT_NE(code.find("AddToInt32"), std::string::npos) << code;
+    EXPECT_NE(code.find("SubtractToInt32"), std::string::npos) << code;
+    EXPECT_EQ(code.find("BitwiseOr"), std::string::npos) << code;
+    // Other right operands and other operators keep their own records.
+    std::string apart = dump("var a = 1, b = 2; (a + b) | 1; (a * b) | 0; 0 | (a + b); (a + b) & 0;");
+    EXPECT_EQ(apart.find("ToInt32"), std::string::npos) << apart;
+
+    const std::string prefix = "function f(a, b) { return ((a + b) | 0) + ' ' + ((a - b) | 0) } ";
+    static const Case cases[] = {
+        { "f(1, 2)", "3 -1" },
+        { "f(2147483647, 1)", "-2147483648 2147483646" },
+        { "f(-2147483648, 1)", "-2147483647 2147483647" },
+        { "f(-2147483648, -2147483648)", "0 0" },
+        { "f(1.5, 2.25)", "3 0" },
+        { "f(-0.5, 0.25)", "0 0" },
+        { "f(1e10, 3)", "1410065411 1410065405" },
+        { "f(4294967296.5, 1)", "1 -1" },
+        { "f(2147483647.5, 0.75)", "-2147483648 2147483646" },
+        { "f(NaN, 1)", "0 0" },
+        { "f(Infinity, 1)", "0 0" },
+        { "f(-0, -0)", "0 0" },
+        { "f('3', 4)", "34 -1" },
+        { "f('a', 1)", "0 0" },
+        { "f(null, true)", "1 -1" },
+        { "f(undefined, 1)", "0 0" },
+        { "f({ valueOf() { return 7 } }, 1)", "8 6" },
+        { "f([5], 1)", "51 4" },
+        { "f(1n, 2n)", "TypeError: Cannot mix BigInt and other types, use explicit conversions" },
+        { "f(Symbol(), 1)", "TypeError: Cannot convert a Symbol value to a number" },
+        // Each operand is converted once, the left first.
+        { "var log = ''; var l = { valueOf() { log += 'l'; return 2 } }, r = { valueOf() { log += 'r'; return 3 } };"
+          " ((l + r) | 0) + ((l - r) | 0) + log",
+          "4lrlr" },
+        // The result may go straight into a variable or stay a temporary.
+        { "function g(n) { var s = 0; for (var i = 0; i < n; i++) s = (s + 1073741824) | 0; return s } g(3)",
+          "-1073741824" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(run(prefix + c.source), c.expected) << c.source;
+}
+
+// `object[key] | 0` is one element read giving ToInt32 of the element, for
+// every kind of base and element, at a site that sees one kind or many.
+TEST_F(ScriptExecution, ElementsTruncatedToInt32)
+{
+    std::string code = dump("var x = [1.5], k = 0, y; x[k] | 0; y = x[k + 1] | 0;");
+    EXPECT_NE(code.find("keepKey=8"), std::string::npos) << code;
+    EXPECT_EQ(code.find("BitwiseOr"), std::string::npos) << code;
+    std::string apart = dump("var x = [1.5], k = 0; x[k] | 1; x.length | 0; 0 | x[k];");
+    EXPECT_EQ(apart.find("keepKey=8"), std::string::npos) << apart;
+
+    const std::string prefix = "function f(x, k) { return x[k] | 0 } function all(xs) { var r = [];"
+                               " for (var round = 0; round < 3; round++) for (var i = 0; i < xs.length; i++)"
+                               " r.push(f(xs[i], 0)); return r.slice(-xs.length).join() } ";
+    static const Case cases[] = {
+        // One kind at the site, then every kind at one site.
+        { "all([new Int8Array([-3])])", "-3" },
+        { "all([new Uint32Array([4294967295])])", "-1" },
+        { "all([new Int8Array([-3]), new Uint8Array([200]), new Uint8ClampedArray([300]), new Int16Array([-300]),"
+          " new Uint16Array([65535]), new Int32Array([-7]), new Uint32Array([4294967295]),"
+          " new Float32Array([-1.5]), new Float64Array([2.5e10])])",
+          "-3,200,255,-300,65535,-7,-1,-1,-769803776" },
+        { "all([[7.9], ['12'], ['x'], [null], [true], [undefined], [], [, 1], { 0: -2147483649 }, '9', [{ valueOf() { return 3.7 } }]])",
+          "7,12,0,0,1,0,0,0,2147483647,9,3" },
+        { "f(new Int32Array(2), 2) + ',' + f(new Int32Array(2), -1) + ',' + f(new Int32Array([5]), '0')", "0,0,5" },
+        { "f([1n], 0)", "TypeError: Cannot mix BigInt and other types, use explicit conversions" },
+        { "f([Symbol()], 0)", "TypeError: Cannot convert a Symbol value to a number" },
+        { "f(undefined, 0)", "TypeError: cannot convert undefined into object" },
+        // The element's getter runs before its conversion.
+        { "var log = ''; var e = Object.defineProperty([], 0, { get() { log += 'g'; return { valueOf() { log += 'v'; return 4 } } } });"
+          " f(e, 0) + log",
+          "4gv" },
+        // A key `++i` is updated by the read; the result may go straight
+        // into the variable that is the key.
+        { "function g(x) { var i = 0; var a = x[++i] | 0; i = x[i] | 0; return a + ',' + i } g([1, 2.5, 3])", "2,2" },
+        { "function h(x) { var s = 0; for (var j = 0; j < x.length; j++) s = s + (x[j] | 0) | 0; return s }"
+          " h(new Int32Array([2147483647, 1, 5]))",
+          "-2147483643" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(run(prefix + c.source), c.expected) << c.source;
+}
+
+// `object[value >> n]` (n a literal 1 to 3) is one element read that shifts
+// its key first, with the shift's conversions and their order.
+TEST_F(ScriptExecution, ElementsAtAShiftedKey)
+{
+    std::string code = dump("var x = [1], k = 0; x[k >> 2]; x[k >> 1] | 0; x[(k + 1) >> 3];");
+    EXPECT_NE(code.find("keepKey=32"), std::string::npos) << code;
+    EXPECT_NE(code.find("keepKey=24"), std::string::npos) << code;
+    EXPECT_NE(code.find("keepKey=48"), std::string::npos) << code;
+    EXPECT_EQ(code.find("ShiftRightSigned"), std::string::npos) << code;
+    std::string apart = dump("var x = [1], k = 0, n = 2; x[k >> 4]; x[k >> 0]; x[k >> n]; x[k >>> 2]; x[k >> 2] += 1;");
+    EXPECT_EQ(apart.find("keepKey=32"), std::string::npos) << apart;
+    EXPECT_EQ(apart.find("keepKey=64"), std::string::npos) << apart;
+
+    const std::string prefix = "function f(x, k) { return String(x[k >> 2]) + '/' + (x[k >> 1] | 0) }"
+                               " function all(xs, k) { var r = []; for (var round = 0; round < 3; round++)"
+                               " for (var i = 0; i < xs.length; i++) r.push(f(xs[i], k)); return r.slice(-xs.length).join() } ";
+    static const Case cases[] = {
+        { "all([new Int32Array([1, 2, 3, 4])], 5)", "2/3" },
+        { "all([new Int32Array([1, 2, 3, 4]), new Float64Array([0.5, 1.5, 2.5, 3.5]), [10, 20, 30, 40],"
+          " { 0: 'a', 1: 'b', 2: 'c' }, 'wxyz'], 5)",
+          "2/3,1.5/2,20/30,b/0,x/0" },
+        { "all([new Int32Array([1, 2, 3, 4]), [10, 20, 30, 40]], -4)", "undefined/0,undefined/0" },
+        { "all([new Int32Array([1, 2, 3, 4]), [10, 20, 30, 40]], 16)", "undefined/0,undefined/0" },
+        { "f(new Int32Array([1, 2, 3, 4]), 5.9) + ',' + f(new Int32Array([1, 2, 3, 4]), '6')", "2/3,2/4" },
+        { "f(new Int32Array([1, 2, 3, 4]), 4294967300) + ',' + f([1, 2], -2147483648)", "2/3,undefined/0" },
+        { "var log = ''; f([1, 2], { valueOf() { log += 'v'; return 4 } }) + log", "2/0vv" },
+        { "f([1], 1n)", "TypeError: Cannot mix BigInt and other types, use explicit conversions" },
+        // The key is converted before the base is found not to be an object.
+        { "var log = ''; try { f(undefined, { valueOf() { log += 'v'; return 1 } }) } catch (e) { log += e.name } log",
+          "vTypeError" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(run(prefix + c.source), c.expected) << c.source;
+
+    // The read reports the member's source position, as an unshifted one does.
+    auto locationOfRead = [&](const char* text) {
+        CompileResult result = Compiler::compile(&context,
+            CompileRequest::script(String::fromASCII(text, strlen(text)), String::emptyString()));
+        EXPECT_TRUE(result.script);
+        ByteCodeSourceRange range;
+        range.text = result.script->sourceCode();
+        ByteCodeLocationTable table;
+        // After the two global reads of u and k.
+        return result.script->topCodeBlock()->byteCodeBlock()->computeLocation(48, range, table);
+    };
+    ByteCodeLocation shifted = locationOfRead("var u, k;\n  u[k >> 2];");
+    ByteCodeLocation plain = locationOfRead("var u, k;\n  u[k];");
+    EXPECT_EQ(shifted.line, 2u);
+    EXPECT_EQ(shifted.line, plain.line);
+    EXPECT_EQ(shifted.column, plain.column);
+}
+
+// A loop whose test is a literal tests nothing on its way round; breaks,
+// continues, labels and completion values behave as with any test.
+TEST_F(ScriptExecution, LoopsWithALiteralTest)
+{
+    std::string code = dump("var i = 0; while (1) { if (++i > 3) break; } do { i++; } while (0); do { break; } while (true);");
+    EXPECT_EQ(code.find("JumpIfFalse"), std::string::npos) << code;
+    EXPECT_EQ(code.find("JumpIfTrue"), std::string::npos) << code;
+
+    static const Case cases[] = {
+        { "var o = []; var i = 0; while (1) { if (++i > 3) break; o.push(i); } o.join()", "1,2,3" },
+        { "var o = []; var i = 0; do { i++; if (i == 2) continue; o.push(i); } while (0); o.join() + ',' + i", "1,1" },
+        { "var o = []; var i = 0; do { i++; if (i < 3) continue; o.push(i); if (i > 4) break; } while ('x'); o.join()",
+          "3,4,5" },
+        { "var i = 0; a: while (true) { do { i++; if (i > 2) break a; continue a; } while (0); } i", "3" },
+        { "var i = 0; do { i++; } while (''); i", "1" },
+        { "var i = 0; while (0) { i++; } i", "0" },
+        { "1; while (0) {}", "undefined" },
+        { "2; do { 3; } while (0)", "3" },
+        { "4; while (1) { 5; break; }", "5" },
+        { "(function () { var n = 0; while (1) { if (n++ == 4) return n; } })()", "5" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
 TEST_F(ScriptExecution, ConstantLeftOperandsOfLogicalOperatorsFold)
 {
     std::string folded = dump("var f; true && f; 0 || f;");
