@@ -29,6 +29,7 @@ import os
 import re
 import shlex
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -72,11 +73,18 @@ def run(command, timeout):
     shell is started from, so the peak memory is the shell's); returns an
     Outcome with its CPU time and peak memory."""
     with tempfile.NamedTemporaryFile(mode="r", suffix=".time") as timing:
+        # In a session of its own, so that a run past its time is stopped
+        # whole: killing /usr/bin/time alone would leave the engine running
+        # beside the runs after it.
+        process = subprocess.Popen(["/usr/bin/time", "-f", "%U %S %M", "-o", timing.name] + command,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)
         try:
-            done = subprocess.run(["/usr/bin/time", "-f", "%U %S %M", "-o", timing.name] + command,
-                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout)
+            out, err = process.communicate(timeout=timeout)
         except subprocess.TimeoutExpired:
+            os.killpg(process.pid, signal.SIGKILL)
+            process.communicate()
             return Outcome(error="timeout")
+        done = subprocess.CompletedProcess(process.args, process.returncode, out, err)
         figures = [line.split() for line in timing.read().splitlines() if len(line.split()) == 3]
     stdout = done.stdout.decode("utf-8", "replace")
     stderr = done.stderr.decode("utf-8", "replace")
