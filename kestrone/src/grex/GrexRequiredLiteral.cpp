@@ -5,6 +5,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace RUZ {
 namespace Grex {
 
@@ -241,6 +245,55 @@ bool isSurrogate(char16_t unit)
     return unit >= 0xD800 && unit <= 0xDFFF;
 }
 
+// The first start at or after `from` of the run `units` (`count` units, at
+// least one, fitting in the subject from `from` on), or `length`. A start
+// is a candidate when the run's first and last units both sit in place; a
+// block of starts is told at once by comparing a vector of the subject at
+// the start and one at the last unit's place, and only candidates are
+// compared whole. Frequent units (a space, a '<') then cost no call per
+// occurrence, where a scan for the first unit alone stops at each.
+template<typename Unit>
+uint32_t findRun(const Unit* characters, uint32_t from, uint32_t length, const Unit* units, size_t count)
+{
+    const Unit first = units[0];
+    const Unit last = units[count - 1];
+    const size_t middleBytes = count > 2 ? (count - 2) * sizeof(Unit) : 0;
+    const size_t lastStart = length - count;
+    size_t index = from;
+#if defined(__SSE2__)
+    constexpr size_t lanes = sizeof(__m128i) / sizeof(Unit);
+    const __m128i firsts = sizeof(Unit) == 1 ? _mm_set1_epi8(char(first)) : _mm_set1_epi16(short(first));
+    const __m128i lasts = sizeof(Unit) == 1 ? _mm_set1_epi8(char(last)) : _mm_set1_epi16(short(last));
+    // Each start of the block reads its unit and the one count - 1 after it,
+    // the last of which lies at lastStart + count - 1 at most.
+    for (; index + lanes - 1 <= lastStart; index += lanes) {
+        __m128i heads = _mm_loadu_si128(reinterpret_cast<const __m128i*>(characters + index));
+        __m128i tails = _mm_loadu_si128(reinterpret_cast<const __m128i*>(characters + index + count - 1));
+        __m128i both;
+        if constexpr (sizeof(Unit) == 1)
+            both = _mm_and_si128(_mm_cmpeq_epi8(heads, firsts), _mm_cmpeq_epi8(tails, lasts));
+        else
+            both = _mm_and_si128(_mm_cmpeq_epi16(heads, firsts), _mm_cmpeq_epi16(tails, lasts));
+        // One bit a byte: a 16-bit start keeps the low bit of its two.
+        unsigned candidates = unsigned(_mm_movemask_epi8(both));
+        if constexpr (sizeof(Unit) == 2)
+            candidates &= 0x5555;
+        while (candidates) {
+            size_t at = index + size_t(__builtin_ctz(candidates)) / sizeof(Unit);
+            if (!memcmp(characters + at + 1, units + 1, middleBytes))
+                return uint32_t(at);
+            candidates &= candidates - 1;
+        }
+    }
+#endif
+    for (; index <= lastStart; index++) {
+        if (characters[index] == first && characters[index + count - 1] == last
+            && !memcmp(characters + index + 1, units + 1, middleBytes))
+            return uint32_t(index);
+    }
+    return length;
+}
+
 } // namespace
 
 void RequiredLiteral::build(const GrexPattern& pattern)
@@ -289,10 +342,6 @@ void RequiredLiteral::build(const GrexPattern& pattern)
     bool narrow = std::all_of(m_units.begin(), m_units.end(), [](char16_t unit) { return unit <= 0xFF; });
     if (narrow)
         m_narrowUnits.assign(m_units.begin(), m_units.end());
-    for (uint8_t& shift : m_shifts)
-        shift = uint8_t(m_units.size());
-    for (size_t i = 0; i + 1 < m_units.size(); i++)
-        m_shifts[m_units[i] & 0xFF] = uint8_t(m_units.size() - 1 - i);
     // Under u or v a surrogate of the pattern matches only a unit outside a
     // pair, which a plain search does not tell.
     bool unicode = pattern.flags & (RegExpObject::Unicode | RegExpObject::UnicodeSets);
@@ -305,51 +354,20 @@ uint32_t RequiredLiteral::find(const uint8_t* characters, uint32_t from, uint32_
     size_t count = m_narrowUnits.size();
     if (!count || from >= length || length - from < count)
         return length;
-    // The first unit by memchr, the rest compared in place: the subjects are
-    // mostly short, where a general substring search spends more setting up
-    // than searching, and a run is at most 64 units.
-    const uint8_t first = m_narrowUnits[0];
-    const uint8_t* rest = m_narrowUnits.data() + 1;
-    const uint8_t* cursor = characters + from;
-    const uint8_t* last = characters + (length - count);
-    while (cursor <= last) {
-        const void* found = memchr(cursor, first, size_t(last - cursor) + 1);
-        if (!found)
-            return length;
-        cursor = static_cast<const uint8_t*>(found);
-        if (count == 1 || !memcmp(cursor + 1, rest, count - 1))
-            return uint32_t(cursor - characters);
-        cursor++;
+    // One unit: memchr is the widest scan there is.
+    if (count == 1) {
+        const void* found = memchr(characters + from, m_narrowUnits[0], length - from);
+        return found ? uint32_t(static_cast<const uint8_t*>(found) - characters) : length;
     }
-    return length;
+    return findRun(characters, from, length, m_narrowUnits.data(), count);
 }
 
 uint32_t RequiredLiteral::find(const char16_t* characters, uint32_t from, uint32_t length) const
 {
     size_t count = m_units.size();
-    if (from >= length || length - from < count)
+    if (!count || from >= length || length - from < count)
         return length;
-    if (count >= 3) {
-        // Horspool: the unit under the literal's last place, by its low
-        // byte, tells how far the literal may move.
-        uint32_t lastIndex = uint32_t(count - 1);
-        char16_t lastUnit = m_units[lastIndex];
-        for (uint64_t index = from; index + count <= length;) {
-            char16_t unit = characters[index + lastIndex];
-            if (unit == lastUnit && !memcmp(characters + index, m_units.data(), lastIndex * sizeof(char16_t)))
-                return uint32_t(index);
-            index += m_shifts[unit & 0xFF];
-        }
-        return length;
-    }
-    char16_t first = m_units[0];
-    const char16_t* rest = m_units.data() + 1;
-    size_t restBytes = (count - 1) * sizeof(char16_t);
-    for (uint32_t last = length - uint32_t(count), index = from; index <= last; index++) {
-        if (characters[index] == first && !memcmp(characters + index + 1, rest, restBytes))
-            return index;
-    }
-    return length;
+    return findRun(characters, from, length, m_units.data(), count);
 }
 
 } // namespace Grex

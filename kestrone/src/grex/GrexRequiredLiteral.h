@@ -3,8 +3,8 @@
 // alternative, with the range of offsets from a match's start where the run
 // begins. A subject without the run from the start on matches nowhere, and
 // a start position is worth trying only when the run's next occurrence lies
-// within that range of it, so the interpreter searches for the run (memmem
-// over 8-bit subjects) instead of failing one attempt per position. When the
+// within that range of it, so the interpreter searches for the run instead
+// of failing one attempt per position. When the
 // run is the whole pattern (/NQ_VQ/, /,/), a search is the match.
 #pragma once
 
@@ -42,9 +42,6 @@ private:
     // The run as 8-bit units, empty when a unit lies above U+00FF (such a
     // run never occurs in an 8-bit subject).
     std::vector<uint8_t> m_narrowUnits;
-    // How far a 16-bit search may move by the low byte of the unit under
-    // the run's last place.
-    uint8_t m_shifts[256] = {};
     uint32_t m_lowOffset = 0;
     uint32_t m_highOffset = 0;
     bool m_whole = false;

@@ -69,6 +69,59 @@ TEST(GrexRequiredLiteral, WhatItFinds)
     }
 }
 
+// The search against a plain scan, from every start, over subjects long
+// enough for blocks of starts and their tails: runs of one to forty units,
+// near misses that hold the first and last unit only, and (16-bit) units
+// that share their low byte with the run's.
+TEST(GrexRequiredLiteral, FindsFirstOccurrence)
+{
+    const std::u16string runs[] = {
+        u"a", u"ab", u"aa", u"aba", u"abba", u"a b", u"aaaaaaaaaaaaaaab",
+        u"abababababababababababababababababababab", u"\u0161a", u"a\u0161",
+    };
+    auto plain = [](const std::u16string& subject, const std::u16string& run, uint32_t from) {
+        size_t at = subject.find(run, from);
+        return at == std::u16string::npos ? uint32_t(subject.size()) : uint32_t(at);
+    };
+    std::vector<std::u16string> subjects;
+    const char16_t fill[] = { u'a', u'b', u' ', 0x0161, 0x0162 };
+    for (size_t length : { 0, 1, 2, 15, 16, 17, 31, 33, 47, 80 }) {
+        // Mostly the run's own units, so that candidates abound.
+        std::u16string subject;
+        for (size_t i = 0; i < length; i++)
+            subject += fill[(i * 7 + i / 3) % (i % 11 == 10 ? 5 : 2)];
+        subjects.push_back(subject);
+        subjects.push_back(std::u16string(length, u'a'));
+    }
+    for (const std::u16string& run : runs) {
+        // Each run once at the end and once across a block's edge.
+        subjects.push_back(std::u16string(60, u'a') + run);
+        subjects.push_back(std::u16string(14, u'b') + run + u"b");
+    }
+    for (const std::u16string& run : runs) {
+        CompiledPattern* compiled = compileToByteCode(run, "");
+        ASSERT_TRUE(compiled) << narrow(run);
+        const RequiredLiteral& literal = compiled->requiredLiteral;
+        ASSERT_EQ(literal.length(), run.size()) << narrow(run);
+        bool narrowRun = run.find_first_of(u"\u0161\u0162") == std::u16string::npos;
+        for (const std::u16string& subject : subjects) {
+            bool narrowSubject = subject.find_first_of(u"\u0161\u0162") == std::u16string::npos;
+            std::string bytes = narrow(subject);
+            for (uint32_t from = 0; from <= subject.size(); from++) {
+                std::string label = narrow(run) + " in " + bytes + " from " + std::to_string(from);
+                uint32_t expected = plain(subject, run, from);
+                EXPECT_EQ(literal.find(subject.data(), from, uint32_t(subject.size())), expected) << label;
+                if (narrowSubject) {
+                    auto* units = reinterpret_cast<const uint8_t*>(bytes.data());
+                    EXPECT_EQ(literal.find(units, from, uint32_t(bytes.size())),
+                        narrowRun ? expected : uint32_t(bytes.size())) << label << " (8-bit)";
+                }
+            }
+        }
+        CompiledPattern::release(compiled);
+    }
+}
+
 TEST(GrexRequiredLiteral, MatchesAsWithoutIt)
 {
     const std::u16string pair { 0xD83D, 0xDE00 };
