@@ -1,6 +1,7 @@
 // RegExp searches for a run of units every match holds, in texts where the
 // run's first unit is frequent: spaces, tags and Cyrillic words (16-bit
-// subjects), each text searched with and without a match.
+// subjects), each text searched with and without a match; and patterns that
+// need one unit somewhere after their start (/\w*q/) over a text without it.
 function text(word, count) {
   var parts = [];
   for (var i = 0; i < count; i++)
@@ -15,6 +16,7 @@ var cases = [
   [/<i>/, tags], [/<b>2 <a/, tags],
   [/ \u043c\u0438\u0440 /, wide], [/\u043c\u0438\u0440\d \u043f\u0440\u0438/, wide],
   [/ \u043c\u0438\u0440x/, wide],
+  [/\w*q/, latin], [/(?:ab)*%/, tags],
 ];
 var found = 0;
 for (var round = 0; round < 60000; round++) {

@@ -16,6 +16,23 @@ using Kestrone::RegExpObject;
 
 namespace {
 
+// The unit of a set of units below U+0100 (a bit each) that holds exactly
+// one, with none above; -1 for any other set.
+int32_t onlyUnit(const uint64_t units[4], bool highUnits)
+{
+    if (highUnits)
+        return -1;
+    int32_t only = -1;
+    for (uint32_t word = 0; word < 4; word++) {
+        if (!units[word])
+            continue;
+        if (only >= 0 || (units[word] & (units[word] - 1)))
+            return -1;
+        only = int32_t(word * 64 + uint32_t(__builtin_ctzll(units[word])));
+    }
+    return only;
+}
+
 // Leading terms looked at per alternative, and the widest offset range kept.
 constexpr size_t termsLookedAt = 24;
 constexpr uint64_t widestReach = 64;
@@ -225,6 +242,7 @@ void StartFilter::buildRequiredUnits(const CompiledTerm* terms, size_t count, bo
     m_requiredHighUnits = united.highUnits;
     m_requiredLowOffset = uint32_t(std::min<uint64_t>(united.lowOffset, UINT32_MAX));
     memcpy(m_requiredUnits, united.units, sizeof(m_requiredUnits));
+    m_requiredSingle = onlyUnit(m_requiredUnits, m_requiredHighUnits);
 }
 
 namespace {
@@ -315,17 +333,7 @@ void StartFilter::build(const CompiledDisjunction& body, uint16_t flags, bool re
     m_lowOffset = uint32_t(requirement.lowOffset);
     m_highOffset = uint32_t(requirement.highOffset);
     memcpy(m_units, requirement.units, sizeof(m_units));
-    if (!m_highUnits) {
-        int admitted = 0;
-        for (uint32_t unit = 0; unit < 0x100; unit++) {
-            if (admits(unit)) {
-                m_single = int32_t(unit);
-                admitted++;
-            }
-        }
-        if (admitted != 1)
-            m_single = -1;
-    }
+    m_single = onlyUnit(m_units, m_highUnits);
 }
 
 } // namespace Grex

@@ -81,6 +81,10 @@ public:
         uint64_t from = uint64_t(position) + m_requiredLowOffset;
         if (from >= length)
             return length;
+        if (sizeof(CharType) == 1 && m_requiredSingle >= 0) {
+            const void* found = memchr(characters + from, m_requiredSingle, length - from);
+            return found ? uint32_t(static_cast<const CharType*>(found) - characters) : length;
+        }
         for (uint32_t index = uint32_t(from); index < length; index++) {
             uint32_t unit = characters[index];
             if (unit < 0x100 ? (m_requiredUnits[unit >> 6] >> (unit & 63)) & 1 : m_requiredHighUnits)
@@ -116,6 +120,8 @@ private:
     uint32_t m_highOffset = 0;
     bool m_highUnits = false;
     uint64_t m_requiredUnits[4] = { 0, 0, 0, 0 };
+    // The one required unit, as m_single is for the admitted ones.
+    int32_t m_requiredSingle = -1;
     uint32_t m_requiredLowOffset = 0;
     bool m_requiredHighUnits = false;
     int32_t m_leadingRun = -1;

@@ -136,6 +136,14 @@ TEST(GrexStartFilter, MatchesAsWithoutIt)
         { u"x?y?z", "", u"aazb", 0, "2,3" },
         { u"x?y?z", "", u"xyz", 0, "0,3" },
         { u"x?y?z", "", u"xy", 0, "-1" },
+        // One required unit, looked for past its least offset.
+        { u"a*b", "", u"aaxaab", 0, "3,6" },
+        { u"a*b", "", u"aaa", 0, "-1" },
+        { u"\\w*q", "", u"ab cd", 0, "-1" },
+        { u"\\w*q", "", u"ab cq", 0, "3,5" },
+        { u"\\d\\d*%", "", u"1 22%", 0, "2,5" },
+        { u"x\\s*y", "", u"yxy", 0, "1,3" },
+        { u"(?:ab)*z", "", u"ababz", 0, "0,5" },
         // Later positions of an anchored pattern.
         { u"^a|b", "", u"cab", 0, "2,3" },
         { u"^a|b", "", u"abc", 1, "1,2" },
