@@ -788,18 +788,27 @@ KESTRONE_DEFINE_OPCODE(GetNamedProperty)
         if (__builtin_expect(!hit.entry, 0))
             hit = findChainCacheEntry(cache, start);
         if (const ChainCacheEntry* entry = hit.entry) {
-            if (entry->slot == PropertyCacheLimits::absentSlot)
+            uint16_t slot = entry->slot;
+            uint16_t kind = entry->countAndKind;
+            // A hit past the first entry changes places with the first (any
+            // matching entry answers alike): a site that meets objects of
+            // many classes in runs (the children of an element) finds the
+            // current class first. Before a getter runs, which may change
+            // the cache.
+            if (entry != cache->entries)
+                std::swap(*const_cast<ChainCacheEntry*>(entry), cache->entries[0]);
+            if (slot == PropertyCacheLimits::absentSlot)
                 KESTRONE_REGISTER(record->dst) = Value();
-            else if (entry->isPlainData())
-                KESTRONE_REGISTER(record->dst) = hit.holder->values()[entry->slot].toValue();
-            else if (entry->isAccessorPair()) {
+            else if (kind & ChainCacheEntry::plainData)
+                KESTRONE_REGISTER(record->dst) = hit.holder->values()[slot].toValue();
+            else if (kind & ChainCacheEntry::accessorPair) {
                 KESTRONE_PUBLISH();
                 KESTRONE_REGISTER(record->dst)
-                    = readCachedAccessorPair(*state, hit.holder, entry->slot, KESTRONE_REGISTER(record->object));
+                    = readCachedAccessorPair(*state, hit.holder, slot, KESTRONE_REGISTER(record->object));
             } else {
                 KESTRONE_PUBLISH();
                 KESTRONE_REGISTER(record->dst)
-                    = readCachedAccessor(*state, hit.holder, entry->slot, KESTRONE_REGISTER(record->object));
+                    = readCachedAccessor(*state, hit.holder, slot, KESTRONE_REGISTER(record->object));
             }
             KESTRONE_ADVANCE(GetNamedProperty);
         }

@@ -344,7 +344,8 @@ ObjectStructure* ObjectStructure::create(StructureEntryVector& entries, bool may
             memcpy(static_cast<void*>(copy), entries.data(), count * sizeof(StructureEntry));
         entries.clear();
         entries.shrink_to_fit();
-        return new ObjectStructureWithTransition(copy, count, flags);
+        return new ObjectStructureWithTransition(
+            copy, count, flags, (flags & HasIndexLikeKey) ? ObjectStructureWithTransition::indexKeysNotDense : 0);
     }
     StructureEntryList* list = copyList(entries.data(), count, StructureEntryList::grownCapacity(count));
     return new ObjectStructureWithoutTransition(list, flags | MayBeShared);
@@ -391,10 +392,11 @@ TransitionMap* createTransitionMap()
 
 ObjectStructureWithTransition* ObjectStructureWithTransition::createRoot()
 {
-    return new ObjectStructureWithTransition(nullptr, 0, 0);
+    return new ObjectStructureWithTransition(nullptr, 0, 0, 0);
 }
 
-ObjectStructureWithTransition::ObjectStructureWithTransition(StructureEntry* entries, size_t count, uint8_t flags)
+ObjectStructureWithTransition::ObjectStructureWithTransition(
+    StructureEntry* entries, size_t count, uint8_t flags, uint16_t denseIndexEnd)
     : ObjectStructure(flags & ~(TransitionTableIsMap | IsReferencedByInlineCache | MayBeShared | Superseded))
     , m_entries(entries)
     , m_propertyCount(count)
@@ -403,6 +405,7 @@ ObjectStructureWithTransition::ObjectStructureWithTransition(StructureEntry* ent
     , m_transitionCount(0)
     , m_transitionCapacity(0)
     , m_searches(0)
+    , m_denseIndexEnd(denseIndexEnd)
 {
 }
 
@@ -438,7 +441,8 @@ size_t positionSlot(uintptr_t word, size_t bits)
 
 void ObjectStructureWithTransition::buildPositionTable()
 {
-    static_assert(sharedChainPropertyLimit < emptyPosition, "positions fit in a byte");
+    static_assert(sharedChainPropertyLimit < emptyPosition && maximumIndexedTransitionPropertyCount < emptyPosition,
+        "positions fit in a byte");
     // A plain string key could equal an atom by its text alone: such a
     // structure is searched entry by entry for good.
     for (size_t i = 0; i < m_propertyCount; i++) {
@@ -550,14 +554,28 @@ ObjectStructure* ObjectStructureWithTransition::addProperty(const StructureKey& 
     uint8_t keyFlags = (m_flags & (HasIndexLikeKey | HasSymbolKey | HasNonAtomicKey | HasEnumerableProperty))
         | flagsOf(added);
     size_t count = m_propertyCount + 1;
-    if (count > sharedChainPropertyLimit || (keyFlags & HasIndexLikeKey)) {
+    // Index keys stay on the chain while they come as 0, 1, 2 ... in order;
+    // any other index key makes the structure private.
+    uint16_t denseIndexEnd = m_denseIndexEnd;
+    bool onChain = count <= sharedChainPropertyLimit;
+    if (keyFlags & HasIndexLikeKey) {
+        if (flagsOf(added) & HasIndexLikeKey) {
+            if (denseIndexEnd != indexKeysNotDense && indexKeyEndOf(key) == size_t(denseIndexEnd) + 1)
+                denseIndexEnd++;
+            else
+                denseIndexEnd = indexKeysNotDense;
+        }
+        onChain = denseIndexEnd != indexKeysNotDense && count - denseIndexEnd <= sharedChainPropertyLimit
+            && count <= maximumIndexedTransitionPropertyCount;
+    }
+    if (!onChain) {
         StructureEntryList* list = copyList(m_entries, m_propertyCount, StructureEntryList::grownCapacity(count));
         list->entries[list->count++] = added;
         return new ObjectStructureWithoutTransition(list, keyFlags);
     }
 
     StructureEntry* entries = appendChainEntry(m_entries, m_propertyCount, added);
-    auto* next = new ObjectStructureWithTransition(entries, count, keyFlags);
+    auto* next = new ObjectStructureWithTransition(entries, count, keyFlags, denseIndexEnd);
     recordTransition(key, attributes, next);
     return next;
 }

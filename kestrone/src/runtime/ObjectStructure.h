@@ -138,6 +138,12 @@ public:
     // for a realm's global object with all its lazily installed names, so
     // that every realm shares the global's structure.
     static constexpr size_t maximumTransitionPropertyCount = 64;
+    // An object filled like an array (indexes 0, 1, 2 ... in order, as
+    // array-like wrappers are) stays on the shared chains with that many
+    // entries at most, its named properties still within the count above:
+    // wrappers of the same length then share their structures, and reads
+    // through them are cached.
+    static constexpr size_t maximumIndexedTransitionPropertyCount = 254;
     // More entries than this make a private structure keep a hash map.
     static constexpr size_t maximumListPropertyCount = 512;
 
@@ -237,6 +243,9 @@ public:
     // a key of its own would otherwise keep every one of them; past the
     // limit a new transition makes a structure that is not shared.
     static constexpr size_t maximumTransitionCount = 1024;
+    // The index keys of a structure that holds some but not as the run
+    // 0 .. n-1 (an object literal's own).
+    static constexpr uint16_t indexKeysNotDense = 0xFFFF;
 
     // The empty root from which shared chains start.
     static ObjectStructureWithTransition* createRoot();
@@ -250,6 +259,7 @@ public:
     ObjectStructure* replacePropertyAttributes(size_t index, StructureAttributes attributes) override;
     ObjectStructure* convertToNonTransitionStructure() override;
     bool isTransitionStructure() const override { return true; }
+    size_t indexKeyEnd() const override { return m_denseIndexEnd == indexKeysNotDense ? SIZE_MAX : m_denseIndexEnd; }
 
     bool transitionTableIsMap() const { return m_flags & TransitionTableIsMap; }
     size_t transitionCount() const;
@@ -257,7 +267,7 @@ public:
 
 private:
     friend class ObjectStructure;
-    ObjectStructureWithTransition(StructureEntry* entries, size_t count, uint8_t flags);
+    ObjectStructureWithTransition(StructureEntry* entries, size_t count, uint8_t flags, uint16_t denseIndexEnd);
     ObjectStructureWithTransition* findTransition(const StructureKey& key, StructureAttributes attributes);
     void recordTransition(const StructureKey& key, StructureAttributes attributes, ObjectStructureWithTransition* target);
     void buildPositionTable();
@@ -274,6 +284,9 @@ private:
     uint8_t m_transitionCount;
     uint8_t m_transitionCapacity;
     uint8_t m_searches;
+    // The index keys held are exactly 0 .. m_denseIndexEnd - 1, unless
+    // indexKeysNotDense.
+    uint16_t m_denseIndexEnd;
 };
 
 class ObjectStructureWithoutTransition final : public ObjectStructure {

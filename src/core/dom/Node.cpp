@@ -8,6 +8,7 @@
 #include "core/dom/MutationObserverScopes.h"
 #include "core/dom/RareNodeMembers.h"
 #include "core/dom/ShadowRoot.h"
+#include "core/dom/TreeOrder.h"
 #include "core/page/BrowsingContext.h"
 #include "platform/logging/Assertions.h"
 
@@ -305,6 +306,7 @@ void Node::ensureReplaceValidity(Node* node, Node* child)
 void Node::linkBefore(Node* node, Node* next)
 {
     ASSERT(hasFlag(IsContainerNode));
+    TreeOrder::childListChanged();
     Node* last = lastChild();
     Node* previous = next ? (next == firstChildSlot() ? nullptr : next->m_previousSibling) : last;
     node->m_nextSibling = next;
@@ -330,6 +332,7 @@ void Node::linkBefore(Node* node, Node* next)
 
 void Node::unlink(Node* child)
 {
+    TreeOrder::childListChanged();
     Node* next = child->m_nextSibling;
     Node* previous = child == firstChildSlot() ? nullptr : child->m_previousSibling;
     if (previous)

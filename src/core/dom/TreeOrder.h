@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 namespace Quendril {
 
 class Node;
@@ -17,6 +19,12 @@ Node* commonAncestor(Node* a, Node* b, Node** childOfA = nullptr, Node** childOf
 // Whether first comes before second in tree order; two different nodes of
 // one tree.
 bool precedes(const Node* first, const Node* second);
+
+// Counts the changes of every child list (any insertion or removal of a
+// child anywhere): what was learnt of sibling order stays true while it
+// stays the same. Engine thread only.
+extern uint64_t childListVersion;
+inline void childListChanged() { ++childListVersion; }
 
 } // namespace TreeOrder
 

@@ -102,6 +102,66 @@ TEST_F(NodeQueriesTest, CompareDocumentPositionFollowsTreeOrderAtEveryDepth)
     }
 }
 
+TEST_F(NodeQueriesTest, CompareDocumentPositionInWideFamiliesFollowsEachChange)
+{
+    // Siblings far apart have their family's order remembered: every change
+    // of a child list, in this family or any other, in the document or out
+    // of it, must show in the next answers.
+    auto* root = document()->appendChild(element("html"));
+    auto* other = root->appendChild(element("div"));
+    Node* detached = element("div");
+    auto fill = [&](Node* parent) {
+        for (int i = 0; i < 60; ++i)
+            parent->appendChild(i % 3 ? static_cast<Node*>(element("p")) : text("t"));
+    };
+    fill(root);
+    fill(detached);
+    auto expectTreeOrder = [](Node* parent, const char* after) {
+        std::vector<Node*> children;
+        for (Node* child = parent->firstChild(); child; child = child->nextSibling())
+            children.push_back(child);
+        for (size_t i = 0; i < children.size(); i += 3) {
+            for (size_t j = 0; j < children.size(); j += 5) {
+                if (i == j)
+                    continue;
+                unsigned result = children[i]->compareDocumentPosition(children[j]);
+                EXPECT_EQ(result & 6u, j < i ? 2u : 4u) << after << ": " << i << " against " << j;
+            }
+        }
+    };
+    struct {
+        const char* what;
+        void (*change)(Node* parent, Node* other);
+    } changes[] = {
+        { "nothing", [](Node*, Node*) {} },
+        { "first child appended", [](Node* parent, Node*) { parent->appendChild(parent->firstChild()); } },
+        { "last child inserted near the front",
+            [](Node* parent, Node*) {
+                parent->insertBefore(parent->lastChild(), parent->firstChild()->nextSibling()->nextSibling());
+            } },
+        { "child removed", [](Node* parent, Node*) { parent->removeChild(parent->firstChild()->nextSibling()); } },
+        { "child replaced by the last",
+            [](Node* parent, Node*) { parent->replaceChild(parent->lastChild(), parent->firstChild()); } },
+        { "child moved into another family", [](Node* parent, Node* other) { other->appendChild(parent->lastChild()); } },
+        { "child taken back from another family",
+            [](Node* parent, Node* other) { parent->insertBefore(other->firstChild(), parent->firstChild()); } },
+        { "children reversed",
+            [](Node* parent, Node*) {
+                std::vector<Node*> children;
+                for (Node* child = parent->firstChild(); child; child = child->nextSibling())
+                    children.push_back(child);
+                for (auto it = children.rbegin(); it != children.rend(); ++it)
+                    parent->appendChild(*it);
+            } },
+    };
+    for (Node* parent : { static_cast<Node*>(root), detached }) {
+        for (const auto& entry : changes) {
+            entry.change(parent, other);
+            expectTreeOrder(parent, entry.what);
+        }
+    }
+}
+
 TEST_F(NodeQueriesTest, IsEqualNode)
 {
     auto build = [this](const char* first, const char* second, const char* data) {

@@ -639,6 +639,33 @@ TEST_F(PropertyInlineCaches, ChainAccessorsRunTheCurrentGetter)
     EXPECT_EQ(readSite("sz")->mode & PropertyGetMode::mask, PropertyGetMode::chain);
 }
 
+// A chain hit past the first entry takes the first place (a site that
+// meets instances of several classes in runs finds the current class
+// first): the answers stay those of each class, data, getter or absent, in
+// runs and interleaved, and also when a getter reads through the same site
+// with other classes (its calls reorder the entries under the hit).
+TEST_F(PropertyInlineCaches, ChainHitsMoveToTheFrontAndKeepTheirAnswers)
+{
+    EXPECT_EQ(run("function val(o){ return o.v } var made = [];"
+                  " for (var c = 0; c < 6; c++) { var F = function(){};"
+                  "   if (c % 3 == 0) F.prototype.v = c;"
+                  "   else if (c % 3 == 1) (function(c){ Object.defineProperty(F.prototype, 'v', { get: function(){"
+                  "     return c * 10 + (val(made[(c + 1) % 6]) === undefined ? 1 : 0) } }) })(c);"
+                  "   made.push(new F()) }"
+                  " var bad = ''; function check(c){ var got = val(made[c]);"
+                  "   if (got !== Reflect.get(made[c], 'v')) bad += c + ':' + got + ' '; return got }"
+                  " for (var r = 0; r < 3; r++) for (var c = 0; c < 6; c++) for (var i = 0; i < 3; i++) check(c);"
+                  " var t = ''; for (var i = 0; i < 12; i++) t += check((i * 5) % 6) + ',';"
+                  " bad + '|' + t"),
+        "|0,undefined,41,3,undefined,11,0,undefined,41,3,undefined,11,");
+    ChainGetCache* cache = chainCacheOf("val");
+    ASSERT_NE(cache, nullptr);
+    EXPECT_GT(cache->count, 2u);
+    EXPECT_EQ(run("var probe = made[3]; for (var i = 0; i < 3; i++) val(probe); 0"), "0");
+    ASSERT_NE(cache->entries[0].links, nullptr);
+    EXPECT_EQ(cache->entries[0].links[0], object("probe")->rawPrototype());
+}
+
 // Reads of `object[key]` with a string or symbol key go through the
 // thread's table of keyed reads: after a warm loop over one site, every
 // change that alters what the chain answers is seen (a name added between

@@ -75,19 +75,81 @@ TEST_F(ObjectStructureTest, PropertyPastTheLimitLeavesTheChain)
         EXPECT_EQ(first->findProperty(numbered(i)).index, i);
 }
 
-TEST_F(ObjectStructureTest, IndexLikeKeysLeaveTheChainAtOnce)
+// Index keys stay on the shared chains only as 0, 1, 2 ... in order (an
+// object filled like an array); any other index key leaves them.
+TEST_F(ObjectStructureTest, IndexLikeKeysStayOnTheChainOnlyInOrder)
 {
     struct {
-        const char* text;
-        bool leaves;
-    } cases[] = { { "0", true }, { "7", true }, { "123", true }, { "01", false }, { "-1", false }, { "1.5", false },
-        { "", false }, { "a1", false } };
+        std::vector<const char*> keys;
+        bool shared;
+        bool indexLike;
+    } cases[] = {
+        { { "q", "0" }, true, true },
+        { { "0", "1", "2" }, true, true },
+        { { "0", "q", "1", "length" }, true, true },
+        { { "q", "7" }, false, true },
+        { { "q", "123" }, false, true },
+        { { "0", "2" }, false, true },
+        { { "1", "0" }, false, true },
+        { { "0", "0x1" }, true, true },
+        { { "q", "01" }, true, false },
+        { { "q", "-1" }, true, false },
+        { { "q", "1.5" }, true, false },
+        { { "q", "" }, true, false },
+        { { "q", "a1" }, true, false },
+    };
     for (const auto& c : cases) {
-        ObjectStructure* structure = root()->addProperty(key("q"), plain)->addProperty(key(c.text), plain);
-        EXPECT_EQ(structure->isTransitionStructure(), !c.leaves) << c.text;
-        EXPECT_EQ(structure->hasIndexLikeKey(), c.leaves) << c.text;
-        EXPECT_EQ(structure->findProperty(key(c.text)).index, 1u) << c.text;
+        SCOPED_TRACE(std::string(c.keys.front()) + " .. " + c.keys.back());
+        ObjectStructure* structure = root();
+        for (const char* text : c.keys)
+            structure = structure->addProperty(key(text), plain);
+        EXPECT_EQ(structure->isTransitionStructure(), c.shared);
+        EXPECT_EQ(structure->hasIndexLikeKey(), c.indexLike);
+        for (size_t i = 0; i < c.keys.size(); i++)
+            EXPECT_EQ(structure->findProperty(key(c.keys[i])).index, i) << c.keys[i];
     }
+}
+
+// Objects filled like arrays share their structures up to the larger limit,
+// their named properties still within the ordinary one; the chain knows
+// where its index keys end.
+TEST_F(ObjectStructureTest, ArrayLikeFillsShareTheirChains)
+{
+    constexpr size_t indexedLimit = ObjectStructure::maximumIndexedTransitionPropertyCount;
+    constexpr size_t namedLimit = ObjectStructure::maximumTransitionPropertyCount;
+    auto fill = [&](size_t count) {
+        ObjectStructure* structure = root();
+        for (size_t i = 0; i < count; i++)
+            structure = structure->addProperty(key(std::to_string(i)), plain);
+        return structure;
+    };
+    ObjectStructure* wide = fill(200)->addProperty(key("length"), plain)->addProperty(key("prevObject"), plain);
+    EXPECT_TRUE(wide->isTransitionStructure());
+    EXPECT_EQ(wide, fill(200)->addProperty(key("length"), plain)->addProperty(key("prevObject"), plain));
+    EXPECT_EQ(wide->indexKeyEnd(), 200u);
+    EXPECT_EQ(wide->findProperty(key("199")).index, 199u);
+    EXPECT_EQ(wide->findProperty(key("length")).index, 200u);
+    EXPECT_FALSE(wide->findProperty(key("200")).found());
+
+    ObjectStructure* full = fill(indexedLimit);
+    EXPECT_TRUE(full->isTransitionStructure());
+    EXPECT_FALSE(full->addProperty(key(std::to_string(indexedLimit)), plain)->isTransitionStructure());
+    EXPECT_FALSE(full->addProperty(key("length"), plain)->isTransitionStructure());
+
+    ObjectStructure* named = fill(3);
+    for (size_t i = 0; i < namedLimit; i++)
+        named = named->addProperty(numbered(i), plain);
+    EXPECT_TRUE(named->isTransitionStructure());
+    EXPECT_FALSE(named->addProperty(numbered(namedLimit), plain)->isTransitionStructure());
+    EXPECT_TRUE(named->addProperty(key("3"), plain)->isTransitionStructure());
+
+    // A literal's structure holds its index keys in any order: they are not
+    // known to be a run from 0, and the next index key leaves the chain.
+    StructureEntryVector entries { StructureEntry { key("0"), plain }, StructureEntry { key("b"), plain } };
+    ObjectStructure* literal = ObjectStructure::create(entries, true);
+    ASSERT_TRUE(literal->isTransitionStructure());
+    EXPECT_EQ(literal->indexKeyEnd(), SIZE_MAX);
+    EXPECT_FALSE(literal->addProperty(key("1"), plain)->isTransitionStructure());
 }
 
 // A private list structure knows one past the largest index key it holds,
