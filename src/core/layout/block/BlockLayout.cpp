@@ -456,9 +456,10 @@ void FrameBlockBox::layoutContentAndHeight(LayoutContext& context, FrameBox* blo
     state.atTop = true;
 
     bool replaying = context.hasFlag(LayoutContext::ReplayingKeptLayout);
-    if (isIndependentLayoutRoot() && !isFrameFlexibleBox() && !isFrameGridBox()
+    if (isIndependentLayoutRoot() && !isFrameFlexibleBox() && !isFrameGridBox() && !hasFlag(ContentWidthChanged)
         && !needsLayout(context, ResolveHeight, block)) {
-        // Nothing this box depends on changed: its layout is kept.
+        // Nothing this box depends on changed: its layout is kept. (Its
+        // width changes when the floats that narrowed it move or go.)
         context.setFlag(LayoutContext::ReplayingKeptLayout, true);
         replayLayout(context);
         context.setFlag(LayoutContext::ReplayingKeptLayout, replaying);
