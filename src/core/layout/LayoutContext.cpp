@@ -410,6 +410,14 @@ void LayoutContext::registerAbsolutelyPositionedBox(FrameBox* box)
     ++m_positionedRegistrations;
 }
 
+LayoutContext::PendingPositionedBoxes LayoutContext::pendingPositionedBoxes() const
+{
+    PendingPositionedBoxes pending;
+    for (const auto& entry : m_positionedBoxes)
+        pending.emplace_back(entry.first, entry.second.size());
+    return pending;
+}
+
 size_t LayoutContext::absolutelyPositionedCount(FrameBox* containingBlock) const
 {
     auto found = m_positionedBoxes.find(containingBlock);

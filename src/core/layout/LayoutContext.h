@@ -273,6 +273,10 @@ public:
     FlexItemLayoutCache& flexItemLayouts();
     // Counts the absolutely positioned boxes registered in the pass.
     uint64_t positionedRegistrationCount() const { return m_positionedRegistrations; }
+    // The absolutely positioned boxes still waiting for their containing
+    // blocks to lay them out: how many each of those blocks has.
+    using PendingPositionedBoxes = std::vector<std::pair<const FrameBox*, size_t>>;
+    PendingPositionedBoxes pendingPositionedBoxes() const;
 
     // ---- Margin collapsing ------------------------------------------------------------
     // Whether a float placed now inside block (its nearest block container)

@@ -450,4 +450,85 @@ TEST_F(BlockLayoutTest, ABreakAfterASpaceFollowsTheSpacesWhiteSpace)
     }
 }
 
+// A box that makes its own formatting context narrows beside the floats it
+// meets: those reaching down from above it and those that start lower
+// beside its content. Its place is checked after a load, and the whole
+// layout after a float changes and the page is laid out again (the box's
+// lines from the earlier layout then may not stay) against a fresh load of
+// the changed page.
+TEST_F(BlockLayoutTest, AFormattingContextBoxNarrowsBesideFloats)
+{
+    measuresText = true;
+    std::string words;
+    for (size_t i = 0; i < 60; ++i)
+        words += "word ";
+    const struct {
+        const char* what;
+        // #f is the float that changes, {text} the words of the box.
+        std::string body;
+        const char* before;
+        const char* after;
+        double x;
+        double width;
+    } cases[] = {
+        { "a float reaching down from above",
+            "<div id=f style='float:left;width:100px;height:50px'></div><div style='height:20px'></div>"
+            "<div id=n style='overflow:hidden'>{text}</div>",
+            "", "width:300px", 100, 700 },
+        { "and a float starting beside its content",
+            "<div style='float:left;width:100px;height:50px'></div><div style='height:20px'>"
+            "<div style='height:30px'></div><div id=f style='float:right;width:100px;height:50px'></div></div>"
+            "<div id=n style='overflow:hidden'>{text}</div>",
+            "", "width:200px", 100, 600 },
+        { "one starting below content that ends above it",
+            "<div style='float:left;width:100px;height:50px'></div><div style='height:20px'>"
+            "<div style='height:30px'></div><div id=f style='float:right;width:100px;height:50px'></div></div>"
+            "<div id=n style='overflow:hidden'><div style='height:5px'></div></div>",
+            "", "width:200px", 100, 700 },
+        { "with its own margins",
+            "<div id=f style='float:left;width:100px;height:50px'></div><div style='height:20px'></div>"
+            "<div id=n style='overflow:hidden;margin:0 20px 0 30px'>{text}</div>",
+            "", "width:10px", 130, 650 },
+        { "a float that stops reaching it",
+            "<div id=f style='float:left;width:100px;height:50px'></div><div style='height:20px'></div>"
+            "<div id=n style='overflow:hidden'>{text}</div>",
+            "", "height:10px", 100, 700 },
+        { "right to left beside a right float",
+            "<div style='direction:rtl'><div id=f style='float:right;width:100px;height:50px'></div>"
+            "<div style='height:20px'></div><div id=n style='overflow:hidden'>{text}</div></div>",
+            "", "height:10px", 0, 700 },
+        { "a flexible box with a full-width item",
+            "<div id=f style='float:right;width:100px;height:50px'></div><div style='height:20px'></div>"
+            "<div id=n style='display:flex'><div style='width:100%'>{text}</div><div style='width:50px'>b</div></div>",
+            "", "width:250px", 0, 700 },
+        { "a float that leaves no room moves it below",
+            "<div id=f style='float:left;width:800px;height:50px'></div><div style='height:20px'></div>"
+            "<div id=n style='overflow:hidden'>{text}</div>",
+            "", "width:100px", 0, 800 },
+    };
+    auto page = [&](const std::string& body, const char* change) {
+        std::string filled = body;
+        size_t at = filled.find("{text}");
+        if (at != std::string::npos)
+            filled.replace(at, 6, words);
+        size_t end = filled.find('\'', filled.find("id=f style='") + 12);
+        filled.insert(end, std::string(";") + change);
+        return "<!DOCTYPE html><style>* { margin: 0; padding: 0 }</style><body style='font-size:10px'>" + filled;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        load(page(c.body, c.before));
+        Box n = box("n");
+        EXPECT_EQ(n.x, c.x);
+        EXPECT_EQ(n.width, c.width);
+        Element* floatElement = byId("f");
+        std::string style = floatElement->getAttribute("style")->toUTF8String();
+        floatElement->setAttribute("style", Quendril::String::fromUTF8((style + ";" + c.after).c_str()));
+        relayout(true);
+        std::string changed = dumpLayoutTree(documentFrame());
+        load(page(c.body, c.after));
+        EXPECT_EQ(changed, dumpLayoutTree(documentFrame()));
+    }
+}
+
 } // namespace

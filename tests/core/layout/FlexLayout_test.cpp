@@ -375,6 +375,22 @@ TEST_F(FlexLayoutTest, MainAndCrossAxisCases)
         { "a row item shrinks to its content", "<div style='display:flex;width:300px'><div id=a>aa</div></div>", "a", 'w', 20 },
         { "a relatively positioned item keeps its offset", "<div style='display:flex;width:300px'><div style='width:10px'></div>"
             "<div id=a style='position:relative;left:5px;width:10px'></div></div>", "a", 'x', 15 },
+        // The tallest item keeps the layout its size probe made: the
+        // positioned boxes inside it are placed all the same.
+        { "a positioned box in the tallest item sits in its own containing block",
+            "<div style='display:flex'><div style='width:200px'><div style='position:relative;height:100px'>"
+            "<div id=a style='position:absolute;top:5px;right:0;width:10px;height:10px'></div></div></div>"
+            "<div style='width:10px'></div></div>", "a", 'x', 190 },
+        { "and at its top", "<div style='display:flex;margin-top:7px'><div style='width:200px'><div style='position:relative;height:100px'>"
+            "<div id=a style='position:absolute;top:5px;right:0;width:10px;height:10px'></div></div></div>"
+            "<div style='width:10px'></div></div>", "a", 'y', 12 },
+        { "one in the tallest item whose containing block is the container",
+            "<div style='display:flex;position:relative'><div style='width:200px;height:100px'>"
+            "<div id=a style='position:absolute;top:5px;left:250px;width:10px;height:10px'></div></div>"
+            "<div style='width:10px'></div></div>", "a", 'x', 250 },
+        { "one there that is fixed", "<div style='display:flex;margin-top:20px'><div style='width:200px;height:100px'>"
+            "<div id=a style='position:fixed;bottom:0;width:10px;height:10px'></div></div>"
+            "<div style='width:10px'></div></div>", "a", 'y', 590 },
         { "an absolutely positioned child is no item", "<div style='display:flex;justify-content:flex-end;width:300px'>"
             "<div style='position:absolute;width:10px'></div><div id=a style='width:10px'></div></div>", "a", 'x', 290 },
         { "the padding of a container offsets its items", "<div style='display:flex;padding:5px 7px;width:100px'>"

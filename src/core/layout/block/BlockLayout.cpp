@@ -120,6 +120,22 @@ namespace {
         return length.hasPercentage() && box->isContainingBlockHeightDefinite();
     }
 
+    // Where a box that shrinks to avoid floats goes in the free part
+    // [left, right) of its parent's band: its border-box start and width.
+    struct NarrowedPlace {
+        LayoutUnit start;
+        LayoutUnit width;
+    };
+
+    NarrowedPlace narrowedPlace(
+        LayoutUnit left, LayoutUnit right, LayoutUnit bandLeft, LayoutUnit childLeft, const LayoutBoxExtent& margin)
+    {
+        NarrowedPlace place { left + margin.left, right - left - (margin.left + margin.right) };
+        if (left == bandLeft)
+            place.start = max(place.start, childLeft);
+        return place;
+    }
+
     bool isQuirksBody(const FrameBox* box)
     {
         Node* node = box->node();
@@ -456,9 +472,10 @@ void FrameBlockBox::layoutContentAndHeight(LayoutContext& context, FrameBox* blo
     state.atTop = true;
 
     bool replaying = context.hasFlag(LayoutContext::ReplayingKeptLayout);
-    if (isIndependentLayoutRoot() && !isFrameFlexibleBox() && !isFrameGridBox()
+    if (isIndependentLayoutRoot() && !isFrameFlexibleBox() && !isFrameGridBox() && !hasFlag(ContentWidthChanged)
         && !needsLayout(context, ResolveHeight, block)) {
-        // Nothing this box depends on changed: its layout is kept.
+        // Nothing this box depends on changed: its layout is kept. (Its
+        // width changes when the floats that narrowed it move or go.)
         context.setFlag(LayoutContext::ReplayingKeptLayout, true);
         replayLayout(context);
         context.setFlag(LayoutContext::ReplayingKeptLayout, replaying);
@@ -633,6 +650,49 @@ void FrameBlockBox::placeChildHorizontally(FrameBox* child) const
         child->setX(padding.left + border.left + margin.left);
 }
 
+FrameBlockBox::PresetWidth FrameBlockBox::presetWidthBesideFloats(LayoutContext& context, FrameBox* child,
+    LayoutUnit absoluteX, LayoutUnit childTop, LayoutUnit bandLeft, LayoutUnit bandRight, LayoutUnit lastContentWidth)
+{
+    // A box that makes its own formatting context and shrinks beside floats
+    // is laid out at its full width, its height then tells which floats it
+    // is beside, and it is laid out again narrowed. When each float that
+    // reaches below the box's top starts at or above it, the same floats
+    // are beside the box whatever its height: the narrowed width is known
+    // before the first layout, which is then the only one. (Such a box is
+    // never self-collapsing, so its layout does not move it.)
+    PresetWidth preset;
+    if (!context.floatCount() || !child->isFrameBlockBox() || !child->hasFlag(EstablishesBlockFormattingContext)
+        || !child->avoidsFloats() || !child->shrinksToAvoidFloats())
+        return preset;
+    for (size_t i = 0; i < context.floatCount(); ++i) {
+        const FloatingBox& entry = context.floatAt(i);
+        if (entry.bottom > childTop && entry.top > childTop)
+            return preset;
+    }
+    LayoutUnit left = bandLeft;
+    LayoutUnit right = bandRight;
+    context.availableLineRange(childTop, LayoutUnit(), left, right);
+    // Not narrowed, or no room at this height: the box goes through the
+    // search below unchanged.
+    if ((left == bandLeft && right == bandRight) || (right - left - horizontalEdges(child)).raw() <= 0)
+        return preset;
+    NarrowedPlace place = narrowedPlace(left, right, bandLeft, absoluteX + child->x(), child->margin());
+    if (!(place.width < child->width()))
+        return preset;
+    preset.applied = true;
+    preset.top = childTop;
+    preset.fullX = child->x();
+    preset.fullWidth = child->width();
+    preset.fullWidthChanged = child->hasFlag(ContentWidthChanged);
+    child->setX(place.start - absoluteX);
+    child->setWidth(max(horizontalEdges(child), place.width));
+    // Against the width of the box's last layout, as its own width phase
+    // would have found it.
+    child->setFlag(ContentWidthChanged, child->contentWidth() != lastContentWidth);
+    child->setFlag(NeedsLayout);
+    return preset;
+}
+
 LayoutUnit FrameBlockBox::layoutBlockChildren(LayoutContext& context, MarginCollapsingState& state)
 {
     discardLineBoxes();
@@ -664,6 +724,7 @@ LayoutUnit FrameBlockBox::layoutBlockChildren(LayoutContext& context, MarginColl
         if (!frame->isFrameBox())
             continue;
         auto* child = static_cast<FrameBox*>(frame);
+        LayoutUnit lastContentWidth = child->contentWidth();
         child->layout(context, ResolveWidth);
         bool selfCollapsing = child->isSelfCollapsing(context);
         MarginPair savedPendingTop { state.pendingTopPositive, state.pendingTopNegative };
@@ -676,6 +737,7 @@ LayoutUnit FrameBlockBox::layoutBlockChildren(LayoutContext& context, MarginColl
         LayoutUnit clearanceValue;
         int64_t clearIndex = -1;
         bool placedAgain = false;
+        PresetWidth preset;
         for (int attempt = 0; attempt < 2; ++attempt) {
             LayoutUnit clearance = context.clearance(absoluteY + top + cursor, clearOf(child), &clearIndex);
             if (clearance.raw() > 0 && !(selfCollapsing && child->margin().top >= clearance)) {
@@ -697,6 +759,8 @@ LayoutUnit FrameBlockBox::layoutBlockChildren(LayoutContext& context, MarginColl
             // What collapses through the child's top comes from its own
             // content: start from nothing.
             clearCarriedMargins(context);
+            if (attempt == 0)
+                preset = presetWidthBesideFloats(context, child, absoluteX, childTop, bandLeft, bandRight, lastContentWidth);
             child->layout(context, ResolveHeight);
             selfCollapsing = child->isSelfCollapsing(context);
             LayoutUnit previousOffset = offset;
@@ -727,6 +791,17 @@ LayoutUnit FrameBlockBox::layoutBlockChildren(LayoutContext& context, MarginColl
             break;
         }
 
+        if (preset.applied && absoluteY + child->y() != preset.top) {
+            // The box moved after its layout: the floats beside it may not
+            // be those it was narrowed for. It is laid out at its full width
+            // again and narrowed below as any other.
+            child->setX(preset.fullX);
+            child->setWidth(preset.fullWidth);
+            child->setFlag(ContentWidthChanged, preset.fullWidthChanged);
+            child->setFlag(NeedsLayout);
+            clearCarriedMargins(context);
+            child->layout(context, ResolveHeight);
+        }
         if (child->avoidsFloats() && context.floatCount()) {
             bool shrinks = child->shrinksToAvoidFloats();
             LayoutUnit childY = absoluteY + child->y();
@@ -763,11 +838,9 @@ LayoutUnit FrameBlockBox::layoutBlockChildren(LayoutContext& context, MarginColl
             if (shrinks) {
                 bool narrowed = left != bandLeft || right != bandRight;
                 if (narrowed) {
-                    LayoutUnit newWidth = right - left - (childMargin.left + childMargin.right);
-                    LayoutUnit start = left + childMargin.left;
-                    if (left == bandLeft)
-                        start = max(start, childLeft);
-                    child->setX(start - absoluteX);
+                    NarrowedPlace place = narrowedPlace(left, right, bandLeft, childLeft, childMargin);
+                    LayoutUnit newWidth = place.width;
+                    child->setX(place.start - absoluteX);
                     if (newWidth < child->width()) {
                         child->setWidth(max(horizontalEdges(child), newWidth));
                         child->setFlag(NeedsLayout);

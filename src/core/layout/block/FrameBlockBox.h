@@ -116,6 +116,20 @@ public:
     // boxes on the others.
     void finishLineBoxes(LayoutContext&);
     void placeChildHorizontally(FrameBox* child) const;
+    // A child's width set narrowed beside floats before its first layout,
+    // and what it had at its full width.
+    struct PresetWidth {
+        bool applied { false };
+        // Where the child's top was when it was narrowed (from the root).
+        LayoutUnit top;
+        LayoutUnit fullX;
+        LayoutUnit fullWidth;
+        bool fullWidthChanged { false };
+    };
+    // Narrows child (placed at its full width, its top at childTop) before
+    // its layout when the floats it is beside do not depend on its height.
+    static PresetWidth presetWidthBesideFloats(LayoutContext&, FrameBox* child, LayoutUnit absoluteX,
+        LayoutUnit childTop, LayoutUnit bandLeft, LayoutUnit bandRight, LayoutUnit lastContentWidth);
     // A specified width as a content width (box-sizing applied).
     LayoutUnit contentWidthForSpecifiedWidth(const Length&) const;
     // For a flexible or grid box whose style width needs no percentage

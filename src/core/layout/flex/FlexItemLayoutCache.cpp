@@ -109,6 +109,7 @@ bool FlexItemLayoutCache::layout(LayoutContext& context, FrameBox* item, LayoutW
 
     forgetAncestorStates(item);
     uint64_t registrations = context.positionedRegistrationCount();
+    LayoutContext::PendingPositionedBoxes pending = context.pendingPositionedBoxes();
     if (wantsBaseline)
         context.requestFirstBaseline(item);
     item->layout(context, want);
@@ -126,7 +127,7 @@ bool FlexItemLayoutCache::layout(LayoutContext& context, FrameBox* item, LayoutW
     if (!reusable)
         return hasBaseline;
     ItemLayouts& layouts = m_items[item];
-    if (registrations != context.positionedRegistrationCount()) {
+    if (registrations != context.positionedRegistrationCount() && context.pendingPositionedBoxes() != pending) {
         layouts.state = -1;
         return hasBaseline;
     }

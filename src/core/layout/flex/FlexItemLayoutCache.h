@@ -19,10 +19,11 @@
 // - sizes: a probe that only needs the resulting size (a later request
 //   lays the item out for good) takes it from any earlier layout with the
 //   same inputs.
-// Layouts during which an absolutely positioned box was registered are
-// never reused (the box may belong to a containing block outside the item),
-// nor are layouts made inside an open atomic inline box (the line baselines
-// of that box come from them).
+// Layouts that leave an absolutely positioned box waiting for its
+// containing block are never reused (the box may belong to a containing
+// block outside the item; those laid out inside the item are part of its
+// subtree), nor are layouts made inside an open atomic inline box (the line
+// baselines of that box come from them).
 #pragma once
 
 #include "core/layout/LayoutContext.h"
