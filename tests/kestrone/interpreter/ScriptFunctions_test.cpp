@@ -528,6 +528,10 @@ TEST_F(ScriptFunctions, LargeRegisterFilesInPlainCalls)
         { "[1, 2, 3].map(function (n) { return big(n) }).join()", "4830,7245,9660" },
         { "[0, 1].map(big).join()", "2415,4830" },
         { "big.call(null, 1) + big.bind(null, 0)()", "7245" },
+        { "class K { constructor(n) { " + locals + "; this.s = " + sum + " + n } }"
+          " class D extends K { constructor() { " + locals + "; super(v1); this.t = v2 } }"
+          " var d = new D(); [d.s, d.t, d instanceof K].join()",
+            "2416,2,true" },
         { "function r(){ " + locals + "; r() } r()", "RangeError: Maximum call stack size exceeded" },
     };
     size_t interval = HeapStress::interval();
