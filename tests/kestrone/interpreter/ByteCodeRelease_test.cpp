@@ -4,6 +4,7 @@
 #include "ScriptExecutionTestSupport.h"
 
 #include "bytecode/ByteCodeBlock.h"
+#include "kestrone/HeapStress.h"
 #include "runtime/VMInstance.h"
 
 #include <gc.h>
@@ -115,9 +116,14 @@ TEST_F(ByteCodeRelease, CodeCompiledAgainAfterAReleaseStaysUntilMemoryIsGivenBac
     collect(3);
     EXPECT_GE(vm->byteCodeBlocks().size(), 400u);
     // Giving memory back drops them all (its collections run once the
-    // script allocated since the last one).
+    // program allocated since the last one: none forced in between).
+    size_t interval = Kestrone::HeapStress::interval();
+    Kestrone::HeapStress::setInterval(0);
     EXPECT_EQ(run("[1, 2, 3].map(String).join()"), "1,2,3");
+    void* allocated = GC_MALLOC(8192);
+    EXPECT_NE(allocated, nullptr);
     vm->releaseMemory();
+    Kestrone::HeapStress::setInterval(interval);
     EXPECT_LT(vm->byteCodeBlocks().size(), 100u);
     EXPECT_EQ(run(callF), "19900");
     EXPECT_EQ(run(callG), "-19900");
