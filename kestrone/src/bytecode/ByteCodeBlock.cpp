@@ -338,4 +338,15 @@ void ByteCodeBlock::release()
     m_codeBlock->info()->plainCallBlock = nullptr;
 }
 
+void ByteCodeBlock::releaseUnderLimit()
+{
+    m_codeBlock->info()->byteCodeReleasedOnce = true;
+    release();
+}
+
+bool ByteCodeBlock::followsAnEarlierRelease() const
+{
+    return m_codeBlock->info()->byteCodeReleasedOnce;
+}
+
 } // namespace Kestrone

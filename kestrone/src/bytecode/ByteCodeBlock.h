@@ -175,6 +175,10 @@ public:
     // collection unless something else holds it; the next call compiles
     // the function again).
     void release();
+    // The same for the VM's byte-code limit, which the function remembers:
+    // its code compiled after that follows an earlier release.
+    void releaseUnderLimit();
+    bool followsAnEarlierRelease() const;
 
     GCVector<Value>& numeralLiteralValues() { return m_numeralLiteralValues; }
     // A fresh register file (totalRegisters() + 1 values): undefined

@@ -79,6 +79,8 @@ CodeBlockInfo::CodeBlockInfo(ScopeRecord* scope, CodeBlockInfo* parent, bool isE
     , parameterCount(scope->parameterCount)
     , functionBodyBlockIndex(scope->parameterBlockIndex)
     , parentBlockIndex(scope->parentBlockIndex)
+    , constructedPropertyCount(0)
+    , byteCodeReleasedOnce(false)
     , canUseIndexedVariableStorage(false)
     , declaresInOwnRecord(false)
     , varsOnGlobalObject(false)

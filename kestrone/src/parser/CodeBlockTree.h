@@ -249,8 +249,12 @@ public:
     int16_t lexicalBlockStackAllocatedIdentifierMaximumDepth = 0;
     // The most properties (bounded) an object made by `new` on this
     // function had when its constructor returned: the next one starts with
-    // room for them instead of growing one property at a time.
-    uint8_t constructedPropertyCount = 0;
+    // room for them instead of growing one property at a time (at most 32).
+    uint8_t constructedPropertyCount : 7;
+    // The VM let the function's byte code go once to keep byte code under
+    // its limit: code compiled again after that stays until memory is given
+    // back (see VMInstance::releaseByteCode).
+    bool byteCodeReleasedOnce : 1;
 
     bool canUseIndexedVariableStorage : 1;
     // Strict eval code: its top-level names live in a record of its own,

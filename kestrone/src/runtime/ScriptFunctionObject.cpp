@@ -564,6 +564,15 @@ __attribute__((always_inline)) inline Value enterBody(ExecutionState& calleeStat
 // without a this value, which `super(...)` binds. The block learns where the
 // parameters go, whether the code is strict and whether its function
 // constructs.
+// Room for a plain call's register file and what its set-up may write past
+// it, in collected memory.
+static Value* plainRegisterFile(ByteCodeBlock* block)
+{
+    void* memory = GC_MALLOC(sizeof(Value) * (block->totalRegisters() + 1 + ByteCodeBlock::plainFrameOverrun));
+    KESTRONE_RELEASE_ASSERT(memory);
+    return static_cast<Value*>(memory);
+}
+
 static ByteCodeBlock* plainCallBlockOf(InterpretedCodeBlock* code, const CodeBlockInfo* info)
 {
     ByteCodeBlock* block = code->byteCodeBlock();
@@ -571,7 +580,7 @@ static ByteCodeBlock* plainCallBlockOf(InterpretedCodeBlock* code, const CodeBlo
     block->setFlag(ByteCodeBlock::ConstructorCode, isConstructorCode(info));
     bool plain = code->isPlainCall()
         || (info->isDerivedClassConstructor && code->environmentStaysInFrame() && code->callBindsOnlySlots());
-    if (!plain || block->totalRegisters() > frameRegisterCapacity)
+    if (!plain)
         return nullptr;
     const GCVector<int64_t>& parameterSlots = code->parameterSlots();
     size_t count = parameterSlots.size();
@@ -659,6 +668,10 @@ Value ScriptFunctionObject::run(ExecutionState& state, const Value& thisValue, s
     if (__builtin_expect(plainBlock != nullptr, 1)) {
         ActiveFrame activeFrame(plainBlock);
         Value* registers = reinterpret_cast<Value*>(frameRegisters);
+        // A larger file is collected memory here (the interpreter's own
+        // frames, which most such calls take, hold any size).
+        if (__builtin_expect(plainBlock->totalRegisters() > frameRegisterCapacity, 0))
+            registers = plainRegisterFile(plainBlock);
         PlainCallFrame frame;
         LexicalEnvironment* environment = frame.setUp(
             state, this, plainBlock, thisValue, argc, argv, newTarget, registers, !info->isDerivedClassConstructor);

@@ -641,14 +641,24 @@ size_t VMInstance::releaseByteCode()
     // compiled again at its next call, and the new code asked for the next
     // collection (a large program whose working code exceeds the limit
     // spent most of its time marking).
+    // Nor does code compiled again after such a release go a second time: a
+    // program whose working code exceeds the limit and moves through it in
+    // phases (zlib's compression, then its decompression, 60 times a round)
+    // had the idle phase's functions dropped at every pass and compiled
+    // again in the next phase, whose new code asked for the next pass: 60
+    // collections and 1,500 compilations a round for the same 400 KB of
+    // code. Functions run once (a script's set-up, code loaded and left)
+    // still lose theirs at the first pass.
     bool keepRecentlyCalled = !m_isReleasingMemory;
     size_t released = 0;
     for (ByteCodeBlock* block : m_byteCodeBlocks) {
         bool calledRecently = block->takeRecentCall();
-        if ((!calledRecently || !keepRecentlyCalled) && block->isReleasable()) {
-            block->release();
-            released++;
-        }
+        if (!block->isReleasable())
+            continue;
+        if (keepRecentlyCalled && (calledRecently || block->followsAnEarlierRelease()))
+            continue;
+        block->releaseUnderLimit();
+        released++;
     }
     return released;
 }

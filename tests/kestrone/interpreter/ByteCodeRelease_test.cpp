@@ -4,6 +4,7 @@
 #include "ScriptExecutionTestSupport.h"
 
 #include "bytecode/ByteCodeBlock.h"
+#include "kestrone/HeapStress.h"
 #include "runtime/VMInstance.h"
 
 #include <gc.h>
@@ -77,6 +78,55 @@ TEST_F(ByteCodeRelease, ACollectionDropsTheBlocksOfIdleFunctions)
     EXPECT_LT(vm->byteCodeBlocks().size(), held - 150);
     EXPECT_LT(vm->compiledByteCodeSize(), 200 * 144u);
     EXPECT_EQ(run("var s = 0; for (var k = 0; k < 200; k++) s += this['f' + k](); s"), "19900");
+}
+
+// A function whose code went once and that was called again is in use over
+// more than one pass of the limit: its new code stays through idle
+// collections (a program moving through phases of a working set larger
+// than the limit compiled the same functions again at every pass), until
+// memory is given back. Functions that ran once still lose theirs.
+TEST_F(ByteCodeRelease, CodeCompiledAgainAfterAReleaseStaysUntilMemoryIsGivenBack)
+{
+    std::string functions;
+    for (int index = 0; index < 200; index++)
+        functions += "function f" + std::to_string(index) + "() { return " + std::to_string(index) + " }"
+            + "function g" + std::to_string(index) + "() { return -" + std::to_string(index) + " }";
+    const std::string callF = "var s = 0; for (var k = 0; k < 200; k++) s += this['f' + k](); s";
+    const std::string callG = "var s = 0; for (var k = 0; k < 200; k++) s += this['g' + k](); s";
+    auto collect = [](int rounds) {
+        for (int round = 0; round < rounds; round++) {
+            GC_gcollect();
+            GC_invoke_finalizers();
+        }
+    };
+    vm->setMaxCompiledByteCodeSize(SIZE_MAX);
+    EXPECT_EQ(run(functions + callF), "19900");
+    EXPECT_EQ(run(callG), "-19900");
+    vm->setMaxCompiledByteCodeSize(0);
+    collect(3);
+    EXPECT_LT(vm->byteCodeBlocks().size(), 100u);
+    // The f functions run again (compiled a second time), the g ones not.
+    EXPECT_EQ(run(callF), "19900");
+    collect(3);
+    EXPECT_GE(vm->byteCodeBlocks().size(), 200u);
+    EXPECT_LT(vm->byteCodeBlocks().size(), 300u);
+    EXPECT_EQ(run(callF), "19900");
+    EXPECT_EQ(run(callG), "-19900");
+    // The g functions went once too: both sets stay now.
+    collect(3);
+    EXPECT_GE(vm->byteCodeBlocks().size(), 400u);
+    // Giving memory back drops them all (its collections run once the
+    // program allocated since the last one: none forced in between).
+    size_t interval = Kestrone::HeapStress::interval();
+    Kestrone::HeapStress::setInterval(0);
+    EXPECT_EQ(run("[1, 2, 3].map(String).join()"), "1,2,3");
+    void* allocated = GC_MALLOC(8192);
+    EXPECT_NE(allocated, nullptr);
+    vm->releaseMemory();
+    Kestrone::HeapStress::setInterval(interval);
+    EXPECT_LT(vm->byteCodeBlocks().size(), 100u);
+    EXPECT_EQ(run(callF), "19900");
+    EXPECT_EQ(run(callG), "-19900");
 }
 
 // A classic script's top level runs once: when its run ends, normally or by

@@ -487,6 +487,60 @@ TEST_F(ScriptFunctions, ForwardedCallsTheLoopRunsItself)
         "9000");
 }
 
+// "var v0 = 0, ..., v69 = 69" and "v0 + ... + v69" (2415): a function with
+// them has a register file larger than a native call's frame holds.
+std::string seventyLocals(std::string& sum)
+{
+    std::string declaration = "var ";
+    sum.clear();
+    for (int i = 0; i < 70; i++) {
+        declaration += (i ? ", v" : "v") + std::to_string(i) + " = " + std::to_string(i);
+        sum += (i ? " + v" : "v") + std::to_string(i);
+    }
+    return declaration;
+}
+
+// Plain calls of functions with large register files run in the loop's
+// frames and, past what those hold (deep recursion) or from native code
+// (Array.prototype.map), in collected memory: every variable starts
+// undefined or at its value on each entry, values survive collections made
+// in callees, receivers, constructs and throws behave as for small frames,
+// and runaway recursion is a RangeError.
+TEST_F(ScriptFunctions, LargeRegisterFilesInPlainCalls)
+{
+    std::string sum;
+    const std::string locals = seventyLocals(sum);
+    const std::string prelude = "function big(n, t){ " + locals + "; var o = n ? big(n - 1, t) : 0;"
+        " if (typeof t == 'string' && !n) throw t; return o + " + sum + " }"
+        " function B(n){ 'use strict'; " + locals + "; this.s = " + sum + " + n; }"
+        " function fresh(f){ var u; if (f) { u = 1; } " + locals + "; return [typeof u, v69].join() }"
+        " function strictBig(n){ 'use strict'; return big.call(undefined, n) } ";
+    const struct {
+        std::string source;
+        const char* expected;
+    } cases[] = {
+        { "big(3)", "9660" },
+        { "big(3000) / 2415", "3001" },
+        { "strictBig(2)", "7245" },
+        { "try { big(5, 'deep') } catch (e) { e }", "deep" },
+        { "new B(5).s + ',' + (Object.getPrototypeOf(new B(1)) === B.prototype)", "2420,true" },
+        { "fresh(1) + ';' + fresh(0)", "number,69;undefined,69" },
+        { "[1, 2, 3].map(function (n) { return big(n) }).join()", "4830,7245,9660" },
+        { "[0, 1].map(big).join()", "2415,4830" },
+        { "big.call(null, 1) + big.bind(null, 0)()", "7245" },
+        { "class K { constructor(n) { " + locals + "; this.s = " + sum + " + n } }"
+          " class D extends K { constructor() { " + locals + "; super(v1); this.t = v2 } }"
+          " var d = new D(); [d.s, d.t, d instanceof K].join()",
+            "2416,2,true" },
+        { "function r(){ " + locals + "; r() } r()", "RangeError: Maximum call stack size exceeded" },
+    };
+    size_t interval = HeapStress::interval();
+    HeapStress::setInterval(3);
+    for (const auto& c : cases)
+        EXPECT_EQ(run(prelude + c.source), c.expected) << c.source;
+    HeapStress::setInterval(interval);
+}
+
 // Values only the frames of the loop's own calls hold survive collections
 // made in a callee.
 TEST_F(ScriptFunctions, CallFramesOfTheLoopAreRoots)
