@@ -444,8 +444,9 @@ namespace {
 // those positions are looked at before the whole list.
 ObjectStructure::FindResult findOwn(ExecutionState& state, ObjectStructure* structure, const ObjectPropertyName& name)
 {
+    // A name that is not an index is its own structure key.
     if (!name.isIndex())
-        return structure->findProperty(name.toStructureKey(state));
+        return structure->findProperty(StructureKey::fromWord(name.word()));
     size_t position = name.index();
     if (!structure->hasIndexLikeKey() || position >= structure->indexKeyEnd())
         return { ObjectStructure::notFound, nullptr };
