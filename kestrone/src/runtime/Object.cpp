@@ -181,13 +181,16 @@ namespace {
 
 // Whether the object's values sit inside its own block: right after the
 // four words of a plain object with inline values, or after the fields of
-// a subclass that keeps them at the end of its block (a function's). A
-// values array of its own never starts inside the object's block.
+// a closure made with room for them (a block larger than the closure; a
+// values array of its own may start right after a closure's bare block).
 bool valuesInOwnBlock(const Object* object)
 {
     const StoredValue* values = object->values();
-    return values == reinterpret_cast<const StoredValue*>(object + 1)
-        || (values && GC_base(const_cast<StoredValue*>(values)) == object);
+    if (values == reinterpret_cast<const StoredValue*>(object + 1))
+        return true;
+    return reinterpret_cast<const char*>(values) == reinterpret_cast<const char*>(object) + sizeof(ScriptFunctionObject)
+        && ScriptFunctionObject::isScriptFunction(object)
+        && GC_size(const_cast<Object*>(object)) > sizeof(ScriptFunctionObject);
 }
 
 } // namespace
