@@ -436,7 +436,7 @@ Value ByteCodeInterpreter::directEval(ExecutionState& state, ByteCodeBlock* call
     for (CodeBlockInfo* child : info->children) {
         if (!child->isInstantiatedByEnclosingCode())
             continue;
-        auto* declared = new ScriptFunctionObject(state, child, environment, Value());
+        auto* declared = ScriptFunctionObject::make(state, child, environment, Value());
         if (Object* classKey = callerFunction ? callerFunction->classKey() : nullptr)
             declared->setClassScope(nullptr, classKey);
         Value function(declared);

@@ -508,7 +508,8 @@ enum ClassStep : uint8_t {
 // without the cast's walk (every closure made asks twice).
 ScriptFunctionObject* scriptFunction(const Value& value)
 {
-    return value.isObject() && value.asPointerValue()->isScriptFunctionObject()
+    // By the class tag: every closure made runs this twice.
+    return value.isObject() && ScriptFunctionObject::isScriptFunction(value.asPointerValue())
         ? static_cast<ScriptFunctionObject*>(static_cast<Object*>(value.asPointerValue()))
         : nullptr;
 }

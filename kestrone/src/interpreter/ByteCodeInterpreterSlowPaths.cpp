@@ -91,6 +91,12 @@ Value ByteCodeInterpreter::toNumeric(ExecutionState& state, const Value& value)
 
 Value ByteCodeInterpreter::slowAdd(ExecutionState& state, const Value& left, const Value& right)
 {
+    // A string and an integer (a key built as "name" + index): the digits
+    // go straight into the result.
+    if (left.isString() && right.isInt32())
+        return Value(RopeString::concatenateWithInt32(state, left.asString(), right.asInt32(), false));
+    if (left.isInt32() && right.isString())
+        return Value(RopeString::concatenateWithInt32(state, right.asString(), left.asInt32(), true));
     Value leftPrimitive = left.toPrimitive(state);
     Value rightPrimitive = right.toPrimitive(state);
     if (leftPrimitive.isString() || rightPrimitive.isString()) {

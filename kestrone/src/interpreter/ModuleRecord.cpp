@@ -302,7 +302,7 @@ Value ModuleRecord::initializeEnvironment(ExecutionState& state)
                 continue;
             // `export default function () {}` binds the module's default name.
             AtomicString name = child->functionName == strings.stringDefault ? strings.starDefault : child->functionName;
-            auto* function = new ScriptFunctionObject(state, child, m_environment, Value());
+            auto* function = ScriptFunctionObject::make(state, child, m_environment, Value());
             record->initializeBinding(state, name, Value(function));
         }
     }

@@ -131,7 +131,7 @@ void Script::instantiateGlobalDeclarations(ExecutionState& state, GlobalEnvironm
         LexicalEnvironment* environment = state.lexicalEnvironment();
         for (CodeBlockInfo* child : info->children) {
             if (child->isInstantiatedByEnclosingCode()) {
-                auto* function = new ScriptFunctionObject(state, child, environment, Value());
+                auto* function = ScriptFunctionObject::make(state, child, environment, Value());
                 record->createGlobalFunctionBinding(state, child->functionName, Value(function), false);
             } else if (child->isVarScopedBlockFunction() && !record->hasLexicalDeclaration(child->functionName)
                 && record->canDeclareGlobalVar(state, child->functionName)) {
@@ -186,7 +186,7 @@ void Script::instantiateEvalDeclarations(ExecutionState& state)
             globalRecord->createBinding(state, child->functionName, true, true, true, m_topCodeBlock);
         if (!child->isInstantiatedByEnclosingCode())
             continue;
-        Value function(new ScriptFunctionObject(state, child, state.lexicalEnvironment(), Value()));
+        Value function(ScriptFunctionObject::make(state, child, state.lexicalEnvironment(), Value()));
         if (!declaresGlobals) {
             record->defineValue(child->functionName, function);
             continue;

@@ -177,6 +177,24 @@ Object::Object(ExecutionState& state, size_t count, PropertyProducer producer, v
         m_structure = new ObjectStructureWithoutTransition(list, ObjectStructure::flagsOf(list->entries, count));
 }
 
+namespace {
+
+// Whether the object's values sit inside its own block: right after the
+// four words of a plain object with inline values, or after the fields of
+// a closure made with room for them (a block larger than the closure; a
+// values array of its own may start right after a closure's bare block).
+bool valuesInOwnBlock(const Object* object)
+{
+    const StoredValue* values = object->values();
+    if (values == reinterpret_cast<const StoredValue*>(object + 1))
+        return true;
+    return reinterpret_cast<const char*>(values) == reinterpret_cast<const char*>(object) + sizeof(ScriptFunctionObject)
+        && ScriptFunctionObject::isScriptFunction(object)
+        && GC_size(const_cast<Object*>(object)) > sizeof(ScriptFunctionObject);
+}
+
+} // namespace
+
 Object::~Object()
 {
     releaseValues();
@@ -202,14 +220,16 @@ size_t Object::valueCapacity() const
     if (!m_values)
         return 0;
     // The collector's block size is the capacity (rounded up to its granule).
-    if (hasInlineValues())
-        return (GC_size(const_cast<Object*>(this)) - sizeof(Object)) / sizeof(StoredValue);
+    if (valuesInOwnBlock(this)) {
+        size_t offset = reinterpret_cast<const char*>(m_values) - reinterpret_cast<const char*>(this);
+        return (GC_size(const_cast<Object*>(this)) - offset) / sizeof(StoredValue);
+    }
     return GC_size(m_values) / sizeof(StoredValue);
 }
 
 void Object::releaseValues()
 {
-    if (m_values && !hasInlineValues()) {
+    if (m_values && !valuesInOwnBlock(this)) {
         GC_FREE(m_values);
         m_values = nullptr;
     }
@@ -247,7 +267,7 @@ void Object::removeValueAt(size_t index, size_t oldCount)
 {
     size_t count = oldCount - 1;
     StoredValue* old = m_values;
-    if (hasInlineValues()) {
+    if (valuesInOwnBlock(this)) {
         // The values close up in place.
         memmove(static_cast<void*>(old + index), old + index + 1, (count - index) * sizeof(StoredValue));
         old[count] = StoredValue();
@@ -427,8 +447,9 @@ namespace {
 // those positions are looked at before the whole list.
 ObjectStructure::FindResult findOwn(ExecutionState& state, ObjectStructure* structure, const ObjectPropertyName& name)
 {
+    // A name that is not an index is its own structure key.
     if (!name.isIndex())
-        return structure->findProperty(name.toStructureKey(state));
+        return structure->findProperty(StructureKey::fromWord(name.word()));
     size_t position = name.index();
     if (!structure->hasIndexLikeKey() || position >= structure->indexKeyEnd())
         return { ObjectStructure::notFound, nullptr };

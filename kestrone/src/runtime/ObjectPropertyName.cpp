@@ -15,7 +15,8 @@ AtomicString internPropertyKeyString(ExecutionState& state, String* string)
 
 ObjectPropertyName::ObjectPropertyName(ExecutionState& state, const Value& value)
 {
-    Value key = value.toPropertyKey(state);
+    // A string key (a computed name built by the script) is its own key.
+    Value key = value.isString() ? value : value.toPropertyKey(state);
     if (key.isSymbol()) {
         m_word = static_cast<uintptr_t>(key.word());
         return;

@@ -17,6 +17,10 @@ public:
     // returns the other one. With a state, a result longer than the maximum
     // string length raises RangeError "Invalid string length".
     static String* createRopeString(String* left, String* right, ExecutionState* state = nullptr);
+    // text + String(number), or String(number) + text when `numberFirst`:
+    // a short Latin-1 result is written in one step, without a string for
+    // the number.
+    static String* concatenateWithInt32(ExecutionState& state, String* text, int32_t number, bool numberFirst);
 
     bool isRopeString() const override { return true; }
     bool tracesTagWord() const override { return true; }

@@ -3,6 +3,7 @@
 
 #include "bytecode/ByteCodeBlock.h"
 #include "codegen/Compiler.h"
+#include "heap/ObjectMarking.h"
 #include "interpreter/ByteCodeInterpreter.h"
 #include "interpreter/Script.h"
 #include "parser/CodeBlockTree.h"
@@ -39,6 +40,12 @@
 namespace Kestrone {
 
 namespace {
+
+bool isConstructorCode(const CodeBlockInfo* info)
+{
+    return !info->isArrowFunctionExpression && !info->isMethod && !info->isGenerator && !info->isAsync
+        && !info->isClassMethod && !info->isClassStaticMethod;
+}
 
 // Where a constructor's own "prototype" sits: it is defined third, after
 // "length" and "name", and being non-configurable it is never deleted nor
@@ -105,33 +112,53 @@ const void* const ScriptFunctionObject::s_classTag = ScriptFunctionObject::readC
 
 static_assert(sizeof(ScriptFunctionObject) <= 64, "a plain closure takes 64 bytes");
 
-ScriptFunctionObject::ScriptFunctionObject(
+size_t ScriptFunctionObject::rememberedValueCount(Context* context, const CodeBlockInfo* codeBlock)
+{
+    // Not generators: their "prototype" is set up differently.
+    if (codeBlock->isGenerator)
+        return 0;
+    Context::FunctionStructures& known = context->functionStructures();
+    if (isConstructorCode(codeBlock))
+        return known.constructor ? 3 : 0;
+    return known.plain ? 2 : 0;
+}
+
+ScriptFunctionObject* ScriptFunctionObject::make(
     ExecutionState& state, CodeBlockInfo* codeBlock, LexicalEnvironment* outer, const Value& lexicalThis)
+{
+    size_t count = rememberedValueCount(state.context(), codeBlock);
+    if (!count)
+        return new ScriptFunctionObject(state, codeBlock, outer, lexicalThis, nullptr);
+    HeapStress::countAllocation();
+    void* memory = ObjectMarking::allocate(sizeof(ScriptFunctionObject) + count * sizeof(StoredValue));
+    KESTRONE_RELEASE_ASSERT(memory);
+    auto* values = reinterpret_cast<StoredValue*>(static_cast<char*>(memory) + sizeof(ScriptFunctionObject));
+    return new (memory) ScriptFunctionObject(state, codeBlock, outer, lexicalThis, values);
+}
+
+ScriptFunctionObject::ScriptFunctionObject(ExecutionState& state, CodeBlockInfo* codeBlock,
+    LexicalEnvironment* outer, const Value& lexicalThis, StoredValue* blockValues)
     : Object(state, functionPrototypeOfKind(state, codeBlock))
     , m_codeBlock(codeBlock)
     , m_outer(outer)
     , m_lexicalThis(lexicalThis)
 {
     Context* context = state.context();
-    // Not generators: their "prototype" is set up differently below.
-    bool remembered = !codeBlock->isGenerator && m_structure == context->defaultStructureForObject();
-    bool constructor = isConstructor();
+    bool constructor = isConstructorCode(codeBlock);
     Context::FunctionStructures& known = context->functionStructures();
     ObjectStructure*& shape = constructor ? known.constructor : known.plain;
-    if (remembered && shape) {
+    if (blockValues) {
         // The same properties with the same attributes as the way below,
-        // in the remembered structures, values in one block.
-        size_t count = constructor ? 3 : 2;
-        HeapStress::countAllocation();
-        auto* values = static_cast<StoredValue*>(GC_MALLOC(count * sizeof(StoredValue)));
-        KESTRONE_RELEASE_ASSERT(values);
-        values[0] = StoredValue(Value(static_cast<int32_t>(codeBlock->functionLength)));
-        values[1] = StoredValue(Value(codeBlock->nameValue().string()));
+        // in the remembered structures.
+        blockValues[0] = StoredValue(Value(static_cast<int32_t>(codeBlock->functionLength)));
+        blockValues[1] = StoredValue(Value(codeBlock->nameValue().string()));
         if (constructor)
-            values[2] = StoredValue(Value(Value::EmptyValue));
-        adoptLiteralProperties(shape, values);
+            blockValues[2] = StoredValue(Value(Value::EmptyValue));
+        adoptLiteralProperties(shape, blockValues);
         return;
     }
+    // Not generators: their "prototype" is set up differently below.
+    bool remembered = !codeBlock->isGenerator;
     StaticStrings& strings = context->staticStrings();
     const uint32_t fixed = ObjectPropertyDescriptor::NonWritablePresent | ObjectPropertyDescriptor::NonEnumerablePresent
         | ObjectPropertyDescriptor::ConfigurablePresent;
@@ -233,12 +260,6 @@ Object* ScriptFunctionObject::functionPrototypeOfKind(ExecutionState& state, Cod
 Context* ScriptFunctionObject::getFunctionRealm(ExecutionState&)
 {
     return m_codeBlock->context;
-}
-
-static bool isConstructorCode(const CodeBlockInfo* info)
-{
-    return !info->isArrowFunctionExpression && !info->isMethod && !info->isGenerator && !info->isAsync
-        && !info->isClassMethod && !info->isClassStaticMethod;
 }
 
 bool ScriptFunctionObject::isConstructor() const
@@ -391,9 +412,9 @@ ScriptFunctionObject* ScriptFunctionObject::create(
 {
     Value lexicalThis = codeBlock->isArrowFunctionExpression ? thisValue : Value();
     if (!codeBlock->isFunctionExpression || codeBlock->functionName.string()->isEmpty())
-        return new ScriptFunctionObject(state, codeBlock, outer, lexicalThis);
+        return make(state, codeBlock, outer, lexicalThis);
     LexicalEnvironment* environment = DeclarativeEnvironmentRecord::createWithEnvironment(outer, 1);
-    auto* function = new ScriptFunctionObject(state, codeBlock, environment, lexicalThis);
+    auto* function = make(state, codeBlock, environment, lexicalThis);
     static_cast<DeclarativeEnvironmentRecord*>(environment->record())
         ->defineFunctionName(codeBlock->functionName, Value(function));
     return function;
@@ -512,7 +533,7 @@ void ScriptFunctionObject::bindCall(ExecutionState& calleeState, InterpretedCode
                 record->defineValue(child->functionName, Value());
             if (!child->isInstantiatedByEnclosingCode() || child->isInstantiatedAfterParameters())
                 continue;
-            auto* declared = new ScriptFunctionObject(calleeState, child, environment, Value());
+            auto* declared = make(calleeState, child, environment, Value());
             // Functions declared inside a class's code see its private names.
             if (Object* key = classKey())
                 declared->setClassScope(nullptr, key);

@@ -17,7 +17,12 @@ class String;
 
 class ScriptFunctionObject final : public Object {
 public:
-    ScriptFunctionObject(ExecutionState& state, CodeBlockInfo* codeBlock, LexicalEnvironment* outer, const Value& lexicalThis);
+    // A closure of `codeBlock` over `outer`. Once the realm knows the
+    // structure its functions start with, the values of that structure's
+    // properties go in the closure's own block after its fields: a plain
+    // function is then one allocation.
+    static ScriptFunctionObject* make(
+        ExecutionState& state, CodeBlockInfo* codeBlock, LexicalEnvironment* outer, const Value& lexicalThis);
 
     // The closure of a function expression or arrow created by running code:
     // a named function expression sees its own name in an environment of its
@@ -97,6 +102,14 @@ public:
     Value createArgumentsObject(ExecutionState& state, size_t argc, Value* argv);
 
 private:
+    // `blockValues` is the room for the values of the remembered structure
+    // at the end of the closure's block (null when there is none).
+    ScriptFunctionObject(ExecutionState& state, CodeBlockInfo* codeBlock, LexicalEnvironment* outer,
+        const Value& lexicalThis, StoredValue* blockValues);
+    // How many values the remembered structure of closures of `codeBlock`
+    // has (0 while the realm knows none, and for generators).
+    static size_t rememberedValueCount(Context* context, const CodeBlockInfo* codeBlock);
+
     // Used only to read the class tag.
     explicit ScriptFunctionObject(ClassTagOnlyTag tag)
         : Object(tag)

@@ -70,6 +70,14 @@ const QualifiedName* sharedNameRecord(Document* document, const QualifiedName& n
     return document ? document->elementNames().find(name) : ElementNameTable::documentless().find(name);
 }
 
+// An attribute name of the engine's static names, without interning its
+// text at every use (`text` is interned when there is no engine).
+QualifiedName engineAttributeName(QualifiedName StaticNames::*member, const char* text)
+{
+    Quendril* engine = Quendril::current();
+    return engine && engine->staticNames() ? engine->staticNames()->*member : plainName(text);
+}
+
 } // namespace
 
 NamedElement::NamedElement(Document* document, const QualifiedName& name)
@@ -532,17 +540,19 @@ long Element::idAttributeIndex() const
     // to (the first without a prefix whose local name is "id"). Large
     // stores answer both through their hash index; small ones are scanned
     // once.
+    QualifiedName id = engineAttributeName(&StaticNames::idAttr, "id");
     if (m_attributes.size() >= ElementAttributeStore::hashThreshold) {
-        QualifiedName id = plainName("id");
         long index = m_attributes.find(QualifiedNameQuery(id, QualifiedNameQuery::MatchAllParts));
         if (index < 0)
             index = m_attributes.find(QualifiedNameQuery(id, QualifiedNameQuery::MatchQualifiedNameText));
         return index;
     }
+    // Local names are interned: the atom's pointer answers for the text.
+    String* idName = id.localName();
     long byText = -1;
     for (size_t i = 0; i < m_attributes.size(); ++i) {
         const QualifiedName& name = m_attributes[i].name();
-        if (name.prefix() || !name.localName()->equals("id"))
+        if (name.localName() != idName || name.prefix())
             continue;
         if (!name.namespaceURI())
             return static_cast<long>(i);
@@ -828,13 +838,7 @@ String* Element::idAttribute() const { return getAttribute("id"); }
 
 namespace {
 
-// The class attribute's name: the engine's static name, without interning
-// the text at every read.
-QualifiedName classAttributeName()
-{
-    Quendril* engine = Quendril::current();
-    return engine && engine->staticNames() ? engine->staticNames()->classAttr : plainName("class");
-}
+QualifiedName classAttributeName() { return engineAttributeName(&StaticNames::classAttr, "class"); }
 
 } // namespace
 

@@ -23,6 +23,28 @@ using KestroneTest::ScriptExecution;
 
 namespace {
 
+// A string and an integer added either way round: the integer's decimal
+// text on its side, for every sign and length, short and long strings and
+// strings of wide characters.
+TEST_F(ScriptExecution, StringsAddedToIntegers)
+{
+    const Case cases[] = {
+        { "'k' + 0 + ',' + (0 + 'k')", "k0,0k" },
+        { "['t' + 9, 't' + 10, 't' + 99, 't' + 100, 't' + 101, 't' + 12345].join()", "t9,t10,t99,t100,t101,t12345" },
+        { "['t' + -1, 't' + -10, -99 + 't', -100 + 't'].join()", "t-1,t-10,-99t,-100t" },
+        { "'x' + 2147483647 + ',' + ('x' + (-2147483647 - 1))", "x2147483647,x-2147483648" },
+        { "var v = -0; 'z' + v", "z0" },
+        { "'' + 5 + ('' + -5)", "5-5" },
+        { "('abcdefghijklm' + 2147483647).length + ':' + ('abcdefghijklmn' + 7)", "23:abcdefghijklmn7" },
+        { "var long = 'a'.repeat(30); (long + 42).slice(28) + (42 + long).slice(0, 4)", "aa4242aa" },
+        { "'\u0100' + 3 + ',' + (3 + '\u0100')", "\u01003,3\u0100" },
+        { "var key = 'test' + 10240, o = {}; o[key] = 1; o['test10240'] + ':' + (key === 'test10240')", "1:true" },
+        { "var n = 7; ('a' + n) + (n + 'b') + ('a' + n).length", "a77b2" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(run(c.source), c.expected) << c.source;
+}
+
 TEST_F(ScriptExecution, CompletionValues)
 {
     const Case cases[] = {

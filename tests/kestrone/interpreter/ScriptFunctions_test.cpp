@@ -717,6 +717,42 @@ TEST_F(ScriptFunctions, FunctionsMadeAgainHaveTheirOwnProperties)
         EXPECT_EQ(runAll({ prelude, c.source }), c.expected) << c.source;
 }
 
+// A function made after the first of its kind keeps its values at the end
+// of its own block: properties added later fill the room left there, then
+// move to a values array of their own; a deletion closes them up; every
+// value outlives collections, and no function sees another's.
+TEST_F(ScriptFunctions, FunctionValuesKeptInTheirOwnBlock)
+{
+    const char* prelude
+        = "function descs(o) { return Object.getOwnPropertyNames(o).map(function (k) {"
+          " var d = Object.getOwnPropertyDescriptor(o, k);"
+          " return k + ':' + (typeof d.value === 'object' || typeof d.value === 'function' ? typeof d.value : d.value)"
+          " + ':' + (d.writable ? 'w' : '') + (d.enumerable ? 'e' : '') + (d.configurable ? 'c' : '') }).join(' ') }"
+          " function make() { return [function f(a) {}, (x, y) => x] } var first = make();";
+    const Case cases[] = {
+        { "var f = make()[0]; f.p = 1; descs(f)", "length:1:c name:f:c prototype:object:w p:1:wec" },
+        { "var g = make()[0]; for (var i = 0; i < 7; i++) g['q' + i] = i * 10; descs(g)",
+            "length:1:c name:f:c prototype:object:w q0:0:wec q1:10:wec q2:20:wec q3:30:wec q4:40:wec q5:50:wec"
+            " q6:60:wec" },
+        { "var h = make()[0]; delete h.name; h.r = 'x'; h.s = 'y'; delete h.r; descs(h) + ' ' + typeof h.prototype",
+            "length:1:c prototype:object:w s:y:wec object" },
+        { "var a = make()[1]; a.t = 2; a.u = 3; delete a.length; descs(a)", "name::c t:2:wec u:3:wec" },
+        { "var b = make(); b[0].v = 1; b[1].w = 2; [descs(make()[0]), descs(make()[1]), descs(first[0])].join(' / ')",
+            "length:1:c name:f:c prototype:object:w / length:2:c name::c / length:1:c name:f:c prototype:object:w" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(runAll({ prelude, c.source }), c.expected) << c.source;
+
+    // Objects held only by such values survive a collection.
+    EXPECT_EQ(run("var held = []; for (var n = 0; n < 200; n++) { var m = make()[n % 2]; m.box = { n: n };"
+                  " if (n % 3) { m.more = [n]; m.most = 'k' + n } held.push(m) } held.length"),
+        "200");
+    GC_gcollect();
+    EXPECT_EQ(run("var sum = 0, bad = 0; held.forEach(function (m, n) { sum += m.box.n;"
+                  " if (n % 3 && (m.more[0] !== n || m.most !== 'k' + n)) bad++ }); sum + ':' + bad"),
+        "19900:0");
+}
+
 // A store far past the end moves the elements to properties without first
 // growing the vector to that index.
 TEST_F(ScriptFunctions, AFarIndexSwitchesToSlowModeWithoutAGiantVector)
