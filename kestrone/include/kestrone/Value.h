@@ -161,6 +161,9 @@ public:
         // Every object is true (told by its kind word, without a call).
         if (isPointerValue() && asPointerValue()->isObject())
             return true;
+        // An absent value (`if (options)`, `x && x.y`) is false.
+        if (isUndefinedOrNull())
+            return false;
         return toBooleanSlowCase();
     }
     double toNumber(ExecutionState& state) const

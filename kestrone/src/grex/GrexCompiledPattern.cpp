@@ -42,6 +42,7 @@ CompiledPattern* CompiledPattern::create(std::unique_ptr<CompiledDisjunction> bo
         result->startFilter.build(*result->body, result->flags,
             pattern.has(GrexPattern::HasBackReferences) || pattern.has(GrexPattern::SavesStartPosition));
         result->requiredLiteral.build(pattern);
+        result->endAnchoredWidth = RUZ::Grex::endAnchoredWidth(pattern);
     } catch (...) {
         result->~CompiledPattern();
         GC_FREE(memory);

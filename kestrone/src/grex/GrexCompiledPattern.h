@@ -191,6 +191,9 @@ public:
     StartFilter startFilter;
     // A run of units every match holds, searched for before attempts.
     RequiredLiteral requiredLiteral;
+    // The one width of every match when each ends at the subject's end
+    // (noEndAnchoredWidth otherwise): no match begins before length - width.
+    uint32_t endAnchoredWidth = noEndAnchoredWidth;
 
 private:
     CompiledPattern() = default;

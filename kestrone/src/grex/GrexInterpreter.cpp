@@ -1464,8 +1464,13 @@ uint32_t interpretUnits(const CompiledPattern& pattern, const CharType* characte
     }
     // The positions before `position` cannot begin a match.
     uint32_t position = start;
+    if (pattern.endAnchoredWidth != noEndAnchoredWidth) {
+        if (pattern.endAnchoredWidth > length - start || (sticky && pattern.endAnchoredWidth != length - start))
+            return interpretNoMatch;
+        position = length - pattern.endAnchoredWidth;
+    }
     if (pattern.startFilter.skipsFirstStart()) {
-        position = pattern.startFilter.skip(characters, start, length);
+        position = pattern.startFilter.skip(characters, position, length);
         if (position == length)
             return interpretNoMatch;
     }
@@ -1492,6 +1497,10 @@ uint32_t interpretUnits(const CompiledPattern& pattern, const CharType* characte
                 position--;
         }
     }
+    // A match that ends where the subject ends, with a fixed width, begins
+    // at one place only, which the skips below must leave in reach.
+    if (pattern.endAnchoredWidth != noEndAnchoredWidth && position != length - pattern.endAnchoredWidth)
+        return interpretNoMatch;
     if (!stackLimit)
         stackLimit = Kestrone::ThreadLocal::stackLimit();
     const CompiledDisjunction& body = *pattern.body;

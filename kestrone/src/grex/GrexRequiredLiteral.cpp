@@ -296,6 +296,25 @@ uint32_t findRun(const Unit* characters, uint32_t from, uint32_t length, const U
 
 } // namespace
 
+uint32_t endAnchoredWidth(const GrexPattern& pattern)
+{
+    if (pattern.flags & (RegExpObject::MultiLine | RegExpObject::Unicode | RegExpObject::UnicodeSets))
+        return noEndAnchoredWidth;
+    if (!pattern.body || pattern.body->alternatives.empty())
+        return noEndAnchoredWidth;
+    for (const auto& alternative : pattern.body->alternatives) {
+        if (alternative->terms.empty())
+            return noEndAnchoredWidth;
+        const GrexTerm& last = alternative->terms.back();
+        if (last.kind != GrexTermKind::LineEndAssertion || last.backward)
+            return noEndAnchoredWidth;
+    }
+    Span span = spanOf(*pattern.body, false, 0);
+    if (span.least != span.most || !span.most || span.most >= noEndAnchoredWidth)
+        return noEndAnchoredWidth;
+    return uint32_t(span.most);
+}
+
 void RequiredLiteral::build(const GrexPattern& pattern)
 {
     *this = RequiredLiteral();

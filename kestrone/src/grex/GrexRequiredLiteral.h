@@ -17,6 +17,15 @@ namespace Grex {
 
 class GrexPattern;
 
+// The width every match has when each top-level alternative ends with an
+// end-of-input assertion ($ without the m flag) and consumes a fixed number
+// of units: such a match ends at the subject's end, so it can begin only
+// that many units before it. noEndAnchoredWidth for any other pattern, for
+// a width of 0, and for the u and v flags (a start there must not split a
+// surrogate pair).
+constexpr uint32_t noEndAnchoredWidth = 0xFFFFFFFF;
+uint32_t endAnchoredWidth(const GrexPattern&);
+
 class RequiredLiteral {
 public:
     static constexpr uint32_t unboundedOffset = 0xFFFFFFFF;

@@ -446,6 +446,16 @@ Value ByteCodeInterpreter::getByValueSlow(ExecutionState& state, const Value& ba
     if (!base.isObject())
         return readKeyOfPrimitive(state, base, key);
     Object* object = base.toObject(state);
+    // An element of a plain array-like object (an own data property at an
+    // index key, as a wrapper filled by `object[length++] = value` holds):
+    // the structure answers without the generic lookup.
+    if (key.isInt32() && key.asInt32() >= 0
+        && static_cast<uint32_t>(key.asInt32()) <= ObjectPropertyName::maximumCompactIndex
+        && *reinterpret_cast<const void* const*>(object) == Global::classTags().object) {
+        Value element;
+        if (object->readOwnIndexedDataValue(state, static_cast<uint32_t>(key.asInt32()), element))
+            return element;
+    }
     // Typed arrays read an int32 key's element directly.
     if (key.isInt32() && object->isTypedArrayObject())
         return object->getIndexedPropertyValue(state, key, base);

@@ -200,14 +200,15 @@ bool ArrayObject::tryStoreFast(ExecutionState& state, uint64_t index, const Valu
     return true;
 }
 
-bool ArrayObject::tryAppendFastElementsOf(ExecutionState& state, const ArrayObject* source, uint64_t at, uint64_t count)
+bool ArrayObject::tryAppendFastElementsOf(
+    ExecutionState& state, const ArrayObject* source, uint64_t at, uint64_t count, uint64_t from)
 {
     if (!count)
         return true;
-    if (source->m_isSlow || count > source->m_length || count > source->m_fastCapacity || at + count >= maximumFastLength
-        || at > m_fastCapacity + maximumFastGap || !elementStoresStayInVector(state))
+    if (source->m_isSlow || from + count > source->m_length || from + count > source->m_fastCapacity
+        || at + count >= maximumFastLength || at > m_fastCapacity + maximumFastGap || !elementStoresStayInVector(state))
         return false;
-    const Value* values = source->m_fastValues;
+    const Value* values = source->m_fastValues + from;
     Value incoming;
     for (uint64_t i = 0; i < count; i++) {
         if (values[i].isEmpty())
@@ -220,7 +221,7 @@ bool ArrayObject::tryAppendFastElementsOf(ExecutionState& state, const ArrayObje
     if (incoming.isPointerValue() && m_valuesPointerFree)
         makeVectorScanned();
     // The source may be this array: its vector is the one now in place.
-    values = source->m_fastValues;
+    values = source->m_fastValues + from;
     memmove(static_cast<void*>(m_fastValues + at), values, count * sizeof(Value));
     if (at + count > m_length)
         m_length = static_cast<uint32_t>(at + count);

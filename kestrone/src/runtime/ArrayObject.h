@@ -118,12 +118,14 @@ public:
     // The same for a store at any index the vector can take (a hole below
     // the length, or a short way past it); the length grows past the index.
     bool tryStoreFast(ExecutionState& state, uint64_t index, const Value& value);
-    // concat's copy of `count` elements of `source` (a fast-mode array whose
-    // first `count` slots are all filled, so that each read is the own data
-    // element) to the indices from `at` on, in one step, as the stores one
-    // by one would make them when nothing else can take part (the
-    // conditions of tryAppendFast). False, with nothing changed, otherwise.
-    bool tryAppendFastElementsOf(ExecutionState& state, const ArrayObject* source, uint64_t at, uint64_t count);
+    // concat's and slice's copy of `count` elements of `source` from index
+    // `from` on (a fast-mode array whose slots there are all filled, so that
+    // each read is the own data element) to the indices from `at` on, in one
+    // step, as the stores one by one would make them when nothing else can
+    // take part (the conditions of tryAppendFast). False, with nothing
+    // changed, otherwise.
+    bool tryAppendFastElementsOf(
+        ExecutionState& state, const ArrayObject* source, uint64_t at, uint64_t count, uint64_t from = 0);
     // splice's moves, deletions, insertions and new length in one step on
     // a fast-mode array of length `length`: the `removed` elements from
     // `start` give way to `inserted` values and the later elements shift,

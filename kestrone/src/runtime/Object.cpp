@@ -488,6 +488,18 @@ ObjectGetResult Object::getOwnProperty(ExecutionState& state, const ObjectProper
     return resultForSlot(this, found.entry->attributes, found.index);
 }
 
+bool Object::readOwnIndexedDataValue(ExecutionState& state, uint32_t index, Value& value)
+{
+    ObjectStructure::FindResult found = findOwn(state, m_structure, ObjectPropertyName::fromIndex(index));
+    if (!found.found())
+        return false;
+    StructureAttributes attributes = found.entry->attributes;
+    if (attributes.isNativeAccessor() || attributes.isAccessorPair())
+        return false;
+    value = m_values[found.index].toValue();
+    return true;
+}
+
 bool Object::hasOwnProperty(ExecutionState& state, const ObjectPropertyName& name)
 {
     return getOwnProperty(state, name).hasValue();

@@ -210,6 +210,11 @@ public:
         Object* start, ExecutionState& state, const ObjectPropertyName& name, Object* stop);
     Value getterValueAtSlot(ExecutionState& state, size_t slotIndex, const Value& receiver);
     bool callSetterAtSlot(ExecutionState& state, size_t slotIndex, const Value& value, const Value& receiver);
+    // An own data property at index `index` (at most
+    // ObjectPropertyName::maximumCompactIndex) read from the structure alone,
+    // as an ordinary object's own lookup finds it: false when there is none
+    // or it is an accessor, and the caller takes the whole lookup.
+    bool readOwnIndexedDataValue(ExecutionState& state, uint32_t index, Value& value);
 
     // Calls through the callee's operations.
     static Value call(ExecutionState& state, const Value& callee, const Value& thisValue, size_t argc, Value* argv);

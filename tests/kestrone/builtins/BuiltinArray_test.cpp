@@ -711,6 +711,30 @@ TEST_F(BuiltinArray, ReverseSpliceConcatSlice)
     expectAll(cases, std::size(cases));
 }
 
+// slice copies a run without holes of a fast array in one step; a run
+// from inside the array, to a negative end, holding collected values after
+// numbers, or with a hole (filled from a prototype or left a hole) gives
+// what the element-wise copy gives, and a hole outside the run plays no part.
+TEST_F(BuiltinArray, SliceOfAFastArrayCopiesWhatTheElementsAre)
+{
+    static const Case cases[] = {
+        { "var a = [1, 2, 3, 4, 5]; var s = a.slice(1, 4); s.length + ':' + s.join() + ':' + a.slice(-2).join()"
+          " + ':' + a.slice(2, -1).join() + ':' + a.slice(3, 2).length",
+          "3:2,3,4:4,5:3,4:0" },
+        { "var a = [1, , 3, 4]; var s = a.slice(2); s.length + ':' + s.join() + ':' + a.slice(0, 3).hasOwnProperty(1)",
+          "2:3,4:false" },
+        { "Array.prototype[1] = 'p'; var s = [1, , 3].slice(0, 2); delete Array.prototype[1];"
+          " s.join() + ':' + s.hasOwnProperty(1)", "1,p:true" },
+        { "var a = [1.5, 2.5, { v: 'kept' }, 'x']; var s = a.slice(1); for (var i = 0; i < 100000; i++) { var t = [i] }"
+          " s.length + ':' + s[0] + ':' + s[1].v + s[2]", "3:2.5:keptx" },
+        { "var a = []; for (var i = 0; i < 3000; i++) a.push(i); var s = a.slice(1000, 1003); s[0] = 'c';"
+          " s.join() + ':' + a[1000] + ':' + a.length", "c,1001,1002:1000:3000" },
+        { "class L extends Array {} var l = L.from([1, 2, 3]); var s = l.slice(1); (s instanceof L) + ':' + s.join()",
+          "true:2,3" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
 // concat copies a fast array without holes into a fast result in one step;
 // everything else (holes, a length past the elements, an index property on
 // a prototype, a proxy, a subclass's result, the array itself as an

@@ -1,15 +1,34 @@
 // The required literal: which run of units a pattern gets, where it may lie
 // from a match's start, and that matching with it finds exactly what matching
-// without it finds, from every start position.
+// without it finds, from every start position; the same for the one width of
+// matches that must end at the subject's end.
 #include "GrexMatchSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 namespace {
 
 using namespace GrexMatchSupport;
 
 constexpr uint32_t unbounded = RequiredLiteral::unboundedOffset;
+
+// What `compiled` finds in `subject` from every start, over 16-bit units
+// and (when every unit fits) 8-bit ones, is what `plain` finds.
+void expectSameMatches(
+    const CompiledPattern& compiled, const CompiledPattern& plain, const std::u16string& subject, const std::string& label)
+{
+    bool narrowSubject = true;
+    for (char16_t unit : subject)
+        narrowSubject = narrowSubject && unit <= 0xFF;
+    for (uint32_t start = 0; start <= subject.size(); start++) {
+        std::string at = label + " at " + std::to_string(start);
+        EXPECT_EQ(match(compiled, subject, start), match(plain, subject, start)) << at;
+        if (narrowSubject)
+            EXPECT_EQ(match(compiled, narrow(subject), start), match(plain, narrow(subject), start)) << at << " (8-bit)";
+    }
+}
 
 struct LiteralCase {
     std::u16string pattern;
@@ -181,19 +200,81 @@ TEST(GrexRequiredLiteral, MatchesAsWithoutIt)
         CompiledPattern* plain = compileToByteCode(source, flags);
         ASSERT_TRUE(plain);
         plain->requiredLiteral = RequiredLiteral();
-        for (const std::u16string& subject : subjects) {
-            bool narrowSubject = true;
-            for (char16_t unit : subject)
-                narrowSubject = narrowSubject && unit <= 0xFF;
-            for (uint32_t start = 0; start <= subject.size(); start++) {
-                std::string label = narrow(source) + " /" + flags + " at " + std::to_string(start);
-                EXPECT_EQ(match(*compiled, subject, start), match(*plain, subject, start)) << label;
-                if (narrowSubject) {
-                    EXPECT_EQ(match(*compiled, narrow(subject), start), match(*plain, narrow(subject), start))
-                        << label << " (8-bit)";
-                }
-            }
-        }
+        for (const std::u16string& subject : subjects)
+            expectSameMatches(*compiled, *plain, subject, narrow(source) + " /" + flags);
+        CompiledPattern::release(plain);
+        CompiledPattern::release(compiled);
+    }
+}
+
+// The one width of matches that must end at the subject's end.
+TEST(GrexRequiredLiteral, EndAnchoredWidthOfEachPattern)
+{
+    const uint32_t none = noEndAnchoredWidth;
+    const std::tuple<std::u16string, const char*, uint32_t> cases[] = {
+        { u"HTML$", "i", 4 },
+        { u"a.c$|xyz$", "", 3 },
+        { u"(?:ab|cd)\\d$", "g", 3 },
+        { u"^ab$", "", 2 },
+        { u"(?<=q)ab$", "y", 2 },
+        { u"\\ba{3}$", "", 3 },
+        { u"ab$|c$", "", none },
+        { u"ab$|cd", "", none },
+        { u"a+$", "", none },
+        { u"a?b$", "", none },
+        { u"(a)\\1$", "", none },
+        { u"ab$", "m", none },
+        { u"ab$", "u", none },
+        { u"$", "", none },
+        { u"(?=a$)", "", none },
+        { u"a(?:b$)", "", none },
+        { u".*$", "", none },
+    };
+    for (const auto& [pattern, flags, width] : cases) {
+        CompiledPattern* compiled = compileToByteCode(pattern, flags);
+        ASSERT_TRUE(compiled) << narrow(pattern);
+        EXPECT_EQ(compiled->endAnchoredWidth, width) << narrow(pattern) << " /" << flags;
+        CompiledPattern::release(compiled);
+    }
+}
+
+// A pattern whose matches end at the subject's end is tried at the one place
+// its width leaves: what it finds from every start, sticky or not, over 8-bit
+// and 16-bit subjects, is what every place tried finds.
+TEST(GrexRequiredLiteral, EndAnchoredMatchesAsWithoutIt)
+{
+    const std::pair<std::u16string, const char*> patterns[] = {
+        { u"HTML$", "i" },
+        { u"b$", "y" },
+        { u"a.c$|xyz$", "" },
+        { u"^ab$", "" },
+        { u"(?<=a)b$", "" },
+        { u"\\bb$", "" },
+        { u"(x)(?:y|z)$", "g" },
+        { u"\u00e9t$", "" },
+    };
+    const std::u16string subjects[] = {
+        u"",
+        u"b",
+        u"ab",
+        u"a b",
+        u"http://www.w3.org/1999/xhtml",
+        u"xhtml\nhtml",
+        u"abcxyzabc",
+        u"abcxyz",
+        u"xzxy",
+        u"\u00e9t\u00e9t",
+        u"\u0100ab",
+    };
+    for (const auto& [source, flags] : patterns) {
+        CompiledPattern* compiled = compileToByteCode(source, flags);
+        ASSERT_TRUE(compiled) << narrow(source);
+        ASSERT_NE(compiled->endAnchoredWidth, noEndAnchoredWidth) << narrow(source);
+        CompiledPattern* plain = compileToByteCode(source, flags);
+        ASSERT_TRUE(plain);
+        plain->endAnchoredWidth = noEndAnchoredWidth;
+        for (const std::u16string& subject : subjects)
+            expectSameMatches(*compiled, *plain, subject, narrow(source) + " /" + flags);
         CompiledPattern::release(plain);
         CompiledPattern::release(compiled);
     }

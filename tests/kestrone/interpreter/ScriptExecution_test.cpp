@@ -232,6 +232,39 @@ TEST_F(ScriptExecution, ArithmeticOnAnElementReadsItAsAMemberReadDoes)
         EXPECT_EQ(run(prefix + c.source), c.expected) << c.source;
 }
 
+// An element read with an int32 key on a plain object takes an own data
+// property from the structure; accessors, absent keys (found on the chain),
+// keys past the compact range, keys met out of order or after deletions,
+// and objects that are not plain give what the whole lookup gives.
+TEST_F(ScriptExecution, ElementReadsOfPlainObjectsAnswerAsTheLookupDoes)
+{
+    const std::string prefix = "function at(o, i) { return o[i] } ";
+    static const Case cases[] = {
+        { "var o = { length: 0, prev: 1 }; [].push.apply(o, ['a', 'b', 'c']); at(o, 0) + at(o, 1) + at(o, 2) + at(o, 3)",
+          "abcundefined" },
+        { "var o = { k: 1 }; Object.defineProperty(o, 0, { get() { return 'g' + this.k } }); at(o, 0)", "g1" },
+        { "var o = Object.create({ 0: 'p' }); o[1] = 'x'; at(o, 0) + at(o, 1) + at(o, 2)", "pxundefined" },
+        { "Object.prototype[3] = 'op'; var r = at({ 0: 1 }, 3); delete Object.prototype[3]; r + at({}, 3)",
+          "opundefined" },
+        { "var o = {}; o[2000000000] = 'big'; o[1073741823] = 'c'; o[1073741824] = 'd';"
+          " at(o, 2000000000) + at(o, 1073741823) + at(o, 1073741824)",
+          "bigcd" },
+        { "var o = {}; for (var i = 0; i < 100; i++) o[i] = i; delete o[50]; var s = 0;"
+          " for (var i = 0; i < 100; i++) s += at(o, i) === undefined ? 1000 : at(o, i); s",
+          "5900" },
+        { "var o = {}; o[5] = 'five'; o.x = 1; o[0] = 'zero'; at(o, 5) + at(o, 0) + at(o, -1)", "fivezeroundefined" },
+        { "var o = { '-1': 'm' }; at(o, -1)", "m" },
+        { "var o = { 0: 'a' }; var s = at(o, 0); o[0] = 'b'; s += at(o, 0);"
+          " Object.defineProperty(o, 0, { get() { return 'c' } }); s + at(o, 0)",
+          "abc" },
+        { "function f() { return arguments } var fn = function () {}; fn[0] = 'F';"
+          " at(f('x', 'y'), 1) + at(new String('st'), 1) + at(fn, 0) + at(new Proxy({}, { get(t, k) { return 'k' + k } }), 4)",
+          "ytFk4" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(run(prefix + c.source), c.expected) << c.source;
+}
+
 // `i < name` and `i <= name` deciding a jump, with the name a variable of an
 // enclosing function, read it in the jump record: the read's dead zone, a
 // bound a call changes, and the conversions and their order of `<`.

@@ -199,6 +199,9 @@ TEST_F(RuntimeTest, ToBooleanAndIndexes)
     EXPECT_FALSE(Value(String::emptyString()).toBoolean());
     EXPECT_TRUE(Value(ascii("0")).toBoolean());
     EXPECT_FALSE(Value(Value::Null).toBoolean());
+    EXPECT_FALSE(Value().toBoolean());
+    EXPECT_FALSE(Value(false).toBoolean());
+    EXPECT_TRUE(Value(true).toBoolean());
 
     EXPECT_EQ(Value(7).tryToUseAsArrayIndex(state), 7u);
     EXPECT_EQ(Value(-1).tryToUseAsArrayIndex(state), 0xFFFFFFFFu);

@@ -251,6 +251,15 @@ Value slice(ExecutionState& state, const Value& thisValue, size_t, Value* argv, 
     uint64_t end = argv[1].isUndefined() ? length : relativeArgument(state, argv[1], length);
     uint64_t count = end > start ? end - start : 0;
     Object* result = arraySpeciesCreate(state, object, count);
+    // A run without holes of a fast-mode array into a fast-mode result: one
+    // copy, as concat makes it.
+    if (count && ArrayObject::isArrayObject(object) && ArrayObject::isArrayObject(result)
+        && static_cast<ArrayObject*>(result)->tryAppendFastElementsOf(
+            state, static_cast<ArrayObject*>(object), 0, count, start)) {
+        ExecutionBudget::spend(count);
+        ArrayLike::setLength(state, result, count);
+        return Value(result);
+    }
     ElementWalk(object).forward(state, start, end, [&](uint64_t index, const Value& value) {
         ArrayLike::createDataPropertyOrThrow(state, result, index - start, value);
         return true;
