@@ -25,8 +25,9 @@ void expectSameMatches(
     for (uint32_t start = 0; start <= subject.size(); start++) {
         std::string at = label + " at " + std::to_string(start);
         EXPECT_EQ(match(compiled, subject, start), match(plain, subject, start)) << at;
-        if (narrowSubject)
+        if (narrowSubject) {
             EXPECT_EQ(match(compiled, narrow(subject), start), match(plain, narrow(subject), start)) << at << " (8-bit)";
+        }
     }
 }
 
