@@ -6,6 +6,7 @@
 #include "runtime/StringBuilder.h"
 #include "runtime/StringKinds.h"
 
+#include <charconv>
 #include <cstring>
 #include <gc.h>
 #include <gc/gc_typed.h>
@@ -54,29 +55,8 @@ String* RopeString::concatenateWithInt32(ExecutionState& state, String* text, in
     size_t length = text->length();
     if (length && length <= 13 && text->has8BitContent()) {
         // At most 11 characters of digits and sign: the whole fits in 24.
-        // The digits are written from the end, two at a time.
-        static const char pairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-                                    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-                                    "8081828384858687888990919293949596979899";
-        LChar digits[11];
-        LChar* end = digits + sizeof(digits);
-        LChar* start = end;
-        uint32_t magnitude = number < 0 ? 0u - static_cast<uint32_t>(number) : static_cast<uint32_t>(number);
-        while (magnitude >= 100) {
-            const char* pair = pairs + 2 * (magnitude % 100);
-            magnitude /= 100;
-            *--start = static_cast<LChar>(pair[1]);
-            *--start = static_cast<LChar>(pair[0]);
-        }
-        if (magnitude >= 10) {
-            *--start = static_cast<LChar>(pairs[2 * magnitude + 1]);
-            *--start = static_cast<LChar>(pairs[2 * magnitude]);
-        } else {
-            *--start = static_cast<LChar>('0' + magnitude);
-        }
-        if (number < 0)
-            *--start = '-';
-        size_t digitCount = static_cast<size_t>(end - start);
+        char digits[11];
+        size_t digitCount = static_cast<size_t>(std::to_chars(digits, digits + sizeof(digits), number).ptr - digits);
         LChar buffer[24];
         StringBufferAccess access = text->bufferAccess();
         const LChar* characters = access.latin1();
@@ -85,7 +65,7 @@ String* RopeString::concatenateWithInt32(ExecutionState& state, String* text, in
         for (size_t i = 0; i < length; ++i)
             textPlace[i] = characters[i];
         for (size_t i = 0; i < digitCount; ++i)
-            digitPlace[i] = start[i];
+            digitPlace[i] = static_cast<LChar>(digits[i]);
         access.release();
         return String::fromLatin1(buffer, length + digitCount);
     }
