@@ -5,6 +5,7 @@
 
 #include "ScriptExecutionTestSupport.h"
 
+#include "kestrone/HeapStress.h"
 #include "runtime/FinalizationRegistryObject.h"
 #include "support/CollectFromHere.h"
 
@@ -32,6 +33,14 @@ protected:
         return Value();
     }
 
+    // The stress mode collects every few allocations, deep in the first
+    // descent; the collector's own frames may leave object addresses in stack
+    // words that later native frames take without writing. In the whole test
+    // binary under load, about one run in twenty kept seven objects so, while
+    // the same test alone never did: under that mode the count does not tell
+    // what the interpreter's frames keep.
+    static bool countIsMeaningful() { return !HeapStress::interval(); }
+
     // Runs the script, then its jobs; answers the value of `collected`.
     int collectedAfter(const std::string& source)
     {
@@ -50,6 +59,8 @@ protected:
 // frames that kept their predecessors' registers kept all of them.
 TEST_F(FrameReachability, APushedFrameDoesNotKeepTheTemporariesOfTheFrameBeforeIt)
 {
+    if (!countIsMeaningful())
+        GTEST_SKIP() << "collections under the stress mode leave addresses of their own on the machine stack";
     const char* source = "var collected = 0, registry = new FinalizationRegistry(() => { collected++ });"
                          "function track() { var o = {}; registry.register(o, 0); return o }"
                          "function consume() { return 0 }"
@@ -66,6 +77,8 @@ TEST_F(FrameReachability, APushedFrameDoesNotKeepTheTemporariesOfTheFrameBeforeI
 // the receiver made first.
 TEST_F(FrameReachability, AConstructFrameDoesNotKeepTheTemporariesOfTheFrameBeforeIt)
 {
+    if (!countIsMeaningful())
+        GTEST_SKIP() << "collections under the stress mode leave addresses of their own on the machine stack";
     const char* source = "var collected = 0, registry = new FinalizationRegistry(() => { collected++ });"
                          "function track() { var o = {}; registry.register(o, 0); return o }"
                          "function consume() { return 0 }"
