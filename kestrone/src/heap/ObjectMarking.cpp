@@ -24,6 +24,20 @@ constexpr size_t passedWordsSize = 64;
 std::atomic<GC_word> passedWords[passedWordsSize];
 std::atomic<bool> passedWordsInUse { false };
 
+// The value words passed on in this phase, as above, in a table of their
+// own: values that many objects share (a list's symbols, common strings)
+// are passed on once, where each was a lookup of the collector's block
+// header and mark bit. A heap whose objects refer to objects of their own
+// (a tree's nodes) finds nothing there, and a lookup and store per word cost
+// it 3% more instructions: the first lookups of each phase measure what the
+// table answers, and below an eighth the rest of the phase goes without.
+constexpr size_t passedValuesSize = 1024;
+std::atomic<GC_word> passedValues[passedValuesSize];
+std::atomic<bool> passedValuesInUse { false };
+constexpr unsigned valueTrialLookups = 4096;
+std::atomic<unsigned> valueLookups { 0 };
+std::atomic<unsigned> valueHits { 0 };
+
 // The sizes in words of objects marked in this phase, by the 4 KiB page
 // their start lies in: {page | words} in the entry of the page's low bits,
 // one word so that a reader never sees the page of one object with the size
@@ -83,6 +97,30 @@ inline GC_ms_entry* passOnOnce(GC_word* slot, GC_ms_entry* top, GC_ms_entry* lim
     return GC_mark_and_push(reinterpret_cast<void*>(candidate), top, limit, reinterpret_cast<void**>(slot));
 }
 
+// A value word through the table of passed values, while the first lookups
+// of the phase count what it answers.
+inline GC_ms_entry* passOnValue(GC_word* slot, GC_ms_entry* top, GC_ms_entry* limit, const PlausibleRange& heap)
+{
+    GC_word candidate = *slot;
+    if (!heap.holds(candidate))
+        return top;
+    std::atomic<GC_word>& entry = passedValues[(candidate >> 4) & (passedValuesSize - 1)];
+    bool hit = entry.load(std::memory_order_relaxed) == candidate;
+    unsigned lookups = valueLookups.load(std::memory_order_relaxed);
+    if (lookups < valueTrialLookups) {
+        valueLookups.store(lookups + 1, std::memory_order_relaxed);
+        unsigned hits = valueHits.load(std::memory_order_relaxed) + hit;
+        valueHits.store(hits, std::memory_order_relaxed);
+        if (lookups + 1 == valueTrialLookups && hits < valueTrialLookups / 8)
+            passedValuesInUse.store(false, std::memory_order_relaxed);
+    }
+    if (hit)
+        return top;
+    entry.store(candidate, std::memory_order_relaxed);
+    return GC_mark_and_push(reinterpret_cast<void*>(candidate), top, limit, reinterpret_cast<void**>(slot));
+}
+
+template <bool throughValueTable>
 GC_ms_entry* scanObject(GC_word* object, GC_ms_entry* top, GC_ms_entry* limit, bool inPhase, const PlausibleRange& heap)
 {
     // The engine never allocates objects through the collector's debugging
@@ -107,6 +145,11 @@ GC_ms_entry* scanObject(GC_word* object, GC_ms_entry* top, GC_ms_entry* limit, b
         first = 5;
         if (object[5] & (GC_word(1) << ObjectMarking::inlineElementsPointerFreeBit))
             words = 6;
+    }
+    if (throughValueTable) {
+        for (size_t i = first; i < words; i++)
+            top = passOnValue(object + i, top, limit, heap);
+        return top;
     }
     for (size_t i = first; i < words; i++)
         top = passOn(object + i, top, limit, heap);
@@ -176,15 +219,25 @@ private:
     size_t m_taken = 0;
 };
 
+template <bool throughValueTable>
+GC_ms_entry* scanObjects(GC_word* object, GC_ms_entry* top, GC_ms_entry* limit, bool inPhase)
+{
+    const PlausibleRange heap;
+    ScanQueue queue(top);
+    top = scanObject<throughValueTable>(object, top, limit, inPhase, heap);
+    for (top = queue.refill(top); !queue.isEmpty(); top = queue.refill(top))
+        top = scanObject<throughValueTable>(queue.take(), top, limit, inPhase, heap);
+    return top;
+}
+
 GC_ms_entry* markObject(GC_word* object, GC_ms_entry* top, GC_ms_entry* limit, GC_word)
 {
     bool inPhase = passedWordsInUse.load(std::memory_order_relaxed);
-    const PlausibleRange heap;
-    ScanQueue queue(top);
-    top = scanObject(object, top, limit, inPhase, heap);
-    for (top = queue.refill(top); !queue.isEmpty(); top = queue.refill(top))
-        top = scanObject(queue.take(), top, limit, inPhase, heap);
-    return top;
+    // Whether the value table is in use is read once a call: a trial that
+    // ends within the call leaves it on for the rest of the call.
+    if (inPhase && passedValuesInUse.load(std::memory_order_relaxed))
+        return scanObjects<true>(object, top, limit, inPhase);
+    return scanObjects<false>(object, top, limit, inPhase);
 }
 
 // Allocation lists per size in granules, filled a collector block's worth at
@@ -247,12 +300,18 @@ void ObjectMarking::markPhaseStarted()
         entry.store(0, std::memory_order_relaxed);
     for (std::atomic<GC_word>& entry : pageSizes)
         entry.store(0, std::memory_order_relaxed);
+    for (std::atomic<GC_word>& entry : passedValues)
+        entry.store(0, std::memory_order_relaxed);
+    valueLookups.store(0, std::memory_order_relaxed);
+    valueHits.store(0, std::memory_order_relaxed);
     passedWordsInUse.store(true, std::memory_order_relaxed);
+    passedValuesInUse.store(true, std::memory_order_relaxed);
 }
 
 void ObjectMarking::markPhaseEnded()
 {
     passedWordsInUse.store(false, std::memory_order_relaxed);
+    passedValuesInUse.store(false, std::memory_order_relaxed);
 }
 
 } // namespace Kestrone

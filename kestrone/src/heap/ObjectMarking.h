@@ -8,8 +8,10 @@
 // same few structures and prototypes again for every object and the object's
 // own block once more. The procedure skips a values word that points into
 // the object itself and lets a small table of the structure and prototype
-// words it passed on in this marking phase answer for the repeats; all words
-// after the four are treated as the collector treats any scanned block,
+// words it passed on in this marking phase answer for the repeats; the words
+// after the four are passed on as the collector passes on those of any
+// scanned block, through a second such table for the values many objects
+// share while that table answers enough of the phase's first lookups,
 // except an array's elements inside its own block: an object of the class
 // given to setInlineElementsClass whose word 4 points to its own word 6 has
 // its element vector there, and word 5 bit 30 set says the vector holds no

@@ -301,6 +301,54 @@ TEST_F(ObjectTest, ObjectsOfSeveralSizesMarkedInTurnKeepTheirLastValues)
     }
 }
 
+constexpr size_t sharedValueCount = 200;
+
+std::string sharedText(int round, size_t value) { return "shared " + std::to_string(round) + " " + std::to_string(value) + std::string(20, 's'); }
+
+// Object i holds "shared" = value i % sharedValueCount of the round (or, with
+// round -1, a number in its place).
+__attribute__((noinline)) void shareValues(ExecutionState& state, Object** objects, size_t count, int round)
+{
+    Value values[sharedValueCount];
+    for (size_t k = 0; k < sharedValueCount; k++) {
+        std::string text = sharedText(round, k);
+        values[k] = round < 0 ? Value(static_cast<int32_t>(k)) : Value(String::fromASCII(text.data(), text.size()));
+    }
+    for (size_t i = 0; i < count; i++) {
+        objects[i]->defineOwnProperty(state, ObjectPropertyName(AtomicString(state, "shared", 6)),
+            ObjectPropertyDescriptor(values[i % sharedValueCount], ObjectPropertyDescriptor::AllPresent));
+    }
+}
+
+// Values that many objects hold are passed on once per marking phase: every
+// collection marks the values the objects hold then, also those made in the
+// blocks of values that the collection before freed, and the objects' own
+// values beside them.
+TEST_F(ObjectTest, ValuesSharedByManyObjectsSurviveEveryCollection)
+{
+    constexpr size_t count = 3000;
+    auto** objects = static_cast<Object**>(GC_MALLOC(count * sizeof(Object*)));
+    ASSERT_TRUE(objects);
+    for (size_t i = 0; i < count; i++)
+        objects[i] = makeObjectWithInlineValues(state, 1, 2 + i % 3);
+    for (int round = 0; round < 8; round++) {
+        shareValues(state, objects, count, round);
+        collectAndChurn();
+        size_t wrong = 0;
+        for (size_t i = 0; i < count; i++) {
+            Value value = get(objects[i], "shared");
+            wrong += !value.isString() || value.asString()->toUTF8StdString() != sharedText(round, i % sharedValueCount);
+            Value own = get(objects[i], "key0");
+            wrong += !own.isString() || own.asString()->toUTF8StdString() != "value 0" + std::string(40, 'x');
+        }
+        ASSERT_EQ(wrong, 0u) << round;
+        // The round's values become garbage, for the next round's to take
+        // their blocks.
+        shareValues(state, objects, count, -1);
+        GC_gcollect();
+    }
+}
+
 // Objects are handed out from allocation lists a collector block's worth at a
 // time; a collection between two allocations must keep the rest of a list
 // out of the collector's own free lists, or a block would be handed out
