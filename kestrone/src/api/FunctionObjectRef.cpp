@@ -23,10 +23,11 @@ typedef FunctionObjectRef::NativeFunctionWithNewTargetPointer EmbedderCallbackWi
 // longer lists go through a collected block.
 constexpr size_t stackHandleBytes = 511;
 
+// The bridges run in the native frame of their own function, which names it.
 void* embedderCallbackOf(ExecutionState& state)
 {
-    auto* function = static_cast<ExtendedNativeFunctionObject*>(state.resolveCallee());
-    return function->embedderCallback();
+    Object* callee = state.isNativeFrame() ? state.nativeCallee() : state.resolveCallee();
+    return static_cast<ExtendedNativeFunctionObject*>(callee)->embedderCallback();
 }
 
 ValueRef** handlesOf(size_t argc, Value* argv, ValueRef** stackBlock)
@@ -52,7 +53,9 @@ Value callBridge(ExecutionState& state, const Value& thisValue, size_t argc, Val
 {
     auto callback = reinterpret_cast<EmbedderCallback>(embedderCallbackOf(state));
     bool onStack = argc * sizeof(ValueRef*) <= stackHandleBytes;
-    ValueRef** arguments = handlesOf(argc, argv, onStack ? static_cast<ValueRef**>(alloca(argc * sizeof(ValueRef*) + 1)) : nullptr);
+    ValueRef** arguments = onStack ? static_cast<ValueRef**>(alloca(argc * sizeof(ValueRef*) + 1)) : nullptr;
+    if (argc)
+        arguments = handlesOf(argc, argv, arguments);
     return callbackResultOf(callback(toRef<ExecutionStateRef>(&state), toValueRef(thisValue), argc, arguments, newTarget));
 }
 

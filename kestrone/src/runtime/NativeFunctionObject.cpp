@@ -60,24 +60,35 @@ Context* NativeFunctionObject::getFunctionRealm(ExecutionState&)
 
 Value NativeFunctionObject::invoke(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv, Object* newTarget)
 {
-    checkStackLimit(state);
-    ExecutionBudget::spend();
-    // Missing arguments up to "length" read as undefined. The copy lives on
-    // the native stack, which the collector scans.
+    // Missing arguments up to "length" read as undefined; a call that
+    // brings them all (every getter call) runs without the copy.
+    if (__builtin_expect(argc < m_info.argumentCount, 0))
+        return invokeWithMissingArguments(state, thisValue, argc, argv, newTarget);
+    return invokeCallback(state, thisValue, argc, argv, newTarget);
+}
+
+Value NativeFunctionObject::invokeWithMissingArguments(
+    ExecutionState& state, const Value& thisValue, size_t argc, Value* argv, Object* newTarget)
+{
+    // The copy lives on the native stack, which the collector scans.
     constexpr size_t inlineCount = 8;
     Value inlineArguments[inlineCount];
     ValueVector heapArguments;
-    Value* arguments = argv;
-    if (argc < m_info.argumentCount) {
-        if (m_info.argumentCount <= inlineCount) {
-            arguments = inlineArguments;
-        } else {
-            heapArguments.resize(m_info.argumentCount);
-            arguments = heapArguments.data();
-        }
-        for (size_t index = 0; index < argc; index++)
-            arguments[index] = argv[index];
+    Value* arguments = inlineArguments;
+    if (m_info.argumentCount > inlineCount) {
+        heapArguments.resize(m_info.argumentCount);
+        arguments = heapArguments.data();
     }
+    for (size_t index = 0; index < argc; index++)
+        arguments[index] = argv[index];
+    return invokeCallback(state, thisValue, argc, arguments, newTarget);
+}
+
+inline Value NativeFunctionObject::invokeCallback(
+    ExecutionState& state, const Value& thisValue, size_t argc, Value* arguments, Object* newTarget)
+{
+    checkStackLimit(state);
+    ExecutionBudget::spend();
     ExecutionState calleeState
         = ExecutionState::forNativeCall(state.context(), this, &state, argc, arguments, m_info.isStrict());
     if (!newTarget && !m_info.isStrict() && thisValue.isUndefinedOrNull())

@@ -72,6 +72,10 @@ private:
     void defineLengthAndName(ExecutionState& state);
     // Runs the callback with at least "length" arguments.
     Value invoke(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv, Object* newTarget);
+    Value invokeWithMissingArguments(
+        ExecutionState& state, const Value& thisValue, size_t argc, Value* argv, Object* newTarget);
+    // Runs the callback in its native frame with these arguments.
+    Value invokeCallback(ExecutionState& state, const Value& thisValue, size_t argc, Value* arguments, Object* newTarget);
 
     NativeFunctionInfo m_info;
     Context* m_realm;
