@@ -49,14 +49,30 @@ Value callbackResultOf(ValueRef* result)
     return result ? toValue(result) : Value();
 }
 
-Value callBridge(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv, Object* newTarget)
+// An object's handle is its own word: the receiver of a host object's
+// member converts without the call.
+ValueRef* receiverHandleOf(const Value& value)
+{
+    return value.word() & Value::notPointerMask ? toValueRef(value) : valueRefFromWord(value.word());
+}
+
+Value callBridgeWithArguments(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv, Object* newTarget)
 {
     auto callback = reinterpret_cast<EmbedderCallback>(embedderCallbackOf(state));
     bool onStack = argc * sizeof(ValueRef*) <= stackHandleBytes;
-    ValueRef** arguments = onStack ? static_cast<ValueRef**>(alloca(argc * sizeof(ValueRef*) + 1)) : nullptr;
+    ValueRef** arguments = handlesOf(argc, argv, onStack ? static_cast<ValueRef**>(alloca(argc * sizeof(ValueRef*) + 1)) : nullptr);
+    return callbackResultOf(callback(toRef<ExecutionStateRef>(&state), receiverHandleOf(thisValue), argc, arguments, newTarget));
+}
+
+// A call without arguments (every getter's) needs no handle block: the
+// callback gets one empty slot.
+Value callBridge(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv, Object* newTarget)
+{
     if (argc)
-        arguments = handlesOf(argc, argv, arguments);
-    return callbackResultOf(callback(toRef<ExecutionStateRef>(&state), toValueRef(thisValue), argc, arguments, newTarget));
+        return callBridgeWithArguments(state, thisValue, argc, argv, newTarget);
+    auto callback = reinterpret_cast<EmbedderCallback>(embedderCallbackOf(state));
+    ValueRef* noArgument = nullptr;
+    return callbackResultOf(callback(toRef<ExecutionStateRef>(&state), receiverHandleOf(thisValue), 0, &noArgument, newTarget));
 }
 
 Value callBridgeWithNewTarget(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv, Object* newTarget)

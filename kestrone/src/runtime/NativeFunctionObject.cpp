@@ -58,15 +58,6 @@ Context* NativeFunctionObject::getFunctionRealm(ExecutionState&)
     return m_realm;
 }
 
-Value NativeFunctionObject::invoke(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv, Object* newTarget)
-{
-    // Missing arguments up to "length" read as undefined; a call that
-    // brings them all (every getter call) runs without the copy.
-    if (__builtin_expect(argc < m_info.argumentCount, 0))
-        return invokeWithMissingArguments(state, thisValue, argc, argv, newTarget);
-    return invokeCallback(state, thisValue, argc, argv, newTarget);
-}
-
 Value NativeFunctionObject::invokeWithMissingArguments(
     ExecutionState& state, const Value& thisValue, size_t argc, Value* argv, Object* newTarget)
 {
@@ -84,16 +75,9 @@ Value NativeFunctionObject::invokeWithMissingArguments(
     return invokeCallback(state, thisValue, argc, arguments, newTarget);
 }
 
-inline Value NativeFunctionObject::invokeCallback(
-    ExecutionState& state, const Value& thisValue, size_t argc, Value* arguments, Object* newTarget)
+Value NativeFunctionObject::realmGlobalObject(ExecutionState& state)
 {
-    checkStackLimit(state);
-    ExecutionBudget::spend();
-    ExecutionState calleeState
-        = ExecutionState::forNativeCall(state.context(), this, &state, argc, arguments, m_info.isStrict());
-    if (!newTarget && !m_info.isStrict() && thisValue.isUndefinedOrNull())
-        return m_info.callback(calleeState, Value(state.context()->globalObject()), argc, arguments, nullptr);
-    return m_info.callback(calleeState, thisValue, argc, arguments, newTarget);
+    return Value(state.context()->globalObject());
 }
 
 Value NativeFunctionObject::call(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv)
