@@ -30,6 +30,13 @@ void* embedderCallbackOf(ExecutionState& state)
     return static_cast<ExtendedNativeFunctionObject*>(callee)->embedderCallback();
 }
 
+// A heap value's handle is its own word: receivers and string or object
+// arguments convert without the call; numbers may need a box.
+ValueRef* handleOf(const Value& value)
+{
+    return value.word() & Value::notPointerMask ? toValueRef(value) : valueRefFromWord(value.word());
+}
+
 ValueRef** handlesOf(size_t argc, Value* argv, ValueRef** stackBlock)
 {
     ValueRef** handles = stackBlock;
@@ -38,7 +45,7 @@ ValueRef** handlesOf(size_t argc, Value* argv, ValueRef** stackBlock)
         KESTRONE_RELEASE_ASSERT(handles);
     }
     for (size_t i = 0; i < argc; i++)
-        handles[i] = toValueRef(argv[i]);
+        handles[i] = handleOf(argv[i]);
     return handles;
 }
 
@@ -49,19 +56,12 @@ Value callbackResultOf(ValueRef* result)
     return result ? toValue(result) : Value();
 }
 
-// An object's handle is its own word: the receiver of a host object's
-// member converts without the call.
-ValueRef* receiverHandleOf(const Value& value)
-{
-    return value.word() & Value::notPointerMask ? toValueRef(value) : valueRefFromWord(value.word());
-}
-
 Value callBridgeWithArguments(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv, Object* newTarget)
 {
     auto callback = reinterpret_cast<EmbedderCallback>(embedderCallbackOf(state));
     bool onStack = argc * sizeof(ValueRef*) <= stackHandleBytes;
     ValueRef** arguments = handlesOf(argc, argv, onStack ? static_cast<ValueRef**>(alloca(argc * sizeof(ValueRef*) + 1)) : nullptr);
-    return callbackResultOf(callback(toRef<ExecutionStateRef>(&state), receiverHandleOf(thisValue), argc, arguments, newTarget));
+    return callbackResultOf(callback(toRef<ExecutionStateRef>(&state), handleOf(thisValue), argc, arguments, newTarget));
 }
 
 // A call without arguments (every getter's) needs no handle block: the
@@ -72,7 +72,7 @@ Value callBridge(ExecutionState& state, const Value& thisValue, size_t argc, Val
         return callBridgeWithArguments(state, thisValue, argc, argv, newTarget);
     auto callback = reinterpret_cast<EmbedderCallback>(embedderCallbackOf(state));
     ValueRef* noArgument = nullptr;
-    return callbackResultOf(callback(toRef<ExecutionStateRef>(&state), receiverHandleOf(thisValue), 0, &noArgument, newTarget));
+    return callbackResultOf(callback(toRef<ExecutionStateRef>(&state), handleOf(thisValue), 0, &noArgument, newTarget));
 }
 
 Value callBridgeWithNewTarget(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv, Object* newTarget)
