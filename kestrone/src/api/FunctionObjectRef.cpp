@@ -56,7 +56,11 @@ Value callbackResultOf(ValueRef* result)
     return result ? toValue(result) : Value();
 }
 
-Value callBridgeWithArguments(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv, Object* newTarget)
+// Up to this many arguments (every getter's, nearly every method's) the
+// handles sit in a fixed block of the bridge's own frame.
+constexpr size_t fixedHandleCount = 4;
+
+__attribute__((noinline)) Value callBridgeWithManyArguments(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv, Object* newTarget)
 {
     auto callback = reinterpret_cast<EmbedderCallback>(embedderCallbackOf(state));
     bool onStack = argc * sizeof(ValueRef*) <= stackHandleBytes;
@@ -64,12 +68,25 @@ Value callBridgeWithArguments(ExecutionState& state, const Value& thisValue, siz
     return callbackResultOf(callback(toRef<ExecutionStateRef>(&state), handleOf(thisValue), argc, arguments, newTarget));
 }
 
+// Out of line, so that the call without arguments keeps a frame of its own
+// size.
+__attribute__((noinline)) Value callBridgeWithFewArguments(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv, Object* newTarget)
+{
+    auto callback = reinterpret_cast<EmbedderCallback>(embedderCallbackOf(state));
+    ValueRef* handles[fixedHandleCount];
+    for (size_t i = 0; i < argc; i++)
+        handles[i] = handleOf(argv[i]);
+    return callbackResultOf(callback(toRef<ExecutionStateRef>(&state), handleOf(thisValue), argc, handles, newTarget));
+}
+
 // A call without arguments (every getter's) needs no handle block: the
 // callback gets one empty slot.
 Value callBridge(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv, Object* newTarget)
 {
+    if (argc > fixedHandleCount)
+        return callBridgeWithManyArguments(state, thisValue, argc, argv, newTarget);
     if (argc)
-        return callBridgeWithArguments(state, thisValue, argc, argv, newTarget);
+        return callBridgeWithFewArguments(state, thisValue, argc, argv, newTarget);
     auto callback = reinterpret_cast<EmbedderCallback>(embedderCallbackOf(state));
     ValueRef* noArgument = nullptr;
     return callbackResultOf(callback(toRef<ExecutionStateRef>(&state), handleOf(thisValue), 0, &noArgument, newTarget));

@@ -255,7 +255,7 @@ TEST_F(HandleObjectsTest, NativeFunctionsCrossTheBridge)
     EXPECT_FALSE(Bridge::sawConstruct);
     EXPECT_EQ(run("typeof new plain()"), "object");
     EXPECT_TRUE(Bridge::sawConstruct);
-    for (int count : { 63, 64 }) {
+    for (int count : { 1, 4, 5, 63, 64 }) {
         std::string source = "plain(...Array.from({ length: " + std::to_string(count) + " }, (v, i) => i))";
         EXPECT_EQ(run(source.c_str()), "true") << count;
         EXPECT_EQ(Bridge::lastCount, static_cast<size_t>(count));
