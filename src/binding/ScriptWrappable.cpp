@@ -36,11 +36,6 @@ void ScriptWrappable::initWrapper(
     postInitScriptWrappable(instance);
 }
 
-ScriptWrappable* nativeObjectFromValue(Kestrone::ValueRef* value)
-{
-    return value && value->isObject() ? nativeObjectFromObject(value->asObject()) : nullptr;
-}
-
 ScriptWrappable* nativeObjectFromObject(Kestrone::ObjectRef* object)
 {
     return object ? static_cast<ScriptWrappable*>(object->extraData()) : nullptr;

@@ -16,13 +16,13 @@
 #pragma once
 
 #include "binding/WebInterfaceIds.h"
+#include "kestrone/ValueRef.h"
 #include "platform/memory/Collected.h"
 
 #include <cstdint>
 
 namespace Kestrone {
 class ObjectRef;
-class ValueRef;
 }
 
 namespace Quendril {
@@ -159,7 +159,10 @@ private:
 // (every extra data the engine sets is a ScriptWrappable: wrappers' holders,
 // windows, promises, host-interface handlers), null for other values and
 // for objects without extra data.
-ScriptWrappable* nativeObjectFromValue(Kestrone::ValueRef*);
+inline ScriptWrappable* nativeObjectFromValue(Kestrone::ValueRef* value)
+{
+    return value ? static_cast<ScriptWrappable*>(value->objectExtraData()) : nullptr;
+}
 ScriptWrappable* nativeObjectFromObject(Kestrone::ObjectRef*);
 
 // Declares the brand checks and wrapper creation of a class whose interface

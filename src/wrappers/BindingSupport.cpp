@@ -89,14 +89,6 @@ bool hasBrand(ValueRef* value, BrandCheck check)
     return native && (native->*check)();
 }
 
-ScriptWrappable* checkedNative(ExecutionStateRef* state, ValueRef* value, BrandCheck check)
-{
-    ScriptWrappable* native = nativeObjectFromValue(value);
-    if (!native || !(native->*check)())
-        throwIllegalInvocation(state);
-    return native;
-}
-
 ScriptWrappable* windowNative(ExecutionStateRef* state, ValueRef* value)
 {
     if (value->isUndefinedOrNull())
@@ -251,12 +243,6 @@ ValueRef* stringResult(String* string)
 ValueRef* nullableStringResult(String* string)
 {
     return string ? static_cast<ValueRef*>(createScriptString(string)) : ValueRef::createNull();
-}
-
-ValueRef* wrapperResult(ScriptWrappable* native)
-{
-    ObjectRef* wrapper = native ? native->scriptObject() : nullptr;
-    return wrapper ? static_cast<ValueRef*>(wrapper) : ValueRef::createNull();
 }
 
 ValueRef* anyResult(ValueRef* value) { return value ? value : ValueRef::createUndefined(); }

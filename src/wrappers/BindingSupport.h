@@ -52,7 +52,14 @@ void logUnimplemented(const char* member);
 bool hasBrand(Kestrone::ValueRef*, BrandCheck);
 // The native object behind a receiver or an interface argument that passes
 // the brand check; otherwise "Illegal invocation".
-ScriptWrappable* checkedNative(Kestrone::ExecutionStateRef*, Kestrone::ValueRef*, BrandCheck);
+// Inline, so that each binding's check is a direct call of its brand test.
+inline ScriptWrappable* checkedNative(Kestrone::ExecutionStateRef* state, Kestrone::ValueRef* value, BrandCheck check)
+{
+    ScriptWrappable* native = nativeObjectFromValue(value);
+    if (__builtin_expect(!native || !(native->*check)(), 0))
+        throwIllegalInvocation(state);
+    return native;
+}
 template<typename T>
 T* receiverOf(Kestrone::ExecutionStateRef* state, Kestrone::ValueRef* value, BrandCheck check)
 {
@@ -172,7 +179,13 @@ int64_t toLongLong(Kestrone::ExecutionStateRef*, Kestrone::ValueRef*);
 // object null, a missing value undefined.
 Kestrone::ValueRef* stringResult(String*);
 Kestrone::ValueRef* nullableStringResult(String*);
-Kestrone::ValueRef* wrapperResult(ScriptWrappable*);
+// Inline: most attribute getters answer a node's wrapper, which its word
+// holds once made.
+inline Kestrone::ValueRef* wrapperResult(ScriptWrappable* native)
+{
+    Kestrone::ObjectRef* wrapper = native ? native->scriptObject() : nullptr;
+    return wrapper ? static_cast<Kestrone::ValueRef*>(wrapper) : Kestrone::ValueRef::createNull();
+}
 Kestrone::ValueRef* anyResult(Kestrone::ValueRef*);
 // An object result that a native hands out as one of several interfaces.
 Kestrone::ValueRef* anyResult(ScriptWrappable*);

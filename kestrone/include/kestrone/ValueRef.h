@@ -98,6 +98,9 @@ public:
     bool isDateObject();
     bool isRegExpObject();
     bool isErrorObject();
+    // The embedder's word behind an object (ObjectRef::extraData) in one
+    // call; null for other values and for objects without one.
+    void* objectExtraData();
     bool isGlobalObject();
     bool isPromiseObject();
     bool isArrayBufferView();

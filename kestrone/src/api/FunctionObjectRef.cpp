@@ -23,10 +23,18 @@ typedef FunctionObjectRef::NativeFunctionWithNewTargetPointer EmbedderCallbackWi
 // longer lists go through a collected block.
 constexpr size_t stackHandleBytes = 511;
 
+// The bridges run in the native frame of their own function, which names it.
 void* embedderCallbackOf(ExecutionState& state)
 {
-    auto* function = static_cast<ExtendedNativeFunctionObject*>(state.resolveCallee());
-    return function->embedderCallback();
+    Object* callee = state.isNativeFrame() ? state.nativeCallee() : state.resolveCallee();
+    return static_cast<ExtendedNativeFunctionObject*>(callee)->embedderCallback();
+}
+
+// A heap value's handle is its own word: receivers and string or object
+// arguments convert without the call; numbers may need a box.
+ValueRef* handleOf(const Value& value)
+{
+    return value.word() & Value::notPointerMask ? toValueRef(value) : valueRefFromWord(value.word());
 }
 
 ValueRef** handlesOf(size_t argc, Value* argv, ValueRef** stackBlock)
@@ -37,7 +45,7 @@ ValueRef** handlesOf(size_t argc, Value* argv, ValueRef** stackBlock)
         KESTRONE_RELEASE_ASSERT(handles);
     }
     for (size_t i = 0; i < argc; i++)
-        handles[i] = toValueRef(argv[i]);
+        handles[i] = handleOf(argv[i]);
     return handles;
 }
 
@@ -48,12 +56,40 @@ Value callbackResultOf(ValueRef* result)
     return result ? toValue(result) : Value();
 }
 
-Value callBridge(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv, Object* newTarget)
+// Up to this many arguments (every getter's, nearly every method's) the
+// handles sit in a fixed block of the bridge's own frame.
+constexpr size_t fixedHandleCount = 4;
+
+__attribute__((noinline)) Value callBridgeWithManyArguments(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv, Object* newTarget)
 {
     auto callback = reinterpret_cast<EmbedderCallback>(embedderCallbackOf(state));
     bool onStack = argc * sizeof(ValueRef*) <= stackHandleBytes;
     ValueRef** arguments = handlesOf(argc, argv, onStack ? static_cast<ValueRef**>(alloca(argc * sizeof(ValueRef*) + 1)) : nullptr);
-    return callbackResultOf(callback(toRef<ExecutionStateRef>(&state), toValueRef(thisValue), argc, arguments, newTarget));
+    return callbackResultOf(callback(toRef<ExecutionStateRef>(&state), handleOf(thisValue), argc, arguments, newTarget));
+}
+
+// Out of line, so that the call without arguments keeps a frame of its own
+// size.
+__attribute__((noinline)) Value callBridgeWithFewArguments(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv, Object* newTarget)
+{
+    auto callback = reinterpret_cast<EmbedderCallback>(embedderCallbackOf(state));
+    ValueRef* handles[fixedHandleCount];
+    for (size_t i = 0; i < argc; i++)
+        handles[i] = handleOf(argv[i]);
+    return callbackResultOf(callback(toRef<ExecutionStateRef>(&state), handleOf(thisValue), argc, handles, newTarget));
+}
+
+// A call without arguments (every getter's) needs no handle block: the
+// callback gets one empty slot.
+Value callBridge(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv, Object* newTarget)
+{
+    if (argc > fixedHandleCount)
+        return callBridgeWithManyArguments(state, thisValue, argc, argv, newTarget);
+    if (argc)
+        return callBridgeWithFewArguments(state, thisValue, argc, argv, newTarget);
+    auto callback = reinterpret_cast<EmbedderCallback>(embedderCallbackOf(state));
+    ValueRef* noArgument = nullptr;
+    return callbackResultOf(callback(toRef<ExecutionStateRef>(&state), handleOf(thisValue), 0, &noArgument, newTarget));
 }
 
 Value callBridgeWithNewTarget(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv, Object* newTarget)

@@ -175,6 +175,12 @@ bool ValueRef::isObject()
     return heapValue && heapValue->isObject();
 }
 
+void* ValueRef::objectExtraData()
+{
+    PointerValue* heapValue = heapValueOf(this);
+    return heapValue && heapValue->isObject() ? static_cast<Object*>(heapValue)->extraData() : nullptr;
+}
+
 #define KESTRONE_DEFINE_TYPE_TEST(name)                 \
     bool ValueRef::name()                               \
     {                                                   \

@@ -378,7 +378,7 @@ Value readCachedAccessorPair(ExecutionState& state, Object* holder, size_t slot,
             return Value(static_cast<double>(static_cast<TypedArrayObject*>(receiver.asPointerValue())->arrayLength()));
         // A native getter (a host object's attribute) is called at once: it
         // is callable, and the generic read below would end in this call.
-        return native->call(state, receiver, 0, nullptr);
+        return native->callNative(state, receiver, 0, nullptr);
     }
     // Reading the value runs the getter; the pair's other attributes play no part.
     return ObjectGetResult::scriptAccessor(pair, false, false).value(state, receiver);

@@ -58,31 +58,26 @@ Context* NativeFunctionObject::getFunctionRealm(ExecutionState&)
     return m_realm;
 }
 
-Value NativeFunctionObject::invoke(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv, Object* newTarget)
+Value NativeFunctionObject::invokeWithMissingArguments(
+    ExecutionState& state, const Value& thisValue, size_t argc, Value* argv, Object* newTarget)
 {
-    checkStackLimit(state);
-    ExecutionBudget::spend();
-    // Missing arguments up to "length" read as undefined. The copy lives on
-    // the native stack, which the collector scans.
+    // The copy lives on the native stack, which the collector scans.
     constexpr size_t inlineCount = 8;
     Value inlineArguments[inlineCount];
     ValueVector heapArguments;
-    Value* arguments = argv;
-    if (argc < m_info.argumentCount) {
-        if (m_info.argumentCount <= inlineCount) {
-            arguments = inlineArguments;
-        } else {
-            heapArguments.resize(m_info.argumentCount);
-            arguments = heapArguments.data();
-        }
-        for (size_t index = 0; index < argc; index++)
-            arguments[index] = argv[index];
+    Value* arguments = inlineArguments;
+    if (m_info.argumentCount > inlineCount) {
+        heapArguments.resize(m_info.argumentCount);
+        arguments = heapArguments.data();
     }
-    ExecutionState calleeState
-        = ExecutionState::forNativeCall(state.context(), this, &state, argc, arguments, m_info.isStrict());
-    if (!newTarget && !m_info.isStrict() && thisValue.isUndefinedOrNull())
-        return m_info.callback(calleeState, Value(state.context()->globalObject()), argc, arguments, nullptr);
-    return m_info.callback(calleeState, thisValue, argc, arguments, newTarget);
+    for (size_t index = 0; index < argc; index++)
+        arguments[index] = argv[index];
+    return invokeCallback(state, thisValue, argc, arguments, newTarget);
+}
+
+Value NativeFunctionObject::realmGlobalObject(ExecutionState& state)
+{
+    return Value(state.context()->globalObject());
 }
 
 Value NativeFunctionObject::call(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv)

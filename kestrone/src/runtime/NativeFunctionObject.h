@@ -4,6 +4,8 @@
 #pragma once
 
 #include "runtime/AtomicString.h"
+#include "runtime/ExecutionBudget.h"
+#include "runtime/ExecutionState.h"
 #include "runtime/Object.h"
 
 #include <cstdint>
@@ -64,6 +66,12 @@ public:
     // guard. Sloppy functions see the realm's global object for an undefined
     // or null this value.
     Value call(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv) override;
+    // The same call without the virtual dispatch, for a caller that knows
+    // its function is native (the property caches' getter calls).
+    Value callNative(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv)
+    {
+        return invoke(state, thisValue, argc, argv, nullptr);
+    }
     // Constructors run the callback with new.target (this function when
     // null); the callback answers the new object. Others throw a TypeError.
     Value construct(ExecutionState& state, size_t argc, Value* argv, Object* newTarget) override;
@@ -71,7 +79,30 @@ public:
 private:
     void defineLengthAndName(ExecutionState& state);
     // Runs the callback with at least "length" arguments.
-    Value invoke(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv, Object* newTarget);
+    // Missing arguments up to "length" read as undefined; a call that
+    // brings them all (every getter call) runs without the copy.
+    Value invoke(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv, Object* newTarget)
+    {
+        if (__builtin_expect(argc < m_info.argumentCount, 0))
+            return invokeWithMissingArguments(state, thisValue, argc, argv, newTarget);
+        return invokeCallback(state, thisValue, argc, argv, newTarget);
+    }
+    Value invokeWithMissingArguments(
+        ExecutionState& state, const Value& thisValue, size_t argc, Value* argv, Object* newTarget);
+    // Runs the callback in its native frame with these arguments.
+    Value invokeCallback(ExecutionState& state, const Value& thisValue, size_t argc, Value* arguments, Object* newTarget)
+    {
+        checkStackLimit(state);
+        ExecutionBudget::spend();
+        ExecutionState calleeState
+            = ExecutionState::forNativeCall(state.context(), this, &state, argc, arguments, m_info.isStrict());
+        if (!newTarget && !m_info.isStrict() && thisValue.isUndefinedOrNull())
+            return m_info.callback(calleeState, realmGlobalObject(state), argc, arguments, nullptr);
+        return m_info.callback(calleeState, thisValue, argc, arguments, newTarget);
+    }
+    // The global object of the running realm, a sloppy function's this value
+    // for undefined and null.
+    static Value realmGlobalObject(ExecutionState& state);
 
     NativeFunctionInfo m_info;
     Context* m_realm;

@@ -87,8 +87,10 @@ NamedElement::NamedElement(Document* document, const QualifiedName& name)
 
 bool Element::isHTMLElementInHTMLDocument() const
 {
-    return nameRecord()->namespaceURI() == htmlNamespaceURI() && document()
-        && document()->isHTMLDocument();
+    if (nameRecord()->namespaceURI() != htmlNamespaceURI())
+        return false;
+    Document* document = this->document();
+    return document && document->isHTMLDocument();
 }
 
 String* Element::tagName() const

@@ -124,19 +124,11 @@ bool isValidQualifiedXMLName(const String* name)
     return withUnits(name, [](const auto* units, size_t length) { return isValidQualifiedName(units, length); });
 }
 
-QualifiedNameQuery::QualifiedNameQuery(const QualifiedName& name, int32_t kind)
-    : m_kind(kind)
-    , m_name(name)
-{
-}
-
-bool QualifiedNameQuery::matches(const QualifiedName& candidate) const
+bool QualifiedNameQuery::matchesOtherCase(const QualifiedName& candidate) const
 {
     switch (m_kind) {
     case MatchQualifiedNameText:
-        if (candidate.prefix())
-            return candidate.toString()->equals(m_name.toString());
-        return candidate.localName() == m_name.localName();
+        return candidate.toString()->equals(m_name.toString());
     case MatchNamespaceAndLocalName:
         return candidate.namespaceURI() == m_name.namespaceURI() && candidate.localName() == m_name.localName();
     case MatchAllParts:

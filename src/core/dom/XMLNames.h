@@ -37,15 +37,27 @@ public:
         MatchAllParts = 2,
     };
 
-    QualifiedNameQuery(const QualifiedName&, int32_t kind);
+    QualifiedNameQuery(const QualifiedName& name, int32_t kind)
+        : m_kind(kind)
+        , m_name(name)
+    {
+    }
 
-    // Any other kind matches nothing.
-    bool matches(const QualifiedName& candidate) const;
+    // Any other kind matches nothing. Inline for the common case, an
+    // unprefixed attribute against a text query: one atom comparison.
+    bool matches(const QualifiedName& candidate) const
+    {
+        if (m_kind == MatchQualifiedNameText && !candidate.prefix())
+            return candidate.localName() == m_name.localName();
+        return matchesOtherCase(candidate);
+    }
 
     int32_t kind() const { return m_kind; }
     const QualifiedName& name() const { return m_name; }
 
 private:
+    bool matchesOtherCase(const QualifiedName& candidate) const;
+
     int32_t m_kind;
     QualifiedName m_name;
 };

@@ -255,7 +255,7 @@ TEST_F(HandleObjectsTest, NativeFunctionsCrossTheBridge)
     EXPECT_FALSE(Bridge::sawConstruct);
     EXPECT_EQ(run("typeof new plain()"), "object");
     EXPECT_TRUE(Bridge::sawConstruct);
-    for (int count : { 63, 64 }) {
+    for (int count : { 1, 4, 5, 63, 64 }) {
         std::string source = "plain(...Array.from({ length: " + std::to_string(count) + " }, (v, i) => i))";
         EXPECT_EQ(run(source.c_str()), "true") << count;
         EXPECT_EQ(Bridge::lastCount, static_cast<size_t>(count));
@@ -272,6 +272,88 @@ TEST_F(HandleObjectsTest, NativeFunctionsCrossTheBridge)
     EXPECT_EQ(targeted->getFunctionPrototype(es()), prototype);
     EXPECT_EQ(run("targeted.prototype.constructor === targeted"), "true");
     EXPECT_TRUE(contextRef()->globalObject()->get(es(), name("nothing"))->asFunctionObject()->getFunctionPrototype(es())->isUndefined());
+}
+
+// A host-style getter: answers the number kept in the receiver's extra data,
+// and throws for a receiver without one.
+struct HostGetter {
+    static int calls;
+    static ValueRef* read(ExecutionStateRef* state, ValueRef* thisValue, size_t argc, ValueRef**, bool)
+    {
+        calls++;
+        void* data = thisValue->objectExtraData();
+        if (!data || argc)
+            state->throwException(TypeErrorObjectRef::create(state, StringRef::createFromASCII("no data", 7)));
+        return ValueRef::createInt32(*static_cast<int*>(data));
+    }
+    static ValueRef* readTwice(ExecutionStateRef* state, ValueRef* thisValue, size_t argc, ValueRef** argv, bool construct)
+    {
+        return ValueRef::createInt32(read(state, thisValue, argc, argv, construct)->asInt32() * 2);
+    }
+};
+int HostGetter::calls = 0;
+
+TEST_F(HandleObjectsTest, NativeGettersRunThroughTheCachedReads)
+{
+    using Info = FunctionObjectRef::NativeFunctionInfo;
+    auto getter = [this](FunctionObjectRef::NativeFunctionPointer callback) {
+        return FunctionObjectRef::create(es(), Info(AtomicStringRef::create(contextRef(), ""), callback, 0));
+    };
+    ObjectRef* prototype = ObjectRef::create(es());
+    prototype->defineAccessorProperty(es(), name("value"), AccessorPropertyDescriptor { getter(HostGetter::read), nullptr, 0x04 | 0x08 });
+    static int numbers[3] = { 1, 10, 100 };
+    for (int i = 0; i < 3; i++) {
+        ObjectRef* object = ObjectRef::create(es());
+        object->setPrototype(es(), prototype);
+        object->setExtraData(&numbers[i]);
+        setGlobal(("host" + std::to_string(i)).c_str(), object);
+    }
+    ObjectRef* bare = ObjectRef::create(es());
+    bare->setPrototype(es(), prototype);
+    setGlobal("bare", bare);
+    setGlobal("proto", prototype);
+
+    // One read site, warmed over the three receivers: each call sees its own.
+    HostGetter::calls = 0;
+    EXPECT_EQ(run("var hosts = [host0, host1, host2], sum = 0;"
+                  "for (var k = 0; k < 30; k++) sum += hosts[k % 3].value; sum"),
+        "1110");
+    EXPECT_EQ(HostGetter::calls, 30);
+    // The same site throws for a receiver the getter refuses, and the error
+    // reaches the script.
+    EXPECT_EQ(run("function read(o) { return o.value; }"
+                  "for (var k = 0; k < 10; k++) read(hosts[k % 3]);"
+                  "try { read(bare); 'no throw' } catch (e) { e.message }"),
+        "no data");
+    // A getter redefined in place is the one the warmed site calls.
+    prototype->defineAccessorProperty(es(), name("value"), AccessorPropertyDescriptor { getter(HostGetter::readTwice), nullptr, 0x04 | 0x08 });
+    EXPECT_EQ(run("read(host1) + read(host2)"), "220");
+    // Called as a plain function with arguments it gets them (and refuses).
+    EXPECT_EQ(run("try { Object.getOwnPropertyDescriptor(proto, 'value').get.call(host0, 1) }"
+                  "catch (e) { e.message }"),
+        "no data");
+}
+
+TEST_F(HandleObjectsTest, ObjectExtraDataIsReadFromObjectsOnly)
+{
+    static int data = 7;
+    ObjectRef* withData = ObjectRef::create(es());
+    withData->setExtraData(&data);
+    struct Case {
+        ValueRef* value;
+        void* expected;
+    } cases[] = {
+        { withData, &data },
+        { ObjectRef::create(es()), nullptr },
+        { ValueRef::createInt32(5), nullptr },
+        { ValueRef::createDouble(2.5), nullptr },
+        { text("text"), nullptr },
+        { ValueRef::createUndefined(), nullptr },
+        { ValueRef::createNull(), nullptr },
+        { ValueRef::createBoolean(true), nullptr },
+    };
+    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); i++)
+        EXPECT_EQ(cases[i].value->objectExtraData(), cases[i].expected) << i;
 }
 
 struct Accessor {
