@@ -33,12 +33,12 @@ protected:
         return Value();
     }
 
-    // The stress mode collects every few allocations, deep in the first
-    // descent; the collector's own frames may leave object addresses in stack
-    // words that later native frames take without writing. In the whole test
-    // binary under load, about one run in twenty kept seven objects so, while
-    // the same test alone never did: under that mode the count does not tell
-    // what the interpreter's frames keep.
+    // The count answers only in a process of its own (ctest runs each test
+    // so): after the rest of the test program in the same process, what the
+    // earlier tests left behind (words in native frames below the collecting
+    // call, the collector's own state) keeps some of the construct's objects,
+    // 28-34 of 41 in whole-program runs. The collector stress entry runs the
+    // whole program in one process.
     static bool countIsMeaningful() { return !HeapStress::interval(); }
 
     // Runs the script, then its jobs; answers the value of `collected`.
@@ -60,7 +60,7 @@ protected:
 TEST_F(FrameReachability, APushedFrameDoesNotKeepTheTemporariesOfTheFrameBeforeIt)
 {
     if (!countIsMeaningful())
-        GTEST_SKIP() << "collections under the stress mode leave addresses of their own on the machine stack";
+        GTEST_SKIP() << "the stress entry runs the whole program in one process, where what earlier tests left answers too";
     const char* source = "var collected = 0, registry = new FinalizationRegistry(() => { collected++ });"
                          "function track() { var o = {}; registry.register(o, 0); return o }"
                          "function consume() { return 0 }"
@@ -78,7 +78,7 @@ TEST_F(FrameReachability, APushedFrameDoesNotKeepTheTemporariesOfTheFrameBeforeI
 TEST_F(FrameReachability, AConstructFrameDoesNotKeepTheTemporariesOfTheFrameBeforeIt)
 {
     if (!countIsMeaningful())
-        GTEST_SKIP() << "collections under the stress mode leave addresses of their own on the machine stack";
+        GTEST_SKIP() << "the stress entry runs the whole program in one process, where what earlier tests left answers too";
     const char* source = "var collected = 0, registry = new FinalizationRegistry(() => { collected++ });"
                          "function track() { var o = {}; registry.register(o, 0); return o }"
                          "function consume() { return 0 }"
