@@ -1,7 +1,12 @@
 // Script function calls: fib(30) (1.6 million calls), with the names no
 // closure captures in variable slots of the register file (the path
 // functions take) against every name found by name in the call's record
-// (the generic path). The ratio is what counts.
+// (the generic path). The ratio is what counts. Then the call shapes of
+// libraries, 200,000 calls each: `f.call`, `f.apply` with an array, a
+// strict function that hands its arguments object on, a method wrapper
+// that puts its receiver before its arguments and applies the wrapped
+// function (Prototype's methodize), and a sloppy function with parameters
+// that reads `arguments.length`.
 #include "KestroneBenchSupport.h"
 
 #include "codegen/Compiler.h"
@@ -21,19 +26,24 @@ using namespace Kestrone;
 
 const char* const fibonacci = "(function () { function f(n) { return n < 2 ? n : f(n - 1) + f(n - 2) } return f(30) })()";
 
-int32_t runFibonacci()
+int32_t runScript(const char* source)
 {
     Context* context = VexaBench::kestroneEngine().context;
     SandBox sandBox(context);
     SandBoxResult result = sandBox.run(
-        [](ExecutionState& state, void*, void*) -> Value {
-            CompileRequest request = CompileRequest::script(
-                String::fromASCII(fibonacci, strlen(fibonacci)), String::emptyString());
+        [](ExecutionState& state, void* data, void*) -> Value {
+            const char* text = static_cast<const char*>(data);
+            CompileRequest request = CompileRequest::script(String::fromASCII(text, strlen(text)), String::emptyString());
             Script* script = Compiler::compileOrThrow(state, request).script;
             return script->execute(state);
         },
-        nullptr);
+        const_cast<char*>(source));
     return result.result.isInt32() ? result.result.asInt32() : -1;
+}
+
+int32_t runFibonacci()
+{
+    return runScript(fibonacci);
 }
 
 void runWithSlots(benchmark::State& state, bool slots)
@@ -58,7 +68,64 @@ void BM_Fib30NamesInRecords(benchmark::State& state)
     runWithSlots(state, false);
 }
 
+// Each gives 200000.
+const char* const callShapes[] = {
+    "(function () { function f(a, b) { return b } var o = {}, s = 0;"
+    " for (var i = 0; i < 200000; i++) s += f.call(o, i, 1); return s })()",
+    "(function () { function f(a, b) { return b } var list = [0, 1], s = 0;"
+    " for (var i = 0; i < 200000; i++) s += f.apply(null, list); return s })()",
+    "(function () { 'use strict'; function len(a) { return a.length } function g(x, y) { return len(arguments) - 1 }"
+    " var s = 0; for (var i = 0; i < 200000; i++) s += g(i, 2); return s })()",
+    "(function () { function update(array, args) { var n = array.length, length = args.length;"
+    " while (length--) array[n + length] = args[length]; return array }"
+    " function methodize(m) { return function () { var a = update([this], arguments); return m.apply(null, a) } }"
+    " function second(element, value) { return value } var o = { m: methodize(second) }, s = 0;"
+    " for (var i = 0; i < 200000; i++) s += o.m(1); return s })()",
+    "(function () { function f(a, b) { return arguments.length === 1 ? a : b } var s = 0;"
+    " for (var i = 0; i < 200000; i++) s += f(1); return s })()",
+};
+
+void runCallShape(benchmark::State& state, size_t shape)
+{
+    for (auto _ : state) {
+        int32_t value = runScript(callShapes[shape]);
+        if (value != 200000)
+            state.SkipWithError("the calls gave a wrong value");
+        benchmark::DoNotOptimize(value);
+    }
+}
+
+void BM_FunctionCall(benchmark::State& state)
+{
+    runCallShape(state, 0);
+}
+
+void BM_FunctionApplyArray(benchmark::State& state)
+{
+    runCallShape(state, 1);
+}
+
+void BM_StrictArgumentsHandedOn(benchmark::State& state)
+{
+    runCallShape(state, 2);
+}
+
+void BM_MethodizedWrapper(benchmark::State& state)
+{
+    runCallShape(state, 3);
+}
+
+void BM_SloppyArgumentsLength(benchmark::State& state)
+{
+    runCallShape(state, 4);
+}
+
 } // namespace
 
 BENCHMARK(BM_Fib30VariableSlots)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Fib30NamesInRecords)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FunctionCall)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FunctionApplyArray)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StrictArgumentsHandedOn)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MethodizedWrapper)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SloppyArgumentsLength)->Unit(benchmark::kMillisecond);

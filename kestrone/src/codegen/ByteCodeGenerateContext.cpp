@@ -38,6 +38,7 @@ ByteCodeGenerateContext::ByteCodeGenerateContext(const ByteCodeGenerateContext& 
     , numeralLiteralSlots(parent.numeralLiteralSlots)
     , optionalChainJumps(parent.optionalChainJumps)
     , forwardingApplyCalls(parent.forwardingApplyCalls)
+    , argumentsObjectRecord(parent.argumentsObjectRecord)
 {
     inWithBody = parent.inWithBody;
     inParameterInitializers = parent.inParameterInitializers;

@@ -129,6 +129,9 @@ struct ByteCodeGenerateContext {
     // pass the call's own arguments on (CallSpecial kind 6); shared with
     // child contexts.
     std::vector<size_t>* forwardingApplyCalls = nullptr;
+    // Where the code's NewArgumentsObject record is (SIZE_MAX: none), for
+    // the generator to skip it when the code makes the object on demand.
+    size_t* argumentsObjectRecord = nullptr;
 };
 
 } // namespace Kestrone

@@ -25,8 +25,8 @@ namespace {
 // elements); a read of an element tied to a parameter reads the parameter.
 // Any other record that names the object's slot (a read, a write, a typeof)
 // keeps the object made at every call.
-void makeArgumentsOnDemand(
-    Context* context, InterpretedCodeBlock* codeBlock, ByteCodeBlock* block, const std::vector<size_t>& records)
+void makeArgumentsOnDemand(Context* context, InterpretedCodeBlock* codeBlock, ByteCodeBlock* block,
+    const std::vector<size_t>& records, size_t argumentsObjectRecord)
 {
     const CodeBlockInfo* info = codeBlock->info();
     if (!codeBlock->isFunctionCode() || info->isGenerator || info->isAsync || info->hasEval || !info->children.empty()
@@ -50,10 +50,16 @@ void makeArgumentsOnDemand(
             return;
         fields.push_back(position + offsetof(Record::CallSpecialForwardingArguments, argumentsSlot));
     }
+    // The code's own NewArgumentsObject record, if any, names the slot too:
+    // it is skipped then.
+    if (argumentsObjectRecord != SIZE_MAX)
+        fields.push_back(argumentsObjectRecord + offsetof(Record::NewArgumentsObject, dst));
     if (!ByteCodeGenerator::registerNamedOnlyAt(block, slot, fields))
         return;
     for (size_t position : records)
         block->recordAt<Record::CallSpecialForwardingArguments>(position)->kind |= ByteCodeGenerator::callSpecialArgumentsOnDemand;
+    if (argumentsObjectRecord != SIZE_MAX)
+        block->recordAt<Record::NewArgumentsObject>(argumentsObjectRecord)->skip = 1;
     codeBlock->setArgumentsMadeOnDemand();
 }
 
@@ -73,13 +79,15 @@ ByteCodeBlock* ByteCodeGenerator::generate(
     generateContext.setFlag(ByteCodeGenerateContext::NumeralLiteralsInRegisters, true);
     std::vector<size_t> forwardingApplyCalls;
     generateContext.forwardingApplyCalls = &forwardingApplyCalls;
+    size_t argumentsObjectRecord = SIZE_MAX;
+    generateContext.argumentsObjectRecord = &argumentsObjectRecord;
     // Until trimmed, the instruction buffer is malloc memory only this
     // frame would free.
     try {
         NodeCodeGeneration::emitStatement(root, generateContext);
         block->numeralLiteralValues().assign(numeralLiterals.data(), numeralLiterals.size());
         if (!forwardingApplyCalls.empty())
-            makeArgumentsOnDemand(context, codeBlock, block, forwardingApplyCalls);
+            makeArgumentsOnDemand(context, codeBlock, block, forwardingApplyCalls, argumentsObjectRecord);
         block->shrinkCodeToFit();
     } catch (...) {
         block->releaseBuffers();

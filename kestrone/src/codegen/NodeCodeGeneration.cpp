@@ -2325,6 +2325,12 @@ size_t appendJump(ByteCodeGenerateContext& context, Node* node)
 // expression body returns its value.
 void emitFunctionBody(FunctionBodyNode* node, ByteCodeGenerateContext& context)
 {
+    if (context.codeBlock->argumentsMadeByCode()) {
+        int64_t slot = context.codeBlock->functionSlotOf(context.realm->staticStrings().arguments);
+        size_t position = append(context, Record::NewArgumentsObject(variableRegister(static_cast<size_t>(slot)), 0), node);
+        if (context.argumentsObjectRecord)
+            *context.argumentsObjectRecord = position;
+    }
     bool simpleList = !context.codeBlock->info()->hasNonSimpleParameterList;
     context.inParameterInitializers = !simpleList;
     for (StatementNode* statement = node->parameterInitialization->first; statement; statement = statement->next) {

@@ -323,8 +323,33 @@ Value ByteCodeInterpreter::interpret(ExecutionState* state, ByteCodeBlock* block
         }                                                                                                             \
         InlineCallStack::makeReady();                                                                                 \
     }
+// `f.apply(thisArgument, list)` of a script function f the loop would call
+// itself, with a list apply reads without a lookup (see directApplyLength):
+// the list's elements are copied into the frame, after the callee's
+// register file and the room past it, as the native way's copy. A list with
+// an element that is not plain leaves the call to the native way.
+#define KESTRONE_ENTER_APPLY_FRAME(calleeFunction, calleeBlock, listCount, argc, argv, resultRegister, next, through)  \
+    {                                                                                                                 \
+        size_t registerCount = calleeBlock->totalRegisters() + 1 + ByteCodeBlock::plainFrameOverrun;                  \
+        InlineCallStack::Frame* frame = InlineCallStack::push(registerCount + listCount);                             \
+        if (__builtin_expect(frame != nullptr, 1)) {                                                                  \
+            for (size_t index = registerCount - ByteCodeBlock::plainFrameOverrun; index < registerCount; index++)     \
+                new (&frame->registers()[index]) Value();                                                             \
+            Value* listed = frame->registers() + registerCount;                                                       \
+            if (copyDirectApplyArguments(*state, argc > 1 ? argv[1] : Value(), listCount, listed)) {                  \
+                forwarded = ForwardedCall { frame, calleeFunction, calleeBlock, argc ? argv[0] : Value(), listCount,    \
+                    listed, resultRegister, next, through, argc, argv,                                                \
+                    static_cast<NativeFunctionObject*>(through)->info().isStrict() };                                 \
+                goto EnterForwardedFrame;                                                                             \
+            }                                                                                                         \
+            InlineCallStack::pop(frame);                                                                              \
+        } else {                                                                                                      \
+            InlineCallStack::makeReady();                                                                             \
+        }                                                                                                             \
+    }
 // A call of a bound function whose target is a script function the loop
-// would call itself, and `f.call(thisArgument, ...)` of such a function f.
+// would call itself, and `f.call(thisArgument, ...)` and
+// `f.apply(thisArgument, list)` of such a function f.
 #define KESTRONE_ENTER_FORWARDED_CALL(target, receiverValue, argc, argv, resultRegister, next)                        \
     if (target->isBoundFunctionObject()) {                                                                            \
         auto* bound = static_cast<BoundFunctionObject*>(target);                                                      \
@@ -339,16 +364,21 @@ Value ByteCodeInterpreter::interpret(ExecutionState* state, ByteCodeBlock* block
                 KESTRONE_ENTER_BOUND_FRAME(bound, function, calleeBlock, argc, argv, resultRegister, next)             \
             }                                                                                                         \
         }                                                                                                             \
-    } else if (receiverValue.isPointerValue() && receiverValue.asPointerValue()->isScriptFunctionObject()             \
-        && isBuiltinFunctionCall(target)) {                                                                           \
+    } else if (receiverValue.isPointerValue() && receiverValue.asPointerValue()->isScriptFunctionObject()) {          \
         auto* function = static_cast<ScriptFunctionObject*>(receiverValue.asPointerValue());                          \
         ByteCodeBlock* calleeBlock = loopFrameBlock(function);                                                        \
-        if (calleeBlock) {                                                                                            \
-            size_t throughArgc = (argc);                                                                              \
-            Value* throughArgv = (argv);                                                                              \
+        size_t throughArgc = (argc);                                                                                  \
+        Value* throughArgv = (argv);                                                                                  \
+        size_t listCount;                                                                                             \
+        if (!calleeBlock) {                                                                                           \
+        } else if (isBuiltinFunctionCall(target)) {                                                                   \
             KESTRONE_ENTER_FORWARDED_FRAME(function, calleeBlock, throughArgc ? throughArgv[0] : Value(),             \
                 throughArgc ? throughArgc - 1 : 0, throughArgv + 1, resultRegister, next, static_cast<Object*>(target), \
                 throughArgc, throughArgv, static_cast<NativeFunctionObject*>(target)->info().isStrict())              \
+        } else if (isBuiltinFunctionApply(target)                                                                     \
+            && directApplyLength(*state, throughArgc > 1 ? throughArgv[1] : Value(), listCount)) {                    \
+            KESTRONE_ENTER_APPLY_FRAME(function, calleeBlock, listCount, throughArgc, throughArgv, resultRegister,     \
+                next, static_cast<Object*>(target))                                                                   \
         }                                                                                                             \
     }
 // `target.apply(thisArgument, arguments)` passing the running call's own
@@ -426,6 +456,7 @@ LeaveConstruct : {
 #undef KESTRONE_ENTER_FORWARDING_APPLY
 #undef KESTRONE_ENTER_FORWARDED_FRAME
 #undef KESTRONE_ENTER_BOUND_FRAME
+#undef KESTRONE_ENTER_APPLY_FRAME
 #undef KESTRONE_FILL_PLAIN_FRAME
 #undef KESTRONE_GO_ON_IN_FRAME
 #undef KESTRONE_ENTER_SCRIPT_CONSTRUCT

@@ -185,6 +185,9 @@ public:
     // The rest parameter of the running function: the arguments from the
     // rest parameter's position on.
     static Value createRestArray(ExecutionState& state, ByteCodeBlock* block);
+    // The running call's arguments object, for code that makes it as it
+    // starts (see InterpretedCodeBlock::argumentsMadeByCode).
+    static Value createArgumentsObject(ExecutionState& state, ByteCodeBlock* block, Value* registerFile);
     static void arrayLiteralDefine(
         ExecutionState& state, const Value& array, uint32_t firstIndex, size_t count, const uint16_t* elements, Value* registerFile);
 

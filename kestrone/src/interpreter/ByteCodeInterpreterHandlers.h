@@ -1262,6 +1262,14 @@ KESTRONE_DEFINE_OPCODE(NewArray)
     KESTRONE_ADVANCE(NewArray);
 }
 
+KESTRONE_DEFINE_OPCODE(NewArgumentsObject)
+{
+    KESTRONE_RECORD(NewArgumentsObject);
+    if (!record->skip)
+        KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::createArgumentsObject(*state, block, registerFile);
+    KESTRONE_ADVANCE(NewArgumentsObject);
+}
+
 KESTRONE_DEFINE_OPCODE(CollectRestParameters)
 {
     KESTRONE_RECORD(CollectRestParameters);

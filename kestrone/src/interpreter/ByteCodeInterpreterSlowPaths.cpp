@@ -418,6 +418,13 @@ Value ByteCodeInterpreter::createRestArray(ExecutionState& state, ByteCodeBlock*
     return Value(array);
 }
 
+Value ByteCodeInterpreter::createArgumentsObject(ExecutionState& state, ByteCodeBlock* block, Value* registerFile)
+{
+    // The function's own object sits in the slot after the receiver's.
+    auto* function = static_cast<ScriptFunctionObject*>(registerFile[block->requiredOperandRegisters() + 1].asPointerValue());
+    return function->createArgumentsObject(state, state.argc(), state.argv());
+}
+
 void ByteCodeInterpreter::arrayLiteralDefine(
     ExecutionState& state, const Value& array, uint32_t firstIndex, size_t count, const uint16_t* elements, Value* registerFile)
 {

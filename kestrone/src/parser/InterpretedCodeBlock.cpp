@@ -2,6 +2,8 @@
 
 #include "parser/CodeBlockTree.h"
 #include "parser/syntax/ScopeRecord.h"
+#include "runtime/Context.h"
+#include "runtime/StaticStrings.h"
 #include "runtime/KestroneAssert.h"
 
 #include <gc.h>
@@ -78,7 +80,10 @@ InterpretedCodeBlock::InterpretedCodeBlock(ScopeRecord* scope, CodeBlockInfo* in
         bool argumentsKeepRecord = info->usesArgumentsObject && !info->isStrict && !info->hasNonSimpleParameterList
             && !info->parameterNames.empty();
         m_environmentStaysInFrame = !argumentsKeepRecord && recordCanStayInFrame(info);
-        computeCallShape(info->usesArgumentsObject);
+        m_argumentsMadeByCode = info->usesArgumentsObject && !argumentsKeepRecord && !info->hasNonSimpleParameterList
+            && recordCanStayInFrame(info) && !info->isArrowFunctionExpression && !info->isDerivedClassConstructor
+            && argumentsInVariableSlot(info);
+        computeCallShape(info->usesArgumentsObject && !m_argumentsMadeByCode);
         // varNames holds the function declarations' names and that of the
         // arguments object too.
         m_recordBindingCount = static_cast<uint32_t>(m_varNames.size() + m_topLexicalNames.size());
@@ -168,6 +173,15 @@ void InterpretedCodeBlock::initializeFunctionNames(CodeBlockInfo* info)
                 m_topLexicalNames.append(slot);
         }
     }
+}
+
+bool InterpretedCodeBlock::argumentsInVariableSlot(const CodeBlockInfo* info) const
+{
+    for (const FunctionSlot& slot : m_functionSlots) {
+        if (slot.name == info->context->staticStrings().arguments)
+            return !slot.isLexical;
+    }
+    return false;
 }
 
 int64_t InterpretedCodeBlock::functionSlotOf(AtomicString name) const

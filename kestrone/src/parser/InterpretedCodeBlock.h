@@ -104,6 +104,13 @@ public:
     // then binds no arguments object (and may be a plain call).
     bool argumentsMadeOnDemand() const { return m_argumentsMadeOnDemand; }
     void setArgumentsMadeOnDemand();
+    // Whether the code makes the arguments object itself as it starts (a
+    // NewArgumentsObject record into the object's variable slot) rather than
+    // the call's set-up: an object that ties no element to a parameter
+    // (strict code, or sloppy code without parameters) in function code
+    // without inner functions, direct eval, pauses or a derived class's this.
+    // A call then binds no arguments object (and may be a plain call).
+    bool argumentsMadeByCode() const { return m_argumentsMadeByCode; }
     // Function code keeps uncaptured names in variable slots unless this is
     // switched off (the benchmark compares both; every name is then found by
     // name in the call's record).
@@ -144,6 +151,8 @@ private:
     // callBindsOnlySlots and isPlainCall, for a call that does or does not
     // bind an arguments object.
     void computeCallShape(bool bindsArgumentsObject);
+    // Whether the var-level name "arguments" has a variable slot.
+    bool argumentsInVariableSlot(const CodeBlockInfo* info) const;
 
     CodeBlockInfo* m_info;
     bool m_isFunctionCode;
@@ -155,6 +164,7 @@ private:
     bool m_callBindsOnlySlots = false;
     bool m_isPlainCall = false;
     bool m_argumentsMadeOnDemand = false;
+    bool m_argumentsMadeByCode = false;
     bool m_parameterNamesRepeat = false;
     uint16_t m_topBlockIndex;
     // Counts names that vectors of 32-bit sizes hold. Beside the flags, it

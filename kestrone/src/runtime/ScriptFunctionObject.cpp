@@ -520,7 +520,7 @@ void ScriptFunctionObject::bindCall(ExecutionState& calleeState, InterpretedCode
             record->appendDistinctBinding(name, Value(), true);
         // Direct eval in the body (or in an arrow inside it) may name arguments too.
         if ((info->usesArgumentsObject || info->hasEval || arrowInsideUsesEval(info))
-            && !info->isArrowFunctionExpression && !code->argumentsMadeOnDemand())
+            && !info->isArrowFunctionExpression && !code->argumentsMadeOnDemand() && !code->argumentsMadeByCode())
             bindArgumentsObject(calleeState, code, record, slots, argc, argv);
         for (const BlockLexicalSlot& lexical : code->topLexicalNames())
             record->createBinding(calleeState, lexical.name, false, !lexical.isConst, false, code);

@@ -113,6 +113,49 @@ TEST_F(ArgumentsObjects, UntiedObjectsOutliveTheirCall)
     expectAll(cases, std::size(cases));
 }
 
+// Code whose object ties no element to a parameter makes it as it starts,
+// in the frame the call runs in (the interpreter's own or a native one, for
+// code with try statements): each call gets its own object, the same one
+// however often the code names it, which a later assignment or `var
+// arguments` leaves as the language says, and which is made before anything
+// runs, whichever way the call comes (call, apply, bind, new, class code).
+TEST_F(ArgumentsObjects, ObjectsTheCodeMakesAsItStarts)
+{
+    static const Case cases[] = {
+        { "function f(){ return arguments === arguments } function g(){ 'use strict'; var x = arguments; x[0] = 5;"
+          " return arguments[0] + ':' + (x === arguments) } f(1) + ':' + g(1)",
+            "true:5:true" },
+        { "function f(){ arguments[0] = 'm'; arguments.length = 5; arguments.extra = 1;"
+          " return [].join.call(arguments, '-') + ':' + arguments.extra } f(1, 2)",
+            "m-2---:1" },
+        { "function f(){ arguments = 5; return arguments } function g(){ var arguments; return typeof arguments + arguments.length }"
+          " function h(){ var r = typeof arguments; arguments = [7]; return r + arguments[0] } f(1) + ':' + g(1, 2) + ':' + h()",
+            "5:object2:object7" },
+        { "function f(n){ 'use strict'; var a = arguments; if (n) f(n - 1); return a[0] }"
+          " function g(){ var a = arguments; if (a[0]) g(a[0] - 1); return a[0] + ',' + a.length } f(3) + ':' + g(3)",
+            "3:3,1" },
+        { "function s(a, b){ 'use strict'; a = 9; return arguments } var a = s(1, 2, 3), c;"
+          " try { c = a.callee } catch (e) { c = e.name } a.length + ':' + a[0] + ':' + c + ':' + [...a].join()",
+            "3:1:TypeError:1,2,3" },
+        { "function keep(){ return arguments }"
+          " function t(){ try { return arguments.length + keep.apply(null, arguments)[1] } catch (e) { return 'no' } } t(1, 2)",
+            "4" },
+        { "class C { constructor(){ this.n = arguments.length } m(){ return arguments[1] } static s(){ return arguments } }"
+          " new C(1, 2).n + ':' + new C().m(1, 'x') + ':' + C.s(4).length",
+            "2:x:1" },
+        { "function f(){ 'use strict'; return this + ':' + [].slice.call(arguments).join() }"
+          " function K(){ this.r = arguments.length + ':' + [].join.call(arguments) }"
+          " f.call('t', 1, 2) + ' ' + f.apply('a', [3]) + ' ' + f.bind('b', 4)(5) + ' ' + new K(6, 7).r",
+            "t:1,2 a:3 b:4,5 2:6,7" },
+        { "function f(){ 'use strict'; var n = arguments.length; var a = arguments; return n + ':' + a[0] + ':' + (a === arguments) }"
+          " function g(){ return arguments.length + ':' + arguments[1] } function h(){ return g.apply(this, arguments) }"
+          " f('x', 'y') + ' ' + h(1, 2)",
+            "2:x:true 2:2" },
+        { "function f(n){ 'use strict'; return n ? f(n - 1) + arguments.length : 0 } f(2000)", "2000" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
 // The argument entries sit in the object's own block: values held only
 // there, mapped elements whose parameters a closure keeps, and objects of no
 // or many arguments stay sound through collections.

@@ -201,6 +201,64 @@ TEST_F(CallsAndConstruction, SpreadArguments)
     expectAll(cases, std::size(cases));
 }
 
+// `f.apply(thisArgument, list)`: the callee gets a copy of the list's
+// elements as they are when apply reads them (holes through the
+// prototypes, an arguments object's current values, redefined and deleted
+// entries and a changed length read as properties), whatever it then does to
+// the list; callees that run in the loop's own frames and those that take
+// the native way answer alike, throws and runaway recursion included.
+TEST_F(CallsAndConstruction, ApplyWithArgumentLists)
+{
+    run("function pair(a, b){ return a + ',' + b }"
+        " function count(){ return arguments.length + ':' + arguments[0] + ':' + arguments[2] }"
+        " function kind(){ return typeof this + (this === globalThis) }"
+        " function strictKind(){ 'use strict'; return typeof this + ':' + this }");
+    static const Case cases[] = {
+        { "[pair.apply(null, [1, 2]), pair.apply(null, [1]), pair.apply(null, [1, 2, 3]), count.apply(null, [4, 5, 6, 7])].join(' ')",
+            "1,2 1,undefined 1,2 4:4:6" },
+        { "[pair.apply(null, []), pair.apply(null), pair.apply(), pair.apply(null, undefined), count.apply(null, null)].join(' ')",
+            "undefined,undefined undefined,undefined undefined,undefined undefined,undefined 0:undefined:undefined" },
+        { "kind.apply(undefined, []) + ' ' + kind.apply(5, [1]) + ' ' + strictKind.apply(5, []) + ' ' + strictKind.apply()",
+            "objecttrue objectfalse number:5 undefined:undefined" },
+        { "Array.prototype[1] = 'p'; var r = pair.apply(null, [1, , 3]) + ' ' + count.apply(null, [, , ]);"
+          " delete Array.prototype[1]; r",
+            "1,p 2:undefined:undefined" },
+        { "var a = [1, 2]; function f(x, y){ a[0] = 9; a.length = 0; return x + ',' + y + ',' + arguments[0] + arguments.length }"
+          " f.apply(null, a) + ' ' + a.length",
+            "1,2,12 0" },
+        { "pair.apply(null, { length: 2, 0: 'a', 1: 'b' })", "a,b" },
+        { "pair.apply(null, 'ab')", "TypeError: Function.prototype.apply: first argument is not an object" },
+        { "function m(a, b){ a = 'A'; return pair.apply(null, arguments) + ' ' + count.apply(null, arguments) } m(1, 2, 3)",
+            "A,2 3:A:3" },
+        { "function m(a, b){ 'use strict'; a = 'A'; return pair.apply(null, arguments) } m(1, 2, 3)", "1,2" },
+        { "function m(a, b){ Object.defineProperty(arguments, 0, { get(){ return 'g' } }); return pair.apply(null, arguments) }"
+          " m(1, 2)",
+            "g,2" },
+        { "function m(a, b){ delete arguments[0]; Object.prototype[0] = 'o'; var r = pair.apply(null, arguments);"
+          " delete Object.prototype[0]; return r } m(1, 2)",
+            "o,2" },
+        { "function m(a, b){ arguments.length = 1; var r = pair.apply(null, arguments); arguments.length = '2';"
+          " r += ' ' + pair.apply(null, arguments); arguments.length = 3; return r + ' ' + count.apply(null, arguments) } m(1, 2)",
+            "1,undefined 1,2 3:1:undefined" },
+        { "var a = []; for (var i = 0; i < 100; i++) a.push(i);"
+          " function sum(){ var s = 0; for (var i = 0; i < arguments.length; i++) s += arguments[i]; return s }"
+          " function last(){ return arguments.length + ':' + arguments[99] } sum.apply(null, a) + ' ' + last.apply(null, a)",
+            "4950 100:99" },
+        { "function r(n){ return n ? r.apply(null, [n - 1]) + 1 : 0 } function away(){ return away.apply(null, [1]) }"
+          " var s = r(3000); try { away() } catch (e) { s += ',' + (e instanceof RangeError) } s",
+            "3000,true" },
+        { "function th(v){ throw v } var r = ''; try { th.apply(null, ['x']) } catch (e) { r += e }"
+          " try { (function(){ try { return th.apply(null, ['y']) } finally { r += 'f' } })() } catch (e) { r += e } r",
+            "xfy" },
+        { "function inner(a, b){ return a * b } function outer(a, b){ return inner.apply(this, [a, b]) + 1 }"
+          " function withTry(a, b){ try { return a + b } catch (e) {} } var s = 0;"
+          " for (var i = 0; i < 5; i++) s += outer.apply(null, [i, 2]) + withTry.apply(null, [i, 1]); s",
+            "40" },
+        { "function own(a){ return a } own.apply = function(){ return 'own' }; own.apply(null, [1])", "own" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
 TEST_F(CallsAndConstruction, CallsInsideWith)
 {
     static const Case cases[] = {

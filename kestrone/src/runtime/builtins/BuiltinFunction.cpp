@@ -102,6 +102,16 @@ Value builtinFunctionToString(ExecutionState& state, const Value& thisValue, siz
         stringsOf(state).toString.string(), "%s: this value is not a Function object");
 }
 
+// The element at `index` of an array or arguments object as apply reads it
+// without a lookup: a filled element of a fast array, a plain entry of an
+// arguments object; the empty value otherwise.
+Value plainListElement(ExecutionState& state, Object* list, bool isArray, size_t index)
+{
+    if (isArray)
+        return static_cast<ArrayObject*>(list)->fastElementAt(index);
+    return static_cast<ArgumentsObject*>(list)->plainArgumentAt(state, static_cast<uint32_t>(index));
+}
+
 Value builtinFunctionApply(ExecutionState& state, const Value& thisValue, size_t, Value* argv, Object*)
 {
     StaticStrings& strings = stringsOf(state);
@@ -142,11 +152,7 @@ Value builtinFunctionApply(ExecutionState& state, const Value& thisValue, size_t
     // object are read directly; the rest (holes, accessors) by the ordinary
     // lookup, which also walks the prototypes.
     for (size_t index = 0; index < size; index++) {
-        Value value(Value::EmptyValue);
-        if (isArray)
-            value = static_cast<ArrayObject*>(list)->fastElementAt(index);
-        else if (isArguments)
-            value = static_cast<ArgumentsObject*>(list)->plainArgumentAt(state, static_cast<uint32_t>(index));
+        Value value = isArray || isArguments ? plainListElement(state, list, isArray, index) : Value(Value::EmptyValue);
         if (value.isEmpty())
             value = list->getIndexedPropertyValue(state, Value(static_cast<double>(index)), argv[1]);
         new (&arguments[index]) Value(value);
@@ -282,6 +288,50 @@ bool isBuiltinFunctionApply(const Value& value)
     if (!value.isObject() || !value.asPointerValue()->isNativeFunctionObject())
         return false;
     return static_cast<NativeFunctionObject*>(value.asPointerValue())->info().callback == builtinFunctionApply;
+}
+
+bool isBuiltinFunctionApply(const PointerValue* object)
+{
+    return object->isNativeFunctionObject()
+        && static_cast<const NativeFunctionObject*>(object)->info().callback == builtinFunctionApply;
+}
+
+bool directApplyLength(ExecutionState& state, const Value& list, size_t& count)
+{
+    count = 0;
+    if (list.isUndefinedOrNull())
+        return true;
+    if (!list.isObject())
+        return false;
+    auto* object = static_cast<Object*>(list.asPointerValue());
+    if (ArrayObject::isArrayObject(object)) {
+        if (!static_cast<ArrayObject*>(object)->isFastMode())
+            return false;
+        count = static_cast<ArrayObject*>(object)->length();
+    } else if (object->isArgumentsObject()) {
+        Value length = static_cast<ArgumentsObject*>(object)->plainLength(state);
+        if (!length.isInt32() || length.asInt32() < 0)
+            return false;
+        count = static_cast<size_t>(length.asInt32());
+    } else {
+        return false;
+    }
+    return count <= maximumApplyArguments;
+}
+
+bool copyDirectApplyArguments(ExecutionState& state, const Value& list, size_t count, Value* out)
+{
+    if (!count)
+        return true;
+    auto* object = static_cast<Object*>(list.asPointerValue());
+    bool isArray = ArrayObject::isArrayObject(object);
+    for (size_t index = 0; index < count; index++) {
+        Value value = plainListElement(state, object, isArray, index);
+        if (value.isEmpty())
+            return false;
+        out[index] = value;
+    }
+    return true;
 }
 
 bool isBuiltinFunctionCall(const PointerValue* object)

@@ -19,8 +19,18 @@ Value builtinFunctionHasInstance(ExecutionState& state, const Value& thisValue, 
 
 // Whether the value is Function.prototype.apply of some realm.
 bool isBuiltinFunctionApply(const Value& value);
-// Whether the object is Function.prototype.call of some realm.
+// Whether the object is Function.prototype.apply / .call of some realm.
+bool isBuiltinFunctionApply(const PointerValue* object);
 bool isBuiltinFunctionCall(const PointerValue* object);
+// Whether apply reads the argument list `list` without a lookup, as the
+// interpreter may then do itself: undefined or null (no arguments), a fast
+// array, an arguments object whose "length" is the one it was made with;
+// `count` is then the number of arguments. copyDirectApplyArguments writes
+// them to `out` without allocating; it answers false, having written a part,
+// when an element is not plain (a hole, a redefined or deleted entry): apply
+// then reads that one through the ordinary lookup.
+bool directApplyLength(ExecutionState& state, const Value& list, size_t& count);
+bool copyDirectApplyArguments(ExecutionState& state, const Value& list, size_t count, Value* out);
 // The most arguments Function.prototype.apply passes on.
 constexpr size_t maximumApplyArguments = 65535;
 
