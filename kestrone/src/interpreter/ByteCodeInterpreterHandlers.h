@@ -965,21 +965,53 @@ KESTRONE_DEFINE_OPCODE(StoreIdentifier)
 // Names of closures in code without eval or with: read and written at the
 // binding place the record remembers.
 
-// Reads the name at the place the running record remembers (depth, slot)
-// into `value`, then goes on at the label `read`: a place in a declarative
-// record of the running chain is read here; anything else (first run: the
-// depth 0xFFFF walks off the chain's end; a changed record) takes the routine.
-#define KESTRONE_READ_ENVIRONMENT(value, read)                                                                        \
+// The address of the value the running record remembers for the running
+// environment, or null: the record keeps it with that environment's serial
+// and the binding layout epoch of the time it was found, and both still
+// match (no binding moved since, and the environment, so the chain above it
+// and the record holding the binding, is the one it was found under).
+#define KESTRONE_CACHED_PLACE()                                                                                       \
+    (state->lexicalEnvironment() && state->lexicalEnvironment()->serial() == record->placeSerial                     \
+            && record->placeEpoch == DeclarativeEnvironmentRecord::bindingLayoutEpoch()                               \
+        ? static_cast<Value*>(record->place)                                                                          \
+        : nullptr)
+
+// The binding of the place the running record remembers (depth, slot) in a
+// declarative record of the running chain, or null (first run: the depth
+// 0xFFFF walks off the chain's end; a changed record); `found` is the
+// binding's value when it is initialised (and, with `assignable`, mutable).
+// The address found is kept in the record for KESTRONE_CACHED_PLACE.
+#define KESTRONE_FIND_PLACE(place, assignable)                                                                        \
+    Value* place = nullptr;                                                                                           \
     {                                                                                                                 \
         LexicalEnvironment* environment = state->lexicalEnvironment();                                                \
         for (uint16_t step = record->depth; step && environment; step--)                                              \
             environment = environment->outer();                                                                       \
         if (environment && environment->record()->isDeclarativeRecord()) {                                           \
-            if (Value* place = static_cast<DeclarativeEnvironmentRecord*>(environment->record())                     \
-                                   ->initializedValueAt(record->slot, record->name)) {                                \
-                value = *place;                                                                                       \
-                goto read;                                                                                            \
+            auto* holder = static_cast<DeclarativeEnvironmentRecord*>(environment->record());                         \
+            place = assignable ? holder->assignableValueAt(record->slot, record->name)                                \
+                               : holder->initializedValueAt(record->slot, record->name);                              \
+            if (place) {                                                                                              \
+                record->placeSerial = state->lexicalEnvironment()->serial();                                          \
+                record->placeEpoch = DeclarativeEnvironmentRecord::bindingLayoutEpoch();                              \
+                record->place = place;                                                                                \
             }                                                                                                         \
+        }                                                                                                             \
+    }
+
+// Reads the name at the place the running record remembers into `value`,
+// then goes on at the label `read`: the kept address, else a place in a
+// declarative record of the running chain, else the routine.
+#define KESTRONE_READ_ENVIRONMENT(value, read)                                                                        \
+    if (Value* cached = KESTRONE_CACHED_PLACE()) {                                                                    \
+        value = *cached;                                                                                              \
+        goto read;                                                                                                    \
+    }                                                                                                                 \
+    {                                                                                                                 \
+        KESTRONE_FIND_PLACE(place, false)                                                                             \
+        if (place) {                                                                                                  \
+            value = *place;                                                                                           \
+            goto read;                                                                                                \
         }                                                                                                             \
     }                                                                                                                 \
     KESTRONE_PUBLISH();                                                                                               \
@@ -995,9 +1027,23 @@ KESTRONE_DEFINE_OPCODE(LoadFromEnvironment)
     KESTRONE_ADVANCE(LoadFromEnvironment);
 }
 
+// A mutable binding's place is written here; the rest (first run, a
+// constant, the dead zone, a changed record) takes the routine.
 KESTRONE_DEFINE_OPCODE(StoreToEnvironment)
 {
-    KESTRONE_RECORD(StoreToEnvironment);
+    KESTRONE_LOCAL_RECORD(StoreToEnvironment);
+    if (Value* cached = KESTRONE_CACHED_PLACE()) {
+        *cached = KESTRONE_REGISTER(record->source);
+        KESTRONE_ADVANCE(StoreToEnvironment);
+    }
+    {
+        KESTRONE_FIND_PLACE(place, true)
+        if (place) {
+            *place = KESTRONE_REGISTER(record->source);
+            KESTRONE_ADVANCE(StoreToEnvironment);
+        }
+    }
+    KESTRONE_PUBLISH();
     ByteCodeInterpreter::writeNameAtSlot(*state, record, KESTRONE_REGISTER(record->source));
     KESTRONE_ADVANCE(StoreToEnvironment);
 }

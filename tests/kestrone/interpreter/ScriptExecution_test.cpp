@@ -308,6 +308,56 @@ TEST_F(ScriptExecution, RelationsWithAnEnclosingVariableReadItInTheJump)
     expectAll(cases, std::size(cases));
 }
 
+// Names of enclosing functions and blocks read and written where the
+// record keeps the binding's place: each environment reads its own
+// bindings (closures of a loop, calls that reuse a frame, generators), and
+// eval, delete and with, which add, move or hide bindings, are seen.
+TEST_F(ScriptExecution, EnclosingNamesReadTheirOwnEnvironmentsBinding)
+{
+    static const Case cases[] = {
+        // One closure per round of a let loop, each with its own i.
+        { "var fs = []; for (let i = 0; i < 3; i++) fs.push(() => i); fs.map(f => f()).join()", "0,1,2" },
+        { "var fs = []; for (let i = 0; i < 3; i++) fs.push(() => ++i * 10); fs.map(f => f() + f()).join()",
+          "30,50,70" },
+        // Sites shared by closures of different calls, taken in turns.
+        { "function make(v) { return { get() { return v }, set(x) { v = x } } }"
+          " var a = make(1), b = make(2), r = ''; for (var k = 0; k < 3; k++) { r += a.get() + '' + b.get(); a.set(k + 5) }"
+          " r + b.get()",
+          "1252622" },
+        // A call's frame used again by the next call of the same function.
+        { "function f(v) { return (function () { return v })() } var r = ''; for (var k = 0; k < 4; k++) r += f(k); r",
+          "0123" },
+        { "function f(v) { var g = function () { v = v * 2; return v }; g(); return g() } [f(1), f(3), f(5)].join()",
+          "4,12,20" },
+        // A generator's environment across its pauses, written from outside.
+        { "(function () { var n = 1; function* g() { while (true) yield n } var it = g(), r = '';"
+          " for (var k = 0; k < 3; k++) { r += it.next().value; n += 10 } return r })()",
+          "11121" },
+        // eval adding bindings (enough to move them all) beside one a closure keeps.
+        { "(function () { var a = 1; var g = function () { return a++ }; var r = '' + g();"
+          " for (var k = 0; k < 40; k++) eval('var v' + k + ' = k'); r += g(); a = 100; r += g();"
+          " eval('var a2 = 7'); return r + g() + v39 })()",
+          "1210010139" },
+        // delete taking out a binding before the one a closure keeps.
+        { "(function () { eval('var d = 1, e = 2'); var g = function () { return e };"
+          " var r = '' + g(); delete d; r += g(); e = 5; return r + g() + typeof d })()",
+          "225undefined" },
+        // with putting an object in front of a closure's binding.
+        { "(function () { var x = 'outer'; var o = {}; var r = ''; with (o) { var g = function () { return x } }"
+          " r += g(); o.x = 'object'; r += g(); delete o.x; return r + g() })()",
+          "outerobjectouter" },
+        // The dead zone and constants, on every read and write, not once.
+        { "(function () { function g() { return n } var r = ''; for (var k = 0; k < 2; k++) try { g() } catch (e) { r += e.name[0] }"
+          " let n = 4; return r + g() + g() })()",
+          "RR44" },
+        { "(function () { const c = 1; function set() { c = 2 } var r = '';"
+          " for (var k = 0; k < 2; k++) try { set() } catch (e) { r += e.name[0] } return r + c })()",
+          "TT1" },
+        { "var f = function self() { self = 0; return typeof self }; f() + f()", "functionfunction" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
 TEST_F(ScriptExecution, GlobalsPersistAcrossScriptsOfOneRealm)
 {
     EXPECT_EQ(runAll({ "var g = 2; let l = 3", "g * l" }), "6");
