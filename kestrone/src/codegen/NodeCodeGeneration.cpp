@@ -1030,8 +1030,12 @@ void emitMemberWrite(const MemberOperands& operands, ByteCodeGenerateContext& co
 }
 
 // `object.name = value` and `object[key] = value` and their compound and
-// logical forms: object and key are evaluated once, before the value.
-void emitMemberAssignment(AssignmentExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
+// logical forms: object and key are evaluated once, before the value. With
+// `discarded` (a plain assignment of a name or a literal whose value nobody
+// reads; dst unused), the value is written from its own register when it
+// has one (a variable's, a number's), not from a copy.
+void emitMemberAssignment(AssignmentExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst,
+    bool discarded = false)
 {
     auto* target = static_cast<MemberExpressionNode*>(node->left);
     NodeType type = node->nodeType();
@@ -1056,8 +1060,15 @@ void emitMemberAssignment(AssignmentExpressionNode* node, ByteCodeGenerateContex
             DirectRegisterScope direct(context, false);
             operands = emitMemberOperands(target, context, true, true);
         }
-        NodeCodeGeneration::emitExpression(node->right, context, dst);
-        emitMemberWrite(operands, context, dst, node);
+        if (discarded) {
+            uint16_t value = NodeCodeGeneration::resultRegister(node->right, context);
+            NodeCodeGeneration::emitExpression(node->right, context, value);
+            emitMemberWrite(operands, context, value, node);
+            context.releaseRegister();
+        } else {
+            NodeCodeGeneration::emitExpression(node->right, context, dst);
+            emitMemberWrite(operands, context, dst, node);
+        }
         releaseMemberOperands(operands, context);
         return;
     }
@@ -1943,8 +1954,20 @@ bool emitDiscardedValue(Node* expression, ByteCodeGenerateContext& context)
         && !writesName(static_cast<AssignmentExpressionNode*>(expression)->right,
             static_cast<AssignmentExpressionNode*>(expression)->left))
         slot = writableSlotOf(static_cast<AssignmentExpressionNode*>(expression)->left, context);
-    if (slot == ByteCodeGenerator::noRegister)
-        return false;
+    if (slot == ByteCodeGenerator::noRegister) {
+        // `object[key] = name` and `object.name = 5`: the value goes from
+        // its own register (dst is left unwritten).
+        if (type != NodeType::AssignmentExpressionPlain)
+            return false;
+        auto* assignment = static_cast<AssignmentExpressionNode*>(expression);
+        NodeType valueType = assignment->right->nodeType();
+        if (assignment->left->nodeType() != NodeType::MemberExpression
+            || LiteralCodeGeneration::isSpecialMember(assignment->left)
+            || (valueType != NodeType::Identifier && valueType != NodeType::Literal))
+            return false;
+        emitMemberAssignment(assignment, context, ByteCodeGenerator::noRegister, true);
+        return true;
+    }
     NodeCodeGeneration::emitExpression(expression, context, slot);
     return true;
 }

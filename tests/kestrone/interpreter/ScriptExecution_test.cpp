@@ -358,6 +358,37 @@ TEST_F(ScriptExecution, EnclosingNamesReadTheirOwnEnvironmentsBinding)
     expectAll(cases, std::size(cases));
 }
 
+// `object[key] = name` and `object.name = literal` as statements of a
+// function write the value from its own register, with no copy: the key is
+// still converted after the value is read, and setters, frozen objects and
+// the assignment's value used elsewhere behave as before.
+TEST_F(ScriptExecution, MemberStoresOfANameOrALiteralWriteItInPlace)
+{
+    EXPECT_EQ(run("function fill(a, v) { a[v] = v; a.last = 0 } var a = []; fill(a, 2); a.join() + a.last"), ",,20");
+    GlobalObject* global = context.globalObject();
+    Value fill = global->get(state, ObjectPropertyName(AtomicString(&context, "fill", 4))).value(state, Value(global));
+    std::string code = disassembleByteCode(
+        static_cast<ScriptFunctionObject*>(fill.asPointerValue())->codeBlock()->compiled->byteCodeBlock());
+    EXPECT_EQ(code.find("Move"), std::string::npos) << code;
+
+    static const Case cases[] = {
+        { "(function () { var a = [0, 0, 0], i = 0; a[++i] = i; a[i++] = i; a[i] = 7; return a.join() + i })()", "0,2,72" },
+        { "(function () { var o = {}, v = 1; o.x = v; o[v] = v; o.y = 2.5; o[v + 1] = 'lit'; return JSON.stringify(o) })()",
+          "{\"1\":1,\"2\":\"lit\",\"x\":1,\"y\":2.5}" },
+        // The key's conversion runs after the value is read.
+        { "(function () { var o = {}, i = 1; var k = { toString() { i = 9; return 'k' } }; o[k] = i; return o.k + ',' + i })()",
+          "1,9" },
+        { "(function () { var o = {}, v = 3; try { o[{ toString() { throw 'no' } }] = v } catch (e) { return e + v + Object.keys(o).length } })()",
+          "no30" },
+        { "(function () { var got; var o = { set x(v) { got = v } }, v = 4; o.x = v; return got })()", "4" },
+        { "(function () { 'use strict'; var o = Object.freeze({ x: 1 }), v = 2; try { o.x = v; return 'no' } catch (e) { return e.name } })()",
+          "TypeError" },
+        { "(function () { var a = [], v = 5; var r = (a[0] = v); return r + a[0] })()", "10" },
+        { "(function () { var t = new Int8Array(2), v = 300; t[1] = v; t[0] = 0.5; return t.join() })()", "0,44" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
 TEST_F(ScriptExecution, GlobalsPersistAcrossScriptsOfOneRealm)
 {
     EXPECT_EQ(runAll({ "var g = 2; let l = 3", "g * l" }), "6");
