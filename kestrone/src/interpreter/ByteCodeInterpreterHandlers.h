@@ -1214,6 +1214,42 @@ KESTRONE_DEFINE_OPCODE(JumpIfNullish)
 KESTRONE_RELATION_JUMP_HANDLER(JumpIfNotRelation, false)
 KESTRONE_RELATION_JUMP_HANDLER(JumpIfRelation, true)
 
+// The same with `>>> 0` of the operand written on the right done first: two
+// int32 operands compare as the int32 and the uint32 they stand for; other
+// numbers through the double compare, and other kinds take the shift's
+// routine and then the relation's.
+#define KESTRONE_UINT32_RELATION_JUMP_HANDLER(Name, jumpWhenHolds)                                                    \
+    KESTRONE_DEFINE_OPCODE(Name)                                                                                      \
+    {                                                                                                                 \
+        KESTRONE_LOCAL_RECORD(Name);                                                                                  \
+        const Value& plain = KESTRONE_REGISTER(record->swapped ? record->right : record->left);                      \
+        const Value& shifted = KESTRONE_REGISTER(record->swapped ? record->left : record->right);                     \
+        if (bothInt32(plain, shifted)) {                                                                              \
+            int64_t a = plain.asInt32();                                                                              \
+            int64_t b = static_cast<uint32_t>(shifted.asInt32());                                                     \
+            bool holds = record->swapped ? (record->orEqual ? b <= a : b < a) : (record->orEqual ? a <= b : a < b);   \
+            if (holds == (jumpWhenHolds)) {                                                                           \
+                KESTRONE_JUMP_TO(reinterpret_cast<uint8_t*>(record->target));                                         \
+            }                                                                                                         \
+            KESTRONE_ADVANCE(Name);                                                                                   \
+        }                                                                                                             \
+        Value converted;                                                                                              \
+        if (shifted.isNumber()) {                                                                                     \
+            converted = Value(static_cast<uint32_t>(numberToInt32(shifted)));                                         \
+        } else {                                                                                                      \
+            KESTRONE_PUBLISH();                                                                                       \
+            converted = ByteCodeInterpreter::slowShift(*state, shifted, Value(0), 2);                                 \
+        }                                                                                                             \
+        Value other = plain;                                                                                          \
+        const Value& left = record->swapped ? converted : other;                                                      \
+        const Value& right = record->swapped ? other : converted;                                                     \
+        KESTRONE_JUMP_ON_RELATION(Name, left, right, record->swapped, jumpWhenHolds)                                  \
+    }
+
+KESTRONE_UINT32_RELATION_JUMP_HANDLER(JumpIfNotRelationToUint32, false)
+KESTRONE_UINT32_RELATION_JUMP_HANDLER(JumpIfRelationToUint32, true)
+#undef KESTRONE_UINT32_RELATION_JUMP_HANDLER
+
 // The same with the right operand a name of the scope chain (a loop's bound
 // kept by an enclosing function), read first.
 #define KESTRONE_RELATION_TO_ENVIRONMENT_HANDLER(Name, jumpWhenHolds)                                                 \

@@ -389,6 +389,44 @@ TEST_F(ScriptExecution, MemberStoresOfANameOrALiteralWriteItInPlace)
     expectAll(cases, std::size(cases));
 }
 
+// `x < y >>> 0` (and <=, >, >=) deciding a jump does the shift in the jump
+// record: over int32, uint32-sized, fractional, NaN, -0 and non-number
+// operands it decides as the comparison of the values does, the shift's
+// conversion coming after both operands are evaluated and before the
+// comparison's own, and a BigInt still throws.
+TEST_F(ScriptExecution, JumpsOnAComparisonWithAnUnsignedShiftDecideAsTheValue)
+{
+    EXPECT_EQ(run("function decide(a, b) { var r = '';"
+                  " if (a >>> 0 < b >>> 0) r += 'L'; if (a >>> 0 <= b >>> 0) r += 'E';"
+                  " if (a >>> 0 > b >>> 0) r += 'G'; if (a >>> 0 >= b >>> 0) r += 'H';"
+                  " if (a < b >>> 0) r += 'M'; if (a >= b >>> 0) r += 'N'; while (a > b >>> 0) { r += 'W'; break }"
+                  " return r }"
+                  "function value(a, b) { var r = '', t;"
+                  " t = a >>> 0 < b >>> 0; if (t) r += 'L'; t = a >>> 0 <= b >>> 0; if (t) r += 'E';"
+                  " t = a >>> 0 > b >>> 0; if (t) r += 'G'; t = a >>> 0 >= b >>> 0; if (t) r += 'H';"
+                  " t = a < b >>> 0; if (t) r += 'M'; t = a >= b >>> 0; if (t) r += 'N'; t = a > b >>> 0; if (t) r += 'W';"
+                  " return r }"
+                  "var vals = [0, -1, 1, 2147483647, -2147483648, 4294967295, 4294967296, 0.5, -0.5, NaN, -0, Infinity,"
+                  " '7', '-3', null, undefined, true, { valueOf() { return -2 } }];"
+                  "var wrong = []; for (var a of vals) for (var b of vals) if (decide(a, b) !== value(a, b)) wrong.push(a + ' ' + b);"
+                  "wrong.join() || 'none'"),
+        "none");
+    GlobalObject* global = context.globalObject();
+    Value decide = global->get(state, ObjectPropertyName(AtomicString(&context, "decide", 6))).value(state, Value(global));
+    std::string code = disassembleByteCode(
+        static_cast<ScriptFunctionObject*>(decide.asPointerValue())->codeBlock()->compiled->byteCodeBlock());
+    EXPECT_NE(code.find("JumpIfNotRelationToUint32"), std::string::npos) << code;
+
+    static const Case cases[] = {
+        { "(function () { var log = ''; function o(n, v) { return { valueOf() { log += n; return v } } }"
+          " var x = o('x', 1), c = 0; while (x < o('y', 3) >>> 0) { if (++c > 2) break } return c + log })()",
+          "3yxyxyx" },
+        { "(function (x, y) { var c = 0; do c++; while (x++ < y >>> 0 && c < 9); return c })(0, -4294967293)", "4" },
+        { "(function (y) { try { if (1 < y >>> 0) return 'no' } catch (e) { return e.name } })(2n)", "TypeError" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
 TEST_F(ScriptExecution, GlobalsPersistAcrossScriptsOfOneRealm)
 {
     EXPECT_EQ(runAll({ "var g = 2; let l = 3", "g * l" }), "6");
