@@ -274,10 +274,7 @@ TEST_F(ScriptExecution, RelationsWithAnEnclosingVariableReadItInTheJump)
                   " for (var i = 0; i < w; i++) c++; for (var j = 0; j <= w; j++) c++; return c } }"
                   " var count = outer(); count()"),
         "7");
-    GlobalObject* global = context.globalObject();
-    Value count = global->get(state, ObjectPropertyName(AtomicString(&context, "count", 5))).value(state, Value(global));
-    std::string code = disassembleByteCode(
-        static_cast<ScriptFunctionObject*>(count.asPointerValue())->codeBlock()->compiled->byteCodeBlock());
+    std::string code = functionDump("count");
     EXPECT_NE(code.find("JumpIfNotRelationToEnvironment"), std::string::npos) << code;
     EXPECT_NE(code.find("JumpIfRelationToEnvironment"), std::string::npos) << code;
     EXPECT_EQ(code.find("LoadFromEnvironment"), std::string::npos) << code;
@@ -365,10 +362,7 @@ TEST_F(ScriptExecution, EnclosingNamesReadTheirOwnEnvironmentsBinding)
 TEST_F(ScriptExecution, MemberStoresOfANameOrALiteralWriteItInPlace)
 {
     EXPECT_EQ(run("function fill(a, v) { a[v] = v; a.last = 0 } var a = []; fill(a, 2); a.join() + a.last"), ",,20");
-    GlobalObject* global = context.globalObject();
-    Value fill = global->get(state, ObjectPropertyName(AtomicString(&context, "fill", 4))).value(state, Value(global));
-    std::string code = disassembleByteCode(
-        static_cast<ScriptFunctionObject*>(fill.asPointerValue())->codeBlock()->compiled->byteCodeBlock());
+    std::string code = functionDump("fill");
     EXPECT_EQ(code.find("Move"), std::string::npos) << code;
 
     static const Case cases[] = {
@@ -411,10 +405,7 @@ TEST_F(ScriptExecution, JumpsOnAComparisonWithAnUnsignedShiftDecideAsTheValue)
                   "var wrong = []; for (var a of vals) for (var b of vals) if (decide(a, b) !== value(a, b)) wrong.push(a + ' ' + b);"
                   "wrong.join() || 'none'"),
         "none");
-    GlobalObject* global = context.globalObject();
-    Value decide = global->get(state, ObjectPropertyName(AtomicString(&context, "decide", 6))).value(state, Value(global));
-    std::string code = disassembleByteCode(
-        static_cast<ScriptFunctionObject*>(decide.asPointerValue())->codeBlock()->compiled->byteCodeBlock());
+    std::string code = functionDump("decide");
     EXPECT_NE(code.find("JumpIfNotRelationToUint32"), std::string::npos) << code;
 
     static const Case cases[] = {
