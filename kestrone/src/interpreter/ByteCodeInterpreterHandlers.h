@@ -965,22 +965,20 @@ KESTRONE_DEFINE_OPCODE(StoreIdentifier)
 // Names of closures in code without eval or with: read and written at the
 // binding place the record remembers.
 
-// The address of the value the running record remembers for the running
-// environment, or null: the record keeps it with that environment's serial
+// Whether the running record's kept address (record->place) holds for the
+// running environment: the record keeps it with that environment's serial
 // and the binding layout epoch of the time it was found, and both still
 // match (no binding moved since, and the environment, so the chain above it
 // and the record holding the binding, is the one it was found under).
-#define KESTRONE_CACHED_PLACE()                                                                                       \
+#define KESTRONE_PLACE_IS_KEPT()                                                                                      \
     (state->lexicalEnvironment() && state->lexicalEnvironment()->serial() == record->placeSerial                     \
-            && record->placeEpoch == DeclarativeEnvironmentRecord::bindingLayoutEpoch()                               \
-        ? static_cast<Value*>(record->place)                                                                          \
-        : nullptr)
+        && record->placeEpoch == DeclarativeEnvironmentRecord::bindingLayoutEpoch())
 
 // The binding of the place the running record remembers (depth, slot) in a
 // declarative record of the running chain, or null (first run: the depth
 // 0xFFFF walks off the chain's end; a changed record); `found` is the
 // binding's value when it is initialised (and, with `assignable`, mutable).
-// The address found is kept in the record for KESTRONE_CACHED_PLACE.
+// The address found is kept in the record for KESTRONE_PLACE_IS_KEPT.
 #define KESTRONE_FIND_PLACE(place, assignable)                                                                        \
     Value* place = nullptr;                                                                                           \
     {                                                                                                                 \
@@ -1003,8 +1001,8 @@ KESTRONE_DEFINE_OPCODE(StoreIdentifier)
 // then goes on at the label `read`: the kept address, else a place in a
 // declarative record of the running chain, else the routine.
 #define KESTRONE_READ_ENVIRONMENT(value, read)                                                                        \
-    if (Value* cached = KESTRONE_CACHED_PLACE()) {                                                                    \
-        value = *cached;                                                                                              \
+    if (KESTRONE_PLACE_IS_KEPT()) {                                                                                   \
+        value = *static_cast<Value*>(record->place);                                                                  \
         goto read;                                                                                                    \
     }                                                                                                                 \
     {                                                                                                                 \
@@ -1032,8 +1030,8 @@ KESTRONE_DEFINE_OPCODE(LoadFromEnvironment)
 KESTRONE_DEFINE_OPCODE(StoreToEnvironment)
 {
     KESTRONE_LOCAL_RECORD(StoreToEnvironment);
-    if (Value* cached = KESTRONE_CACHED_PLACE()) {
-        *cached = KESTRONE_REGISTER(record->source);
+    if (KESTRONE_PLACE_IS_KEPT()) {
+        *static_cast<Value*>(record->place) = KESTRONE_REGISTER(record->source);
         KESTRONE_ADVANCE(StoreToEnvironment);
     }
     {
