@@ -29,7 +29,7 @@ TYPES = {
     "tail": ("uint64_t", 8),
     "reglist": ("uint16_t", 2),
 }
-OPCODE_COUNT = 129
+OPCODE_COUNT = 131
 
 
 class Field:
@@ -115,8 +115,8 @@ def check(opcodes):
     if len(set(structs)) != len(structs) or len(set(names)) != len(names):
         sys.exit("duplicate opcode or record names")
     for op in opcodes:
-        if op.size % 8 or not 8 <= op.size <= 48:
-            sys.exit(f"{op.name}: the size must be a multiple of 8 from 8 to 48")
+        if op.size % 8 or not 8 <= op.size <= 56:
+            sys.exit(f"{op.name}: the size must be a multiple of 8 from 8 to 56")
         if op.forms and op.forms[-1].condition is not None:
             sys.exit(f"{op.name}: the last form must be 'otherwise'")
         for struct, condition, fields in op.all_forms():

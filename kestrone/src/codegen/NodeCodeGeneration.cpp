@@ -380,10 +380,20 @@ bool writesName(Node* later, Node* operand)
 // Both operands into their registers (taken before any code is emitted),
 // registers given back; the caller appends the record that reads them.
 // `rightStart`, when given, is set to where the right operand's code starts.
+void emitOperands(Node* leftNode, Node* rightNode, ByteCodeGenerateContext& context, uint16_t& left, uint16_t& right,
+    size_t* rightStart = nullptr);
+
 void emitOperands(BinaryExpressionNode* node, ByteCodeGenerateContext& context, uint16_t& left, uint16_t& right,
     size_t* rightStart = nullptr)
 {
-    bool allowed = NodeCodeGeneration::canUseDirectRegister(context, node->left, node->right);
+    emitOperands(node->left, node->right, context, left, right, rightStart);
+}
+
+// As above, for two operand nodes (the parts of a binary node or not).
+void emitOperands(Node* leftNode, Node* rightNode, ByteCodeGenerateContext& context, uint16_t& left, uint16_t& right,
+    size_t* rightStart)
+{
+    bool allowed = NodeCodeGeneration::canUseDirectRegister(context, leftNode, rightNode);
     if (!allowed && context.hasFlag(ByteCodeGenerateContext::DirectRegisterAllowed)) {
         // The right side writes a name the left reads: the left's value is
         // held in a fresh register unless it is no name the right side
@@ -391,24 +401,24 @@ void emitOperands(BinaryExpressionNode* node, ByteCodeGenerateContext& context, 
         // operands decide for themselves.
         DirectRegisterScope fresh(context, true);
         context.directRegisterCheckPassed = false;
-        left = writesName(node->right, node->left) ? context.takeRegister()
-                                                             : NodeCodeGeneration::resultRegister(node->left, context);
-        right = NodeCodeGeneration::resultRegister(node->right, context);
-        NodeCodeGeneration::emitExpression(node->left, context, left);
+        left = writesName(rightNode, leftNode) ? context.takeRegister()
+                                               : NodeCodeGeneration::resultRegister(leftNode, context);
+        right = NodeCodeGeneration::resultRegister(rightNode, context);
+        NodeCodeGeneration::emitExpression(leftNode, context, left);
         if (rightStart)
             *rightStart = context.byteCodeBlock->codeSize();
-        NodeCodeGeneration::emitExpression(node->right, context, right);
+        NodeCodeGeneration::emitExpression(rightNode, context, right);
         context.releaseRegister();
         context.releaseRegister();
         return;
     }
     DirectRegisterScope direct(context, allowed);
-    left = NodeCodeGeneration::resultRegister(node->left, context);
-    right = NodeCodeGeneration::resultRegister(node->right, context);
-    NodeCodeGeneration::emitExpression(node->left, context, left);
+    left = NodeCodeGeneration::resultRegister(leftNode, context);
+    right = NodeCodeGeneration::resultRegister(rightNode, context);
+    NodeCodeGeneration::emitExpression(leftNode, context, left);
     if (rightStart)
         *rightStart = context.byteCodeBlock->codeSize();
-    NodeCodeGeneration::emitExpression(node->right, context, right);
+    NodeCodeGeneration::emitExpression(rightNode, context, right);
     context.releaseRegister();
     context.releaseRegister();
 }
@@ -560,6 +570,16 @@ void emitPrivateIn(BinaryExpressionNode* node, ByteCodeGenerateContext& context,
     append(context, Record::TestIn(name, object, dst, 1), node);
 }
 
+// `value >>> 0`, the operand's ToUint32.
+bool isShiftToUint32(Node* node)
+{
+    if (node->nodeType() != NodeType::BinaryExpressionUnsignedRightShift)
+        return false;
+    Node* count = static_cast<BinaryExpressionNode*>(node)->right;
+    return count->nodeType() == NodeType::Literal && static_cast<LiteralNode*>(count)->value.isInt32()
+        && static_cast<LiteralNode*>(count)->value.asInt32() == 0;
+}
+
 bool isComparison(NodeType type)
 {
     return type >= NodeType::BinaryExpressionEqual && type <= NodeType::BinaryExpressionLessThanOrEqual;
@@ -572,6 +592,20 @@ size_t emitConditionJump(BinaryExpressionNode* node, ByteCodeGenerateContext& co
 {
     uint16_t left;
     uint16_t right;
+    // `left < value >>> 0` (and <=, >, >=): the shift, done last as its own
+    // record would do it, goes into the jump record.
+    NodeType type = node->nodeType();
+    if (type >= NodeType::BinaryExpressionGreaterThan && type <= NodeType::BinaryExpressionLessThanOrEqual
+        && isShiftToUint32(node->right)) {
+        emitOperands(node->left, static_cast<BinaryExpressionNode*>(node->right)->left, context, left, right);
+        bool swapped = type == NodeType::BinaryExpressionGreaterThan || type == NodeType::BinaryExpressionGreaterThanOrEqual;
+        uint8_t orEqual = type == NodeType::BinaryExpressionGreaterThanOrEqual || type == NodeType::BinaryExpressionLessThanOrEqual;
+        uint16_t first = swapped ? right : left;
+        uint16_t second = swapped ? left : right;
+        if (jumpWhenTrue)
+            return append(context, Record::JumpIfRelationToUint32(SIZE_MAX, first, second, orEqual, swapped), node);
+        return append(context, Record::JumpIfNotRelationToUint32(SIZE_MAX, first, second, orEqual, swapped), node);
+    }
     size_t rightStart;
     emitOperands(node, context, left, right, &rightStart);
     // `left < name` and `left <= name` with the name read from the scope
@@ -1030,8 +1064,12 @@ void emitMemberWrite(const MemberOperands& operands, ByteCodeGenerateContext& co
 }
 
 // `object.name = value` and `object[key] = value` and their compound and
-// logical forms: object and key are evaluated once, before the value.
-void emitMemberAssignment(AssignmentExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
+// logical forms: object and key are evaluated once, before the value. With
+// `discarded` (a plain assignment of a name or a literal whose value nobody
+// reads; dst unused), the value is written from its own register when it
+// has one (a variable's, a number's), not from a copy.
+void emitMemberAssignment(AssignmentExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst,
+    bool discarded = false)
 {
     auto* target = static_cast<MemberExpressionNode*>(node->left);
     NodeType type = node->nodeType();
@@ -1056,8 +1094,15 @@ void emitMemberAssignment(AssignmentExpressionNode* node, ByteCodeGenerateContex
             DirectRegisterScope direct(context, false);
             operands = emitMemberOperands(target, context, true, true);
         }
-        NodeCodeGeneration::emitExpression(node->right, context, dst);
-        emitMemberWrite(operands, context, dst, node);
+        if (discarded) {
+            uint16_t value = NodeCodeGeneration::resultRegister(node->right, context);
+            NodeCodeGeneration::emitExpression(node->right, context, value);
+            emitMemberWrite(operands, context, value, node);
+            context.releaseRegister();
+        } else {
+            NodeCodeGeneration::emitExpression(node->right, context, dst);
+            emitMemberWrite(operands, context, dst, node);
+        }
         releaseMemberOperands(operands, context);
         return;
     }
@@ -1943,8 +1988,20 @@ bool emitDiscardedValue(Node* expression, ByteCodeGenerateContext& context)
         && !writesName(static_cast<AssignmentExpressionNode*>(expression)->right,
             static_cast<AssignmentExpressionNode*>(expression)->left))
         slot = writableSlotOf(static_cast<AssignmentExpressionNode*>(expression)->left, context);
-    if (slot == ByteCodeGenerator::noRegister)
-        return false;
+    if (slot == ByteCodeGenerator::noRegister) {
+        // `object[key] = name` and `object.name = 5`: the value goes from
+        // its own register (dst is left unwritten).
+        if (type != NodeType::AssignmentExpressionPlain)
+            return false;
+        auto* assignment = static_cast<AssignmentExpressionNode*>(expression);
+        NodeType valueType = assignment->right->nodeType();
+        if (assignment->left->nodeType() != NodeType::MemberExpression
+            || LiteralCodeGeneration::isSpecialMember(assignment->left)
+            || (valueType != NodeType::Identifier && valueType != NodeType::Literal))
+            return false;
+        emitMemberAssignment(assignment, context, ByteCodeGenerator::noRegister, true);
+        return true;
+    }
     NodeCodeGeneration::emitExpression(expression, context, slot);
     return true;
 }

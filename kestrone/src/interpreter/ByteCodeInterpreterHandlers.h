@@ -965,21 +965,51 @@ KESTRONE_DEFINE_OPCODE(StoreIdentifier)
 // Names of closures in code without eval or with: read and written at the
 // binding place the record remembers.
 
-// Reads the name at the place the running record remembers (depth, slot)
-// into `value`, then goes on at the label `read`: a place in a declarative
-// record of the running chain is read here; anything else (first run: the
-// depth 0xFFFF walks off the chain's end; a changed record) takes the routine.
-#define KESTRONE_READ_ENVIRONMENT(value, read)                                                                        \
+// Whether the running record's kept address (record->place) holds for the
+// running environment: the record keeps it with that environment's serial
+// and the binding layout epoch of the time it was found, and both still
+// match (no binding moved since, and the environment, so the chain above it
+// and the record holding the binding, is the one it was found under).
+#define KESTRONE_PLACE_IS_KEPT()                                                                                      \
+    (state->lexicalEnvironment() && state->lexicalEnvironment()->serial() == record->placeSerial                     \
+        && record->placeEpoch == DeclarativeEnvironmentRecord::bindingLayoutEpoch())
+
+// The binding of the place the running record remembers (depth, slot) in a
+// declarative record of the running chain, or null (first run: the depth
+// 0xFFFF walks off the chain's end; a changed record); `found` is the
+// binding's value when it is initialised (and, with `assignable`, mutable).
+// The address found is kept in the record for KESTRONE_PLACE_IS_KEPT.
+#define KESTRONE_FIND_PLACE(place, assignable)                                                                        \
+    Value* place = nullptr;                                                                                           \
     {                                                                                                                 \
         LexicalEnvironment* environment = state->lexicalEnvironment();                                                \
         for (uint16_t step = record->depth; step && environment; step--)                                              \
             environment = environment->outer();                                                                       \
         if (environment && environment->record()->isDeclarativeRecord()) {                                           \
-            if (Value* place = static_cast<DeclarativeEnvironmentRecord*>(environment->record())                     \
-                                   ->initializedValueAt(record->slot, record->name)) {                                \
-                value = *place;                                                                                       \
-                goto read;                                                                                            \
+            auto* holder = static_cast<DeclarativeEnvironmentRecord*>(environment->record());                         \
+            place = assignable ? holder->assignableValueAt(record->slot, record->name)                                \
+                               : holder->initializedValueAt(record->slot, record->name);                              \
+            if (place) {                                                                                              \
+                record->placeSerial = state->lexicalEnvironment()->serial();                                          \
+                record->placeEpoch = DeclarativeEnvironmentRecord::bindingLayoutEpoch();                              \
+                record->place = place;                                                                                \
             }                                                                                                         \
+        }                                                                                                             \
+    }
+
+// Reads the name at the place the running record remembers into `value`,
+// then goes on at the label `read`: the kept address, else a place in a
+// declarative record of the running chain, else the routine.
+#define KESTRONE_READ_ENVIRONMENT(value, read)                                                                        \
+    if (KESTRONE_PLACE_IS_KEPT()) {                                                                                   \
+        value = *static_cast<Value*>(record->place);                                                                  \
+        goto read;                                                                                                    \
+    }                                                                                                                 \
+    {                                                                                                                 \
+        KESTRONE_FIND_PLACE(place, false)                                                                             \
+        if (place) {                                                                                                  \
+            value = *place;                                                                                           \
+            goto read;                                                                                                \
         }                                                                                                             \
     }                                                                                                                 \
     KESTRONE_PUBLISH();                                                                                               \
@@ -995,9 +1025,23 @@ KESTRONE_DEFINE_OPCODE(LoadFromEnvironment)
     KESTRONE_ADVANCE(LoadFromEnvironment);
 }
 
+// A mutable binding's place is written here; the rest (first run, a
+// constant, the dead zone, a changed record) takes the routine.
 KESTRONE_DEFINE_OPCODE(StoreToEnvironment)
 {
-    KESTRONE_RECORD(StoreToEnvironment);
+    KESTRONE_LOCAL_RECORD(StoreToEnvironment);
+    if (KESTRONE_PLACE_IS_KEPT()) {
+        *static_cast<Value*>(record->place) = KESTRONE_REGISTER(record->source);
+        KESTRONE_ADVANCE(StoreToEnvironment);
+    }
+    {
+        KESTRONE_FIND_PLACE(place, true)
+        if (place) {
+            *place = KESTRONE_REGISTER(record->source);
+            KESTRONE_ADVANCE(StoreToEnvironment);
+        }
+    }
+    KESTRONE_PUBLISH();
     ByteCodeInterpreter::writeNameAtSlot(*state, record, KESTRONE_REGISTER(record->source));
     KESTRONE_ADVANCE(StoreToEnvironment);
 }
@@ -1167,6 +1211,42 @@ KESTRONE_DEFINE_OPCODE(JumpIfNullish)
 
 KESTRONE_RELATION_JUMP_HANDLER(JumpIfNotRelation, false)
 KESTRONE_RELATION_JUMP_HANDLER(JumpIfRelation, true)
+
+// The same with `>>> 0` of the operand written on the right done first: two
+// int32 operands compare as the int32 and the uint32 they stand for; other
+// numbers through the double compare, and other kinds take the shift's
+// routine and then the relation's.
+#define KESTRONE_UINT32_RELATION_JUMP_HANDLER(Name, jumpWhenHolds)                                                    \
+    KESTRONE_DEFINE_OPCODE(Name)                                                                                      \
+    {                                                                                                                 \
+        KESTRONE_LOCAL_RECORD(Name);                                                                                  \
+        const Value& plain = KESTRONE_REGISTER(record->swapped ? record->right : record->left);                      \
+        const Value& shifted = KESTRONE_REGISTER(record->swapped ? record->left : record->right);                     \
+        if (bothInt32(plain, shifted)) {                                                                              \
+            int64_t a = plain.asInt32();                                                                              \
+            int64_t b = static_cast<uint32_t>(shifted.asInt32());                                                     \
+            bool holds = record->swapped ? (record->orEqual ? b <= a : b < a) : (record->orEqual ? a <= b : a < b);   \
+            if (holds == (jumpWhenHolds)) {                                                                           \
+                KESTRONE_JUMP_TO(reinterpret_cast<uint8_t*>(record->target));                                         \
+            }                                                                                                         \
+            KESTRONE_ADVANCE(Name);                                                                                   \
+        }                                                                                                             \
+        Value converted;                                                                                              \
+        if (shifted.isNumber()) {                                                                                     \
+            converted = Value(static_cast<uint32_t>(numberToInt32(shifted)));                                         \
+        } else {                                                                                                      \
+            KESTRONE_PUBLISH();                                                                                       \
+            converted = ByteCodeInterpreter::slowShift(*state, shifted, Value(0), 2);                                 \
+        }                                                                                                             \
+        Value other = plain;                                                                                          \
+        const Value& left = record->swapped ? converted : other;                                                      \
+        const Value& right = record->swapped ? other : converted;                                                     \
+        KESTRONE_JUMP_ON_RELATION(Name, left, right, record->swapped, jumpWhenHolds)                                  \
+    }
+
+KESTRONE_UINT32_RELATION_JUMP_HANDLER(JumpIfNotRelationToUint32, false)
+KESTRONE_UINT32_RELATION_JUMP_HANDLER(JumpIfRelationToUint32, true)
+#undef KESTRONE_UINT32_RELATION_JUMP_HANDLER
 
 // The same with the right operand a name of the scope chain (a loop's bound
 // kept by an enclosing function), read first.

@@ -59,6 +59,7 @@ void* DeclarativeEnvironmentRecord::allocateBlock(size_t bytes)
 
 void DeclarativeEnvironmentRecord::growBindings(size_t count)
 {
+    noteBindingsMove();
     if (!m_bindingsInBorrowedRoom) {
         m_bindings.reserve(count);
         return;
@@ -77,6 +78,8 @@ void DeclarativeEnvironmentRecord::appendBinding(const Binding& binding)
         size_t needed = m_bindings.size() + 1;
         growBindings(needed + needed / 4);
     }
+    if (m_bindings.size() == m_bindings.capacity())
+        noteBindingsMove();
     m_bindings.append(binding);
 }
 
@@ -87,6 +90,7 @@ bool DeclarativeEnvironmentRecord::deleteBinding(ExecutionState&, const AtomicSt
         return true;
     if (!m_bindings[index].canDelete)
         return false;
+    noteBindingsMove();
     m_bindings.removeAt(index);
     return true;
 }
@@ -111,6 +115,7 @@ void DeclarativeEnvironmentRecord::createBinding(
         // A var repeating a parameter or another var keeps its value.
         if (isVarDeclaration)
             return;
+        noteBindingsMove();
         m_bindings[index] = { name, Value(), isMutable, false, false, true, false };
         return;
     }

@@ -100,6 +100,12 @@ public:
         Value* value = initializedValueAt(position, name);
         return value && m_bindings[position].isMutable ? value : nullptr;
     }
+    // A count that grows whenever bindings already in some record move
+    // (their vector grows into new room, or one before them is deleted) or
+    // one goes back to uninitialised: an address of a binding's value,
+    // taken while the count had a value, stays that binding's while the
+    // count keeps that value and its record lives.
+    static uint64_t bindingLayoutEpoch() { return s_bindingLayoutEpoch; }
 
 protected:
     struct Binding {
@@ -140,6 +146,15 @@ private:
     void appendBinding(const Binding& binding);
     // Room for at least `count` bindings.
     void growBindings(size_t count);
+
+    // Called before bindings already held may move or lose their value.
+    void noteBindingsMove()
+    {
+        if (m_bindings.size())
+            s_bindingLayoutEpoch++;
+    }
+
+    static inline thread_local uint64_t s_bindingLayoutEpoch = 0;
 
     GCVector<Binding, true> m_bindings;
     bool m_isCatchParameterRecord = false;

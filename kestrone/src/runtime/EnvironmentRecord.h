@@ -92,14 +92,23 @@ public:
     LexicalEnvironment(EnvironmentRecord* record, LexicalEnvironment* outer)
         : m_record(record)
         , m_outer(outer)
+        , m_serial(++s_lastSerial)
     {
     }
     EnvironmentRecord* record() const { return m_record; }
     LexicalEnvironment* outer() const { return m_outer; }
+    // A number no other environment made on this thread has (never 0): an
+    // environment at the same address later (a call's frame used again, or
+    // collected memory handed out anew) has another, so the interpreter's
+    // binding-place caches can key on it.
+    uint64_t serial() const { return m_serial; }
 
 private:
+    static inline thread_local uint64_t s_lastSerial = 0;
+
     EnvironmentRecord* m_record;
     LexicalEnvironment* m_outer;
+    uint64_t m_serial;
 };
 
 } // namespace Kestrone

@@ -8,8 +8,12 @@
 #include "bytecode/ByteCodeDisassembler.h"
 #include "codegen/Compiler.h"
 #include "interpreter/Script.h"
+#include "parser/CodeBlockTree.h"
 #include "parser/InterpretedCodeBlock.h"
+#include "runtime/GlobalObject.h"
+#include "runtime/ScriptFunctionObject.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -113,6 +117,17 @@ protected:
         if (!result.script)
             return result.error.message->toUTF8StdString();
         return disassembleByteCode(result.script->topCodeBlock()->byteCodeBlock());
+    }
+
+    // The disassembly of the global function `name`'s byte code (after it
+    // has run, so that it is compiled).
+    std::string functionDump(const char* name)
+    {
+        GlobalObject* global = context.globalObject();
+        Value function = global->get(state, ObjectPropertyName(AtomicString(&context, name, strlen(name))))
+                             .value(state, Value(global));
+        return disassembleByteCode(
+            static_cast<ScriptFunctionObject*>(function.asPointerValue())->codeBlock()->compiled->byteCodeBlock());
     }
 };
 

@@ -274,10 +274,7 @@ TEST_F(ScriptExecution, RelationsWithAnEnclosingVariableReadItInTheJump)
                   " for (var i = 0; i < w; i++) c++; for (var j = 0; j <= w; j++) c++; return c } }"
                   " var count = outer(); count()"),
         "7");
-    GlobalObject* global = context.globalObject();
-    Value count = global->get(state, ObjectPropertyName(AtomicString(&context, "count", 5))).value(state, Value(global));
-    std::string code = disassembleByteCode(
-        static_cast<ScriptFunctionObject*>(count.asPointerValue())->codeBlock()->compiled->byteCodeBlock());
+    std::string code = functionDump("count");
     EXPECT_NE(code.find("JumpIfNotRelationToEnvironment"), std::string::npos) << code;
     EXPECT_NE(code.find("JumpIfRelationToEnvironment"), std::string::npos) << code;
     EXPECT_EQ(code.find("LoadFromEnvironment"), std::string::npos) << code;
@@ -304,6 +301,119 @@ TEST_F(ScriptExecution, RelationsWithAnEnclosingVariableReadItInTheJump)
         { "(function () { var log = ''; var w = { valueOf() { log += 'w'; return 2 } };"
           " return (function (a) { return (a < w ? 'T' : 'F') + log })({ valueOf() { log += 'a'; return 1 } }) })()",
           "Taw" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+// Names of enclosing functions and blocks read and written where the
+// record keeps the binding's place: each environment reads its own
+// bindings (closures of a loop, calls that reuse a frame, generators), and
+// eval, delete and with, which add, move or hide bindings, are seen.
+TEST_F(ScriptExecution, EnclosingNamesReadTheirOwnEnvironmentsBinding)
+{
+    static const Case cases[] = {
+        // One closure per round of a let loop, each with its own i.
+        { "var fs = []; for (let i = 0; i < 3; i++) fs.push(() => i); fs.map(f => f()).join()", "0,1,2" },
+        { "var fs = []; for (let i = 0; i < 3; i++) fs.push(() => ++i * 10); fs.map(f => f() + f()).join()",
+          "30,50,70" },
+        // Sites shared by closures of different calls, taken in turns.
+        { "function make(v) { return { get() { return v }, set(x) { v = x } } }"
+          " var a = make(1), b = make(2), r = ''; for (var k = 0; k < 3; k++) { r += a.get() + '' + b.get(); a.set(k + 5) }"
+          " r + b.get()",
+          "1252622" },
+        // A call's frame used again by the next call of the same function.
+        { "function f(v) { return (function () { return v })() } var r = ''; for (var k = 0; k < 4; k++) r += f(k); r",
+          "0123" },
+        { "function f(v) { var g = function () { v = v * 2; return v }; g(); return g() } [f(1), f(3), f(5)].join()",
+          "4,12,20" },
+        // A generator's environment across its pauses, written from outside.
+        { "(function () { var n = 1; function* g() { while (true) yield n } var it = g(), r = '';"
+          " for (var k = 0; k < 3; k++) { r += it.next().value; n += 10 } return r })()",
+          "11121" },
+        // eval adding bindings (enough to move them all) beside one a closure keeps.
+        { "(function () { var a = 1; var g = function () { return a++ }; var r = '' + g();"
+          " for (var k = 0; k < 40; k++) eval('var v' + k + ' = k'); r += g(); a = 100; r += g();"
+          " eval('var a2 = 7'); return r + g() + v39 })()",
+          "1210010139" },
+        // delete taking out a binding before the one a closure keeps.
+        { "(function () { eval('var d = 1, e = 2'); var g = function () { return e };"
+          " var r = '' + g(); delete d; r += g(); e = 5; return r + g() + typeof d })()",
+          "225undefined" },
+        // with putting an object in front of a closure's binding.
+        { "(function () { var x = 'outer'; var o = {}; var r = ''; with (o) { var g = function () { return x } }"
+          " r += g(); o.x = 'object'; r += g(); delete o.x; return r + g() })()",
+          "outerobjectouter" },
+        // The dead zone and constants, on every read and write, not once.
+        { "(function () { function g() { return n } var r = ''; for (var k = 0; k < 2; k++) try { g() } catch (e) { r += e.name[0] }"
+          " let n = 4; return r + g() + g() })()",
+          "RR44" },
+        { "(function () { const c = 1; function set() { c = 2 } var r = '';"
+          " for (var k = 0; k < 2; k++) try { set() } catch (e) { r += e.name[0] } return r + c })()",
+          "TT1" },
+        { "var f = function self() { self = 0; return typeof self }; f() + f()", "functionfunction" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+// `object[key] = name` and `object.name = literal` as statements of a
+// function write the value from its own register, with no copy: the key is
+// still converted after the value is read, and setters, frozen objects and
+// the assignment's value used elsewhere behave as before.
+TEST_F(ScriptExecution, MemberStoresOfANameOrALiteralWriteItInPlace)
+{
+    EXPECT_EQ(run("function fill(a, v) { a[v] = v; a.last = 0 } var a = []; fill(a, 2); a.join() + a.last"), ",,20");
+    std::string code = functionDump("fill");
+    EXPECT_EQ(code.find("Move"), std::string::npos) << code;
+
+    static const Case cases[] = {
+        { "(function () { var a = [0, 0, 0], i = 0; a[++i] = i; a[i++] = i; a[i] = 7; return a.join() + i })()", "0,2,72" },
+        { "(function () { var o = {}, v = 1; o.x = v; o[v] = v; o.y = 2.5; o[v + 1] = 'lit'; return JSON.stringify(o) })()",
+          "{\"1\":1,\"2\":\"lit\",\"x\":1,\"y\":2.5}" },
+        // The key's conversion runs after the value is read.
+        { "(function () { var o = {}, i = 1; var k = { toString() { i = 9; return 'k' } }; o[k] = i; return o.k + ',' + i })()",
+          "1,9" },
+        { "(function () { var o = {}, v = 3; try { o[{ toString() { throw 'no' } }] = v } catch (e) { return e + v + Object.keys(o).length } })()",
+          "no30" },
+        { "(function () { var got; var o = { set x(v) { got = v } }, v = 4; o.x = v; return got })()", "4" },
+        { "(function () { 'use strict'; var o = Object.freeze({ x: 1 }), v = 2; try { o.x = v; return 'no' } catch (e) { return e.name } })()",
+          "TypeError" },
+        { "(function () { var a = [], v = 5; var r = (a[0] = v); return r + a[0] })()", "10" },
+        { "(function () { var t = new Int8Array(2), v = 300; t[1] = v; t[0] = 0.5; return t.join() })()", "0,44" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+// `x < y >>> 0` (and <=, >, >=) deciding a jump does the shift in the jump
+// record: over int32, uint32-sized, fractional, NaN, -0 and non-number
+// operands it decides as the comparison of the values does, the shift's
+// conversion coming after both operands are evaluated and before the
+// comparison's own, and a BigInt still throws.
+TEST_F(ScriptExecution, JumpsOnAComparisonWithAnUnsignedShiftDecideAsTheValue)
+{
+    EXPECT_EQ(run("function decide(a, b) { var r = '';"
+                  " if (a >>> 0 < b >>> 0) r += 'L'; if (a >>> 0 <= b >>> 0) r += 'E';"
+                  " if (a >>> 0 > b >>> 0) r += 'G'; if (a >>> 0 >= b >>> 0) r += 'H';"
+                  " if (a < b >>> 0) r += 'M'; if (a >= b >>> 0) r += 'N'; while (a > b >>> 0) { r += 'W'; break }"
+                  " return r }"
+                  "function value(a, b) { var r = '', t;"
+                  " t = a >>> 0 < b >>> 0; if (t) r += 'L'; t = a >>> 0 <= b >>> 0; if (t) r += 'E';"
+                  " t = a >>> 0 > b >>> 0; if (t) r += 'G'; t = a >>> 0 >= b >>> 0; if (t) r += 'H';"
+                  " t = a < b >>> 0; if (t) r += 'M'; t = a >= b >>> 0; if (t) r += 'N'; t = a > b >>> 0; if (t) r += 'W';"
+                  " return r }"
+                  "var vals = [0, -1, 1, 2147483647, -2147483648, 4294967295, 4294967296, 0.5, -0.5, NaN, -0, Infinity,"
+                  " '7', '-3', null, undefined, true, { valueOf() { return -2 } }];"
+                  "var wrong = []; for (var a of vals) for (var b of vals) if (decide(a, b) !== value(a, b)) wrong.push(a + ' ' + b);"
+                  "wrong.join() || 'none'"),
+        "none");
+    std::string code = functionDump("decide");
+    EXPECT_NE(code.find("JumpIfNotRelationToUint32"), std::string::npos) << code;
+
+    static const Case cases[] = {
+        { "(function () { var log = ''; function o(n, v) { return { valueOf() { log += n; return v } } }"
+          " var x = o('x', 1), c = 0; while (x < o('y', 3) >>> 0) { if (++c > 2) break } return c + log })()",
+          "3yxyxyx" },
+        { "(function (x, y) { var c = 0; do c++; while (x++ < y >>> 0 && c < 9); return c })(0, -4294967293)", "4" },
+        { "(function (y) { try { if (1 < y >>> 0) return 'no' } catch (e) { return e.name } })(2n)", "TypeError" },
     };
     expectAll(cases, std::size(cases));
 }
