@@ -473,6 +473,21 @@ Value ByteCodeInterpreter::propertyGetCacheMiss(
     if (!s_inlineCachesEnabled || !isReadCacheableObject(start, arraysAllowed))
         return genericRead();
 
+    // A site past its own entries (one that meets objects of many shapes,
+    // such as a compiler's tree nodes of every kind) reads through the
+    // thread's table of keyed reads, which is indexed by the name and the
+    // base's structure as well. Not for a private structure no cache names
+    // yet: the table would mark it, and an object that grows between two
+    // reads would then copy its list on each addition; such a read goes on
+    // below, where a site may follow its object.
+    if (record->missCounter > Limits::missLimit) {
+        ObjectStructure* structure = start->structure();
+        Value cached;
+        if ((structure->isReferencedByInlineCache() || structure->isTransitionStructure())
+            && readKeyedPropertyCached(state, start, propertyName, base, cached))
+            return cached;
+    }
+
     uint8_t mode = record->mode & PropertyGetMode::mask;
     Object* objects[Limits::maximumChainStructures + 1];
     if (mode == PropertyGetMode::chain) {
@@ -622,7 +637,7 @@ Value ByteCodeInterpreter::propertyGetCacheMiss(
 namespace {
 
 constexpr size_t keyedReadLevels = 8;
-constexpr size_t keyedReadTableBits = 8;
+constexpr size_t keyedReadTableBits = 10;
 
 struct KeyedReadEntry {
     uintptr_t name;

@@ -228,7 +228,8 @@ struct SetCache {
 // the holder as a chain cache's entry does (structures, and the prototypes
 // themselves), for a present property only. The table holds no references:
 // an entry is good until the next collection, which may free what it
-// names, so it keeps nothing alive. Off with the inline caches.
+// names, so it keeps nothing alive. Named read sites past their miss limit
+// read through it too. Off with the inline caches.
 bool readKeyedPropertyCached(
     ExecutionState& state, Object* base, const ObjectPropertyName& name, const Value& receiver, Value& result);
 

@@ -732,6 +732,47 @@ TEST_F(PropertyInlineCaches, KeyedReadsSeeEveryChangeOfTheirChain)
     }
 }
 
+// A named read site past its miss limit (it met objects of forty shapes)
+// answers through the table of keyed reads: its answers follow every change
+// of the chain, of the base's own properties and of their kinds.
+TEST_F(PropertyInlineCaches, ReadsPastTheMissLimitSeeEveryChangeOfTheirChain)
+{
+    const char* setup = "function get(o){ return o.m } function C(){} C.prototype.m = 'c'; function B(){}"
+                        " B.prototype = new C(); function A(){} A.prototype = new B(); var a = new A();"
+                        " var own = []; for (var i = 0; i < 40; i++) { var o = {}; o['p' + i] = 0; o.m = i; own[i] = o; }"
+                        " var t = 0; for (var i = 0; i < 40; i++) t += get(own[i]);"
+                        " var s = ''; for (var i = 0; i < 3; i++) s += get(a) + get(own[5]);"
+                        " s = s === 'c5c5c5' && t === 780 ? '' : s;";
+    const Case cases[] = {
+        { "B.prototype.m = 'b';", "b,5" },
+        { "A.prototype.m = 'a'; s += get(a); delete A.prototype.m;", "ac,5" },
+        { "delete C.prototype.m;", "undefined,5" },
+        { "Object.defineProperty(C.prototype, 'm', { get: function(){ return this === a ? 'g1' : '?' },"
+          " configurable: true }); s += get(a);"
+          " Object.defineProperty(C.prototype, 'm', { get: function(){ return 'g2' }, configurable: true });",
+            "g1g2,5" },
+        { "Object.setPrototypeOf(B.prototype, { m: 'd' }); delete C.prototype.m;", "d,5" },
+        { "a.m = 'own';", "own,5" },
+        { "for (var k = 0; k < 600; k++) B.prototype['p' + k] = k; s += get(a); B.prototype.m = 'big';", "cbig,5" },
+        { "own[5].m = 'five';", "c,five" },
+        { "delete own[5].m; s += get(own[5]); Object.setPrototypeOf(own[5], { m: 'p' });", "undefinedc,p" },
+        { "for (var k = 0; k < 600; k++) own[5]['q' + k] = k; s += get(own[5]); own[5].m = 'large';", "5c,large" },
+        { "Object.defineProperty(own[5], 'm', { get: function(){ return this === own[5] ? 'g' : '?' } });", "c,g" },
+        { "Object.freeze(own[5]); s += get(own[5]); own[5].m = 'no';", "5c,5" },
+        // Primitive bases read their prototypes with themselves as receivers.
+        { "Object.defineProperty(Number.prototype, 'm', { get: function(){ 'use strict'; return typeof this }, configurable: true });"
+          " for (var i = 0; i < 3; i++) s += get(7); delete Number.prototype.m;",
+            "numbernumbernumberc,5" },
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(run(setup), "");
+        auto* site = readSite("get");
+        EXPECT_GT(site->missCounter, PropertyCacheLimits::missLimit);
+        std::string after = std::string(c.source) + " s + get(a) + ',' + get(own[5])";
+        EXPECT_EQ(run(after.c_str()), c.expected) << c.source;
+    }
+}
+
 // A write site that keeps meeting new shapes stops adding entries after 32
 // misses (it would otherwise allocate a new entry on every write for ever).
 TEST_F(PropertyInlineCaches, MegamorphicWritesStopCaching)
