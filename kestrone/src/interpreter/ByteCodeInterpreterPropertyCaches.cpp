@@ -185,6 +185,31 @@ bool isPlainData(StructureAttributes attributes)
     return attributes.isInlineWord() && !attributes.isAccessorPair();
 }
 
+// Marks the structure of a link of a new chain entry as a chain link. A link
+// of a shared structure of fewer than two properties (the empty one, a
+// fresh function prototype's: ordinary objects leave those all the time,
+// and each would move the chain epoch) gets a private structure first.
+void prepareChainLink(ExecutionState& state, Object* link)
+{
+    ObjectStructure* structure = link->structure();
+    if (structure->isTransitionStructure() && structure->propertyCount() < 2) {
+        link->convertToNonTransitionStructure(state);
+        structure = link->structure();
+        structure->markReferencedByInlineCache();
+    }
+    structure->markChainLink();
+}
+
+// Whether an entry may be stamped: every link's structure is marked.
+bool linksMayBeStamped(const ChainCacheEntry& entry)
+{
+    for (size_t level = 1, count = entry.count(); level < count; level++) {
+        if (!entry.structures[level]->isChainLink())
+            return false;
+    }
+    return true;
+}
+
 bool anySuperseded(ObjectStructure* const* structures, size_t count)
 {
     for (size_t i = 0; i < count; i++) {
@@ -297,6 +322,30 @@ String* nameOfGetRecord(Record::GetNamedPropertyCached* record)
 
 } // namespace
 
+namespace {
+
+// Stamps `entry`, just matched in full from `start`, with the epoch (see
+// ChainCacheEntry) when the base is of the remembered class and names the
+// first link in its prototype word, and the links are the very prototypes
+// of the chain.
+void stampIfRemembered(const ChainCacheEntry& entry, Object* start)
+{
+    if (entry.baseTag != *reinterpret_cast<const void* const*>(start) || !linksMayBeStamped(entry))
+        return;
+    size_t linkCount = entry.count() - 1;
+    if (linkCount) {
+        if (!entry.links || !entry.links[0] || prototypeWordOf(start) != entry.links[0])
+            return;
+        for (size_t i = 1; i < linkCount; i++) {
+            if (!entry.links[i] || entry.links[i - 1]->rawPrototype() != entry.links[i])
+                return;
+        }
+    }
+    const_cast<ChainCacheEntry&>(entry).epoch = ObjectStructure::chainEpoch();
+}
+
+} // namespace
+
 ChainCacheHit findChainCacheEntry(const ChainGetCache* cache, Object* start)
 {
     ObjectStructure* first = start->structure();
@@ -316,12 +365,19 @@ ChainCacheHit findChainCacheEntry(const ChainGetCache* cache, Object* start)
             [cache](Object* link) { return isReadCacheableObject(link, cache->arraysAllowed); });
         if (level != count || (entry->slot == Limits::absentSlot && object->rawPrototype()))
             continue;
+        stampIfRemembered(*entry, start);
         return { entry, object };
     }
     return { nullptr, nullptr };
 }
 
-ChainCacheHit findRememberedChainCacheEntry(const ChainGetCache* cache, Object* start)
+namespace {
+
+// The rest of findRememberedChainCacheEntry: each entry's links followed.
+// An entry followed in full from a base that names its first link in its
+// prototype word (or that has no links) is stamped with the epoch.
+__attribute__((noinline)) ChainCacheHit followRememberedChains(
+    const ChainGetCache* cache, Object* start, uint64_t epoch)
 {
     for (const ChainCacheEntry *entry = cache->entries, *end = entry + cache->count; entry != end; entry++) {
         ObjectStructure* const* structures = entry->structures;
@@ -347,10 +403,39 @@ ChainCacheHit findRememberedChainCacheEntry(const ChainGetCache* cache, Object* 
                 break;
             object = *link++;
         }
-        if (link == lastLink)
+        if (link == lastLink) {
+            if ((!linkCount || prototypeWordOf(start) == entry->links[0]) && linksMayBeStamped(*entry))
+                const_cast<ChainCacheEntry*>(entry)->epoch = epoch;
             return { entry, object };
+        }
     }
     return { nullptr, nullptr };
+}
+
+} // namespace
+
+ChainCacheHit findRememberedChainCacheEntry(const ChainGetCache* cache, Object* start)
+{
+    // First the entries stamped with the current epoch (see
+    // ChainCacheEntry): no link has changed since their chains were last
+    // followed, so the first link alone is compared with the base's
+    // prototype word. A link the collector cleared is null and matches no
+    // base, not even one without a prototype. Few values, in registers that
+    // need no saving.
+    uint64_t epoch = ObjectStructure::chainEpoch();
+    ObjectStructure* structure = start->structure();
+    const void* tag = *reinterpret_cast<const void* const*>(start);
+    const void* word = prototypeWordOf(start);
+    for (const ChainCacheEntry *entry = cache->entries, *end = entry + cache->count; entry != end; entry++) {
+        if (entry->epoch != epoch || entry->structures[0] != structure || entry->baseTag != tag)
+            continue;
+        size_t count = entry->count();
+        if (count == 1)
+            return { entry, start };
+        if (word && entry->links[0] == word)
+            return { entry, entry->links[count - 2] };
+    }
+    return followRememberedChains(cache, start, epoch);
 }
 
 Value readCachedAccessor(ExecutionState& state, Object* holder, size_t slot, const Value& receiver)
@@ -472,6 +557,21 @@ Value ByteCodeInterpreter::propertyGetCacheMiss(
     }
     if (!s_inlineCachesEnabled || !isReadCacheableObject(start, arraysAllowed))
         return genericRead();
+
+    // A site past its own entries (one that meets objects of many shapes,
+    // such as a compiler's tree nodes of every kind) reads through the
+    // thread's table of keyed reads, which is indexed by the name and the
+    // base's structure as well. Not for a private structure no cache names
+    // yet: the table would mark it, and an object that grows between two
+    // reads would then copy its list on each addition; such a read goes on
+    // below, where a site may follow its object.
+    if (record->missCounter > Limits::missLimit) {
+        ObjectStructure* structure = start->structure();
+        Value cached;
+        if ((structure->isReferencedByInlineCache() || structure->isTransitionStructure())
+            && readKeyedPropertyCached(state, start, propertyName, base, cached))
+            return cached;
+    }
 
     uint8_t mode = record->mode & PropertyGetMode::mask;
     Object* objects[Limits::maximumChainStructures + 1];
@@ -603,6 +703,8 @@ Value ByteCodeInterpreter::propertyGetCacheMiss(
         record->cache = cache;
         record->mode = (record->mode & ~PropertyGetMode::mask) | PropertyGetMode::chain;
     }
+    for (size_t i = 1; i < count; i++)
+        prepareChainLink(state, objects[i]);
     ChainCacheEntry entry { copyStructures(block, objects, count, nullptr),
         static_cast<uint16_t>((count << 2) | (plainData ? ChainCacheEntry::plainData : 0)
             | (accessorPair ? ChainCacheEntry::accessorPair : 0)),
@@ -612,6 +714,11 @@ Value ByteCodeInterpreter::propertyGetCacheMiss(
     if (count > 1) {
         entry.links = rememberLinks(block, objects, count);
     }
+    // Followed in full just now: stamped when the base names the first link
+    // in its prototype word, as a stamped hit compares it (see
+    // ChainCacheEntry).
+    if ((count == 1 || prototypeWordOf(start) == objects[1]) && linksMayBeStamped(entry))
+        entry.epoch = ObjectStructure::chainEpoch();
     insertEntryFirst(block, cache, entry);
     cache->deepestLevel = std::max(cache->deepestLevel, count - 1);
     return readChainEntry(state, entry, objects, base);
@@ -622,7 +729,7 @@ Value ByteCodeInterpreter::propertyGetCacheMiss(
 namespace {
 
 constexpr size_t keyedReadLevels = 8;
-constexpr size_t keyedReadTableBits = 8;
+constexpr size_t keyedReadTableBits = 10;
 
 struct KeyedReadEntry {
     uintptr_t name;

@@ -144,12 +144,23 @@ struct SimpleGetCache {
 // first object that names another prototype (or holds rare data), each
 // prototype is read and must be cacheable as well as have the remembered
 // structure.
+//
+// `epoch` is the chain epoch (see ObjectStructure::chainEpoch) at which the
+// entry's chain was last followed in full from a base that names its first
+// link in its prototype word; the structures of its links are marked as
+// chain links (an entry with a link of a small shared structure, which is
+// not marked, is never stamped). While the epoch has not moved, none of the links has changed
+// its properties or its prototype, so a base of the remembered class and
+// structure that names the first link has the whole chain: the property is
+// in the last link (for an absent property, the last link still has no
+// prototype).
 struct ChainCacheEntry {
     ObjectStructure** structures;
     uint16_t countAndKind;
     uint16_t slot;
     const void* baseTag;
     Object** links;
+    uint64_t epoch;
 
     static constexpr uint16_t plainData = 1;
     static constexpr uint16_t accessorPair = 2;
@@ -181,7 +192,7 @@ struct ChainCacheHit {
 };
 // The common hit alone: an entry made from a base of the start's class
 // whose prototypes are all the remembered links (see ChainCacheEntry), for
-// a present property. Any entry that matches answers as the first matching
+// a present property, or a stamped entry of any kind. Any entry that matches answers as the first matching
 // one would (the structures along the chain decide where the property is),
 // so this passes over entries that need more than compares: a site whose
 // bases share a structure but not their prototypes (instances of several
@@ -228,7 +239,8 @@ struct SetCache {
 // the holder as a chain cache's entry does (structures, and the prototypes
 // themselves), for a present property only. The table holds no references:
 // an entry is good until the next collection, which may free what it
-// names, so it keeps nothing alive. Off with the inline caches.
+// names, so it keeps nothing alive. Named read sites past their miss limit
+// read through it too. Off with the inline caches.
 bool readKeyedPropertyCached(
     ExecutionState& state, Object* base, const ObjectPropertyName& name, const Value& receiver, Value& result);
 

@@ -237,6 +237,7 @@ void Object::releaseValues()
 
 void Object::adoptLiteralProperties(ObjectStructure* structure, StoredValue* values)
 {
+    ObjectStructure::noteObjectChange(m_structure);
     m_structure = structure;
     m_values = values;
 }
@@ -316,6 +317,7 @@ bool Object::isExtensible(ExecutionState&)
 bool Object::preventExtensions(ExecutionState&)
 {
     if (m_structure->isTransitionStructure())
+        ObjectStructure::noteObjectChange(m_structure);
         m_structure = m_structure->convertToNonTransitionStructure();
     ensureRareData()->setFlag(ObjectRareData::IsExtensible, false);
     return true;
@@ -358,6 +360,7 @@ bool Object::setPrototype(ExecutionState& state, const Value& value)
     }
 
     Object* newPrototype = value.isObject() ? static_cast<Object*>(value.asPointerValue()) : nullptr;
+    ObjectStructure::noteObjectChange(m_structure);
     if (ObjectRareData* rare = rareData())
         rare->setPrototype(newPrototype);
     else
@@ -415,6 +418,7 @@ void Object::markAsPrototypeObject(ExecutionState& state)
 
 void Object::convertToNonTransitionStructure(ExecutionState& state, bool markAsPrototype)
 {
+    ObjectStructure::noteObjectChange(m_structure);
     m_structure = m_structure->convertToNonTransitionStructure();
     if (markAsPrototype)
         markAsPrototypeObject(state);
@@ -651,6 +655,7 @@ bool Object::defineOwnPropertyDefault(
     if (!found.found()) {
         if (!isExtensible(state))
             return false;
+        ObjectStructure::noteObjectChange(m_structure);
         m_structure = m_structure->addProperty(key, d.toObjectStructurePropertyDescriptor());
         if (d.isAccessorDescriptor())
             appendValue(Value(ObjectAccessorPair::create(d.getterWord(), d.setterWord())));
@@ -779,6 +784,7 @@ bool Object::defineOwnPropertyDefault(
                 | (resultConfigurable ? StructureAttributes::configurable : 0);
             replacement = StructureAttributes(word);
         }
+        ObjectStructure::noteObjectChange(m_structure);
         m_structure = m_structure->replacePropertyAttributes(index, replacement);
         if (resultIsAccessor) {
             m_values[index] = StoredValue(Value(ObjectAccessorPair::create(getter, setter)));
@@ -805,6 +811,7 @@ bool Object::defineOwnPropertyDefault(
 void Object::directDefineOwnProperty(
     ExecutionState& state, const ObjectPropertyName& name, const ObjectPropertyDescriptor& descriptor)
 {
+    ObjectStructure::noteObjectChange(m_structure);
     m_structure = m_structure->addProperty(name.toStructureKey(state), descriptor.toObjectStructurePropertyDescriptor());
     if (descriptor.isAccessorDescriptor())
         appendValue(Value(ObjectAccessorPair::create(descriptor.getterWord(), descriptor.setterWord())));
@@ -818,6 +825,7 @@ void Object::directReplaceOwnProperty(
     ObjectStructure::FindResult found = m_structure->findProperty(name.toStructureKey(state));
     KESTRONE_RELEASE_ASSERT(found.found());
     size_t index = found.index;
+    ObjectStructure::noteObjectChange(m_structure);
     m_structure = m_structure->replacePropertyAttributes(index, descriptor.toObjectStructurePropertyDescriptor());
     if (descriptor.isAccessorDescriptor())
         m_values[index] = StoredValue(Value(ObjectAccessorPair::create(descriptor.getterWord(), descriptor.setterWord())));
@@ -830,6 +838,7 @@ bool Object::defineNativeAccessorProperty(ExecutionState& state, const ObjectPro
 {
     if (hasOwnProperty(state, name) || !isExtensible(state))
         return false;
+    ObjectStructure::noteObjectChange(m_structure);
     m_structure = m_structure->addProperty(name.toStructureKey(state), StructureAttributes(data));
     appendValue(initialSlotValue);
     if (data->attributes & NativeAccessorPropertyData::actsLikeScriptAccessor)
@@ -849,6 +858,7 @@ bool Object::deleteOwnProperty(ExecutionState& state, const ObjectPropertyName& 
         return true;
     size_t oldCount = m_structure->propertyCount();
     size_t index = found.index;
+    ObjectStructure::noteObjectChange(m_structure);
     m_structure = m_structure->removeProperty(index);
     removeValueAt(index, oldCount);
     return true;

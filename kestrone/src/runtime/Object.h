@@ -233,6 +233,7 @@ public:
     // property, with `value` in the new slot (a cached property addition).
     void addPropertyWithStructure(ObjectStructure* next, const Value& value)
     {
+        ObjectStructure::noteObjectChange(m_structure);
         m_structure = next;
         appendValue(value);
     }
@@ -241,6 +242,7 @@ public:
     // go in place, without the call and without asking the structure.
     void addPropertyWithStructure(ObjectStructure* next, size_t index, const Value& value)
     {
+        ObjectStructure::noteObjectChange(m_structure);
         m_structure = next;
         if (index < minimumInlineCapacity && hasInlineValues())
             m_values[index] = StoredValue(value);
@@ -266,7 +268,11 @@ public:
 
     // Raw access.
     ObjectStructure* structure() const { return m_structure; }
-    void setStructure(ObjectStructure* structure) { m_structure = structure; }
+    void setStructure(ObjectStructure* structure)
+    {
+        ObjectStructure::noteObjectChange(m_structure);
+        m_structure = structure;
+    }
     bool hasRareData() const { return isRareData(m_prototypeOrRareData); }
     ObjectRareData* rareData() const
     {

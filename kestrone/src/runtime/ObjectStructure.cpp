@@ -18,6 +18,9 @@
 
 namespace Kestrone {
 
+// From 1: an entry never stamped holds 0.
+uint64_t ObjectStructure::s_chainEpoch = 1;
+
 static constexpr size_t sharedChainPropertyLimit = ObjectStructure::maximumTransitionPropertyCount;
 
 // Keys ------------------------------------------------------------------

@@ -201,6 +201,23 @@ public:
     bool mayBeShared() const { return m_flags & MayBeShared; }
     bool isSuperseded() const { return m_flags & Superseded; }
 
+    // The structures of the prototypes that cached read chains remember
+    // (the links past a chain's base). An object that leaves such a
+    // structure, or whose prototype changes while it has one, advances the
+    // chain epoch: a chain last followed in full at the current epoch has
+    // seen no change of its links' properties or prototypes since, and is
+    // answered without following it again.
+    bool isChainLink() const { return m_chainLink; }
+    void markChainLink() { m_chainLink = true; }
+    static uint64_t chainEpoch() { return s_chainEpoch; }
+    // Called by an object before it leaves `structure` or changes its
+    // prototype.
+    static void noteObjectChange(const ObjectStructure* structure)
+    {
+        if (structure && structure->m_chainLink)
+            s_chainEpoch++;
+    }
+
     // The flags that `entry` adds.
     static uint8_t flagsOf(const StructureEntry& entry, bool countNonAtomic = true);
     static uint8_t flagsOf(const StructureEntry* entries, size_t count, bool countNonAtomic = true);
@@ -225,6 +242,12 @@ protected:
         const StructureEntry* entries, size_t count, uint8_t flags, const StructureKey& key, size_t& index);
 
     uint8_t m_flags;
+    bool m_chainLink = false;
+
+private:
+    // The engine runs on one thread; one epoch for every realm only
+    // advances more often.
+    static uint64_t s_chainEpoch;
 };
 
 class ObjectStructureWithTransition;

@@ -168,6 +168,7 @@ ScriptFunctionObject::ScriptFunctionObject(ExecutionState& state, CodeBlockInfo*
         state, ObjectPropertyName(strings.name), ObjectPropertyDescriptor(Value(codeBlock->nameValue().string()), fixed));
     if (constructor) {
         // "prototype": its object is made when first read.
+        ObjectStructure::noteObjectChange(m_structure);
         m_structure = m_structure->addProperty(
             ObjectPropertyName(strings.prototype).toStructureKey(state), StructureAttributes(&prototypeAccessorData));
         appendValue(Value(Value::EmptyValue));
@@ -242,6 +243,7 @@ void ScriptFunctionObject::settlePrototype()
             return;
         known.settledConstructor = structure;
     }
+    ObjectStructure::noteObjectChange(m_structure);
     m_structure = known.settledConstructor;
 }
 

@@ -12,6 +12,7 @@
 #include "runtime/StringObject.h"
 
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <gc.h>
 
@@ -65,6 +66,22 @@ protected:
                 found = opcode;
         });
         return static_cast<Opcode>(found);
+    }
+    // For each case: runs `setup`, which warms the function get's first read
+    // on a chain of `levels` objects, checks that the site's first entry
+    // answered by its stamp (see ChainCacheEntry), then runs the case's
+    // change followed by `probe`.
+    void runStampedChainCases(const char* setup, size_t levels, const char* probe, const Case* cases, size_t count)
+    {
+        for (const Case* c = cases; c != cases + count; c++) {
+            ASSERT_EQ(run(setup), "");
+            ChainGetCache* cache = chainCacheOf("get");
+            ASSERT_NE(cache, nullptr);
+            EXPECT_EQ(cache->entries[0].count(), levels);
+            EXPECT_EQ(cache->entries[0].epoch, ObjectStructure::chainEpoch()) << "a stamped entry answers";
+            std::string after = std::string(c->source) + probe;
+            EXPECT_EQ(run(after.c_str()), c->expected) << c->source;
+        }
     }
     Record::SetNamedProperty* writeSite(const char* function)
     {
@@ -290,6 +307,10 @@ TEST_F(PropertyInlineCaches, ChainHitsSeeEveryChangeOfTheirLinks)
               " delete B.prototype.p7; delete B.prototype.m;", "bigc,c" },
         { "for (var k = 0; k < 600; k++) C.prototype['q' + k] = k;", "delete C.prototype.q5; s += get(a);"
               " C.prototype.m = 'w';", "cw,w" },
+        // A link given the name by a write site's cached addition (it was
+        // warmed on objects of the link's shape).
+        { "function add(o, v){ o.m = v } for (var k = 0; k < 6; k++) add(new C(), k);", "add(B.prototype, 'added');",
+            "added,added" },
     };
     for (const auto& c : cases) {
         std::string source = std::string(chain) + c.setup + warm;
@@ -298,9 +319,52 @@ TEST_F(PropertyInlineCaches, ChainHitsSeeEveryChangeOfTheirLinks)
         ASSERT_NE(cache, nullptr);
         ASSERT_EQ(cache->count, 1u) << c.setup;
         EXPECT_EQ(cache->entries[0].count(), 4u);
+        // The warm reads were answered by the entry's stamp.
+        EXPECT_EQ(cache->entries[0].epoch, ObjectStructure::chainEpoch()) << c.setup;
         std::string after = std::string(c.change) + " s + get(a) + ',' + get(a)";
         EXPECT_EQ(run(after.c_str()), c.expected) << c.setup << c.change;
     }
+}
+
+// A warm chain entry of an absent name (its chain ends in an object without
+// a prototype), answered by its stamp, sees the name appear anywhere on the
+// chain and the chain grow past its end.
+TEST_F(PropertyInlineCaches, AbsentChainHitsSeeTheNameAppear)
+{
+    const char* setup = "var root = Object.create(null), mid = Object.create(root), a = Object.create(mid);"
+                        " function get(o){ return o.n } var s = ''; for (var i = 0; i < 10; i++) s += get(a);"
+                        " s = s === 'undefined'.repeat(10) ? '' : s;";
+    const Case cases[] = {
+        { "root.n = 'r';", "r,r" },
+        { "mid.n = 'm';", "m,m" },
+        { "a.n = 'own';", "own,own" },
+        { "Object.setPrototypeOf(root, { n: 'p' });", "p,p" },
+        { "Object.setPrototypeOf(a, { n: 'b' });", "b,b" },
+        { "Object.defineProperty(root, 'n', { get: function(){ return this === a ? 'g' : '?' } });", "g,g" },
+        { "for (var k = 0; k < 600; k++) root['x' + k] = k; s += get(a); root.n = 'big';", "undefinedbig,big" },
+        { "var other = Object.create(null); other.n = 'o'; Object.setPrototypeOf(mid, other);", "o,o" },
+    };
+    runStampedChainCases(setup, 3, " s + get(a) + ',' + get(a)", cases, std::size(cases));
+    ASSERT_EQ(run(setup), "");
+    EXPECT_EQ(chainCacheOf("get")->entries[0].slot, PropertyCacheLimits::absentSlot);
+}
+
+// Functions as links (class constructors inherit their statics): a link
+// whose "prototype" object is made on its first read, and changes of a
+// static through each kind of change, seen by two warm sites.
+TEST_F(PropertyInlineCaches, ChainHitsThroughFunctionLinksSeeTheirChanges)
+{
+    const char* setup = "var P = class { static s() { return 'p' } }, Q = class extends P {}, R = class extends Q {};"
+                        " function get(f){ return f.s } function get2(f){ return f.s } var s = '';"
+                        " for (var i = 0; i < 10; i++) s += get(R)() + get2(R)(); s = s.length === 20 ? '' : s;";
+    const Case cases[] = {
+        { "function Plain(){} Object.setPrototypeOf(P, Plain); Plain.prototype; P.prototype.x = 1;", "pp" },
+        { "Q.s = function(){ return 'q' };", "qq" },
+        { "Object.defineProperty(Q, 's', { get: function(){ return function(){ return 'g' } } });", "gg" },
+        { "Object.setPrototypeOf(Q, { s: function(){ return 'o' } });", "oo" },
+        { "delete P.s; P.s = function(){ return 'n' };", "nn" },
+    };
+    runStampedChainCases(setup, 3, " s + get(R)() + get2(R)()", cases, std::size(cases));
 }
 
 // Arrays and Array.prototype are links of cached chains for every name but
@@ -729,6 +793,47 @@ TEST_F(PropertyInlineCaches, KeyedReadsSeeEveryChangeOfTheirChain)
         GC_gcollect();
         std::string source = "var t = ''; for (var i = 0; i < 3; i++) t += get(make('" + std::to_string(r) + "'), 'w'); t";
         EXPECT_EQ(run(source.c_str()), std::string(3, static_cast<char>('0' + r)));
+    }
+}
+
+// A named read site past its miss limit (it met objects of forty shapes)
+// answers through the table of keyed reads: its answers follow every change
+// of the chain, of the base's own properties and of their kinds.
+TEST_F(PropertyInlineCaches, ReadsPastTheMissLimitSeeEveryChangeOfTheirChain)
+{
+    const char* setup = "function get(o){ return o.m } function C(){} C.prototype.m = 'c'; function B(){}"
+                        " B.prototype = new C(); function A(){} A.prototype = new B(); var a = new A();"
+                        " var own = []; for (var i = 0; i < 40; i++) { var o = {}; o['p' + i] = 0; o.m = i; own[i] = o; }"
+                        " var t = 0; for (var i = 0; i < 40; i++) t += get(own[i]);"
+                        " var s = ''; for (var i = 0; i < 3; i++) s += get(a) + get(own[5]);"
+                        " s = s === 'c5c5c5' && t === 780 ? '' : s;";
+    const Case cases[] = {
+        { "B.prototype.m = 'b';", "b,5" },
+        { "A.prototype.m = 'a'; s += get(a); delete A.prototype.m;", "ac,5" },
+        { "delete C.prototype.m;", "undefined,5" },
+        { "Object.defineProperty(C.prototype, 'm', { get: function(){ return this === a ? 'g1' : '?' },"
+          " configurable: true }); s += get(a);"
+          " Object.defineProperty(C.prototype, 'm', { get: function(){ return 'g2' }, configurable: true });",
+            "g1g2,5" },
+        { "Object.setPrototypeOf(B.prototype, { m: 'd' }); delete C.prototype.m;", "d,5" },
+        { "a.m = 'own';", "own,5" },
+        { "for (var k = 0; k < 600; k++) B.prototype['p' + k] = k; s += get(a); B.prototype.m = 'big';", "cbig,5" },
+        { "own[5].m = 'five';", "c,five" },
+        { "delete own[5].m; s += get(own[5]); Object.setPrototypeOf(own[5], { m: 'p' });", "undefinedc,p" },
+        { "for (var k = 0; k < 600; k++) own[5]['q' + k] = k; s += get(own[5]); own[5].m = 'large';", "5c,large" },
+        { "Object.defineProperty(own[5], 'm', { get: function(){ return this === own[5] ? 'g' : '?' } });", "c,g" },
+        { "Object.freeze(own[5]); s += get(own[5]); own[5].m = 'no';", "5c,5" },
+        // Primitive bases read their prototypes with themselves as receivers.
+        { "Object.defineProperty(Number.prototype, 'm', { get: function(){ 'use strict'; return typeof this }, configurable: true });"
+          " for (var i = 0; i < 3; i++) s += get(7); delete Number.prototype.m;",
+            "numbernumbernumberc,5" },
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(run(setup), "");
+        auto* site = readSite("get");
+        EXPECT_GT(site->missCounter, PropertyCacheLimits::missLimit);
+        std::string after = std::string(c.source) + " s + get(a) + ',' + get(own[5])";
+        EXPECT_EQ(run(after.c_str()), c.expected) << c.source;
     }
 }
 
