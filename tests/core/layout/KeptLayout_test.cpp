@@ -443,11 +443,13 @@ TEST_F(KeptLayoutTest, ABoxAppendedToTheRootElementKeepsTheBodysFramesAndLines)
 }
 
 // Paragraphs inside a flex item and a table cell keep their lines when
-// another paragraph beside them changes.
+// another paragraph beside them changes. (In a row the item's width comes
+// from the flex passes and only its height is laid out.)
 TEST_F(KeptLayoutTest, LinesInsideBoxesSizedFromOutsideAreKept)
 {
     const char* const wrappers[][2] = {
         { "<div style='display: flex; flex-direction: column'><div>", "</div></div>" },
+        { "<div style='display: flex'><div style='width: 100%'>", "</div><div style='width: 40px'>s</div></div>" },
         { "<table><tr><td>", "</td></tr></table>" },
     };
     for (const auto& wrapper : wrappers) {
@@ -469,6 +471,23 @@ TEST_F(KeptLayoutTest, LinesInsideBoxesSizedFromOutsideAreKept)
         LayoutContext::DamageCounts counts = layOutAgain();
         EXPECT_GE(counts.linesKept, 49u) << wrapper[0];
         EXPECT_EQ(dump(), fresh) << wrapper[0];
+    }
+}
+
+// A list item's marker text is set after the frames are built; once laid
+// out it no longer keeps the item's lines from being kept.
+TEST_F(KeptLayoutTest, ListItemsKeepTheirLinesAfterTheirMarkersAreLaidOut)
+{
+    for (const char* list : { "ul", "ol" }) {
+        std::string items;
+        for (int i = 0; i < 30; ++i)
+            items += "<li>item " + std::to_string(i) + " with words enough to break over two lines of the box</li>";
+        load("<!DOCTYPE html><style>body { font: 10px 'Vexa Box'; width: 300px }</style><" + std::string(list) + ">"
+            + items + "</" + list + ">");
+        std::string fresh = dump();
+        LayoutContext::DamageCounts counts = layOutAgain();
+        EXPECT_GE(counts.linesKept, 30u) << list;
+        EXPECT_EQ(dump(), fresh) << list;
     }
 }
 
