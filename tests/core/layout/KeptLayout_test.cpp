@@ -65,6 +65,24 @@ TEST_F(KeptLayoutTest, NarrowingTheBodyLaysOutOnlyPercentageBlocks)
     EXPECT_EQ(kept, dump());
 }
 
+// The sections and rows of a table are marked for layout when their frames
+// are made; once the table is laid out the marks are spent, and the box
+// around it keeps its layout in the next pass.
+TEST_F(KeptLayoutTest, ABoxHoldingALaidOutTableKeepsItsLayout)
+{
+    const char* const tables[] = {
+        "<table><tr><td>a</td></tr></table>",
+        "<table><thead><tr><th>h</th></tr></thead><tbody><tr><td>a</td><td>b</td></tr></tbody></table>",
+    };
+    for (const char* table : tables) {
+        page("<div style='overflow: hidden; width: 200px'>" + std::string(table) + "</div>");
+        std::string fresh = dump();
+        LayoutContext::DamageCounts counts = layOutAgain();
+        EXPECT_EQ(counts.kept, 1u) << table;
+        EXPECT_EQ(dump(), fresh) << table;
+    }
+}
+
 TEST_F(KeptLayoutTest, KeptSubtreesThatDependOnTheViewportOrOutsideBlocksAreLaidOut)
 {
     const char* const pages[] = {
