@@ -460,6 +460,40 @@ TEST_F(KeptLayoutTest, ABoxAppendedToTheRootElementKeepsTheBodysFramesAndLines)
     }
 }
 
+// A box added beside a flex container's items, or inside one of them,
+// makes the container's children again; the items that stay keep their
+// frames and look as a fresh layout does.
+TEST_F(KeptLayoutTest, FlexItemsKeepTheirFramesThroughTheRebuildOfTheirContainer)
+{
+    const char* const targets[] = { "c", "side" };
+    for (const char* target : targets) {
+        std::string paragraphs;
+        for (int i = 0; i < 30; ++i)
+            paragraphs += "<p id=p" + std::to_string(i) + ">paragraph " + std::to_string(i)
+                + " with words enough to break over two lines</p>";
+        auto markup = [&](bool added) {
+            std::string probe = added ? "<div style='width: 5px; height: 5px'></div>" : "";
+            bool inSide = std::string(target) == "side";
+            return "<!DOCTYPE html><style>body { font: 10px 'Vexa Box'; width: 300px } p { margin: 4px 0 }</style>"
+                   "<div id=c style='display: flex'><div id=main style='width: 100%'>"
+                + paragraphs + "</div><div id=side style='width: 40px'>s" + (inSide ? probe : "") + "</div>"
+                + (inSide ? "" : probe) + "</div>";
+        };
+        load(markup(true));
+        std::string fresh = dump();
+        load(markup(false));
+        Frame* item = byId("main")->frame();
+        Frame* paragraph = byId("p20")->frame();
+        Element* probe = element("div");
+        probe->setAttribute(str("style"), str("width: 5px; height: 5px"));
+        byId(target)->appendChild(probe);
+        layOutAgain();
+        EXPECT_EQ(byId("main")->frame(), item) << target;
+        EXPECT_EQ(byId("p20")->frame(), paragraph) << target;
+        EXPECT_EQ(dump(), fresh) << target;
+    }
+}
+
 // Paragraphs inside a flex item and a table cell keep their lines when
 // another paragraph beside them changes. (In a row the item's width comes
 // from the flex passes and only its height is laid out.)
