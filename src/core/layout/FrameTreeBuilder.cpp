@@ -477,8 +477,9 @@ namespace {
 
 // Whether a child's frames may stay through the rebuild of root's
 // children: a plain in-flow block of a plain block container, standing
-// right below it (or in an anonymous block of it). Its place among the new
-// children and its layout are worked out again; what is inside stays.
+// right below it (or in an anonymous block of it), or a plain block item of
+// a flex container. Its place among the new children and its layout are
+// worked out again; what is inside stays.
 bool mayKeepChildFrames(const Frame& root, Node& child)
 {
     bool flexRoot = root.frameClass() == FrameClass::FrameFlexibleBox;
