@@ -139,6 +139,10 @@ FontImplCairo* FontSelector::loadFont(String* const* families, size_t count, uin
     if (list != m_faceListCache.end()) {
         font->faces = list->second;
         font->spaceWidth = static_cast<float>(font->textWidth(*String::fromASCII(" ")).raw()) / 64;
+        // Kept as the other new fonts are: the next style asking for this
+        // size takes it (with the widths it has measured) instead of
+        // making one more.
+        m_fontCache[key] = font;
         return font;
     }
 

@@ -87,6 +87,8 @@ TEST_F(FontTest, KeysAndTheFontCache)
     EXPECT_NE(other, first);
     EXPECT_EQ(other->size, 15.4f);
     EXPECT_EQ(other->faces, first->faces);
+    // A font made over a face list already held is kept too.
+    EXPECT_EQ(font({ "Arial", "sans-serif" }, 15.4f), other);
     // Arial is not installed: sans-serif's face, then the default family's.
     ASSERT_EQ(first->faces->items.size(), 2u);
     auto* sans = static_cast<FontFaceImplCairo*>(first->faces->items[0]);
