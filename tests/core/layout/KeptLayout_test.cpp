@@ -494,6 +494,28 @@ TEST_F(KeptLayoutTest, FlexItemsKeepTheirFramesThroughTheRebuildOfTheirContainer
     }
 }
 
+// A row item's min-content width (its automatic minimum) is kept from one
+// pass to the next while nothing in the item changes, and follows a change
+// inside it.
+TEST_F(KeptLayoutTest, AFlexItemsMinContentWidthFollowsItsContent)
+{
+    auto markup = [](const char* wordStyle) {
+        return std::string("<!DOCTYPE html><style>body { font: 10px 'Vexa Box'; width: 100px }</style>"
+                           "<div style='display: flex'><div style='width: 50%'>a <span id=w style='")
+            + wordStyle + "'>wordwordwordword</span> b</div><div style='width: 80px'>s</div></div>";
+    };
+    load(markup("font-size: 20px"));
+    std::string wider = dump();
+    load(markup(""));
+    std::string fresh = dump();
+    layOutAgain();
+    EXPECT_EQ(dump(), fresh);
+    byId("w")->setAttribute(str("style"), str("font-size: 20px"));
+    layOutAgain();
+    EXPECT_EQ(dump(), wider);
+    EXPECT_NE(wider, fresh);
+}
+
 // Paragraphs inside a flex item and a table cell keep their lines when
 // another paragraph beside them changes. (In a row the item's width comes
 // from the flex passes and only its height is laid out.)
