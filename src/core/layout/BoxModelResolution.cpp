@@ -139,9 +139,19 @@ LayoutUnit FrameBox::applyMinMaxWidth(LayoutContext& context, LayoutUnit width, 
             cap = toContent(LayoutUnit::fromFloat(specified.toPixelValueForFrame(base, this)));
         LayoutBoxExtent mar = margin();
         LayoutUnit edges = (pad.left + pad.right) + ((bor.left + bor.right) + (mar.left + mar.right));
-        ComputePreferredWidthContext measure(context, this, max(LayoutUnit(), base - edges));
-        measure.computeWithCache();
-        LayoutUnit automatic = min(measure.minPreferredWidth, cap);
+        // The content's widths change only with the content: one measured
+        // in an earlier pass holds while nothing in the item changed (see
+        // FrameFlexibleBox::keptMinContentWidth).
+        LayoutUnit available = max(LayoutUnit(), base - edges);
+        auto* container = static_cast<FrameFlexibleBox*>(parent());
+        LayoutUnit minContent;
+        if (!container->keptMinContentWidth(this, available, minContent)) {
+            ComputePreferredWidthContext measure(context, this, available);
+            measure.computeWithCache();
+            minContent = measure.minPreferredWidth;
+            container->keepMinContentWidth(this, available, minContent);
+        }
+        LayoutUnit automatic = min(minContent, cap);
         if (automatic.raw() != LayoutUnit::kMaxWholePixels && automatic > width)
             return automatic;
     }

@@ -196,6 +196,10 @@ public:
     // rather than take them as they are: as needsLayout for the height,
     // but without the boxes around the block.
     bool needsLineLayout(LayoutContext&, const Frame* containingBlock);
+    // Whether nothing the widths of the frame's content depend on changed
+    // since its last layout: neither it nor any frame below it is marked
+    // for layout, and no viewport unit below it changed.
+    bool isSubtreeUnchanged(LayoutContext&) const;
     // Registers a relatively positioned box (or a block inside a
     // relatively positioned inline) for its offset once its containing
     // block finishes.

@@ -477,11 +477,13 @@ namespace {
 
 // Whether a child's frames may stay through the rebuild of root's
 // children: a plain in-flow block of a plain block container, standing
-// right below it (or in an anonymous block of it). Its place among the new
-// children and its layout are worked out again; what is inside stays.
+// right below it (or in an anonymous block of it), or a plain block item of
+// a flex container. Its place among the new children and its layout are
+// worked out again; what is inside stays.
 bool mayKeepChildFrames(const Frame& root, Node& child)
 {
-    if (root.frameClass() != FrameClass::FrameBlockBox || root.isAnonymous() || !child.isElement()
+    bool flexRoot = root.frameClass() == FrameClass::FrameFlexibleBox;
+    if ((root.frameClass() != FrameClass::FrameBlockBox && !flexRoot) || root.isAnonymous() || !child.isElement()
         || child.hasFlag(Node::NeedsFrameRebuild) || child.parentForFrameTree() != root.node()
         || !root.node()->isElement() || static_cast<Element*>(root.node())->shadowRoot())
         return false;
@@ -493,7 +495,7 @@ bool mayKeepChildFrames(const Frame& root, Node& child)
         return false;
     Frame* frame = child.frame();
     if (!frame || frame->frameClass() != FrameClass::FrameBlockBox || frame->isAnonymous()
-        || frame->hasFlag(Frame::IsBlockInsideInline) || frame->hasFlag(Frame::IsFlexItem)
+        || frame->hasFlag(Frame::IsBlockInsideInline) || frame->hasFlag(Frame::IsFlexItem) != flexRoot
         || frame->hasFlag(Frame::IsGridItem) || frame->isFloating() || frame->isAbsolutelyPositioned())
         return false;
     ComputedStyle* style = frame->style();

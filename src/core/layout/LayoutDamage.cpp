@@ -300,6 +300,11 @@ bool Frame::needsLayout(LayoutContext& context, LayoutWantToResolve want, const 
     return !mayKeepLayout(*this) || subtreeNeedsLayout(*this, context);
 }
 
+bool Frame::isSubtreeUnchanged(LayoutContext& context) const
+{
+    return !hasFlag(NeedsLayout) && !subtreeNeedsLayout(*this, context);
+}
+
 bool Frame::needsLineLayout(LayoutContext& context, const Frame* containingBlock)
 {
     // The block itself is laid out and placed as always; only its lines

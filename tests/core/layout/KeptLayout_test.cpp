@@ -65,6 +65,24 @@ TEST_F(KeptLayoutTest, NarrowingTheBodyLaysOutOnlyPercentageBlocks)
     EXPECT_EQ(kept, dump());
 }
 
+// The sections and rows of a table are marked for layout when their frames
+// are made; once the table is laid out the marks are spent, and the box
+// around it keeps its layout in the next pass.
+TEST_F(KeptLayoutTest, ABoxHoldingALaidOutTableKeepsItsLayout)
+{
+    const char* const tables[] = {
+        "<table><tr><td>a</td></tr></table>",
+        "<table><thead><tr><th>h</th></tr></thead><tbody><tr><td>a</td><td>b</td></tr></tbody></table>",
+    };
+    for (const char* table : tables) {
+        page("<div style='overflow: hidden; width: 200px'>" + std::string(table) + "</div>");
+        std::string fresh = dump();
+        LayoutContext::DamageCounts counts = layOutAgain();
+        EXPECT_EQ(counts.kept, 1u) << table;
+        EXPECT_EQ(dump(), fresh) << table;
+    }
+}
+
 TEST_F(KeptLayoutTest, KeptSubtreesThatDependOnTheViewportOrOutsideBlocksAreLaidOut)
 {
     const char* const pages[] = {
@@ -442,12 +460,70 @@ TEST_F(KeptLayoutTest, ABoxAppendedToTheRootElementKeepsTheBodysFramesAndLines)
     }
 }
 
+// A box added beside a flex container's items, or inside one of them,
+// makes the container's children again; the items that stay keep their
+// frames and look as a fresh layout does.
+TEST_F(KeptLayoutTest, FlexItemsKeepTheirFramesThroughTheRebuildOfTheirContainer)
+{
+    const char* const targets[] = { "c", "side" };
+    for (const char* target : targets) {
+        std::string paragraphs;
+        for (int i = 0; i < 30; ++i)
+            paragraphs += "<p id=p" + std::to_string(i) + ">paragraph " + std::to_string(i)
+                + " with words enough to break over two lines</p>";
+        auto markup = [&](bool added) {
+            std::string probe = added ? "<div style='width: 5px; height: 5px'></div>" : "";
+            bool inSide = std::string(target) == "side";
+            return "<!DOCTYPE html><style>body { font: 10px 'Vexa Box'; width: 300px } p { margin: 4px 0 }</style>"
+                   "<div id=c style='display: flex'><div id=main style='width: 100%'>"
+                + paragraphs + "</div><div id=side style='width: 40px'>s" + (inSide ? probe : "") + "</div>"
+                + (inSide ? "" : probe) + "</div>";
+        };
+        load(markup(true));
+        std::string fresh = dump();
+        load(markup(false));
+        Frame* item = byId("main")->frame();
+        Frame* paragraph = byId("p20")->frame();
+        Element* probe = element("div");
+        probe->setAttribute(str("style"), str("width: 5px; height: 5px"));
+        byId(target)->appendChild(probe);
+        layOutAgain();
+        EXPECT_EQ(byId("main")->frame(), item) << target;
+        EXPECT_EQ(byId("p20")->frame(), paragraph) << target;
+        EXPECT_EQ(dump(), fresh) << target;
+    }
+}
+
+// A row item's min-content width (its automatic minimum) is kept from one
+// pass to the next while nothing in the item changes, and follows a change
+// inside it.
+TEST_F(KeptLayoutTest, AFlexItemsMinContentWidthFollowsItsContent)
+{
+    auto markup = [](const char* wordStyle) {
+        return std::string("<!DOCTYPE html><style>body { font: 10px 'Vexa Box'; width: 100px }</style>"
+                           "<div style='display: flex'><div style='width: 50%'>a <span id=w style='")
+            + wordStyle + "'>wordwordwordword</span> b</div><div style='width: 80px'>s</div></div>";
+    };
+    load(markup("font-size: 20px"));
+    std::string wider = dump();
+    load(markup(""));
+    std::string fresh = dump();
+    layOutAgain();
+    EXPECT_EQ(dump(), fresh);
+    byId("w")->setAttribute(str("style"), str("font-size: 20px"));
+    layOutAgain();
+    EXPECT_EQ(dump(), wider);
+    EXPECT_NE(wider, fresh);
+}
+
 // Paragraphs inside a flex item and a table cell keep their lines when
-// another paragraph beside them changes.
+// another paragraph beside them changes. (In a row the item's width comes
+// from the flex passes and only its height is laid out.)
 TEST_F(KeptLayoutTest, LinesInsideBoxesSizedFromOutsideAreKept)
 {
     const char* const wrappers[][2] = {
         { "<div style='display: flex; flex-direction: column'><div>", "</div></div>" },
+        { "<div style='display: flex'><div style='width: 100%'>", "</div><div style='width: 40px'>s</div></div>" },
         { "<table><tr><td>", "</td></tr></table>" },
     };
     for (const auto& wrapper : wrappers) {
@@ -469,6 +545,23 @@ TEST_F(KeptLayoutTest, LinesInsideBoxesSizedFromOutsideAreKept)
         LayoutContext::DamageCounts counts = layOutAgain();
         EXPECT_GE(counts.linesKept, 49u) << wrapper[0];
         EXPECT_EQ(dump(), fresh) << wrapper[0];
+    }
+}
+
+// A list item's marker text is set after the frames are built; once laid
+// out it no longer keeps the item's lines from being kept.
+TEST_F(KeptLayoutTest, ListItemsKeepTheirLinesAfterTheirMarkersAreLaidOut)
+{
+    for (const char* list : { "ul", "ol" }) {
+        std::string items;
+        for (int i = 0; i < 30; ++i)
+            items += "<li>item " + std::to_string(i) + " with words enough to break over two lines of the box</li>";
+        load("<!DOCTYPE html><style>body { font: 10px 'Vexa Box'; width: 300px }</style><" + std::string(list) + ">"
+            + items + "</" + list + ">");
+        std::string fresh = dump();
+        LayoutContext::DamageCounts counts = layOutAgain();
+        EXPECT_GE(counts.linesKept, 30u) << list;
+        EXPECT_EQ(dump(), fresh) << list;
     }
 }
 

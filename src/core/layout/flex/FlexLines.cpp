@@ -59,6 +59,8 @@ void FlexLayout::collectItemsIntoLines()
     for (size_t index = 0; index < items.size();) {
         FrameBox* item = items[index];
         FlexLine* line = &lines.back();
+        if (isRow)
+            container->forgetChangedMinContentWidth(*context, item);
         LayoutUnit basis = flexBasis(item);
         LayoutUnit outer;
         if (isRow) {

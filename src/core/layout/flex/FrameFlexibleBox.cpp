@@ -8,6 +8,8 @@
 #include "core/layout/flex/FlexLayout.h"
 #include "core/style/ComputedStyle.h"
 
+#include <algorithm>
+
 namespace Quendril {
 
 void FrameFlexibleBox::layoutFlex(LayoutContext& context)
@@ -35,6 +37,43 @@ void FrameFlexibleBox::layoutFlex(LayoutContext& context)
             applyLineClampEllipsis(context, box);
         }
     }
+}
+
+bool FrameFlexibleBox::keptMinContentWidth(const FrameBox* item, LayoutUnit available, LayoutUnit& width) const
+{
+    for (const KeptMinContentWidth& kept : m_keptMinContentWidths) {
+        if (kept.item == item && kept.available == available) {
+            width = kept.width;
+            return true;
+        }
+    }
+    return false;
+}
+
+void FrameFlexibleBox::forgetChangedMinContentWidth(LayoutContext& context, const FrameBox* item)
+{
+    for (KeptMinContentWidth& kept : m_keptMinContentWidths) {
+        if (kept.item == item && !item->isSubtreeUnchanged(context))
+            kept.item = nullptr;
+    }
+}
+
+void FrameFlexibleBox::keepMinContentWidth(const FrameBox* item, LayoutUnit available, LayoutUnit width)
+{
+    // The item's earlier entry and those of boxes that are no longer
+    // items here go first (an entry holds its box alive).
+    size_t count = 0;
+    for (const KeptMinContentWidth& kept : m_keptMinContentWidths) {
+        if (kept.item && kept.item != item && kept.item->parent() == this)
+            m_keptMinContentWidths[count++] = kept;
+    }
+    if (count == kKeptMinContentWidths) {
+        std::copy(m_keptMinContentWidths + 1, m_keptMinContentWidths + count, m_keptMinContentWidths);
+        --count;
+    }
+    m_keptMinContentWidths[count++] = { item, available, width };
+    for (; count < kKeptMinContentWidths; ++count)
+        m_keptMinContentWidths[count] = KeptMinContentWidth();
 }
 
 bool FrameFlexibleBox::isLayoutDamaged(LayoutContext& context, LayoutWantToResolve want, const Frame* block) const

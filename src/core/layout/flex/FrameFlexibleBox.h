@@ -60,7 +60,27 @@ public:
     // positioned boxes are passed over), until visit answers false.
     static void visitLines(FrameBox* item, const std::function<bool(FrameBlockBox*, LineBox*)>& visit);
 
+    // The min-content width of a row item's automatic minimum, kept from
+    // an earlier pass: found (into width) when it was measured with the
+    // same available width. The flex passes forget an item's width before
+    // they measure the item (which marks it for layout) when anything in
+    // it changed since its last layout.
+    bool keptMinContentWidth(const FrameBox* item, LayoutUnit available, LayoutUnit& width) const;
+    void keepMinContentWidth(const FrameBox* item, LayoutUnit available, LayoutUnit width);
+    void forgetChangedMinContentWidth(LayoutContext&, const FrameBox* item);
+
 private:
+    // A few items' widths, the latest last: the item holding a page's
+    // content beside a sidebar is measured in every pass, and its content
+    // may be the whole page.
+    struct KeptMinContentWidth {
+        const FrameBox* item { nullptr };
+        LayoutUnit available;
+        LayoutUnit width;
+    };
+    static constexpr size_t kKeptMinContentWidths = 2;
+    KeptMinContentWidth m_keptMinContentWidths[kKeptMinContentWidths];
+
     // Whether item's flex base size, measured with the container's content
     // width width offered, comes out the same at any narrower width down to
     // needed (raised to the width it needs): a basis or width that resolves

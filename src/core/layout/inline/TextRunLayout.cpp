@@ -62,6 +62,10 @@ void LineFormattingContext::layoutText(Frame& frame)
 {
     LineSegmentReceiver receiver(*this, frame);
     TextBreaker::breakText(layoutContext->lineBreakerIteratorPool(), static_cast<FrameText&>(frame), receiver);
+    // New text (a counter's value) marks its frame; once on lines it no
+    // longer keeps the blocks around it from keeping theirs.
+    if (!layoutContext->hasFlag(LayoutContext::MeasuringOnly))
+        frame.clearFlag(Frame::NeedsLayout);
 }
 
 void LineFormattingContext::layoutTextSegment(const TextSegment& segment)

@@ -117,6 +117,9 @@ void FrameTableRowBox::layoutHeight(LayoutContext& context)
     if (!context.hasFlag(LayoutContext::MeasuringOnly)) {
         context.layoutAbsolutelyPositionedBoxes(this);
         context.applyRelativePositions(this);
+        // Laid out: the mark a rebuild left no longer stands for a change
+        // that the boxes around the table have not seen.
+        clearFlag(NeedsLayout);
     }
 }
 

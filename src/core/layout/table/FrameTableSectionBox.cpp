@@ -206,6 +206,8 @@ void FrameTableSectionBox::layoutSectionHeight(LayoutContext& context)
     if (!context.hasFlag(LayoutContext::MeasuringOnly)) {
         context.layoutAbsolutelyPositionedBoxes(this);
         context.applyRelativePositions(this);
+        // As a row's: laid out, the section's mark is spent.
+        clearFlag(NeedsLayout);
     }
 }
 

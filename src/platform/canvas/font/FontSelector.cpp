@@ -4,8 +4,8 @@
 #include "platform/logging/Logging.h"
 #include "platform/text/String.h"
 
+#include <charconv>
 #include <cmath>
-#include <sstream>
 
 namespace Quendril {
 
@@ -50,11 +50,28 @@ std::string FontSelector::foldFamily(String* family)
 std::string FontSelector::fontKey(const std::string& families, float size, float letterSpacing,
     uint8_t style, uint8_t weight, int kind)
 {
-    std::ostringstream key;
-    key << families << "@s:" << size << "@ls:" << letterSpacing
-        << "@s:" << static_cast<char>('a' + style) << "@w:" << static_cast<char>('a' + weight)
-        << "@k:" << static_cast<char>('a' + kind);
-    return key.str();
+    // Six significant digits, as a stream writes a number by default (and
+    // in any locale): every style asks for its font, so no stream is made.
+    auto appendNumber = [](std::string& key, float value) {
+        char digits[32];
+        std::to_chars_result written
+            = std::to_chars(digits, digits + sizeof(digits), static_cast<double>(value), std::chars_format::general, 6);
+        key.append(digits, written.ptr);
+    };
+    std::string key;
+    key.reserve(families.size() + 40);
+    key += families;
+    key += "@s:";
+    appendNumber(key, size);
+    key += "@ls:";
+    appendNumber(key, letterSpacing);
+    key += "@s:";
+    key += static_cast<char>('a' + style);
+    key += "@w:";
+    key += static_cast<char>('a' + weight);
+    key += "@k:";
+    key += static_cast<char>('a' + kind);
+    return key;
 }
 
 std::string FontSelector::faceListKey(const std::string& families, uint8_t style, uint8_t weight)
@@ -122,6 +139,10 @@ FontImplCairo* FontSelector::loadFont(String* const* families, size_t count, uin
     if (list != m_faceListCache.end()) {
         font->faces = list->second;
         font->spaceWidth = static_cast<float>(font->textWidth(*String::fromASCII(" ")).raw()) / 64;
+        // Kept as the other new fonts are: the next style asking for this
+        // size takes it (with the widths it has measured) instead of
+        // making one more.
+        m_fontCache[key] = font;
         return font;
     }
 

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 using namespace Quendril;
 
@@ -55,6 +56,19 @@ protected:
 
 std::string fileName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
+// Sizes and spacing stand in the key as a stream writes them (six
+// significant digits), so that sizes a stream would not tell apart share a
+// font, as they always have.
+TEST_F(FontTest, KeysWriteNumbersAsAStreamDoes)
+{
+    const float values[] = { 0, 16, 13.333333f, 13.3333349f, 0.1f, -2.5f, 1e-7f, 123456.7f, 1234567.f, 1e12f };
+    for (float value : values) {
+        std::ostringstream stream;
+        stream << "a@s:" << value << "@ls:" << -value << "@s:a@w:e@k:a";
+        EXPECT_EQ(FontSelector::fontKey("a", value, -value, 0, 4, 0), stream.str()) << value;
+    }
+}
+
 TEST_F(FontTest, KeysAndTheFontCache)
 {
     EXPECT_EQ(FontSelector::fontKey("arialsans-serif", 16, 0, 0, 4, 0),
@@ -73,6 +87,8 @@ TEST_F(FontTest, KeysAndTheFontCache)
     EXPECT_NE(other, first);
     EXPECT_EQ(other->size, 15.4f);
     EXPECT_EQ(other->faces, first->faces);
+    // A font made over a face list already held is kept too.
+    EXPECT_EQ(font({ "Arial", "sans-serif" }, 15.4f), other);
     // Arial is not installed: sans-serif's face, then the default family's.
     ASSERT_EQ(first->faces->items.size(), 2u);
     auto* sans = static_cast<FontFaceImplCairo*>(first->faces->items[0]);
