@@ -696,7 +696,7 @@ Value ByteCodeInterpreter::propertyGetCacheMiss(
                     = static_cast<ObjectStructure**>(allocateCacheMemory(block, sizeof(ObjectStructure*), false));
                 structures[0] = simple->structures[i];
                 insertEntryFirst(block, cache,
-                    ChainCacheEntry { structures, (1 << 2) | ChainCacheEntry::plainData, simple->slots[i], nullptr, nullptr });
+                    ChainCacheEntry { structures, (1 << 2) | ChainCacheEntry::plainData, simple->slots[i], nullptr, nullptr, 0 });
             }
             ByteCodeInterpreter::rewriteOpcode(recordBytes, Opcode::GetNamedProperty);
         }
@@ -708,7 +708,7 @@ Value ByteCodeInterpreter::propertyGetCacheMiss(
     ChainCacheEntry entry { copyStructures(block, objects, count, nullptr),
         static_cast<uint16_t>((count << 2) | (plainData ? ChainCacheEntry::plainData : 0)
             | (accessorPair ? ChainCacheEntry::accessorPair : 0)),
-        static_cast<uint16_t>(slot), nullptr, nullptr };
+        static_cast<uint16_t>(slot), nullptr, nullptr, 0 };
     // The base's class tag and the prototypes of the chain (see ChainCacheEntry).
     entry.baseTag = *reinterpret_cast<const void* const*>(start);
     if (count > 1) {

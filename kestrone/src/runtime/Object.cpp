@@ -316,9 +316,10 @@ bool Object::isExtensible(ExecutionState&)
 
 bool Object::preventExtensions(ExecutionState&)
 {
-    if (m_structure->isTransitionStructure())
+    if (m_structure->isTransitionStructure()) {
         ObjectStructure::noteObjectChange(m_structure);
         m_structure = m_structure->convertToNonTransitionStructure();
+    }
     ensureRareData()->setFlag(ObjectRareData::IsExtensible, false);
     return true;
 }
