@@ -32,6 +32,12 @@ void StringBuilder::append(const StringBuilderPiece& piece)
 
 void StringBuilder::startChunk(size_t atLeast)
 {
+    if (!m_chunk && atLeast <= firstChunkSize) {
+        m_chunk = m_firstChunk;
+        m_chunkUsed = 0;
+        m_chunkCapacity = firstChunkSize;
+        return;
+    }
     size_t capacity = m_chunkCapacity ? 2 * m_chunkCapacity : 256;
     if (capacity > 65536)
         capacity = 65536;

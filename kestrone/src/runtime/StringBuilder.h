@@ -3,7 +3,8 @@
 // the result once at its exact size in the narrowest width. Short 8-bit
 // appends (a join of a million small strings, a number's digits) are copied
 // into chunks the builder owns, each run of them one piece, so a piece is
-// not spent on every character.
+// not spent on every character. The first chunk lies inside the builder, so
+// a short result (a replace in a small string) allocates nothing but itself.
 #pragma once
 
 #include "runtime/String.h"
@@ -60,6 +61,7 @@ public:
 private:
     // Appends at most copiedRunLimit 8-bit units longer than a piece costs.
     static constexpr size_t copiedRunLimit = 32;
+    static constexpr size_t firstChunkSize = 256;
 
     void append(const StringBuilderPiece& piece);
     void appendCopied(const LChar* units, size_t count);
@@ -79,7 +81,8 @@ private:
     StringBuilderPiece* m_overflow = nullptr;
     size_t m_overflowCount = 0;
     size_t m_overflowCapacity = 0;
-    // The chunk copied units go to, and every chunk in use: the pieces point
+    // The chunk copied units go to, and every allocated chunk in use (the
+    // first chunk is m_firstChunk, which needs no keeping): the pieces point
     // inside chunks, and interior pointers do not keep memory alive.
     LChar* m_chunk = nullptr;
     size_t m_chunkUsed = 0;
@@ -88,6 +91,7 @@ private:
     size_t m_chunkCount = 0;
     size_t m_chunkListCapacity = 0;
     StringBuilderPiece m_inline[inlinePieceCount];
+    LChar m_firstChunk[firstChunkSize];
 };
 
 } // namespace Kestrone

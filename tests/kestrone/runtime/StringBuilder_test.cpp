@@ -5,6 +5,8 @@
 #include "runtime/StringBuilder.h"
 #include "runtime/StringKinds.h"
 
+#include <gc.h>
+
 namespace {
 
 using namespace Kestrone;
@@ -47,6 +49,27 @@ TEST_F(RuntimeTest, BuilderCopiesShortNarrowAppendsIntoRuns)
     EXPECT_LT(builder.pieceCount(), 40u);
     EXPECT_EQ(builder.length(), expected.size());
     EXPECT_EQ(builder.finalize(nullptr)->toUTF8StdString(), expected);
+}
+
+TEST_F(RuntimeTest, BuilderRunsCrossFromItsOwnChunkToAllocatedOnes)
+{
+    // Copied runs fill the builder's own first chunk, then allocated ones;
+    // a builder used again after finalize starts over in its own chunk.
+    // A collection between the appends must not lose the allocated chunks.
+    StringBuilder builder;
+    for (size_t pieceLength : { size_t(1), size_t(7), size_t(30), size_t(32) }) {
+        for (int round = 0; round < 2; round++) {
+            std::string expected;
+            for (int i = 0; expected.size() < 1200; i++) {
+                std::string piece(pieceLength, char('a' + (i + round) % 26));
+                builder.appendString(ascii(piece));
+                expected += piece;
+                if (i == 20)
+                    GC_gcollect();
+            }
+            EXPECT_EQ(builder.finalize(nullptr)->toUTF8StdString(), expected) << pieceLength << " " << round;
+        }
+    }
 }
 
 TEST_F(RuntimeTest, BuilderPicksTheNarrowestWidth)
