@@ -130,15 +130,40 @@ bool addUnitsOf(const CompiledTerm& term, Requirement& requirement)
 // Past a variable term that may take more than the widest reach, the first
 // fixed term still must be matched somewhere at or after its least offset:
 // that one is `far` (highOffset unbounded), and the walk ends there.
+//
+// A group of alternatives (taken once) contributes the union of each
+// alternative's first requirement, and the walk ends there too: the terms
+// after it stand at offsets that differ from one alternative to another.
+// `advanced` and `taken` are what the terms before `index` account for.
 void collectRequirements(const CompiledTerm* terms, size_t count, size_t index, bool unicode,
-    std::vector<Requirement>& found, Requirement* far = nullptr, bool* farFound = nullptr)
+    std::vector<Requirement>& found, Requirement* far = nullptr, bool* farFound = nullptr, uint64_t advanced = 0,
+    uint64_t taken = 0)
 {
-    uint64_t advanced = 0;
-    uint64_t taken = 0; // the most that variable terms have taken
     bool unbounded = false;
     for (size_t looked = 0; index < count && looked < termsLookedAt; index++, looked++) {
         const CompiledTerm& term = terms[index];
         switch (term.kind) {
+        case CompiledTermKind::AlternativeOpen: {
+            if (term.backward() || unbounded)
+                return;
+            Requirement united;
+            std::vector<Requirement> first;
+            for (size_t chain = index;;) {
+                first.clear();
+                collectRequirements(terms, count, chain + 1, unicode, first, nullptr, nullptr, advanced, taken);
+                if (first.empty())
+                    return;
+                if (chain == index)
+                    united = first[0];
+                else
+                    united.unite(first[0]);
+                if (terms[chain].next() <= 0)
+                    break;
+                chain += size_t(terms[chain].next());
+            }
+            found.push_back(united);
+            return;
+        }
         case CompiledTermKind::AdvanceInput:
             advanced += term.inputCount();
             continue;

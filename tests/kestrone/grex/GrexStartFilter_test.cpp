@@ -47,11 +47,19 @@ TEST(GrexStartFilter, WhatItAdmits)
         { u"(?<=a)b", "", true, true, u"b", u"a", 0, 0 },
         { u"(?!ab)a", "", true, true, u"a", u"b", 0, 0 },
         { u"^b", "m", true, true, u"b", u"a", 0, 0 },
-        // No filter: an optional first term, a group of alternatives, a
-        // sticky pattern.
+        // A group of alternatives: the union of each one's first units,
+        // however long each is; the terms after the group are not looked at.
+        { u"(?:a|b)c", "", true, true, u"ab", u"c", 0, 0 },
+        { u"x(?:Moz|Op|(S)af)", "", true, true, u"x", u"MOS", 0, 0 },
+        { u"(?:Moz|Op|(S)af)x", "", true, true, u"MOS", u"xaz", 0, 0 },
+        { u"(?:Z.(\\d))|(?:(?:Sv|Tena|Vpr).\\d)|(?:Bc)", "", true, true, u"ZSTVB", u"dveac.", 0, 0 },
+        { u"\\s?(?:a|bc)", "", true, true, u"ab", u"c", 0, 1 },
+        // No filter: an optional first term, an alternative that reads
+        // nothing first, a sticky pattern.
         { u"a*b", "", false, false, u"", u"", 0, 0 },
         { u"b", "y", false, false, u"", u"", 0, 0 },
-        { u"(?:a|b)c", "", false, false, u"", u"", 0, 0 },
+        { u"(?:a|)c", "", false, false, u"", u"", 0, 0 },
+        { u"(?:a|b*)c", "", false, false, u"", u"", 0, 0 },
     };
     for (const FilterCase& row : cases) {
         std::string label = narrow(row.pattern) + " /" + row.flags;
@@ -144,6 +152,11 @@ TEST(GrexStartFilter, MatchesAsWithoutIt)
         { u"\\d\\d*%", "", u"1 22%", 0, "2,5" },
         { u"x\\s*y", "", u"yxy", 0, "1,3" },
         { u"(?:ab)*z", "", u"ababz", 0, "0,5" },
+        // Groups of alternatives of different lengths.
+        { u"(?:Sv|Tena|V)\\.(\\d)", "", u"aTenV.9x", 0, "4,7 6,7" },
+        { u"(?:Sv|Tena|V)\\.(\\d)", "", u"Tena.Sv.", 0, "-1" },
+        { u"(?:Z(\\d))|(?:(?:Sv|Ten)(\\d))", "", u"zZxTen4Z5", 0, "3,7 - 6,7" },
+        { u"q(?:Moz|Op)", "", u"qqOqMozq", 0, "3,7" },
         // Later positions of an anchored pattern.
         { u"^a|b", "", u"cab", 0, "2,3" },
         { u"^a|b", "", u"abc", 1, "1,2" },
