@@ -279,6 +279,8 @@ private:
     uint64_t m_requiredAt = 0;
     // Where the required literal was last found.
     uint32_t m_literalAt;
+    // Where the start filter's trailing run begins, once looked for.
+    uint32_t m_trailingStart = unset;
     // When the clock was first read (after the first interval of steps).
     int64_t m_clockStart = -1;
 };
@@ -1281,6 +1283,13 @@ MatchStatus Interpreter<CharType>::runDisjunction(const CompiledDisjunction& dis
                 m_position += 2;
             else
                 m_position++;
+            // A later start must lie in the run of units that ends the
+            // subject (found once per search).
+            if (m_pattern.startFilter.hasTrailingRun()) {
+                if (m_trailingStart == unset)
+                    m_trailingStart = m_pattern.startFilter.trailingRunStart(m_characters, m_length);
+                m_position = std::max(m_position, m_trailingStart);
+            }
             if (m_pattern.startFilter.skipsLaterStarts()) {
                 m_position = m_pattern.startFilter.skip(m_characters, m_position, m_length);
                 if (m_position == m_length)

@@ -294,6 +294,65 @@ bool isUnboundedRun(const CompiledTerm& term, uint64_t advanced)
 
 } // namespace
 
+void StartFilter::buildTrailingRun(const CompiledTerm* terms, size_t count, uint16_t flags)
+{
+    // Line ends inside the subject (m) and pairs read as one character (u,
+    // v) would need more than a set of units.
+    if (flags & (RegExpObject::MultiLine | RegExpObject::Unicode | RegExpObject::UnicodeSets))
+        return;
+    // The one alternative that later starts run.
+    size_t live = count;
+    for (size_t index = 0;;) {
+        if (!terms[index].runsOnce()) {
+            if (live != count)
+                return;
+            live = index;
+        }
+        if (terms[index].next() <= 0)
+            break;
+        index += size_t(terms[index].next());
+    }
+    if (live == count)
+        return;
+    Requirement units;
+    for (size_t index = live + 1; index < count; index++) {
+        const CompiledTerm& term = terms[index];
+        switch (term.kind) {
+        case CompiledTermKind::AdvanceInput:
+            continue;
+        case CompiledTermKind::OnceGroupOpen:
+        case CompiledTermKind::OnceGroupClose:
+            if (QuantifierKind(term.quantifier) != QuantifierKind::Fixed || term.backward())
+                return;
+            continue;
+        case CompiledTermKind::CharacterOnce:
+        case CompiledTermKind::CharacterFixed:
+        case CompiledTermKind::CharacterGreedy:
+        case CompiledTermKind::CharacterLazy:
+        case CompiledTermKind::CasePairOnce:
+        case CompiledTermKind::CasePairFixed:
+        case CompiledTermKind::CasePairGreedy:
+        case CompiledTermKind::CasePairLazy:
+        case CompiledTermKind::ClassMatch:
+            if (term.backward() || !addUnitsOf(term, units))
+                return;
+            continue;
+        case CompiledTermKind::AssertLineEnd: {
+            const CompiledTerm& after = terms[index + 1];
+            if (term.backward() || term.inputPosition
+                || (after.kind != CompiledTermKind::TopAlternativeNext && after.kind != CompiledTermKind::TopAlternativeClose))
+                return;
+            m_hasTrailing = true;
+            m_trailingHighUnits = units.highUnits;
+            memcpy(m_trailingUnits, units.units, sizeof(m_trailingUnits));
+            return;
+        }
+        default:
+            return;
+        }
+    }
+}
+
 void StartFilter::build(const CompiledDisjunction& body, uint16_t flags, bool restSeesStart)
 {
     *this = StartFilter();
@@ -306,6 +365,7 @@ void StartFilter::build(const CompiledDisjunction& body, uint16_t flags, bool re
     size_t count = body.terms.size();
     if (!count || terms[0].kind != CompiledTermKind::TopAlternativeOpen)
         return;
+    buildTrailingRun(terms, count, flags);
     if (!restSeesStart && terms[0].next() <= 0 && !terms[0].runsOnce()) {
         size_t first = 1;
         uint64_t advanced = 0;

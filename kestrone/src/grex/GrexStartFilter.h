@@ -39,6 +39,25 @@ public:
     // The index of the repetition's term, or -1.
     int32_t leadingRunTerm() const { return m_leadingRun; }
 
+    // A pattern whose one alternative of later start positions reads only
+    // units of a set, up to an end anchor (/\s*$/, /\.\w+$/, without the m
+    // flag): a match from such a start covers a run of those units that
+    // ends the subject, so no later start before that run can match.
+    bool hasTrailingRun() const { return m_hasTrailing; }
+    // Where the run of admitted units that ends the subject begins.
+    template<typename CharType>
+    uint32_t trailingRunStart(const CharType* characters, uint32_t length) const
+    {
+        uint32_t index = length;
+        while (index) {
+            uint32_t unit = characters[index - 1];
+            if (!(unit < 0x100 ? (m_trailingUnits[unit >> 6] >> (unit & 63)) & 1 : m_trailingHighUnits))
+                break;
+            index--;
+        }
+        return index;
+    }
+
     // Whether positions after the first may be skipped.
     bool skipsLaterStarts() const { return m_laterStarts; }
     // Whether the first start position may be skipped too (no alternative
@@ -95,6 +114,7 @@ public:
 
 private:
     void buildRequiredUnits(const CompiledTerm* terms, size_t count, bool unicode);
+    void buildTrailingRun(const CompiledTerm* terms, size_t count, uint16_t flags);
     uint32_t find(const uint8_t* characters, uint32_t from, uint32_t length) const
     {
         if (m_single >= 0) {
@@ -125,6 +145,9 @@ private:
     uint32_t m_requiredLowOffset = 0;
     bool m_requiredHighUnits = false;
     int32_t m_leadingRun = -1;
+    uint64_t m_trailingUnits[4] = { 0, 0, 0, 0 };
+    bool m_trailingHighUnits = false;
+    bool m_hasTrailing = false;
     bool m_hasRequired = false;
     bool m_laterStarts = false;
     bool m_firstStart = false;

@@ -103,6 +103,31 @@ TEST(GrexStartFilter, LeadingRuns)
     }
 }
 
+// Which patterns skip later starts before the run of units that ends the
+// subject: one alternative of later starts that reads only units of a set
+// and ends at an end anchor, without m, u or v.
+TEST(GrexStartFilter, TrailingRuns)
+{
+    const std::pair<const char16_t*, const char*> skipping[] = { { u"\\s*$", "" }, { u"^\\s*|\\s*$", "" },
+        { u"\\s+$", "" }, { u"\\.\\w+$", "" }, { u"(a)b*$", "" }, { u"%\\w?$", "" }, { u"a*$", "i" },
+        { u"^a|b$", "" } };
+    const std::pair<const char16_t*, const char*> trying[] = { { u"\\s*$", "m" }, { u"\\s*$", "u" },
+        { u"a$|b$", "" }, { u"(?:a|b)$", "" }, { u"a(?=b)$", "" }, { u"a$b", "" }, { u"(a)*$", "" },
+        { u"a\\b$", "" }, { u"(a)\\1$", "" }, { u"a$", "y" } };
+    for (const auto& row : skipping) {
+        CompiledPattern* compiled = compileToByteCode(row.first, row.second);
+        ASSERT_TRUE(compiled) << narrow(row.first);
+        EXPECT_TRUE(compiled->startFilter.hasTrailingRun()) << narrow(row.first) << " /" << row.second;
+        CompiledPattern::release(compiled);
+    }
+    for (const auto& row : trying) {
+        CompiledPattern* compiled = compileToByteCode(row.first, row.second);
+        ASSERT_TRUE(compiled) << narrow(row.first);
+        EXPECT_FALSE(compiled->startFilter.hasTrailingRun()) << narrow(row.first) << " /" << row.second;
+        CompiledPattern::release(compiled);
+    }
+}
+
 struct SkipCase {
     std::u16string pattern;
     const char* flags;
@@ -157,6 +182,22 @@ TEST(GrexStartFilter, MatchesAsWithoutIt)
         { u"(?:Sv|Tena|V)\\.(\\d)", "", u"Tena.Sv.", 0, "-1" },
         { u"(?:Z(\\d))|(?:(?:Sv|Ten)(\\d))", "", u"zZxTen4Z5", 0, "3,7 - 6,7" },
         { u"q(?:Moz|Op)", "", u"qqOqMozq", 0, "3,7" },
+        // Later starts go to the run of units that ends the subject.
+        { u"\\s*$", "", u"ab  ", 0, "2,4" },
+        { u"\\s*$", "", u"ab", 0, "2,2" },
+        { u"\\s*$", "", u"ab  ", 3, "3,4" },
+        { u"\\s*$", "", u"", 0, "0,0" },
+        { u"^\\s*|\\s*$", "", u"  ab  ", 1, "4,6" },
+        { u"^\\s*|\\s*$", "", u"  ab  ", 0, "0,2" },
+        { u"\\s+$", "", u"a b", 0, "-1" },
+        { u"\\.\\w+$", "", u"a.b.cd", 0, "3,6" },
+        { u"\\.\\w+$", "", u"a.b.c d", 0, "-1" },
+        { u"(\\d+)x*$", "", u"1a22xx", 0, "2,6 2,4" },
+        { u"%\\w?$", "", u"a%b%", 0, "3,4" },
+        { u"%\\w?$", "", u"a%bc", 0, "-1" },
+        { u"a+$", "i", u"AaBaA", 0, "3,5" },
+        { u"[^a]*$", "", u"a\u0100b", 0, "1,3" },
+        { u"x\\s*$", "m", u"x \nx", 0, "0,2" },
         // Later positions of an anchored pattern.
         { u"^a|b", "", u"cab", 0, "2,3" },
         { u"^a|b", "", u"abc", 1, "1,2" },
