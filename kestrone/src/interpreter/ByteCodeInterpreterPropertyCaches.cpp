@@ -24,6 +24,7 @@
 #include "runtime/NativeFunctionObject.h"
 #include "runtime/ObjectPropertyDescriptor.h"
 #include "runtime/ObjectStructure.h"
+#include "runtime/RegExpObject.h"
 #include "runtime/StaticStrings.h"
 #include "runtime/String.h"
 #include "runtime/StringObject.h"
@@ -911,6 +912,10 @@ void ByteCodeInterpreter::propertySetCacheMiss(
         return;
     }
     auto* object = static_cast<Object*>(base.asPointerValue());
+    // A RegExp's lastIndex lives in a field that no cache entry describes:
+    // the store goes there at once, before the probes that cannot hit.
+    if (RegExpObject::storeLastIndexField(state, object, name, value))
+        return;
     if (propertySetCacheProbe(state, object, value, record))
         return;
     // Every miss counts: a site that keeps meeting new shapes stops adding

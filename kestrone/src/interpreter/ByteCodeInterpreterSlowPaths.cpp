@@ -528,13 +528,8 @@ void ByteCodeInterpreter::setNamedSlow(ExecutionState& state, const Value& base,
 {
     if (base.isObject()) {
         auto* object = static_cast<Object*>(base.asPointerValue());
-        // A RegExp's lastIndex is always its own data property, kept in a
-        // field: while it is writable, the store is the field's.
-        if (name == state.context()->staticStrings().lastIndex.string() && object->isRegExpObject()
-            && static_cast<RegExpObject*>(object)->isLastIndexWritable()) {
-            static_cast<RegExpObject*>(object)->setLastIndex(state, value);
+        if (RegExpObject::storeLastIndexField(state, object, name, value))
             return;
-        }
         object->setThrowsExceptionWhenStrictMode(state, atomName(name), value, base);
         return;
     }

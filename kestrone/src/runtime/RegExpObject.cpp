@@ -299,6 +299,17 @@ void RegExpObject::setLastIndex(ExecutionState& state, const Value& value)
     m_lastIndex.set(value);
 }
 
+bool RegExpObject::storeLastIndexField(ExecutionState& state, Object* object, String* name, const Value& value)
+{
+    if (name != state.context()->staticStrings().lastIndex.string() || !object->isRegExpObject())
+        return false;
+    auto* regexp = static_cast<RegExpObject*>(object);
+    if (!regexp->isLastIndexWritable())
+        return false;
+    regexp->setLastIndex(state, value);
+    return true;
+}
+
 bool RegExpObject::ensureByteCode(ExecutionState& state)
 {
     if (m_bytecode)

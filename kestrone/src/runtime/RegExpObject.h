@@ -133,6 +133,10 @@ public:
     ArrayObject* createRegExpMatchedArray(ExecutionState& state, const RegExpMatchRecord& result, String* subject);
     // For split: the captures of every match (but the first whole match)
     // appended to `array` from `index` until it reaches `limit`.
+    // A store of `name` on `object` that is a store to a RegExp's lastIndex,
+    // always its own data property, kept in a field: while it is writable
+    // the store is the field's, and true is returned.
+    static bool storeLastIndexField(ExecutionState& state, Object* object, String* name, const Value& value);
     void pushCapturesToArray(ExecutionState& state, Object* array, size_t& index, size_t limit,
         const RegExpMatchRecord& result, String* subject);
 

@@ -59,6 +59,15 @@ TEST_F(BuiltinRegExp, ExecAndTest)
         { "(function () { 'use strict'; var r = Object.freeze(/a/); try { r.lastIndex = 1 } catch (e) {"
           " return e.name + r.lastIndex } })()",
           "TypeError0" },
+        // One store site past its cache's misses: RegExps, a plain object and
+        // an object whose prototype is a RegExp take turns, then the RegExp
+        // freezes (a strict store throws, the others keep working).
+        { "(function () { 'use strict'; var r = /a/g, o = { lastIndex: 0 }, p = Object.create(/b/), out = [];"
+          " function s(x, v) { x.lastIndex = v } for (var i = 0; i < 60; i++) s([r, o, p][i % 3], i);"
+          " Object.freeze(r); try { s(r, 99) } catch (e) { out.push(e.name) } s(o, 7); s(p, 8);"
+          " out.push(r.lastIndex, o.lastIndex, p.lastIndex, p.hasOwnProperty('lastIndex'),"
+          " Object.getPrototypeOf(p).lastIndex); return out.join() })()",
+          "TypeError,57,7,8,true,0" },
         { "var m = /(?<x>a)(z)?/d.exec('ba'); JSON.stringify([m.indices, m.indices.groups, m.groups])",
           "[[[1,2],[1,2],null],{\"x\":[1,2]},{\"x\":\"a\"}]" },
         { "Object.getPrototypeOf(/(?<x>a)/.exec('a').groups)", "null" },
