@@ -418,18 +418,17 @@ void RegExpObject::beginLegacyAttempt(ExecutionState& state, String* subject)
     m_lastSubject = subject;
 }
 
-bool RegExpObject::matchInto(ExecutionState& state, String* subject, size_t startIndex, std::vector<uint32_t>& output)
+bool RegExpObject::matchInto(ExecutionState& state, String* subject, size_t startIndex, RegExpMatchOutput& output)
 {
     beginLegacyAttempt(state, subject);
     if (!ensureByteCode(state))
         return false;
     const CompiledPattern& compiled = *m_bytecode;
-    if (output.size() < compiled.outputSize)
-        output.resize(compiled.outputSize);
-    uint32_t start = runInterpreter(state, compiled, subject, startIndex, output.data());
+    uint32_t* entries = output.prepare(compiled.outputSize);
+    uint32_t start = runInterpreter(state, compiled, subject, startIndex, entries);
     if (start == RUZ::Grex::interpretNoMatch)
         return false;
-    recordLegacyMatch(legacyStatics(state), subject, output.data(), groupCount());
+    recordLegacyMatch(legacyStatics(state), subject, entries, groupCount());
     return true;
 }
 

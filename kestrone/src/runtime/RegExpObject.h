@@ -42,6 +42,35 @@ struct RegExpLiteralSite {
     uint16_t option;
 };
 
+// The output of one search (see matchInto): patterns of up to 15 groups
+// without duplicated names fit in the record itself, so a search allocates
+// nothing.
+class RegExpMatchOutput {
+public:
+    RegExpMatchOutput() = default;
+    RegExpMatchOutput(const RegExpMatchOutput&) = delete;
+    RegExpMatchOutput& operator=(const RegExpMatchOutput&) = delete;
+
+    // Room for `size` entries; earlier entries are not kept.
+    uint32_t* prepare(size_t size)
+    {
+        if (size > inlineSize) {
+            if (m_heap.size() < size)
+                m_heap.resize(size);
+            m_data = m_heap.data();
+        }
+        return m_data;
+    }
+    uint32_t operator[](size_t index) const { return m_data[index]; }
+    const uint32_t* data() const { return m_data; }
+
+private:
+    static constexpr size_t inlineSize = 32;
+    uint32_t m_inline[inlineSize];
+    uint32_t* m_data = m_inline;
+    std::vector<uint32_t> m_heap;
+};
+
 // The captures of one or more matches: per match groupCount + 1 pairs of
 // code-unit offsets {start, end}, pair 0 the whole match; a start of
 // 0xFFFFFFFF marks a group that did not take part.
@@ -112,7 +141,7 @@ public:
     // ((groupCount() + 1) pairs of offsets, unset for a group that did not
     // take part), with the legacy record filled and lastIndex left alone.
     // Errors as for match.
-    bool matchInto(ExecutionState& state, String* subject, size_t startIndex, std::vector<uint32_t>& output);
+    bool matchInto(ExecutionState& state, String* subject, size_t startIndex, RegExpMatchOutput& output);
     // The number of capture groups (after a first match attempt).
     uint32_t groupCount() const;
     // Whether the pattern has named groups.

@@ -264,6 +264,13 @@ TEST_F(BuiltinRegExp, StringMethods)
         { "var m = 'abc'.match(); [m.length, m.index, m[0] === ''].join() + ' ' + 'a.b'.search('.') + ' ' + 'a+'.match('a+')[0]",
           "1,0,true 0 a" },
         { "[...'a1b22'.matchAll('\\\\d+')].map(m => m[0] + m.index).join()", "11,223" },
+        // Patterns of many groups and of duplicated names, past the room a
+        // search's output has in place, matched again and again.
+        { "var p = new RegExp('(.)'.repeat(20), 'g'), s = 'abcdefghijklmnopqrstuvwxyz'.repeat(2);"
+          " [s.replace(p, '$20$1'), s.split(new RegExp('(.)'.repeat(17))).length, s.match(p).join('|')].join(' ')",
+          "tanuopqrstuvwxyz 55 abcdefghijklmnopqrst|uvwxyzabcdefghijklmn" },
+        { "var r = /(?:(?<x>a)|(?<x>b))(c)?/g; ['abcab'.replace(r, '[$<x>$2]'), 'abcab'.split(/(?:(?<x>a)|(?<x>b))/)].join(' ')",
+          "[a][bb][a][bb] ,a,,,,b,c,a,,,,b," },
         { "'x'.matchAll(/x/)", "TypeError: String.prototype.matchAll: illegal first argument" },
         { "'x'.replaceAll(/x/, 'y')", "TypeError: String.prototype.replaceAll: illegal first argument" },
         { "'(('.match('(')", "SyntaxError: Invalid regular expression: missing )" },

@@ -72,7 +72,7 @@ Value collectMatchedStrings(ExecutionState& state, RegExpObject* regexp, String*
     regexp->setLastIndex(state, Value(0));
     bool fullUnicode = regexp->option() & (RegExpObject::Unicode | RegExpObject::UnicodeSets);
     size_t length = subject->length();
-    std::vector<uint32_t> output;
+    RegExpMatchOutput output;
     GCValueVector strings;
     size_t index = 0;
     while (index <= length && regexp->matchInto(state, subject, index, output)) {

@@ -203,7 +203,7 @@ String* replaceRegExpNatively(ExecutionState& state, RegExpObject* regexp, Strin
     bool hasDollar = replacement && containsUnit(replacement, '$');
 
     StringBuilder builder;
-    std::vector<uint32_t> output;
+    RegExpMatchOutput output;
     std::vector<uint32_t> found;
     size_t width = 0;
     size_t nextSourcePosition = 0;
@@ -215,7 +215,7 @@ String* replaceRegExpNatively(ExecutionState& state, RegExpObject* regexp, Strin
         width = 2 * (size_t(regexp->groupCount()) + 1);
         uint32_t start = output[0], end = output[1];
         if (functional) {
-            found.insert(found.end(), output.begin(), output.begin() + width);
+            found.insert(found.end(), output.data(), output.data() + width);
         } else {
             builder.appendString(subject, nextSourcePosition, start);
             if (hasDollar)
@@ -312,7 +312,7 @@ Value splitRegExpNatively(ExecutionState& state, RegExpObject* regexp, String* s
     ArrayFiller filler(state, lim);
     if (!lim)
         return filler.finish();
-    std::vector<uint32_t> output;
+    RegExpMatchOutput output;
     size_t size = subject->length();
     if (!size) {
         if (!regexp->matchInto(state, subject, 0, output))
