@@ -356,7 +356,8 @@ bool RegExpObject::hasOnlyLastIndexProperty(ExecutionState& state) const
 static uint32_t runInterpreter(
     ExecutionState& state, const CompiledPattern& compiled, String* subject, size_t startIndex, uint32_t* output)
 {
-    std::fill(output, output + compiled.outputSize, RegExpMatchRecord::unset);
+    // A match sets every group's start entry (unset when it took no part);
+    // no other entry is read after a match, nor any after none.
     size_t length = subject->length();
     uint32_t start = RUZ::Grex::interpretNoMatch;
     if (startIndex <= length) {

@@ -269,6 +269,11 @@ TEST_F(BuiltinRegExp, StringMethods)
         { "var p = new RegExp('(.)'.repeat(20), 'g'), s = 'abcdefghijklmnopqrstuvwxyz'.repeat(2);"
           " [s.replace(p, '$20$1'), s.split(new RegExp('(.)'.repeat(17))).length, s.match(p).join('|')].join(' ')",
           "tanuopqrstuvwxyz 55 abcdefghijklmnopqrst|uvwxyzabcdefghijklmn" },
+        // A group that takes no part in a later match is unset there, though
+        // an earlier one set it.
+        { "'abb'.replace(/(a)?b/g, function (m, g) { return '[' + g + ']' }) + ' ' + 'abxb'.split(/(a)?b/)"
+          " + ' ' + 'abb'.replace(/(a)?b/g, '<$1>')",
+          "[a][undefined] ,a,x,, <a><>" },
         { "var r = /(?:(?<x>a)|(?<x>b))(c)?/g; ['abcab'.replace(r, '[$<x>$2]'), 'abcab'.split(/(?:(?<x>a)|(?<x>b))/)].join(' ')",
           "[a][bb][a][bb] ,a,,,,b,c,a,,,,b," },
         { "'x'.matchAll(/x/)", "TypeError: String.prototype.matchAll: illegal first argument" },
