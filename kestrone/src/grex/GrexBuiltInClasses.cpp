@@ -17,7 +17,7 @@ std::unique_ptr<GrexCharacterClass> build(std::initializer_list<ClassRange> asci
     result->nonAsciiRanges.assign(nonAsciiRanges);
     result->nonAsciiSingles.assign(nonAsciiSingles);
     result->widths = widths;
-    result->fillAsciiBits();
+    result->fillLatin1Table();
     return result;
 }
 

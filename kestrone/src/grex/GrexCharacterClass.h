@@ -1,10 +1,12 @@
 // The character-class record of the regular-expression engine: the set of code
 // points (and, under the v flag, strings) that one class matches. Code points
-// below U+0080 and from U+0080 on are kept in separate lists, so that testing
-// an ASCII character never searches the large lists.
+// below U+0080 and from U+0080 on are kept in separate lists, and a table
+// answers for every unit below U+0100, so that testing a Latin-1 character
+// never searches the lists.
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 namespace RUZ {
@@ -39,31 +41,38 @@ struct GrexCharacterClass {
     bool matchesAll : 1;
     // Set by the builder of the classes of strings; nothing reads it.
     bool stringsFlag : 1;
-    // asciiBits holds the members below U+0080 (bit c % 64 of word c / 64),
-    // so that a test of an ASCII character reads one word. Set by
-    // fillAsciiBits once the class's lists are final; until then the lists
+    // latin1 holds 1 for each member below U+0100 and 0 for the other
+    // units there, so that a test of such a character reads one byte (and a
+    // run of them is scanned with no branch but the test). Set by
+    // fillLatin1Table once the class's lists are final; until then the lists
     // answer.
-    bool hasAsciiBits : 1;
-    uint64_t asciiBits[2] = { 0, 0 };
+    bool hasLatin1Table : 1;
+    uint8_t latin1[0x100] = {};
 
     GrexCharacterClass()
         : matchesAll(false)
         , stringsFlag(false)
-        , hasAsciiBits(false)
+        , hasLatin1Table(false)
     {
     }
 
-    void fillAsciiBits()
+    void fillLatin1Table()
     {
-        asciiBits[0] = asciiBits[1] = 0;
-        auto set = [&](uint32_t c) { asciiBits[c >> 6] |= uint64_t(1) << (c & 63); };
-        for (uint32_t c : asciiSingles)
-            set(c);
-        for (const ClassRange& range : asciiRanges) {
-            for (uint32_t c = range.first; c <= range.last && c < 0x80; c++)
-                set(c);
+        for (uint8_t& entry : latin1)
+            entry = matchesAll;
+        for (const std::vector<uint32_t>* singles : { &asciiSingles, &nonAsciiSingles }) {
+            for (uint32_t c : *singles) {
+                if (c < 0x100)
+                    latin1[c] = 1;
+            }
         }
-        hasAsciiBits = true;
+        for (const std::vector<ClassRange>* ranges : { &asciiRanges, &nonAsciiRanges }) {
+            for (const ClassRange& range : *ranges) {
+                for (uint32_t c = range.first; c <= range.last && c < 0x100; c++)
+                    latin1[c] = 1;
+            }
+        }
+        hasLatin1Table = true;
     }
 };
 

@@ -553,7 +553,7 @@ std::unique_ptr<GrexCharacterClass> GrexClassConstructor::takeClass()
     result->matchesAll = result->asciiSingles.empty() && result->nonAsciiSingles.empty()
         && result->asciiRanges.size() == 1 && result->asciiRanges[0] == ClassRange { 0, asciiEnd - 1 }
         && result->nonAsciiRanges.size() == 1 && result->nonAsciiRanges[0] == ClassRange { asciiEnd, maximumCodePoint };
-    result->fillAsciiBits();
+    result->fillLatin1Table();
     m_class = GrexCharacterClass();
     return result;
 }

@@ -96,11 +96,10 @@ bool classContains(const GrexCharacterClass& characterClass, uint32_t c)
 {
     if (characterClass.matchesAll)
         return true;
-    if (c < 0x80) {
-        if (characterClass.hasAsciiBits)
-            return (characterClass.asciiBits[c >> 6] >> (c & 63)) & 1;
+    if (c < 0x100 && characterClass.hasLatin1Table)
+        return characterClass.latin1[c];
+    if (c < 0x80)
         return searchList(characterClass.asciiSingles, c, singleOrder) || searchList(characterClass.asciiRanges, c, rangeOrder);
-    }
     return searchList(characterClass.nonAsciiSingles, c, singleOrder)
         || searchList(characterClass.nonAsciiRanges, c, rangeOrder);
 }
@@ -448,11 +447,15 @@ bool Interpreter<CharType>::takeGreedily(const CompiledTerm& term, uint64_t* slo
         case CompiledTermKind::ClassMatch: {
             const GrexCharacterClass& members = *term.operand.characterClass;
             bool inverted = term.inverted();
-            if (members.hasAsciiBits && !members.matchesAll) {
-                scan([&](uint32_t c) {
-                    bool in = c < 0x80 ? (members.asciiBits[c >> 6] >> (c & 63)) & 1 : classContains(members, c);
-                    return in != inverted;
-                });
+            if (members.hasLatin1Table) {
+                const uint8_t* table = members.latin1;
+                if constexpr (sizeof(CharType) == 1) {
+                    // Every unit has its entry: the test is one byte's.
+                    uint8_t wanted = inverted ? 0 : 1;
+                    scan([&](uint32_t c) { return table[c] == wanted; });
+                } else {
+                    scan([&](uint32_t c) { return (c < 0x100 ? table[c] != 0 : classContains(members, c)) != inverted; });
+                }
             } else {
                 scan([&](uint32_t c) { return classContains(members, c) != inverted; });
             }

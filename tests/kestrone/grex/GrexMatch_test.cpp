@@ -116,6 +116,14 @@ TEST(GrexMatch, Table)
         { u"ab{2,3}", "", u"abbbb", 0, Both, "0,4" },
         { u"(?<=a+)b", "", u"aaab", 0, Both, "3,4" },
         { u"ab[0-9]*c", "", u"ab12c ab3x", 0, Both, "0,5" },
+        // Latin-1 members past ASCII: ranges across U+0080 and U+0100,
+        // inverted, case-folded, tested once and in runs.
+        { u"[\u007e-\u00a1]+", "", u"a~\u007f\u0080\u00a1\u00a2", 0, Both, "1,5" },
+        { u"[\u00f0-\u0101]+", "", u"a\u00ef\u00f0\u00ff\u0100\u0101\u0102", 0, Wide, "2,6" },
+        { u"[^\u00a0b]+", "", u"\u00a0ac\u00ffb", 0, Both, "1,4" },
+        { u"[\u00e0-\u00e2]+", "i", u"x\u00c0\u00e1\u00c2\u00c3", 0, Both, "1,4" },
+        { u"a[\u00e9\u00ea]b", "", u"a\u00eab a\u00e9b", 0, Both, "0,3" },
+        { u"[^\u00e9]", "", u"\u00e9\u00e9\u00ff", 0, Both, "2,3" },
         // Mends: a start never splits a surrogate pair; a lazy group keeps
         // its minimum when it backtracks; guaranteed counts saturate.
         { u"\\udf06", "u", std::u16string { 0xD834, 0xDF06 }, 0, Wide, "-1" },
