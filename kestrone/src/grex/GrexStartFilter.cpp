@@ -85,6 +85,13 @@ bool reachesAbove(const GrexCharacterClass& characterClass, uint32_t bound)
     return false;
 }
 
+// A group taken exactly once, read forward: it only records where it began
+// and ended.
+bool isPlainOnceGroup(const CompiledTerm& term)
+{
+    return QuantifierKind(term.quantifier) == QuantifierKind::Fixed && !term.backward();
+}
+
 // The units a character, case-pair or class term accepts as its first
 // character.
 bool addUnitsOf(const CompiledTerm& term, Requirement& requirement)
@@ -179,9 +186,7 @@ void collectRequirements(const CompiledTerm* terms, size_t count, size_t index, 
             continue;
         case CompiledTermKind::OnceGroupOpen:
         case CompiledTermKind::OnceGroupClose:
-            // A group taken exactly once only records where it began and
-            // ended.
-            if (QuantifierKind(term.quantifier) != QuantifierKind::Fixed || term.backward())
+            if (!isPlainOnceGroup(term))
                 return;
             continue;
         case CompiledTermKind::CharacterOnce:
@@ -314,42 +319,32 @@ void StartFilter::buildTrailingRun(const CompiledTerm* terms, size_t count, uint
     }
     if (live == count)
         return;
+    // Each term reads units of its own set (addUnitsOf refuses any other
+    // kind), records a group's ends, or checks the input's length, up to
+    // the end anchor that ends the alternative.
     Requirement units;
     for (size_t index = live + 1; index < count; index++) {
         const CompiledTerm& term = terms[index];
-        switch (term.kind) {
-        case CompiledTermKind::AdvanceInput:
+        if (term.kind == CompiledTermKind::AdvanceInput)
             continue;
-        case CompiledTermKind::OnceGroupOpen:
-        case CompiledTermKind::OnceGroupClose:
-            if (QuantifierKind(term.quantifier) != QuantifierKind::Fixed || term.backward())
+        if (term.kind == CompiledTermKind::OnceGroupOpen || term.kind == CompiledTermKind::OnceGroupClose) {
+            if (!isPlainOnceGroup(term))
                 return;
             continue;
-        case CompiledTermKind::CharacterOnce:
-        case CompiledTermKind::CharacterFixed:
-        case CompiledTermKind::CharacterGreedy:
-        case CompiledTermKind::CharacterLazy:
-        case CompiledTermKind::CasePairOnce:
-        case CompiledTermKind::CasePairFixed:
-        case CompiledTermKind::CasePairGreedy:
-        case CompiledTermKind::CasePairLazy:
-        case CompiledTermKind::ClassMatch:
+        }
+        if (term.kind != CompiledTermKind::AssertLineEnd) {
             if (term.backward() || !addUnitsOf(term, units))
                 return;
             continue;
-        case CompiledTermKind::AssertLineEnd: {
-            const CompiledTerm& after = terms[index + 1];
-            if (term.backward() || term.inputPosition
-                || (after.kind != CompiledTermKind::TopAlternativeNext && after.kind != CompiledTermKind::TopAlternativeClose))
-                return;
-            m_hasTrailing = true;
-            m_trailingHighUnits = units.highUnits;
-            memcpy(m_trailingUnits, units.units, sizeof(m_trailingUnits));
-            return;
         }
-        default:
+        const CompiledTerm& after = terms[index + 1];
+        if (term.backward() || term.inputPosition
+            || (after.kind != CompiledTermKind::TopAlternativeNext && after.kind != CompiledTermKind::TopAlternativeClose))
             return;
-        }
+        m_hasTrailing = true;
+        m_trailingHighUnits = units.highUnits;
+        memcpy(m_trailingUnits, units.units, sizeof(m_trailingUnits));
+        return;
     }
 }
 
