@@ -926,10 +926,18 @@ KESTRONE_DEFINE_OPCODE(SetNamedProperty)
             if (!isInlineCacheableObject(object))
                 break;
             size_t last = entry.count - 1u;
+            // A stamped entry (see SetCacheEntry) needs only the first link
+            // compared with the object's prototype word.
+            const void* word = prototypeWordOf(object);
+            if (entry.epoch == ObjectStructure::chainEpoch() && word && word == entry.links[0]) {
+                object->addPropertyWithStructure(entry.structures[last], entry.addedIndex, KESTRONE_REGISTER(record->value));
+                KESTRONE_ADVANCE(SetNamedProperty);
+            }
             Object* walk = object;
             size_t level = followCachedChain(walk, last, entry,
                 [](Object* link) { return isInlineCacheableObject(link); });
             if (level == last && !walk->rawPrototype()) {
+                stampSetCacheEntry(entry, object);
                 object->addPropertyWithStructure(entry.structures[last], entry.addedIndex, KESTRONE_REGISTER(record->value));
                 KESTRONE_ADVANCE(SetNamedProperty);
             }

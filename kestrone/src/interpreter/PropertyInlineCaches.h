@@ -212,7 +212,13 @@ ChainCacheHit findChainCacheEntry(const ChainGetCache* cache, Object* start);
 // prototypes (links[i] is the object at level i + 1), which a write
 // compares as a chain read does (see ChainCacheEntry). `addedIndex` is the
 // slot an addition fills (the new structure's count less one; 0xffff for
-// any slot past that).
+// any slot past that). `epoch` stamps an addition as a chain read's entry is
+// stamped (see ChainCacheEntry): the chain epoch at which its chain was last
+// followed in full from an object naming its first link in its prototype
+// word, all its links' structures marked as chain links. While the epoch has
+// not moved, an object of the head structure that names the first link has
+// the whole chain, which still ends in its last link: no link has gained
+// the name (a setter, a read-only property) or changed its prototype.
 struct SetCacheEntry {
     ObjectStructure* head;
     ObjectStructure** structures;
@@ -220,7 +226,12 @@ struct SetCacheEntry {
     int16_t slot;
     uint16_t addedIndex;
     Object** links;
+    uint64_t epoch;
 };
+
+// Stamps an addition entry whose chain was just followed in full from
+// `object` when it may be (see SetCacheEntry).
+void stampSetCacheEntry(const SetCacheEntry& entry, Object* object);
 
 struct SetCache {
     SetCacheEntry* entries;

@@ -839,6 +839,50 @@ TEST_F(PropertyInlineCaches, ReadsPastTheMissLimitSeeEveryChangeOfTheirChain)
 
 // A write site that keeps meeting new shapes stops adding entries after 32
 // misses (it would otherwise allocate a new entry on every write for ever).
+// A warm addition (its chain of three prototypes ends in an object without
+// one) is answered by its stamp, and sees every change along its chain: a
+// setter, a read-only or getter-only property or a plain one coming into a
+// link, a link's or the last prototype's prototype changing, and a base of
+// the same shape with another prototype.
+TEST_F(PropertyInlineCaches, StampedAdditionsSeeEveryChangeOfTheirChain)
+{
+    const char* setup = "var seen = 'none'; var root = Object.create(null); root.r = 1;"
+                        " function B(){} B.prototype = Object.create(root); B.prototype.b = 1;"
+                        " function A(){} A.prototype = new B(); A.prototype.a = 1;"
+                        " function add(o, v){ o.m = v } for (var i = 0; i < 10; i++) add(new A(), i); 0";
+    struct {
+        const char* change;
+        const char* base;
+        const char* expected;
+    } cases[] = {
+        { "", "new A()", "m,v,none" },
+        { "B.prototype.other = 1; delete B.prototype.other;", "new A()", "m,v,none" },
+        { "Object.defineProperty(B.prototype, 'm', { set: function(v){ seen = 'set ' + v }, configurable: true });",
+            "new A()", ",undefined,set v" },
+        { "Object.defineProperty(root, 'm', { value: 'ro', writable: false, configurable: true });", "new A()",
+            ",ro,none" },
+        { "Object.defineProperty(A.prototype, 'm', { get: function(){ return 'g' }, configurable: true });",
+            "new A()", ",g,none" },
+        { "A.prototype.m = 'p';", "new A()", "m,v,none" },
+        { "Object.setPrototypeOf(A.prototype, { set m(v){ seen = 'new ' + v } });", "new A()",
+            ",undefined,new v" },
+        { "Object.setPrototypeOf(root, { set m(v){ seen = 'end ' + v } });", "new A()", ",undefined,end v" },
+        { "", "Object.create({ set m(v){ seen = 'other ' + v } })", ",undefined,other v" },
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(run(setup), "0");
+        auto* cache = static_cast<SetCache*>(writeSite("add")->cache);
+        ASSERT_NE(cache, nullptr);
+        ASSERT_EQ(cache->count, 1u);
+        EXPECT_LT(cache->entries[0].slot, 0);
+        EXPECT_EQ(cache->entries[0].count, 5u);
+        EXPECT_EQ(cache->entries[0].epoch, ObjectStructure::chainEpoch()) << "the warm additions were stamped";
+        std::string probe = std::string(c.change) + " var n = " + c.base
+            + "; add(n, 'v'); [Object.getOwnPropertyNames(n).join(''), String(n.m), seen].join()";
+        EXPECT_EQ(run(probe.c_str()), c.expected) << c.change << c.base;
+    }
+}
+
 TEST_F(PropertyInlineCaches, MegamorphicWritesStopCaching)
 {
     EXPECT_EQ(run("function put(o, v){ o.x = v } function A(){} var objects = [];"
