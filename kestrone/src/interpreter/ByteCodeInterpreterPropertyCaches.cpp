@@ -380,6 +380,12 @@ ChainCacheHit findChainCacheEntry(const ChainGetCache* cache, Object* start)
             [cache](Object* link) { return isReadCacheableObject(link, cache->arraysAllowed); });
         if (level != count || (entry->slot == Limits::absentSlot && object->rawPrototype()))
             continue;
+        // An entry carried over from the simple form remembers no class:
+        // it takes the class of the first base it answers (a cacheable one,
+        // as the base it would have been made from), so that it is stamped
+        // and later bases of that class are answered by the stamp.
+        if (!entry->baseTag && count == 1)
+            const_cast<ChainCacheEntry*>(entry)->baseTag = tag;
         stampIfRemembered(*entry, start);
         return { entry, object };
     }

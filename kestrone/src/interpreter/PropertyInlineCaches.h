@@ -136,7 +136,8 @@ struct SimpleGetCache {
 //
 // An entry also remembers the class tag of the base it was made from and the
 // prototypes themselves (links[i] is the object at level i + 1; both null
-// for entries carried over from the simple form). A read passes a base
+// for entries carried over from the simple form, which take the class of
+// the first base they answer through the whole rule). A read passes a base
 // whose tag is the remembered one without asking whether it is cacheable,
 // and from the base on, while the prototype word of each object is the
 // remembered link, compares only the link's structure (the link was

@@ -147,6 +147,16 @@ TEST_F(PropertyInlineCaches, PrototypesAndAbsentNamesTurnTheSiteIntoChains)
     EXPECT_EQ(cache->entries[0].count(), 2u);
     EXPECT_EQ(cache->entries[1].count(), 1u);
     EXPECT_EQ(cache->entries[1].structures[0], object("own")->structure());
+    // The carried entry takes the class of the base it answers and is then
+    // answered by its stamp; it still sees the base's own changes.
+    EXPECT_EQ(run("var t = ''; for (var i = 0; i < 3; i++) t += get(own); t"), "111");
+    const ChainCacheEntry& carried = cache->entries[0];
+    EXPECT_EQ(carried.count(), 1u);
+    EXPECT_EQ(carried.baseTag, *reinterpret_cast<const void* const*>(object("own")));
+    EXPECT_EQ(carried.epoch, ObjectStructure::chainEpoch());
+    EXPECT_EQ(run("own.z = 7; var t = get(own); Object.defineProperty(own, 'z', { get: function(){ return 'g' } });"
+                  " t + get(own) + get(new A())"),
+        "7g2");
 
     // Absent names are cached and come alive when a prototype gains them.
     EXPECT_EQ(run("function miss(o){ return o.nothing } var r = 0;"
