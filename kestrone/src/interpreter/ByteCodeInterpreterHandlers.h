@@ -784,7 +784,7 @@ KESTRONE_DEFINE_OPCODE(GetNamedProperty)
         && (base.isObject() || (base.isString() && cache->arraysAllowed))) {
         auto* start = base.isObject() ? static_cast<Object*>(base.asPointerValue())
                                       : state->context()->stringPrototype(*state);
-        ChainCacheHit hit = findRememberedChainCacheEntry(cache, start);
+        ChainCacheHit hit = findFirstStampedChainCacheEntry(cache, start);
         if (__builtin_expect(!hit.entry, 0))
             hit = findChainCacheEntry(cache, start);
         if (const ChainCacheEntry* entry = hit.entry) {

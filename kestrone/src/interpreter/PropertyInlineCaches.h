@@ -21,6 +21,7 @@
 #include "runtime/ArrayObject.h"
 #include "runtime/Global.h"
 #include "runtime/Object.h"
+#include "runtime/ObjectStructure.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -204,6 +205,25 @@ struct ChainCacheHit {
 ChainCacheHit findRememberedChainCacheEntry(const ChainGetCache* cache, Object* start);
 // The whole rule, for a read the common hit did not answer.
 ChainCacheHit findChainCacheEntry(const ChainGetCache* cache, Object* start);
+
+// The first entry's stamped hit, in the read's own code: a site meeting
+// objects of one class in a run (a hit moves its entry to the front) finds
+// it without the call; else the common hit above.
+__attribute__((always_inline)) inline ChainCacheHit findFirstStampedChainCacheEntry(
+    const ChainGetCache* cache, Object* start)
+{
+    const ChainCacheEntry* entry = cache->entries;
+    if (__builtin_expect(cache->count != 0, 1) && entry->epoch == ObjectStructure::chainEpoch()
+        && entry->structures[0] == start->structure() && entry->baseTag == *reinterpret_cast<const void* const*>(start)) {
+        size_t count = entry->count();
+        if (count == 1)
+            return { entry, start };
+        const void* word = prototypeWordOf(start);
+        if (word && entry->links[0] == word)
+            return { entry, entry->links[count - 2] };
+    }
+    return findRememberedChainCacheEntry(cache, start);
+}
 
 // slot >= 0: the object's own writable data property at that slot (one
 // structure). slot -1: an add-property transition: the structures of the
