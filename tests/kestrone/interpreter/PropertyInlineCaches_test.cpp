@@ -893,6 +893,41 @@ TEST_F(PropertyInlineCaches, StampedAdditionsSeeEveryChangeOfTheirChain)
     }
 }
 
+// A site adding a property to instances of several classes, which all
+// start from the empty structure, takes each class's own entry in turn, and
+// a prototype of the same shape as a remembered one (a twin) through the
+// chain's structures; a setter coming into one class's prototype, or into
+// the twin, is met by that class's instances alone.
+TEST_F(PropertyInlineCaches, AdditionSitesOfManyClassesFindTheirOwnChain)
+{
+    ASSERT_EQ(run("var seen = ''; function add(o, v){ o.m = v }"
+                  " function A(){} A.prototype.a = 1; function B(){} B.prototype.b = 1; B.prototype.bb = 2;"
+                  " function C(){} C.prototype.c = 1; C.prototype.cc = 2; C.prototype.ccc = 3;"
+                  " var twin = Object.create(Object.prototype); twin.a = 1;"
+                  " for (var i = 0; i < 10; i++) { add(new A(), i); add(new B(), i); add(new C(), i) } 0"),
+        "0");
+    auto* cache = static_cast<SetCache*>(writeSite("add")->cache);
+    ASSERT_NE(cache, nullptr);
+    EXPECT_EQ(cache->count, 3u);
+    const char* probe = " function show(o){ add(o, 'v'); return Object.getOwnPropertyNames(o).join('') + String(o.m) }"
+                        " [show(new A()), show(new B()), show(new C()), show(Object.create(twin)), seen].join()";
+    struct Case {
+        const char* change;
+        const char* expected;
+    } cases[] = {
+        { "", "mv,mv,mv,mv," },
+        { "Object.defineProperty(B.prototype, 'm', { set: function(v){ seen += 'B' + v }, configurable: true });",
+            "mv,undefined,mv,mv,Bv" },
+        { "Object.defineProperty(twin, 'm', { set: function(v){ seen += 'T' + v }, configurable: true });",
+            "mv,undefined,mv,undefined,BvBvTv" },
+        { "delete B.prototype.m; delete twin.m; seen = '';", "mv,mv,mv,mv," },
+    };
+    for (const Case& c : cases) {
+        std::string script = std::string(c.change) + probe;
+        EXPECT_EQ(run(script.c_str()), c.expected) << c.change;
+    }
+}
+
 TEST_F(PropertyInlineCaches, MegamorphicWritesStopCaching)
 {
     EXPECT_EQ(run("function put(o, v){ o.x = v } function A(){} var objects = [];"
