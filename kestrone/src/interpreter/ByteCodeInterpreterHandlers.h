@@ -935,6 +935,10 @@ KESTRONE_DEFINE_OPCODE(SetNamedProperty)
             if (entry.epoch == epoch && word && word == entry.links[0]) {
                 object->addPropertyWithStructure(
                     entry.structures[entry.count - 1u], entry.addedIndex, KESTRONE_REGISTER(record->value));
+                // The entry changes places with the first, as a read's does:
+                // the instances of one class come in runs.
+                if (i)
+                    std::swap(cache->entries[i], cache->entries[0]);
                 KESTRONE_ADVANCE(SetNamedProperty);
             }
             follow = true;
