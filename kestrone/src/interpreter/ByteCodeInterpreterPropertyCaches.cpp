@@ -1019,6 +1019,15 @@ void ByteCodeInterpreter::propertySetCacheMiss(
         giveUpSet(record);
         return;
     }
+    // A prototype's setter may have run and defined the property on the
+    // object itself: an entry would pass over that setter from then on. Only
+    // a chain whose prototypes lack the name, or hold it as a writable data
+    // property the object's own one shadows, is cached.
+    for (size_t i = 1; i < count; i++) {
+        ObjectStructure::FindResult inherited = objects[i]->structure()->findProperty(key);
+        if (inherited.found() && (!isPlainData(inherited.entry->attributes) || !inherited.entry->attributes.isWritable()))
+            return;
+    }
     // The prototypes, when every one is an object the caches may pass (past
     // the checked ones an addition may record others, which the write must
     // then look at itself); their structures become chain links first, so

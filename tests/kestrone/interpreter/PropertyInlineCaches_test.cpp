@@ -928,6 +928,29 @@ TEST_F(PropertyInlineCaches, AdditionSitesOfManyClassesFindTheirOwnChain)
     }
 }
 
+// A prototype's setter that defines the property on the object itself runs
+// for every write at the site: the addition it made is not cached. A
+// writable data property of the prototype, which the object's own one
+// shadows, is cached as an addition.
+TEST_F(PropertyInlineCaches, AdditionsMadeByAPrototypeSetterKeepCallingIt)
+{
+    EXPECT_EQ(run("var calls = 0; function P(){}"
+                  " Object.defineProperty(P.prototype, 'm', { set: function(v){ calls++;"
+                  " Object.defineProperty(this, 'm', { value: v, writable: true, enumerable: true, configurable: true }) },"
+                  " configurable: true });"
+                  " function add(o, v){ o.m = v } var last; for (var i = 0; i < 20; i++) add(last = new P(), i);"
+                  " calls + ',' + last.m + ',' + Object.keys(last).join('')"),
+        "20,19,m");
+    EXPECT_EQ(run("function D(){} D.prototype.m = 'default';"
+                  " function put(o, v){ o.m = v } var d; for (var i = 0; i < 20; i++) put(d = new D(), i);"
+                  " d.m + ',' + D.prototype.m + ',' + Object.keys(d).join('')"),
+        "19,default,m");
+    auto* cache = static_cast<SetCache*>(writeSite("put")->cache);
+    ASSERT_NE(cache, nullptr);
+    ASSERT_EQ(cache->count, 1u);
+    EXPECT_LT(cache->entries[0].slot, 0);
+}
+
 TEST_F(PropertyInlineCaches, MegamorphicWritesStopCaching)
 {
     EXPECT_EQ(run("function put(o, v){ o.x = v } function A(){} var objects = [];"
