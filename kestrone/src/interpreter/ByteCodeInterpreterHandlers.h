@@ -784,7 +784,7 @@ KESTRONE_DEFINE_OPCODE(GetNamedProperty)
         && (base.isObject() || (base.isString() && cache->arraysAllowed))) {
         auto* start = base.isObject() ? static_cast<Object*>(base.asPointerValue())
                                       : state->context()->stringPrototype(*state);
-        ChainCacheHit hit = findRememberedChainCacheEntry(cache, start);
+        ChainCacheHit hit = findFirstStampedChainCacheEntry(cache, start);
         if (__builtin_expect(!hit.entry, 0))
             hit = findChainCacheEntry(cache, start);
         if (const ChainCacheEntry* entry = hit.entry) {
@@ -911,6 +911,15 @@ KESTRONE_DEFINE_OPCODE(SetNamedProperty)
         Object* object = static_cast<Object*>(base.asPointerValue());
         ObjectStructure* structure = object->structure();
         auto* cache = static_cast<SetCache*>(record->cache);
+        // First the own-property entries and the stamped additions (see
+        // SetCacheEntry), which need only the first link compared with the
+        // object's prototype word: a site adding a property to instances of
+        // many classes, which all start from the empty structure, finds the
+        // entry of the object's class without following the chains of the
+        // others. Then the chains of the other additions of the structure.
+        const void* word = prototypeWordOf(object);
+        uint64_t epoch = ObjectStructure::chainEpoch();
+        bool follow = false;
         for (size_t i = 0; i < cache->count; i++) {
             const SetCacheEntry& entry = cache->entries[i];
             if (entry.head != structure)
@@ -919,17 +928,34 @@ KESTRONE_DEFINE_OPCODE(SetNamedProperty)
                 object->setValueAt(static_cast<size_t>(entry.slot), KESTRONE_REGISTER(record->value));
                 KESTRONE_ADVANCE(SetNamedProperty);
             }
-            // An addition: every prototype still has its remembered
-            // structure and the chain still ends there (no setter can have
-            // come in above it); the last structure is the one the object
-            // gets.
-            if (!isInlineCacheableObject(object))
+            if (!isInlineCacheableObject(object)) {
+                follow = false;
                 break;
+            }
+            if (entry.epoch == epoch && word && word == entry.links[0]) {
+                object->addPropertyWithStructure(
+                    entry.structures[entry.count - 1u], entry.addedIndex, KESTRONE_REGISTER(record->value));
+                // The entry changes places with the first, as a read's does:
+                // the instances of one class come in runs.
+                if (i)
+                    std::swap(cache->entries[i], cache->entries[0]);
+                KESTRONE_ADVANCE(SetNamedProperty);
+            }
+            follow = true;
+        }
+        // An addition: every prototype still has its remembered structure
+        // and the chain still ends there (no setter can have come in above
+        // it); the last structure is the one the object gets.
+        for (size_t i = 0; follow && i < cache->count; i++) {
+            const SetCacheEntry& entry = cache->entries[i];
+            if (entry.head != structure || entry.slot >= 0)
+                continue;
             size_t last = entry.count - 1u;
             Object* walk = object;
             size_t level = followCachedChain(walk, last, entry,
                 [](Object* link) { return isInlineCacheableObject(link); });
             if (level == last && !walk->rawPrototype()) {
+                stampSetCacheEntry(entry, object);
                 object->addPropertyWithStructure(entry.structures[last], entry.addedIndex, KESTRONE_REGISTER(record->value));
                 KESTRONE_ADVANCE(SetNamedProperty);
             }

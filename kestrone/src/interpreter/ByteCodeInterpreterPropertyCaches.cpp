@@ -201,11 +201,32 @@ void prepareChainLink(ExecutionState& state, Object* link)
     structure->markChainLink();
 }
 
+// Whether every link's structure (structures[1] to structures[linkCount])
+// is marked as a chain link.
+bool structuresAreChainLinks(ObjectStructure* const* structures, size_t linkCount)
+{
+    for (size_t level = 1; level <= linkCount; level++) {
+        if (!structures[level]->isChainLink())
+            return false;
+    }
+    return true;
+}
+
 // Whether an entry may be stamped: every link's structure is marked.
 bool linksMayBeStamped(const ChainCacheEntry& entry)
 {
-    for (size_t level = 1, count = entry.count(); level < count; level++) {
-        if (!entry.structures[level]->isChainLink())
+    return structuresAreChainLinks(entry.structures, entry.count() - 1);
+}
+
+// Whether the `linkCount` (at least one) remembered links are the very
+// prototypes of `start`'s chain: `start` names the first in its prototype
+// word, and each link has the next as its prototype.
+bool linksAreTheChainOf(Object* const* links, size_t linkCount, Object* start)
+{
+    if (!links || !links[0] || prototypeWordOf(start) != links[0])
+        return false;
+    for (size_t i = 1; i < linkCount; i++) {
+        if (!links[i] || links[i - 1]->rawPrototype() != links[i])
             return false;
     }
     return true;
@@ -334,14 +355,8 @@ void stampIfRemembered(const ChainCacheEntry& entry, Object* start)
     if (entry.baseTag != *reinterpret_cast<const void* const*>(start) || !linksMayBeStamped(entry))
         return;
     size_t linkCount = entry.count() - 1;
-    if (linkCount) {
-        if (!entry.links || !entry.links[0] || prototypeWordOf(start) != entry.links[0])
-            return;
-        for (size_t i = 1; i < linkCount; i++) {
-            if (!entry.links[i] || entry.links[i - 1]->rawPrototype() != entry.links[i])
-                return;
-        }
-    }
+    if (linkCount && !linksAreTheChainOf(entry.links, linkCount, start))
+        return;
     const_cast<ChainCacheEntry&>(entry).epoch = ObjectStructure::chainEpoch();
 }
 
@@ -366,6 +381,12 @@ ChainCacheHit findChainCacheEntry(const ChainGetCache* cache, Object* start)
             [cache](Object* link) { return isReadCacheableObject(link, cache->arraysAllowed); });
         if (level != count || (entry->slot == Limits::absentSlot && object->rawPrototype()))
             continue;
+        // An entry carried over from the simple form remembers no class:
+        // it takes the class of the first base it answers (a cacheable one,
+        // as the base it would have been made from), so that it is stamped
+        // and later bases of that class are answered by the stamp.
+        if (!entry->baseTag && count == 1)
+            const_cast<ChainCacheEntry*>(entry)->baseTag = tag;
         stampIfRemembered(*entry, start);
         return { entry, object };
     }
@@ -878,6 +899,15 @@ bool dropOutgrownSetEntries(Record::SetNamedProperty* record)
 
 } // namespace
 
+void stampSetCacheEntry(const SetCacheEntry& entry, Object* object)
+{
+    size_t linkCount = entry.count - 2u;
+    if (!linkCount || !structuresAreChainLinks(entry.structures, linkCount)
+        || !linksAreTheChainOf(entry.links, linkCount, object))
+        return;
+    const_cast<SetCacheEntry&>(entry).epoch = ObjectStructure::chainEpoch();
+}
+
 bool ByteCodeInterpreter::propertySetCacheProbe(
     ExecutionState&, Object* object, const Value& value, Record::SetNamedProperty* record)
 {
@@ -960,7 +990,7 @@ void ByteCodeInterpreter::propertySetCacheMiss(
         }
         object->setValueAt(own.index, value);
         insertEntryFirst(block, cache,
-            SetCacheEntry { before, copyStructures(block, &object, 1, nullptr), 1, static_cast<int16_t>(own.index), 0, nullptr });
+            SetCacheEntry { before, copyStructures(block, &object, 1, nullptr), 1, static_cast<int16_t>(own.index), 0, nullptr, 0 });
         return;
     }
 
@@ -994,21 +1024,35 @@ void ByteCodeInterpreter::propertySetCacheMiss(
         giveUpSet(record);
         return;
     }
-    // The object's structure before the addition heads the array.
-    ObjectStructure** structures = copyStructures(block, objects, count, after);
-    structures[0] = before;
+    // A prototype's setter may have run and defined the property on the
+    // object itself: an entry would pass over that setter from then on. Only
+    // a chain whose prototypes lack the name, or hold it as a writable data
+    // property the object's own one shadows, is cached.
+    for (size_t i = 1; i < count; i++) {
+        ObjectStructure::FindResult inherited = objects[i]->structure()->findProperty(key);
+        if (inherited.found() && (!isPlainData(inherited.entry->attributes) || !inherited.entry->attributes.isWritable()))
+            return;
+    }
     // The prototypes, when every one is an object the caches may pass (past
     // the checked ones an addition may record others, which the write must
-    // then look at itself).
+    // then look at itself); their structures become chain links first, so
+    // that the entry may be stamped.
     Object** links = nullptr;
     bool cacheableLinks = true;
     for (size_t i = 1; i < count; i++)
         cacheableLinks = cacheableLinks && isInlineCacheableObject(objects[i]);
-    if (count > 1 && cacheableLinks)
+    if (count > 1 && cacheableLinks) {
+        for (size_t i = 1; i < count; i++)
+            prepareChainLink(state, objects[i]);
         links = rememberLinks(block, objects, count);
-    insertEntryFirst(block, cache,
-        SetCacheEntry { before, structures, static_cast<uint16_t>(count + 1), -1,
-            static_cast<uint16_t>(std::min<size_t>(added.index, 0xffff)), links });
+    }
+    // The object's structure before the addition heads the array.
+    ObjectStructure** structures = copyStructures(block, objects, count, after);
+    structures[0] = before;
+    SetCacheEntry entry { before, structures, static_cast<uint16_t>(count + 1), -1,
+        static_cast<uint16_t>(std::min<size_t>(added.index, 0xffff)), links, 0 };
+    stampSetCacheEntry(entry, object);
+    insertEntryFirst(block, cache, entry);
     record->level = static_cast<uint8_t>(std::max<size_t>(record->level, std::min<size_t>(count - 1, 255)));
 }
 

@@ -21,6 +21,7 @@
 #include "runtime/ArrayObject.h"
 #include "runtime/Global.h"
 #include "runtime/Object.h"
+#include "runtime/ObjectStructure.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -136,7 +137,8 @@ struct SimpleGetCache {
 //
 // An entry also remembers the class tag of the base it was made from and the
 // prototypes themselves (links[i] is the object at level i + 1; both null
-// for entries carried over from the simple form). A read passes a base
+// for entries carried over from the simple form, which take the class of
+// the first base they answer through the whole rule). A read passes a base
 // whose tag is the remembered one without asking whether it is cacheable,
 // and from the base on, while the prototype word of each object is the
 // remembered link, compares only the link's structure (the link was
@@ -204,6 +206,25 @@ ChainCacheHit findRememberedChainCacheEntry(const ChainGetCache* cache, Object* 
 // The whole rule, for a read the common hit did not answer.
 ChainCacheHit findChainCacheEntry(const ChainGetCache* cache, Object* start);
 
+// The first entry's stamped hit, in the read's own code: a site meeting
+// objects of one class in a run (a hit moves its entry to the front) finds
+// it without the call; else the common hit above.
+__attribute__((always_inline)) inline ChainCacheHit findFirstStampedChainCacheEntry(
+    const ChainGetCache* cache, Object* start)
+{
+    const ChainCacheEntry* entry = cache->entries;
+    if (__builtin_expect(cache->count != 0, 1) && entry->epoch == ObjectStructure::chainEpoch()
+        && entry->structures[0] == start->structure() && entry->baseTag == *reinterpret_cast<const void* const*>(start)) {
+        size_t count = entry->count();
+        if (count == 1)
+            return { entry, start };
+        const void* word = prototypeWordOf(start);
+        if (word && entry->links[0] == word)
+            return { entry, entry->links[count - 2] };
+    }
+    return findRememberedChainCacheEntry(cache, start);
+}
+
 // slot >= 0: the object's own writable data property at that slot (one
 // structure). slot -1: an add-property transition: the structures of the
 // object and its prototypes, then the structure the object gets; the chain
@@ -212,7 +233,13 @@ ChainCacheHit findChainCacheEntry(const ChainGetCache* cache, Object* start);
 // prototypes (links[i] is the object at level i + 1), which a write
 // compares as a chain read does (see ChainCacheEntry). `addedIndex` is the
 // slot an addition fills (the new structure's count less one; 0xffff for
-// any slot past that).
+// any slot past that). `epoch` stamps an addition as a chain read's entry is
+// stamped (see ChainCacheEntry): the chain epoch at which its chain was last
+// followed in full from an object naming its first link in its prototype
+// word, all its links' structures marked as chain links. While the epoch has
+// not moved, an object of the head structure that names the first link has
+// the whole chain, which still ends in its last link: no link has gained
+// the name (a setter, a read-only property) or changed its prototype.
 struct SetCacheEntry {
     ObjectStructure* head;
     ObjectStructure** structures;
@@ -220,7 +247,12 @@ struct SetCacheEntry {
     int16_t slot;
     uint16_t addedIndex;
     Object** links;
+    uint64_t epoch;
 };
+
+// Stamps an addition entry whose chain was just followed in full from
+// `object` when it may be (see SetCacheEntry).
+void stampSetCacheEntry(const SetCacheEntry& entry, Object* object);
 
 struct SetCache {
     SetCacheEntry* entries;

@@ -160,7 +160,13 @@ bool ArrayObject::elementStoresStayInVector(ExecutionState& state)
 {
     // An array serving as a prototype (Array.prototype) goes the general
     // way, which tells the VM that a prototype gained an index property.
-    if (m_isSlow || !isLengthWritable() || !isExtensible(state) || isEverSetAsPrototypeObject())
+    // A plain array without rare data (the common one) has a writable
+    // length, is extensible and never served as a prototype: those flags
+    // live in the rare data, and no subclass answers for them otherwise.
+    if (m_isSlow)
+        return false;
+    if ((*reinterpret_cast<const void* const*>(this) != s_classTag || hasRareData())
+        && (!isLengthWritable() || !isExtensible(state) || isEverSetAsPrototypeObject()))
         return false;
     // Any prototype could hold the new index (a setter, a read-only element)
     // or store it its own way: only plain objects and the realm's

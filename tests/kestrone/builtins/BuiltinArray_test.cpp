@@ -558,6 +558,12 @@ TEST_F(BuiltinArray, AppendsMeetWhatThePrototypesHold)
           "true }); var a = []; a.push(7); var r = log + ',' + a.length + ',' + a.hasOwnProperty(0); delete "
           "Array.prototype[0]; r",
             "s7,1,false" },
+        // An array made a prototype gains its element the general way: the
+        // holes of the arrays above it read it from then on.
+        { "var p = []; var a = [, 'b']; Object.setPrototypeOf(a, p); p.push('x'); p[p.length] = 'y';"
+          " var q = [, , 'c']; Object.setPrototypeOf(q, p); a[0] + ',' + a.join('-') + ',' + a.indexOf('x') + ','"
+          " + q.join('-')",
+            "x,x-b,0,x-y-c" },
     };
     expectAll(cases, std::size(cases));
 }

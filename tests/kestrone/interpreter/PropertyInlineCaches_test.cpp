@@ -147,6 +147,16 @@ TEST_F(PropertyInlineCaches, PrototypesAndAbsentNamesTurnTheSiteIntoChains)
     EXPECT_EQ(cache->entries[0].count(), 2u);
     EXPECT_EQ(cache->entries[1].count(), 1u);
     EXPECT_EQ(cache->entries[1].structures[0], object("own")->structure());
+    // The carried entry takes the class of the base it answers and is then
+    // answered by its stamp; it still sees the base's own changes.
+    EXPECT_EQ(run("var t = ''; for (var i = 0; i < 3; i++) t += get(own); t"), "111");
+    const ChainCacheEntry& carried = cache->entries[0];
+    EXPECT_EQ(carried.count(), 1u);
+    EXPECT_EQ(carried.baseTag, *reinterpret_cast<const void* const*>(object("own")));
+    EXPECT_EQ(carried.epoch, ObjectStructure::chainEpoch());
+    EXPECT_EQ(run("own.z = 7; var t = get(own); Object.defineProperty(own, 'z', { get: function(){ return 'g' } });"
+                  " t + get(own) + get(new A())"),
+        "7g2");
 
     // Absent names are cached and come alive when a prototype gains them.
     EXPECT_EQ(run("function miss(o){ return o.nothing } var r = 0;"
@@ -839,6 +849,108 @@ TEST_F(PropertyInlineCaches, ReadsPastTheMissLimitSeeEveryChangeOfTheirChain)
 
 // A write site that keeps meeting new shapes stops adding entries after 32
 // misses (it would otherwise allocate a new entry on every write for ever).
+// A warm addition (its chain of three prototypes ends in an object without
+// one) is answered by its stamp, and sees every change along its chain: a
+// setter, a read-only or getter-only property or a plain one coming into a
+// link, a link's or the last prototype's prototype changing, and a base of
+// the same shape with another prototype.
+TEST_F(PropertyInlineCaches, StampedAdditionsSeeEveryChangeOfTheirChain)
+{
+    const char* setup = "var seen = 'none'; var root = Object.create(null); root.r = 1;"
+                        " function B(){} B.prototype = Object.create(root); B.prototype.b = 1;"
+                        " function A(){} A.prototype = new B(); A.prototype.a = 1;"
+                        " function add(o, v){ o.m = v } for (var i = 0; i < 10; i++) add(new A(), i); 0";
+    struct {
+        const char* change;
+        const char* base;
+        const char* expected;
+    } cases[] = {
+        { "", "new A()", "m,v,none" },
+        { "B.prototype.other = 1; delete B.prototype.other;", "new A()", "m,v,none" },
+        { "Object.defineProperty(B.prototype, 'm', { set: function(v){ seen = 'set ' + v }, configurable: true });",
+            "new A()", ",undefined,set v" },
+        { "Object.defineProperty(root, 'm', { value: 'ro', writable: false, configurable: true });", "new A()",
+            ",ro,none" },
+        { "Object.defineProperty(A.prototype, 'm', { get: function(){ return 'g' }, configurable: true });",
+            "new A()", ",g,none" },
+        { "A.prototype.m = 'p';", "new A()", "m,v,none" },
+        { "Object.setPrototypeOf(A.prototype, { set m(v){ seen = 'new ' + v } });", "new A()",
+            ",undefined,new v" },
+        { "Object.setPrototypeOf(root, { set m(v){ seen = 'end ' + v } });", "new A()", ",undefined,end v" },
+        { "", "Object.create({ set m(v){ seen = 'other ' + v } })", ",undefined,other v" },
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(run(setup), "0");
+        auto* cache = static_cast<SetCache*>(writeSite("add")->cache);
+        ASSERT_NE(cache, nullptr);
+        ASSERT_EQ(cache->count, 1u);
+        EXPECT_LT(cache->entries[0].slot, 0);
+        EXPECT_EQ(cache->entries[0].count, 5u);
+        EXPECT_EQ(cache->entries[0].epoch, ObjectStructure::chainEpoch()) << "the warm additions were stamped";
+        std::string probe = std::string(c.change) + " var n = " + c.base
+            + "; add(n, 'v'); [Object.getOwnPropertyNames(n).join(''), String(n.m), seen].join()";
+        EXPECT_EQ(run(probe.c_str()), c.expected) << c.change << c.base;
+    }
+}
+
+// A site adding a property to instances of several classes, which all
+// start from the empty structure, takes each class's own entry in turn, and
+// a prototype of the same shape as a remembered one (a twin) through the
+// chain's structures; a setter coming into one class's prototype, or into
+// the twin, is met by that class's instances alone.
+TEST_F(PropertyInlineCaches, AdditionSitesOfManyClassesFindTheirOwnChain)
+{
+    ASSERT_EQ(run("var seen = ''; function add(o, v){ o.m = v }"
+                  " function A(){} A.prototype.a = 1; function B(){} B.prototype.b = 1; B.prototype.bb = 2;"
+                  " function C(){} C.prototype.c = 1; C.prototype.cc = 2; C.prototype.ccc = 3;"
+                  " var twin = Object.create(Object.prototype); twin.a = 1;"
+                  " for (var i = 0; i < 10; i++) { add(new A(), i); add(new B(), i); add(new C(), i) } 0"),
+        "0");
+    auto* cache = static_cast<SetCache*>(writeSite("add")->cache);
+    ASSERT_NE(cache, nullptr);
+    EXPECT_EQ(cache->count, 3u);
+    const char* probe = " function show(o){ add(o, 'v'); return Object.getOwnPropertyNames(o).join('') + String(o.m) }"
+                        " [show(new A()), show(new B()), show(new C()), show(Object.create(twin)), seen].join()";
+    struct Case {
+        const char* change;
+        const char* expected;
+    } cases[] = {
+        { "", "mv,mv,mv,mv," },
+        { "Object.defineProperty(B.prototype, 'm', { set: function(v){ seen += 'B' + v }, configurable: true });",
+            "mv,undefined,mv,mv,Bv" },
+        { "Object.defineProperty(twin, 'm', { set: function(v){ seen += 'T' + v }, configurable: true });",
+            "mv,undefined,mv,undefined,BvBvTv" },
+        { "delete B.prototype.m; delete twin.m; seen = '';", "mv,mv,mv,mv," },
+    };
+    for (const Case& c : cases) {
+        std::string script = std::string(c.change) + probe;
+        EXPECT_EQ(run(script.c_str()), c.expected) << c.change;
+    }
+}
+
+// A prototype's setter that defines the property on the object itself runs
+// for every write at the site: the addition it made is not cached. A
+// writable data property of the prototype, which the object's own one
+// shadows, is cached as an addition.
+TEST_F(PropertyInlineCaches, AdditionsMadeByAPrototypeSetterKeepCallingIt)
+{
+    EXPECT_EQ(run("var calls = 0; function P(){}"
+                  " Object.defineProperty(P.prototype, 'm', { set: function(v){ calls++;"
+                  " Object.defineProperty(this, 'm', { value: v, writable: true, enumerable: true, configurable: true }) },"
+                  " configurable: true });"
+                  " function add(o, v){ o.m = v } var last; for (var i = 0; i < 20; i++) add(last = new P(), i);"
+                  " calls + ',' + last.m + ',' + Object.keys(last).join('')"),
+        "20,19,m");
+    EXPECT_EQ(run("function D(){} D.prototype.m = 'default';"
+                  " function put(o, v){ o.m = v } var d; for (var i = 0; i < 20; i++) put(d = new D(), i);"
+                  " d.m + ',' + D.prototype.m + ',' + Object.keys(d).join('')"),
+        "19,default,m");
+    auto* cache = static_cast<SetCache*>(writeSite("put")->cache);
+    ASSERT_NE(cache, nullptr);
+    ASSERT_EQ(cache->count, 1u);
+    EXPECT_LT(cache->entries[0].slot, 0);
+}
+
 TEST_F(PropertyInlineCaches, MegamorphicWritesStopCaching)
 {
     EXPECT_EQ(run("function put(o, v){ o.x = v } function A(){} var objects = [];"
