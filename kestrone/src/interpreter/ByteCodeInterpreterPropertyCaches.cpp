@@ -325,16 +325,16 @@ String* nameOfGetRecord(Record::GetNamedPropertyCached* record)
 namespace {
 
 // Stamps `entry`, just matched in full from `start`, with the epoch (see
-// ChainCacheEntry) when the base is of the remembered class and names the
-// first link in its prototype word, and the links are the very prototypes
-// of the chain.
+// ChainCacheEntry) when the base is of the remembered class and has the
+// first link as its prototype, and the links are the very prototypes of
+// the chain.
 void stampIfRemembered(const ChainCacheEntry& entry, Object* start)
 {
     if (entry.baseTag != *reinterpret_cast<const void* const*>(start) || !linksMayBeStamped(entry))
         return;
     size_t linkCount = entry.count() - 1;
     if (linkCount) {
-        if (!entry.links || !entry.links[0] || prototypeWordOf(start) != entry.links[0])
+        if (!entry.links || !entry.links[0] || start->rawPrototype() != entry.links[0])
             return;
         for (size_t i = 1; i < linkCount; i++) {
             if (!entry.links[i] || entry.links[i - 1]->rawPrototype() != entry.links[i])
@@ -374,8 +374,8 @@ ChainCacheHit findChainCacheEntry(const ChainGetCache* cache, Object* start)
 namespace {
 
 // The rest of findRememberedChainCacheEntry: each entry's links followed.
-// An entry followed in full from a base that names its first link in its
-// prototype word (or that has no links) is stamped with the epoch.
+// An entry followed in full (from a base whose prototype is its first
+// link, as following it showed) is stamped with the epoch.
 __attribute__((noinline)) ChainCacheHit followRememberedChains(
     const ChainGetCache* cache, Object* start, uint64_t epoch)
 {
@@ -404,12 +404,40 @@ __attribute__((noinline)) ChainCacheHit followRememberedChains(
             object = *link++;
         }
         if (link == lastLink) {
-            if ((!linkCount || prototypeWordOf(start) == entry->links[0]) && linksMayBeStamped(*entry))
+            if (linksMayBeStamped(*entry))
                 const_cast<ChainCacheEntry*>(entry)->epoch = epoch;
             return { entry, object };
         }
     }
     return { nullptr, nullptr };
+}
+
+// The rest of findRememberedChainCacheEntry from `entry`, a stamped entry
+// of the base's class and structure whose first link is not the base's
+// prototype word: when that word holds the base's rare data (a host
+// object's wrapper keeps its native object there), this entry and the
+// rest are compared with the prototype inside; otherwise the rest with
+// the word.
+__attribute__((noinline)) ChainCacheHit findStampedChainCacheEntryFrom(
+    const ChainGetCache* cache, Object* start, const ChainCacheEntry* entry, uint64_t epoch)
+{
+    const void* prototype = prototypeWordOf(start);
+    if (Object::isRareData(prototype))
+        prototype = static_cast<const ObjectRareData*>(prototype)->prototype();
+    else
+        entry++;
+    ObjectStructure* structure = start->structure();
+    const void* tag = *reinterpret_cast<const void* const*>(start);
+    for (const ChainCacheEntry* end = cache->entries + cache->count; entry != end; entry++) {
+        if (entry->epoch != epoch || entry->structures[0] != structure || entry->baseTag != tag)
+            continue;
+        size_t count = entry->count();
+        if (count == 1)
+            return { entry, start };
+        if (prototype && entry->links[0] == prototype)
+            return { entry, entry->links[count - 2] };
+    }
+    return followRememberedChains(cache, start, epoch);
 }
 
 } // namespace
@@ -419,9 +447,10 @@ ChainCacheHit findRememberedChainCacheEntry(const ChainGetCache* cache, Object* 
     // First the entries stamped with the current epoch (see
     // ChainCacheEntry): no link has changed since their chains were last
     // followed, so the first link alone is compared with the base's
-    // prototype word. A link the collector cleared is null and matches no
-    // base, not even one without a prototype. Few values, in registers that
-    // need no saving.
+    // prototype word (see findStampedChainCacheEntryFrom for a base with
+    // rare data). A link the collector cleared is null and matches no base, not
+    // even one without a prototype. Few values, in registers that need no
+    // saving.
     uint64_t epoch = ObjectStructure::chainEpoch();
     ObjectStructure* structure = start->structure();
     const void* tag = *reinterpret_cast<const void* const*>(start);
@@ -434,6 +463,7 @@ ChainCacheHit findRememberedChainCacheEntry(const ChainGetCache* cache, Object* 
             return { entry, start };
         if (word && entry->links[0] == word)
             return { entry, entry->links[count - 2] };
+        return findStampedChainCacheEntryFrom(cache, start, entry, epoch);
     }
     return followRememberedChains(cache, start, epoch);
 }
@@ -714,10 +744,8 @@ Value ByteCodeInterpreter::propertyGetCacheMiss(
     if (count > 1) {
         entry.links = rememberLinks(block, objects, count);
     }
-    // Followed in full just now: stamped when the base names the first link
-    // in its prototype word, as a stamped hit compares it (see
-    // ChainCacheEntry).
-    if ((count == 1 || prototypeWordOf(start) == objects[1]) && linksMayBeStamped(entry))
+    // Followed in full just now: stamped (see ChainCacheEntry).
+    if (linksMayBeStamped(entry))
         entry.epoch = ObjectStructure::chainEpoch();
     insertEntryFirst(block, cache, entry);
     cache->deepestLevel = std::max(cache->deepestLevel, count - 1);

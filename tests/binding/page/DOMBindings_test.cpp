@@ -946,6 +946,18 @@ TEST_F(DOMBindings, WarmReadsFollowPrototypesAndGlobals)
           " var r = read(p1, 'parentNode') + ',' + read(p1.firstChild, 'parentNode').id;"
           " delete HTMLElement.prototype.parentNode; r + ',' + read(p1, 'parentNode').id",
             "mine,p1,x" },
+        // A named read of an inherited getter, warm on a wrapper, sees a
+        // shadowing getter come and go, the wrapper's own prototype
+        // swapped (for an element prototype, then a plain object) and an
+        // own property of the wrapper.
+        { "function pn(n){ return n.parentNode } for (var i = 0; i < 10; i++) pn(p1);"
+          " Object.defineProperty(Element.prototype, 'parentNode', { get() { return 'el' }, configurable: true });"
+          " var r = pn(p1); delete Element.prototype.parentNode; r += ',' + pn(p1).id;"
+          " var q = document.createElement('p'); x.appendChild(q); for (var i = 0; i < 10; i++) pn(q);"
+          " Object.setPrototypeOf(q, HTMLSpanElement.prototype); r += ',' + pn(q).id;"
+          " Object.setPrototypeOf(q, { parentNode: 'plain' }); r += ',' + pn(q) + ',' + pn(p1).id;"
+          " Object.defineProperty(p1, 'parentNode', { value: 'own' }); r + ',' + pn(p1)",
+            "el,x,x,plain,x,own" },
         { "var t; for (var i = 0; i < 5; i++) t = Object.prototype.toString.call(p1);"
           " Object.defineProperty(HTMLParagraphElement.prototype, Symbol.toStringTag, { value: 'Para', configurable: true });"
           " t + Object.prototype.toString.call(p1) + Object.prototype.toString.call(x)",
