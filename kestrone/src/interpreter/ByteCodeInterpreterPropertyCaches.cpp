@@ -412,6 +412,33 @@ __attribute__((noinline)) ChainCacheHit followRememberedChains(
     return { nullptr, nullptr };
 }
 
+// The first entry from `entry` to `end` stamped with `epoch` (see
+// ChainCacheEntry) for a base of `structure` and `tag` (`start`) whose
+// prototype is `prototype`: no link has changed since its chain was last
+// followed, so the first link alone is compared. A link the collector
+// cleared is null and matches no base, not even one without a prototype.
+// With `stopAtOtherLink`, the first stamped entry of the base's class and
+// structure whose first link is another object ends the search: it comes
+// back with a null holder.
+template <bool stopAtOtherLink>
+__attribute__((always_inline)) inline ChainCacheHit findStampedChainCacheEntry(const ChainCacheEntry* entry,
+    const ChainCacheEntry* end, Object* start, ObjectStructure* structure, const void* tag, const void* prototype,
+    uint64_t epoch)
+{
+    for (; entry != end; entry++) {
+        if (entry->epoch != epoch || entry->structures[0] != structure || entry->baseTag != tag)
+            continue;
+        size_t count = entry->count();
+        if (count == 1)
+            return { entry, start };
+        if (prototype && entry->links[0] == prototype)
+            return { entry, entry->links[count - 2] };
+        if (stopAtOtherLink)
+            return { entry, nullptr };
+    }
+    return { nullptr, nullptr };
+}
+
 // The rest of findRememberedChainCacheEntry from `entry`, a stamped entry
 // of the base's class and structure whose first link is not the base's
 // prototype word: when that word holds the base's rare data (a host
@@ -426,45 +453,25 @@ __attribute__((noinline)) ChainCacheHit findStampedChainCacheEntryFrom(
         prototype = static_cast<const ObjectRareData*>(prototype)->prototype();
     else
         entry++;
-    ObjectStructure* structure = start->structure();
-    const void* tag = *reinterpret_cast<const void* const*>(start);
-    for (const ChainCacheEntry* end = cache->entries + cache->count; entry != end; entry++) {
-        if (entry->epoch != epoch || entry->structures[0] != structure || entry->baseTag != tag)
-            continue;
-        size_t count = entry->count();
-        if (count == 1)
-            return { entry, start };
-        if (prototype && entry->links[0] == prototype)
-            return { entry, entry->links[count - 2] };
-    }
-    return followRememberedChains(cache, start, epoch);
+    ChainCacheHit hit = findStampedChainCacheEntry<false>(entry, cache->entries + cache->count, start,
+        start->structure(), *reinterpret_cast<const void* const*>(start), prototype, epoch);
+    return hit.entry ? hit : followRememberedChains(cache, start, epoch);
 }
 
 } // namespace
 
 ChainCacheHit findRememberedChainCacheEntry(const ChainGetCache* cache, Object* start)
 {
-    // First the entries stamped with the current epoch (see
-    // ChainCacheEntry): no link has changed since their chains were last
-    // followed, so the first link alone is compared with the base's
-    // prototype word (see findStampedChainCacheEntryFrom for a base with
-    // rare data). A link the collector cleared is null and matches no base, not
-    // even one without a prototype. Few values, in registers that need no
-    // saving.
+    // First the stamped entries, compared with the base's prototype word
+    // (see findStampedChainCacheEntryFrom for a base with rare data). Few
+    // values, in registers that need no saving.
     uint64_t epoch = ObjectStructure::chainEpoch();
-    ObjectStructure* structure = start->structure();
-    const void* tag = *reinterpret_cast<const void* const*>(start);
-    const void* word = prototypeWordOf(start);
-    for (const ChainCacheEntry *entry = cache->entries, *end = entry + cache->count; entry != end; entry++) {
-        if (entry->epoch != epoch || entry->structures[0] != structure || entry->baseTag != tag)
-            continue;
-        size_t count = entry->count();
-        if (count == 1)
-            return { entry, start };
-        if (word && entry->links[0] == word)
-            return { entry, entry->links[count - 2] };
-        return findStampedChainCacheEntryFrom(cache, start, entry, epoch);
-    }
+    ChainCacheHit hit = findStampedChainCacheEntry<true>(cache->entries, cache->entries + cache->count, start,
+        start->structure(), *reinterpret_cast<const void* const*>(start), prototypeWordOf(start), epoch);
+    if (hit.holder)
+        return hit;
+    if (hit.entry)
+        return findStampedChainCacheEntryFrom(cache, start, hit.entry, epoch);
     return followRememberedChains(cache, start, epoch);
 }
 

@@ -958,6 +958,15 @@ TEST_F(DOMBindings, WarmReadsFollowPrototypesAndGlobals)
           " Object.setPrototypeOf(q, { parentNode: 'plain' }); r += ',' + pn(q) + ',' + pn(p1).id;"
           " Object.defineProperty(p1, 'parentNode', { value: 'own' }); r + ',' + pn(p1)",
             "el,x,x,plain,x,own" },
+        // The same for a method read on the document, a host object whose
+        // own names come after its prototypes' (the read is cached from the
+        // document itself): an own property, a swapped prototype.
+        { "var P = Object.getPrototypeOf(document); function gid(d){ return d.getElementById }"
+          " for (var i = 0; i < 10; i++) gid(document); var orig = gid(document);"
+          " document.getElementById = 'own'; var r = gid(document); delete document.getElementById;"
+          " r += ',' + (gid(document) === orig); Object.setPrototypeOf(document, { getElementById: 'swapped' });"
+          " r += ',' + gid(document); Object.setPrototypeOf(document, P); r + ',' + (gid(document) === orig)",
+            "own,true,swapped,true" },
         { "var t; for (var i = 0; i < 5; i++) t = Object.prototype.toString.call(p1);"
           " Object.defineProperty(HTMLParagraphElement.prototype, Symbol.toStringTag, { value: 'Para', configurable: true });"
           " t + Object.prototype.toString.call(p1) + Object.prototype.toString.call(x)",
