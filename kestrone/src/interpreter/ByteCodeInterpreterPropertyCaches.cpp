@@ -219,11 +219,11 @@ bool linksMayBeStamped(const ChainCacheEntry& entry)
 }
 
 // Whether the `linkCount` (at least one) remembered links are the very
-// prototypes of `start`'s chain: `start` names the first in its prototype
-// word, and each link has the next as its prototype.
-bool linksAreTheChainOf(Object* const* links, size_t linkCount, Object* start)
+// prototypes of a chain whose first prototype is `first`: each link has the
+// next as its prototype.
+bool linksAreTheChainOf(Object* const* links, size_t linkCount, const void* first)
 {
-    if (!links || !links[0] || prototypeWordOf(start) != links[0])
+    if (!links || !links[0] || first != links[0])
         return false;
     for (size_t i = 1; i < linkCount; i++) {
         if (!links[i] || links[i - 1]->rawPrototype() != links[i])
@@ -347,15 +347,15 @@ String* nameOfGetRecord(Record::GetNamedPropertyCached* record)
 namespace {
 
 // Stamps `entry`, just matched in full from `start`, with the epoch (see
-// ChainCacheEntry) when the base is of the remembered class and names the
-// first link in its prototype word, and the links are the very prototypes
-// of the chain.
+// ChainCacheEntry) when the base is of the remembered class and has the
+// first link as its prototype, and the links are the very prototypes of
+// the chain.
 void stampIfRemembered(const ChainCacheEntry& entry, Object* start)
 {
     if (entry.baseTag != *reinterpret_cast<const void* const*>(start) || !linksMayBeStamped(entry))
         return;
     size_t linkCount = entry.count() - 1;
-    if (linkCount && !linksAreTheChainOf(entry.links, linkCount, start))
+    if (linkCount && !linksAreTheChainOf(entry.links, linkCount, start->rawPrototype()))
         return;
     const_cast<ChainCacheEntry&>(entry).epoch = ObjectStructure::chainEpoch();
 }
@@ -396,8 +396,8 @@ ChainCacheHit findChainCacheEntry(const ChainGetCache* cache, Object* start)
 namespace {
 
 // The rest of findRememberedChainCacheEntry: each entry's links followed.
-// An entry followed in full from a base that names its first link in its
-// prototype word (or that has no links) is stamped with the epoch.
+// An entry followed in full (from a base whose prototype is its first
+// link, as following it showed) is stamped with the epoch.
 __attribute__((noinline)) ChainCacheHit followRememberedChains(
     const ChainGetCache* cache, Object* start, uint64_t epoch)
 {
@@ -426,7 +426,7 @@ __attribute__((noinline)) ChainCacheHit followRememberedChains(
             object = *link++;
         }
         if (link == lastLink) {
-            if ((!linkCount || prototypeWordOf(start) == entry->links[0]) && linksMayBeStamped(*entry))
+            if (linksMayBeStamped(*entry))
                 const_cast<ChainCacheEntry*>(entry)->epoch = epoch;
             return { entry, object };
         }
@@ -434,29 +434,66 @@ __attribute__((noinline)) ChainCacheHit followRememberedChains(
     return { nullptr, nullptr };
 }
 
-} // namespace
-
-ChainCacheHit findRememberedChainCacheEntry(const ChainGetCache* cache, Object* start)
+// The first entry from `entry` to `end` stamped with `epoch` (see
+// ChainCacheEntry) for a base of `structure` and `tag` (`start`) whose
+// prototype is `prototype`: no link has changed since its chain was last
+// followed, so the first link alone is compared. A link the collector
+// cleared is null and matches no base, not even one without a prototype.
+// With `stopAtOtherLink`, the first stamped entry of the base's class and
+// structure whose first link is another object ends the search: it comes
+// back with a null holder.
+template <bool stopAtOtherLink>
+__attribute__((always_inline)) inline ChainCacheHit findStampedChainCacheEntry(const ChainCacheEntry* entry,
+    const ChainCacheEntry* end, Object* start, ObjectStructure* structure, const void* tag, const void* prototype,
+    uint64_t epoch)
 {
-    // First the entries stamped with the current epoch (see
-    // ChainCacheEntry): no link has changed since their chains were last
-    // followed, so the first link alone is compared with the base's
-    // prototype word. A link the collector cleared is null and matches no
-    // base, not even one without a prototype. Few values, in registers that
-    // need no saving.
-    uint64_t epoch = ObjectStructure::chainEpoch();
-    ObjectStructure* structure = start->structure();
-    const void* tag = *reinterpret_cast<const void* const*>(start);
-    const void* word = prototypeWordOf(start);
-    for (const ChainCacheEntry *entry = cache->entries, *end = entry + cache->count; entry != end; entry++) {
+    for (; entry != end; entry++) {
         if (entry->epoch != epoch || entry->structures[0] != structure || entry->baseTag != tag)
             continue;
         size_t count = entry->count();
         if (count == 1)
             return { entry, start };
-        if (word && entry->links[0] == word)
+        if (prototype && entry->links[0] == prototype)
             return { entry, entry->links[count - 2] };
+        if (stopAtOtherLink)
+            return { entry, nullptr };
     }
+    return { nullptr, nullptr };
+}
+
+// The rest of findRememberedChainCacheEntry from `entry`, a stamped entry
+// of the base's class and structure whose first link is not the base's
+// prototype word: when that word holds the base's rare data (a host
+// object's wrapper keeps its native object there), this entry and the
+// rest are compared with the prototype inside; otherwise the rest with
+// the word.
+__attribute__((noinline)) ChainCacheHit findStampedChainCacheEntryFrom(
+    const ChainGetCache* cache, Object* start, const ChainCacheEntry* entry, uint64_t epoch)
+{
+    const void* prototype = prototypeWordOf(start);
+    if (Object::isRareData(prototype))
+        prototype = static_cast<const ObjectRareData*>(prototype)->prototype();
+    else
+        entry++;
+    ChainCacheHit hit = findStampedChainCacheEntry<false>(entry, cache->entries + cache->count, start,
+        start->structure(), *reinterpret_cast<const void* const*>(start), prototype, epoch);
+    return hit.entry ? hit : followRememberedChains(cache, start, epoch);
+}
+
+} // namespace
+
+ChainCacheHit findRememberedChainCacheEntry(const ChainGetCache* cache, Object* start)
+{
+    // First the stamped entries, compared with the base's prototype word
+    // (see findStampedChainCacheEntryFrom for a base with rare data). Few
+    // values, in registers that need no saving.
+    uint64_t epoch = ObjectStructure::chainEpoch();
+    ChainCacheHit hit = findStampedChainCacheEntry<true>(cache->entries, cache->entries + cache->count, start,
+        start->structure(), *reinterpret_cast<const void* const*>(start), prototypeWordOf(start), epoch);
+    if (hit.holder)
+        return hit;
+    if (hit.entry)
+        return findStampedChainCacheEntryFrom(cache, start, hit.entry, epoch);
     return followRememberedChains(cache, start, epoch);
 }
 
@@ -736,10 +773,8 @@ Value ByteCodeInterpreter::propertyGetCacheMiss(
     if (count > 1) {
         entry.links = rememberLinks(block, objects, count);
     }
-    // Followed in full just now: stamped when the base names the first link
-    // in its prototype word, as a stamped hit compares it (see
-    // ChainCacheEntry).
-    if ((count == 1 || prototypeWordOf(start) == objects[1]) && linksMayBeStamped(entry))
+    // Followed in full just now: stamped (see ChainCacheEntry).
+    if (linksMayBeStamped(entry))
         entry.epoch = ObjectStructure::chainEpoch();
     insertEntryFirst(block, cache, entry);
     cache->deepestLevel = std::max(cache->deepestLevel, count - 1);
@@ -903,7 +938,7 @@ void stampSetCacheEntry(const SetCacheEntry& entry, Object* object)
 {
     size_t linkCount = entry.count - 2u;
     if (!linkCount || !structuresAreChainLinks(entry.structures, linkCount)
-        || !linksAreTheChainOf(entry.links, linkCount, object))
+        || !linksAreTheChainOf(entry.links, linkCount, prototypeWordOf(object)))
         return;
     const_cast<SetCacheEntry&>(entry).epoch = ObjectStructure::chainEpoch();
 }

@@ -148,14 +148,15 @@ struct SimpleGetCache {
 // structure.
 //
 // `epoch` is the chain epoch (see ObjectStructure::chainEpoch) at which the
-// entry's chain was last followed in full from a base that names its first
-// link in its prototype word; the structures of its links are marked as
-// chain links (an entry with a link of a small shared structure, which is
-// not marked, is never stamped). While the epoch has not moved, none of the links has changed
-// its properties or its prototype, so a base of the remembered class and
-// structure that names the first link has the whole chain: the property is
-// in the last link (for an absent property, the last link still has no
-// prototype).
+// entry's chain was last followed in full from a base whose prototype is
+// its first link; the structures of its links are marked as chain links
+// (an entry with a link of a small shared structure, which is not marked,
+// is never stamped). While the epoch has not moved, none of the links has
+// changed its properties or its prototype, so a base of the remembered
+// class and structure whose prototype is the first link (in its prototype
+// word, or in its rare data for a host object's wrapper) has the whole
+// chain: the property is in the last link (for an absent property, the
+// last link still has no prototype).
 struct ChainCacheEntry {
     ObjectStructure** structures;
     uint16_t countAndKind;

@@ -946,6 +946,27 @@ TEST_F(DOMBindings, WarmReadsFollowPrototypesAndGlobals)
           " var r = read(p1, 'parentNode') + ',' + read(p1.firstChild, 'parentNode').id;"
           " delete HTMLElement.prototype.parentNode; r + ',' + read(p1, 'parentNode').id",
             "mine,p1,x" },
+        // A named read of an inherited getter, warm on a wrapper, sees a
+        // shadowing getter come and go, the wrapper's own prototype
+        // swapped (for an element prototype, then a plain object) and an
+        // own property of the wrapper.
+        { "function pn(n){ return n.parentNode } for (var i = 0; i < 10; i++) pn(p1);"
+          " Object.defineProperty(Element.prototype, 'parentNode', { get() { return 'el' }, configurable: true });"
+          " var r = pn(p1); delete Element.prototype.parentNode; r += ',' + pn(p1).id;"
+          " var q = document.createElement('p'); x.appendChild(q); for (var i = 0; i < 10; i++) pn(q);"
+          " Object.setPrototypeOf(q, HTMLSpanElement.prototype); r += ',' + pn(q).id;"
+          " Object.setPrototypeOf(q, { parentNode: 'plain' }); r += ',' + pn(q) + ',' + pn(p1).id;"
+          " Object.defineProperty(p1, 'parentNode', { value: 'own' }); r + ',' + pn(p1)",
+            "el,x,x,plain,x,own" },
+        // The same for a method read on the document, a host object whose
+        // own names come after its prototypes' (the read is cached from the
+        // document itself): an own property, a swapped prototype.
+        { "var P = Object.getPrototypeOf(document); function gid(d){ return d.getElementById }"
+          " for (var i = 0; i < 10; i++) gid(document); var orig = gid(document);"
+          " document.getElementById = 'own'; var r = gid(document); delete document.getElementById;"
+          " r += ',' + (gid(document) === orig); Object.setPrototypeOf(document, { getElementById: 'swapped' });"
+          " r += ',' + gid(document); Object.setPrototypeOf(document, P); r + ',' + (gid(document) === orig)",
+            "own,true,swapped,true" },
         { "var t; for (var i = 0; i < 5; i++) t = Object.prototype.toString.call(p1);"
           " Object.defineProperty(HTMLParagraphElement.prototype, Symbol.toStringTag, { value: 'Para', configurable: true });"
           " t + Object.prototype.toString.call(p1) + Object.prototype.toString.call(x)",

@@ -83,6 +83,7 @@ protected:
             EXPECT_EQ(run(after.c_str()), c->expected) << c->source;
         }
     }
+    void checkChainHitsSeeEveryChangeOfTheirLinks(bool rareBase);
     Record::SetNamedProperty* writeSite(const char* function)
     {
         ByteCodeBlock* block = blockOf(function);
@@ -284,8 +285,16 @@ TEST_F(PropertyInlineCaches, ChainLinksLetTheirPrototypesBeCollected)
 // read-only, turned into an accessor or its getter replaced; a link's
 // prototype swapped (setPrototypeOf, __proto__), also for an object of the
 // holder's own shape; a large (map-backed) link or holder; a link made
-// non-extensible; and the base itself changed.
+// non-extensible; and the base itself changed. Both for a plain base and
+// for one whose prototype sits in its rare data (as a host object's
+// wrapper keeps it), which the stamp answers as well.
 TEST_F(PropertyInlineCaches, ChainHitsSeeEveryChangeOfTheirLinks)
+{
+    for (bool rareBase : { false, true })
+        checkChainHitsSeeEveryChangeOfTheirLinks(rareBase);
+}
+
+void PropertyInlineCaches::checkChainHitsSeeEveryChangeOfTheirLinks(bool rareBase)
 {
     const char* chain = "function C(){} C.prototype.m = 'c'; function B(){} B.prototype = new C();"
                         " function A(){} A.prototype = new B(); function get(o){ return o.m } var a = new A();";
@@ -323,16 +332,20 @@ TEST_F(PropertyInlineCaches, ChainHitsSeeEveryChangeOfTheirLinks)
             "added,added" },
     };
     for (const auto& c : cases) {
-        std::string source = std::string(chain) + c.setup + warm;
-        EXPECT_EQ(run(source.c_str()), "") << c.setup;
+        std::string source = std::string(chain) + c.setup;
+        run(source.c_str());
+        if (rareBase)
+            object("a")->ensureRareData();
+        EXPECT_EQ(run(warm), "") << c.setup;
+        EXPECT_EQ(object("a")->hasRareData(), rareBase);
         ChainGetCache* cache = chainCacheOf("get");
         ASSERT_NE(cache, nullptr);
         ASSERT_EQ(cache->count, 1u) << c.setup;
         EXPECT_EQ(cache->entries[0].count(), 4u);
         // The warm reads were answered by the entry's stamp.
-        EXPECT_EQ(cache->entries[0].epoch, ObjectStructure::chainEpoch()) << c.setup;
+        EXPECT_EQ(cache->entries[0].epoch, ObjectStructure::chainEpoch()) << rareBase << c.setup;
         std::string after = std::string(c.change) + " s + get(a) + ',' + get(a)";
-        EXPECT_EQ(run(after.c_str()), c.expected) << c.setup << c.change;
+        EXPECT_EQ(run(after.c_str()), c.expected) << rareBase << c.setup << c.change;
     }
 }
 
