@@ -712,4 +712,29 @@ TEST_F(KeptLayoutTest, AFloatDroppedBelowAHeaderLineNarrowsTheBlockBelowInEveryL
     }
 }
 
+
+// An element that gets no frame (a hidden input, an element not displayed)
+// marks the box that lays its parent out: an inline's block, never the
+// inline itself, which no layout would unmark and whose mark would keep
+// every box around it from keeping its layout.
+TEST_F(KeptLayoutTest, AnElementWithoutAFrameInsideAnInlineLeavesNoMarkAfterLayout)
+{
+    const char* const inlines[] = {
+        "<form style='display: inline'><input type=hidden name=a><input type=hidden name=b></form>",
+        "<span>a <b style='display: none'>b</b> c</span>",
+        "<span><i><input type=hidden></i></span>",
+    };
+    for (const char* markup : inlines) {
+        page(std::string("<div id=r style='overflow: hidden; width: 200px'><p>text ") + markup + " text</p></div>");
+        std::string fresh = dump();
+        for (Frame* frame = documentFrame(); frame; frame = frame->traverseNext(documentFrame()))
+            EXPECT_FALSE(frame->hasFlag(Frame::NeedsLayout)) << markup << ": " << frame->name();
+        LayoutContext::DamageCounts counts = layOutAgain();
+        // The document frame, the root element's box and the body.
+        EXPECT_EQ(counts.laidOut, 3u) << markup;
+        EXPECT_GE(counts.kept, 1u) << markup;
+        EXPECT_EQ(dump(), fresh) << markup;
+    }
+}
+
 } // namespace
