@@ -81,6 +81,25 @@ bool showsOtherChildren(const Node* node)
     return element->hasFlag(Node::InShadowTree) && element->isHTMLSlotElement();
 }
 
+// The walk below root for structure: into the nodes whose
+// StructureDependentBelow is set (and hosts and slots), marking the elements
+// whose styles read any of marked; with clears, the bits it passed go, root's
+// too.
+template <typename Mark> void walkStructureDependents(Node* root, unsigned marked, bool clears, Mark& mark)
+{
+    forEachFlatTreeDescendant(root, [marked, clears, &mark](Node* node) {
+        if (!node->isElement() || (!node->hasFlag(Node::StructureDependentBelow) && !showsOtherChildren(node)))
+            return false;
+        if (styleDependenceBits(node) & marked)
+            mark(node);
+        if (clears && !showsOtherChildren(node))
+            node->clearFlag(Node::StructureDependentBelow);
+        return true;
+    });
+    if (clears && !showsOtherChildren(root))
+        root->clearFlag(Node::StructureDependentBelow);
+}
+
 } // namespace
 
 bool Node::ownerDocumentIsRendered() const { return document() && document()->isRenderedInView(); }
@@ -193,17 +212,7 @@ void Node::invalidateStyleOfFollowingSiblingsAndDescendants(unsigned level)
     }
     if (!hasFlag(StructureDependentBelow) && !showsOtherChildren(this))
         return;
-    forEachFlatTreeDescendant(this, [marked, clears, &mark](Node* node) {
-        if (!node->isElement() || (!node->hasFlag(StructureDependentBelow) && !showsOtherChildren(node)))
-            return false;
-        if (styleDependenceBits(node) & marked)
-            mark(node);
-        if (clears && !showsOtherChildren(node))
-            node->clearFlag(StructureDependentBelow);
-        return true;
-    });
-    if (clears && !showsOtherChildren(this))
-        clearFlag(StructureDependentBelow);
+    walkStructureDependents(this, marked, clears, mark);
 }
 
 void Node::setNeedsStyleRecalcForChildList()
@@ -250,17 +259,7 @@ void Node::setNeedsStyleRecalcForChildList()
                 walkedAll = false;
                 continue;
             }
-            forEachFlatTreeDescendant(child, [&mark](Node* node) {
-                if (!node->isElement() || (!node->hasFlag(StructureDependentBelow) && !showsOtherChildren(node)))
-                    return false;
-                if (styleDependenceBits(node) & structureDependenceBits)
-                    mark(node);
-                if (!showsOtherChildren(node))
-                    node->clearFlag(StructureDependentBelow);
-                return true;
-            });
-            if (!showsOtherChildren(child))
-                child->clearFlag(StructureDependentBelow);
+            walkStructureDependents(child, structureDependenceBits, true, mark);
         }
         if (walkedAll)
             clearFlag(StructureDependentBelow);
