@@ -12,6 +12,7 @@
 #include "core/dom/ElementNameTable.h"
 #include "core/dom/Node.h"
 #include "core/dom/QualifiedName.h"
+#include "core/dom/StructureReadKeys.h"
 #include "platform/memory/GCVector.h"
 #include "kestrone/ValueRef.h"
 
@@ -159,6 +160,9 @@ public:
     CSSStyleSheet* userAgentStyleSheet() const { return m_userAgentStyleSheet; }
     // The resolver of the document's own tree scope.
     StyleResolver* styleResolver() const { return m_styleResolver; }
+    // Which children's places the resolver's rules read for the elements
+    // below them; the resolver keeps it.
+    StructureReadKeys& structureReadKeys() { return m_structureReadKeys; }
     // document.styleSheets: made on first use and kept.
     StyleSheetList* styleSheets();
 
@@ -572,6 +576,7 @@ private:
     ReadyState m_readyState { ReadyStateLoading };
     CSSStyleSheet* m_userAgentStyleSheet { nullptr };
     StyleResolver* m_styleResolver { nullptr };
+    StructureReadKeys m_structureReadKeys;
     StyleSheetList* m_styleSheetList { nullptr };
     DOMImplementation* m_implementation { nullptr };
     CollectedArray<NamedItem> m_namedItems;

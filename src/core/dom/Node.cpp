@@ -509,7 +509,7 @@ void Node::didInsertChild(Node* child)
     if (isConnected()) {
         connectSubtree(this, child);
         if (document() && document()->isRenderedInView()) {
-            setNeedsStyleRecalc(16);
+            setNeedsStyleRecalcForChildList();
             markSubtreeForStyle(child);
             markInsertedChildForFrames(child);
             childrenChangedForFrames();
@@ -594,7 +594,7 @@ Node* Node::removeChild(Node* child)
         MutationObserverRegistration::addTransientRegistrations(this, child);
     unlink(child);
     clearLinksOfRemovedChild(child);
-    setNeedsStyleRecalc(16);
+    setNeedsStyleRecalcForChildList();
     // A subtree leaving a connected parent is disconnected whether or not the
     // document is shown in a view: otherwise removed nodes would still claim
     // to be connected and keep their focus and style.

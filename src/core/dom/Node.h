@@ -329,6 +329,9 @@ public:
 
     // ---- Dirty marking and state (NodeDirtyMarking.cpp) ---------------------
     void setNeedsStyleRecalc(unsigned level);
+    // After a child was inserted or removed: the styles that read the
+    // children's places.
+    void setNeedsStyleRecalcForChildList();
     void setNeedsStyleRecalcForced();
     void setNeedsFrameTreeRebuild();
     void setNeedsLayout();

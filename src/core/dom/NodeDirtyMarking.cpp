@@ -81,6 +81,25 @@ bool showsOtherChildren(const Node* node)
     return element->hasFlag(Node::InShadowTree) && element->isHTMLSlotElement();
 }
 
+// The walk below root for structure: into the nodes whose
+// StructureDependentBelow is set (and hosts and slots), marking the elements
+// whose styles read any of marked; with clears, the bits it passed go, root's
+// too.
+template <typename Mark> void walkStructureDependents(Node* root, unsigned marked, bool clears, Mark& mark)
+{
+    forEachFlatTreeDescendant(root, [marked, clears, &mark](Node* node) {
+        if (!node->isElement() || (!node->hasFlag(Node::StructureDependentBelow) && !showsOtherChildren(node)))
+            return false;
+        if (styleDependenceBits(node) & marked)
+            mark(node);
+        if (clears && !showsOtherChildren(node))
+            node->clearFlag(Node::StructureDependentBelow);
+        return true;
+    });
+    if (clears && !showsOtherChildren(root))
+        root->clearFlag(Node::StructureDependentBelow);
+}
+
 } // namespace
 
 bool Node::ownerDocumentIsRendered() const { return document() && document()->isRenderedInView(); }
@@ -193,17 +212,59 @@ void Node::invalidateStyleOfFollowingSiblingsAndDescendants(unsigned level)
     }
     if (!hasFlag(StructureDependentBelow) && !showsOtherChildren(this))
         return;
-    forEachFlatTreeDescendant(this, [marked, clears, &mark](Node* node) {
-        if (!node->isElement() || (!node->hasFlag(StructureDependentBelow) && !showsOtherChildren(node)))
-            return false;
-        if (styleDependenceBits(node) & marked)
-            mark(node);
-        if (clears && !showsOtherChildren(node))
-            node->clearFlag(StructureDependentBelow);
-        return true;
-    });
-    if (clears && !showsOtherChildren(this))
-        clearFlag(StructureDependentBelow);
+    walkStructureDependents(this, marked, clears, mark);
+}
+
+void Node::setNeedsStyleRecalcForChildList()
+{
+    // A changed child list moves the children among their siblings. Below
+    // a child only rules that read that child's own place can see it (the
+    // places further down did not change), so the walk goes below the
+    // children that the document's rules read places of, and below the
+    // others only to mark the child itself. Shadow trees, slots and hosts,
+    // and a document whose rules are not collected yet, take the walk
+    // below every child.
+    Document* owner = document();
+    if (!isInRenderedDocument() || !owner || isShadowRoot() || hasFlag(InShadowTree) || showsOtherChildren(this)
+        || !owner->structureReadKeys().isValid()) {
+        setNeedsStyleRecalc(16);
+        return;
+    }
+    clearFlag(StyleRecalcForced);
+    auto mark = [](Node* node) {
+        node->setFlag(NeedsStyleRecalc);
+        node->propagateChildNeedsStyleRecalc();
+    };
+    if (styleDependenceBits(this) & 16)
+        mark(this);
+    Node* parent = m_parentNode;
+    if (!parent || parent->hasFlag(StructureDependentBelow)) {
+        for (Node* sibling = m_nextSibling; sibling; sibling = sibling->m_nextSibling) {
+            if (sibling->isElement() && (styleDependenceBits(sibling) & 16))
+                mark(sibling);
+        }
+    }
+    if (hasFlag(StructureDependentBelow)) {
+        const StructureReadKeys& keys = owner->structureReadKeys();
+        // As the walk below a changed node: every style that reads
+        // structure or others' states is marked where the walk clears the
+        // bits that lead to it; where it does not go, the bits stay.
+        bool walkedAll = true;
+        for (Node* child = firstChildForFrameTree(); child; child = child->nextSiblingForFrameTree()) {
+            if (!child->isElement() || (!child->hasFlag(StructureDependentBelow) && !showsOtherChildren(child)))
+                continue;
+            if (styleDependenceBits(child) & structureDependenceBits)
+                mark(child);
+            if (!showsOtherChildren(child) && !keys.mayBeReadBelow(*static_cast<Element*>(child))) {
+                walkedAll = false;
+                continue;
+            }
+            walkStructureDependents(child, structureDependenceBits, true, mark);
+        }
+        if (walkedAll)
+            clearFlag(StructureDependentBelow);
+    }
+    markContext(BrowsingContext::StyleDirty);
 }
 
 void Node::setNeedsStyleRecalc(unsigned level)

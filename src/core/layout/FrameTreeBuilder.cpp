@@ -177,9 +177,15 @@ Frame* FrameTreeBuilder::buildFrames(Node* node, bool force)
             force = true;
         frame = createFrame(node, force);
         if (!frame) {
+            // The parent lays out again without the frame. An inline's
+            // lines are laid out by the block around it, which is marked
+            // instead: nothing lays an inline out to clear its mark.
             if (Element* parent = frameTreeParentElement(node)) {
-                if (Frame* parentFrame = parent->frame())
-                    parentFrame->setFlag(Frame::NeedsLayout);
+                Frame* marked = parent->frame();
+                while (marked && marked->isFrameInline() && marked->parent())
+                    marked = marked->parent();
+                if (marked)
+                    marked->setFlag(Frame::NeedsLayout);
             }
             return nullptr;
         }

@@ -16,6 +16,7 @@
 #include "core/style/DocumentFontFaces.h"
 #include "core/style/ComputedStyle.h"
 #include "core/style/StylePropertyApplication.h"
+#include "core/style/StructureReadSelectors.h"
 #include "core/style/StyleResolveContext.h"
 #include "core/page/WebView.h"
 #include "core/util/AtomicString.h"
@@ -99,11 +100,19 @@ CSSStyleSheet* StyleResolver::sharedUserAgentStyleSheet(Document* document)
 
 // ---- Sheets -----------------------------------------------------------------
 
+void StyleResolver::setSheetsChanged()
+{
+    m_sheetsChanged = true;
+    // What the old rules read no longer tells until the new ones are in.
+    if (isDocumentResolver() && m_document)
+        m_document->structureReadKeys().invalidate();
+}
+
 void StyleResolver::addSheet(CSSStyleSheet* sheet)
 {
     if (!sheet)
         return;
-    m_sheetsChanged = true;
+    setSheetsChanged();
     if (BrowsingContext* context = m_document ? m_document->browsingContext() : nullptr)
         context->setNeedsStyleSheetUpdate();
     // Before the first sheet whose owner follows this sheet's owner in tree
@@ -128,7 +137,7 @@ void StyleResolver::addSheet(CSSStyleSheet* sheet)
 
 void StyleResolver::removeSheet(CSSStyleSheet* sheet)
 {
-    m_sheetsChanged = true;
+    setSheetsChanged();
     if (BrowsingContext* context = m_document ? m_document->browsingContext() : nullptr)
         context->setNeedsStyleSheetUpdate();
     auto found = std::find(m_sheets.begin(), m_sheets.end(), sheet);
@@ -176,6 +185,9 @@ void StyleResolver::collectSheetsAndFonts()
     MediaQueryResultList().swap(m_viewportResults);
     MediaQueryResultList().swap(m_deviceResults);
     MediaQueryEvaluator* evaluator = mediaQueryEvaluator();
+    StructureReadKeys* keys = isDocumentResolver() && m_document ? &m_document->structureReadKeys() : nullptr;
+    if (keys)
+        keys->begin();
     for (size_t i = 0; i < m_sheets.size(); ++i) {
         CSSStyleSheet* sheet = m_sheets[i];
         if (i && sheet->isDisabled())
@@ -198,6 +210,8 @@ void StyleResolver::collectSheetsAndFonts()
                 continue;
             }
             addStyleRule(rule, collected.baseURL);
+            if (keys)
+                noteStructureReads(rule->selector(), *keys);
         }
         for (StyleRuleKeyframes* keyframes : sheet->collectedKeyframesRules())
             m_ruleSet->keyframesRules().push_back(keyframes);

@@ -103,7 +103,7 @@ public:
     void addSheet(CSSStyleSheet*);
     void removeSheet(CSSStyleSheet*);
     bool sheetsChanged() const { return m_sheetsChanged; }
-    void setSheetsChanged() { m_sheetsChanged = true; }
+    void setSheetsChanged();
     // Rebuilds the rule set when the sheets changed: media lists evaluated
     // for "screen", rules bucketed, :host rules kept for the host.
     void collectSheetsAndFonts();

@@ -712,4 +712,56 @@ TEST_F(KeptLayoutTest, AFloatDroppedBelowAHeaderLineNarrowsTheBlockBelowInEveryL
     }
 }
 
+
+// A formatting-context root beside a float that starts above it is
+// narrowed before its layout; narrowed to the width of its last layout,
+// with nothing in it changed, it keeps that layout.
+TEST_F(KeptLayoutTest, ABoxNarrowedBesideAFloatToItsLastWidthKeepsItsLayout)
+{
+    const char* const boxes[][2] = {
+        { "<div id=r style='display: flex'><div style='flex: 1'>", "</div></div>" },
+        { "<div id=r style='overflow: hidden'>", "</div>" },
+    };
+    for (const auto& wrapper : boxes) {
+        std::string paragraphs;
+        for (int i = 0; i < 40; ++i)
+            paragraphs += "<p>paragraph " + std::to_string(i) + " with words enough to break over two lines</p>";
+        load("<!DOCTYPE html><style>body { font: 10px 'Vexa Box'; width: 400px; margin: 0 } p { margin: 4px 0 }</style>"
+             "<div style='float: left; width: 100px; height: 2000px'></div>"
+            + std::string(wrapper[0]) + paragraphs + wrapper[1]);
+        EXPECT_EQ(box("r").x, 100) << wrapper[0];
+        EXPECT_EQ(box("r").width, 300) << wrapper[0];
+        std::string fresh = dump();
+        LayoutContext::DamageCounts counts = layOutAgain();
+        // The paragraphs are neither laid out nor asked about.
+        EXPECT_LT(counts.laidOut, 10u) << wrapper[0];
+        EXPECT_EQ(counts.linesKept, 0u) << wrapper[0];
+        EXPECT_EQ(dump(), fresh) << wrapper[0];
+    }
+}
+
+// An element that gets no frame (a hidden input, an element not displayed)
+// marks the box that lays its parent out: an inline's block, never the
+// inline itself, which no layout would unmark and whose mark would keep
+// every box around it from keeping its layout.
+TEST_F(KeptLayoutTest, AnElementWithoutAFrameInsideAnInlineLeavesNoMarkAfterLayout)
+{
+    const char* const inlines[] = {
+        "<form style='display: inline'><input type=hidden name=a><input type=hidden name=b></form>",
+        "<span>a <b style='display: none'>b</b> c</span>",
+        "<span><i><input type=hidden></i></span>",
+    };
+    for (const char* markup : inlines) {
+        page(std::string("<div id=r style='overflow: hidden; width: 200px'><p>text ") + markup + " text</p></div>");
+        std::string fresh = dump();
+        for (Frame* frame = documentFrame(); frame; frame = frame->traverseNext(documentFrame()))
+            EXPECT_FALSE(frame->hasFlag(Frame::NeedsLayout)) << markup << ": " << frame->name();
+        LayoutContext::DamageCounts counts = layOutAgain();
+        // The document frame, the root element's box and the body.
+        EXPECT_EQ(counts.laidOut, 3u) << markup;
+        EXPECT_GE(counts.kept, 1u) << markup;
+        EXPECT_EQ(dump(), fresh) << markup;
+    }
+}
+
 } // namespace

@@ -145,4 +145,72 @@ TEST_F(StructuralRestyleTest, ShadowTreesAndSlottedNodesFollowChanges)
     });
 }
 
+// Rules that read a child's place for the elements below it, in each form a
+// rule can take: the descendants follow an insertion before the first child
+// and its removal.
+TEST_F(StructuralRestyleTest, DescendantsFollowTheirAncestorsPlaces)
+{
+    const struct {
+        const char* rule;
+        const char* before;
+        const char* after;
+    } cases[] = {
+        { "li:first-child > b > span", "20px", "16px" },
+        { "li:first-child span", "20px", "16px" },
+        { ":first-child > b > span", "20px", "16px" },
+        { "li:not(:first-child) span", "16px", "20px" },
+        { "li:nth-child(1) span", "20px", "16px" },
+        { ".k:first-child span", "20px", "16px" },
+        { "#a:first-child span", "20px", "16px" },
+        { "li + .k span", "16px", "20px" },
+        { "li ~ #a span", "16px", "20px" },
+        { "ul > li:first-child b span", "20px", "16px" },
+    };
+    for (const auto& entry : cases) {
+        onEngineThread([&] {
+            Document* document = showPage((std::string("<style>") + entry.rule + " { font-size: 20px }</style>"
+                + "<ul id=list><li id=a class=k><b><span id=s>a</span></b></li><li>b</li></ul>")
+                                              .c_str());
+            EXPECT_EQ(size(document, "s"), entry.before) << entry.rule;
+            Element* list = byId(document, "list");
+            Element* added = make(document, "li", "n");
+            list->insertBefore(added, list->firstChild());
+            EXPECT_EQ(size(document, "s"), entry.after) << entry.rule << " after an insertion";
+            list->removeChild(added);
+            EXPECT_EQ(size(document, "s"), entry.before) << entry.rule << " after the removal";
+        });
+    }
+}
+
+// An insertion marks the children whose places changed and, below the
+// others, nothing: the paragraphs deep in the body whose own places a rule
+// reads are not restyled for a box added at the body's end. A sheet added
+// just before an insertion, with a rule that reads the body's children's
+// places and that the insertion makes match, is taken in with it.
+TEST_F(StructuralRestyleTest, AnInsertionMarksBelowOnlyTheChildrenWhosePlacesAreRead)
+{
+    onEngineThread([&] {
+        Document* document = showPage("<style>p:first-child { font-size: 20px } li:first-child > b { font-size: 30px }</style>"
+                                      "<style id=extra></style>"
+                                      "<div id=d><section><p id=p>p</p></section></div>"
+                                      "<ul id=list><li><b id=b>b</b></li></ul>");
+        EXPECT_EQ(size(document, "p"), "20px");
+        EXPECT_EQ(size(document, "b"), "30px");
+        Element* body = document->body();
+        Element* added = make(document, "div", "added");
+        body->appendChild(added);
+        EXPECT_FALSE(byId(document, "p")->hasFlag(Node::NeedsStyleRecalc));
+        EXPECT_EQ(size(document, "p"), "20px");
+        body->removeChild(added);
+        EXPECT_FALSE(byId(document, "p")->hasFlag(Node::NeedsStyleRecalc));
+
+        byId(document, "extra")->appendChild(
+            document->createTextNode(String::fromASCII("div:nth-of-type(2) p { font-size: 40px }")));
+        body->insertBefore(make(document, "div", "first"), byId(document, "d"));
+        EXPECT_EQ(size(document, "p"), "40px");
+        body->removeChild(byId(document, "first"));
+        EXPECT_EQ(size(document, "p"), "20px");
+    });
+}
+
 } // namespace

@@ -687,9 +687,12 @@ FrameBlockBox::PresetWidth FrameBlockBox::presetWidthBesideFloats(LayoutContext&
     child->setX(place.start - absoluteX);
     child->setWidth(max(horizontalEdges(child), place.width));
     // Against the width of the box's last layout, as its own width phase
-    // would have found it.
-    child->setFlag(ContentWidthChanged, child->contentWidth() != lastContentWidth);
-    child->setFlag(NeedsLayout);
+    // would have found it. Narrowed to that same width, the box is asked
+    // as any other whether its last layout still holds.
+    bool changed = child->contentWidth() != lastContentWidth;
+    child->setFlag(ContentWidthChanged, changed);
+    if (changed)
+        child->setFlag(NeedsLayout);
     return preset;
 }
 
