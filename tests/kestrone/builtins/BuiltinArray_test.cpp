@@ -227,6 +227,31 @@ TEST_F(BuiltinArray, SpeciesCreation)
     expectAll(cases, std::size(cases));
 }
 
+// concat asks each array for @@isConcatSpreadable and for its species, the
+// same reads array after array: a later change anywhere along the chain
+// (the array, Array.prototype, Object.prototype, Array's @@species) shows in
+// the very next call.
+TEST_F(BuiltinArray, ConcatFollowsLaterChangesAlongTheChain)
+{
+    EXPECT_EQ(run("var out = [], b = [2, 3], like = { length: 1, 0: 'x' };"
+                  "function step() { for (var i = 0; i < 3; i++) out.push(JSON.stringify([1].concat(b, like))) }"
+                  "step(); Array.prototype[Symbol.isConcatSpreadable] = false; step();"
+                  "delete Array.prototype[Symbol.isConcatSpreadable]; Object.prototype[Symbol.isConcatSpreadable] = true;"
+                  "step(); delete Object.prototype[Symbol.isConcatSpreadable]; b[Symbol.isConcatSpreadable] = false;"
+                  "step(); delete b[Symbol.isConcatSpreadable];"
+                  "Object.defineProperty(Object.prototype, Symbol.isConcatSpreadable, { get: function () {"
+                  " return this === like }, configurable: true }); step();"
+                  "delete Object.prototype[Symbol.isConcatSpreadable]; step();"
+                  "out.filter(function (v, i) { return i % 3 == 0 }).join(' ')"),
+        "[1,2,3,{\"0\":\"x\",\"length\":1}] [[1],[2,3],{\"0\":\"x\",\"length\":1}] [1,2,3,\"x\"]"
+        " [1,[2,3],{\"0\":\"x\",\"length\":1}] [[1],[2,3],\"x\"] [1,2,3,{\"0\":\"x\",\"length\":1}]");
+    EXPECT_EQ(run("class Mine extends Array {} var m = Mine.from([1]), out = [];"
+                  "function step() { for (var i = 0; i < 3; i++) out.push(m.concat([2]) instanceof Mine) }"
+                  "step(); Object.defineProperty(Mine, Symbol.species, { value: Array }); step();"
+                  "Object.defineProperty(Array.prototype, 'constructor', { value: Mine }); m = [1]; step(); out.join()"),
+        "true,true,true,false,false,false,false,false,false");
+}
+
 // The arrays that slice, map, filter, concat, splice and from make and fill:
 // made directly when the species is the realm's own Array (the constructor
 // and species reads still happen, as many times as before), made by the
