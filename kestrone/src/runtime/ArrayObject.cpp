@@ -190,7 +190,14 @@ bool ArrayObject::tryAppendFast(ExecutionState& state, const Value& value)
 
 bool ArrayObject::tryStoreFast(ExecutionState& state, uint64_t index, const Value& value)
 {
-    if (index >= maximumFastLength || !elementStoresStayInVector(state))
+    if (!elementStoresStayInVector(state))
+        return false;
+    return tryDefineFast(state, index, value);
+}
+
+bool ArrayObject::tryDefineFast(ExecutionState& state, uint64_t index, const Value& value)
+{
+    if (index >= maximumFastLength || m_isSlow || !isLengthWritable() || !isExtensible(state) || isEverSetAsPrototypeObject())
         return false;
     if (!reserveFast(static_cast<uint32_t>(index), value))
         return false;

@@ -296,6 +296,30 @@ TEST_F(BuiltinArray, CopiedElementsAreDefinedOnArraysTheSpeciesMakes)
     expectAll(cases, std::size(cases));
 }
 
+// Elements defined into an array a species or `this` constructor made go
+// straight into its vector only when the array itself allows it: sealed,
+// frozen and non-extensible arrays, a read-only length, and an array that
+// serves as a prototype take the definition the general way.
+TEST_F(BuiltinArray, DefinedElementsMeetTheArraysOwnConditions)
+{
+    static const Case cases[] = {
+        { "Array.from.call(function () { return Object.preventExtensions([]) }, [1]).length",
+            "TypeError: Cannot redefine non-configurable property '0'" },
+        { "Array.from.call(function () { return Object.freeze([9]) }, [1])[0]",
+            "TypeError: Cannot redefine non-configurable property '0'" },
+        { "var a = [0]; Object.defineProperty(a, 'length', { writable: false });"
+          "Array.of.call(function () { return a }, 5)[0]",
+            "TypeError: Cannot modify non-writable property 'length'" },
+        { "class S extends Array { static get [Symbol.species]() { return function () { return Object.seal([1, 2, 3]) } } }"
+          "new S(1, 2).map(function (x) { return x * 5 }).join()",
+            "TypeError: Cannot redefine non-configurable property '0'" },
+        { "var p = [1, 2], c = Object.create(p); var a = Array.from.call(function () { return p }, [7, 8]);"
+          "a[0] + ':' + c[0] + ':' + c[1] + ':' + p.length",
+            "7:7:8:2" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
 TEST_F(BuiltinArray, SpeciesCreationTreatsAnotherRealmsArrayAsNoSpecies)
 {
     // A second realm of the same VM, kept on the stack (which the collector scans).
