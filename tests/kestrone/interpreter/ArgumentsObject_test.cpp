@@ -232,6 +232,12 @@ TEST_F(ArgumentsObjects, ReadsWithoutTheObject)
         { "function f(a){ return (a && arguments.length) + typeof arguments[0] } f(0) + f(1, 2)",
           "0number2number" },
         { "function f(){ return arguments.length + (arguments[1] || '') } f() + f('a', 'b')", "02b" },
+        // Once a replaced apply got the object made for it, the count is the object's.
+        { "var real = Function.prototype.apply; function g(){} function f(){ var n = arguments.length;"
+          " g.apply(null, arguments); return n + ':' + arguments.length } var r = f(1, 2);"
+          " Function.prototype.apply = function(t, a){ a.length = 9 }; r += ' ' + f(1, 2);"
+          " Function.prototype.apply = real; r",
+          "2:2 2:9" },
         { "var o = { m: function(a){ return this.k + arguments.length } , k: 'k' }; o.m(1, 2, 3)", "k3" },
     };
     expectAll(cases, std::size(cases));
