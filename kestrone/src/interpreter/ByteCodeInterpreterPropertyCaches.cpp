@@ -857,6 +857,12 @@ bool readKeyedPropertyCached(ExecutionState& state, Object* base, const ObjectPr
     }
     if (!cachesAbsence || !name.isSymbol())
         return false;
+    // Not for a base with a private structure no cache names yet (as in
+    // the named reads' use of the table): marked, an object that grows
+    // afterwards would copy its list on each addition. Prototypes, which
+    // grow as a library sets them up and then stay, are marked.
+    if (!structure->isReferencedByInlineCache() && !structure->isTransitionStructure())
+        return false;
     remember(count, 0, keyedAbsent);
     result = Value();
     return true;
