@@ -156,11 +156,16 @@ bool ArrayObject::isLengthName(ExecutionState& state, const ObjectPropertyName& 
     return name.string() == length || name.string()->equals(length);
 }
 
-bool ArrayObject::elementStoresStayInVector(ExecutionState& state)
+bool ArrayObject::ownStoresStayInVector(ExecutionState& state)
 {
     // An array serving as a prototype (Array.prototype) goes the general
     // way, which tells the VM that a prototype gained an index property.
-    if (m_isSlow || !isLengthWritable() || !isExtensible(state) || isEverSetAsPrototypeObject())
+    return !m_isSlow && isLengthWritable() && isExtensible(state) && !isEverSetAsPrototypeObject();
+}
+
+bool ArrayObject::elementStoresStayInVector(ExecutionState& state)
+{
+    if (!ownStoresStayInVector(state))
         return false;
     // Any prototype could hold the new index (a setter, a read-only element)
     // or store it its own way: only plain objects and the realm's
@@ -190,16 +195,17 @@ bool ArrayObject::tryAppendFast(ExecutionState& state, const Value& value)
 
 bool ArrayObject::tryStoreFast(ExecutionState& state, uint64_t index, const Value& value)
 {
-    if (!elementStoresStayInVector(state))
-        return false;
-    return tryDefineFast(state, index, value);
+    return elementStoresStayInVector(state) && storeInVector(index, value);
 }
 
 bool ArrayObject::tryDefineFast(ExecutionState& state, uint64_t index, const Value& value)
 {
-    if (index >= maximumFastLength || m_isSlow || !isLengthWritable() || !isExtensible(state) || isEverSetAsPrototypeObject())
-        return false;
-    if (!reserveFast(static_cast<uint32_t>(index), value))
+    return ownStoresStayInVector(state) && storeInVector(index, value);
+}
+
+bool ArrayObject::storeInVector(uint64_t index, const Value& value)
+{
+    if (index >= maximumFastLength || !reserveFast(static_cast<uint32_t>(index), value))
         return false;
     storeFast(static_cast<uint32_t>(index), value);
     if (index >= m_length)

@@ -229,6 +229,11 @@ private:
     // Whether element stores and deletions, even past the length, meet
     // nothing but the vector (see tryAppendFast).
     bool elementStoresStayInVector(ExecutionState& state);
+    // The array's own part of that: fast mode, extensible, a writable
+    // length, not a prototype (what a definition of an element checks).
+    bool ownStoresStayInVector(ExecutionState& state);
+    // The store of tryStoreFast and tryDefineFast once their conditions hold.
+    bool storeInVector(uint64_t index, const Value& value);
     bool isLengthWritable() const { return !hasRareData() || rareData()->hasFlag(ObjectRareData::IsArrayLengthWritable); }
     // Whether index can be stored in the vector (growing it if needed).
     // `incoming` is the value about to be stored: a first vector is made
