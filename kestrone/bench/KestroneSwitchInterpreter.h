@@ -4,6 +4,7 @@
 #pragma once
 
 #include "bytecode/ByteCodeBlock.h"
+#include "codegen/ByteCodeGenerator.h"
 #include "interpreter/ByteCodeInterpreter.h"
 #include "interpreter/ByteCodeInterpreterLiterals.h"
 #include "interpreter/DynamicImport.h"

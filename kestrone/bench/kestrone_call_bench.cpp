@@ -83,6 +83,18 @@ const char* const callShapes[] = {
     " for (var i = 0; i < 200000; i++) s += o.m(1); return s })()",
     "(function () { function f(a, b) { return arguments.length === 1 ? a : b } var s = 0;"
     " for (var i = 0; i < 200000; i++) s += f(1); return s })()",
+    // A library's `$(element)`: a sloppy function with a parameter it
+    // assigns, reading arguments.length and arguments[i].
+    "(function () { function $(e) { if (arguments.length > 1) { for (var i = 0, n = 0; i < arguments.length; i++)"
+    " n += $(arguments[i]); return n } e = e + 0; return e } var s = 0;"
+    " for (var i = 0; i < 100000; i++) s += $(1, 0) + $(0); return s + 100000 })()",
+    // A library's type checks: Object.prototype.toString.call.
+    "(function () { var ts = Object.prototype.toString, a = [1], o = {}, f = function () {}, s = 0;"
+    " for (var i = 0; i < 200000; i++) s += (ts.call(a) === '[object Array]') + (ts.call(o) === '[object Object]')"
+    " - (ts.call(f) === '[object Function]'); return s })()",
+    // `[x].concat(list)` and a map over a short array.
+    "(function () { var list = [2, 3], s = 0; function inc(x) { return x + 1 }"
+    " for (var i = 0; i < 100000; i++) s += [i].concat(list).length - 2 + list.map(inc)[1] - 4; return s + 100000 })()",
 };
 
 void runCallShape(benchmark::State& state, size_t shape)
@@ -120,6 +132,21 @@ void BM_SloppyArgumentsLength(benchmark::State& state)
     runCallShape(state, 4);
 }
 
+void BM_SloppyArgumentsBesideParameters(benchmark::State& state)
+{
+    runCallShape(state, 5);
+}
+
+void BM_ToStringTypeChecks(benchmark::State& state)
+{
+    runCallShape(state, 6);
+}
+
+void BM_ConcatAndMap(benchmark::State& state)
+{
+    runCallShape(state, 7);
+}
+
 } // namespace
 
 BENCHMARK(BM_Fib30VariableSlots)->Unit(benchmark::kMillisecond);
@@ -129,3 +156,6 @@ BENCHMARK(BM_FunctionApplyArray)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StrictArgumentsHandedOn)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MethodizedWrapper)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SloppyArgumentsLength)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SloppyArgumentsBesideParameters)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ToStringTypeChecks)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConcatAndMap)->Unit(benchmark::kMillisecond);

@@ -92,10 +92,15 @@ LexicalEnvironment* runningEnvironmentOf(ExecutionState& state)
     return ByteCodeInterpreter::runningEnvironment(state);
 }
 
-// The value of a parameter of the running call, from the call's own record
-// (an inner block's record may declare the same name).
-Value parameterValue(ExecutionState& state, const AtomicString& name)
+// The value of the running call's parameter at `index`: from its variable
+// slot, or else from the call's own record (an inner block's record may
+// declare the same name).
+Value parameterValue(ExecutionState& state, ByteCodeBlock* block, Value* registerFile, size_t index)
 {
+    int64_t slot = block->codeBlock()->parameterSlots()[index];
+    if (slot >= 0)
+        return registerFile[block->requiredOperandRegisters() + static_cast<size_t>(slot)];
+    const AtomicString& name = block->codeBlock()->info()->parameterNames[index];
     for (LexicalEnvironment* environment = runningEnvironmentOf(state); environment; environment = environment->outer()) {
         if (environment->record()->isFunctionEnvironmentRecord())
             return environment->record()->getBindingValue(state, name).value;
@@ -127,12 +132,12 @@ Value argumentsRead(ExecutionState& state, ByteCodeBlock* block, uint8_t* record
         const Value& key = readsLength ? object : registerFile[record->firstArgument];
         if (key.isInt32() && key.asInt32() >= 0 && static_cast<size_t>(key.asInt32()) < argc) {
             size_t index = static_cast<size_t>(key.asInt32());
-            return index < tied ? parameterValue(state, info->parameterNames[index]) : state.argv()[index];
+            return index < tied ? parameterValue(state, block, registerFile, index) : state.argv()[index];
         }
         ValueVector elements;
         elements.resize(argc);
         for (size_t index = 0; index < argc; index++)
-            elements[index] = index < tied ? parameterValue(state, info->parameterNames[index]) : state.argv()[index];
+            elements[index] = index < tied ? parameterValue(state, block, registerFile, index) : state.argv()[index];
         object = function->createArgumentsObject(state, argc, elements.data());
     }
     if (readsLength)

@@ -1421,6 +1421,20 @@ KESTRONE_DEFINE_OPCODE(CollectSpreadElements)
 KESTRONE_DEFINE_OPCODE(CallSpecial)
 {
     KESTRONE_RECORD(CallSpecial);
+    // `arguments.length` in code that makes its arguments object on demand,
+    // while the object does not exist: the call's own count (as
+    // ByteCodeInterpreter::callSlow answers it).
+    constexpr uint8_t lengthReadKind
+        = ByteCodeGenerator::callSpecialArgumentsRead | ByteCodeGenerator::callSpecialArgumentsOnDemand;
+    if ((record->kind & (ByteCodeGenerator::callSpecialKindMask | ByteCodeGenerator::callSpecialArgumentsOnDemand))
+            == lengthReadKind
+        && record->firstArgument == ByteCodeGenerator::noRegister) {
+        auto* read = reinterpret_cast<Record::CallSpecialForwardingArguments*>(programCounter);
+        if (KESTRONE_REGISTER(read->argumentsSlot).isUndefined() && state->argc() < (size_t(1) << 30)) {
+            KESTRONE_REGISTER(record->dst) = Value(static_cast<int32_t>(state->argc()));
+            KESTRONE_ADVANCE(CallSpecial);
+        }
+    }
     KESTRONE_ENTER_SUPER_CALL(programCounter, record->argumentCount, &KESTRONE_REGISTER(record->firstArgument),
         &KESTRONE_REGISTER(record->dst), programCounter + Record::CallSpecial::size);
     KESTRONE_ENTER_FORWARDING_APPLY(programCounter, KESTRONE_REGISTER(record->firstArgument),

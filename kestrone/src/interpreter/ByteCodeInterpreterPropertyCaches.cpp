@@ -804,6 +804,8 @@ struct KeyedReadEntry {
 constexpr uint8_t keyedPlainData = 0;
 constexpr uint8_t keyedAccessorPair = 1;
 constexpr uint8_t keyedOtherAccessor = 2;
+// No object of the chain has the name, the last one has no prototype.
+constexpr uint8_t keyedAbsent = 3;
 
 // Process memory the collector does not scan (the engine runs on one
 // thread), made on the first keyed read.
@@ -839,8 +841,8 @@ Value readKeyedEntry(ExecutionState& state, const KeyedReadEntry& entry, Object*
 
 } // namespace
 
-bool readKeyedPropertyCached(
-    ExecutionState& state, Object* base, const ObjectPropertyName& name, const Value& receiver, Value& result)
+bool readKeyedPropertyCached(ExecutionState& state, Object* base, const ObjectPropertyName& name, const Value& receiver,
+    Value& result, bool cachesAbsence)
 {
     if (!ByteCodeInterpreter::inlineCachesEnabled() || !(name.isAtom() || name.isSymbol()))
         return false;
@@ -859,8 +861,12 @@ bool readKeyedPropertyCached(
                 break;
             object = link;
         }
-        if (level == entry.count) {
+        if (level == entry.count && entry.kind != keyedAbsent) {
             result = readKeyedEntry(state, entry, object, receiver);
+            return true;
+        }
+        if (level == entry.count && !object->rawPrototype()) {
+            result = Value();
             return true;
         }
     }
@@ -875,6 +881,20 @@ bool readKeyedPropertyCached(
     StructureKey key = name.toStructureKey(state);
     Object* objects[keyedReadLevels];
     size_t count = 0;
+    auto remember = [&](size_t levels, uint16_t slot, uint8_t kind) {
+        entry.name = word;
+        entry.collection = collection;
+        entry.baseTag = tag;
+        entry.count = static_cast<uint8_t>(levels);
+        entry.slot = slot;
+        entry.kind = kind;
+        for (size_t i = 0; i < levels; i++) {
+            entry.structures[i] = objects[i]->structure();
+            entry.structures[i]->markReferencedByInlineCache();
+            if (i)
+                entry.links[i - 1] = objects[i];
+        }
+    };
     for (Object* object = base; object; object = object->rawPrototype()) {
         if (count == keyedReadLevels || !isReadCacheableObject(object, true))
             return false;
@@ -884,25 +904,25 @@ bool readKeyedPropertyCached(
             continue;
         if (found.index >= Limits::absentSlot)
             return false;
-        entry.name = word;
-        entry.collection = collection;
-        entry.baseTag = tag;
-        entry.count = static_cast<uint8_t>(count);
-        entry.slot = static_cast<uint16_t>(found.index);
         StructureAttributes attributes = found.entry->attributes;
-        entry.kind = isPlainData(attributes) ? keyedPlainData
-            : attributes.isAccessorPair()    ? keyedAccessorPair
-                                             : keyedOtherAccessor;
-        for (size_t i = 0; i < count; i++) {
-            entry.structures[i] = objects[i]->structure();
-            entry.structures[i]->markReferencedByInlineCache();
-            if (i)
-                entry.links[i - 1] = objects[i];
-        }
+        remember(count, static_cast<uint16_t>(found.index),
+            isPlainData(attributes)           ? keyedPlainData
+                : attributes.isAccessorPair() ? keyedAccessorPair
+                                              : keyedOtherAccessor);
         result = readKeyedEntry(state, entry, object, receiver);
         return true;
     }
-    return false;
+    if (!cachesAbsence || !name.isSymbol())
+        return false;
+    // Not for a base with a private structure no cache names yet (as in
+    // the named reads' use of the table): marked, an object that grows
+    // afterwards would copy its list on each addition. Prototypes, which
+    // grow as a library sets them up and then stay, are marked.
+    if (!structure->isReferencedByInlineCache() && !structure->isTransitionStructure())
+        return false;
+    remember(count, 0, keyedAbsent);
+    result = Value();
+    return true;
 }
 
 // Writes --------------------------------------------------------------------

@@ -270,11 +270,24 @@ struct SetCache {
 // meet objects of a few shapes: the table is indexed by the name and the
 // base's structure, and an entry describes the chain from such a base to
 // the holder as a chain cache's entry does (structures, and the prototypes
-// themselves), for a present property only. The table holds no references:
-// an entry is good until the next collection, which may free what it
-// names, so it keeps nothing alive. Named read sites past their miss limit
-// read through it too. Off with the inline caches.
-bool readKeyedPropertyCached(
-    ExecutionState& state, Object* base, const ObjectPropertyName& name, const Value& receiver, Value& result);
+// themselves), for a present property only, or with `cachesAbsence` for a
+// symbol no object of the whole chain has (the read gives undefined). The
+// table holds no references: an entry is good until the next collection,
+// which may free what it names, so it keeps nothing alive. Named read
+// sites past their miss limit read through it too. Off with the inline
+// caches.
+bool readKeyedPropertyCached(ExecutionState& state, Object* base, const ObjectPropertyName& name, const Value& receiver,
+    Value& result, bool cachesAbsence = false);
+
+// [[Get]] of `name` from `base`, through the keyed reads' table when it
+// describes the read (see readKeyedPropertyCached).
+inline Value getThroughKeyedReads(
+    ExecutionState& state, Object* base, const ObjectPropertyName& name, const Value& receiver, bool cachesAbsence)
+{
+    Value result;
+    if (!readKeyedPropertyCached(state, base, name, receiver, result, cachesAbsence))
+        result = base->get(state, name).value(state, receiver);
+    return result;
+}
 
 } // namespace Kestrone

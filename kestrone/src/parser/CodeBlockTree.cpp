@@ -121,6 +121,7 @@ CodeBlockInfo::CodeBlockInfo(ScopeRecord* scope, CodeBlockInfo* parent, bool isE
     , namesValueByKey(false)
     , isDynamicFunctionSource(false)
     , isImmediatelyInvoked(scope->isImmediatelyInvoked)
+    , readsArgumentsOnlyInPlace(false)
     , m_bodyParameterCopiesKnown(false)
 {
     if (!parent) {
@@ -285,14 +286,31 @@ void CodeBlockInfo::captureArguments(bool bySelf)
     else if (!bySelf)
         identifiers[index].needToAllocateOnStack = false;
     // A sloppy function with simple parameters maps its arguments object
-    // onto the parameters: they must live where the object can reach them.
-    if (functionLength && !isStrict && !hasNonSimpleParameterList) {
+    // onto the parameters: they must live where the object can reach them,
+    // unless the code only reads the object in place, where the reads see
+    // the parameters themselves.
+    if (functionLength && !isStrict && !hasNonSimpleParameterList && !(bySelf && readsArgumentsInPlace())) {
         canAllocateEnvironmentOnStack = false;
         for (CodeBlockIdentifier& identifier : identifiers) {
             if (identifier.isParameter)
                 identifier.needToAllocateOnStack = false;
         }
     }
+}
+
+bool CodeBlockInfo::readsArgumentsInPlace() const
+{
+    if (!readsArgumentsOnlyInPlace || hasEval || hasWith || inWith || isGenerator || isAsync || isArrowFunctionExpression
+        || !canUseIndexedVariableStorage)
+        return false;
+    // Of a repeated name only the last parameter is tied to its element.
+    for (size_t index = 0; index < parameterNames.size(); index++) {
+        for (size_t later = index + 1; later < parameterNames.size(); later++) {
+            if (parameterNames[index] == parameterNames[later])
+                return false;
+        }
+    }
+    return true;
 }
 
 bool CodeBlockInfo::markIdentifierCaptured(uint16_t blockIndex, AtomicString name, bool fromParameters, int32_t& declaringBlock)
@@ -752,10 +770,25 @@ void markEnclosingBindingsUsed(CodeBlockInfo* codeBlock, ScopeRecord* scope)
     }
 }
 
+// Whether the code declares a binding named `arguments` anywhere: a var,
+// a function, a parameter or a block's lexical name.
+bool declaresArguments(const ScopeRecord* scope, AtomicString arguments)
+{
+    if (scope->findDeclaredName(arguments) != SIZE_MAX)
+        return true;
+    for (size_t position = 0; position < scope->blockCount(); position++) {
+        if (scope->blockAt(position)->hasLexicallyDeclaredName(arguments))
+            return true;
+    }
+    return false;
+}
+
 CodeBlockInfo* buildTree(Context* context, ScopeRecord* scope, CodeBlockInfo* parent, bool isEvalCode, bool isModule)
 {
     CodeBlockInfo* codeBlock = new CodeBlockInfo(scope, parent, isEvalCode, isModule);
     codeBlock->context = context;
+    codeBlock->readsArgumentsOnlyInPlace = scope->readsArgumentsOnlyInPlace() && !scope->firstChild
+        && !declaresArguments(scope, context->staticStrings().arguments);
     if (!codeBlock->canUseIndexedVariableStorage) {
         // Up to the top of the new tree (an eval's caller keeps its records).
         for (CodeBlockInfo* block = codeBlock; block; block = block->isEvalCode ? nullptr : block->parent)

@@ -120,6 +120,9 @@ public:
 
     // The function owns an arguments object; `bySelf`: the function itself uses it.
     void captureArguments(bool bySelf);
+    // Whether the parameters stay in variable slots though the code uses a
+    // sloppy arguments object (see readsArgumentsOnlyInPlace).
+    bool readsArgumentsInPlace() const;
     // Marks the name, looked up from `blockIndex`, as used by a nested
     // function: it leaves the registers. Returns whether this code declares
     // it; `declaringBlock` is its block, or -1 for a function-level name.
@@ -249,8 +252,9 @@ public:
     int16_t lexicalBlockStackAllocatedIdentifierMaximumDepth = 0;
     // The most properties (bounded) an object made by `new` on this
     // function had when its constructor returned: the next one starts with
-    // room for them instead of growing one property at a time (at most 32).
-    uint8_t constructedPropertyCount : 7;
+    // room for them instead of growing one property at a time (at most 32,
+    // six bits).
+    uint8_t constructedPropertyCount : 6;
     // The VM let the function's byte code go once to keep byte code under
     // its limit: code compiled again after that stays until memory is given
     // back (see VMInstance::releaseByteCode).
@@ -312,6 +316,13 @@ public:
     // that has not been compiled yet: its first call lets its code go when
     // it ends (see ScriptFunctionObject::run).
     bool isImmediatelyInvoked : 1;
+    // Sloppy code whose every `arguments` is a plain read of its length or
+    // an element (none written, deleted, called as a method or passed on)
+    // and that holds no inner function and declares no `arguments`: nothing
+    // can tell a mapped object from one made when read, with the parameters'
+    // values then. Its parameters stay in variable slots (see
+    // captureArguments).
+    bool readsArgumentsOnlyInPlace : 1;
 
 private:
     void computeBlockVariables(uint16_t blockIndex, int64_t firstRegister, int64_t& maximum);

@@ -76,9 +76,10 @@ InterpretedCodeBlock::InterpretedCodeBlock(ScopeRecord* scope, CodeBlockInfo* in
         }
         // An arguments object holds on to the call's record only when it ties
         // elements to parameters (sloppy code, a simple list of at least one
-        // parameter); otherwise nothing outlives the call that points to it.
+        // parameter, the object not only read in place); otherwise nothing
+        // outlives the call that points to it.
         bool argumentsKeepRecord = info->usesArgumentsObject && !info->isStrict && !info->hasNonSimpleParameterList
-            && !info->parameterNames.empty();
+            && !info->parameterNames.empty() && !info->readsArgumentsInPlace();
         m_environmentStaysInFrame = !argumentsKeepRecord && recordCanStayInFrame(info);
         m_argumentsMadeByCode = info->usesArgumentsObject && !argumentsKeepRecord && !info->hasNonSimpleParameterList
             && recordCanStayInFrame(info) && !info->isArrowFunctionExpression && !info->isDerivedClassConstructor

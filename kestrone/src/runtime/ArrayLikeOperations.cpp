@@ -253,11 +253,10 @@ void deleteElementOrThrow(ExecutionState& state, Object* object, uint64_t index)
 void createDataPropertyOrThrow(ExecutionState& state, Object* object, uint64_t index, const Value& value)
 {
     ExecutionBudget::spend();
-    // An array in fast mode takes the element straight into its vector when
-    // an ordinary store could (its elements are all writable, enumerable,
-    // configurable data, as the definition makes them); the prototypes'
-    // conditions that store checks only make it decline more often.
-    if (ArrayObject::isArrayObject(object) && static_cast<ArrayObject*>(object)->tryStoreFast(state, index, value))
+    // An array in fast mode takes the element straight into its vector (its
+    // elements are all writable, enumerable, configurable data, as the
+    // definition makes them).
+    if (ArrayObject::isArrayObject(object) && static_cast<ArrayObject*>(object)->tryDefineFast(state, index, value))
         return;
     object->defineOwnPropertyThrowsException(state, indexName(state, index),
         ObjectPropertyDescriptor(value,

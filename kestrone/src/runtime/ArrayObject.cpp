@@ -156,7 +156,7 @@ bool ArrayObject::isLengthName(ExecutionState& state, const ObjectPropertyName& 
     return name.string() == length || name.string()->equals(length);
 }
 
-bool ArrayObject::elementStoresStayInVector(ExecutionState& state)
+bool ArrayObject::ownStoresStayInVector(ExecutionState& state)
 {
     // An array serving as a prototype (Array.prototype) goes the general
     // way, which tells the VM that a prototype gained an index property.
@@ -165,8 +165,13 @@ bool ArrayObject::elementStoresStayInVector(ExecutionState& state)
     // live in the rare data, and no subclass answers for them otherwise.
     if (m_isSlow)
         return false;
-    if ((*reinterpret_cast<const void* const*>(this) != s_classTag || hasRareData())
-        && (!isLengthWritable() || !isExtensible(state) || isEverSetAsPrototypeObject()))
+    return (*reinterpret_cast<const void* const*>(this) == s_classTag && !hasRareData())
+        || (isLengthWritable() && isExtensible(state) && !isEverSetAsPrototypeObject());
+}
+
+bool ArrayObject::elementStoresStayInVector(ExecutionState& state)
+{
+    if (!ownStoresStayInVector(state))
         return false;
     // Any prototype could hold the new index (a setter, a read-only element)
     // or store it its own way: only plain objects and the realm's
@@ -196,9 +201,17 @@ bool ArrayObject::tryAppendFast(ExecutionState& state, const Value& value)
 
 bool ArrayObject::tryStoreFast(ExecutionState& state, uint64_t index, const Value& value)
 {
-    if (index >= maximumFastLength || !elementStoresStayInVector(state))
-        return false;
-    if (!reserveFast(static_cast<uint32_t>(index), value))
+    return elementStoresStayInVector(state) && storeInVector(index, value);
+}
+
+bool ArrayObject::tryDefineFast(ExecutionState& state, uint64_t index, const Value& value)
+{
+    return ownStoresStayInVector(state) && storeInVector(index, value);
+}
+
+bool ArrayObject::storeInVector(uint64_t index, const Value& value)
+{
+    if (index >= maximumFastLength || !reserveFast(static_cast<uint32_t>(index), value))
         return false;
     storeFast(static_cast<uint32_t>(index), value);
     if (index >= m_length)

@@ -118,6 +118,12 @@ public:
     // The same for a store at any index the vector can take (a hole below
     // the length, or a short way past it); the length grows past the index.
     bool tryStoreFast(ExecutionState& state, uint64_t index, const Value& value);
+    // CreateDataProperty of an element (writable, enumerable, configurable
+    // data, as every element of a fast-mode array is) straight into the
+    // vector: a definition meets no prototype, so only the array's own
+    // conditions count (extensible, a writable length, not a prototype).
+    // False, with nothing changed, otherwise.
+    bool tryDefineFast(ExecutionState& state, uint64_t index, const Value& value);
     // concat's and slice's copy of `count` elements of `source` from index
     // `from` on (a fast-mode array whose slots there are all filled, so that
     // each read is the own data element) to the indices from `at` on, in one
@@ -223,6 +229,11 @@ private:
     // Whether element stores and deletions, even past the length, meet
     // nothing but the vector (see tryAppendFast).
     bool elementStoresStayInVector(ExecutionState& state);
+    // The array's own part of that: fast mode, extensible, a writable
+    // length, not a prototype (what a definition of an element checks).
+    bool ownStoresStayInVector(ExecutionState& state);
+    // The store of tryStoreFast and tryDefineFast once their conditions hold.
+    bool storeInVector(uint64_t index, const Value& value);
     bool isLengthWritable() const { return !hasRareData() || rareData()->hasFlag(ObjectRareData::IsArrayLengthWritable); }
     // Whether index can be stored in the vector (growing it if needed).
     // `incoming` is the value about to be stored: a first vector is made

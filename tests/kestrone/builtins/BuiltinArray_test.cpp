@@ -227,6 +227,31 @@ TEST_F(BuiltinArray, SpeciesCreation)
     expectAll(cases, std::size(cases));
 }
 
+// concat asks each array for @@isConcatSpreadable and for its species, the
+// same reads array after array: a later change anywhere along the chain
+// (the array, Array.prototype, Object.prototype, Array's @@species) shows in
+// the very next call.
+TEST_F(BuiltinArray, ConcatFollowsLaterChangesAlongTheChain)
+{
+    EXPECT_EQ(run("var out = [], b = [2, 3], like = { length: 1, 0: 'x' };"
+                  "function step() { for (var i = 0; i < 3; i++) out.push(JSON.stringify([1].concat(b, like))) }"
+                  "step(); Array.prototype[Symbol.isConcatSpreadable] = false; step();"
+                  "delete Array.prototype[Symbol.isConcatSpreadable]; Object.prototype[Symbol.isConcatSpreadable] = true;"
+                  "step(); delete Object.prototype[Symbol.isConcatSpreadable]; b[Symbol.isConcatSpreadable] = false;"
+                  "step(); delete b[Symbol.isConcatSpreadable];"
+                  "Object.defineProperty(Object.prototype, Symbol.isConcatSpreadable, { get: function () {"
+                  " return this === like }, configurable: true }); step();"
+                  "delete Object.prototype[Symbol.isConcatSpreadable]; step();"
+                  "out.filter(function (v, i) { return i % 3 == 0 }).join(' ')"),
+        "[1,2,3,{\"0\":\"x\",\"length\":1}] [[1],[2,3],{\"0\":\"x\",\"length\":1}] [1,2,3,\"x\"]"
+        " [1,[2,3],{\"0\":\"x\",\"length\":1}] [[1],[2,3],\"x\"] [1,2,3,{\"0\":\"x\",\"length\":1}]");
+    EXPECT_EQ(run("class Mine extends Array {} var m = Mine.from([1]), out = [];"
+                  "function step() { for (var i = 0; i < 3; i++) out.push(m.concat([2]) instanceof Mine) }"
+                  "step(); Object.defineProperty(Mine, Symbol.species, { value: Array }); step();"
+                  "Object.defineProperty(Array.prototype, 'constructor', { value: Mine }); m = [1]; step(); out.join()"),
+        "true,true,true,false,false,false,false,false,false");
+}
+
 // The arrays that slice, map, filter, concat, splice and from make and fill:
 // made directly when the species is the realm's own Array (the constructor
 // and species reads still happen, as many times as before), made by the
@@ -267,6 +292,30 @@ TEST_F(BuiltinArray, CopiedElementsAreDefinedOnArraysTheSpeciesMakes)
           "b.length + ',' + b[0] + ',' + b[5] + ',' + b[2799] + ',' + a.map(function (v) { return v }).slice(-2"
           ").join()",
             "2800,100,x105,2899,2998,2999" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+// Elements defined into an array a species or `this` constructor made go
+// straight into its vector only when the array itself allows it: sealed,
+// frozen and non-extensible arrays, a read-only length, and an array that
+// serves as a prototype take the definition the general way.
+TEST_F(BuiltinArray, DefinedElementsMeetTheArraysOwnConditions)
+{
+    static const Case cases[] = {
+        { "Array.from.call(function () { return Object.preventExtensions([]) }, [1]).length",
+            "TypeError: Cannot redefine non-configurable property '0'" },
+        { "Array.from.call(function () { return Object.freeze([9]) }, [1])[0]",
+            "TypeError: Cannot redefine non-configurable property '0'" },
+        { "var a = [0]; Object.defineProperty(a, 'length', { writable: false });"
+          "Array.of.call(function () { return a }, 5)[0]",
+            "TypeError: Cannot modify non-writable property 'length'" },
+        { "class S extends Array { static get [Symbol.species]() { return function () { return Object.seal([1, 2, 3]) } } }"
+          "new S(1, 2).map(function (x) { return x * 5 }).join()",
+            "TypeError: Cannot redefine non-configurable property '0'" },
+        { "var p = [1, 2], c = Object.create(p); var a = Array.from.call(function () { return p }, [7, 8]);"
+          "a[0] + ':' + c[0] + ':' + c[1] + ':' + p.length",
+            "7:7:8:2" },
     };
     expectAll(cases, std::size(cases));
 }

@@ -253,6 +253,24 @@ TEST_F(BuiltinObject, PrototypeToStringUsesAStringToStringTag)
         "true[object Fixed][object Fixed][object Changed]");
 }
 
+// Objects without a tag anywhere on their chain are asked again and again:
+// a tag added later to the object, to a prototype, or through a new
+// prototype shows in the very next answer.
+TEST_F(BuiltinObject, PrototypeToStringFollowsTagsAddedLater)
+{
+    EXPECT_EQ(run("var s = Object.prototype.toString, out = [], o = {}, a = [1], f = function () {},"
+                  " bare = Object.create(null), proto = {}, child = Object.create(proto);"
+                  "function step() { for (var i = 0; i < 3; i++) var r = s.call(o) + s.call(a) + s.call(f) +"
+                  " s.call(bare) + s.call(child); out.push(r.replace(/object /g, '')) }"
+                  "step(); Object.prototype[Symbol.toStringTag] = 'OP'; step();"
+                  "delete Object.prototype[Symbol.toStringTag]; proto[Symbol.toStringTag] = 'PR'; step();"
+                  "o[Symbol.toStringTag] = 'OWN'; Object.setPrototypeOf(bare, proto); step();"
+                  "Object.defineProperty(Array.prototype, Symbol.toStringTag, { get: function () { return 'G' + this.length },"
+                  " configurable: true }); step(); delete Array.prototype[Symbol.toStringTag]; step(); out.join(' ')"),
+        "[Object][Array][Function][Object][Object] [OP][OP][OP][Object][OP] [Object][Array][Function][Object][PR]"
+        " [OWN][Array][Function][PR][PR] [OWN][G1][Function][PR][PR] [OWN][Array][Function][PR][PR]");
+}
+
 TEST_F(BuiltinObject, PrototypeToStringFunctionIsKeptForTheEngine)
 {
     GlobalObject* global = context.globalObject();

@@ -232,7 +232,53 @@ TEST_F(ArgumentsObjects, ReadsWithoutTheObject)
         { "function f(a){ return (a && arguments.length) + typeof arguments[0] } f(0) + f(1, 2)",
           "0number2number" },
         { "function f(){ return arguments.length + (arguments[1] || '') } f() + f('a', 'b')", "02b" },
+        // Once a replaced apply got the object made for it, the count is the object's.
+        { "var real = Function.prototype.apply; function g(){} function f(){ var n = arguments.length;"
+          " g.apply(null, arguments); return n + ':' + arguments.length } var r = f(1, 2);"
+          " Function.prototype.apply = function(t, a){ a.length = 9 }; r += ' ' + f(1, 2);"
+          " Function.prototype.apply = real; r",
+          "2:2 2:9" },
         { "var o = { m: function(a){ return this.k + arguments.length } , k: 'k' }; o.m(1, 2, 3)", "k3" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+// A sloppy function that only reads `arguments.length` and `arguments[key]`
+// keeps its parameters in variable slots: its reads follow the parameters'
+// assignments there. Every use that reaches the object itself (a write, a
+// delete, a destructuring or loop target, a call with it as the receiver,
+// passing it on) still gets an object tied to the parameters both ways.
+TEST_F(ArgumentsObjects, ParametersInSlotsBesideReads)
+{
+    static const Case cases[] = {
+        { "function f(a, b){ a = 3; b = 4; var r = arguments[0] + ':' + arguments[1]; a = 5;"
+          " return r + ':' + arguments[0] + ':' + arguments.length } f(1) + ' ' + f(1, 2)",
+          "3:undefined:5:1 3:4:5:2" },
+        { "function $(e){ if (arguments.length > 1) { for (var i = 0, l = []; i < arguments.length; i++)"
+          " l.push($(arguments[i])); return l.join('|') } e = '<' + e + '>'; return e + arguments[0] }"
+          " $('a') + ' ' + $('a', 'b')",
+          "<a><a> <a><a>|<b><b>" },
+        { "function f(a){ a++; return arguments[arguments.length - 1] + ',' + arguments['0'] } f(1) + ' ' + f(1, 7)",
+          "2,2 7,2" },
+        { "function f(a){ a = { x: 1 }; arguments[0].x = 2; return a.x } f(0)", "2" },
+        // Uses that reach the object tie it to the parameters.
+        { "function f(a){ arguments[0] += 1; ++arguments[0]; arguments[0]--; return a } f(1)", "2" },
+        { "function f(a){ [arguments[0]] = [6]; var r = a; ({ v: arguments[0] } = { v: 7 }); return r + ',' + a } f(1)",
+          "6,7" },
+        { "function f(a){ for (arguments[0] in { k: 1 }); var r = a; for (arguments[0] of [8]); return r + a } f(1)", "k8" },
+        { "function f(a){ delete arguments[0]; a = 2; return arguments[0] + ',' + arguments.length } f(1)", "undefined,1" },
+        { "function f(a){ arguments.length = 0; a = 3; return arguments[0] + ',' + arguments.length } f(1)", "3,0" },
+        { "function self(){ return this } function f(a){ var o = arguments[0](); o[0] = 'w'; return a === 'w' }"
+          " f(self)",
+          "true" },
+        { "function self(){ return this } function f(a){ var o = (arguments[0])(); a = 4; return o[0] } f(self)", "4" },
+        { "function self(){ return this } function f(a){ var o = arguments[0]`t`; a = 5; return o[0] } f(self)", "5" },
+        { "function self(){ return this } function f(a){ var o = arguments[0]?.(); a = 6; return o[0] } f(self)", "6" },
+        { "function f(a){ a = 7; return arguments?.[0] } f(1)", "7" },
+        { "function set(o){ o[0] = 'set' } function f(a){ set(arguments); return a } f(1)", "set" },
+        { "function f(a){ return arguments } var o = f(1); o[0] = 2; o[0] + ',' + o.length", "2,1" },
+        { "function f(a){ var o = arguments; Object.defineProperty(o, '0', { value: 9 }); return a } f(1)", "9" },
+        { "function f(a){ a = 2; return Math.max(...arguments) + [].slice.call(arguments)[0] } f(1)", "4" },
     };
     expectAll(cases, std::size(cases));
 }

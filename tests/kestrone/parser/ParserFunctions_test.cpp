@@ -303,6 +303,64 @@ TEST_F(ParserFunctionsTest, ParametersStartCountedFromTheFunctionStart)
         "(FunctionBody (ExpressionStatement (ParameterBinding 0 (Identifier a))) (BlockStatement (ReturnStatement (Identifier a))))");
 }
 
+// A sloppy function whose every `arguments` is a plain read of the length or
+// an element keeps its parameters in registers (the reads see them there);
+// any use that could reach the object itself, or write through it, moves them
+// to the heap for the object to alias.
+TEST_F(ParserFunctionsTest, ParametersOfFunctionsThatOnlyReadArguments)
+{
+    struct Case {
+        const char* body;
+        bool inRegister;
+    };
+    static const Case cases[] = {
+        { "return arguments.length + arguments[0]", true },
+        { "a = 2; for (var i = 0; i < arguments.length; i++) s(arguments[i]); return a", true },
+        { "return arguments[arguments.length - 1]", true },
+        { "return (arguments)[0] + arguments['callee'] + typeof arguments[0] + arguments[0].x", true },
+        { "s(arguments[0]); x[arguments[1]]; return arguments.length ? 1 : 2", true },
+        // Writes, deletes and updates through the object.
+        { "arguments[0] = 2", false },
+        { "arguments.length = 0", false },
+        { "arguments[0] += 1", false },
+        { "++arguments[0]", false },
+        { "arguments[0]--", false },
+        { "delete arguments[0]", false },
+        { "[arguments[0]] = [1]", false },
+        { "({ v: arguments[0] } = { v: 1 })", false },
+        { "for (arguments[0] in {});", false },
+        { "for (arguments[0] of []);", false },
+        { "x[arguments[0]] = 1", false },
+        // Calls with the object as the receiver.
+        { "arguments[0]()", false },
+        { "(arguments[0])()", false },
+        { "arguments[0]`t`", false },
+        { "arguments[0]?.()", false },
+        // Other reads and references.
+        { "return arguments?.[0]", false },
+        { "return arguments.callee", false },
+        { "return arguments", false },
+        { "s(arguments)", false },
+        { "return s(...arguments)", false },
+        { "return typeof arguments", false },
+        { "return 0 in arguments", false },
+        // Code that could reach it otherwise.
+        { "return arguments[0] + (() => 1)()", false },
+        { "return arguments[0] + eval('1')", false },
+        { "with ({}) return arguments[0]", false },
+        { "var arguments; return arguments[0]", false },
+        { "{ let arguments = [1]; return arguments[0] }", false },
+        { "try {} catch (arguments) {} return arguments[0]", false },
+    };
+    for (const Case& test : cases) {
+        std::string text = std::string("function f(a) { ") + test.body + " }";
+        std::string tree = codeBlocksOf(text);
+        EXPECT_NE(tree.find(test.inRegister ? " a:r" : " a:h"), std::string::npos) << text << "\n" << tree;
+    }
+    // Of a repeated name only the last parameter is tied: both stay named.
+    EXPECT_NE(codeBlocksOf("function f(a, a) { return arguments[0] }").find(" a:h"), std::string::npos);
+}
+
 TEST_F(ParserFunctionsTest, CodeBlockStorage)
 {
     // A sloppy function that writes arguments[0] keeps its parameter on the

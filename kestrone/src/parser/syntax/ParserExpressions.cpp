@@ -293,6 +293,7 @@ NODE Parser::finishAssignmentExpression(Builder& builder, NODE expression, const
         return expression;
 
     L::PunctuatorKind operatorKind = lookahead.punctuatorKind();
+    exposeArgumentsReadsFrom(startToken.start);
     bool wasAssignmentTarget = parserContext->isAssignmentTarget;
     bool isSloppyCall = expressionType == NodeType::CallExpression && !parserContext->strict;
     // A left side that is no target is refused, except a call in sloppy
@@ -675,6 +676,7 @@ NODE Parser::parseUnaryExpression(Builder& builder)
         NODE argument = inheritCoverGrammar(*this, [&] { return parseUnaryExpression(builder); });
         clearTargetFlags(parserContext);
         if (operatorToken.isKeyword(L::DeleteKeyword)) {
+            exposeArgumentsReadsFrom(start);
             if (parserContext->strict && Builder::typeOf(argument) == NodeType::Identifier)
                 throwError("Delete of an unqualified identifier in strict mode.");
             if (Builder::isPrivateMember(argument))
@@ -751,6 +753,7 @@ NODE Parser::parseUpdateExpression(Builder& builder)
         L::Token operatorToken;
         nextToken(&operatorToken);
         NODE argument = inheritCoverGrammar(*this, [&] { return parseUnaryExpression(builder); });
+        exposeArgumentsReadsFrom(operatorToken.end);
         checkUpdateOperand<Builder>(*this, argument,
             "Prefix increment/decrement may not have eval or arguments operand in strict mode");
         clearTargetFlags(parserContext);
@@ -769,6 +772,7 @@ NODE Parser::finishPostfixExpression(Builder& builder, NODE argument, size_t sta
 {
     if (hasLineTerminator || !(match(L::Increment) || match(L::Decrement)))
         return argument;
+    exposeArgumentsReadsFrom(start);
     checkUpdateOperand<Builder>(*this, argument,
         "Postfix increment/decrement may not have eval or arguments operand in strict mode");
     clearTargetFlags(parserContext);
@@ -783,7 +787,9 @@ NODE Parser::finishPostfixExpression(Builder& builder, NODE argument, size_t sta
 template<typename Builder>
 NODE Parser::parseLeftHandSideExpressionAllowCall(Builder& builder)
 {
+    size_t rawStart = lookahead.start;
     size_t start = sourceIndexOf(lookahead.start);
+    bool headIsGroup = match(L::LeftParenthesis);
     bool maybeAsyncArrowHead = isUnescapedIdentifier(lookahead, L::AsyncKeyword);
     bool previousAllowIn = parserContext->allowIn;
     parserContext->allowIn = true;
@@ -802,6 +808,14 @@ NODE Parser::parseLeftHandSideExpressionAllowCall(Builder& builder)
         expression = inheritCoverGrammar(*this, [&] { return parsePrimaryExpression(builder); });
     }
 
+    // `arguments.length` or `arguments[key]` as the head's first member is a
+    // plain read of the object, counted once the chain turns out to be no
+    // optional one; called at once it exposes the object as the receiver.
+    bool headIsArguments = !isReparsing && Builder::typeOf(expression) == NodeType::Identifier
+        && Builder::nameOf(expression) == stringArguments;
+    bool plainRead = false;
+    // Whether the expression so far is that plain read.
+    bool expressionIsPlainRead = false;
     bool inChain = false;
     bool isHead = true;
     while (true) {
@@ -821,8 +835,18 @@ NODE Parser::parseLeftHandSideExpressionAllowCall(Builder& builder)
                 expression = parseDotMemberProperty(builder, expression, start, true);
                 trackUsedNames = previousTracking;
                 isHead = false;
+                expressionIsPlainRead = false;
                 continue;
             }
+        }
+        if (match(L::LeftParenthesis) || (lookahead.type == L::Template && lookahead.templatePart->head)) {
+            // A call of the read, or of a parenthesized head that may hold
+            // one, has the object as its receiver.
+            if (expressionIsPlainRead)
+                currentScope->argumentsReadExposed = true;
+            else if (headIsGroup)
+                exposeArgumentsReadsFrom(rawStart);
+            expressionIsPlainRead = false;
         }
         if (match(L::LeftParenthesis)) {
             bool isAsyncArrowHead = maybeAsyncArrowHead && isHead && !hasLineTerminator;
@@ -852,14 +876,20 @@ NODE Parser::parseLeftHandSideExpressionAllowCall(Builder& builder)
             NODE property = isolateCoverGrammar(*this, [&] { return parseExpression(builder); });
             expect(L::RightSquareBracket);
             expression = builder.member(start, expression, property, false, optional, false);
+            expressionIsPlainRead = isHead && headIsArguments && !optional;
+            plainRead = plainRead || expressionIsPlainRead;
         } else if (match(L::Period)) {
             parserContext->isAssignmentTarget = !inChain;
             parserContext->isBindingElement = false;
             nextToken();
+            bool readsLength = isHead && headIsArguments && isIdentifierNameToken(lookahead)
+                && nameOf(lookahead) == context->staticStrings().length;
             bool previousTracking = trackUsedNames;
             trackUsedNames = false;
             expression = parseDotMemberProperty(builder, expression, start, false);
             trackUsedNames = previousTracking;
+            expressionIsPlainRead = readsLength;
+            plainRead = plainRead || expressionIsPlainRead;
         } else if (lookahead.type == L::Template && lookahead.templatePart->head) {
             if (inChain)
                 throwUnexpectedToken(lookahead);
@@ -873,6 +903,11 @@ NODE Parser::parseLeftHandSideExpressionAllowCall(Builder& builder)
     if (inChain) {
         parserContext->isAssignmentTarget = false;
         Builder::markOptionalChainEnd(expression);
+    } else if (plainRead) {
+        // An optional chain's links are read otherwise: that one stays a
+        // reference of another kind.
+        currentScope->argumentsPlainReads++;
+        currentScope->lastArgumentsReadStart = std::max(currentScope->lastArgumentsReadStart, rawStart);
     }
     parserContext->allowIn = previousAllowIn;
     return expression;
@@ -1092,6 +1127,8 @@ template<typename Builder>
 NODE Parser::createIdentifierNode(Builder& builder, const L::Token& token)
 {
     AtomicString name = nameOf(token);
+    if (trackUsedNames && !isReparsing && name == stringArguments)
+        currentScope->argumentsReferences++;
     if (trackUsedNames && !isReparsing && name != lastUsedName) {
         lastUsedName = name;
         if (name == stringArguments && !parserContext->allowArguments)

@@ -487,6 +487,7 @@ NODE Parser::parseForStatement(Builder& builder)
                 NodeType type = Builder::typeOf(init);
                 if (!isAssignmentTarget || isAssignmentNodeType(type))
                     throwError("Invalid left-hand side in for-in");
+                exposeArgumentsReadsFrom(expressionStart);
                 nextToken();
                 left = init;
                 init = NODE();
@@ -562,6 +563,7 @@ NODE Parser::parseForStatement(Builder& builder)
             bool isTarget = isAssignmentTarget || (type == NodeType::CallExpression && !parserContext->strict);
             if (!isTarget || isAssignmentNodeType(type))
                 throwError("Invalid left-hand side in for-loop");
+            exposeArgumentsReadsFrom(expressionStart);
             nextToken();
             left = builder.reinterpretAsPattern(expression);
             form = Form::ForOf;
@@ -571,6 +573,7 @@ NODE Parser::parseForStatement(Builder& builder)
             if (!isTarget || type == NodeType::Literal || type == NodeType::ThisExpression
                 || type == NodeType::MetaProperty || isAssignmentNodeType(type))
                 throwError("Invalid left-hand side in for-in");
+            exposeArgumentsReadsFrom(expressionStart);
             nextToken();
             left = builder.reinterpretAsPattern(expression);
             form = Form::ForIn;

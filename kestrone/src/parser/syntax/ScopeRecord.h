@@ -159,6 +159,23 @@ public:
     bool isImmediatelyInvoked : 1;
     FunctionKind functionKind;
 
+    // The code's own references to `arguments`, and how many of them are
+    // plain reads `arguments.length` or `arguments[key]` (neither written,
+    // deleted nor called as a method), made as the code is first parsed. A
+    // target or callee that holds a plain read exposes the object: the
+    // latest plain read's start (valid once there is one) tells whether one
+    // does.
+    uint32_t argumentsReferences = 0;
+    uint32_t argumentsPlainReads = 0;
+    size_t lastArgumentsReadStart = 0;
+    bool argumentsReadExposed = false;
+    // Whether every reference to `arguments` is a plain read the object
+    // cannot be reached through.
+    bool readsArgumentsOnlyInPlace() const
+    {
+        return argumentsReferences == argumentsPlainReads && !argumentsReadExposed;
+    }
+
     uint16_t functionLength = 0;
     uint16_t parameterCount = 0;
     uint16_t parameterBlockIndex = 0;

@@ -629,6 +629,13 @@ void Parser::addUsedName(AtomicString name)
         currentBlock->addUsedName(name);
 }
 
+void Parser::exposeArgumentsReadsFrom(size_t start)
+{
+    if (!isReparsing && currentScope && currentScope->argumentsPlainReads
+        && currentScope->lastArgumentsReadStart >= start)
+        currentScope->argumentsReadExposed = true;
+}
+
 void Parser::addDeclaredNameIntoContext(AtomicString name, uint16_t blockIndex, KestroneLexer::KeywordKind kind,
     bool isExplicitVar)
 {

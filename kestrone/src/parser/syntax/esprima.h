@@ -247,6 +247,9 @@ public:
     void addDeclaredNameIntoContext(AtomicString name, uint16_t blockIndex, KestroneLexer::KeywordKind kind,
         bool isExplicitVar = false);
     void addUsedName(AtomicString name);
+    // A target or a callee starting at `start` (a scanner index) that holds
+    // a plain read of `arguments` exposes the object.
+    void exposeArgumentsReadsFrom(size_t start);
     void validatePrivateNames(PrivateNameContext* privateNames);
 
     // Grammar, a template over NodeGenerator and SyntaxOnlyBuilder. --------------------

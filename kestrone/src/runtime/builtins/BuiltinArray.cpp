@@ -3,6 +3,7 @@
 #include "runtime/RuntimeHelpers.h"
 #include "runtime/builtins/BuiltinArray.h"
 
+#include "interpreter/PropertyInlineCaches.h"
 #include "runtime/ArrayIteratorObject.h"
 #include "runtime/ArrayLikeOperations.h"
 #include "runtime/ArrayObject.h"
@@ -221,17 +222,17 @@ Object* arraySpeciesCreate(ExecutionState& state, Object* source, uint64_t lengt
 {
     if (!ArrayLike::isArray(state, Value(source)))
         return ArrayObject::createWithLength(state, length);
-    Value constructor
-        = source->get(state, ObjectPropertyName(stringsOf(state).constructor)).value(state, Value(source));
+    // Both reads are the same ones array after array: through the keyed
+    // reads' table.
+    Value constructor = getThroughKeyedReads(state, source, ObjectPropertyName(stringsOf(state).constructor), Value(source), false);
     if (constructor.isConstructor()) {
         Context* realm = asObject(constructor)->getFunctionRealm(state);
         if (realm != state.context() && constructor == Value(realm->globalObject()->array(state)))
             constructor = Value();
     }
     if (constructor.isObject()) {
-        constructor = asObject(constructor)
-                          ->get(state, ObjectPropertyName(state.context()->vmInstance()->speciesSymbol()))
-                          .value(state, constructor);
+        constructor = getThroughKeyedReads(
+            state, asObject(constructor), ObjectPropertyName(state.context()->vmInstance()->speciesSymbol()), constructor, false);
         if (constructor.isNull())
             constructor = Value();
     }

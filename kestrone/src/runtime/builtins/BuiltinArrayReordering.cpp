@@ -3,6 +3,7 @@
 // concat, slice, toSpliced, toReversed, flat, flatMap and toLocaleString.
 // Generic over array-likes through the element walk, whose reads and stores
 // spend budget steps, so that a huge length ends with the script.
+#include "interpreter/PropertyInlineCaches.h"
 #include "runtime/ArrayLikeOperations.h"
 #include "runtime/ArrayObject.h"
 #include "runtime/ArraySort.h"
@@ -69,10 +70,10 @@ bool isConcatSpreadable(ExecutionState& state, const Value& value)
 {
     if (!value.isObject())
         return false;
-    Value spreadable
-        = asObject(value)
-              ->get(state, ObjectPropertyName(state.context()->vmInstance()->isConcatSpreadableSymbol()), value)
-              .value(state, value);
+    // Hardly any object has the symbol: its absence along a chain is
+    // remembered too.
+    Value spreadable = getThroughKeyedReads(
+        state, asObject(value), ObjectPropertyName(state.context()->vmInstance()->isConcatSpreadableSymbol()), value, true);
     if (!spreadable.isUndefined())
         return spreadable.toBoolean();
     return ArrayLike::isArray(state, value);

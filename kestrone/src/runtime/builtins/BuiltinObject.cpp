@@ -348,10 +348,7 @@ Value builtinObjectPrototypeToString(ExecutionState& state, const Value& thisVal
     Symbol* toStringTag = state.context()->vmInstance()->toStringTagSymbol();
     // Libraries ask host objects for their tag over and over: the read goes
     // through the keyed reads' table.
-    ObjectPropertyName tagName(toStringTag);
-    Value tag;
-    if (!readKeyedPropertyCached(state, object, tagName, Value(object), tag))
-        tag = object->get(state, tagName).value(state, Value(object));
+    Value tag = getThroughKeyedReads(state, object, ObjectPropertyName(toStringTag), Value(object), true);
     if (tag.isString()) {
         // A host object's tag is one string of its prototype, asked for
         // again and again (libraries test types through this): its answer
