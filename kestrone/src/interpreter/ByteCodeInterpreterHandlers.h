@@ -138,8 +138,9 @@
         KESTRONE_ADVANCE(Name);                                                                                       \
     }
 
-// Bitwise operators and shifts: number operands inline (a double through
-// ToInt32), the rest (strings, objects, BigInts) through the routine.
+// Bitwise operators and shifts: number, boolean, undefined and null operands
+// inline (see primitiveToInt32), the rest (strings, objects, BigInts)
+// through the routine.
 #define KESTRONE_BITWISE_HANDLER(Name, expression, slowRoutine, kind)                                                \
     KESTRONE_DEFINE_OPCODE(Name)                                                                                      \
     {                                                                                                                 \
@@ -150,9 +151,7 @@
             int32_t a = left.asInt32();                                                                               \
             int32_t b = right.asInt32();                                                                              \
             KESTRONE_REGISTER(record->dst) = Value(static_cast<int32_t>(expression));                                 \
-        } else if (left.isNumber() && right.isNumber()) {                                                             \
-            int32_t a = numberToInt32(left);                                                                          \
-            int32_t b = numberToInt32(right);                                                                         \
+        } else if (int32_t a, b; primitiveToInt32(left, a) && primitiveToInt32(right, b)) {                         \
             KESTRONE_REGISTER(record->dst) = Value(static_cast<int32_t>(expression));                                 \
         } else {                                                                                                      \
             KESTRONE_PUBLISH();                                                                                       \
