@@ -176,6 +176,17 @@ KESTRONE_DEFINE_OPCODE(Move)
     KESTRONE_ADVANCE(Move);
 }
 
+// This record's copy, then the copy of the Move record after it.
+KESTRONE_DEFINE_OPCODE(MovePair)
+{
+    KESTRONE_LOCAL_RECORD(MovePair);
+    auto* second = reinterpret_cast<Record::Move*>(programCounter + Record::MovePair::size);
+    KESTRONE_REGISTER(record->dst) = KESTRONE_REGISTER(record->source);
+    KESTRONE_REGISTER(second->dst) = KESTRONE_REGISTER(second->source);
+    programCounter += Record::MovePair::size + Record::Move::size;
+    KESTRONE_NEXT_INSTRUCTION();
+}
+
 KESTRONE_DEFINE_OPCODE(LoadArgument)
 {
     KESTRONE_LOCAL_RECORD(LoadArgument);
@@ -1023,6 +1034,78 @@ KESTRONE_DEFINE_OPCODE(LoadFromEnvironment)
     KESTRONE_REGISTER(record->dst) = value;
     KESTRONE_ADVANCE(LoadFromEnvironment);
 }
+
+// The name read of `heap[index]` (see the opcode list): read as above into
+// dst. Once the GetByValue record after it took the own handler of the
+// base's typed-array kind, this record takes the matching one below; a base
+// of another kind counts, and a record that counted up to the limit (or
+// came back from the kind's handler as often) stays a LoadFromEnvironment.
+// The GetByValue record then runs as usual.
+KESTRONE_DEFINE_OPCODE(LoadFromEnvironmentForElement)
+{
+    KESTRONE_LOCAL_RECORD(LoadFromEnvironmentForElement);
+    Value value;
+    KESTRONE_READ_ENVIRONMENT(value, LoadFromEnvironmentForElementRead)
+    KESTRONE_REGISTER(record->dst) = value;
+    programCounter += Record::LoadFromEnvironmentForElement::size;
+    {
+        auto* fused = reinterpret_cast<uint8_t*>(record);
+        int kind = value.isPointerValue() ? TypedArrayObject::numberKindOf(value.asPointerValue()) : -1;
+        if (record->fusedReturns >= ByteCodeInterpreter::elementSiteReturns)
+            ByteCodeInterpreter::rewriteOpcode(fused, Opcode::LoadFromEnvironment);
+        else if (kind < 0)
+            record->fusedReturns++;
+        else if (ByteCodeInterpreter::hasOpcode(
+                     programCounter, static_cast<Opcode>(static_cast<int>(Opcode::GetInt8Element) + kind)))
+            ByteCodeInterpreter::rewriteOpcode(
+                fused, static_cast<Opcode>(static_cast<int>(Opcode::LoadEnvironmentGetInt8Element) + kind));
+    }
+    KESTRONE_NEXT_INSTRUCTION();
+}
+
+// The name read and the element read of a GetByValue record whose kind's
+// own handler is Get<kind>Element, in one step: the element of an int32
+// key (shifted by the read's count) below the length of a typed array of
+// the kind. Anything else leaves the element to the GetByValue record and
+// this record goes back to LoadFromEnvironmentForElement.
+#define KESTRONE_ENVIRONMENT_ELEMENT_HANDLER(kind)                                                                    \
+    static_assert(static_cast<size_t>(Opcode::LoadEnvironmentGet##kind##Element)                                      \
+                - static_cast<size_t>(Opcode::LoadEnvironmentGetInt8Element)                                          \
+            == static_cast<size_t>(Opcode::Get##kind##Element) - static_cast<size_t>(Opcode::GetInt8Element),         \
+        "the fused element opcodes go in the order of the element opcodes");                                          \
+    KESTRONE_DEFINE_OPCODE(LoadEnvironmentGet##kind##Element)                                                         \
+    {                                                                                                                 \
+        KESTRONE_LOCAL_RECORD(LoadEnvironmentGet##kind##Element);                                                     \
+        Value base;                                                                                                   \
+        KESTRONE_READ_ENVIRONMENT(base, LoadEnvironmentGet##kind##ElementRead)                                        \
+        KESTRONE_REGISTER(record->dst) = base;                                                                        \
+        auto* read = reinterpret_cast<Record::Get##kind##Element*>(programCounter + Record::LoadFromEnvironment::size); \
+        const Value& key = KESTRONE_REGISTER(read->key);                                                              \
+        auto* array = TypedArrayObject::ofKind<TypedArrayType::kind>(base);                                           \
+        Value element;                                                                                                \
+        if (__builtin_expect(key.isInt32() && array                                                                   \
+                    && array->readNumberElement(static_cast<uint32_t>(key.asInt32() >> (read->keepKey >> 4)), element),  \
+                1)) {                                                                                                 \
+            KESTRONE_REGISTER(read->dst) = element;                                                                   \
+            programCounter += Record::LoadFromEnvironment::size + Record::GetByValue::size;                           \
+            KESTRONE_NEXT_INSTRUCTION();                                                                              \
+        }                                                                                                             \
+        ByteCodeInterpreter::leaveElementSite(                                                                        \
+            programCounter, record->fusedReturns, Opcode::LoadFromEnvironmentForElement);                             \
+        programCounter += Record::LoadFromEnvironment::size;                                                          \
+        KESTRONE_NEXT_INSTRUCTION();                                                                                  \
+    }
+
+KESTRONE_ENVIRONMENT_ELEMENT_HANDLER(Int8)
+KESTRONE_ENVIRONMENT_ELEMENT_HANDLER(Uint8)
+KESTRONE_ENVIRONMENT_ELEMENT_HANDLER(Uint8Clamped)
+KESTRONE_ENVIRONMENT_ELEMENT_HANDLER(Int16)
+KESTRONE_ENVIRONMENT_ELEMENT_HANDLER(Uint16)
+KESTRONE_ENVIRONMENT_ELEMENT_HANDLER(Int32)
+KESTRONE_ENVIRONMENT_ELEMENT_HANDLER(Uint32)
+KESTRONE_ENVIRONMENT_ELEMENT_HANDLER(Float32)
+KESTRONE_ENVIRONMENT_ELEMENT_HANDLER(Float64)
+#undef KESTRONE_ENVIRONMENT_ELEMENT_HANDLER
 
 // A mutable binding's place is written here; the rest (first run, a
 // constant, the dead zone, a changed record) takes the routine.
