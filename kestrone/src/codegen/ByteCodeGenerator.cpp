@@ -67,10 +67,10 @@ void makeArgumentsOnDemand(Context* context, InterpretedCodeBlock* codeBlock, By
 // place on the finished code (after every change that replaces or rewrites
 // a record), so that a jump to the second record still finds it as it was:
 // - `heap[index]` with `heap` read from an enclosing function's record: the
-//   read's LoadFromEnvironment record, right before the GetByValue record
-//   that takes its value as the object, becomes a
-//   LoadFromEnvironmentForElement (same fields), which may read the element
-//   as well;
+//   read's LoadFromEnvironment record, right before the GetByValue or
+//   SetByValue record that takes its value as the object, becomes a
+//   LoadFromEnvironmentForElement (same fields), which may read or write the
+//   element as well;
 // - a Move record right before another becomes a MovePair, which makes both
 //   copies.
 void markFusedRecords(ByteCodeBlock* block)
@@ -83,10 +83,14 @@ void markFusedRecords(ByteCodeBlock* block)
     while (position < end) {
         unsigned opcode = opcodeAt(position);
         size_t next = position + ByteCodeBlock::recordLength(block->code() + position, opcode);
-        if (opcode == static_cast<unsigned>(Opcode::LoadFromEnvironment) && next + Record::GetByValue::size <= end
-            && opcodeAt(next) == static_cast<unsigned>(Opcode::GetByValue)) {
+        static_assert(Record::GetByValue::size == Record::SetByValue::size, "element records of one size");
+        if (opcode == static_cast<unsigned>(Opcode::LoadFromEnvironment) && next + Record::GetByValue::size <= end) {
             auto* read = block->recordAt<Record::LoadFromEnvironment>(position);
-            if (block->recordAt<Record::GetByValue>(next)->object == read->dst)
+            unsigned element = opcodeAt(next);
+            if ((element == static_cast<unsigned>(Opcode::GetByValue)
+                    && block->recordAt<Record::GetByValue>(next)->object == read->dst)
+                || (element == static_cast<unsigned>(Opcode::SetByValue)
+                    && block->recordAt<Record::SetByValue>(next)->object == read->dst))
                 read->header = static_cast<uint64_t>(Opcode::LoadFromEnvironmentForElement);
         } else if (opcode == static_cast<unsigned>(Opcode::Move) && next + Record::Move::size <= end
             && opcodeAt(next) == static_cast<unsigned>(Opcode::Move)) {

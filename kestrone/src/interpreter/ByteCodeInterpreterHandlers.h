@@ -625,8 +625,8 @@ KESTRONE_DEFINE_OPCODE(NewObject)
         && (!(record->keepKey & 8) || TypedArrayObject::elementsAreInt32(static_cast<TypedArrayType>(kind))))
 #define KESTRONE_NO_KEY_UPDATE_Set true
 
-// The kind's own element read and write: int32 key (for a read, shifted by
-// the record's count first), base of the kind's class (one comparison of
+// The kind's own element read and write: int32 key (shifted by the
+// record's count first), base of the kind's class (one comparison of
 // its tag), index below the length, and for a write a number value.
 // Anything else goes back to the generic handler.
 #define KESTRONE_TYPED_ELEMENT_HANDLERS(kind)                                                                       \
@@ -656,7 +656,8 @@ KESTRONE_DEFINE_OPCODE(NewObject)
         const Value& key = KESTRONE_REGISTER(record->key);                                                            \
         auto* array = TypedArrayObject::ofKind<TypedArrayType::kind>(KESTRONE_REGISTER(record->object));              \
         if (__builtin_expect(key.isInt32() && array                                                                   \
-                    && array->writeNumberElement(static_cast<uint32_t>(key.asInt32()), KESTRONE_REGISTER(record->value)), \
+                    && array->writeNumberElement(                                                                     \
+                        static_cast<uint32_t>(key.asInt32() >> record->keyShift), KESTRONE_REGISTER(record->value)),     \
                 1)) {                                                                                                 \
             KESTRONE_ADVANCE(Set##kind##Element);                                                                     \
         }                                                                                                             \
@@ -726,10 +727,20 @@ KESTRONE_DEFINE_OPCODE(MultiplyElement)
 KESTRONE_DEFINE_OPCODE(SetByValue)
 {
     KESTRONE_LOCAL_RECORD(SetByValue);
+    Value key = KESTRONE_REGISTER(record->key);
+    // keyShift n: the key is `value >> n`, shifted here first.
+    if (__builtin_expect(record->keyShift, 0)) {
+        if (key.isInt32()) {
+            key = Value(key.asInt32() >> record->keyShift);
+        } else {
+            KESTRONE_PUBLISH();
+            key = ByteCodeInterpreter::slowShift(*state, key, Value(static_cast<int32_t>(record->keyShift)), 1);
+        }
+    }
     {
         // A filled element of a fast-mode array is overwritten directly.
         const Value& base = KESTRONE_REGISTER(record->object);
-        const Value& intKey = KESTRONE_REGISTER(record->key);
+        const Value& intKey = key;
         if (__builtin_expect(intKey.isInt32() && base.isPointerValue() && ArrayObject::isArrayObject(base.asPointerValue()), 1)
             && __builtin_expect(static_cast<ArrayObject*>(base.asPointerValue())
                                     ->trySetFastElement(static_cast<uint32_t>(intKey.asInt32()), KESTRONE_REGISTER(record->value)), 1)) {
@@ -746,7 +757,7 @@ KESTRONE_DEFINE_OPCODE(SetByValue)
                 KESTRONE_ADVANCE(SetByValue);
             }
         }
-        int64_t index = ArrayObject::indexOfKeyValue(KESTRONE_REGISTER(record->key));
+        int64_t index = ArrayObject::indexOfKeyValue(key);
         if (index >= 0 && base.isPointerValue() && ArrayObject::isArrayObject(base.asPointerValue())
             && static_cast<ArrayObject*>(base.asPointerValue())
                    ->trySetFastElement(static_cast<uint64_t>(index), KESTRONE_REGISTER(record->value))) {
@@ -755,7 +766,7 @@ KESTRONE_DEFINE_OPCODE(SetByValue)
     }
     KESTRONE_PUBLISH();
     ByteCodeInterpreter::setByValueSlow(
-        *state, KESTRONE_REGISTER(record->object), KESTRONE_REGISTER(record->key), KESTRONE_REGISTER(record->value));
+        *state, KESTRONE_REGISTER(record->object), key, KESTRONE_REGISTER(record->value));
     KESTRONE_ADVANCE(SetByValue);
 }
 
@@ -1036,11 +1047,12 @@ KESTRONE_DEFINE_OPCODE(LoadFromEnvironment)
 }
 
 // The name read of `heap[index]` (see the opcode list): read as above into
-// dst. Once the GetByValue record after it took the own handler of the
-// base's typed-array kind, this record takes the matching one below; a base
-// of another kind counts, and a record that counted up to the limit (or
-// came back from the kind's handler as often) stays a LoadFromEnvironment.
-// The GetByValue record then runs as usual.
+// dst. Once the element record after it took the own handler of the
+// base's typed-array kind, this record takes the matching one below; any
+// other base, or an element record without the kind's handler, counts, and
+// a record that counted up to the limit (with the returns from the kind's
+// handler) stays a LoadFromEnvironment.
+// The element record then runs as usual.
 KESTRONE_DEFINE_OPCODE(LoadFromEnvironmentForElement)
 {
     KESTRONE_LOCAL_RECORD(LoadFromEnvironmentForElement);
@@ -1053,41 +1065,50 @@ KESTRONE_DEFINE_OPCODE(LoadFromEnvironmentForElement)
         int kind = value.isPointerValue() ? TypedArrayObject::numberKindOf(value.asPointerValue()) : -1;
         if (record->fusedReturns >= ByteCodeInterpreter::elementSiteReturns)
             ByteCodeInterpreter::rewriteOpcode(fused, Opcode::LoadFromEnvironment);
-        else if (kind < 0)
-            record->fusedReturns++;
-        else if (ByteCodeInterpreter::hasOpcode(
+        else if (kind >= 0 && ByteCodeInterpreter::hasOpcode(
                      programCounter, static_cast<Opcode>(static_cast<int>(Opcode::GetInt8Element) + kind)))
             ByteCodeInterpreter::rewriteOpcode(
                 fused, static_cast<Opcode>(static_cast<int>(Opcode::LoadEnvironmentGetInt8Element) + kind));
+        else if (kind >= 0 && ByteCodeInterpreter::hasOpcode(
+                     programCounter, static_cast<Opcode>(static_cast<int>(Opcode::SetInt8Element) + kind)))
+            ByteCodeInterpreter::rewriteOpcode(
+                fused, static_cast<Opcode>(static_cast<int>(Opcode::LoadEnvironmentSetInt8Element) + kind));
+        else
+            record->fusedReturns++;
     }
     KESTRONE_NEXT_INSTRUCTION();
 }
 
-// The name read and the element read of a GetByValue record whose kind's
-// own handler is Get<kind>Element, in one step: the element of an int32
-// key (shifted by the read's count) below the length of a typed array of
-// the kind. Anything else leaves the element to the GetByValue record and
-// this record goes back to LoadFromEnvironmentForElement.
-#define KESTRONE_ENVIRONMENT_ELEMENT_HANDLER(kind)                                                                    \
-    static_assert(static_cast<size_t>(Opcode::LoadEnvironmentGet##kind##Element)                                      \
-                - static_cast<size_t>(Opcode::LoadEnvironmentGetInt8Element)                                          \
-            == static_cast<size_t>(Opcode::Get##kind##Element) - static_cast<size_t>(Opcode::GetInt8Element),         \
+// The name read and the element access of the GetByValue or SetByValue
+// record after it, whose kind's own handler is Get<kind>Element or
+// Set<kind>Element, in one step: at an int32 key (shifted by the element
+// record's count) below the length of a typed array of the kind, the
+// element read, or a number written. Anything else leaves the element to
+// the element record and this record goes back to
+// LoadFromEnvironmentForElement.
+#define KESTRONE_ENVIRONMENT_ELEMENT_Get(element, array, key)                                                       \
+    array->readNumberElement(                                                                                         \
+        static_cast<uint32_t>(key.asInt32() >> (element->keepKey >> 4)), KESTRONE_REGISTER(element->dst))
+#define KESTRONE_ENVIRONMENT_ELEMENT_Set(element, array, key)                                                       \
+    array->writeNumberElement(                                                                                        \
+        static_cast<uint32_t>(key.asInt32() >> element->keyShift), KESTRONE_REGISTER(element->value))
+#define KESTRONE_ENVIRONMENT_ELEMENT_HANDLER(access, kind)                                                            \
+    static_assert(static_cast<size_t>(Opcode::LoadEnvironment##access##kind##Element)                                 \
+                - static_cast<size_t>(Opcode::LoadEnvironment##access##Int8Element)                                   \
+            == static_cast<size_t>(Opcode::access##kind##Element) - static_cast<size_t>(Opcode::access##Int8Element), \
         "the fused element opcodes go in the order of the element opcodes");                                          \
-    KESTRONE_DEFINE_OPCODE(LoadEnvironmentGet##kind##Element)                                                         \
+    KESTRONE_DEFINE_OPCODE(LoadEnvironment##access##kind##Element)                                                    \
     {                                                                                                                 \
-        KESTRONE_LOCAL_RECORD(LoadEnvironmentGet##kind##Element);                                                     \
+        KESTRONE_LOCAL_RECORD(LoadEnvironment##access##kind##Element);                                                \
         Value base;                                                                                                   \
-        KESTRONE_READ_ENVIRONMENT(base, LoadEnvironmentGet##kind##ElementRead)                                        \
+        KESTRONE_READ_ENVIRONMENT(base, LoadEnvironment##access##kind##ElementRead)                                   \
         KESTRONE_REGISTER(record->dst) = base;                                                                        \
-        auto* read = reinterpret_cast<Record::Get##kind##Element*>(programCounter + Record::LoadFromEnvironment::size); \
-        const Value& key = KESTRONE_REGISTER(read->key);                                                              \
+        auto* element                                                                                                 \
+            = reinterpret_cast<Record::access##kind##Element*>(programCounter + Record::LoadFromEnvironment::size);   \
+        const Value& key = KESTRONE_REGISTER(element->key);                                                           \
         auto* array = TypedArrayObject::ofKind<TypedArrayType::kind>(base);                                           \
-        Value element;                                                                                                \
-        if (__builtin_expect(key.isInt32() && array                                                                   \
-                    && array->readNumberElement(static_cast<uint32_t>(key.asInt32() >> (read->keepKey >> 4)), element),  \
-                1)) {                                                                                                 \
-            KESTRONE_REGISTER(read->dst) = element;                                                                   \
-            programCounter += Record::LoadFromEnvironment::size + Record::GetByValue::size;                           \
+        if (__builtin_expect(key.isInt32() && array && KESTRONE_ENVIRONMENT_ELEMENT_##access(element, array, key), 1)) { \
+            programCounter += Record::LoadFromEnvironment::size + Record::access##kind##Element::size;                \
             KESTRONE_NEXT_INSTRUCTION();                                                                              \
         }                                                                                                             \
         ByteCodeInterpreter::leaveElementSite(                                                                        \
@@ -1095,17 +1116,23 @@ KESTRONE_DEFINE_OPCODE(LoadFromEnvironmentForElement)
         programCounter += Record::LoadFromEnvironment::size;                                                          \
         KESTRONE_NEXT_INSTRUCTION();                                                                                  \
     }
+#define KESTRONE_ENVIRONMENT_ELEMENT_HANDLERS(kind)                                                                   \
+    KESTRONE_ENVIRONMENT_ELEMENT_HANDLER(Get, kind)                                                                   \
+    KESTRONE_ENVIRONMENT_ELEMENT_HANDLER(Set, kind)
 
-KESTRONE_ENVIRONMENT_ELEMENT_HANDLER(Int8)
-KESTRONE_ENVIRONMENT_ELEMENT_HANDLER(Uint8)
-KESTRONE_ENVIRONMENT_ELEMENT_HANDLER(Uint8Clamped)
-KESTRONE_ENVIRONMENT_ELEMENT_HANDLER(Int16)
-KESTRONE_ENVIRONMENT_ELEMENT_HANDLER(Uint16)
-KESTRONE_ENVIRONMENT_ELEMENT_HANDLER(Int32)
-KESTRONE_ENVIRONMENT_ELEMENT_HANDLER(Uint32)
-KESTRONE_ENVIRONMENT_ELEMENT_HANDLER(Float32)
-KESTRONE_ENVIRONMENT_ELEMENT_HANDLER(Float64)
+KESTRONE_ENVIRONMENT_ELEMENT_HANDLERS(Int8)
+KESTRONE_ENVIRONMENT_ELEMENT_HANDLERS(Uint8)
+KESTRONE_ENVIRONMENT_ELEMENT_HANDLERS(Uint8Clamped)
+KESTRONE_ENVIRONMENT_ELEMENT_HANDLERS(Int16)
+KESTRONE_ENVIRONMENT_ELEMENT_HANDLERS(Uint16)
+KESTRONE_ENVIRONMENT_ELEMENT_HANDLERS(Int32)
+KESTRONE_ENVIRONMENT_ELEMENT_HANDLERS(Uint32)
+KESTRONE_ENVIRONMENT_ELEMENT_HANDLERS(Float32)
+KESTRONE_ENVIRONMENT_ELEMENT_HANDLERS(Float64)
+#undef KESTRONE_ENVIRONMENT_ELEMENT_HANDLERS
 #undef KESTRONE_ENVIRONMENT_ELEMENT_HANDLER
+#undef KESTRONE_ENVIRONMENT_ELEMENT_Set
+#undef KESTRONE_ENVIRONMENT_ELEMENT_Get
 
 // A mutable binding's place is written here; the rest (first run, a
 // constant, the dead zone, a changed record) takes the routine.

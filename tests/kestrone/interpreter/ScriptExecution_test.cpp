@@ -306,10 +306,11 @@ TEST_F(ScriptExecution, RelationsWithAnEnclosingVariableReadItInTheJump)
 }
 
 // `heap[index]` with `heap` a variable of an enclosing function reads the
-// name and, once the base is a typed array of one kind, the element in one
-// step: keys out of range or of other kinds, bases that change kind, are
-// detached or shrink, the read's dead zone and a jump to the element read
-// alone (the conditional's other branch) give what separate reads give.
+// name and, once the base is a typed array of one kind, reads or writes the
+// element in one step: keys out of range or of other kinds, values to
+// convert, bases that change kind, are detached or shrink, the read's dead
+// zone and a jump to the element read alone (the conditional's other
+// branch) give what separate reads give.
 TEST_F(ScriptExecution, TypedArrayElementsOfAnEnclosingVariableReadWithTheName)
 {
     EXPECT_EQ(run("function outer() { var heap = new Int32Array(8); for (var k = 0; k < 8; k++) heap[k] = k * 3;"
@@ -319,6 +320,12 @@ TEST_F(ScriptExecution, TypedArrayElementsOfAnEnclosingVariableReadWithTheName)
         "168");
     std::string code = functionDump("sum");
     EXPECT_NE(code.find("LoadEnvironmentGetInt32Element"), std::string::npos) << code;
+    EXPECT_EQ(run("function outerFill() { var heap = new Float64Array(4);"
+                  " return function fill(n) { for (var p = 0; p < n << 3; p = p + 8 | 0) heap[p >> 3] = p; return heap } }"
+                  " var fill = outerFill(); fill(4); fill(4).join()"),
+        "0,8,16,24");
+    code = functionDump("fill");
+    EXPECT_NE(code.find("LoadEnvironmentSetFloat64Element"), std::string::npos) << code;
 
     // `warm` reads an element often enough for the fused read to be taken.
     const std::string prefix = "function warm(r, i) { for (var k = 0; k < 20; k++) r(i) } ";
@@ -357,6 +364,17 @@ TEST_F(ScriptExecution, TypedArrayElementsOfAnEnclosingVariableReadWithTheName)
         { "(function () { function r(i) { return h[i] } var s; try { r(0) } catch (e) { s = e.name }"
           " let h = new Int8Array([-5]); warm(r, 0); return s + r(0) })()",
           "ReferenceError-5" },
+        // Writes.
+        { "(function () { var h = new Int32Array(4); function w(p, v) { h[p >> 2] = v } for (var p = 0; p < 16; p += 4) warm("
+          " function (p) { w(p, p + 1) }, p); var log = ''; w(0, '7'); w(4, { valueOf() { log += 'v'; return 2.9 } });"
+          " w(-4, 1); w(16, 1); w(8, 2 ** 32 + 3); w('12', -0); return h.join() + log + Object.keys(h) })()",
+          "7,2,3,0v0,1,2,3" },
+        { "(function () { var h = new Uint8Array(2); function w(i, v) { h[i] = v } warm(function (i) { w(i, 300) }, 0);"
+          " var s = h.join(); h = new Float32Array(2); w(1, 0.1); s += ';' + h[1]; h = [1]; w(2, 'x'); s += ';' + h.join();"
+          " h = Object.freeze({ a: 1 }); w(0, 1); s += ';' + Object.keys(h); var b = new ArrayBuffer(4);"
+          " h = new Uint8Array(b); warm(function (i) { w(i, 9) }, 3); b.transfer(); w(3, 1); s += ';' + h.length;"
+          " h = null; try { w(0, 1) } catch (e) { s += ';' + e.name } return s })()",
+          "44,0;0.10000000149011612;1,,x;a;0;TypeError" },
         // The conditional's first branch jumps to the element read after the
         // second branch's name read.
         { "(function () { var a = new Int8Array([1, 2]), b = new Float32Array([0.5, 1.5]);"
@@ -364,8 +382,35 @@ TEST_F(ScriptExecution, TypedArrayElementsOfAnEnclosingVariableReadWithTheName)
           " for (var k = 0; k < 8; k++) s += r(k & 1, k >> 2); return s })()",
           "0.510.511.521.52" },
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(run(prefix + c.source), c.expected) << c.source;
+    expectAll(prefix, cases, std::size(cases));
+}
+
+// `object[index >> n] = value` shifts the key in the write: ToInt32 of the
+// index first (strings, large doubles, an object's valueOf, a BigInt's
+// TypeError), then the store into a typed array, an array or an object.
+TEST_F(ScriptExecution, WritesWithAShiftedKeyShiftItFirst)
+{
+    EXPECT_EQ(run("function fill(h, n) { for (var p = 0; p < n << 2; p = p + 4 | 0) h[p >> 2] = p; return h }"
+                  " fill(new Int32Array(4), 4).join() + ';' + fill(new Float64Array(2), 2).join() + ';' + fill([], 3).join()"),
+        "0,4,8,12;0,4;0,4,8");
+    std::string code = functionDump("fill");
+    EXPECT_EQ(code.find("ShiftRightSigned"), std::string::npos) << code;
+
+    const std::string prefix = "function put(o, x, v) { o[x >> 1] = v; return o } ";
+    static const Case cases[] = {
+        { "var h = new Uint8Array(4); for (var i = 0; i < 8; i++) put(h, i, i + 250);"
+          " put(h, '6', 1); put(h, 4294967298, 2); put(h, 1e10, 3); put(h, -2, 4); put(h, 8, 5); h.join()",
+          "251,2,255,1" },
+        { "var log = ''; var k = { valueOf() { log += 'k'; return 5 } };"
+          " var o = put({ set 2(v) { log += 's' + v } }, k, 7); put(o, -1, 'm'); log + o[-1]",
+          "ks7m" },
+        { "var a = put(put([], 2, 'x'), -3, 'y'); a.length + a[1] + a[-2]", "2xy" },
+        { "try { put(new Int8Array(2), 4n, 1) } catch (e) { e.name }", "TypeError" },
+        { "'use strict'; var f = Object.freeze([1]); try { (function (o, x) { 'use strict'; o[x >> 1] = 2 })(f, 0) }"
+          " catch (e) { e.name + f[0] }",
+          "TypeError1" },
+    };
+    expectAll(prefix, cases, std::size(cases));
 }
 
 // Two copies between variables in a row run in one step, in order; a jump
