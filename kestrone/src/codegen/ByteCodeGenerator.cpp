@@ -68,7 +68,7 @@ void makeArgumentsOnDemand(Context* context, InterpretedCodeBlock* codeBlock, By
 // a record), so that a jump to the second record still finds it as it was:
 // - `heap[index]` with `heap` read from an enclosing function's record: the
 //   read's LoadFromEnvironment record, right before the GetByValue or
-//   SetByValue record that takes its value as the object, becomes a
+//   SetByValue(ShiftedKey) record that takes its value as the object, becomes a
 //   LoadFromEnvironmentForElement (same fields), which may read or write the
 //   element as well;
 // - a Move record right before another becomes a MovePair, which makes both
@@ -89,7 +89,8 @@ void markFusedRecords(ByteCodeBlock* block)
             unsigned element = opcodeAt(next);
             if ((element == static_cast<unsigned>(Opcode::GetByValue)
                     && block->recordAt<Record::GetByValue>(next)->object == read->dst)
-                || (element == static_cast<unsigned>(Opcode::SetByValue)
+                || ((element == static_cast<unsigned>(Opcode::SetByValue)
+                        || element == static_cast<unsigned>(Opcode::SetByValueShiftedKey))
                     && block->recordAt<Record::SetByValue>(next)->object == read->dst))
                 read->header = static_cast<uint64_t>(Opcode::LoadFromEnvironmentForElement);
         } else if (opcode == static_cast<unsigned>(Opcode::Move) && next + Record::Move::size <= end

@@ -1072,7 +1072,7 @@ void emitMemberWrite(const MemberOperands& operands, ByteCodeGenerateContext& co
         // shift (the value is a register's): the write shifts the key itself.
         uint16_t index = takeShiftedKey(context, node);
         context.byteCodeBlock->appendRecord(
-            Record::SetByValue(operands.object, index, value, static_cast<uint8_t>(count)), nullptr, SIZE_MAX);
+            Record::SetByValueShiftedKey(operands.object, index, value, static_cast<uint8_t>(count)), nullptr, SIZE_MAX);
     } else
         append(context, Record::SetByValue(operands.object, operands.key, value), node);
 }

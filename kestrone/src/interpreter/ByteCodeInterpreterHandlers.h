@@ -661,7 +661,8 @@ KESTRONE_DEFINE_OPCODE(NewObject)
                 1)) {                                                                                                 \
             KESTRONE_ADVANCE(Set##kind##Element);                                                                     \
         }                                                                                                             \
-        ByteCodeInterpreter::leaveElementSite(programCounter, record->elementSite, Opcode::SetByValue);               \
+        ByteCodeInterpreter::leaveElementSite(programCounter, record->elementSite,                                   \
+            record->keyShift ? Opcode::SetByValueShiftedKey : Opcode::SetByValue);                                    \
         KESTRONE_NEXT_INSTRUCTION();                                                                                  \
     }
 
@@ -724,51 +725,59 @@ KESTRONE_DEFINE_OPCODE(MultiplyElement)
     KESTRONE_MULTIPLY_BODY(MultiplyElement, left, element)
 }
 
+// The element write of SetByValue and SetByValueShiftedKey, at `key`.
+#define KESTRONE_SET_ELEMENT_BODY(Name, key)                                                                          \
+    {                                                                                                                 \
+        /* A filled element of a fast-mode array is overwritten directly. */                                          \
+        const Value& base = KESTRONE_REGISTER(record->object);                                                        \
+        if (__builtin_expect(key.isInt32() && base.isPointerValue() && ArrayObject::isArrayObject(base.asPointerValue()), 1) \
+            && __builtin_expect(static_cast<ArrayObject*>(base.asPointerValue())                                      \
+                                    ->trySetFastElement(static_cast<uint32_t>(key.asInt32()), KESTRONE_REGISTER(record->value)), 1)) { \
+            KESTRONE_ADVANCE(Name);                                                                                   \
+        }                                                                                                             \
+        if (key.isInt32() && base.isPointerValue()) {                                                                 \
+            /* A number stored into an element of a typed array of a number */                                        \
+            /* kind, below its length. */                                                                             \
+            int kind = TypedArrayObject::numberKindOf(base.asPointerValue());                                         \
+            if (kind >= 0                                                                                             \
+                && TypedArrayObject::writeNumberElement(base.asPointerValue(), kind,                                  \
+                    static_cast<uint32_t>(key.asInt32()), KESTRONE_REGISTER(record->value))) {                        \
+                KESTRONE_SPECIALIZE_ELEMENT_SITE(Set, kind)                                                           \
+                KESTRONE_ADVANCE(Name);                                                                               \
+            }                                                                                                         \
+        }                                                                                                             \
+        int64_t index = ArrayObject::indexOfKeyValue(key);                                                            \
+        if (index >= 0 && base.isPointerValue() && ArrayObject::isArrayObject(base.asPointerValue())                  \
+            && static_cast<ArrayObject*>(base.asPointerValue())                                                       \
+                   ->trySetFastElement(static_cast<uint64_t>(index), KESTRONE_REGISTER(record->value))) {             \
+            KESTRONE_ADVANCE(Name);                                                                                   \
+        }                                                                                                             \
+    }                                                                                                                 \
+    KESTRONE_PUBLISH();                                                                                               \
+    ByteCodeInterpreter::setByValueSlow(*state, KESTRONE_REGISTER(record->object), key, KESTRONE_REGISTER(record->value)); \
+    KESTRONE_ADVANCE(Name);
+
 KESTRONE_DEFINE_OPCODE(SetByValue)
 {
     KESTRONE_LOCAL_RECORD(SetByValue);
-    Value key = KESTRONE_REGISTER(record->key);
-    // keyShift n: the key is `value >> n`, shifted here first.
-    if (__builtin_expect(record->keyShift, 0)) {
-        if (key.isInt32()) {
-            key = Value(key.asInt32() >> record->keyShift);
-        } else {
-            KESTRONE_PUBLISH();
-            key = ByteCodeInterpreter::slowShift(*state, key, Value(static_cast<int32_t>(record->keyShift)), 1);
-        }
-    }
-    {
-        // A filled element of a fast-mode array is overwritten directly.
-        const Value& base = KESTRONE_REGISTER(record->object);
-        const Value& intKey = key;
-        if (__builtin_expect(intKey.isInt32() && base.isPointerValue() && ArrayObject::isArrayObject(base.asPointerValue()), 1)
-            && __builtin_expect(static_cast<ArrayObject*>(base.asPointerValue())
-                                    ->trySetFastElement(static_cast<uint32_t>(intKey.asInt32()), KESTRONE_REGISTER(record->value)), 1)) {
-            KESTRONE_ADVANCE(SetByValue);
-        }
-        if (intKey.isInt32() && base.isPointerValue()) {
-            // A number stored into an element of a typed array of a number
-            // kind, below its length.
-            int kind = TypedArrayObject::numberKindOf(base.asPointerValue());
-            if (kind >= 0
-                && TypedArrayObject::writeNumberElement(base.asPointerValue(), kind,
-                    static_cast<uint32_t>(intKey.asInt32()), KESTRONE_REGISTER(record->value))) {
-                KESTRONE_SPECIALIZE_ELEMENT_SITE(Set, kind)
-                KESTRONE_ADVANCE(SetByValue);
-            }
-        }
-        int64_t index = ArrayObject::indexOfKeyValue(key);
-        if (index >= 0 && base.isPointerValue() && ArrayObject::isArrayObject(base.asPointerValue())
-            && static_cast<ArrayObject*>(base.asPointerValue())
-                   ->trySetFastElement(static_cast<uint64_t>(index), KESTRONE_REGISTER(record->value))) {
-            KESTRONE_ADVANCE(SetByValue);
-        }
-    }
-    KESTRONE_PUBLISH();
-    ByteCodeInterpreter::setByValueSlow(
-        *state, KESTRONE_REGISTER(record->object), key, KESTRONE_REGISTER(record->value));
-    KESTRONE_ADVANCE(SetByValue);
+    const Value& key = KESTRONE_REGISTER(record->key);
+    KESTRONE_SET_ELEMENT_BODY(SetByValue, key)
 }
+
+// The key is `value >> keyShift`, shifted here first.
+KESTRONE_DEFINE_OPCODE(SetByValueShiftedKey)
+{
+    KESTRONE_LOCAL_RECORD(SetByValueShiftedKey);
+    Value key = KESTRONE_REGISTER(record->key);
+    if (key.isInt32()) {
+        key = Value(key.asInt32() >> record->keyShift);
+    } else {
+        KESTRONE_PUBLISH();
+        key = ByteCodeInterpreter::slowShift(*state, key, Value(static_cast<int32_t>(record->keyShift)), 1);
+    }
+    KESTRONE_SET_ELEMENT_BODY(SetByValueShiftedKey, key)
+}
+#undef KESTRONE_SET_ELEMENT_BODY
 
 // kind 0: a named member; kind 1: a keyed member; kind 2: a name no
 // declaration resolves, found through the scope chain.
