@@ -63,6 +63,45 @@ void makeArgumentsOnDemand(Context* context, InterpretedCodeBlock* codeBlock, By
     codeBlock->setArgumentsMadeOnDemand();
 }
 
+// Records that go on in the handler of the record before them, marked in
+// place on the finished code (after every change that replaces or rewrites
+// a record), so that a jump to the second record still finds it as it was:
+// - `heap[index]` with `heap` read from an enclosing function's record: the
+//   read's LoadFromEnvironment record, right before the GetByValue or
+//   SetByValue(ShiftedKey) record that takes its value as the object, becomes a
+//   LoadFromEnvironmentForElement (same fields), which may read or write the
+//   element as well;
+// - a Move record right before another becomes a MovePair, which makes both
+//   copies.
+void markFusedRecords(ByteCodeBlock* block)
+{
+    size_t end = block->codeSize();
+    size_t position = 0;
+    auto opcodeAt = [&](size_t at) {
+        return ByteCodeBlock::opcodeOfHeader(*reinterpret_cast<const uint64_t*>(block->code() + at));
+    };
+    while (position < end) {
+        unsigned opcode = opcodeAt(position);
+        size_t next = position + ByteCodeBlock::recordLength(block->code() + position, opcode);
+        static_assert(Record::GetByValue::size == Record::SetByValue::size, "element records of one size");
+        if (opcode == static_cast<unsigned>(Opcode::LoadFromEnvironment) && next + Record::GetByValue::size <= end) {
+            auto* read = block->recordAt<Record::LoadFromEnvironment>(position);
+            unsigned element = opcodeAt(next);
+            if ((element == static_cast<unsigned>(Opcode::GetByValue)
+                    && block->recordAt<Record::GetByValue>(next)->object == read->dst)
+                || ((element == static_cast<unsigned>(Opcode::SetByValue)
+                        || element == static_cast<unsigned>(Opcode::SetByValueShiftedKey))
+                    && block->recordAt<Record::SetByValue>(next)->object == read->dst))
+                read->header = static_cast<uint64_t>(Opcode::LoadFromEnvironmentForElement);
+        } else if (opcode == static_cast<unsigned>(Opcode::Move) && next + Record::Move::size <= end
+            && opcodeAt(next) == static_cast<unsigned>(Opcode::Move)) {
+            block->recordAt<Record::Move>(position)->header = static_cast<uint64_t>(Opcode::MovePair);
+            next += Record::Move::size;
+        }
+        position = next;
+    }
+}
+
 } // namespace
 
 ByteCodeBlock* ByteCodeGenerator::generate(
@@ -100,6 +139,7 @@ ByteCodeBlock* ByteCodeGenerator::generate(
     if (total >= noRegister)
         throw CompileError::generatorLimit("register limit exceed while generate byte code");
     block->setTotalRegisters(static_cast<uint16_t>(total));
+    markFusedRecords(block);
     relocate(block, codeBlock->variableSlotCount(), headerTable);
     codeBlock->setByteCodeBlock(block);
     block->countIn(context->vmInstance());

@@ -882,6 +882,25 @@ unsigned shiftedKeyCount(ByteCodeGenerateContext& context, uint16_t key)
     return count.isInt32() && count.asInt32() >= 1 && count.asInt32() <= 3 ? static_cast<unsigned>(count.asInt32()) : 0;
 }
 
+// Takes out the last record, the `value >> n` that shiftedKeyCount found,
+// and answers its value register; the member access appended next reports
+// `node`'s source position, not the shift's.
+uint16_t takeShiftedKey(ByteCodeGenerateContext& context, Node* node)
+{
+    ByteCodeBlock* block = context.byteCodeBlock;
+    size_t position = block->codeSize() - Record::ShiftRightSigned::size;
+    uint16_t value = block->recordAt<Record::ShiftRightSigned>(position)->left;
+    block->truncateCode(position);
+    if (context.locationRecords) {
+        for (auto entry = context.locationRecords->rbegin();
+             entry != context.locationRecords->rend() && entry->first >= position; ++entry) {
+            if (entry->first == position)
+                entry->second = node ? node->sourceIndex : SIZE_MAX;
+        }
+    }
+    return value;
+}
+
 // `keepKey`: a read before a write of the same member leaves the key,
 // converted once, in its register for the write.
 void emitMemberRead(
@@ -893,19 +912,8 @@ void emitMemberRead(
     }
     // `object[value >> n]`: the read shifts the key itself (flags 16 * n).
     if (unsigned count = !keepKey && !operands.keyUpdate ? shiftedKeyCount(context, operands.key) : 0) {
-        ByteCodeBlock* block = context.byteCodeBlock;
-        size_t position = block->codeSize() - Record::ShiftRightSigned::size;
-        uint16_t value = block->recordAt<Record::ShiftRightSigned>(position)->left;
-        block->truncateCode(position);
-        // The read reports the member's source position, not the shift's.
-        if (context.locationRecords) {
-            for (auto entry = context.locationRecords->rbegin();
-                 entry != context.locationRecords->rend() && entry->first >= position; ++entry) {
-                if (entry->first == position)
-                    entry->second = node ? node->sourceIndex : SIZE_MAX;
-            }
-        }
-        block->appendRecord(
+        uint16_t value = takeShiftedKey(context, node);
+        context.byteCodeBlock->appendRecord(
             Record::GetByValue(operands.object, value, dst, static_cast<uint8_t>(count << getByValueShiftBits)), nullptr,
             SIZE_MAX);
         return;
@@ -1059,7 +1067,13 @@ void emitMemberWrite(const MemberOperands& operands, ByteCodeGenerateContext& co
 {
     if (operands.name)
         append(context, Record::SetNamedProperty(operands.object, value, operands.name, nullptr, 0, 0, 0), node);
-    else
+    else if (unsigned count = shiftedKeyCount(context, operands.key)) {
+        // `object[index >> n] = value` with nothing evaluated after the
+        // shift (the value is a register's): the write shifts the key itself.
+        uint16_t index = takeShiftedKey(context, node);
+        context.byteCodeBlock->appendRecord(
+            Record::SetByValueShiftedKey(operands.object, index, value, static_cast<uint8_t>(count)), nullptr, SIZE_MAX);
+    } else
         append(context, Record::SetByValue(operands.object, operands.key, value), node);
 }
 

@@ -135,6 +135,13 @@ public:
         else
             header = reinterpret_cast<uint64_t>(opcodeHandlerTable[static_cast<size_t>(opcode)]);
     }
+    // Whether the record's header is that of `opcode`, in either form.
+    static bool hasOpcode(const uint8_t* record, Opcode opcode)
+    {
+        uint64_t header = *reinterpret_cast<const uint64_t*>(record);
+        return header < opcodeCount ? header == static_cast<uint64_t>(opcode)
+                                    : header == reinterpret_cast<uint64_t>(opcodeHandlerTable[static_cast<size_t>(opcode)]);
+    }
 
     // Operator slow paths: every operand kind the inline paths leave out.
     static Value slowAdd(ExecutionState& state, const Value& left, const Value& right);

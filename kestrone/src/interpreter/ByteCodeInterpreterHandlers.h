@@ -138,8 +138,9 @@
         KESTRONE_ADVANCE(Name);                                                                                       \
     }
 
-// Bitwise operators and shifts: number operands inline (a double through
-// ToInt32), the rest (strings, objects, BigInts) through the routine.
+// Bitwise operators and shifts: number, boolean, undefined and null operands
+// inline (see primitiveToInt32), the rest (strings, objects, BigInts)
+// through the routine.
 #define KESTRONE_BITWISE_HANDLER(Name, expression, slowRoutine, kind)                                                \
     KESTRONE_DEFINE_OPCODE(Name)                                                                                      \
     {                                                                                                                 \
@@ -150,9 +151,7 @@
             int32_t a = left.asInt32();                                                                               \
             int32_t b = right.asInt32();                                                                              \
             KESTRONE_REGISTER(record->dst) = Value(static_cast<int32_t>(expression));                                 \
-        } else if (left.isNumber() && right.isNumber()) {                                                             \
-            int32_t a = numberToInt32(left);                                                                          \
-            int32_t b = numberToInt32(right);                                                                         \
+        } else if (int32_t a, b; primitiveToInt32(left, a) && primitiveToInt32(right, b)) {                         \
             KESTRONE_REGISTER(record->dst) = Value(static_cast<int32_t>(expression));                                 \
         } else {                                                                                                      \
             KESTRONE_PUBLISH();                                                                                       \
@@ -175,6 +174,17 @@ KESTRONE_DEFINE_OPCODE(Move)
     KESTRONE_LOCAL_RECORD(Move);
     KESTRONE_REGISTER(record->dst) = KESTRONE_REGISTER(record->source);
     KESTRONE_ADVANCE(Move);
+}
+
+// This record's copy, then the copy of the Move record after it.
+KESTRONE_DEFINE_OPCODE(MovePair)
+{
+    KESTRONE_LOCAL_RECORD(MovePair);
+    auto* second = reinterpret_cast<Record::Move*>(programCounter + Record::MovePair::size);
+    KESTRONE_REGISTER(record->dst) = KESTRONE_REGISTER(record->source);
+    KESTRONE_REGISTER(second->dst) = KESTRONE_REGISTER(second->source);
+    programCounter += Record::MovePair::size + Record::Move::size;
+    KESTRONE_NEXT_INSTRUCTION();
 }
 
 KESTRONE_DEFINE_OPCODE(LoadArgument)
@@ -615,8 +625,8 @@ KESTRONE_DEFINE_OPCODE(NewObject)
         && (!(record->keepKey & 8) || TypedArrayObject::elementsAreInt32(static_cast<TypedArrayType>(kind))))
 #define KESTRONE_NO_KEY_UPDATE_Set true
 
-// The kind's own element read and write: int32 key (for a read, shifted by
-// the record's count first), base of the kind's class (one comparison of
+// The kind's own element read and write: int32 key (shifted by the
+// record's count first), base of the kind's class (one comparison of
 // its tag), index below the length, and for a write a number value.
 // Anything else goes back to the generic handler.
 #define KESTRONE_TYPED_ELEMENT_HANDLERS(kind)                                                                       \
@@ -646,11 +656,13 @@ KESTRONE_DEFINE_OPCODE(NewObject)
         const Value& key = KESTRONE_REGISTER(record->key);                                                            \
         auto* array = TypedArrayObject::ofKind<TypedArrayType::kind>(KESTRONE_REGISTER(record->object));              \
         if (__builtin_expect(key.isInt32() && array                                                                   \
-                    && array->writeNumberElement(static_cast<uint32_t>(key.asInt32()), KESTRONE_REGISTER(record->value)), \
+                    && array->writeNumberElement(                                                                     \
+                        static_cast<uint32_t>(key.asInt32() >> record->keyShift), KESTRONE_REGISTER(record->value)),     \
                 1)) {                                                                                                 \
             KESTRONE_ADVANCE(Set##kind##Element);                                                                     \
         }                                                                                                             \
-        ByteCodeInterpreter::leaveElementSite(programCounter, record->elementSite, Opcode::SetByValue);               \
+        ByteCodeInterpreter::leaveElementSite(programCounter, record->elementSite,                                   \
+            record->keyShift ? Opcode::SetByValueShiftedKey : Opcode::SetByValue);                                    \
         KESTRONE_NEXT_INSTRUCTION();                                                                                  \
     }
 
@@ -713,41 +725,59 @@ KESTRONE_DEFINE_OPCODE(MultiplyElement)
     KESTRONE_MULTIPLY_BODY(MultiplyElement, left, element)
 }
 
+// The element write of SetByValue and SetByValueShiftedKey, at `key`.
+#define KESTRONE_SET_ELEMENT_BODY(Name, key)                                                                          \
+    {                                                                                                                 \
+        /* A filled element of a fast-mode array is overwritten directly. */                                          \
+        const Value& base = KESTRONE_REGISTER(record->object);                                                        \
+        if (__builtin_expect(key.isInt32() && base.isPointerValue() && ArrayObject::isArrayObject(base.asPointerValue()), 1) \
+            && __builtin_expect(static_cast<ArrayObject*>(base.asPointerValue())                                      \
+                                    ->trySetFastElement(static_cast<uint32_t>(key.asInt32()), KESTRONE_REGISTER(record->value)), 1)) { \
+            KESTRONE_ADVANCE(Name);                                                                                   \
+        }                                                                                                             \
+        if (key.isInt32() && base.isPointerValue()) {                                                                 \
+            /* A number stored into an element of a typed array of a number */                                        \
+            /* kind, below its length. */                                                                             \
+            int kind = TypedArrayObject::numberKindOf(base.asPointerValue());                                         \
+            if (kind >= 0                                                                                             \
+                && TypedArrayObject::writeNumberElement(base.asPointerValue(), kind,                                  \
+                    static_cast<uint32_t>(key.asInt32()), KESTRONE_REGISTER(record->value))) {                        \
+                KESTRONE_SPECIALIZE_ELEMENT_SITE(Set, kind)                                                           \
+                KESTRONE_ADVANCE(Name);                                                                               \
+            }                                                                                                         \
+        }                                                                                                             \
+        int64_t index = ArrayObject::indexOfKeyValue(key);                                                            \
+        if (index >= 0 && base.isPointerValue() && ArrayObject::isArrayObject(base.asPointerValue())                  \
+            && static_cast<ArrayObject*>(base.asPointerValue())                                                       \
+                   ->trySetFastElement(static_cast<uint64_t>(index), KESTRONE_REGISTER(record->value))) {             \
+            KESTRONE_ADVANCE(Name);                                                                                   \
+        }                                                                                                             \
+    }                                                                                                                 \
+    KESTRONE_PUBLISH();                                                                                               \
+    ByteCodeInterpreter::setByValueSlow(*state, KESTRONE_REGISTER(record->object), key, KESTRONE_REGISTER(record->value)); \
+    KESTRONE_ADVANCE(Name);
+
 KESTRONE_DEFINE_OPCODE(SetByValue)
 {
     KESTRONE_LOCAL_RECORD(SetByValue);
-    {
-        // A filled element of a fast-mode array is overwritten directly.
-        const Value& base = KESTRONE_REGISTER(record->object);
-        const Value& intKey = KESTRONE_REGISTER(record->key);
-        if (__builtin_expect(intKey.isInt32() && base.isPointerValue() && ArrayObject::isArrayObject(base.asPointerValue()), 1)
-            && __builtin_expect(static_cast<ArrayObject*>(base.asPointerValue())
-                                    ->trySetFastElement(static_cast<uint32_t>(intKey.asInt32()), KESTRONE_REGISTER(record->value)), 1)) {
-            KESTRONE_ADVANCE(SetByValue);
-        }
-        if (intKey.isInt32() && base.isPointerValue()) {
-            // A number stored into an element of a typed array of a number
-            // kind, below its length.
-            int kind = TypedArrayObject::numberKindOf(base.asPointerValue());
-            if (kind >= 0
-                && TypedArrayObject::writeNumberElement(base.asPointerValue(), kind,
-                    static_cast<uint32_t>(intKey.asInt32()), KESTRONE_REGISTER(record->value))) {
-                KESTRONE_SPECIALIZE_ELEMENT_SITE(Set, kind)
-                KESTRONE_ADVANCE(SetByValue);
-            }
-        }
-        int64_t index = ArrayObject::indexOfKeyValue(KESTRONE_REGISTER(record->key));
-        if (index >= 0 && base.isPointerValue() && ArrayObject::isArrayObject(base.asPointerValue())
-            && static_cast<ArrayObject*>(base.asPointerValue())
-                   ->trySetFastElement(static_cast<uint64_t>(index), KESTRONE_REGISTER(record->value))) {
-            KESTRONE_ADVANCE(SetByValue);
-        }
-    }
-    KESTRONE_PUBLISH();
-    ByteCodeInterpreter::setByValueSlow(
-        *state, KESTRONE_REGISTER(record->object), KESTRONE_REGISTER(record->key), KESTRONE_REGISTER(record->value));
-    KESTRONE_ADVANCE(SetByValue);
+    const Value& key = KESTRONE_REGISTER(record->key);
+    KESTRONE_SET_ELEMENT_BODY(SetByValue, key)
 }
+
+// The key is `value >> keyShift`, shifted here first.
+KESTRONE_DEFINE_OPCODE(SetByValueShiftedKey)
+{
+    KESTRONE_LOCAL_RECORD(SetByValueShiftedKey);
+    Value key = KESTRONE_REGISTER(record->key);
+    if (key.isInt32()) {
+        key = Value(key.asInt32() >> record->keyShift);
+    } else {
+        KESTRONE_PUBLISH();
+        key = ByteCodeInterpreter::slowShift(*state, key, Value(static_cast<int32_t>(record->keyShift)), 1);
+    }
+    KESTRONE_SET_ELEMENT_BODY(SetByValueShiftedKey, key)
+}
+#undef KESTRONE_SET_ELEMENT_BODY
 
 // kind 0: a named member; kind 1: a keyed member; kind 2: a name no
 // declaration resolves, found through the scope chain.
@@ -1050,6 +1080,94 @@ KESTRONE_DEFINE_OPCODE(LoadFromEnvironment)
     KESTRONE_REGISTER(record->dst) = value;
     KESTRONE_ADVANCE(LoadFromEnvironment);
 }
+
+// The name read of `heap[index]` (see the opcode list): read as above into
+// dst. Once the element record after it took the own handler of the
+// base's typed-array kind, this record takes the matching one below; any
+// other base, or an element record without the kind's handler, counts, and
+// a record that counted up to the limit (with the returns from the kind's
+// handler) stays a LoadFromEnvironment.
+// The element record then runs as usual.
+KESTRONE_DEFINE_OPCODE(LoadFromEnvironmentForElement)
+{
+    KESTRONE_LOCAL_RECORD(LoadFromEnvironmentForElement);
+    Value value;
+    KESTRONE_READ_ENVIRONMENT(value, LoadFromEnvironmentForElementRead)
+    KESTRONE_REGISTER(record->dst) = value;
+    programCounter += Record::LoadFromEnvironmentForElement::size;
+    {
+        auto* fused = reinterpret_cast<uint8_t*>(record);
+        int kind = value.isPointerValue() ? TypedArrayObject::numberKindOf(value.asPointerValue()) : -1;
+        if (record->fusedReturns >= ByteCodeInterpreter::elementSiteReturns)
+            ByteCodeInterpreter::rewriteOpcode(fused, Opcode::LoadFromEnvironment);
+        else if (kind >= 0 && ByteCodeInterpreter::hasOpcode(
+                     programCounter, static_cast<Opcode>(static_cast<int>(Opcode::GetInt8Element) + kind)))
+            ByteCodeInterpreter::rewriteOpcode(
+                fused, static_cast<Opcode>(static_cast<int>(Opcode::LoadEnvironmentGetInt8Element) + kind));
+        else if (kind >= 0 && ByteCodeInterpreter::hasOpcode(
+                     programCounter, static_cast<Opcode>(static_cast<int>(Opcode::SetInt8Element) + kind)))
+            ByteCodeInterpreter::rewriteOpcode(
+                fused, static_cast<Opcode>(static_cast<int>(Opcode::LoadEnvironmentSetInt8Element) + kind));
+        else
+            record->fusedReturns++;
+    }
+    KESTRONE_NEXT_INSTRUCTION();
+}
+
+// The name read and the element access of the GetByValue or SetByValue
+// record after it, whose kind's own handler is Get<kind>Element or
+// Set<kind>Element, in one step: at an int32 key (shifted by the element
+// record's count) below the length of a typed array of the kind, the
+// element read, or a number written. Anything else leaves the element to
+// the element record and this record goes back to
+// LoadFromEnvironmentForElement.
+#define KESTRONE_ENVIRONMENT_ELEMENT_Get(element, array, key)                                                       \
+    array->readNumberElement(                                                                                         \
+        static_cast<uint32_t>(key.asInt32() >> (element->keepKey >> 4)), KESTRONE_REGISTER(element->dst))
+#define KESTRONE_ENVIRONMENT_ELEMENT_Set(element, array, key)                                                       \
+    array->writeNumberElement(                                                                                        \
+        static_cast<uint32_t>(key.asInt32() >> element->keyShift), KESTRONE_REGISTER(element->value))
+#define KESTRONE_ENVIRONMENT_ELEMENT_HANDLER(access, kind)                                                            \
+    static_assert(static_cast<size_t>(Opcode::LoadEnvironment##access##kind##Element)                                 \
+                - static_cast<size_t>(Opcode::LoadEnvironment##access##Int8Element)                                   \
+            == static_cast<size_t>(Opcode::access##kind##Element) - static_cast<size_t>(Opcode::access##Int8Element), \
+        "the fused element opcodes go in the order of the element opcodes");                                          \
+    KESTRONE_DEFINE_OPCODE(LoadEnvironment##access##kind##Element)                                                    \
+    {                                                                                                                 \
+        KESTRONE_LOCAL_RECORD(LoadEnvironment##access##kind##Element);                                                \
+        Value base;                                                                                                   \
+        KESTRONE_READ_ENVIRONMENT(base, LoadEnvironment##access##kind##ElementRead)                                   \
+        KESTRONE_REGISTER(record->dst) = base;                                                                        \
+        auto* element                                                                                                 \
+            = reinterpret_cast<Record::access##kind##Element*>(programCounter + Record::LoadFromEnvironment::size);   \
+        const Value& key = KESTRONE_REGISTER(element->key);                                                           \
+        auto* array = TypedArrayObject::ofKind<TypedArrayType::kind>(base);                                           \
+        if (__builtin_expect(key.isInt32() && array && KESTRONE_ENVIRONMENT_ELEMENT_##access(element, array, key), 1)) { \
+            programCounter += Record::LoadFromEnvironment::size + Record::access##kind##Element::size;                \
+            KESTRONE_NEXT_INSTRUCTION();                                                                              \
+        }                                                                                                             \
+        ByteCodeInterpreter::leaveElementSite(                                                                        \
+            programCounter, record->fusedReturns, Opcode::LoadFromEnvironmentForElement);                             \
+        programCounter += Record::LoadFromEnvironment::size;                                                          \
+        KESTRONE_NEXT_INSTRUCTION();                                                                                  \
+    }
+#define KESTRONE_ENVIRONMENT_ELEMENT_HANDLERS(kind)                                                                   \
+    KESTRONE_ENVIRONMENT_ELEMENT_HANDLER(Get, kind)                                                                   \
+    KESTRONE_ENVIRONMENT_ELEMENT_HANDLER(Set, kind)
+
+KESTRONE_ENVIRONMENT_ELEMENT_HANDLERS(Int8)
+KESTRONE_ENVIRONMENT_ELEMENT_HANDLERS(Uint8)
+KESTRONE_ENVIRONMENT_ELEMENT_HANDLERS(Uint8Clamped)
+KESTRONE_ENVIRONMENT_ELEMENT_HANDLERS(Int16)
+KESTRONE_ENVIRONMENT_ELEMENT_HANDLERS(Uint16)
+KESTRONE_ENVIRONMENT_ELEMENT_HANDLERS(Int32)
+KESTRONE_ENVIRONMENT_ELEMENT_HANDLERS(Uint32)
+KESTRONE_ENVIRONMENT_ELEMENT_HANDLERS(Float32)
+KESTRONE_ENVIRONMENT_ELEMENT_HANDLERS(Float64)
+#undef KESTRONE_ENVIRONMENT_ELEMENT_HANDLERS
+#undef KESTRONE_ENVIRONMENT_ELEMENT_HANDLER
+#undef KESTRONE_ENVIRONMENT_ELEMENT_Set
+#undef KESTRONE_ENVIRONMENT_ELEMENT_Get
 
 // A mutable binding's place is written here; the rest (first run, a
 // constant, the dead zone, a changed record) takes the routine.

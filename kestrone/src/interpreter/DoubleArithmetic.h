@@ -114,4 +114,20 @@ inline int32_t numberToInt32(const Value& number)
     return Value::doubleToInt32(value);
 }
 
+// ToInt32 of an operand that needs no call to convert: a number as above, a
+// boolean as 1 or 0, undefined and null as 0 (ToNumber gives NaN or 0).
+// Strings, objects, symbols and BigInts (true: `result` holds it) are left
+// to the routine. Compiled code combines comparisons with `&` and `|`.
+inline bool primitiveToInt32(const Value& operand, int32_t& result)
+{
+    if (operand.isNumber()) {
+        result = numberToInt32(operand);
+        return true;
+    }
+    if (operand.isPointerValue() || operand.isEmpty())
+        return false;
+    result = operand.isTrue();
+    return true;
+}
+
 } // namespace Kestrone

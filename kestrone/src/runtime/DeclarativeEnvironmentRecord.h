@@ -154,7 +154,12 @@ private:
             s_bindingLayoutEpoch++;
     }
 
-    static inline thread_local uint64_t s_bindingLayoutEpoch = 0;
+    // Initial-exec: the interpreter reads this at every kept binding place,
+    // and this model reads it at an offset from the thread pointer fixed at
+    // load time instead of computing the variable's address on each read (a
+    // library loaded later by dlopen takes its few bytes from the static
+    // TLS room the loader keeps spare).
+    __attribute__((tls_model("initial-exec"))) static inline thread_local uint64_t s_bindingLayoutEpoch = 0;
 
     GCVector<Binding, true> m_bindings;
     bool m_isCatchParameterRecord = false;

@@ -104,7 +104,8 @@ public:
     uint64_t serial() const { return m_serial; }
 
 private:
-    static inline thread_local uint64_t s_lastSerial = 0;
+    // Initial-exec, as DeclarativeEnvironmentRecord's layout epoch.
+    __attribute__((tls_model("initial-exec"))) static inline thread_local uint64_t s_lastSerial = 0;
 
     EnvironmentRecord* m_record;
     LexicalEnvironment* m_outer;

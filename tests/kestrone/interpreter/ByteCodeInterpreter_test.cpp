@@ -138,6 +138,17 @@ TEST_F(InterpreterTest, BinaryOperators)
         { Opcode::BitwiseOr, Value(12), Value(10), Value(14) },
         { Opcode::BitwiseXor, Value(12), Value(10), Value(6) },
         { Opcode::BitwiseOr, number(4294967297.0), Value(0), Value(1) },
+        // Booleans, undefined and null convert without the routine.
+        { Opcode::BitwiseAnd, Value(true), Value(true), Value(1) },
+        { Opcode::BitwiseAnd, Value(true), Value(false), Value(0) },
+        { Opcode::BitwiseOr, Value(false), Value(true), Value(1) },
+        { Opcode::BitwiseXor, Value(true), Value(3), Value(2) },
+        { Opcode::BitwiseOr, Value(Value::Undefined), Value(Value::Null), Value(0) },
+        { Opcode::BitwiseXor, Value(Value::Undefined), Value(-1), Value(-1) },
+        { Opcode::BitwiseOr, number(-0.0), Value(false), Value(0) },
+        { Opcode::BitwiseAnd, nan, Value(true), Value(0) },
+        { Opcode::ShiftLeft, Value(true), Value(31), Value(INT32_MIN) },
+        { Opcode::ShiftRightSigned, number(-2147483649.0), Value(true), Value(1073741823) },
         { Opcode::ShiftLeft, Value(1), Value(33), Value(2) },
         { Opcode::ShiftLeft, Value(1), Value(31), Value(INT32_MIN) },
         { Opcode::ShiftRightSigned, Value(-8), Value(1), Value(-4) },
@@ -177,6 +188,8 @@ TEST_F(InterpreterTest, StringOperands)
     EXPECT_TRUE(sameValue(Value(true), binary(Opcode::LessThan, Value(ascii("10")), Value(ascii("9")))));
     EXPECT_TRUE(sameValue(Value(false), binary(Opcode::LessThan, Value(10), Value(ascii("9")))));
     EXPECT_TRUE(sameValue(Value(8), binary(Opcode::BitwiseAnd, Value(ascii("12")), Value(10))));
+    EXPECT_TRUE(sameValue(Value(1), binary(Opcode::BitwiseAnd, Value(true), Value(ascii("3")))));
+    EXPECT_TRUE(sameValue(Value(7), binary(Opcode::BitwiseOr, Value(ascii("6")), Value(true))));
     EXPECT_TRUE(sameValue(Value(true), binary(Opcode::LooseEquals, Value(ascii("1")), Value(1))));
 }
 

@@ -107,6 +107,12 @@ protected:
         for (size_t index = 0; index < count; index++)
             EXPECT_EQ(run(cases[index].source), cases[index].expected) << cases[index].source;
     }
+    // The same with `prefix` (shared definitions) before every script.
+    void expectAll(const std::string& prefix, const Case* cases, size_t count)
+    {
+        for (size_t index = 0; index < count; index++)
+            EXPECT_EQ(run(prefix + cases[index].source), cases[index].expected) << cases[index].source;
+    }
 
     // The disassembly of a script's byte code, or the parse error's message.
     std::string dump(const std::string& source)

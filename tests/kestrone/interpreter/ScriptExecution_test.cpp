@@ -305,6 +305,135 @@ TEST_F(ScriptExecution, RelationsWithAnEnclosingVariableReadItInTheJump)
     expectAll(cases, std::size(cases));
 }
 
+// `heap[index]` with `heap` a variable of an enclosing function reads the
+// name and, once the base is a typed array of one kind, reads or writes the
+// element in one step: keys out of range or of other kinds, values to
+// convert, bases that change kind, are detached or shrink, the read's dead
+// zone and a jump to the element read alone (the conditional's other
+// branch) give what separate reads give.
+TEST_F(ScriptExecution, TypedArrayElementsOfAnEnclosingVariableReadWithTheName)
+{
+    EXPECT_EQ(run("function outer() { var heap = new Int32Array(8); for (var k = 0; k < 8; k++) heap[k] = k * 3;"
+                  " return function sum(n) { var s = 0; for (var p = 0; p < n << 2; p = p + 4 | 0) s = s + (heap[p >> 2] | 0) | 0;"
+                  " return s } }"
+                  " var sum = outer(); sum(8) + sum(8)"),
+        "168");
+    std::string code = functionDump("sum");
+    EXPECT_NE(code.find("LoadEnvironmentGetInt32Element"), std::string::npos) << code;
+    EXPECT_EQ(run("function outerFill() { var heap = new Float64Array(4);"
+                  " return function fill(n) { for (var p = 0; p < n << 3; p = p + 8 | 0) heap[p >> 3] = p; return heap } }"
+                  " var fill = outerFill(); fill(4); fill(4).join()"),
+        "0,8,16,24");
+    code = functionDump("fill");
+    EXPECT_NE(code.find("LoadEnvironmentSetFloat64Element"), std::string::npos) << code;
+
+    // `warm` reads an element often enough for the fused read to be taken.
+    const std::string prefix = "function warm(r, i) { for (var k = 0; k < 20; k++) r(i) } ";
+    static const Case cases[] = {
+        { "(function () { var h = new Uint8Array(4); h[1] = 200; function r(i) { return h[i] } warm(r, 1);"
+          " return [r(-1), r(1), r(3), r(4), r(2147483647), r(1), r(-2147483648)].join() })()",
+          ",200,0,,,200," },
+        { "(function () { var h = new Int16Array([-7, 9]); function r(i) { return h[i] } warm(r, 0);"
+          " return [r('1'), r(1.5), r(-0), r(0.0), r(true), r(null), r(1)].join() })()",
+          "9,,-7,-7,,,9" },
+        // The variable takes bases of other kinds between the calls.
+        { "(function () { var h = new Int32Array([5, 6]); function r(i) { return h[i] } warm(r, 1); var s = '' + r(1);"
+          " h = new Float64Array([-0, NaN]); warm(r, 0); s += ',' + (1 / r(0)) + ',' + r(1);"
+          " h = [7, 8]; s += ',' + r(1); h = { get 1() { return 'g' } }; s += ',' + r(1); h = 'abc'; s += ',' + r(1);"
+          " h = new Uint32Array([4294967295]); warm(r, 0); s += ',' + r(0);"
+          " h = new Float32Array([0.1]); s += ',' + r(0); h = undefined;"
+          " try { r(0) } catch (e) { s += ',' + e.name } return s })()",
+          "6,-Infinity,NaN,8,g,b,4294967295,0.10000000149011612,TypeError" },
+        // A detached buffer, and a resizable one that shrinks under a view
+        // that follows its length.
+        { "(function () { var b = new ArrayBuffer(8), h = new Int32Array(b); h[1] = 7; function r(i) { return h[i] }"
+          " warm(r, 1); var s = r(1) + ','; b.transfer(); return s + r(1) + ',' + r(0) + ',' + h.length })()",
+          "7,undefined,undefined,0" },
+        { "(function () { var b = new ArrayBuffer(8, { maxByteLength: 16 }), h = new Uint8Array(b); h[6] = 3;"
+          " function r(i) { return h[i] } warm(r, 6); var s = r(6) + ','; b.resize(4); s += r(6) + ',' + r(3);"
+          " b.resize(16); return s + ',' + r(6) + ',' + r(15) })()",
+          "3,undefined,0,0,0" },
+        // `| 0` of elements that are no int32 values.
+        { "(function () { var h = new Float64Array([2.7, -1e10, NaN]); function r(i) { return h[i] | 0 } warm(r, 0);"
+          " return [r(0), r(1), r(2), r(3)].join() })()",
+          "2,-1410065408,0,0" },
+        { "(function () { var h = new Uint32Array([4294967295]); function r(i) { return h[i] | 0 } warm(r, 0);"
+          " return r(0) })()",
+          "-1" },
+        // The read's dead zone.
+        { "(function () { function r(i) { return h[i] } var s; try { r(0) } catch (e) { s = e.name }"
+          " let h = new Int8Array([-5]); warm(r, 0); return s + r(0) })()",
+          "ReferenceError-5" },
+        // Writes.
+        { "(function () { var h = new Int32Array(4); function w(p, v) { h[p >> 2] = v } for (var p = 0; p < 16; p += 4) warm("
+          " function (p) { w(p, p + 1) }, p); var log = ''; w(0, '7'); w(4, { valueOf() { log += 'v'; return 2.9 } });"
+          " w(-4, 1); w(16, 1); w(8, 2 ** 32 + 3); w('12', -0); return h.join() + log + Object.keys(h) })()",
+          "7,2,3,0v0,1,2,3" },
+        { "(function () { var h = new Uint8Array(2); function w(i, v) { h[i] = v } warm(function (i) { w(i, 300) }, 0);"
+          " var s = h.join(); h = new Float32Array(2); w(1, 0.1); s += ';' + h[1]; h = [1]; w(2, 'x'); s += ';' + h.join();"
+          " h = Object.freeze({ a: 1 }); w(0, 1); s += ';' + Object.keys(h); var b = new ArrayBuffer(4);"
+          " h = new Uint8Array(b); warm(function (i) { w(i, 9) }, 3); b.transfer(); w(3, 1); s += ';' + h.length;"
+          " h = null; try { w(0, 1) } catch (e) { s += ';' + e.name } return s })()",
+          "44,0;0.10000000149011612;1,,x;a;0;TypeError" },
+        // The conditional's first branch jumps to the element read after the
+        // second branch's name read.
+        { "(function () { var a = new Int8Array([1, 2]), b = new Float32Array([0.5, 1.5]);"
+          " function r(c, i) { return (c ? a : b)[i] } var s = '';"
+          " for (var k = 0; k < 8; k++) s += r(k & 1, k >> 2); return s })()",
+          "0.510.511.521.52" },
+    };
+    expectAll(prefix, cases, std::size(cases));
+}
+
+// `object[index >> n] = value` shifts the key in the write: ToInt32 of the
+// index first (strings, large doubles, an object's valueOf, a BigInt's
+// TypeError), then the store into a typed array, an array or an object.
+TEST_F(ScriptExecution, WritesWithAShiftedKeyShiftItFirst)
+{
+    EXPECT_EQ(run("function fill(h, n) { for (var p = 0; p < n << 2; p = p + 4 | 0) h[p >> 2] = p; return h }"
+                  " fill(new Int32Array(4), 4).join() + ';' + fill(new Float64Array(2), 2).join() + ';' + fill([], 3).join()"),
+        "0,4,8,12;0,4;0,4,8");
+    std::string code = functionDump("fill");
+    EXPECT_EQ(code.find("ShiftRightSigned"), std::string::npos) << code;
+
+    const std::string prefix = "function put(o, x, v) { o[x >> 1] = v; return o } ";
+    static const Case cases[] = {
+        { "var h = new Uint8Array(4); for (var i = 0; i < 8; i++) put(h, i, i + 250);"
+          " put(h, '6', 1); put(h, 4294967298, 2); put(h, 1e10, 3); put(h, -2, 4); put(h, 8, 5); h.join()",
+          "251,2,255,1" },
+        { "var log = ''; var k = { valueOf() { log += 'k'; return 5 } };"
+          " var o = put({ set 2(v) { log += 's' + v } }, k, 7); put(o, -1, 'm'); log + o[-1]",
+          "ks7m" },
+        { "var a = put(put([], 2, 'x'), -3, 'y'); a.length + a[1] + a[-2]", "2xy" },
+        { "try { put(new Int8Array(2), 4n, 1) } catch (e) { e.name }", "TypeError" },
+        { "'use strict'; var f = Object.freeze([1]); try { (function (o, x) { 'use strict'; o[x >> 1] = 2 })(f, 0) }"
+          " catch (e) { e.name + f[0] }",
+          "TypeError1" },
+    };
+    expectAll(prefix, cases, std::size(cases));
+}
+
+// Two copies between variables in a row run in one step, in order; a jump
+// to the second (the end of an if) runs it alone.
+TEST_F(ScriptExecution, CopiesInARowRunInOrder)
+{
+    EXPECT_EQ(run("function fib(n) { var a = 0, b = 1, t; for (var i = 0; i < n; i++) { t = a + b; a = b; b = t } return a }"
+                  " fib(10) + ',' + fib(1) + ',' + fib(0)"),
+        "55,1,0");
+    std::string code = functionDump("fib");
+    EXPECT_NE(code.find("MovePair"), std::string::npos) << code;
+
+    static const Case cases[] = {
+        { "function f(c) { var x = 1, y = 2, z = 3, w = 4; if (c) x = y; z = w; return '' + x + z } f(true) + f(false)",
+          "2414" },
+        // Each copy reads what the one before it wrote.
+        { "(function () { var a = 1, b = 2, c = 3; for (var i = 0; i < 2; i++) { a = b; b = c; c = a } return [a, b, c].join() })()",
+          "3,2,3" },
+        { "(function () { var a = 'x', b; b = a; a = b; return a + b })()", "xx" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
 // Names of enclosing functions and blocks read and written where the
 // record keeps the binding's place: each environment reads its own
 // bindings (closures of a loop, calls that reuse a frame, generators), and
