@@ -50,31 +50,41 @@ namespace {
 
     void addKeyOf(const CSSSelectorList& selector, size_t start, StructureReadKeys& keys)
     {
-        String* id = nullptr;
-        String* className = nullptr;
-        String* tag = nullptr;
-        for (size_t i = start; i < selector.size(); ++i) {
-            const CSSSimpleSelector* simple = selector.at(i).selector;
-            if (simple->kind() == CSSSimpleSelector::kId)
-                id = simple->name().string();
-            else if (simple->kind() == CSSSimpleSelector::kClass)
-                className = simple->name().string();
-            else if (simple->kind() == CSSSimpleSelector::kTag)
-                tag = simple->name().string();
-            if (selector.at(i).relation() != CSSSelectorListItem::kSubSelector)
-                break;
-        }
-        if (id)
-            keys.addId(id);
-        else if (className)
-            keys.addClass(className);
-        else if (tag)
-            keys.addTag(tag);
-        else
+        CompoundKey key = compoundKeyOf(selector, start);
+        if (!key.name)
             keys.addAny();
+        else if (key.kind == CSSSimpleSelector::kId)
+            keys.addId(key.name);
+        else if (key.kind == CSSSimpleSelector::kClass)
+            keys.addClass(key.name);
+        else
+            keys.addTag(key.name);
     }
 
 } // namespace
+
+CompoundKey compoundKeyOf(const CSSSelectorList& selector, size_t start)
+{
+    String* id = nullptr;
+    String* className = nullptr;
+    String* tag = nullptr;
+    for (size_t i = start; i < selector.size(); ++i) {
+        const CSSSimpleSelector* simple = selector.at(i).selector;
+        if (simple->kind() == CSSSimpleSelector::kId)
+            id = simple->name().string();
+        else if (simple->kind() == CSSSimpleSelector::kClass)
+            className = simple->name().string();
+        else if (simple->kind() == CSSSimpleSelector::kTag)
+            tag = simple->name().string();
+        if (selector.at(i).relation() != CSSSelectorListItem::kSubSelector)
+            break;
+    }
+    if (id)
+        return { CSSSimpleSelector::kId, id };
+    if (className)
+        return { CSSSimpleSelector::kClass, className };
+    return { CSSSimpleSelector::kTag, tag };
+}
 
 void noteStructureReads(const CSSSelectorList& selector, StructureReadKeys& keys)
 {

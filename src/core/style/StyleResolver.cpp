@@ -224,27 +224,7 @@ void StyleResolver::addStyleRule(StyleRule* rule, ResourceURL* baseURL)
     const CSSSelectorList& selector = rule->selector();
     if (selector.isEmpty())
         return;
-    String* id = nullptr;
-    String* className = nullptr;
-    String* tag = nullptr;
-    for (size_t i = 0; i < selector.size(); ++i) {
-        const CSSSimpleSelector* simple = selector.at(i).selector;
-        switch (simple->kind()) {
-        case CSSSimpleSelector::kId:
-            id = simple->name().string();
-            break;
-        case CSSSimpleSelector::kClass:
-            className = simple->name().string();
-            break;
-        case CSSSimpleSelector::kTag:
-            tag = simple->name().string();
-            break;
-        default:
-            break;
-        }
-        if (selector.at(i).relation() != CSSSelectorListItem::kSubSelector)
-            break;
-    }
+    CompoundKey key = compoundKeyOf(selector, 0);
     auto noteAttribute = [this](const CSSSimpleSelector* simple) {
         if (!simple->isAttribute())
             return;
@@ -261,14 +241,14 @@ void StyleResolver::addStyleRule(StyleRule* rule, ResourceURL* baseURL)
     }
     rule->setPosition(m_ruleSequence++);
     RuleEntry entry { rule, baseURL };
-    if (id)
-        RuleSet::addToMap(m_ruleSet->idRules(), id, entry);
-    else if (className)
-        RuleSet::addToMap(m_ruleSet->classRules(), className, entry);
-    else if (tag)
-        RuleSet::addToMap(m_ruleSet->tagRules(), tag, entry);
-    else
+    if (!key.name)
         m_ruleSet->universalRules().push_back(entry);
+    else if (key.kind == CSSSimpleSelector::kId)
+        RuleSet::addToMap(m_ruleSet->idRules(), key.name, entry);
+    else if (key.kind == CSSSimpleSelector::kClass)
+        RuleSet::addToMap(m_ruleSet->classRules(), key.name, entry);
+    else
+        RuleSet::addToMap(m_ruleSet->tagRules(), key.name, entry);
 }
 
 // ---- Cascade ------------------------------------------------------------------
