@@ -13,6 +13,7 @@
 #include "grex/GrexCharacterClass.h"
 #include "grex/GrexRequiredLiteral.h"
 #include "grex/GrexStartFilter.h"
+#include "grex/GrexWholeSubjectLiterals.h"
 
 #include <cstdint>
 #include <memory>
@@ -194,6 +195,8 @@ public:
     // The one width of every match when each ends at the subject's end
     // (noEndAnchoredWidth otherwise): no match begins before length - width.
     uint32_t endAnchoredWidth = noEndAnchoredWidth;
+    // The literals of a pattern that matches a whole subject equal to one.
+    WholeSubjectLiterals wholeSubjectLiterals;
 
 private:
     CompiledPattern() = default;

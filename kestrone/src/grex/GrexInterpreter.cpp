@@ -1460,6 +1460,14 @@ uint32_t interpretUnits(const CompiledPattern& pattern, const CharType* characte
 {
     if (start > length)
         return interpretNoMatch;
+    if (pattern.wholeSubjectLiterals.present()) {
+        // The match is the subject, from its start, or there is none.
+        if (start || !pattern.wholeSubjectLiterals.matches(characters, length))
+            return interpretNoMatch;
+        output[0] = 0;
+        output[1] = length;
+        return 0;
+    }
     const RequiredLiteral& literal = pattern.requiredLiteral;
     bool sticky = pattern.flags & RegExpObject::Sticky;
     // A pattern that is its literal alone is answered by one search: the

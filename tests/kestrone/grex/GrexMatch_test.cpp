@@ -190,6 +190,65 @@ TEST(GrexMatch, AlternativesSkippedByTheirFirstUnit)
     expectMatches(cases);
 }
 
+// Patterns that match a whole subject equal to one of their literals are
+// answered by comparing the subject with each literal; their results are
+// those of the interpreter, and near forms still go through it.
+TEST(GrexMatch, WholeSubjectLiterals)
+{
+    struct Case {
+        MatchCase match;
+        bool comparedAsLiterals;
+    };
+    const std::u16string booleans = u"^(?:checked|selected|async|autofocus|disabled|open|scoped)$";
+    const Case cases[] = {
+        { { booleans, "i", u"Selected", 0, Both, "0,8" }, true },
+        { { booleans, "i", u"OPEN", 0, Both, "0,4" }, true },
+        { { booleans, "i", u"class", 0, Both, "-1" }, true },
+        { { booleans, "i", u"checkedx", 0, Both, "-1" }, true },
+        { { booleans, "i", u"checke", 0, Both, "-1" }, true },
+        { { booleans, "i", u"xopen", 1, Both, "-1" }, true },
+        { { booleans, "", u"Open", 0, Both, "-1" }, true },
+        { { booleans, "g", u"open", 0, Both, "0,4" }, true },
+        { { booleans, "y", u"open", 0, Both, "0,4" }, true },
+        { { u"^abc$", "", u"abc", 0, Both, "0,3" }, true },
+        { { u"^abc$", "", u"abcabc", 0, Both, "-1" }, true },
+        { { u"^$", "", u"", 0, Both, "0,0" }, true },
+        { { u"^$", "", u"a", 0, Both, "-1" }, true },
+        { { u"^(?:|xy)$", "", u"xy", 0, Both, "0,2" }, true },
+        { { u"^(?:|xy)$", "", u"", 0, Both, "0,0" }, true },
+        { { u"^a{3}b$", "", u"aaab", 0, Both, "0,4" }, true },
+        { { u"^a{3}b$", "", u"aab", 0, Both, "-1" }, true },
+        { { u"^(?:ab|a)$", "", u"a", 0, Both, "0,1" }, true },
+        { { u"^(?:\\u0100x|y)$", "", u"\u0100x", 0, Wide, "0,2" }, true },
+        { { u"^(?:\\u0100x|y)$", "", u"\u0101x", 0, Wide, "-1" }, true },
+        { { u"^(?:ab|cd)$", "u", u"cd", 0, Both, "0,2" }, true },
+        // Not of the form: the interpreter answers.
+        { { booleans, "im", u"x\nopen", 0, Both, "2,6" }, false },
+        { { u"^(a|b)$", "", u"b", 0, Both, "0,1 0,1" }, false },
+        { { u"^a$|^b$", "", u"b", 0, Both, "0,1" }, false },
+        { { u"^(?:a|b)c$", "", u"bc", 0, Both, "0,2" }, false },
+        { { u"^(?:a|b)*$", "", u"abba", 0, Both, "0,4" }, false },
+        { { u"^(?:a|b)", "", u"bc", 0, Both, "0,1" }, false },
+        { { u"^(?:k|x)$", "iu", u"\u212A", 0, Wide, "0,1" }, false },
+        { { u"^(?:\\u0100x|y)$", "i", u"\u0101X", 0, Wide, "0,2" }, false },
+        { { u"^(?:\\u00e9t\\u00e9)$", "i", u"\u00c9T\u00c9", 0, Both, "0,3" }, false },
+        { { u"^(?:\\ud83d|x)$", "u", smileyPair, 0, Wide, "-1" }, false },
+        { { u"^(?:\\ud83d|x)$", "u", std::u16string { 0xD83D }, 0, Wide, "0,1" }, false },
+        { { u"^\\u{1F600}$", "u", smileyPair, 0, Wide, "0,2" }, false },
+    };
+    for (const Case& row : cases) {
+        CompiledPattern* compiled = compileToByteCode(row.match.pattern, row.match.flags);
+        ASSERT_TRUE(compiled);
+        EXPECT_EQ(compiled->wholeSubjectLiterals.present(), row.comparedAsLiterals)
+            << narrow(row.match.pattern) << " /" << row.match.flags;
+        CompiledPattern::release(compiled);
+    }
+    MatchCase matches[std::size(cases)];
+    for (size_t i = 0; i < std::size(cases); i++)
+        matches[i] = cases[i].match;
+    expectMatches(matches);
+}
+
 // A group that covers more than 62 duplicated names saves their slots in a
 // set that lives outside its word.
 TEST(GrexMatch, ManyDuplicatedNames)
