@@ -382,32 +382,6 @@ static uint32_t runInterpreter(
     return start;
 }
 
-// Records a successful match in the realm's legacy record: ranges only.
-static void recordLegacyMatch(LegacyRegExpStatics& statics, String* subject, const uint32_t* output, uint32_t groupCount)
-{
-    uint32_t highest = 0;
-    for (uint32_t k = groupCount; k >= 1; k--) {
-        if (output[2 * k] != RegExpMatchRecord::unset) {
-            highest = k;
-            break;
-        }
-    }
-    statics.dollarCount = highest;
-    for (uint32_t j = 1; j <= highest && j <= 9; j++) {
-        if (output[2 * j] == RegExpMatchRecord::unset)
-            statics.dollars[j - 1].clear();
-        else
-            statics.dollars[j - 1].set(subject, output[2 * j], output[2 * j + 1]);
-    }
-    if (groupCount && output[2 * groupCount] != RegExpMatchRecord::unset)
-        statics.lastParen.set(subject, output[2 * groupCount], output[2 * groupCount + 1]);
-    else
-        statics.lastParen.clear();
-    statics.lastMatch.set(subject, output[0], output[1]);
-    statics.leftContext.set(subject, 0, output[0]);
-    statics.rightContext.set(subject, output[1], uint32_t(subject->length()));
-}
-
 void RegExpObject::beginLegacyAttempt(ExecutionState& state, String* subject)
 {
     LegacyRegExpStatics& statics = legacyStatics(state);
@@ -429,7 +403,7 @@ bool RegExpObject::matchInto(ExecutionState& state, String* subject, size_t star
     uint32_t start = runInterpreter(state, compiled, subject, startIndex, entries);
     if (start == RUZ::Grex::interpretNoMatch)
         return false;
-    recordLegacyMatch(legacyStatics(state), subject, entries, groupCount());
+    legacyStatics(state).record(subject, uint32_t(subject->length()), entries, groupCount());
     return true;
 }
 
@@ -461,7 +435,7 @@ bool RegExpObject::match(
             setLastIndex(state, Value(0));
         return false;
     }
-    recordLegacyMatch(legacyStatics(state), subject, output, groupCount);
+    legacyStatics(state).record(subject, uint32_t(subject->length()), output, groupCount);
     if (testOnly && writesLastIndex)
         setLastIndex(state, Value(static_cast<double>(output[1])));
     if (!testOnly) {

@@ -51,19 +51,16 @@ Value setInput(ExecutionState& state, const Value& thisValue, size_t, Value* arg
     return Value();
 }
 
-template <LegacyRegExpView LegacyRegExpStatics::*field>
+template <LegacyRegExpView (LegacyRegExpStatics::*view)() const>
 Value getView(ExecutionState& state, const Value& thisValue, size_t, Value*, Object*)
 {
-    return viewValue(readableStatics(state, thisValue).*field);
+    return viewValue((readableStatics(state, thisValue).*view)());
 }
 
 template <unsigned n>
 Value getDollar(ExecutionState& state, const Value& thisValue, size_t, Value*, Object*)
 {
-    LegacyRegExpStatics& statics = readableStatics(state, thisValue);
-    if (statics.dollarCount < n)
-        return Value(String::emptyString());
-    return viewValue(statics.dollars[n - 1]);
+    return viewValue(readableStatics(state, thisValue).dollar(n));
 }
 
 } // namespace
