@@ -120,7 +120,6 @@ public:
         , m_joinPairs(m_unicode && sizeof(CharType) == 2)
         , m_stackLimit(stackLimit)
         , m_scratch(scratch)
-        , m_remainingSteps(matchClockInterval)
         , m_literalAt(literalAt)
     {
     }
@@ -129,17 +128,17 @@ public:
 
 private:
     MatchStatus runDisjunction(const CompiledDisjunction&, DisjunctionState*, bool backtrack);
-    // One step of a match: the clock and the embedder's budget are asked
-    // every so many steps, out of line.
+    // One step of a match: the embedder's budget is asked every
+    // stepsPerBudgetStep steps and the clock every matchClockInterval steps
+    // (a multiple of it), out of line.
+    static_assert(matchClockInterval % stepsPerBudgetStep == 0, "the clock is read on a budget step");
     MatchStatus countStep()
     {
-        bool clockDue = !--m_remainingSteps;
-        bool budgetDue = ++m_budgetTick == stepsPerBudgetStep;
-        if (__builtin_expect(!(clockDue | budgetDue), 1))
+        if (__builtin_expect(++m_steps % stepsPerBudgetStep, 1))
             return MatchStatus::Match;
-        return countDueStep(clockDue, budgetDue);
+        return countDueStep();
     }
-    MatchStatus countDueStep(bool clockDue, bool budgetDue);
+    MatchStatus countDueStep();
     bool stackExhausted() const
     {
         volatile char probe = 0;
@@ -272,8 +271,7 @@ private:
     bool m_joinPairs;
     size_t m_stackLimit;
     ScratchAllocator& m_scratch;
-    uint64_t m_remainingSteps;
-    unsigned m_budgetTick = 0;
+    uint64_t m_steps = 0;
     // Where the start filter's required unit was last found.
     uint64_t m_requiredAt = 0;
     // Where the required literal was last found.
@@ -310,27 +308,19 @@ uint64_t matchTimeLimit()
 }
 
 template<typename CharType>
-MatchStatus Interpreter<CharType>::countDueStep(bool clockDue, bool budgetDue)
+MatchStatus Interpreter<CharType>::countDueStep()
 {
-    if (clockDue) {
-        m_remainingSteps = matchClockInterval;
+    if (!(m_steps % matchClockInterval)) {
         int64_t now = threadMilliseconds();
-        if (m_clockStart < 0) {
+        if (m_clockStart < 0)
             m_clockStart = now;
-        } else if (uint64_t(now - m_clockStart) >= s_matchTimeLimit) {
-            // The budget's tick of this step is taken back: the attempt
-            // ends without it.
-            m_budgetTick--;
+        else if (uint64_t(now - m_clockStart) >= s_matchTimeLimit)
             return MatchStatus::TooManySteps;
-        }
     }
-    if (budgetDue) {
-        m_budgetTick = 0;
-        // The last budget step is left for the throw after the attempt.
-        if (Kestrone::ExecutionBudget::remaining() <= 1)
-            return MatchStatus::Terminated;
-        Kestrone::ExecutionBudget::spend();
-    }
+    // The last budget step is left for the throw after the attempt.
+    if (Kestrone::ExecutionBudget::remaining() <= 1)
+        return MatchStatus::Terminated;
+    Kestrone::ExecutionBudget::spend();
     return MatchStatus::Match;
 }
 
@@ -1148,8 +1138,25 @@ MatchStatus Interpreter<CharType>::runDisjunction(const CompiledDisjunction& dis
                     NEXT
                 FAIL
             case CompiledTermKind::CharacterOnce:
-            case CompiledTermKind::CharacterFixed:
+                // Without u or v a character is one unit: read in place.
+                if (!m_unicode && !term.backward()) {
+                    if (testPatternCharacter(term, unitAt(int64_t(m_position) - d)))
+                        NEXT
+                    FAIL
+                }
+                if (matchFixedCharacters(term))
+                    NEXT
+                FAIL
             case CompiledTermKind::CasePairOnce:
+                if (!m_unicode && !term.backward()) {
+                    if (testCaseFormPair(term, unitAt(int64_t(m_position) - d)))
+                        NEXT
+                    FAIL
+                }
+                if (matchFixedCharacters(term))
+                    NEXT
+                FAIL
+            case CompiledTermKind::CharacterFixed:
             case CompiledTermKind::CasePairFixed:
                 if (matchFixedCharacters(term))
                     NEXT
