@@ -484,11 +484,12 @@ void RegExpObject::collectFollowingMatches(ExecutionState& state, String* subjec
     }
 }
 
-ArrayObject* RegExpObject::createRegExpMatchedArray(
-    ExecutionState& state, const RegExpMatchRecord& result, String* subject)
+ArrayObject* RegExpObject::createRegExpMatchedArray(ExecutionState& state, const uint32_t* offsets, String* subject)
 {
     StaticStrings& strings = state.context()->staticStrings();
-    size_t elementCount = result.pairs.size();
+    size_t elementCount = size_t(groupCount()) + 1;
+    // The start and end of group k (0: the whole match).
+    auto pairOf = [offsets](size_t k) { return RegExpMatchRecord::Pair { offsets[2 * k], offsets[2 * k + 1] }; };
     // The pieces wait on the stack (where the collector sees them) unless
     // there are many groups.
     constexpr size_t stackElements = 16;
@@ -500,13 +501,12 @@ ArrayObject* RegExpObject::createRegExpMatchedArray(
         elements = inHeap.data();
     }
     for (size_t k = 0; k < elementCount; k++) {
-        const RegExpMatchRecord::Pair& pair = result.pairs[k];
+        RegExpMatchRecord::Pair pair = pairOf(k);
         elements[k] = pair.start == RegExpMatchRecord::unset ? Value() : Value(subject->substring(pair.start, pair.end));
     }
     auto* array = static_cast<ArrayObject*>(
         Builtins::createArrayFromList(state, elementCount, elements).asPointerValue());
-    const RegExpMatchRecord::Pair* first = result.match(0);
-    size_t firstCount = result.width();
+    size_t firstCount = elementCount;
     auto define = [&](const AtomicString& name, const Value& value) {
         array->defineOwnProperty(
             state, ObjectPropertyName(name), ObjectPropertyDescriptor(value, Builtins::dataPropertyAttributes));
@@ -524,7 +524,7 @@ ArrayObject* RegExpObject::createRegExpMatchedArray(
         uint32_t chosen = 0;
         for (size_t i = 1; i < numbers->size(); i++) {
             uint32_t group = (*numbers)[i];
-            if (group < firstCount && first[group].start != RegExpMatchRecord::unset)
+            if (group < firstCount && offsets[2 * group] != RegExpMatchRecord::unset)
                 chosen = group;
         }
         return chosen;
@@ -555,7 +555,7 @@ ArrayObject* RegExpObject::createRegExpMatchedArray(
         return Value(groups);
     };
 
-    Value index(static_cast<double>(first[0].start));
+    Value index(static_cast<double>(offsets[0]));
     VMInstance* vm = state.context()->vmInstance();
     if (!(m_option & HasIndices) && array->structure() == vm->rootStructure()) {
         // The usual result: a fresh array gets index, input and groups at
@@ -577,7 +577,7 @@ ArrayObject* RegExpObject::createRegExpMatchedArray(
     if (m_option & HasIndices) {
         std::vector<Value, GCAllocator<Value>> indices;
         for (size_t k = 0; k < firstCount; k++) {
-            const RegExpMatchRecord::Pair& pair = first[k];
+            RegExpMatchRecord::Pair pair = pairOf(k);
             if (pair.start == RegExpMatchRecord::unset) {
                 indices.push_back(Value());
                 continue;

@@ -158,8 +158,9 @@ public:
         ExecutionState& state, String* subject, RegExpMatchRecord& result, bool testOnly, size_t startIndex);
     // After one successful match, appends every further match.
     void collectFollowingMatches(ExecutionState& state, String* subject, RegExpMatchRecord& result);
-    // The array exec returns for the first match of the record.
-    ArrayObject* createRegExpMatchedArray(ExecutionState& state, const RegExpMatchRecord& result, String* subject);
+    // The array exec returns for a match of this pattern, from the output of
+    // matchInto.
+    ArrayObject* createRegExpMatchedArray(ExecutionState& state, const uint32_t* offsets, String* subject);
     // For split: the captures of every match (but the first whole match)
     // appended to `array` from `index` until it reaches `limit`.
     // A store of `name` on `object` that is a store to a RegExp's lastIndex,

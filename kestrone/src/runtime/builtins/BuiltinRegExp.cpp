@@ -223,15 +223,15 @@ Value builtinRegExpExec(ExecutionState& state, const Value& thisValue, size_t, V
     int64_t start = matchStart(state, regexp, subject);
     if (start < 0)
         return Value(Value::Null);
-    RegExpMatchRecord result;
-    if (!regexp->matchNonGlobally(state, subject, result, false, static_cast<size_t>(start))) {
+    RegExpMatchOutput output;
+    if (!regexp->matchInto(state, subject, static_cast<size_t>(start), output)) {
         if (writesLastIndex)
             regexp->setLastIndex(state, Value(0));
         return Value(Value::Null);
     }
     if (writesLastIndex)
-        regexp->setLastIndex(state, Value(static_cast<double>(result.pairs[0].end)));
-    return Value(regexp->createRegExpMatchedArray(state, result, subject));
+        regexp->setLastIndex(state, Value(static_cast<double>(output[1])));
+    return Value(regexp->createRegExpMatchedArray(state, output.data(), subject));
 }
 
 Value builtinRegExpTest(ExecutionState& state, const Value& thisValue, size_t, Value* argv, Object*)
