@@ -1138,18 +1138,10 @@ MatchStatus Interpreter<CharType>::runDisjunction(const CompiledDisjunction& dis
                     NEXT
                 FAIL
             case CompiledTermKind::CharacterOnce:
+            case CompiledTermKind::CasePairOnce:
                 // Without u or v a character is one unit: read in place.
                 if (!m_unicode && !term.backward()) {
-                    if (testPatternCharacter(term, unitAt(int64_t(m_position) - d)))
-                        NEXT
-                    FAIL
-                }
-                if (matchFixedCharacters(term))
-                    NEXT
-                FAIL
-            case CompiledTermKind::CasePairOnce:
-                if (!m_unicode && !term.backward()) {
-                    if (testCaseFormPair(term, unitAt(int64_t(m_position) - d)))
+                    if (testTerm(term, unitAt(int64_t(m_position) - d)))
                         NEXT
                     FAIL
                 }
