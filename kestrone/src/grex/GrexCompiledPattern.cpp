@@ -43,7 +43,7 @@ CompiledPattern* CompiledPattern::create(std::unique_ptr<CompiledDisjunction> bo
             pattern.has(GrexPattern::HasBackReferences) || pattern.has(GrexPattern::SavesStartPosition));
         result->requiredLiteral.build(pattern);
         result->endAnchoredWidth = RUZ::Grex::endAnchoredWidth(pattern);
-        result->wholeSubjectLiterals.build(*result->body, result->flags);
+        result->anchoredLiterals.build(*result->body, result->flags);
     } catch (...) {
         result->~CompiledPattern();
         GC_FREE(memory);

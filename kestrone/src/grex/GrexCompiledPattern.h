@@ -10,10 +10,10 @@
 // and 16-bit subjects alike.
 #pragma once
 
+#include "grex/GrexAnchoredLiterals.h"
 #include "grex/GrexCharacterClass.h"
 #include "grex/GrexRequiredLiteral.h"
 #include "grex/GrexStartFilter.h"
-#include "grex/GrexWholeSubjectLiterals.h"
 
 #include <cstdint>
 #include <memory>
@@ -195,8 +195,9 @@ public:
     // The one width of every match when each ends at the subject's end
     // (noEndAnchoredWidth otherwise): no match begins before length - width.
     uint32_t endAnchoredWidth = noEndAnchoredWidth;
-    // The literals of a pattern that matches a whole subject equal to one.
-    WholeSubjectLiterals wholeSubjectLiterals;
+    // The literals of a pattern that is literals anchored at the end, and
+    // maybe at the start, of the subject.
+    AnchoredLiterals anchoredLiterals;
 
 private:
     CompiledPattern() = default;

@@ -1459,13 +1459,14 @@ uint32_t interpretUnits(const CompiledPattern& pattern, const CharType* characte
 {
     if (start > length)
         return interpretNoMatch;
-    if (pattern.wholeSubjectLiterals.present()) {
-        // The match is the subject, from its start, or there is none.
-        if (start || !pattern.wholeSubjectLiterals.matches(characters, length))
+    if (pattern.anchoredLiterals.present()) {
+        // The match ends the subject, or there is none.
+        int64_t found = pattern.anchoredLiterals.find(characters, length, start);
+        if (found < 0)
             return interpretNoMatch;
-        output[0] = 0;
+        output[0] = uint32_t(found);
         output[1] = length;
-        return 0;
+        return uint32_t(found);
     }
     const RequiredLiteral& literal = pattern.requiredLiteral;
     bool sticky = pattern.flags & RegExpObject::Sticky;

@@ -190,10 +190,10 @@ TEST(GrexMatch, AlternativesSkippedByTheirFirstUnit)
     expectMatches(cases);
 }
 
-// Patterns that match a whole subject equal to one of their literals are
-// answered by comparing the subject with each literal; their results are
-// those of the interpreter, and near forms still go through it.
-TEST(GrexMatch, WholeSubjectLiterals)
+// Patterns that are literals anchored at the subject's end (and maybe its
+// start) are answered by comparing the subject with the literals; their
+// results are those of the interpreter, and near forms still go through it.
+TEST(GrexMatch, AnchoredLiterals)
 {
     struct Case {
         MatchCase match;
@@ -222,6 +222,25 @@ TEST(GrexMatch, WholeSubjectLiterals)
         { { u"^(?:\\u0100x|y)$", "", u"\u0100x", 0, Wide, "0,2" }, true },
         { { u"^(?:\\u0100x|y)$", "", u"\u0101x", 0, Wide, "-1" }, true },
         { { u"^(?:ab|cd)$", "u", u"cd", 0, Both, "0,2" }, true },
+        // Anchored at the end only: the first start that matches, which the
+        // longest literal that ends the subject gives.
+        { { u"HTML$", "i", u"http://www.w3.org/1999/xhtml", 0, Both, "24,28" }, true },
+        { { u"HTML$", "i", u"html", 0, Both, "0,4" }, true },
+        { { u"HTML$", "i", u"htm", 0, Both, "-1" }, true },
+        { { u"HTML$", "i", u"xhtml", 2, Both, "-1" }, true },
+        { { u"HTML$", "", u"xhtml", 0, Both, "-1" }, true },
+        { { u"(?:ab|b|xab)$", "", u"zxab", 0, Both, "1,4" }, true },
+        { { u"(?:ab|b|xab)$", "", u"zxab", 2, Both, "2,4" }, true },
+        { { u"(?:ab|b|xab)$", "", u"zxabz", 0, Both, "-1" }, true },
+        { { u"(?:ab|b)$", "y", u"zab", 1, Both, "1,3" }, true },
+        { { u"(?:ab|b)$", "y", u"zab", 2, Both, "2,3" }, true },
+        { { u"(?:ab|b)$", "y", u"zab", 0, Both, "-1" }, true },
+        { { u"(?:|a)$", "", u"ba", 0, Both, "1,2" }, true },
+        { { u"(?:|a)$", "", u"b", 0, Both, "1,1" }, true },
+        { { u"(?:x|ab)$", "u", smileyPair + u"ab", 0, Wide, "2,4" }, true },
+        { { u"a$", "m", u"a\nb", 0, Both, "0,1" }, false },
+        { { u"(a)$", "", u"ba", 0, Both, "1,2 1,2" }, false },
+        { { u"x(?:a|b)$", "", u"zxb", 0, Both, "1,3" }, false },
         // Not of the form: the interpreter answers.
         { { booleans, "im", u"x\nopen", 0, Both, "2,6" }, false },
         { { u"^(a|b)$", "", u"b", 0, Both, "0,1 0,1" }, false },
@@ -239,7 +258,7 @@ TEST(GrexMatch, WholeSubjectLiterals)
     for (const Case& row : cases) {
         CompiledPattern* compiled = compileToByteCode(row.match.pattern, row.match.flags);
         ASSERT_TRUE(compiled);
-        EXPECT_EQ(compiled->wholeSubjectLiterals.present(), row.comparedAsLiterals)
+        EXPECT_EQ(compiled->anchoredLiterals.present(), row.comparedAsLiterals)
             << narrow(row.match.pattern) << " /" << row.match.flags;
         CompiledPattern::release(compiled);
     }

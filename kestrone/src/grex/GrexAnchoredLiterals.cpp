@@ -1,4 +1,4 @@
-#include "grex/GrexWholeSubjectLiterals.h"
+#include "grex/GrexAnchoredLiterals.h"
 
 #include "grex/GrexCompiledPattern.h"
 #include "grex/GrexPattern.h"
@@ -31,9 +31,9 @@ bool isPlainGroupTerm(const CompiledTerm& term)
 
 } // namespace
 
-void WholeSubjectLiterals::build(const CompiledDisjunction& body, uint16_t flags)
+void AnchoredLiterals::build(const CompiledDisjunction& body, uint16_t flags)
 {
-    *this = WholeSubjectLiterals();
+    *this = AnchoredLiterals();
     if ((flags & RegExpObject::MultiLine) || body.groupCount)
         return;
     bool unicode = flags & (RegExpObject::Unicode | RegExpObject::UnicodeSets);
@@ -81,8 +81,8 @@ void WholeSubjectLiterals::build(const CompiledDisjunction& body, uint16_t flags
         return false;
     };
 
-    // The one top-level alternative: ^, the literal or a group of literals,
-    // then $ at the end.
+    // The one top-level alternative: ^ or nothing, the literal or a group
+    // of literals, then $ at the end.
     auto readBody = [&]() {
         if (kindAt(0) != CompiledTermKind::TopAlternativeOpen || terms[0].next())
             return false;
@@ -90,9 +90,12 @@ void WholeSubjectLiterals::build(const CompiledDisjunction& body, uint16_t flags
         uint64_t advanced = 0;
         if (kindAt(index) == CompiledTermKind::AdvanceInput)
             advanced = terms[index++].inputCount();
-        if (kindAt(index) != CompiledTermKind::AssertLineStart || terms[index].inputPosition != advanced)
-            return false;
-        index++;
+        if (kindAt(index) == CompiledTermKind::AssertLineStart) {
+            if (terms[index].inputPosition != advanced)
+                return false;
+            m_wholeSubject = true;
+            index++;
+        }
         if (kindAt(index) == CompiledTermKind::OnceGroupOpen) {
             if (!isPlainGroupTerm(terms[index]))
                 return false;
@@ -122,7 +125,7 @@ void WholeSubjectLiterals::build(const CompiledDisjunction& body, uint16_t flags
             && index + 2 == count;
     };
     if (!readBody()) {
-        *this = WholeSubjectLiterals();
+        *this = AnchoredLiterals();
         return;
     }
     m_units.shrink_to_fit();
@@ -134,33 +137,53 @@ void WholeSubjectLiterals::build(const CompiledDisjunction& body, uint16_t flags
         m_firstOfLength[literal.length + 1]++;
     for (size_t n = 1; n < m_firstOfLength.size(); n++)
         m_firstOfLength[n] += m_firstOfLength[n - 1];
+    m_sticky = flags & RegExpObject::Sticky;
     m_present = true;
 }
 
 template<typename CharType>
-bool WholeSubjectLiterals::matchUnits(const CharType* characters, uint32_t length) const
+bool AnchoredLiterals::equalsLiteral(const CharType* at, uint32_t count) const
 {
-    if (size_t(length) + 1 >= m_firstOfLength.size())
-        return false;
-    for (uint32_t i = m_firstOfLength[length]; i < m_firstOfLength[length + 1]; i++) {
+    for (uint32_t i = m_firstOfLength[count]; i < m_firstOfLength[count + 1]; i++) {
         const Unit* units = m_units.data() + m_literals[i].begin;
         uint32_t k = 0;
-        while (k < length && (characters[k] == units[k].first || characters[k] == units[k].second))
+        while (k < count && (at[k] == units[k].first || at[k] == units[k].second))
             k++;
-        if (k == length)
+        if (k == count)
             return true;
     }
     return false;
 }
 
-bool WholeSubjectLiterals::matches(const uint8_t* characters, uint32_t length) const
+template<typename CharType>
+int64_t AnchoredLiterals::findIn(const CharType* characters, uint32_t length, uint32_t start) const
 {
-    return matchUnits(characters, length);
+    uint32_t longest = uint32_t(m_firstOfLength.size() - 2);
+    if (m_wholeSubject) {
+        // Starts after the first cannot be at a line start.
+        return !start && length <= longest && equalsLiteral(characters, length) ? 0 : -1;
+    }
+    // The first start that can match is the one of the longest literal
+    // that ends the subject.
+    uint32_t room = length - start;
+    uint32_t shortest = m_sticky ? room : 0;
+    for (uint32_t count = std::min(room, longest); count >= shortest; count--) {
+        if (equalsLiteral(characters + length - count, count))
+            return length - count;
+        if (!count)
+            break;
+    }
+    return -1;
 }
 
-bool WholeSubjectLiterals::matches(const char16_t* characters, uint32_t length) const
+int64_t AnchoredLiterals::find(const uint8_t* characters, uint32_t length, uint32_t start) const
 {
-    return matchUnits(characters, length);
+    return findIn(characters, length, start);
+}
+
+int64_t AnchoredLiterals::find(const char16_t* characters, uint32_t length, uint32_t start) const
+{
+    return findIn(characters, length, start);
 }
 
 } // namespace Grex
