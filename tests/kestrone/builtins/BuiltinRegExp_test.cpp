@@ -358,6 +358,12 @@ TEST_F(BuiltinRegExp, LegacyStatics)
         { "/(b)/.test('abc'); /x/.test('qq'); RegExp.input + RegExp.lastMatch", "qqb" },
         { "'xaybz'.replace(/(a)|(b)/g, ''); RegExp.$2 + RegExp.lastParen + RegExp.rightContext", "bbz" },
         { "/(1)(2)(3)(4)(5)(6)(7)(8)(9)(10)/.exec('12345678910'); RegExp.$9 + RegExp.lastParen", "910" },
+        // A later match with fewer groups empties the groups it lacks; a
+        // failed attempt changes the input only.
+        { "/(a)(b)(c)/.exec('abc'); /(x)/.exec('x'); [RegExp.$1, RegExp.$2, RegExp.$3, RegExp.lastParen].join('|')",
+          "x|||x" },
+        { "/(a)(b)/.exec('ab'); /(q)/.exec('z'); [RegExp.$2, RegExp.lastMatch, RegExp.rightContext, RegExp.input].join('|')",
+          "b|ab||z" },
         { "RegExp.input = 5; typeof RegExp.input + RegExp.$_", "string5" },
         { "Object.getOwnPropertyDescriptor(RegExp, '$1').get.call({})",
           "TypeError: : this value is not a RegExp object" },
