@@ -81,6 +81,11 @@ public:
     // and at the end of every collection; a divisor of 0 leaves the
     // collector's own setting alone.
     static void requestFreeSpaceDivisors(unsigned divisor, size_t largeHeapBytes, unsigned largeHeapDivisor);
+    // A divisor that holds in place of `divisor` while the heap is smaller
+    // than `smallHeapBytes`, applied as the others are; 0 asks for none. A
+    // small live heap is cheap to keep room beside, and marking it whole
+    // for every small share allocated is what costs there.
+    static void requestSmallHeapDivisor(unsigned divisor, size_t smallHeapBytes);
     // Whether a large heap (past `largeHeapBytes`, `largeHeapDivisor` asked
     // for) keeps its size through the next cycle: when the cycle that just
     // ended allocated a 1/divisor share of the heap or more, the next one

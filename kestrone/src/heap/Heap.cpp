@@ -42,11 +42,14 @@ bool churnFloorsWanted = true;
 
 void applyFloor() { GC_set_min_bytes_allocd(std::max({ requestedFloor, adaptiveFloor, churnFloor })); }
 
-// The free space divisors asked for (0: the collector's own) and the heap
-// size from which the second holds.
-unsigned smallHeapDivisor = 0;
+// The free space divisors asked for (0: the collector's own), the heap size
+// from which the large heap's holds, and the small heap's divisor with the
+// size below which it holds (0: none).
+unsigned heapDivisor = 0;
 unsigned largeHeapDivisor = 0;
 size_t largeHeapBytes = 0;
+unsigned smallHeapDivisor = 0;
+size_t smallHeapBytes = 0;
 
 // Set while Heap::allocateVector takes a large vector with the collector's
 // free space divisor raised so far that a heap extension adds only the
@@ -58,7 +61,9 @@ GC_word divisorAfterExactGrowth = 0;
 
 void applyDivisor(size_t heapBytes)
 {
-    unsigned divisor = heapBytes < largeHeapBytes ? smallHeapDivisor : largeHeapDivisor;
+    unsigned divisor = heapBytes < largeHeapBytes ? heapDivisor : largeHeapDivisor;
+    if (smallHeapDivisor && heapBytes < smallHeapBytes)
+        divisor = smallHeapDivisor;
     if (divisor && exactGrowth)
         divisorAfterExactGrowth = divisor;
     else if (divisor)
@@ -326,9 +331,16 @@ void* Heap::allocateVector(size_t bytes, bool pointerFree)
 
 void Heap::requestFreeSpaceDivisors(unsigned divisor, size_t heapBytes, unsigned largeDivisor)
 {
-    smallHeapDivisor = divisor;
+    heapDivisor = divisor;
     largeHeapBytes = heapBytes;
     largeHeapDivisor = largeDivisor;
+    applyDivisor(GC_get_heap_size());
+}
+
+void Heap::requestSmallHeapDivisor(unsigned divisor, size_t heapBytes)
+{
+    smallHeapDivisor = divisor;
+    smallHeapBytes = heapBytes;
     applyDivisor(GC_get_heap_size());
 }
 

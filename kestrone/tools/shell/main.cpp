@@ -362,6 +362,12 @@ static int runShell(int argc, char** argv)
     // run (100 to 230 MB over six runs of the same work) than between the
     // two.
     Kestrone::Heap::requestFreeSpaceDivisors(10, 64 << 20, 4);
+    // Below 16 MiB a fifth: a heap that small is marked whole for every few
+    // hundred KiB allocated at a tenth, and collecting half as often took
+    // a tenth off earley-boyer's and pdfjs' instructions for 1 to 3 MB of
+    // peak (both stay at or under three quarters of duk's); the scripts
+    // whose heaps stay under a few megabytes run by the floor below.
+    Kestrone::Heap::requestSmallHeapDivisor(5, 16 << 20);
     // Small heaps collect every 512 KiB instead of the engine's 1 MiB: a
     // script whose live data stays under a megabyte peaks half a megabyte
     // lower (deltablue, crypto, raytrace), and marking so little costs no

@@ -240,6 +240,32 @@ TEST_F(HeapTest, FreeSpaceDivisorFollowsTheHeapSizeAtEachCollectionsEnd)
     GC_set_free_space_divisor(original);
 }
 
+// The small heap's divisor holds below its boundary in place of the
+// divisor asked for, gives way to it once a collection ends past the
+// boundary, and is dropped by a request for none.
+TEST_F(HeapTest, SmallHeapDivisorHoldsOnlyBelowItsBoundary)
+{
+    GC_word original = GC_get_free_space_divisor();
+    GC_gcollect();
+    size_t heap = GC_get_heap_size();
+    constexpr size_t growth = size_t(8) << 20;
+    Heap::requestFreeSpaceDivisors(9, heap + 4 * growth, 5);
+    Heap::requestSmallHeapDivisor(3, heap + growth / 2);
+    EXPECT_EQ(GC_get_free_space_divisor(), 3u);
+    GC_gcollect();
+    EXPECT_EQ(GC_get_free_space_divisor(), 3u) << "still below the boundary";
+    floorAfterAllocatingAndCollecting(heap + growth, true);
+    EXPECT_GE(GC_get_heap_size(), heap + growth / 2);
+    EXPECT_EQ(GC_get_free_space_divisor(), 9u) << "past the small heap's boundary, below the large one's";
+
+    Heap::requestSmallHeapDivisor(3, size_t(1) << 40);
+    EXPECT_EQ(GC_get_free_space_divisor(), 3u);
+    Heap::requestSmallHeapDivisor(0, size_t(1) << 40);
+    EXPECT_EQ(GC_get_free_space_divisor(), 9u);
+    Heap::requestFreeSpaceDivisors(0, 0, 0);
+    GC_set_free_space_divisor(original);
+}
+
 // A vector collects before it extends the heap only when it is large and
 // what was allocated since the last collection could hold it and is an
 // eighth of the heap or more.
