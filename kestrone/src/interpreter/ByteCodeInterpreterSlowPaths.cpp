@@ -463,6 +463,11 @@ Value ByteCodeInterpreter::getByValueSlow(ExecutionState& state, const Value& ba
         if (object->readOwnIndexedDataValue(state, static_cast<uint32_t>(key.asInt32()), element))
             return element;
     }
+    // A read past an array's elements (a loop such as `while ((item =
+    // list[i++]))` ends on one) that no prototype can answer.
+    if (key.isInt32() && key.asInt32() >= 0 && ArrayObject::isArrayObject(object)
+        && static_cast<ArrayObject*>(object)->readsNothingAt(state, static_cast<uint32_t>(key.asInt32())))
+        return Value();
     // Typed arrays read an int32 key's element directly.
     if (key.isInt32() && object->isTypedArrayObject())
         return object->getIndexedPropertyValue(state, key, base);
