@@ -478,9 +478,11 @@ Value ByteCodeInterpreter::getByValueSlow(ExecutionState& state, const Value& ba
             return element;
     }
     ObjectPropertyName name = ObjectPropertyName::fromKeyValue(state, key);
-    // Index keys (a collection's items) are never in the table.
+    // Index keys (a collection's items) are never in the table. A name no
+    // object of the chain has (a library's table of hooks asked for a name
+    // it has none for) is remembered too.
     Value cached;
-    if (!name.isIndex() && readKeyedPropertyCached(state, object, name, base, cached))
+    if (!name.isIndex() && readKeyedPropertyCached(state, object, name, base, cached, true))
         return cached;
     return object->get(state, name, base).value(state, base);
 }
