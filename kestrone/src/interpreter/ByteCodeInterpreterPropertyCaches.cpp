@@ -912,7 +912,7 @@ bool readKeyedPropertyCached(ExecutionState& state, Object* base, const ObjectPr
         result = readKeyedEntry(state, entry, object, receiver);
         return true;
     }
-    if (!cachesAbsence || !name.isSymbol())
+    if (!cachesAbsence)
         return false;
     // Not for a base with a private structure no cache names yet (as in
     // the named reads' use of the table): marked, an object that grows

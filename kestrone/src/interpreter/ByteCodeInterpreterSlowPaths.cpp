@@ -463,6 +463,11 @@ Value ByteCodeInterpreter::getByValueSlow(ExecutionState& state, const Value& ba
         if (object->readOwnIndexedDataValue(state, static_cast<uint32_t>(key.asInt32()), element))
             return element;
     }
+    // A read past an array's elements (a loop such as `while ((item =
+    // list[i++]))` ends on one) that no prototype can answer.
+    if (key.isInt32() && key.asInt32() >= 0 && ArrayObject::isArrayObject(object)
+        && static_cast<ArrayObject*>(object)->readsNothingAt(state, static_cast<uint32_t>(key.asInt32())))
+        return Value();
     // Typed arrays read an int32 key's element directly.
     if (key.isInt32() && object->isTypedArrayObject())
         return object->getIndexedPropertyValue(state, key, base);
@@ -473,9 +478,11 @@ Value ByteCodeInterpreter::getByValueSlow(ExecutionState& state, const Value& ba
             return element;
     }
     ObjectPropertyName name = ObjectPropertyName::fromKeyValue(state, key);
-    // Index keys (a collection's items) are never in the table.
+    // Index keys (a collection's items) are never in the table. A name no
+    // object of the chain has (a library's table of hooks asked for a name
+    // it has none for) is remembered too.
     Value cached;
-    if (!name.isIndex() && readKeyedPropertyCached(state, object, name, base, cached))
+    if (!name.isIndex() && readKeyedPropertyCached(state, object, name, base, cached, true))
         return cached;
     return object->get(state, name, base).value(state, base);
 }

@@ -271,7 +271,7 @@ struct SetCache {
 // base's structure, and an entry describes the chain from such a base to
 // the holder as a chain cache's entry does (structures, and the prototypes
 // themselves), for a present property only, or with `cachesAbsence` for a
-// symbol no object of the whole chain has (the read gives undefined). The
+// name no object of the whole chain has (the read gives undefined). The
 // table holds no references: an entry is good until the next collection,
 // which may free what it names, so it keeps nothing alive. Named read
 // sites past their miss limit read through it too. Off with the inline

@@ -421,6 +421,18 @@ bool ArrayObject::setLength(ExecutionState& state, uint32_t newLength)
     return true;
 }
 
+bool ArrayObject::readsNothingAt(ExecutionState& state, uint32_t index) const
+{
+    if (m_isSlow || !fastElementAt(index).isEmpty() || holesMayInherit(state))
+        return false;
+    GlobalObject* global = state.context()->globalObject();
+    Object* arrayPrototype = rawPrototype();
+    if (!arrayPrototype || arrayPrototype != global->arrayPrototype(state))
+        return false;
+    Object* objectPrototype = arrayPrototype->rawPrototype();
+    return objectPrototype == global->objectPrototype() && !objectPrototype->rawPrototype();
+}
+
 ObjectGetResult ArrayObject::getOwnProperty(ExecutionState& state, const ObjectPropertyName& name)
 {
     if (isLengthName(state, name))

@@ -186,6 +186,11 @@ public:
     // Whether a hole may read an element of a prototype (some prototype
     // object of the VM has had an indexed property defined).
     bool holesMayInherit(ExecutionState& state) const;
+    // Whether a read of the element at `index` gives undefined without
+    // running anything: a fast-mode array without that element whose
+    // prototypes are its realm's Array.prototype and Object.prototype, while
+    // no prototype has had an indexed property.
+    bool readsNothingAt(ExecutionState& state, uint32_t index) const;
 
     // Whether the object is an array (its virtual table is this class's).
     // Inline: keyed accesses ask it for every element read and write.

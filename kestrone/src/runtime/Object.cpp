@@ -450,24 +450,32 @@ namespace {
 // (`object[length++] = value`, as array-like wrappers are) holds index n at
 // position n or a few after it, behind the named properties it had first:
 // those positions are looked at before the whole list.
-ObjectStructure::FindResult findOwn(ExecutionState& state, ObjectStructure* structure, const ObjectPropertyName& name)
+__attribute__((always_inline)) inline ObjectStructure::FindResult findOwn(
+    ExecutionState& state, ObjectStructure* structure, const ObjectPropertyName& name)
 {
     // A name that is not an index is its own structure key.
     if (!name.isIndex())
         return structure->findProperty(StructureKey::fromWord(name.word()));
     size_t position = name.index();
-    if (!structure->hasIndexLikeKey() || position >= structure->indexKeyEnd())
+    if (!structure->hasIndexLikeKey())
         return { ObjectStructure::notFound, nullptr };
-    StructureKey key = name.toStructureKey(state);
+    // A small index's key is its numeral, at hand without the conversion.
+    StaticStrings& strings = state.context()->staticStrings();
+    StructureKey key = position < StaticStrings::numeralCount
+        ? StructureKey::fromWord(
+            reinterpret_cast<uintptr_t>(strings.numeral(static_cast<unsigned>(position)).string()) | 1)
+        : name.toStructureKey(state);
     constexpr size_t namedPropertiesAhead = 4;
     size_t count = structure->propertyCount();
     if (position < count) {
         const StructureEntry* entries = structure->propertyList();
-        for (size_t end = std::min(count, position + namedPropertiesAhead); position < end; position++) {
-            if (entries[position].key.word() == key.word())
-                return { position, &entries[position] };
+        for (size_t at = position, end = std::min(count, position + namedPropertiesAhead); at < end; at++) {
+            if (entries[at].key.word() == key.word())
+                return { at, &entries[at] };
         }
     }
+    if (position >= structure->indexKeyEnd())
+        return { ObjectStructure::notFound, nullptr };
     return structure->findProperty(key);
 }
 

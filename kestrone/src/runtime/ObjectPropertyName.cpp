@@ -56,7 +56,7 @@ Value ObjectPropertyName::toPropertyKeyValue(ExecutionState& state) const
     if (isIndex()) {
         uint32_t value = index();
         StaticStrings& strings = state.context()->staticStrings();
-        if (value < 128)
+        if (value < StaticStrings::numeralCount)
             return Value(strings.numeral(value).string());
         String* text = String::fromDouble(value);
         return Value(AtomicString(state, text).string());

@@ -2,9 +2,13 @@
 
 #include "kestrone/HeapStress.h"
 #include "heap/SmallBlocks.h"
+#include "runtime/AtomicString.h"
+#include "runtime/Context.h"
 #include "runtime/ErrorObject.h"
+#include "runtime/ExecutionState.h"
 #include "runtime/StringBuilder.h"
 #include "runtime/StringKinds.h"
+#include "runtime/VMInstance.h"
 
 #include <charconv>
 #include <cstring>
@@ -67,6 +71,12 @@ String* RopeString::concatenateWithInt32(ExecutionState& state, String* text, in
         for (size_t i = 0; i < digitCount; ++i)
             digitPlace[i] = static_cast<LChar>(digits[i]);
         access.release();
+        // A key built again and again ("test" + n in a loop) is usually an
+        // atom already: that string is the result, nothing is allocated and
+        // the key needs no interning.
+        StringBufferAccess built { true, length + digitCount, buffer, nullptr };
+        if (String* atom = state.context()->vmInstance()->atomicStringSet().findRecent(built))
+            return atom;
         return String::fromLatin1(buffer, length + digitCount);
     }
     String* numberText = Value(number).toString(state);

@@ -64,7 +64,7 @@ AtomicString& StaticStrings::smallAtomSlot(size_t index)
 {
     // Every entry starts as the empty string, which marks it not interned yet.
     if (!smallAtoms_)
-        smallAtoms_ = new AtomicString[numeralBase + 128];
+        smallAtoms_ = new AtomicString[numeralBase + numeralCount];
     return smallAtoms_[index];
 }
 

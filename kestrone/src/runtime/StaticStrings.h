@@ -48,9 +48,10 @@ public:
             return smallAtoms_[unit];
         return internSingleCharString(unit);
     }
+    static constexpr unsigned numeralCount = 128;
     AtomicString numeral(unsigned value)
     {
-        KESTRONE_ASSERT(value < 128);
+        KESTRONE_ASSERT(value < numeralCount);
         if (smallAtoms_ && smallAtoms_[numeralBase + value].string() != Kestrone::String::emptyString())
             return smallAtoms_[numeralBase + value];
         return internNumeral(value);

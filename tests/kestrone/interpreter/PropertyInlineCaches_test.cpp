@@ -819,6 +819,40 @@ TEST_F(PropertyInlineCaches, KeyedReadsSeeEveryChangeOfTheirChain)
     }
 }
 
+// A keyed read of a name no object of the chain has is remembered as such,
+// and sees the name appear anywhere along the chain, in any form.
+TEST_F(PropertyInlineCaches, KeyedReadsOfAbsentNamesSeeTheNameAppear)
+{
+    const char* setup = "function get(o, k){ return o[k] } function C(){} function B(){} B.prototype = new C();"
+                        " function A(){} A.prototype = new B(); var a = new A(); var key = 'n';"
+                        " var s = ''; for (var i = 0; i < 5; i++) s += get(a, key); s = s === 'undefined'.repeat(5) ? '' : s;";
+    const Case cases[] = {
+        { "a.n = 'own';", "own" },
+        { "A.prototype.n = 'pa';", "pa" },
+        { "C.prototype.n = 'pc';", "pc" },
+        { "Object.prototype.n = 'op'; s += get(a, key); delete Object.prototype.n;", "opundefined" },
+        { "Object.defineProperty(B.prototype, 'n', { get: function(){ return this === a ? 'g' : '?' },"
+          " configurable: true });", "g" },
+        { "Object.setPrototypeOf(C.prototype, { n: 'sp' });", "sp" },
+        { "C.prototype.n = 'x'; s += get(a, key); delete C.prototype.n;", "xundefined" },
+        { "for (var k = 0; k < 600; k++) C.prototype['p' + k] = k; s += get(a, key); C.prototype.n = 'big';",
+            "undefinedbig" },
+        { "var d = {}; for (var k = 0; k < 600; k++) d['q' + k] = k; for (var i = 0; i < 3; i++) s += get(d, key);"
+          " d.n = 'dict'; s += get(d, key);", "undefinedundefinedundefineddictundefined" },
+        { "var o1 = Object.create({}), o2 = Object.create({ n: 'two' }); for (var i = 0; i < 3; i++)"
+          " s += get(o1, key) + get(o2, key);", "undefinedtwoundefinedtwoundefinedtwoundefined" },
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(run(setup), "");
+        std::string after = std::string(c.source) + " s + get(a, key)";
+        EXPECT_EQ(run(after.c_str()), c.expected) << c.source;
+    }
+    // Across a collection: the entry may name prototypes that died.
+    ASSERT_EQ(run(setup), "");
+    GC_gcollect();
+    EXPECT_EQ(run("B.prototype.n = 'later'; get(a, key) + get(new B(), key)"), "laterlater");
+}
+
 // A named read site past its miss limit (it met objects of forty shapes)
 // answers through the table of keyed reads: its answers follow every change
 // of the chain, of the base's own properties and of their kinds.

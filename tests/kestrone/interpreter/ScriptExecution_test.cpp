@@ -265,6 +265,34 @@ TEST_F(ScriptExecution, ElementReadsOfPlainObjectsAnswerAsTheLookupDoes)
         EXPECT_EQ(run(prefix + c.source), c.expected) << c.source;
 }
 
+// Reads of an array's holes and of indices past its elements: undefined,
+// unless a prototype answers (the realm's prototypes once one gains an
+// element, or any other prototype the array was given). The cases run in
+// order in one realm, the prototypes' elements last.
+TEST_F(ScriptExecution, ReadsPastAnArraysElementsAskItsPrototypes)
+{
+    const std::string prefix = "function walk(list) { var out = '', i = 0, item;"
+                               " while ((item = list[i++])) out += item; return out + ':' + list[i + 5] } ";
+    static const Case cases[] = {
+        { "walk(['a', 'b']) + walk([]) + walk(['c'])", "ab:undefined:undefinedc:undefined" },
+        { "var holes = ['a', , 'c']; holes.length = 8; [holes[1], holes[3], holes[7], holes[8]].join('/')", "///" },
+        { "var t = ['x']; Object.setPrototypeOf(t, new Uint8Array([0, 7, 8])); t[1] + ':' + t[2] + ':' + t[5]",
+          "7:8:undefined" },
+        { "var s = ['x']; Object.setPrototypeOf(s, new String('abc')); walk(s)", "xbc:undefined" },
+        { "var n = ['x']; var base = Object.create(Array.prototype); Object.setPrototypeOf(n, base);"
+          " var before = n[1]; Object.defineProperty(base, 1, { get() { return 'g' } }); before + ':' + n[1]",
+          "undefined:g" },
+        { "Array.prototype[1] = 'A'; var r = walk(['a']) + [][1]; delete Array.prototype[1]; r + [][1]",
+          "aA:undefinedAundefined" },
+        { "Object.prototype[2] = 'O'; var r = walk(['a', 'b']) + [, 'q'][2]; delete Object.prototype[2]; r",
+          "abO:undefinedO" },
+        { "var p = ['x']; Object.setPrototypeOf(p, new Proxy([], { get(t, k) { return 'p' + String(k) } })); p[3]",
+          "p3" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(run(prefix + c.source), c.expected) << c.source;
+}
+
 // `i < name` and `i <= name` deciding a jump, with the name a variable of an
 // enclosing function, read it in the jump record: the read's dead zone, a
 // bound a call changes, and the conversions and their order of `<`.

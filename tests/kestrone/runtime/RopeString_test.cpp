@@ -45,6 +45,39 @@ TEST_F(RuntimeTest, ShortConcatenationsAreFlat)
     EXPECT_EQ(units(wideShort), u"a\u0100");
 }
 
+// A text and an integer whose result is a key used a moment ago (one that
+// keeps its characters in a buffer of its own: more than eight) give that
+// key's atom; any other result is a fresh flat string of the same
+// characters.
+TEST_F(RuntimeTest, TextAndIntegerGiveTheAtomOfTheirResult)
+{
+    AtomicString atom(state, ascii("test10240"));
+    AtomicString numberFirstAtom(state, ascii("-7columnWidth"));
+    struct Case {
+        const char* text;
+        int32_t number;
+        bool numberFirst;
+        const char* expected;
+        String* atom;
+    } cases[] = {
+        { "test", 10240, false, "test10240", atom.string() },
+        { "columnWidth", -7, true, "-7columnWidth", numberFirstAtom.string() },
+        { "px", -7, true, "-7px", nullptr },
+        { "test", 10241, false, "test10241", nullptr },
+        { "test1024", 0, false, "test10240", atom.string() },
+        { "tesT", 10240, false, "tesT10240", nullptr },
+    };
+    for (const Case& c : cases) {
+        String* joined = RopeString::concatenateWithInt32(state, ascii(c.text), c.number, c.numberFirst);
+        EXPECT_EQ(joined->toUTF8StdString(), c.expected) << c.expected;
+        if (c.atom)
+            EXPECT_EQ(joined, c.atom) << c.expected;
+        else
+            EXPECT_FALSE(joined->hasCachedAtom()) << c.expected;
+        EXPECT_EQ(AtomicString(state, joined), AtomicString(state, ascii(c.expected))) << c.expected;
+    }
+}
+
 // A short concatenation onto a rope is one flat block; the rope it read
 // stays unflattened. Two flat halves, a longer result or a 16-bit one stay
 // ropes.
