@@ -585,6 +585,11 @@ bool isComparison(NodeType type)
     return type >= NodeType::BinaryExpressionEqual && type <= NodeType::BinaryExpressionLessThanOrEqual;
 }
 
+bool isNullLiteral(Node* node)
+{
+    return node->nodeType() == NodeType::Literal && static_cast<LiteralNode*>(node)->value.isNull();
+}
+
 // The condition form of a comparison: one record that jumps (target -1) when
 // the comparison is false, or, with `jumpWhenTrue`, when it is true. Answers
 // its position.
@@ -605,6 +610,18 @@ size_t emitConditionJump(BinaryExpressionNode* node, ByteCodeGenerateContext& co
         if (jumpWhenTrue)
             return append(context, Record::JumpIfRelationToUint32(SIZE_MAX, first, second, orEqual, swapped), node);
         return append(context, Record::JumpIfNotRelationToUint32(SIZE_MAX, first, second, orEqual, swapped), node);
+    }
+    // `value == null` and `value != null` (the null on either side): the
+    // nullish test of the value alone, with no register for the null.
+    if (type == NodeType::BinaryExpressionEqual || type == NodeType::BinaryExpressionNotEqual) {
+        Node* operand = isNullLiteral(node->right) ? node->left : isNullLiteral(node->left) ? node->right : nullptr;
+        if (operand) {
+            uint16_t value = NodeCodeGeneration::resultRegister(operand, context);
+            NodeCodeGeneration::emitExpression(operand, context, value);
+            context.releaseRegister();
+            bool jumpWhenNullish = (type == NodeType::BinaryExpressionEqual) == jumpWhenTrue;
+            return append(context, Record::JumpIfNullish(SIZE_MAX, jumpWhenNullish ? 0 : 1, value), node);
+        }
     }
     size_t rightStart;
     emitOperands(node, context, left, right, &rightStart);

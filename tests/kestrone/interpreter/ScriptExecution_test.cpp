@@ -851,6 +851,11 @@ TEST_F(ScriptExecution, ComparisonsTestingAConditionFuseWithTheirJump)
     EXPECT_NE(value.find("LessThan"), std::string::npos) << value;
     std::string equality = dump("var a, b; while (a !== b) a++;");
     EXPECT_NE(equality.find("JumpOnEquality"), std::string::npos) << equality;
+    // A loose comparison with null tests the other side alone.
+    std::string nullish = dump("var a = {}; while (a != null) a = a.b; if (null == a) a = 1;");
+    EXPECT_NE(nullish.find("JumpIfNullish"), std::string::npos) << nullish;
+    EXPECT_EQ(nullish.find("JumpOnEquality"), std::string::npos) << nullish;
+    EXPECT_EQ(nullish.find("value=null"), std::string::npos) << nullish;
 }
 
 TEST_F(ScriptExecution, RegisterResidentVariablesAreReadInPlace)
@@ -903,6 +908,15 @@ TEST_F(ScriptExecution, StrictAndLooseEquality)
           " if (v == null) r.push('j'); if (undefined === v) r.push('u'); if (v !== null) r.push('n') } return r.join() })"
           "([null, undefined, 0, '', false, {}, NaN, 'null'])",
           "10111,j,10001,j,u,n,01010,n,01010,n,01010,n,01010,n,01010,n,01010,n" },
+        // Loose tests against null on either side, at the top and the bottom
+        // of loops and in conditions, with the other side evaluated once.
+        { "(function(vals){ var r = ''; for (var i = 0; i < vals.length; i++) { var v = vals[i];"
+          " if (v == null) r += 'a'; if (null != v) r += 'b'; r += v != null ? 'c' : 'd'; r += null == v ? 'e' : 'f' }"
+          " var list = { next: { next: { next: undefined } } }, n = 0; for (var p = list; p != null; p = p.next) n++;"
+          " var m = 0, q = null; do m++; while (q == null && m < 3); var calls = 0;"
+          " function once() { calls++; return undefined } if (once() == null) r += 'g';"
+          " return r + n + m + calls })([null, undefined, 0, '', false, NaN, {}, 'null'])",
+          "adeadebcfbcfbcfbcfbcfbcfg331" },
         // Every pair of kinds, equal and different: strings and BigInts
         // made apart compare their contents, objects and symbols their
         // identity, and loose equality converts the rest.
