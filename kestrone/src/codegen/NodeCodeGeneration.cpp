@@ -1798,7 +1798,7 @@ void emitBlock(BlockStatementNode* node, ByteCodeGenerateContext& context)
 
 void resetCompletionValue(ByteCodeGenerateContext& context, Node* node);
 size_t emitJumpIfFalse(Node* test, ByteCodeGenerateContext& context);
-size_t emitTestJump(Node* test, ByteCodeGenerateContext& context);
+size_t emitTestJump(Node* test, ByteCodeGenerateContext& context, bool jumpWhenTrue = false);
 bool isRepeatableLoopTest(Node* test);
 void emitLoopBackJump(Node* test, ByteCodeGenerateContext& context, size_t bodyStart);
 
@@ -1904,13 +1904,20 @@ size_t emitJumpIfFalse(Node* test, ByteCodeGenerateContext& context)
     return jump;
 }
 
-size_t emitTestJump(Node* test, ByteCodeGenerateContext& context)
+size_t emitTestJump(Node* test, ByteCodeGenerateContext& context, bool jumpWhenTrue)
 {
+    // `!value` jumps on the value itself, the other way round.
+    if (test->nodeType() == NodeType::UnaryExpressionLogicalNot) {
+        context.checkNativeStack();
+        return emitTestJump(static_cast<UnaryExpressionNode*>(test)->argument, context, !jumpWhenTrue);
+    }
     if (isComparison(test->nodeType()))
-        return emitConditionJump(static_cast<BinaryExpressionNode*>(test), context);
+        return emitConditionJump(static_cast<BinaryExpressionNode*>(test), context, jumpWhenTrue);
     uint16_t reg = context.takeRegister();
     NodeCodeGeneration::emitExpression(test, context, reg);
     context.releaseRegister();
+    if (jumpWhenTrue)
+        return append(context, Record::JumpIfTrue(SIZE_MAX, reg), test);
     return append(context, Record::JumpIfFalse(SIZE_MAX, reg), test);
 }
 

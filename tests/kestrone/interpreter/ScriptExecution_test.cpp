@@ -856,6 +856,11 @@ TEST_F(ScriptExecution, ComparisonsTestingAConditionFuseWithTheirJump)
     EXPECT_NE(nullish.find("JumpIfNullish"), std::string::npos) << nullish;
     EXPECT_EQ(nullish.find("JumpOnEquality"), std::string::npos) << nullish;
     EXPECT_EQ(nullish.find("value=null"), std::string::npos) << nullish;
+    // A negated test jumps the other way on the value itself.
+    std::string negated = dump("var a, b; if (!a) b = 1; while (!(a < b)) a++;");
+    EXPECT_EQ(negated.find("LogicalNot"), std::string::npos) << negated;
+    EXPECT_NE(negated.find("JumpIfTrue"), std::string::npos) << negated;
+    EXPECT_NE(negated.find("JumpIfRelation"), std::string::npos) << negated;
 }
 
 TEST_F(ScriptExecution, RegisterResidentVariablesAreReadInPlace)
@@ -917,6 +922,12 @@ TEST_F(ScriptExecution, StrictAndLooseEquality)
           " function once() { calls++; return undefined } if (once() == null) r += 'g';"
           " return r + n + m + calls })([null, undefined, 0, '', false, NaN, {}, 'null'])",
           "adeadebcfbcfbcfbcfbcfbcfg331" },
+        // Negated tests of values of every truthiness and of comparisons
+        // (a NaN relation is false, so its negation holds).
+        { "(function(vals){ var r = ''; for (var i = 0; i < vals.length; i++) { var v = vals[i];"
+          " if (!v) r += 'a'; if (!!v) r += 'b'; if (!(v == null)) r += 'c'; if (!(v < 1)) r += 'd';"
+          " var n = 0; while (!(n >= 2)) n++; r += n } return r })([0, 1, NaN, '', 'x', null, undefined, {}, 2])",
+          "ac2bcd2acd2ac2bcd2a2ad2bcd2bcd2" },
         // Every pair of kinds, equal and different: strings and BigInts
         // made apart compare their contents, objects and symbols their
         // identity, and loose equality converts the rest.
