@@ -1553,8 +1553,12 @@ void emitCall(CallExpressionNode* node, ByteCodeGenerateContext& context, uint16
     std::vector<size_t>* outerChainJumps = context.optionalChainJumps;
     if (calleeIsChain)
         context.optionalChainJumps = &calleeChainJumps;
-    if (calleeType == NodeType::MemberExpression)
-        member = emitMemberOperands(static_cast<MemberExpressionNode*>(node->callee), context);
+    // `this` is the receiver from its own slot, which nothing evaluated
+    // after it (the key, the arguments) can write.
+    if (calleeType == NodeType::MemberExpression) {
+        auto* calleeMember = static_cast<MemberExpressionNode*>(node->callee);
+        member = emitMemberOperands(calleeMember, context, calleeMember->object->nodeType() == NodeType::ThisExpression);
+    }
     uint16_t callee = context.takeRegister();
     if (member.object != ByteCodeGenerator::noRegister)
         emitMemberRead(member, context, callee, node->callee);

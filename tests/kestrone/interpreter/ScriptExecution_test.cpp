@@ -873,6 +873,10 @@ TEST_F(ScriptExecution, RegisterResidentVariablesAreReadInPlace)
     // An operand that the other one assigns is copied first.
     std::string guarded = dump("{ let x = 5; x + (x = 1); }");
     EXPECT_NE(guarded.find("Move source=r"), std::string::npos) << guarded;
+    // A method of `this` is called with the receiver from this's own slot.
+    std::string method = dump("this.valueOf(1)");
+    EXPECT_NE(method.find("CallMethod"), std::string::npos) << method;
+    EXPECT_EQ(method.find("Move"), std::string::npos) << method;
 }
 
 TEST_F(ScriptExecution, NumbersAreReadFromLiteralSlots)
