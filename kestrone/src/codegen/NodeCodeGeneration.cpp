@@ -115,6 +115,16 @@ bool writesDestinationLast(Node* node, Node* target)
         return !member->optional && !member->optionalChainEnd && !member->isPrivate
             && member->object->nodeType() != NodeType::Super && !LiteralCodeGeneration::isSpecialMember(node);
     }
+    case NodeType::CallExpression: {
+        // The call record writes the result when the call returns; the
+        // callee and the arguments go to registers of their own.
+        auto* call = static_cast<CallExpressionNode*>(node);
+        Node* callee = call->callee;
+        return !call->optional && !call->optionalChainEnd && callee->nodeType() != NodeType::Super
+            && !LiteralCodeGeneration::isSpecialMember(callee)
+            && !(callee->nodeType() == NodeType::MemberExpression
+                && static_cast<MemberExpressionNode*>(callee)->optionalChainEnd);
+    }
     default:
         return false;
     }

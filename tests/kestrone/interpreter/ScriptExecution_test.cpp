@@ -877,6 +877,21 @@ TEST_F(ScriptExecution, RegisterResidentVariablesAreReadInPlace)
     std::string method = dump("this.valueOf(1)");
     EXPECT_NE(method.find("CallMethod"), std::string::npos) << method;
     EXPECT_EQ(method.find("Move"), std::string::npos) << method;
+    // A call's result goes straight into the variable it initialises or is
+    // assigned to; the old value stays when the call throws.
+    EXPECT_EQ(run("var o = { m(v) { if (!v) throw 0; return v + 1 } };"
+                  " function callsInto(o) { var a = o.m(1); a = o.m(a); return a }"
+                  " function keeps(o) { var b = 5; try { b = o.m() } catch (e) {} return b }"
+                  " callsInto(o) + ':' + keeps(o)"),
+        "3:5");
+    std::string calls = functionDump("callsInto");
+    for (size_t call = calls.find("CallMethod"); call != std::string::npos; call = calls.find("CallMethod", call + 1)) {
+        size_t dst = calls.find(" dst=", call) + 5;
+        std::string copy = "source=" + calls.substr(dst, calls.find(' ', dst) - dst) + " ";
+        size_t next = calls.find('\n', call) + 1;
+        std::string nextRecord = calls.substr(next, calls.find('\n', next) - next);
+        EXPECT_FALSE(nextRecord.find("Move") != std::string::npos && nextRecord.find(copy) != std::string::npos) << calls;
+    }
 }
 
 TEST_F(ScriptExecution, NumbersAreReadFromLiteralSlots)
