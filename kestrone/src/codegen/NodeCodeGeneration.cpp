@@ -1563,11 +1563,18 @@ void emitCall(CallExpressionNode* node, ByteCodeGenerateContext& context, uint16
     std::vector<size_t>* outerChainJumps = context.optionalChainJumps;
     if (calleeIsChain)
         context.optionalChainJumps = &calleeChainJumps;
-    // `this` is the receiver from its own slot, which nothing evaluated
-    // after it (the key, the arguments) can write.
+    // `this`, and a variable that nothing evaluated after it (the key, the
+    // arguments) writes, is the receiver from its own slot.
     if (calleeType == NodeType::MemberExpression) {
         auto* calleeMember = static_cast<MemberExpressionNode*>(node->callee);
-        member = emitMemberOperands(calleeMember, context, calleeMember->object->nodeType() == NodeType::ThisExpression);
+        Node* object = calleeMember->object;
+        bool direct = object->nodeType() == NodeType::ThisExpression;
+        if (object->nodeType() == NodeType::Identifier) {
+            direct = calleeMember->nonComputed || !writesName(calleeMember->property, object);
+            for (NodeListEntry* entry = node->arguments.begin(); entry && direct; entry = entry->next)
+                direct = !writesName(entry->node, object);
+        }
+        member = emitMemberOperands(calleeMember, context, direct);
     }
     uint16_t callee = context.takeRegister();
     if (member.object != ByteCodeGenerator::noRegister)

@@ -878,13 +878,22 @@ TEST_F(ScriptExecution, RegisterResidentVariablesAreReadInPlace)
     EXPECT_NE(method.find("CallMethod"), std::string::npos) << method;
     EXPECT_EQ(method.find("Move"), std::string::npos) << method;
     // A call's result goes straight into the variable it initialises or is
-    // assigned to; the old value stays when the call throws.
+    // assigned to; the old value stays when the call throws. A receiver the
+    // arguments assign is copied first.
+    EXPECT_EQ(run("function reassigns(o) { return o.m(o = 0) + o } reassigns({ m() { return 'old' } })"), "old0");
     EXPECT_EQ(run("var o = { m(v) { if (!v) throw 0; return v + 1 } };"
                   " function callsInto(o) { var a = o.m(1); a = o.m(a); return a }"
                   " function keeps(o) { var b = 5; try { b = o.m() } catch (e) {} return b }"
                   " callsInto(o) + ':' + keeps(o)"),
         "3:5");
+    // Both calls take the parameter's own slot as their receiver.
     std::string calls = functionDump("callsInto");
+    std::vector<std::string> receivers;
+    for (size_t call = calls.find("receiver="); call != std::string::npos; call = calls.find("receiver=", call + 1))
+        receivers.push_back(calls.substr(call + 9, calls.find(' ', call) - call - 9));
+    ASSERT_EQ(receivers.size(), 2u) << calls;
+    EXPECT_EQ(receivers[0], receivers[1]) << calls;
+    EXPECT_EQ(calls.find("dst=" + receivers[0] + "\n"), std::string::npos) << calls;
     for (size_t call = calls.find("CallMethod"); call != std::string::npos; call = calls.find("CallMethod", call + 1)) {
         size_t dst = calls.find(" dst=", call) + 5;
         std::string copy = "source=" + calls.substr(dst, calls.find(' ', dst) - dst) + " ";
