@@ -115,6 +115,16 @@ bool writesDestinationLast(Node* node, Node* target)
         return !member->optional && !member->optionalChainEnd && !member->isPrivate
             && member->object->nodeType() != NodeType::Super && !LiteralCodeGeneration::isSpecialMember(node);
     }
+    case NodeType::CallExpression: {
+        // The call record writes the result when the call returns; the
+        // callee and the arguments go to registers of their own.
+        auto* call = static_cast<CallExpressionNode*>(node);
+        Node* callee = call->callee;
+        return !call->optional && !call->optionalChainEnd && callee->nodeType() != NodeType::Super
+            && !LiteralCodeGeneration::isSpecialMember(callee)
+            && !(callee->nodeType() == NodeType::MemberExpression
+                && static_cast<MemberExpressionNode*>(callee)->optionalChainEnd);
+    }
     default:
         return false;
     }
@@ -585,6 +595,11 @@ bool isComparison(NodeType type)
     return type >= NodeType::BinaryExpressionEqual && type <= NodeType::BinaryExpressionLessThanOrEqual;
 }
 
+bool isNullLiteral(Node* node)
+{
+    return node->nodeType() == NodeType::Literal && static_cast<LiteralNode*>(node)->value.isNull();
+}
+
 // The condition form of a comparison: one record that jumps (target -1) when
 // the comparison is false, or, with `jumpWhenTrue`, when it is true. Answers
 // its position.
@@ -605,6 +620,18 @@ size_t emitConditionJump(BinaryExpressionNode* node, ByteCodeGenerateContext& co
         if (jumpWhenTrue)
             return append(context, Record::JumpIfRelationToUint32(SIZE_MAX, first, second, orEqual, swapped), node);
         return append(context, Record::JumpIfNotRelationToUint32(SIZE_MAX, first, second, orEqual, swapped), node);
+    }
+    // `value == null` and `value != null` (the null on either side): the
+    // nullish test of the value alone, with no register for the null.
+    if (type == NodeType::BinaryExpressionEqual || type == NodeType::BinaryExpressionNotEqual) {
+        Node* operand = isNullLiteral(node->right) ? node->left : isNullLiteral(node->left) ? node->right : nullptr;
+        if (operand) {
+            uint16_t value = NodeCodeGeneration::resultRegister(operand, context);
+            NodeCodeGeneration::emitExpression(operand, context, value);
+            context.releaseRegister();
+            bool jumpWhenNullish = (type == NodeType::BinaryExpressionEqual) == jumpWhenTrue;
+            return append(context, Record::JumpIfNullish(SIZE_MAX, jumpWhenNullish ? 0 : 1, value), node);
+        }
     }
     size_t rightStart;
     emitOperands(node, context, left, right, &rightStart);
@@ -1536,8 +1563,19 @@ void emitCall(CallExpressionNode* node, ByteCodeGenerateContext& context, uint16
     std::vector<size_t>* outerChainJumps = context.optionalChainJumps;
     if (calleeIsChain)
         context.optionalChainJumps = &calleeChainJumps;
-    if (calleeType == NodeType::MemberExpression)
-        member = emitMemberOperands(static_cast<MemberExpressionNode*>(node->callee), context);
+    // `this`, and a variable that nothing evaluated after it (the key, the
+    // arguments) writes, is the receiver from its own slot.
+    if (calleeType == NodeType::MemberExpression) {
+        auto* calleeMember = static_cast<MemberExpressionNode*>(node->callee);
+        Node* object = calleeMember->object;
+        bool direct = object->nodeType() == NodeType::ThisExpression;
+        if (object->nodeType() == NodeType::Identifier) {
+            direct = calleeMember->nonComputed || !writesName(calleeMember->property, object);
+            for (NodeListEntry* entry = node->arguments.begin(); entry && direct; entry = entry->next)
+                direct = !writesName(entry->node, object);
+        }
+        member = emitMemberOperands(calleeMember, context, direct);
+    }
     uint16_t callee = context.takeRegister();
     if (member.object != ByteCodeGenerator::noRegister)
         emitMemberRead(member, context, callee, node->callee);
@@ -1781,7 +1819,7 @@ void emitBlock(BlockStatementNode* node, ByteCodeGenerateContext& context)
 
 void resetCompletionValue(ByteCodeGenerateContext& context, Node* node);
 size_t emitJumpIfFalse(Node* test, ByteCodeGenerateContext& context);
-size_t emitTestJump(Node* test, ByteCodeGenerateContext& context);
+size_t emitTestJump(Node* test, ByteCodeGenerateContext& context, bool jumpWhenTrue = false);
 bool isRepeatableLoopTest(Node* test);
 void emitLoopBackJump(Node* test, ByteCodeGenerateContext& context, size_t bodyStart);
 
@@ -1887,13 +1925,20 @@ size_t emitJumpIfFalse(Node* test, ByteCodeGenerateContext& context)
     return jump;
 }
 
-size_t emitTestJump(Node* test, ByteCodeGenerateContext& context)
+size_t emitTestJump(Node* test, ByteCodeGenerateContext& context, bool jumpWhenTrue)
 {
+    // `!value` jumps on the value itself, the other way round.
+    if (test->nodeType() == NodeType::UnaryExpressionLogicalNot) {
+        context.checkNativeStack();
+        return emitTestJump(static_cast<UnaryExpressionNode*>(test)->argument, context, !jumpWhenTrue);
+    }
     if (isComparison(test->nodeType()))
-        return emitConditionJump(static_cast<BinaryExpressionNode*>(test), context);
+        return emitConditionJump(static_cast<BinaryExpressionNode*>(test), context, jumpWhenTrue);
     uint16_t reg = context.takeRegister();
     NodeCodeGeneration::emitExpression(test, context, reg);
     context.releaseRegister();
+    if (jumpWhenTrue)
+        return append(context, Record::JumpIfTrue(SIZE_MAX, reg), test);
     return append(context, Record::JumpIfFalse(SIZE_MAX, reg), test);
 }
 

@@ -468,7 +468,15 @@ KESTRONE_DEFINE_OPCODE(TestIn)
 
 KESTRONE_DEFINE_OPCODE(TestInstanceOf)
 {
-    KESTRONE_RECORD(TestInstanceOf);
+    KESTRONE_LOCAL_RECORD(TestInstanceOf);
+    bool holds;
+    if (__builtin_expect(ByteCodeInterpreter::plainInstanceof(
+                             *state, KESTRONE_REGISTER(record->value), KESTRONE_REGISTER(record->constructor), holds),
+            1)) {
+        KESTRONE_REGISTER(record->dst) = Value(holds);
+        KESTRONE_ADVANCE(TestInstanceOf);
+    }
+    KESTRONE_PUBLISH();
     KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::slowInstanceof(
         *state, KESTRONE_REGISTER(record->value), KESTRONE_REGISTER(record->constructor));
     KESTRONE_ADVANCE(TestInstanceOf);

@@ -47,10 +47,7 @@ bool isConstructorCode(const CodeBlockInfo* info)
         && !info->isClassMethod && !info->isClassStaticMethod;
 }
 
-// Where a constructor's own "prototype" sits: it is defined third, after
-// "length" and "name", and being non-configurable it is never deleted nor
-// turned into an accessor.
-constexpr size_t prototypeSlot = 2;
+constexpr size_t prototypeSlot = ScriptFunctionObject::prototypePropertySlot;
 
 Value readPrototype(ExecutionState& state, Object* holder, const Value& receiver, const StoredValue& slot);
 bool writePrototype(

@@ -81,6 +81,10 @@ public:
     // structure still has it there, by the generic lookup otherwise (every
     // `new` and `instanceof` reads it).
     Value prototypeProperty(ExecutionState& state);
+    // Where a constructor's own "prototype" sits: it is defined third, after
+    // "length" and "name", and being non-configurable it is never deleted
+    // nor turned into an accessor.
+    static constexpr size_t prototypePropertySlot = 2;
     // The same for any structure, making the object on its first read (kept
     // out of line: the common slot read then needs no frame of its own).
     Value lookUpPrototypeProperty(ExecutionState& state);

@@ -48,6 +48,15 @@ TEST_F(CallsAndConstruction, NewAndNewTarget)
           " [Object.getPrototypeOf(q) === Object.prototype, Object.getPrototypeOf(p) === Object.prototype].join()",
             "true,false" },
         { "function P(){} var p = new P(); P.prototype = {}; [p instanceof P, new P() instanceof P].join()", "false,true" },
+        // instanceof of such constructors against chains of plain objects,
+        // primitives, chains with other objects in them (a proxy, an array)
+        // and a prototype that is no object.
+        { "(function () { function P(){} function Q(){} Q.prototype = Object.create(P.prototype); var q = new Q(), p = new P();"
+          " function S(){} S.prototype = 5; var s; try { ({}) instanceof S } catch (e) { s = e.name }"
+          " var a = []; Object.setPrototypeOf(Q.prototype, Array.prototype);"
+          " return [q instanceof Q, q instanceof Array, p instanceof Q, ({}) instanceof P, 1 instanceof P, null instanceof P,"
+          " Object.create(null) instanceof P, new Proxy(p, {}) instanceof P, Object.create(a) instanceof Array, s].join() })()",
+            "true,true,false,false,false,false,false,true,true,TypeError" },
         { "function P(){} P.prototype.k = 1; Object.defineProperty(P, 'prototype', { writable: false });"
           " P.prototype = { k: 2 }; new P().k", "1" },
         { "function P(){} P.prototype.k = 8; P.extra = 1; var r = new P().k; P.prototype = { k: 9 }; r + ',' + new P().k",

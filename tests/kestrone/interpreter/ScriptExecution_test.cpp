@@ -879,6 +879,16 @@ TEST_F(ScriptExecution, ComparisonsTestingAConditionFuseWithTheirJump)
     EXPECT_NE(value.find("LessThan"), std::string::npos) << value;
     std::string equality = dump("var a, b; while (a !== b) a++;");
     EXPECT_NE(equality.find("JumpOnEquality"), std::string::npos) << equality;
+    // A loose comparison with null tests the other side alone.
+    std::string nullish = dump("var a = {}; while (a != null) a = a.b; if (null == a) a = 1;");
+    EXPECT_NE(nullish.find("JumpIfNullish"), std::string::npos) << nullish;
+    EXPECT_EQ(nullish.find("JumpOnEquality"), std::string::npos) << nullish;
+    EXPECT_EQ(nullish.find("value=null"), std::string::npos) << nullish;
+    // A negated test jumps the other way on the value itself.
+    std::string negated = dump("var a, b; if (!a) b = 1; while (!(a < b)) a++;");
+    EXPECT_EQ(negated.find("LogicalNot"), std::string::npos) << negated;
+    EXPECT_NE(negated.find("JumpIfTrue"), std::string::npos) << negated;
+    EXPECT_NE(negated.find("JumpIfRelation"), std::string::npos) << negated;
 }
 
 TEST_F(ScriptExecution, RegisterResidentVariablesAreReadInPlace)
@@ -891,6 +901,34 @@ TEST_F(ScriptExecution, RegisterResidentVariablesAreReadInPlace)
     // An operand that the other one assigns is copied first.
     std::string guarded = dump("{ let x = 5; x + (x = 1); }");
     EXPECT_NE(guarded.find("Move source=r"), std::string::npos) << guarded;
+    // A method of `this` is called with the receiver from this's own slot.
+    std::string method = dump("this.valueOf(1)");
+    EXPECT_NE(method.find("CallMethod"), std::string::npos) << method;
+    EXPECT_EQ(method.find("Move"), std::string::npos) << method;
+    // A call's result goes straight into the variable it initialises or is
+    // assigned to; the old value stays when the call throws. A receiver the
+    // arguments assign is copied first.
+    EXPECT_EQ(run("function reassigns(o) { return o.m(o = 0) + o } reassigns({ m() { return 'old' } })"), "old0");
+    EXPECT_EQ(run("var o = { m(v) { if (!v) throw 0; return v + 1 } };"
+                  " function callsInto(o) { var a = o.m(1); a = o.m(a); return a }"
+                  " function keeps(o) { var b = 5; try { b = o.m() } catch (e) {} return b }"
+                  " callsInto(o) + ':' + keeps(o)"),
+        "3:5");
+    // Both calls take the parameter's own slot as their receiver.
+    std::string calls = functionDump("callsInto");
+    std::vector<std::string> receivers;
+    for (size_t call = calls.find("receiver="); call != std::string::npos; call = calls.find("receiver=", call + 1))
+        receivers.push_back(calls.substr(call + 9, calls.find(' ', call) - call - 9));
+    ASSERT_EQ(receivers.size(), 2u) << calls;
+    EXPECT_EQ(receivers[0], receivers[1]) << calls;
+    EXPECT_EQ(calls.find("dst=" + receivers[0] + "\n"), std::string::npos) << calls;
+    for (size_t call = calls.find("CallMethod"); call != std::string::npos; call = calls.find("CallMethod", call + 1)) {
+        size_t dst = calls.find(" dst=", call) + 5;
+        std::string copy = "source=" + calls.substr(dst, calls.find(' ', dst) - dst) + " ";
+        size_t next = calls.find('\n', call) + 1;
+        std::string nextRecord = calls.substr(next, calls.find('\n', next) - next);
+        EXPECT_FALSE(nextRecord.find("Move") != std::string::npos && nextRecord.find(copy) != std::string::npos) << calls;
+    }
 }
 
 TEST_F(ScriptExecution, NumbersAreReadFromLiteralSlots)
@@ -931,6 +969,21 @@ TEST_F(ScriptExecution, StrictAndLooseEquality)
           " if (v == null) r.push('j'); if (undefined === v) r.push('u'); if (v !== null) r.push('n') } return r.join() })"
           "([null, undefined, 0, '', false, {}, NaN, 'null'])",
           "10111,j,10001,j,u,n,01010,n,01010,n,01010,n,01010,n,01010,n,01010,n" },
+        // Loose tests against null on either side, at the top and the bottom
+        // of loops and in conditions, with the other side evaluated once.
+        { "(function(vals){ var r = ''; for (var i = 0; i < vals.length; i++) { var v = vals[i];"
+          " if (v == null) r += 'a'; if (null != v) r += 'b'; r += v != null ? 'c' : 'd'; r += null == v ? 'e' : 'f' }"
+          " var list = { next: { next: { next: undefined } } }, n = 0; for (var p = list; p != null; p = p.next) n++;"
+          " var m = 0, q = null; do m++; while (q == null && m < 3); var calls = 0;"
+          " function once() { calls++; return undefined } if (once() == null) r += 'g';"
+          " return r + n + m + calls })([null, undefined, 0, '', false, NaN, {}, 'null'])",
+          "adeadebcfbcfbcfbcfbcfbcfg331" },
+        // Negated tests of values of every truthiness and of comparisons
+        // (a NaN relation is false, so its negation holds).
+        { "(function(vals){ var r = ''; for (var i = 0; i < vals.length; i++) { var v = vals[i];"
+          " if (!v) r += 'a'; if (!!v) r += 'b'; if (!(v == null)) r += 'c'; if (!(v < 1)) r += 'd';"
+          " var n = 0; while (!(n >= 2)) n++; r += n } return r })([0, 1, NaN, '', 'x', null, undefined, {}, 2])",
+          "ac2bcd2acd2ac2bcd2a2ad2bcd2bcd2" },
         // Every pair of kinds, equal and different: strings and BigInts
         // made apart compare their contents, objects and symbols their
         // identity, and loose equality converts the rest.
