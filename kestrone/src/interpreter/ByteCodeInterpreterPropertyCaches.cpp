@@ -839,10 +839,10 @@ Value readKeyedEntry(ExecutionState& state, const KeyedReadEntry& entry, Object*
     return readCachedAccessor(state, holder, entry.slot, receiver);
 }
 
-} // namespace
-
-bool readKeyedPropertyCached(ExecutionState& state, Object* base, const ObjectPropertyName& name, const Value& receiver,
-    Value& result, bool cachesAbsence)
+// With `runsGetters` false, a read the table describes as a getter's (or
+// a host accessor's) answers nothing, and the getter does not run.
+bool readKeyedThroughTable(ExecutionState& state, Object* base, const ObjectPropertyName& name, const Value& receiver,
+    Value& result, bool cachesAbsence, bool runsGetters)
 {
     if (!ByteCodeInterpreter::inlineCachesEnabled() || !(name.isAtom() || name.isSymbol()))
         return false;
@@ -862,6 +862,8 @@ bool readKeyedPropertyCached(ExecutionState& state, Object* base, const ObjectPr
             object = link;
         }
         if (level == entry.count && entry.kind != keyedAbsent) {
+            if (!runsGetters && entry.kind != keyedPlainData)
+                return false;
             result = readKeyedEntry(state, entry, object, receiver);
             return true;
         }
@@ -909,6 +911,8 @@ bool readKeyedPropertyCached(ExecutionState& state, Object* base, const ObjectPr
             isPlainData(attributes)           ? keyedPlainData
                 : attributes.isAccessorPair() ? keyedAccessorPair
                                               : keyedOtherAccessor);
+        if (!runsGetters && entry.kind != keyedPlainData)
+            return false;
         result = readKeyedEntry(state, entry, object, receiver);
         return true;
     }
@@ -923,6 +927,19 @@ bool readKeyedPropertyCached(ExecutionState& state, Object* base, const ObjectPr
     remember(count, 0, keyedAbsent);
     result = Value();
     return true;
+}
+
+} // namespace
+
+bool readKeyedPropertyCached(ExecutionState& state, Object* base, const ObjectPropertyName& name, const Value& receiver,
+    Value& result, bool cachesAbsence)
+{
+    return readKeyedThroughTable(state, base, name, receiver, result, cachesAbsence, true);
+}
+
+bool readKeyedDataCached(ExecutionState& state, Object* base, const ObjectPropertyName& name, Value& result)
+{
+    return readKeyedThroughTable(state, base, name, Value(base), result, true, false);
 }
 
 // Writes --------------------------------------------------------------------
