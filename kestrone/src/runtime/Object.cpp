@@ -2,6 +2,7 @@
 
 #include "kestrone/HeapStress.h"
 #include "heap/ObjectMarking.h"
+#include "runtime/ArgumentsObject.h"
 #include "runtime/BoundFunctionObject.h"
 #include "runtime/Context.h"
 #include "runtime/ErrorObject.h"
@@ -180,14 +181,17 @@ Object::Object(ExecutionState& state, size_t count, PropertyProducer producer, v
 namespace {
 
 // Whether the object's values sit inside its own block: right after the
-// four words of a plain object with inline values, or after the fields of
+// four words of a plain object with inline values, after the fields of
 // a closure made with room for them (a block larger than the closure; a
-// values array of its own may start right after a closure's bare block).
+// values array of its own may start right after a closure's bare block),
+// or after an arguments object's entries, at the end of its block.
 bool valuesInOwnBlock(const Object* object)
 {
     const StoredValue* values = object->values();
     if (values == reinterpret_cast<const StoredValue*>(object + 1))
         return true;
+    if (object->isArgumentsObject())
+        return static_cast<const ArgumentsObject*>(object)->hasValuesInBlock();
     return reinterpret_cast<const char*>(values) == reinterpret_cast<const char*>(object) + sizeof(ScriptFunctionObject)
         && ScriptFunctionObject::isScriptFunction(object)
         && GC_size(const_cast<Object*>(object)) > sizeof(ScriptFunctionObject);
