@@ -696,10 +696,16 @@ bool Object::defineOwnPropertyDefault(
     Value currentValue;
     if (currentIsAccessor)
         currentPair = reinterpret_cast<ObjectAccessorPair*>(m_values[index].word());
-    else if (currentIsNative)
+    else if (currentIsNative) {
         currentValue = get(state, name, Value(this)).value(state, Value(this));
-    else
+        // The getter may have changed the property (a lazy one that settles
+        // into plain data): the definition starts again from what is there.
+        ObjectStructure::FindResult now = findOwn(state, m_structure, name);
+        if (!now.found() || now.index != index || now.entry->attributes.word() != current.word())
+            return defineOwnPropertyDefault(state, name, descriptor);
+    } else {
         currentValue = valueAt(index);
+    }
 
     // The merged result, starting from the current property.
     bool resultIsAccessor = currentIsAccessor;
@@ -848,6 +854,25 @@ bool Object::defineNativeAccessorProperty(ExecutionState& state, const ObjectPro
     appendValue(initialSlotValue);
     if (data->attributes & NativeAccessorPropertyData::actsLikeScriptAccessor)
         ensureRareData()->setFlag(ObjectRareData::AllowsDirectStructureLookup, false);
+    return true;
+}
+
+bool Object::settleNativeDataProperty(ExecutionState& state, const ObjectPropertyName& name, const Value& value)
+{
+    ObjectStructure::FindResult found = findOwn(state, m_structure, name);
+    if (!found.found() || found.index >= m_structure->propertyCount() || !found.entry->attributes.isNativeAccessor())
+        return false;
+    uint32_t bits = found.entry->attributes.nativeAccessorData()->attributes;
+    if (bits & NativeAccessorPropertyData::actsLikeScriptAccessor)
+        return false;
+    size_t index = found.index;
+    uintptr_t word = StructureAttributes::isInline
+        | (bits & NativeAccessorPropertyData::writable ? StructureAttributes::writable : 0)
+        | (bits & NativeAccessorPropertyData::enumerable ? StructureAttributes::enumerable : 0)
+        | (bits & NativeAccessorPropertyData::configurable ? StructureAttributes::configurable : 0);
+    ObjectStructure::noteObjectChange(m_structure);
+    m_structure = m_structure->replacePropertyAttributes(index, StructureAttributes(word));
+    m_values[index] = StoredValue(value);
     return true;
 }
 
