@@ -80,12 +80,18 @@ struct LazyGlobal {
     unsigned number;
 };
 
-ValueRef* lazyGlobalGetter(ExecutionStateRef*, ObjectRef*, ValueRef*, Kestrone::NativeDataAccessorPropertyData* data)
+ValueRef* lazyGlobalGetter(
+    ExecutionStateRef* state, ObjectRef* holder, ValueRef*, Kestrone::NativeDataAccessorPropertyData* data)
 {
     auto* global = reinterpret_cast<LazyGlobal*>(data);
     if (!global->instance->interfaceObject(global->number))
         return ValueRef::createUndefined();
-    return global->instance->interfaceCacheEntry(global->number).globalValue;
+    ValueRef* value = global->instance->interfaceCacheEntry(global->number).globalValue;
+    // Made once, the global becomes the plain data property it always
+    // showed: later reads (`Node.ELEMENT_NODE` in a loop) take the global
+    // variable caches instead of this call.
+    holder->settleNativeDataAccessorProperty(state, asciiKey(interfaceDescriptor(global->number)->name), value);
+    return value;
 }
 
 // An assignment first makes the interface object (so later wrappers still

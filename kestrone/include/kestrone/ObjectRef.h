@@ -74,6 +74,12 @@ public:
     bool defineAccessorProperty(ExecutionStateRef* state, ValueRef* key, const AccessorPropertyDescriptor& descriptor);
     bool defineNativeDataAccessorProperty(
         ExecutionStateRef* state, ValueRef* key, NativeDataAccessorPropertyData* data, bool actsLikeScriptAccessor = false);
+    // Turns an own property defineNativeDataAccessorProperty made (not
+    // acting like a script accessor) into the plain data property it shows,
+    // same attributes and same place among the keys, holding `value`: its
+    // callbacks are not called again. May be called from its own getter.
+    // False, and nothing changed, for any other property.
+    bool settleNativeDataAccessorProperty(ExecutionStateRef* state, ValueRef* key, ValueRef* value);
     bool set(ExecutionStateRef* state, ValueRef* key, ValueRef* value);
     bool deleteOwnProperty(ExecutionStateRef* state, ValueRef* key);
     bool hasOwnProperty(ExecutionStateRef* state, ValueRef* key);

@@ -125,6 +125,12 @@ bool ObjectRef::defineNativeDataAccessorProperty(
         state, keyOf(state, key), record, Value::fromWord(reinterpret_cast<uint64_t>(data)));
 }
 
+bool ObjectRef::settleNativeDataAccessorProperty(ExecutionStateRef* stateRef, ValueRef* key, ValueRef* value)
+{
+    ExecutionState& state = toState(stateRef);
+    return toImpl(this)->settleNativeDataProperty(state, keyOf(state, key), toValue(value));
+}
+
 bool ObjectRef::set(ExecutionStateRef* stateRef, ValueRef* key, ValueRef* value)
 {
     ExecutionState& state = toState(stateRef);

@@ -808,26 +808,27 @@ constexpr uint8_t keyedOtherAccessor = 2;
 constexpr uint8_t keyedAbsent = 3;
 
 // Process memory the collector does not scan (the engine runs on one
-// thread), made on the first keyed read.
-KeyedReadEntry* keyedReadTable()
+// thread), made when the library loads; its pages are touched as entries
+// are made.
+KeyedReadEntry* makeKeyedReadTable()
 {
-    static KeyedReadEntry* table = [] {
-        auto* entries = static_cast<KeyedReadEntry*>(calloc(size_t(1) << keyedReadTableBits, sizeof(KeyedReadEntry)));
-        KESTRONE_RELEASE_ASSERT(entries);
-        return entries;
-    }();
-    return table;
+    auto* entries = static_cast<KeyedReadEntry*>(calloc(size_t(1) << keyedReadTableBits, sizeof(KeyedReadEntry)));
+    KESTRONE_RELEASE_ASSERT(entries);
+    return entries;
 }
+
+KeyedReadEntry* const keyedReadTable = makeKeyedReadTable();
 
 // By the name, the base's structure and its prototype: wrappers of
 // elements of every kind share their (empty) structure and differ by their
 // prototypes, and a walk up a tree meets them in turn.
-KeyedReadEntry& keyedReadEntryFor(uintptr_t name, const ObjectStructure* structure, const Object* prototype)
+__attribute__((always_inline)) inline KeyedReadEntry& keyedReadEntryFor(
+    uintptr_t name, const ObjectStructure* structure, const Object* prototype)
 {
     uint64_t mixed = (static_cast<uint64_t>(name) ^ (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(structure)) >> 3)
                          ^ (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(prototype)) << 7))
         * 0x9E3779B97F4A7C15ull;
-    return keyedReadTable()[mixed >> (64 - keyedReadTableBits)];
+    return keyedReadTable[mixed >> (64 - keyedReadTableBits)];
 }
 
 Value readKeyedEntry(ExecutionState& state, const KeyedReadEntry& entry, Object* holder, const Value& receiver)
@@ -839,37 +840,16 @@ Value readKeyedEntry(ExecutionState& state, const KeyedReadEntry& entry, Object*
     return readCachedAccessor(state, holder, entry.slot, receiver);
 }
 
-} // namespace
-
-bool readKeyedPropertyCached(ExecutionState& state, Object* base, const ObjectPropertyName& name, const Value& receiver,
-    Value& result, bool cachesAbsence)
+// The read of a table entry that missed: follows the chain and fills the
+// entry when the caches can describe the read. Out of line, so that the
+// hit (readKeyedThroughTable) takes a short frame.
+__attribute__((noinline)) bool fillKeyedEntry(ExecutionState& state, KeyedReadEntry& entry, Object* base,
+    const ObjectPropertyName& name, const Value& receiver, Value& result, bool cachesAbsence, bool runsGetters)
 {
-    if (!ByteCodeInterpreter::inlineCachesEnabled() || !(name.isAtom() || name.isSymbol()))
-        return false;
     uintptr_t word = name.word();
     ObjectStructure* structure = base->structure();
     const void* tag = *reinterpret_cast<const void* const*>(base);
-    Object* prototype = base->rawPrototype();
-    KeyedReadEntry& entry = keyedReadEntryFor(word, structure, prototype);
     GC_word collection = GC_get_gc_no();
-    if (entry.name == word && entry.collection == collection && entry.structures[0] == structure
-        && entry.baseTag == tag) {
-        Object* object = base;
-        size_t level = 1;
-        for (Object* link = prototype; level < entry.count; level++, link = object->rawPrototype()) {
-            if (link != entry.links[level - 1] || link->structure() != entry.structures[level])
-                break;
-            object = link;
-        }
-        if (level == entry.count && entry.kind != keyedAbsent) {
-            result = readKeyedEntry(state, entry, object, receiver);
-            return true;
-        }
-        if (level == entry.count && !object->rawPrototype()) {
-            result = Value();
-            return true;
-        }
-    }
 
     // A host object that serves names of its own, an object the caches
     // cannot describe, a name a cache never describes: no entry.
@@ -909,6 +889,8 @@ bool readKeyedPropertyCached(ExecutionState& state, Object* base, const ObjectPr
             isPlainData(attributes)           ? keyedPlainData
                 : attributes.isAccessorPair() ? keyedAccessorPair
                                               : keyedOtherAccessor);
+        if (!runsGetters && entry.kind != keyedPlainData)
+            return false;
         result = readKeyedEntry(state, entry, object, receiver);
         return true;
     }
@@ -923,6 +905,59 @@ bool readKeyedPropertyCached(ExecutionState& state, Object* base, const ObjectPr
     remember(count, 0, keyedAbsent);
     result = Value();
     return true;
+}
+
+// With `runsGetters` false, a read the table describes as a getter's (or
+// a host accessor's) answers nothing, and the getter does not run.
+__attribute__((always_inline)) inline bool readKeyedThroughTable(ExecutionState& state, Object* base,
+    const ObjectPropertyName& name, const Value& receiver, Value& result, bool cachesAbsence, bool runsGetters)
+{
+    if (!ByteCodeInterpreter::inlineCachesEnabled() || !(name.isAtom() || name.isSymbol()))
+        return false;
+    uintptr_t word = name.word();
+    ObjectStructure* structure = base->structure();
+    Object* prototype = base->rawPrototype();
+    KeyedReadEntry& entry = keyedReadEntryFor(word, structure, prototype);
+    if (entry.name == word && entry.structures[0] == structure && entry.collection == GC_get_gc_no()
+        && entry.baseTag == *reinterpret_cast<const void* const*>(base)) {
+        Object* object = base;
+        size_t level = 1;
+        for (Object* link = prototype; level < entry.count; level++, link = object->rawPrototype()) {
+            if (link != entry.links[level - 1] || link->structure() != entry.structures[level])
+                break;
+            object = link;
+        }
+        if (level == entry.count) {
+            if (entry.kind == keyedPlainData) {
+                result = object->values()[entry.slot].toValue();
+                return true;
+            }
+            if (entry.kind != keyedAbsent) {
+                if (!runsGetters)
+                    return false;
+                result = readKeyedEntry(state, entry, object, receiver);
+                return true;
+            }
+            if (!object->rawPrototype()) {
+                result = Value();
+                return true;
+            }
+        }
+    }
+    return fillKeyedEntry(state, entry, base, name, receiver, result, cachesAbsence, runsGetters);
+}
+
+} // namespace
+
+bool readKeyedPropertyCached(ExecutionState& state, Object* base, const ObjectPropertyName& name, const Value& receiver,
+    Value& result, bool cachesAbsence)
+{
+    return readKeyedThroughTable(state, base, name, receiver, result, cachesAbsence, true);
+}
+
+bool readKeyedDataCached(ExecutionState& state, Object* base, const ObjectPropertyName& name, Value& result)
+{
+    return readKeyedThroughTable(state, base, name, Value(base), result, true, false);
 }
 
 // Writes --------------------------------------------------------------------

@@ -279,6 +279,13 @@ struct SetCache {
 bool readKeyedPropertyCached(ExecutionState& state, Object* base, const ObjectPropertyName& name, const Value& receiver,
     Value& result, bool cachesAbsence = false);
 
+// readKeyedPropertyCached of a property that is plain data or absent
+// (absence as with `cachesAbsence`), answered without a getter running:
+// false for a getter's or a host accessor's property, as for a read the
+// table does not describe. For a caller that must make the receiver
+// itself only when a getter would see it.
+bool readKeyedDataCached(ExecutionState& state, Object* base, const ObjectPropertyName& name, Value& result);
+
 // [[Get]] of `name` from `base`, through the keyed reads' table when it
 // describes the read (see readKeyedPropertyCached).
 inline Value getThroughKeyedReads(

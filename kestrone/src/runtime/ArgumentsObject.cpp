@@ -37,7 +37,8 @@ ArgumentsObject* ArgumentsObject::create(ExecutionState& state, Object* prototyp
 {
     static_assert(sizeof(ArgumentsObject) % alignof(Entry) == 0, "the entries follow the fields unpadded");
     HeapStress::countAllocation();
-    void* memory = ObjectMarking::allocate(sizeof(ArgumentsObject) + argc * sizeof(Entry));
+    // The values of its three properties follow the entries in the block.
+    void* memory = ObjectMarking::allocate(sizeof(ArgumentsObject) + argc * sizeof(Entry) + 3 * sizeof(StoredValue));
     KESTRONE_RELEASE_ASSERT(memory);
     return new (memory) ArgumentsObject(
         state, prototype, sourceFunction, parameterNames, parameterCount, argc, argv, environment, mapped);
@@ -46,7 +47,7 @@ ArgumentsObject* ArgumentsObject::create(ExecutionState& state, Object* prototyp
 ArgumentsObject::ArgumentsObject(ExecutionState& state, Object* prototype, Object* sourceFunction,
     const AtomicString* parameterNames, size_t parameterCount, size_t argc, const Value* argv,
     EnvironmentRecord* environment, bool mapped)
-    : Object(state, prototype, 3)
+    : Object(state, prototype)
     , m_environment(environment)
     , m_sourceFunction(sourceFunction)
     , m_argumentCount(argc)
@@ -55,6 +56,7 @@ ArgumentsObject::ArgumentsObject(ExecutionState& state, Object* prototype, Objec
     Entry* entries = this->entries();
     for (size_t i = 0; i < argc; i++)
         new (&entries[i]) Entry { argv[i], AtomicString(), true };
+    m_values = blockValues();
     VMInstance* vm = state.context()->vmInstance();
     m_values[0] = StoredValue(countValue(argc));
     // Symbol.iterator is %Array.prototype.values% (Array is installed first

@@ -57,6 +57,11 @@ public:
                                                                         : Value(Value::EmptyValue);
     }
     void setIndexedArgumentValue(ExecutionState& state, uint32_t index, const Value& value);
+    // Whether the values of the ordinary properties are still the ones in
+    // the object's own block, after the entries (more properties move them
+    // to an array of their own).
+    bool hasValuesInBlock() const { return values() == blockValues(); }
+
     // The value of "length" while it is still the data property the object
     // was made with (the object keeps its first structure); the empty value
     // otherwise, for the ordinary lookup.
@@ -74,9 +79,11 @@ private:
     ArgumentsObject(ExecutionState& state, Object* prototype, Object* sourceFunction,
         const AtomicString* parameterNames, size_t parameterCount, size_t argc, const Value* argv,
         EnvironmentRecord* environment, bool mapped);
-    // The entries, one per argument, right after the object's fields.
+    // The entries, one per argument, right after the object's fields; the
+    // values of the properties the object starts with follow them.
     Entry* entries() const { return reinterpret_cast<Entry*>(const_cast<ArgumentsObject*>(this) + 1); }
 
+    StoredValue* blockValues() const { return reinterpret_cast<StoredValue*>(entries() + m_argumentCount); }
     static uint32_t indexOf(const ObjectPropertyName& name);
     bool isMaterialized(uint32_t index) const;
     void setMaterialized(uint32_t index);

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <functional>
 #include <gc.h>
+#include <gc/gc_tiny_fl.h>
 #include <new>
 #include <vector>
 
@@ -64,9 +65,9 @@ ArrayObject::ArrayObject(ExecutionState& state, Object* prototype, uint64_t rese
         growFast(reservedLength, true);
 }
 
-ArrayObject::ArrayObject(ExecutionState& state, InlineElementsTag, uint32_t length)
+ArrayObject::ArrayObject(ExecutionState& state, InlineElementsTag, uint32_t capacity)
     : Object(state, state.context()->globalObject()->arrayPrototype(state))
-    , m_fastCapacity(length)
+    , m_fastCapacity(capacity)
     , m_valuesPointerFree(1)
     , m_isSlow(0)
 {
@@ -78,8 +79,14 @@ ArrayObject* ArrayObject::createForLiteral(ExecutionState& state, uint64_t lengt
 {
     if (!length || length > maximumInlineLength)
         return new ArrayObject(state, length);
-    void* memory = Object::operator new(sizeof(ArrayObject) + length * sizeof(Value));
-    return new (memory) ArrayObject(state, InlineElements, static_cast<uint32_t>(length));
+    // The block is whole granules: room it has past the elements (one slot
+    // after an odd count) is the vector's too, so that an element appended
+    // later (`[this]` grown by a call's arguments) stays in the block.
+    size_t bytes = sizeof(ArrayObject) + length * sizeof(Value);
+    size_t blockBytes = (bytes + GC_GRANULE_BYTES - 1) / GC_GRANULE_BYTES * GC_GRANULE_BYTES;
+    void* memory = Object::operator new(blockBytes);
+    return new (memory)
+        ArrayObject(state, InlineElements, static_cast<uint32_t>((blockBytes - sizeof(ArrayObject)) / sizeof(Value)));
 }
 
 void ArrayObject::clearInlineElements(uint32_t capacity)

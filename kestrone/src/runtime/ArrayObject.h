@@ -216,9 +216,9 @@ private:
     }
 
     enum InlineElementsTag { InlineElements };
-    // The array of createForLiteral in a block with room for `length`
+    // The array of createForLiteral in a block with room for `capacity`
     // elements after the fields.
-    ArrayObject(ExecutionState& state, InlineElementsTag, uint32_t length);
+    ArrayObject(ExecutionState& state, InlineElementsTag, uint32_t capacity);
     Value* inlineElements() const { return reinterpret_cast<Value*>(const_cast<ArrayObject*>(this) + 1); }
     bool hasInlineElements() const { return m_fastValues == inlineElements(); }
     // Clears the vector inside the block once the elements live elsewhere:

@@ -2,6 +2,7 @@
 
 #include "kestrone/HeapStress.h"
 #include "heap/ObjectMarking.h"
+#include "runtime/ArgumentsObject.h"
 #include "runtime/BoundFunctionObject.h"
 #include "runtime/Context.h"
 #include "runtime/ErrorObject.h"
@@ -180,14 +181,17 @@ Object::Object(ExecutionState& state, size_t count, PropertyProducer producer, v
 namespace {
 
 // Whether the object's values sit inside its own block: right after the
-// four words of a plain object with inline values, or after the fields of
+// four words of a plain object with inline values, after the fields of
 // a closure made with room for them (a block larger than the closure; a
-// values array of its own may start right after a closure's bare block).
+// values array of its own may start right after a closure's bare block),
+// or after an arguments object's entries, at the end of its block.
 bool valuesInOwnBlock(const Object* object)
 {
     const StoredValue* values = object->values();
     if (values == reinterpret_cast<const StoredValue*>(object + 1))
         return true;
+    if (object->isArgumentsObject())
+        return static_cast<const ArgumentsObject*>(object)->hasValuesInBlock();
     return reinterpret_cast<const char*>(values) == reinterpret_cast<const char*>(object) + sizeof(ScriptFunctionObject)
         && ScriptFunctionObject::isScriptFunction(object)
         && GC_size(const_cast<Object*>(object)) > sizeof(ScriptFunctionObject);
@@ -700,10 +704,16 @@ bool Object::defineOwnPropertyDefault(
     Value currentValue;
     if (currentIsAccessor)
         currentPair = reinterpret_cast<ObjectAccessorPair*>(m_values[index].word());
-    else if (currentIsNative)
+    else if (currentIsNative) {
         currentValue = get(state, name, Value(this)).value(state, Value(this));
-    else
+        // The getter may have changed the property (a lazy one that settles
+        // into plain data): the definition starts again from what is there.
+        ObjectStructure::FindResult now = findOwn(state, m_structure, name);
+        if (!now.found() || now.index != index || now.entry->attributes.word() != current.word())
+            return defineOwnPropertyDefault(state, name, descriptor);
+    } else {
         currentValue = valueAt(index);
+    }
 
     // The merged result, starting from the current property.
     bool resultIsAccessor = currentIsAccessor;
@@ -852,6 +862,25 @@ bool Object::defineNativeAccessorProperty(ExecutionState& state, const ObjectPro
     appendValue(initialSlotValue);
     if (data->attributes & NativeAccessorPropertyData::actsLikeScriptAccessor)
         ensureRareData()->setFlag(ObjectRareData::AllowsDirectStructureLookup, false);
+    return true;
+}
+
+bool Object::settleNativeDataProperty(ExecutionState& state, const ObjectPropertyName& name, const Value& value)
+{
+    ObjectStructure::FindResult found = findOwn(state, m_structure, name);
+    if (!found.found() || found.index >= m_structure->propertyCount() || !found.entry->attributes.isNativeAccessor())
+        return false;
+    uint32_t bits = found.entry->attributes.nativeAccessorData()->attributes;
+    if (bits & NativeAccessorPropertyData::actsLikeScriptAccessor)
+        return false;
+    size_t index = found.index;
+    uintptr_t word = StructureAttributes::isInline
+        | (bits & NativeAccessorPropertyData::writable ? StructureAttributes::writable : 0)
+        | (bits & NativeAccessorPropertyData::enumerable ? StructureAttributes::enumerable : 0)
+        | (bits & NativeAccessorPropertyData::configurable ? StructureAttributes::configurable : 0);
+    ObjectStructure::noteObjectChange(m_structure);
+    m_structure = m_structure->replacePropertyAttributes(index, StructureAttributes(word));
+    m_values[index] = StoredValue(value);
     return true;
 }
 

@@ -189,6 +189,10 @@ public:
         ExecutionState& state, const ObjectPropertyName& name, const ObjectPropertyDescriptor& descriptor);
     bool defineNativeAccessorProperty(ExecutionState& state, const ObjectPropertyName& name,
         NativeAccessorPropertyData* data, const Value& initialSlotValue);
+    // Makes an own native accessor that presents itself as data the plain
+    // data property it shows, with its attributes and its place among the
+    // keys, holding `value`; false (nothing changed) for any other property.
+    bool settleNativeDataProperty(ExecutionState& state, const ObjectPropertyName& name, const Value& value);
     // The throwing forms.
     void defineOwnPropertyThrowsException(
         ExecutionState& state, const ObjectPropertyName& name, const ObjectPropertyDescriptor& descriptor);

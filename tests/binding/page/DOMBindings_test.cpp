@@ -64,6 +64,16 @@ TEST_F(DOMBindings, GlobalsAndPrototypeChains)
         // wrappers keep its prototype.
         { "HTMLBodyElement = 5; Object.prototype.toString.call(document.body)", "[object HTMLBodyElement]" },
         { "window.HTMLBodyElement", "5" },
+        // The first read makes an interface global the data property it
+        // showed, in its place; assignments and deletions go on as before.
+        { "var names = Object.getOwnPropertyNames(window), at = names.indexOf('Text'), first = Text;"
+          " var d = Object.getOwnPropertyDescriptor(window, 'Text');"
+          " [Text === first, Object.getOwnPropertyNames(window).indexOf('Text') === at, d.value === first,"
+          " d.writable, d.enumerable, d.configurable, document.createTextNode('t') instanceof first].join()",
+            "true,true,true,true,false,true,true" },
+        { "var c = Comment; Comment = 1; var after = Comment; delete window.Comment;"
+          " [after, typeof Comment, document.createComment('c') instanceof c].join()",
+            "1,undefined,true" },
         { "document.createElement('div') instanceof HTMLElement", "true" },
         { "document.createElement('div') instanceof Node && document instanceof HTMLDocument", "true" },
         { "new HTMLDivElement()", "TypeError: Illegal constructor" },

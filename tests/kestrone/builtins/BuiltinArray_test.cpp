@@ -925,6 +925,9 @@ TEST_F(BuiltinArray, CollectedValuesStoredIntoANumberVectorSurviveCollections)
         { "[1, 2, 3]", "a[1] = o", "a[1].v" },
         { "[1, 2, 3]", "a[a.length] = o", "a[3].v" },
         { "[1, 2, 3]", "a.push(o)", "a[3].v" },
+        // Into the room a literal's block has past its elements.
+        { "[1]", "a[1] = o", "a[1].v" },
+        { "[1.5, 2, 3]", "a.push(o)", "a[3].v" },
         { "[]", "a.push(1.5); a.push(o)", "a[1].v" },
         { "[0, 1, 2, 3, 4, 5, 6, 7, 8, o]", "", "a[9].v" },
         { "[1.5, , o, 4]", "", "a[2].v" },

@@ -271,6 +271,31 @@ TEST_F(BuiltinObject, PrototypeToStringFollowsTagsAddedLater)
         " [OWN][Array][Function][PR][PR] [OWN][G1][Function][PR][PR] [OWN][Array][Function][PR][PR]");
 }
 
+// A number, string or boolean is tagged through its wrapper's prototype
+// chain, asked again and again: a plain tag, one that is no string, a
+// getter (which sees the wrapper object, in strict code too) and a proxy on
+// the chain (whose trap gets the wrapper as receiver) each show in the next
+// answer, and the answers go back once they are gone.
+TEST_F(BuiltinObject, PrototypeToStringOfPrimitivesReadsTheWrapperChain)
+{
+    EXPECT_EQ(run("var s = Object.prototype.toString, out = [], seen = [];"
+                  "function step() { var r; for (var i = 0; i < 3; i++) r = s.call(1.5) + s.call(0) + s.call('')"
+                  " + s.call('ab') + s.call(true); out.push(r.replace(/object /g, '')) }"
+                  "step(); Number.prototype[Symbol.toStringTag] = 'N'; String.prototype[Symbol.toStringTag] = 7; step();"
+                  "delete Number.prototype[Symbol.toStringTag]; delete String.prototype[Symbol.toStringTag];"
+                  "Object.defineProperty(Object.prototype, Symbol.toStringTag, { configurable: true,"
+                  " get: function () { 'use strict'; seen.push(typeof this, this instanceof Object); return 'G' } });"
+                  "step(); delete Object.prototype[Symbol.toStringTag]; step();"
+                  "var saved = Object.getPrototypeOf(Boolean.prototype);"
+                  "Object.setPrototypeOf(Boolean.prototype, new Proxy({}, { get: function (t, k, receiver) {"
+                  " return k === Symbol.toStringTag ? 'P' + (typeof receiver) + (receiver instanceof Boolean) : undefined } }));"
+                  "step(); Object.setPrototypeOf(Boolean.prototype, saved); step();"
+                  "out.join(' ') + ' ' + seen.slice(0, 2).join() + ' ' + seen.length"),
+        "[Number][Number][String][String][Boolean] [N][N][String][String][Boolean]"
+        " [G][G][G][G][G] [Number][Number][String][String][Boolean]"
+        " [Number][Number][String][String][Pobjecttrue] [Number][Number][String][String][Boolean] object,true 30");
+}
+
 TEST_F(BuiltinObject, PrototypeToStringFunctionIsKeptForTheEngine)
 {
     GlobalObject* global = context.globalObject();

@@ -156,8 +156,9 @@ TEST_F(ArgumentsObjects, ObjectsTheCodeMakesAsItStarts)
     expectAll(cases, std::size(cases));
 }
 
-// The argument entries sit in the object's own block: values held only
-// there, mapped elements whose parameters a closure keeps, and objects of no
+// The argument entries, and the values of the object's first properties
+// after them, sit in the object's own block: values held only there,
+// mapped elements whose parameters a closure keeps, and objects of no
 // or many arguments stay sound through collections.
 TEST_F(ArgumentsObjects, EntriesInTheObjectsOwnBlock)
 {
@@ -175,6 +176,15 @@ TEST_F(ArgumentsObjects, EntriesInTheObjectsOwnBlock)
             "A0b0b0 A199b199b199" },
         { "function none(){ return arguments } var o = none(); o.extra = 1; o.length + ',' + o.extra + ',' + o[0]",
             "0,1,undefined" },
+        // The values of length, Symbol.iterator and callee sit in the block
+        // too: properties added past them, and deleted ones, keep the rest.
+        { "function grow(a){ var args = arguments; args.p = { v: a }; args.q = [a]; delete args.length;"
+          " args[Symbol.iterator] = 'it' + a; args.r = 'r' + a; delete args.callee; return args }"
+          " var grown = []; for (var n = 0; n < 200; n++) grown.push(grow(n));"
+          " var junk = []; for (var n = 0; n < 600; n++) junk.push({ n: n }); var g = grown[123];"
+          " g.p.v + ',' + g.q[0] + ',' + ('length' in g) + ',' + g[Symbol.iterator] + ',' + g.r + ',' + ('callee' in g)"
+          " + ',' + Object.keys(g).join('') + ',' + grown[0].p.v + grown[199].r",
+            "123,123,false,it123,r123,false,0pqr,0r199" },
         { "function many(){ return arguments } var m = many(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17,"
           " 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39);"
           " delete m[3]; m[5] = 'five'; Object.defineProperty(m, 7, { value: 'seven' });"

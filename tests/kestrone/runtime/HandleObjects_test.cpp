@@ -376,6 +376,59 @@ TEST_F(HandleObjectsTest, NativeDataAccessorsReadAndRefuseAsTheirRecordSays)
     EXPECT_EQ(run("'use strict'; holder.fixed = 1"), "!TypeError: Cannot modify non-writable property 'fixed'");
 }
 
+// A lazy property that settles into plain data on its first read, from its
+// own getter: the read that settles it, a definition that reads it first
+// and an assignment all see the value; the property keeps its attributes
+// and its place among the keys, and the getter is not called again.
+struct Settling {
+    static ValueRef* get(ExecutionStateRef* state, ObjectRef* holder, ValueRef*, NativeDataAccessorPropertyData*)
+    {
+        calls++;
+        ValueRef* value = ValueRef::createInt32(7);
+        EXPECT_TRUE(holder->settleNativeDataAccessorProperty(state, StringRef::createFromASCII("lazy", 4), value));
+        return value;
+    }
+    static bool set(ExecutionStateRef*, ObjectRef*, ValueRef*, NativeDataAccessorPropertyData*, ValueRef*)
+    {
+        return false;
+    }
+    static int calls;
+};
+int Settling::calls = 0;
+
+TEST_F(HandleObjectsTest, NativeDataAccessorsSettleIntoPlainDataInPlace)
+{
+    static NativeDataAccessorPropertyData lazy { true, false, true, Settling::get, Settling::set };
+    struct Case {
+        const char* script;
+        const char* expected;
+        int calls;
+    } cases[] = {
+        { "var r = []; for (var i = 0; i < 3; i++) r.push(holder.lazy); r.join()", "7,7,7", 1 },
+        { "Object.defineProperty(holder, 'lazy', { enumerable: true }); holder.lazy + ',' + Object.keys(holder)",
+            "7,before,lazy,after", 1 },
+        { "holder.lazy = 8; holder.lazy", "8", 1 },
+    };
+    for (const Case& c : cases) {
+        Settling::calls = 0;
+        ObjectRef* object = ObjectRef::create(es());
+        object->defineDataProperty(es(), name("before"), ValueRef::createInt32(1), true, true, true);
+        EXPECT_TRUE(object->defineNativeDataAccessorProperty(es(), name("lazy"), &lazy));
+        object->defineDataProperty(es(), name("after"), ValueRef::createInt32(2), true, true, true);
+        setGlobal("holder", object);
+        EXPECT_EQ(run(c.script), c.expected) << c.script;
+        EXPECT_EQ(run("var d = Object.getOwnPropertyDescriptor(holder, 'lazy');"
+                      " [d.writable, d.configurable, 'value' in d, Object.getOwnPropertyNames(holder)].join()"),
+            "true,true,true,before,lazy,after")
+            << c.script;
+        EXPECT_EQ(Settling::calls, c.calls) << c.script;
+        // Once settled there is nothing left to settle; a plain property never was one.
+        EXPECT_FALSE(object->settleNativeDataAccessorProperty(es(), name("lazy"), ValueRef::createInt32(9)));
+        EXPECT_FALSE(object->settleNativeDataAccessorProperty(es(), name("before"), ValueRef::createInt32(9)));
+        EXPECT_EQ(run("holder.before + holder.after"), "3");
+    }
+}
+
 TEST_F(HandleObjectsTest, ReanalysedFunctionsFindEveryNameByName)
 {
     EXPECT_EQ(run("var f = function (p) { let b = p + 1; let d = p * 3;"

@@ -334,6 +334,34 @@ Value builtinObjectHasOwn(ExecutionState& state, const Value&, size_t, Value* ar
 
 // Object.prototype ---------------------------------------------------------------
 
+// The answer for a tag objectStringForTag does not remember yet, which it
+// then remembers in `slot` of the cache.
+__attribute__((noinline)) Value makeObjectStringForTag(ExecutionState& state, String* tagString, String** cache, size_t slot)
+{
+    StringBuilder builder;
+    builder.appendBytes("[object ");
+    builder.appendString(tagString);
+    builder.appendChar(']');
+    String* answer = AtomicString(state.context(), builder.finalize(&state)).string();
+    cache[slot] = tagString;
+    cache[slot + 1] = answer;
+    return Value(answer);
+}
+
+// "[object " + tag + "]", remembered by the tag's address: a host object's
+// tag is one string of its prototype, asked for again and again (libraries
+// test types through this). Strings do not change, and the remembered tag
+// stays alive, so the address names it.
+__attribute__((always_inline)) inline Value objectStringForTag(ExecutionState& state, String* tagString)
+{
+    String** cache = state.context()->vmInstance()->toStringTagCache();
+    uintptr_t address = reinterpret_cast<uintptr_t>(tagString);
+    size_t slot = 2 * (((address >> 4) ^ (address >> 10)) & (VMInstance::toStringTagCacheSlots - 1));
+    if (cache[slot] == tagString)
+        return Value(cache[slot + 1]);
+    return makeObjectStringForTag(state, tagString, cache, slot);
+}
+
 Value builtinObjectPrototypeToString(ExecutionState& state, const Value& thisValue, size_t, Value*, Object*)
 {
     StaticStrings& strings = stringsOf(state);
@@ -341,34 +369,34 @@ Value builtinObjectPrototypeToString(ExecutionState& state, const Value& thisVal
         return Value(strings.lazyObjectUndefined().string());
     if (thisValue.isNull())
         return Value(strings.lazyObjectNull().string());
+    Symbol* toStringTag = state.context()->vmInstance()->toStringTagSymbol();
+    // A number, string or boolean (type tests in libraries pass them all the
+    // time): its wrapper would have no own symbol-keyed property, so the tag
+    // is its prototype's, and the wrapper is made only when a getter would
+    // see it as its receiver.
+    if (thisValue.isNumber() || thisValue.isString() || thisValue.isBoolean()) {
+        GlobalObject* global = state.context()->globalObject();
+        Object* prototype = thisValue.isNumber() ? global->numberPrototype(state)
+            : thisValue.isString()               ? state.context()->stringPrototype(state)
+                                                 : global->booleanPrototype(state);
+        Value tag;
+        if (readKeyedDataCached(state, prototype, ObjectPropertyName(toStringTag), tag)) {
+            if (tag.isString())
+                return objectStringForTag(state, tag.asString());
+            return Value(thisValue.isNumber() ? strings.lazyObjectNumber().string()
+                    : thisValue.isString()    ? strings.lazyObjectString().string()
+                                              : strings.lazyObjectBoolean().string());
+        }
+    }
     Object* object = thisValue.toObject(state);
     // IsArray looks through proxies (a revoked one throws) and is asked before
     // the tag is read: a proxy revoked by that read still names its array.
     bool isArray = ArrayLike::isArray(state, Value(object));
-    Symbol* toStringTag = state.context()->vmInstance()->toStringTagSymbol();
     // Libraries ask host objects for their tag over and over: the read goes
     // through the keyed reads' table.
     Value tag = getThroughKeyedReads(state, object, ObjectPropertyName(toStringTag), Value(object), true);
-    if (tag.isString()) {
-        // A host object's tag is one string of its prototype, asked for
-        // again and again (libraries test types through this): its answer
-        // is remembered by the tag's address. Strings do not change, and
-        // the remembered tag stays alive, so the address names it.
-        String* tagString = tag.asString();
-        String** cache = state.context()->vmInstance()->toStringTagCache();
-        uintptr_t address = reinterpret_cast<uintptr_t>(tagString);
-        size_t slot = 2 * (((address >> 4) ^ (address >> 10)) & (VMInstance::toStringTagCacheSlots - 1));
-        if (cache[slot] == tagString)
-            return Value(cache[slot + 1]);
-        StringBuilder builder;
-        builder.appendBytes("[object ");
-        builder.appendString(tagString);
-        builder.appendChar(']');
-        String* answer = AtomicString(state.context(), builder.finalize(&state)).string();
-        cache[slot] = tagString;
-        cache[slot + 1] = answer;
-        return Value(answer);
-    }
+    if (tag.isString())
+        return objectStringForTag(state, tag.asString());
     if (isArray)
         return Value(strings.lazyObjectArray().string());
     if (object->isArgumentsObject())
