@@ -9,6 +9,8 @@
 namespace Kestrone {
 
 int FreshPages::s_pageMap = -1;
+bool FreshPages::s_starting = false;
+size_t FreshPages::s_rangeCount = 0;
 
 namespace {
 
@@ -24,7 +26,6 @@ struct Range {
 };
 constexpr size_t rangeCapacity = 16;
 Range ranges[rangeCapacity];
-size_t rangeCount = 0;
 uintptr_t mappedPageBytes = 4096;
 
 // Fills shorter than this are plain: reading the page map costs a system
@@ -34,9 +35,9 @@ constexpr size_t pagesWorthChecking = 2;
 constexpr uint64_t pagePresent = uint64_t(1) << 63;
 constexpr uint64_t pageSwapped = uint64_t(1) << 62;
 
-bool isNoted(uintptr_t begin, uintptr_t end)
+bool isNoted(uintptr_t begin, uintptr_t end, size_t count)
 {
-    for (size_t i = 0; i < rangeCount; i++) {
+    for (size_t i = 0; i < count; i++) {
         if (ranges[i].begin <= begin && end <= ranges[i].end)
             return true;
     }
@@ -49,40 +50,38 @@ bool isNoted(uintptr_t begin, uintptr_t end)
 // C library's own wrappers of these are code nothing else of a start runs.
 void FreshPages::begin()
 {
-    if (isActive())
+    if (s_starting)
         return;
-    // getpagesize, not sysconf: the collector's set-up calls it already, and
-    // each page of the C library's code a start touches keeps 64 KiB around
-    // it resident.
-    int size = getpagesize();
-    if (size <= 0)
-        return;
-    mappedPageBytes = static_cast<uintptr_t>(size);
-    rangeCount = 0;
-    s_pageMap = static_cast<int>(syscall(SYS_openat, AT_FDCWD, "/proc/self/pagemap", O_RDONLY | O_CLOEXEC));
-    if (s_pageMap < 0)
-        s_pageMap = -1;
+    s_rangeCount = 0;
+    if (s_pageMap < 0) {
+        // getpagesize, not sysconf: the collector's set-up calls it already,
+        // and each page of the C library's code a start touches keeps 64 KiB
+        // around it resident.
+        int size = getpagesize();
+        if (size <= 0)
+            return;
+        mappedPageBytes = static_cast<uintptr_t>(size);
+        int pageMap = static_cast<int>(syscall(SYS_openat, AT_FDCWD, "/proc/self/pagemap", O_RDONLY | O_CLOEXEC));
+        if (pageMap < 0)
+            return;
+        s_pageMap = pageMap;
+    }
+    s_starting = true;
 }
 
-void FreshPages::end()
-{
-    if (!isActive())
-        return;
-    syscall(SYS_close, s_pageMap);
-    s_pageMap = -1;
-    rangeCount = 0;
-}
+void FreshPages::end() { s_starting = false; }
 
 void FreshPages::noteMapped(void* address, size_t length, int flags)
 {
-    if (!isActive())
+    if (!s_starting && !s_rangeCount)
         return;
     uintptr_t begin = reinterpret_cast<uintptr_t>(address);
     if ((flags & MAP_ANONYMOUS) && (flags & MAP_TYPE) == MAP_PRIVATE) {
         // A fixed mapping over a noted one replaces its pages with fresh
-        // ones, which read as zero too.
-        if (rangeCount < rangeCapacity)
-            ranges[rangeCount++] = { begin, begin + length };
+        // ones, which read as zero too (the collector gives free blocks
+        // back that way).
+        if (s_starting && s_rangeCount < rangeCapacity)
+            ranges[s_rangeCount++] = { begin, begin + length };
         return;
     }
     noteUnmapped(address, length);
@@ -93,9 +92,9 @@ void FreshPages::noteUnmapped(void* address, size_t length)
     uintptr_t begin = reinterpret_cast<uintptr_t>(address);
     uintptr_t end = begin + length;
     // Any range the unmapping overlaps is forgotten whole.
-    for (size_t i = 0; i < rangeCount;) {
+    for (size_t i = 0; i < s_rangeCount;) {
         if (ranges[i].begin < end && begin < ranges[i].end)
-            ranges[i] = ranges[--rangeCount];
+            ranges[i] = ranges[--s_rangeCount];
         else
             i++;
     }
@@ -105,7 +104,7 @@ void FreshPages::clear(void* destination, size_t length, Fill fill)
 {
     uintptr_t begin = reinterpret_cast<uintptr_t>(destination);
     uintptr_t end = begin + length;
-    if (!isActive() || length < pagesWorthChecking * mappedPageBytes || !isNoted(begin, end)) {
+    if (!skipsUntouched() || length < pagesWorthChecking * mappedPageBytes || !isNoted(begin, end, s_rangeCount)) {
         fill(destination, 0, length);
         return;
     }

@@ -1,9 +1,11 @@
 // The shell's memset, mmap and munmap (the link wraps them, see
-// CMakeLists.txt): while the engine starts, zero fills of memory mapped fresh
-// since then skip the pages nothing has touched (heap/FreshPages.h). The
+// CMakeLists.txt): zero fills of the memory mapped fresh while the engine
+// starts skip the pages nothing has touched (heap/FreshPages.h). The
 // collector's start clears about 200 KiB of tables and blocks that way, most
 // of which an empty script never reads again; each page cleared was a page
-// fault, and the black-list tables alone were 128 KiB of the peak memory.
+// fault, and the black-list tables alone were 128 KiB of the peak memory,
+// which every collection cleared again once fills were plain after the
+// start.
 #include "heap/FreshPages.h"
 
 #include <cstddef>
@@ -25,7 +27,7 @@ static void* plainFill(void* destination, int value, size_t length)
 
 void* __wrap_memset(void* destination, int value, size_t length)
 {
-    if (value || !Kestrone::FreshPages::isActive())
+    if (value || !Kestrone::FreshPages::skipsUntouched())
         return __real_memset(destination, value, length);
     Kestrone::FreshPages::clear(destination, length, plainFill);
     return destination;

@@ -272,7 +272,8 @@ __attribute__((noinline)) int runInputs(const std::vector<Input>& inputs)
     PersistentHolder<ContextRef> holder = ContextRef::create(vm.get());
     ContextRef* context = holder.get();
     Evaluator::execute(context, defineShellFunctions);
-    // The engine has started: fills are plain again.
+    // The engine has started: its blocks take their own sizes again, and
+    // memory mapped from now on is filled plainly.
     Kestrone::FreshPages::end();
     for (const Input& input : inputs) {
         Job job;

@@ -14,7 +14,11 @@ more of the benchmarks run first and those the same benchmarks run together.
 A benchmark thus finds the code it runs in few 64 KiB runs (the start-up
 code, the earlier benchmarks' code it shares, its own), where listing the
 benchmarks' code by heat alone spread each one over all of it: the small
-benchmarks, whose peak memory is most their code, come first. Functions that
+benchmarks, whose peak memory is most their code, come first. Before the
+benchmarks come the short standalone scripts of --scripts (by default the
+micro suite, bench/js-suites/micro): the interpreter's core and the builtins
+such scripts share then follow the start-up code, instead of lying where the
+first benchmark that ran each happened to put it. Functions that
 are gone since the list was made are ignored by the linker; re-run this
 script when the engine's code has changed much.
 
@@ -25,7 +29,7 @@ benchmarks run that the list lacks are added at its end, hottest first. That
 gathers code renamed or added since the list was made without reshuffling the
 hot code of the benchmarks, whose pages a new order may spread.
 
-usage: make-text-order.py SHELL [--suite DIR] [--jobs N] [--keep-order] [NAME...]
+usage: make-text-order.py SHELL [--suite DIR] [--scripts DIR] [--jobs N] [--keep-order] [NAME...]
 """
 import argparse
 import concurrent.futures
@@ -95,6 +99,13 @@ def profile(shell, arguments, scratch, label):
     return executed_functions(out, os.path.realpath(shell))
 
 
+def is_empty_script(path):
+    """Whether a script holds nothing but comments and blank lines (the
+    empty script's profile covers it)."""
+    with open(path) as f:
+        return all(not line.strip() or line.strip().startswith("//") for line in f)
+
+
 def is_listed(name):
     """Whether a function goes on the list: not the cold parts split off a
     function, which a run seldom reaches."""
@@ -105,6 +116,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("shell")
     parser.add_argument("--suite", default=os.path.join(ROOT, "..", "shared", "bench", "octane"))
+    parser.add_argument("--scripts", default=os.path.join(ROOT, "bench", "js-suites", "micro"),
+                        help="a directory of standalone scripts profiled before the benchmarks ('' for none)")
     parser.add_argument("--output", default=os.path.join(HERE, "text-order.txt"))
     parser.add_argument("--keep-order", action="store_true",
                         help="refresh the current list instead of making a new one")
@@ -131,6 +144,12 @@ def main():
         # the benchmarks' others.
         first = profile(args.shell, [empty], scratch, "empty")
         runs = []
+        if args.scripts:
+            for script in sorted(os.listdir(args.scripts)):
+                path = os.path.join(args.scripts, script)
+                if script.endswith(".js") and os.path.getsize(path) and not is_empty_script(path):
+                    runs.append((script[:-3], [path]))
+        scripts = len(runs)
         for name in args.names:
             sources = [os.path.join(args.suite, f) for f in octane.SOURCES.get(name, [name + ".js"])]
             missing = [source for source in sources if not os.path.isfile(source)]
@@ -138,7 +157,7 @@ def main():
                 print("%s: not found, skipped" % missing[0])
                 continue
             runs.append((name, [os.path.join(args.suite, "base.js")] + sources + [tail]))
-        if not runs:
+        if len(runs) == scripts:
             # An order of the empty script alone would push every benchmark's
             # code out of the start group: refuse rather than write it.
             sys.exit("no benchmark found in %s: give --suite DIR" % args.suite)

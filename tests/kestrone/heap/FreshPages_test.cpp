@@ -84,6 +84,62 @@ TEST(FreshPages, ClearLeavesUntouchedPagesOfNotedMappings)
     }
 }
 
+// The mappings noted while starting keep their notes after end(): a clear
+// there still leaves the untouched pages alone (the collector clears its
+// black-list tables in every collection), while memory mapped after end()
+// is filled throughout, and begin() forgets the old notes.
+TEST(FreshPages, NotesMadeWhileStartingOutlastTheStart)
+{
+    FreshPages::begin();
+    if (!FreshPages::isActive())
+        GTEST_SKIP() << "no page map";
+    constexpr size_t length = 4 * pageBytes;
+    auto map = [] {
+        void* mapped = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        EXPECT_NE(mapped, MAP_FAILED);
+        FreshPages::noteMapped(mapped, length, MAP_PRIVATE | MAP_ANONYMOUS);
+        return static_cast<unsigned char*>(mapped);
+    };
+    unsigned char* early = map();
+    FreshPages::end();
+    EXPECT_FALSE(FreshPages::isActive());
+    unsigned char* late = map();
+    early[pageBytes] = 7;
+    FreshPages::clear(early, length, plainFill);
+    FreshPages::clear(late, length, plainFill);
+    for (size_t i = 0; i < length / pageBytes; i++) {
+        EXPECT_EQ(isResident(early + i * pageBytes), i == 1) << "page " << i;
+        EXPECT_TRUE(isResident(late + i * pageBytes)) << "page " << i;
+    }
+    EXPECT_EQ(early[pageBytes], 0);
+    // A fresh mapping laid over the noted one (how the collector gives
+    // blocks back) reads as zero and keeps the note.
+    ASSERT_NE(mmap(early, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0), MAP_FAILED);
+    FreshPages::noteMapped(early, length, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED);
+    FreshPages::clear(early, length, plainFill);
+    EXPECT_FALSE(isResident(early + pageBytes));
+    // Once unmapped, its place is no longer vouched for.
+    munmap(early, length);
+    FreshPages::noteUnmapped(early, length);
+    unsigned char* again = static_cast<unsigned char*>(
+        mmap(early, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0));
+    ASSERT_EQ(again, early);
+    FreshPages::clear(again, length, plainFill);
+    EXPECT_TRUE(isResident(again + pageBytes));
+    munmap(again, length);
+    munmap(late, length);
+    // A new start forgets what the last one noted.
+    FreshPages::begin();
+    unsigned char* noted = map();
+    FreshPages::end();
+    FreshPages::begin();
+    FreshPages::clear(noted, length, plainFill);
+    FreshPages::end();
+    EXPECT_TRUE(isResident(noted + pageBytes));
+    munmap(noted, length);
+    FreshPages::noteUnmapped(noted, length);
+}
+
 // Memory the clear cannot vouch for is filled throughout: a mapping of a
 // file (whose untouched pages read the file), a mapping not noted, one noted
 // before begin() or after end(), and one unmapped since it was noted.
