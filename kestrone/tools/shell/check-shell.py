@@ -49,6 +49,12 @@ check(["--dump-bytecode", "-e", "var a = 1, b = a + 2"],
 check(["--dump-bytecode", "-e", "{ let i = 0, s = 0; while (i < 10) { s = s + i; i = i + 1 } }"],
       contains=["JumpIfNotRelation target=@168 left=r4 right=r7", "JumpIfRelation target=@80 left=r4 right=r7", "Add left=r5 right=r4 dst=r0"])
 
+# The libraries the shell opens while a script runs: ICU for locale-aware
+# case mapping and formatting, the math library for Math's functions.
+check(["-e", "print('i'.toLocaleUpperCase('tr') === '\\u0130', new Intl.NumberFormat('en').format(1234.5), "
+      "Math.round(Math.cbrt(27) * Math.exp(0)), Math.atan2(0, -1) === Math.PI)"],
+      stdout="true 1,234.5 3 true\n")
+
 # Blocks, loops, switch and try, each probe a process of its own.
 for source, stdout, stderr, status in [
     ("(function(){ { let f = () => x; f(); let x = 1 } })()", "",
