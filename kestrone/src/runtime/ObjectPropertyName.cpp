@@ -54,12 +54,7 @@ StructureKey ObjectPropertyName::toStructureKey(ExecutionState& state) const
 Value ObjectPropertyName::toPropertyKeyValue(ExecutionState& state) const
 {
     if (isIndex()) {
-        uint32_t value = index();
-        StaticStrings& strings = state.context()->staticStrings();
-        if (value < StaticStrings::numeralCount)
-            return Value(strings.numeral(value).string());
-        String* text = String::fromDouble(value);
-        return Value(AtomicString(state, text).string());
+        return Value(state.context()->staticStrings().indexNumeral(state, index()).string());
     }
     if (isSymbol())
         return Value(symbol());

@@ -19,6 +19,7 @@ static AtomicString internOwned(AtomicStringMap& set, String* string)
 StaticStrings::StaticStrings(AtomicStringMap* atomicStrings)
     : numberCacheLimit(5)
     , smallAtoms_(nullptr)
+    , indexNumerals_(nullptr)
     , numberCacheEntries_(nullptr)
     , numberCacheCount_(0)
     , numberCacheCapacity_(0)
@@ -94,6 +95,21 @@ AtomicString StaticStrings::internNumeral(unsigned value)
     digits[count++] = static_cast<char>('0' + value % 10);
     AtomicString& atom = smallAtomSlot(numeralBase + value);
     atom = internOwned(*atomicStringSet, ASCIIString::create(digits, count));
+    return atom;
+}
+
+AtomicString StaticStrings::internIndexNumeral(ExecutionState& state, uint32_t index)
+{
+    if (!indexNumerals_)
+        indexNumerals_ = static_cast<IndexNumeral*>(GC_MALLOC(indexNumeralSlots * sizeof(IndexNumeral)));
+    char digits[10];
+    size_t start = sizeof(digits);
+    for (uint32_t rest = index; start == sizeof(digits) || rest; rest /= 10)
+        digits[--start] = static_cast<char>('0' + rest % 10);
+    // A weak atom, as any key a script makes: the table holds it while the
+    // entry lasts, and the structures that name it after that.
+    AtomicString atom(state, ASCIIString::create(digits + start, sizeof(digits) - start));
+    indexNumerals_[index & (indexNumeralSlots - 1)] = { index, atom };
     return atom;
 }
 

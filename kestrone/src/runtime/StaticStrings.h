@@ -10,6 +10,8 @@
 
 namespace Kestrone {
 
+class ExecutionState;
+
 class StaticStrings {
 public:
     struct NumberCacheEntry {
@@ -56,6 +58,23 @@ public:
             return smallAtoms_[numeralBase + value];
         return internNumeral(value);
     }
+    // The atom of an index key's numeral: numeral() below numeralCount,
+    // above it through a table by the index's low bits. An array-like object
+    // of a few hundred elements (a library's wrapper filled with
+    // `object[length++] = value`) names each of its keys on every write and
+    // read, and formatting and interning the text each time cost more than
+    // the rest of the access.
+    AtomicString indexNumeral(ExecutionState& state, uint32_t index)
+    {
+        if (index < numeralCount)
+            return numeral(index);
+        if (indexNumerals_) {
+            const IndexNumeral& entry = indexNumerals_[index & (indexNumeralSlots - 1)];
+            if (entry.index == index)
+                return entry.atom;
+        }
+        return internIndexNumeral(state, index);
+    }
 
 #define KESTRONE_DECLARE_ATOM(identifier, text) AtomicString identifier;
     KESTRONE_FOR_EACH_STATIC_SPECIAL_STRING(KESTRONE_DECLARE_ATOM)
@@ -67,12 +86,22 @@ public:
 private:
     AtomicString internSingleCharString(unsigned unit);
     AtomicString internNumeral(unsigned value);
+    AtomicString internIndexNumeral(ExecutionState& state, uint32_t index);
     // The slot of a small atom, allocating the table on first use.
     AtomicString& smallAtomSlot(size_t index);
 
     // The one-character strings, then the numerals; null until one is asked for.
     static constexpr size_t numeralBase = 256;
     AtomicString* smallAtoms_;
+    // indexNumeral's table, in collected memory so that the atoms it names
+    // stay alive while it does; an entry's index is 0 until it is filled
+    // (index 0 never reaches the table).
+    struct IndexNumeral {
+        uint32_t index;
+        AtomicString atom;
+    };
+    static constexpr size_t indexNumeralSlots = 1024;
+    IndexNumeral* indexNumerals_;
     NumberCacheEntry* numberCacheEntries_;
     size_t numberCacheCount_;
     size_t numberCacheCapacity_;

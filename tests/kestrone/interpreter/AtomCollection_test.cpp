@@ -7,6 +7,7 @@
 #include "kestrone/HeapStress.h"
 #include "runtime/AtomicString.h"
 #include "runtime/ObjectStructure.h"
+#include "runtime/StaticStrings.h"
 
 #include <cstring>
 #include <gc.h>
@@ -158,6 +159,27 @@ TEST_F(AtomCollection, SetStaysSoundAfterDroppingMostOfIt)
     EXPECT_EQ(reinterpret_cast<uintptr_t>(held[7]), grown.pinnedAtom);
     EXPECT_EQ(atomOfKept(), grown.pinnedAtom);
     EXPECT_LE(atomCount(), before + count + 3);
+}
+
+// Index keys past the numerals ("128" up) are named through a table by
+// their low bits: keys that share a slot take turns in it, and each index
+// keeps one atom, the set's atom of its text, across collections.
+TEST_F(AtomCollection, IndexKeysPastTheNumeralsKeepOneAtom)
+{
+    EXPECT_EQ(run("var like = {}; for (var i = 0; i < 3000; i++) like[i] = i * 2; 'ok'"), "ok");
+    collect();
+    EXPECT_EQ(run("var sum = 0; for (var i = 0; i < 3000; i++) sum += like[i]; sum"), "8997000");
+    EXPECT_EQ(run("[like[1500], like['2999'], 2048 in like, like[3000], Object.keys(like).length,"
+                  " Object.keys(like)[1200], like.hasOwnProperty(1024 + 128)].join()"),
+        "3000,5998,true,,3000,1200,true");
+    StaticStrings& strings = context.staticStrings();
+    for (uint32_t index : { 128u, 1023u, 1024u, 2048u + 1023u, 1073741823u, 1024u }) {
+        std::string text = std::to_string(index);
+        AtomicString atom = strings.indexNumeral(state, index);
+        EXPECT_EQ(atom.string()->toUTF8StdString(), text);
+        EXPECT_EQ(atom, AtomicString(state, String::fromASCII(text.data(), text.size()))) << text;
+    }
+    EXPECT_EQ(strings.indexNumeral(state, 127), strings.numeral(127));
 }
 
 // Makes the atom of a fresh string with `text` and forgets it; the atom's
