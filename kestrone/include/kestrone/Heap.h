@@ -46,6 +46,16 @@ public:
     // an embedder whose heaps hold no large live data beside their garbage
     // keeps its peak memory closer to the live data instead.
     static void requestChurnFloors(bool wanted);
+    // A lower floor while the heap is small: after a collection that left
+    // fewer than `heapBytes` in use (the blocks holding live objects), the
+    // next comes after half as many bytes, at least `leastBytes` and never
+    // more than the requested floor; bytesBetweenSmallHeapCollections gives
+    // it (0: none). A short script's heap then holds about one and a half
+    // times its blocks in use instead of those and the whole floor. Not
+    // applied while a growth phase or a churn floor raised the floor past
+    // the requested one; `leastBytes` 0 (the default) asks for none.
+    static void requestSmallHeapFloor(size_t leastBytes, size_t heapBytes);
+    static size_t bytesBetweenSmallHeapCollections(size_t usedBytes, size_t leastBytes, size_t smallHeapBytes);
 
     // Allocates an array's element vector of `bytes`, scanned or
     // pointer-free (null when the collector has no memory). A large vector

@@ -40,7 +40,20 @@ size_t churnFloor = 0;
 // Whether the embedder takes churn floors (Heap::requestChurnFloors).
 bool churnFloorsWanted = true;
 
-void applyFloor() { GC_set_min_bytes_allocd(std::max({ requestedFloor, adaptiveFloor, churnFloor })); }
+// The floor while the heap is small, when the embedder asked for one
+// (Heap::requestSmallHeapFloor): set after each collection from the bytes
+// in use it left, 0 while they are past smallFloorHeapBytes.
+size_t smallFloorLeast = 0;
+size_t smallFloorHeapBytes = 0;
+size_t smallFloor = 0;
+
+void applyFloor()
+{
+    size_t floor = std::max({ requestedFloor, adaptiveFloor, churnFloor });
+    if (smallFloor && floor == requestedFloor)
+        floor = std::min(floor, smallFloor);
+    GC_set_min_bytes_allocd(floor);
+}
 
 // The free space divisors asked for (0: the collector's own), the heap size
 // from which the large heap's holds, and the small heap's divisor with the
@@ -96,15 +109,20 @@ void paceCollections()
     allocatedBefore = stats.allocd_bytes_before_gc;
     size_t freed = stats.bytes_reclaimed_since_gc;
     MemoryReserve::collectionEnded();
-    applyDivisor(stats.heapsize_full - stats.unmapped_bytes);
-    applyGrowthPolicy(allocated, stats.heapsize_full - stats.unmapped_bytes);
-    // An explicit collection soon after another says nothing of the
-    // program's phase.
-    if (allocated < requestedFloor)
-        return;
+    size_t heapBytes = stats.heapsize_full - stats.unmapped_bytes;
+    applyDivisor(heapBytes);
+    applyGrowthPolicy(allocated, heapBytes);
     // The blocks in use: the live objects and the free room among them (the
     // blocks this collection emptied are free already).
     size_t used = stats.heapsize_full - std::min<size_t>(stats.free_bytes_full, stats.heapsize_full);
+    if (smallFloorLeast) {
+        smallFloor = Heap::bytesBetweenSmallHeapCollections(used, smallFloorLeast, smallFloorHeapBytes);
+        applyFloor();
+    }
+    // An explicit collection soon after another says nothing of the
+    // program's phase.
+    if (allocated < (smallFloor ? std::min(requestedFloor, smallFloor) : requestedFloor))
+        return;
     churnFloor = churnFloorsWanted ? Heap::bytesBetweenChurningCollections(allocated, freed, used) : 0;
     if (!openGrowthPhases) {
         applyFloor();
@@ -272,6 +290,23 @@ size_t Heap::bytesBetweenChurningCollections(size_t allocatedInCycle, size_t fre
     if (freedInCycle < allocatedInCycle / 4 * 3)
         return 0;
     return std::min(liveBytes, maximumChurnFloor);
+}
+
+void Heap::requestSmallHeapFloor(size_t leastBytes, size_t heapBytes)
+{
+    smallFloorLeast = leastBytes;
+    smallFloorHeapBytes = heapBytes;
+    if (!leastBytes) {
+        smallFloor = 0;
+        applyFloor();
+    }
+}
+
+size_t Heap::bytesBetweenSmallHeapCollections(size_t usedBytes, size_t leastBytes, size_t smallHeapBytes)
+{
+    if (usedBytes >= smallHeapBytes)
+        return 0;
+    return std::max(usedBytes / 2, leastBytes);
 }
 
 bool Heap::collectsBeforeExtending(size_t vectorBytes, size_t allocatedSinceCollection, size_t heapBytes)

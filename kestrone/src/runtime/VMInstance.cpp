@@ -592,12 +592,16 @@ size_t VMInstance::byteCodeCollectionStep(size_t limit, size_t compiledBytes, si
     // functions compiled again and spent its time marking the same heap.
     // Such a collection marks the whole heap to free a little malloc memory:
     // on a large heap it waits for new code worth a 32nd of the heap, up to
-    // twice the limit. A script that keeps loading new code into a growing
-    // heap (code-load: 50 MB live, a quarter megabyte of new byte code every
-    // iteration or two) made three quarters of its collections for byte code
-    // and spent a third of its time marking in them. Four times the limit
-    // ran it a little faster still, but its peak grew more than its work.
-    size_t heapShare = std::min(heapBytes / 64, limit) * 2;
+    // eight times the limit. A script that keeps loading new code into a
+    // growing heap (code-load: 50 MB live, a quarter megabyte of new byte
+    // code every iteration or two) made three quarters of its collections
+    // for byte code and spent a third of its time marking in them; at twice
+    // the limit, its library evaluated again beside 70 MB of live globals
+    // still collected every 9 MB allocated, 35 ms each. Eight times the
+    // limit runs the same work in a fifth less time, for a quarter more peak
+    // (the collector's own pacing spaces its collections further) and at
+    // most 2 MB more byte code held.
+    size_t heapShare = std::min(heapBytes / 256, limit) * 8;
     return std::max({ limit / 4, compiledBytes / 2, heapShare });
 }
 

@@ -379,6 +379,14 @@ static int runShell(int argc, char** argv)
     // short-lived values, and over a script's own data it raised peaks by up
     // to a half (box2d 8.1 to 12.3 MB) for no measurable time.
     Kestrone::Heap::requestChurnFloors(false);
+    // A heap with under 512 KiB in use (a short script's: the builtins and
+    // little beside) collects after half its blocks in use are allocated
+    // again, at least 128 KiB, instead of after the whole floor: such a
+    // script's peak is a sixth lower (exceptions 3.4 to 2.9 MB), for 5 to
+    // 20% more instructions there; the Octane heaps have more in use once
+    // they start their work (raytrace 650 KiB, deltablue 720 KiB) and keep
+    // the floor.
+    Kestrone::Heap::requestSmallHeapFloor(128 * 1024, 512 * 1024);
     // The process ends next: the engine is left open. Closing it runs five
     // full collections for finalizers whose work (freeing memory, releasing
     // library handles) the end of the process does anyway; they took three

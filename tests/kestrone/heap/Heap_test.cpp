@@ -183,6 +183,58 @@ TEST_F(HeapTest, ACycleOfGarbageSetsTheFloorToTheLiveBytes)
             << c.allocated << " allocated, " << c.freed << " freed, " << c.live << " live";
 }
 
+// While fewer bytes than the boundary are in use, the floor is half of
+// them, at least the least floor asked for; from the boundary on, none.
+TEST_F(HeapTest, ASmallHeapsFloorIsHalfItsBytesInUse)
+{
+    constexpr size_t kib = 1024;
+    struct Case {
+        size_t used, least, boundary, floor;
+    } cases[] = {
+        { 400 * kib, 128 * kib, 512 * kib, 200 * kib },
+        { 200 * kib, 128 * kib, 512 * kib, 128 * kib }, // the least floor
+        { 512 * kib, 128 * kib, 512 * kib, 0 }, // at the boundary
+        { 4096 * kib, 128 * kib, 512 * kib, 0 },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Heap::bytesBetweenSmallHeapCollections(c.used, c.least, c.boundary), c.floor)
+            << c.used << " in use, " << c.least << " least, " << c.boundary << " boundary";
+}
+
+// A small heap collects after its lower floor (never more than the one
+// requested); live data past the boundary puts the requested floor back, and
+// so does asking for no small heap floor. (Churn floors, which would space
+// the collections by that live data, are off.)
+TEST_F(HeapTest, ASmallHeapFloorHoldsOnlyWhileLittleIsInUse)
+{
+    constexpr size_t least = 64 * 1024;
+    Heap::requestChurnFloors(false);
+    GC_gcollect();
+    size_t requested = Heap::requestedBytesBetweenCollections();
+    size_t inUse = GC_get_heap_size() - GC_get_free_bytes();
+    size_t boundary = inUse + (size_t(2) << 20);
+    Heap::requestSmallHeapFloor(least, boundary);
+    size_t floor = floorAfterAllocatingAndCollecting(2 * requested, false);
+    EXPECT_GE(floor, least);
+    EXPECT_LT(floor, requested);
+    Heap::requestSmallHeapFloor(0, 0);
+    EXPECT_EQ(GC_get_min_bytes_allocd(), requested);
+    // A chain past the boundary stays live: the requested floor.
+    Heap::requestSmallHeapFloor(least, boundary);
+    EXPECT_LT(floorAfterAllocatingAndCollecting(2 * requested, false), requested);
+    void** chain = nullptr;
+    for (size_t done = 0; done < boundary; done += 64) {
+        auto** cell = static_cast<void**>(GC_MALLOC(64));
+        cell[0] = chain;
+        chain = cell;
+    }
+    EXPECT_EQ(floorAfterAllocatingAndCollecting(2 * requested, false), requested);
+    asm volatile("" : : "r"(chain) : "memory");
+    chain = nullptr;
+    Heap::requestSmallHeapFloor(0, 0);
+    Heap::requestChurnFloors(true);
+}
+
 // Garbage made beside a live chain larger than the requested floor spaces
 // the collections by about the chain's size; a cycle that keeps what it
 // allocated puts the requested floor back.

@@ -204,8 +204,8 @@ TEST_F(ByteCodeRelease, AFunctionCalledWhereItIsMadeLetsItsCodeGoAfterThatCall)
 
 // The new code that asks for the next collection: a quarter of the limit,
 // half the code held when the last one began, and on a large heap a 32nd of
-// the heap up to twice the limit, whichever is most.
-TEST(ByteCodeCollectionStep, GrowsWithTheCodeHeldAndTheHeapUpToTwiceTheLimit)
+// the heap up to eight times the limit, whichever is most.
+TEST(ByteCodeCollectionStep, GrowsWithTheCodeHeldAndTheHeapUpToEightTimesTheLimit)
 {
     constexpr size_t KiB = 1024;
     constexpr size_t MiB = 1024 * KiB;
@@ -220,11 +220,12 @@ TEST(ByteCodeCollectionStep, GrowsWithTheCodeHeldAndTheHeapUpToTwiceTheLimit)
         { 256 * KiB, 20 * KiB, 1 * MiB, 64 * KiB },
         // An 8 MiB heap: a quarter megabyte of new code.
         { 256 * KiB, 300 * KiB, 8 * MiB, 256 * KiB },
-        // Past 32 times two limits the heap's share stops at two limits.
         { 256 * KiB, 300 * KiB, 16 * MiB, 512 * KiB },
-        { 256 * KiB, 300 * KiB, 4096 * MiB, 512 * KiB },
+        // Past 32 times eight limits the heap's share stops at eight limits.
+        { 256 * KiB, 300 * KiB, 64 * MiB, 2 * MiB },
+        { 256 * KiB, 300 * KiB, 4096 * MiB, 2 * MiB },
         // Running code larger than all of that still waits for half its size.
-        { 256 * KiB, 4 * MiB, 64 * MiB, 2 * MiB },
+        { 256 * KiB, 8 * MiB, 64 * MiB, 4 * MiB },
         // A limit of 0 (drop all idle code) collects after every compile.
         { 0, 0, 64 * MiB, 0 },
         // No limit: no overflow in the heap's share.
