@@ -85,8 +85,9 @@ Value collectMatchedStrings(ExecutionState& state, RegExpObject* regexp, String*
         array->defineLiteralElements(state, count - static_cast<uint32_t>(batched), batched, batch);
         batched = 0;
     };
+    RegExpObject::SubjectSearch search(regexp, subject);
     size_t index = 0;
-    while (index <= length && regexp->matchInto(state, subject, index, output)) {
+    while (index <= length && search.matchFrom(state, index, output)) {
         uint32_t start = output[0], end = output[1];
         // A match of the whole subject is the subject itself.
         batch[batched++] = Value(start == 0 && end == length ? subject : subject->substring(start, end));
