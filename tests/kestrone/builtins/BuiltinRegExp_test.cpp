@@ -175,6 +175,13 @@ TEST_F(BuiltinRegExp, StringMethodsSeeProtocolChanges)
           " 'abc'.search(/c/)",
           "getter" },
         { "Object.setPrototypeOf(r, Object.prototype); r[Symbol.split] = undefined; 'abc'.split(r).join()", "abc" },
+        // The protocol methods read the flags of an untouched RegExp from
+        // the object, and call a flags getter a script defined.
+        { "var n = 0, d = Object.getOwnPropertyDescriptor(RegExp.prototype, 'flags'), out = [];"
+          " var run = () => [[...'aba'.matchAll(/a/g)].length, 'a-b'.split(/(?<d>-)/).join('|'), 'ab'.replace(/(?<x>b)/g, '[$<x>]')];"
+          " out.push(run()); Object.defineProperty(RegExp.prototype, 'flags', { get() { n++; return d.get.call(this) + 'y' },"
+          " configurable: true }); out.push(run(), n); Object.defineProperty(RegExp.prototype, 'flags', d); out.join(' ')",
+          "2,a|-|b,a[b] 1,a|-|b,a[b] 4" },
     };
     expectAll(cases, std::size(cases));
 }

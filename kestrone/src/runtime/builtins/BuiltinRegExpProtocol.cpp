@@ -46,8 +46,14 @@ void setLastIndex(ExecutionState& state, Object* object, const Value& value)
     object->setThrowsException(state, lastIndexName(state), value, Value(object));
 }
 
+// Get(object, "flags") as text. For a RegExp without own flag properties
+// whose prototype is the realm's, with exec and the flag getters as
+// installed, the installed getter's answer is read from the object without
+// calling it; a getter a script defined is called.
 String* flagsOf(ExecutionState& state, Object* object)
 {
+    if (!RegExpObject::needsPropertyLookup(state, object) && hasInitialFlagGetters(state, object->getPrototypeObject(state)))
+        return RegExpObject::flagsStringOf(state, static_cast<RegExpObject*>(object)->option());
     return getProperty(state, object, ObjectPropertyName(state.context()->staticStrings().flags)).toString(state);
 }
 
