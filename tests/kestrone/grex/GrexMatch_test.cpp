@@ -42,6 +42,30 @@ void expectMatches(const MatchCase (&cases)[count])
     }
 }
 
+// A row of the table of a fast path: the match, and whether the pattern
+// takes the path.
+struct FastPathCase {
+    MatchCase match;
+    bool taken;
+};
+
+// Checks which rows' patterns take the path (`takes` of the compiled
+// pattern), then matches every row as expectMatches does.
+template<size_t count, typename Takes>
+void expectFastPath(const FastPathCase (&cases)[count], Takes takes)
+{
+    for (const FastPathCase& row : cases) {
+        CompiledPattern* compiled = compileToByteCode(row.match.pattern, row.match.flags);
+        ASSERT_TRUE(compiled);
+        EXPECT_EQ(takes(*compiled), row.taken) << narrow(row.match.pattern) << " /" << row.match.flags;
+        CompiledPattern::release(compiled);
+    }
+    MatchCase matches[count];
+    for (size_t i = 0; i < count; i++)
+        matches[i] = cases[i].match;
+    expectMatches(matches);
+}
+
 TEST(GrexMatch, Table)
 {
     const MatchCase cases[] = {
@@ -195,12 +219,8 @@ TEST(GrexMatch, AlternativesSkippedByTheirFirstUnit)
 // results are those of the interpreter, and near forms still go through it.
 TEST(GrexMatch, AnchoredLiterals)
 {
-    struct Case {
-        MatchCase match;
-        bool comparedAsLiterals;
-    };
     const std::u16string booleans = u"^(?:checked|selected|async|autofocus|disabled|open|scoped)$";
-    const Case cases[] = {
+    const FastPathCase cases[] = {
         { { booleans, "i", u"Selected", 0, Both, "0,8" }, true },
         { { booleans, "i", u"OPEN", 0, Both, "0,4" }, true },
         { { booleans, "i", u"class", 0, Both, "-1" }, true },
@@ -255,17 +275,7 @@ TEST(GrexMatch, AnchoredLiterals)
         { { u"^(?:\\ud83d|x)$", "u", std::u16string { 0xD83D }, 0, Wide, "0,1" }, false },
         { { u"^\\u{1F600}$", "u", smileyPair, 0, Wide, "0,2" }, false },
     };
-    for (const Case& row : cases) {
-        CompiledPattern* compiled = compileToByteCode(row.match.pattern, row.match.flags);
-        ASSERT_TRUE(compiled);
-        EXPECT_EQ(compiled->anchoredLiterals.present(), row.comparedAsLiterals)
-            << narrow(row.match.pattern) << " /" << row.match.flags;
-        CompiledPattern::release(compiled);
-    }
-    MatchCase matches[std::size(cases)];
-    for (size_t i = 0; i < std::size(cases); i++)
-        matches[i] = cases[i].match;
-    expectMatches(matches);
+    expectFastPath(cases, [](const CompiledPattern& compiled) { return compiled.anchoredLiterals.present(); });
 }
 
 // Patterns that are one class repeated without an upper bound are answered
@@ -274,12 +284,8 @@ TEST(GrexMatch, AnchoredLiterals)
 // forms still go through it.
 TEST(GrexMatch, ClassRuns)
 {
-    struct Case {
-        MatchCase match;
-        bool scanned;
-    };
     const std::u16string notWhite = u"[^\\x20\\t\\r\\n\\f]+";
-    const Case cases[] = {
+    const FastPathCase cases[] = {
         { { notWhite, "g", u"foo bar", 0, Both, "0,3" }, true },
         { { notWhite, "g", u"foo bar", 3, Both, "4,7" }, true },
         { { notWhite, "g", u"foo bar", 7, Both, "-1" }, true },
@@ -318,16 +324,7 @@ TEST(GrexMatch, ClassRuns)
         { { u"a+", "", u"baa", 0, Both, "1,3" }, false },
         { { u"[\\q{ab}c]+", "v", u"xabc", 0, Both, "1,4" }, false },
     };
-    for (const Case& row : cases) {
-        CompiledPattern* compiled = compileToByteCode(row.match.pattern, row.match.flags);
-        ASSERT_TRUE(compiled);
-        EXPECT_EQ(compiled->classRun.present(), row.scanned) << narrow(row.match.pattern) << " /" << row.match.flags;
-        CompiledPattern::release(compiled);
-    }
-    MatchCase matches[std::size(cases)];
-    for (size_t i = 0; i < std::size(cases); i++)
-        matches[i] = cases[i].match;
-    expectMatches(matches);
+    expectFastPath(cases, [](const CompiledPattern& compiled) { return compiled.classRun.present(); });
 }
 
 // A group that covers more than 62 duplicated names saves their slots in a
