@@ -12,6 +12,7 @@
 
 #include "grex/GrexAnchoredLiterals.h"
 #include "grex/GrexCharacterClass.h"
+#include "grex/GrexClassRun.h"
 #include "grex/GrexRequiredLiteral.h"
 #include "grex/GrexStartFilter.h"
 
@@ -198,6 +199,8 @@ public:
     // The literals of a pattern that is literals anchored at the end, and
     // maybe at the start, of the subject.
     AnchoredLiterals anchoredLiterals;
+    // The class of a pattern that is one unbounded repetition of it.
+    ClassRun classRun;
 
 private:
     CompiledPattern() = default;

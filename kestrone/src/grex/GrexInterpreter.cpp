@@ -1470,6 +1470,8 @@ uint32_t interpretUnits(const CompiledPattern& pattern, const CharType* characte
     }
     const RequiredLiteral& literal = pattern.requiredLiteral;
     bool sticky = pattern.flags & RegExpObject::Sticky;
+    if (pattern.classRun.answers<CharType>())
+        return pattern.classRun.find(characters, length, start, sticky, output, interpretNoMatch);
     // A pattern that is its literal alone is answered by one search: the
     // start filters below only tell where that search would fail.
     if (literal.isWholePattern()) {

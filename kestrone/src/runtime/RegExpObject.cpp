@@ -351,27 +351,20 @@ bool RegExpObject::hasOnlyLastIndexProperty(ExecutionState& state) const
     return m_structure == state.context()->vmInstance()->regExpObjectStructure();
 }
 
-// Runs the interpreter from startIndex into output, which holds outputSize
-// offsets; answers the interpreter's code.
-static uint32_t runInterpreter(
-    ExecutionState& state, const CompiledPattern& compiled, String* subject, size_t startIndex, uint32_t* output)
+// Runs the interpreter on a subject's units from startIndex into output,
+// which holds outputSize offsets; answers the interpreter's code.
+static uint32_t runInterpreter(ExecutionState& state, const CompiledPattern& compiled, const StringBufferAccess& units,
+    size_t startIndex, uint32_t* output)
 {
     // A match sets every group's start entry (unset when it took no part);
     // no other entry is read after a match, nor any after none.
-    size_t length = subject->length();
+    size_t length = units.length;
     uint32_t start = RUZ::Grex::interpretNoMatch;
     if (startIndex <= length) {
-        StringBufferAccess access = subject->bufferAccess();
-        try {
-            if (access.has8BitContent)
-                start = RUZ::Grex::interpret(compiled, access.latin1(), uint32_t(length), uint32_t(startIndex), output);
-            else
-                start = RUZ::Grex::interpret(compiled, access.utf16(), uint32_t(length), uint32_t(startIndex), output);
-        } catch (...) {
-            access.release();
-            throw;
-        }
-        access.release();
+        if (units.has8BitContent)
+            start = RUZ::Grex::interpret(compiled, units.latin1(), uint32_t(length), uint32_t(startIndex), output);
+        else
+            start = RUZ::Grex::interpret(compiled, units.utf16(), uint32_t(length), uint32_t(startIndex), output);
     }
     if (start == RUZ::Grex::interpretTooManySteps)
         throwMessage(state, ErrorCode::RangeError, "regular expression too complex");
@@ -379,6 +372,21 @@ static uint32_t runInterpreter(
         throwMessage(state, ErrorCode::RangeError, "Maximum call stack size exceeded");
     if (start == RUZ::Grex::interpretOutOfMemory)
         throwMessage(state, ErrorCode::RangeError, "out of memory");
+    return start;
+}
+
+static uint32_t runInterpreter(
+    ExecutionState& state, const CompiledPattern& compiled, String* subject, size_t startIndex, uint32_t* output)
+{
+    StringBufferAccess units = subject->bufferAccess();
+    uint32_t start;
+    try {
+        start = runInterpreter(state, compiled, units, startIndex, output);
+    } catch (...) {
+        units.release();
+        throw;
+    }
+    units.release();
     return start;
 }
 
@@ -393,14 +401,28 @@ void RegExpObject::beginLegacyAttempt(ExecutionState& state, String* subject)
     m_lastSubject = subject;
 }
 
+RegExpObject::SubjectSearch::SubjectSearch(RegExpObject* regexp, String* subject)
+    : m_regexp(regexp)
+    , m_subject(subject)
+    , m_units(subject->bufferAccess())
+{
+}
+
 bool RegExpObject::matchInto(ExecutionState& state, String* subject, size_t startIndex, RegExpMatchOutput& output)
 {
+    SubjectSearch search(this, subject);
+    return search.matchFrom(state, startIndex, output);
+}
+
+bool RegExpObject::matchUnitsInto(ExecutionState& state, String* subject, const StringBufferAccess& units,
+    size_t startIndex, RegExpMatchOutput& output)
+{
     beginLegacyAttempt(state, subject);
-    if (!ensureByteCode(state))
+    if (!m_bytecode && !ensureByteCode(state))
         return false;
     const CompiledPattern& compiled = *m_bytecode;
     uint32_t* entries = output.prepare(compiled.outputSize);
-    uint32_t start = runInterpreter(state, compiled, subject, startIndex, entries);
+    uint32_t start = runInterpreter(state, compiled, units, startIndex, entries);
     if (start == RUZ::Grex::interpretNoMatch)
         return false;
     legacyStatics(state).record(subject, uint32_t(subject->length()), entries, groupCount());

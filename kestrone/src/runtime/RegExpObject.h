@@ -142,6 +142,26 @@ public:
     // take part), with the legacy record filled and lastIndex left alone.
     // Errors as for match.
     bool matchInto(ExecutionState& state, String* subject, size_t startIndex, RegExpMatchOutput& output);
+
+    // The searches of one subject that a global match, replace or split
+    // makes one after another, each matchInto's: the subject's units are
+    // read once for all of them.
+    class SubjectSearch {
+    public:
+        SubjectSearch(RegExpObject* regexp, String* subject);
+        ~SubjectSearch() { m_units.release(); }
+        SubjectSearch(const SubjectSearch&) = delete;
+        SubjectSearch& operator=(const SubjectSearch&) = delete;
+        bool matchFrom(ExecutionState& state, size_t startIndex, RegExpMatchOutput& output)
+        {
+            return m_regexp->matchUnitsInto(state, m_subject, m_units, startIndex, output);
+        }
+
+    private:
+        RegExpObject* m_regexp;
+        String* m_subject;
+        StringBufferAccess m_units;
+    };
     // The number of capture groups (after a first match attempt).
     uint32_t groupCount() const;
     // Whether the pattern has named groups.
@@ -205,6 +225,8 @@ public:
 private:
     friend struct RegExpLastIndexAccess;
     bool ensureByteCode(ExecutionState& state);
+    bool matchUnitsInto(ExecutionState& state, String* subject, const StringBufferAccess& units, size_t startIndex,
+        RegExpMatchOutput& output);
     // The start of every attempt: the legacy record's input and validity.
     void beginLegacyAttempt(ExecutionState& state, String* subject);
     [[noreturn]] void throwLastIndexNotWritable(ExecutionState& state);

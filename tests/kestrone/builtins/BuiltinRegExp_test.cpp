@@ -175,6 +175,13 @@ TEST_F(BuiltinRegExp, StringMethodsSeeProtocolChanges)
           " 'abc'.search(/c/)",
           "getter" },
         { "Object.setPrototypeOf(r, Object.prototype); r[Symbol.split] = undefined; 'abc'.split(r).join()", "abc" },
+        // The protocol methods read the flags of an untouched RegExp from
+        // the object, and call a flags getter a script defined.
+        { "var n = 0, d = Object.getOwnPropertyDescriptor(RegExp.prototype, 'flags'), out = [];"
+          " var run = () => [[...'aba'.matchAll(/a/g)].length, 'a-b'.split(/(?<d>-)/).join('|'), 'ab'.replace(/(?<x>b)/g, '[$<x>]')];"
+          " out.push(run()); Object.defineProperty(RegExp.prototype, 'flags', { get() { n++; return d.get.call(this) + 'y' },"
+          " configurable: true }); out.push(run(), n); Object.defineProperty(RegExp.prototype, 'flags', d); out.join(' ')",
+          "2,a|-|b,a[b] 1,a|-|b,a[b] 4" },
     };
     expectAll(cases, std::size(cases));
 }
@@ -342,6 +349,20 @@ TEST_F(BuiltinRegExp, StringMethods)
           " \"ban2an4a\"0nbanana \"ba\"1aaa \"<>b<aaa><>c<>\"0baaac [\"x\",\"\xF0\x9F\x98\x80\"]1x\xF0\x9F\x98\x80"
           " [\"a\",\"-\",null,\"b\"]1;a-b;c [\"a\",\"b\"]1axxb [\"ab\",\" \",\"cd\"]1ab cd [\"a\",\"a\"]0aaXa"
           " null0aaXa 20\xF0\x9F\x98\x80" },
+        // The same for patterns of one repeated class, which the matcher
+        // answers by a scan, and for more matches than a batch holds.
+        { "var out = [], s = 'w '.repeat(40) + 'x\\u00a0y\\tz', cases = [['[^\\\\x20\\\\t\\\\r\\\\n\\\\f]+', 'g',"
+          " r => s.match(r).length + s.match(r).join('').length], ['\\\\s+', 'g', r => s.replace(r, '_')],"
+          " ['\\\\S{2,}', 'g', r => 'a bb ccc'.match(r)], ['\\\\w*', 'g', r => 'ab cd'.replace(r, '<$&>')],"
+          " ['\\\\d+', 'y', r => '12 34'.replace(r, '#')], ['[^a]+', 'gu', r => 'a\\ud83d\\ude00ba'.match(r).map(x => x.length)],"
+          " ['\\\\d{2,}', 'g', r => '1 23 4 567'.split(r)]];"
+          " for (var c of cases) { var a = new RegExp(c[0], c[1]), b = new RegExp(c[0], c[1]);"
+          " b.exec = function (s) { return RegExp.prototype.exec.call(this, s) }; a.lastIndex = b.lastIndex = 1;"
+          " var x = JSON.stringify(c[2](a)) + a.lastIndex + RegExp.lastMatch + RegExp.input.length;"
+          " var y = JSON.stringify(c[2](b)) + b.lastIndex + RegExp.lastMatch + RegExp.input.length;"
+          " out.push(x === y ? x : x + ' != ' + y) } out.join(' ')",
+          "860z85 \"w_w_w_w_w_w_w_w_w_w_w_w_w_w_w_w_w_w_w_w_w_w_w_w_w_w_w_w_w_w_w_w_w_w_w_w_w_w_w_w_x_y_z\"0\t85"
+          " [\"bb\",\"ccc\"]0ccc8 \"<ab><> <cd><>\"05 \"1# 34\"225 [3]0\xF0\x9F\x98\x80" "b5 [\"1 \",\" 4 \",\"\"]156710" },
     };
     expectAll(cases, std::size(cases));
 }

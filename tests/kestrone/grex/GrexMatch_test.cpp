@@ -42,6 +42,30 @@ void expectMatches(const MatchCase (&cases)[count])
     }
 }
 
+// A row of the table of a fast path: the match, and whether the pattern
+// takes the path.
+struct FastPathCase {
+    MatchCase match;
+    bool taken;
+};
+
+// Checks which rows' patterns take the path (`takes` of the compiled
+// pattern), then matches every row as expectMatches does.
+template<size_t count, typename Takes>
+void expectFastPath(const FastPathCase (&cases)[count], Takes takes)
+{
+    for (const FastPathCase& row : cases) {
+        CompiledPattern* compiled = compileToByteCode(row.match.pattern, row.match.flags);
+        ASSERT_TRUE(compiled);
+        EXPECT_EQ(takes(*compiled), row.taken) << narrow(row.match.pattern) << " /" << row.match.flags;
+        CompiledPattern::release(compiled);
+    }
+    MatchCase matches[count];
+    for (size_t i = 0; i < count; i++)
+        matches[i] = cases[i].match;
+    expectMatches(matches);
+}
+
 TEST(GrexMatch, Table)
 {
     const MatchCase cases[] = {
@@ -195,12 +219,8 @@ TEST(GrexMatch, AlternativesSkippedByTheirFirstUnit)
 // results are those of the interpreter, and near forms still go through it.
 TEST(GrexMatch, AnchoredLiterals)
 {
-    struct Case {
-        MatchCase match;
-        bool comparedAsLiterals;
-    };
     const std::u16string booleans = u"^(?:checked|selected|async|autofocus|disabled|open|scoped)$";
-    const Case cases[] = {
+    const FastPathCase cases[] = {
         { { booleans, "i", u"Selected", 0, Both, "0,8" }, true },
         { { booleans, "i", u"OPEN", 0, Both, "0,4" }, true },
         { { booleans, "i", u"class", 0, Both, "-1" }, true },
@@ -255,17 +275,56 @@ TEST(GrexMatch, AnchoredLiterals)
         { { u"^(?:\\ud83d|x)$", "u", std::u16string { 0xD83D }, 0, Wide, "0,1" }, false },
         { { u"^\\u{1F600}$", "u", smileyPair, 0, Wide, "0,2" }, false },
     };
-    for (const Case& row : cases) {
-        CompiledPattern* compiled = compileToByteCode(row.match.pattern, row.match.flags);
-        ASSERT_TRUE(compiled);
-        EXPECT_EQ(compiled->anchoredLiterals.present(), row.comparedAsLiterals)
-            << narrow(row.match.pattern) << " /" << row.match.flags;
-        CompiledPattern::release(compiled);
-    }
-    MatchCase matches[std::size(cases)];
-    for (size_t i = 0; i < std::size(cases); i++)
-        matches[i] = cases[i].match;
-    expectMatches(matches);
+    expectFastPath(cases, [](const CompiledPattern& compiled) { return compiled.anchoredLiterals.present(); });
+}
+
+// Patterns that are one class repeated without an upper bound are answered
+// by a scan of the class's runs; their results are those of the interpreter
+// (the first run long enough, whole; at the start alone under y), and near
+// forms still go through it.
+TEST(GrexMatch, ClassRuns)
+{
+    const std::u16string notWhite = u"[^\\x20\\t\\r\\n\\f]+";
+    const FastPathCase cases[] = {
+        { { notWhite, "g", u"foo bar", 0, Both, "0,3" }, true },
+        { { notWhite, "g", u"foo bar", 3, Both, "4,7" }, true },
+        { { notWhite, "g", u"foo bar", 7, Both, "-1" }, true },
+        { { notWhite, "g", u" \t\n", 0, Both, "-1" }, true },
+        { { notWhite, "g", u"", 0, Both, "-1" }, true },
+        { { notWhite, "g", u"  a\u0100b ", 0, Wide, "2,5" }, true },
+        { { notWhite, "y", u" ab", 0, Both, "-1" }, true },
+        { { notWhite, "y", u" ab", 1, Both, "1,3" }, true },
+        { { u"\\s+", "", u"a \u00a0\u2028\ufeffb", 0, Wide, "1,5" }, true },
+        { { u"\\s+", "", u"a\u00a0 b", 0, Both, "1,3" }, true },
+        { { u"\\d+", "", u"ab12c345", 5, Both, "5,8" }, true },
+        { { u"\\d{3,}", "", u"1 22 333 4444", 0, Both, "5,8" }, true },
+        { { u"\\d{3,}", "", u"1 22 33", 0, Both, "-1" }, true },
+        { { u"\\d{2,}", "y", u"123", 1, Both, "1,3" }, true },
+        { { u"\\d{2,}", "y", u"1 23", 0, Both, "-1" }, true },
+        { { u"[a-z]*", "", u"12ab", 0, Both, "0,0" }, true },
+        { { u"[a-z]*", "", u"ab1", 0, Both, "0,2" }, true },
+        { { u"[a-z]*", "", u"ab", 2, Both, "2,2" }, true },
+        { { u"[a-z]+", "i", u"12AbC3", 0, Both, "2,5" }, true },
+        { { u"\\w+", "iu", u"-\u212a\u017fx-", 0, Wide, "1,4" }, true },
+        { { u"[^a]+", "u", u"aabc", 0, Both, "2,4" }, true },
+        // Under u or v a 16-bit subject goes to the interpreter, which
+        // reads a pair as one code point.
+        { { u"[^a]+", "u", u"a" + smileyPair + u"a", 0, Wide, "1,3" }, true },
+        { { u"\\S+", "v", u" " + smileyPair, 0, Wide, "1,3" }, true },
+        { { u"[^\\ud83d]+", "u", smileyPair, 0, Wide, "0,2" }, true },
+        { { u"[^\\ud83d]+", "", smileyPair, 0, Wide, "1,2" }, true },
+        // Not of the form.
+        { { u"(\\d+)", "", u"a12", 0, Both, "1,3 1,3" }, false },
+        { { u"\\d+?", "", u"a12", 0, Both, "1,2" }, false },
+        { { u"\\d{2,4}", "", u"a12345", 0, Both, "1,5" }, false },
+        { { u"\\d+$", "", u"12a34", 0, Both, "3,5" }, false },
+        { { u"^\\d+", "", u"a12", 0, Both, "-1" }, false },
+        { { u"\\d+a", "", u"12a", 0, Both, "0,3" }, false },
+        { { u"\\d|\\s+", "", u"a 1", 0, Both, "1,2" }, false },
+        { { u"a+", "", u"baa", 0, Both, "1,3" }, false },
+        { { u"[\\q{ab}c]+", "v", u"xabc", 0, Both, "1,4" }, false },
+    };
+    expectFastPath(cases, [](const CompiledPattern& compiled) { return compiled.classRun.present(); });
 }
 
 // A group that covers more than 62 duplicated names saves their slots in a

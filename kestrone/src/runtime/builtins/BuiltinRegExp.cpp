@@ -57,6 +57,14 @@ bool isRegExp(ExecutionState& state, const Value& value)
     return object->isRegExpObject();
 }
 
+// Whether `holder` has `name` as its own accessor with `getter` as made.
+bool hasInitialGetter(ExecutionState& state, Object* holder, const ObjectPropertyName& name, Object* getter)
+{
+    ObjectGetResult own = holder->getOwnProperty(state, name);
+    return own.hasValue() && own.isAccessorProperty() && !own.isNativeAccessor()
+        && own.accessorPair()->getterValue() == Value(getter);
+}
+
 Value builtinRegExpConstructor(ExecutionState& state, const Value&, size_t, Value* argv, Object* newTarget)
 {
     StaticStrings& strings = state.context()->staticStrings();
@@ -247,6 +255,39 @@ Value builtinRegExpTest(ExecutionState& state, const Value& thisValue, size_t, V
 
 } // namespace
 
+bool hasInitialFlagGetters(ExecutionState& state, Object* prototype)
+{
+    GlobalObject* global = state.context()->globalObject();
+    if (prototype != global->regexpPrototype(state))
+        return false;
+    auto* protocolHolder = static_cast<RegExpPrototypeObject*>(prototype);
+    if (protocolHolder->holdsRememberedProtocol(global->regexpExecFunction(state)))
+        return true;
+    StaticStrings& strings = state.context()->staticStrings();
+    Object* const* getters = global->regexpInitialGetters();
+    ObjectGetResult exec = prototype->getOwnProperty(state, ObjectPropertyName(strings.exec));
+    if (!exec.hasValue() || !exec.isDataProperty() || exec.isNativeAccessor()
+        || exec.value(state, Value(prototype)) != Value(global->regexpExecFunction(state)))
+        return false;
+    const AtomicString* getterNames[RegExpPrototypeObject::flagGetterCount] = { &strings.flags, &strings.hasIndices,
+        &strings.global, &strings.ignoreCase, &strings.multiline, &strings.dotAll, &strings.unicode,
+        &strings.unicodeSets, &strings.sticky };
+    for (size_t i = 0; i < RegExpPrototypeObject::flagGetterCount; i++) {
+        if (!hasInitialGetter(state, prototype, ObjectPropertyName(*getterNames[i]), getters[i]))
+            return false;
+    }
+    // All found as they were made: their slots answer the next calls.
+    auto slotOf = [&](const AtomicString& name) {
+        return static_cast<uint32_t>(
+            prototype->structure()->findProperty(ObjectPropertyName(name).toStructureKey(state)).index);
+    };
+    uint32_t getterSlots[RegExpPrototypeObject::flagGetterCount];
+    for (size_t i = 0; i < RegExpPrototypeObject::flagGetterCount; i++)
+        getterSlots[i] = slotOf(*getterNames[i]);
+    protocolHolder->rememberProtocolSlots(slotOf(strings.exec), getterSlots);
+    return true;
+}
+
 bool hasInitialRegExpProtocol(ExecutionState& state, const Value& value, bool forSplit)
 {
     if (!value.isObject() || !value.asPointerValue()->isRegExpObject())
@@ -257,46 +298,18 @@ bool hasInitialRegExpProtocol(ExecutionState& state, const Value& value, bool fo
         return false;
     GlobalObject* global = state.context()->globalObject();
     Object* prototype = global->regexpPrototype(state);
-    if (regexp->getPrototypeObject(state) != prototype)
+    if (regexp->getPrototypeObject(state) != prototype || !hasInitialFlagGetters(state, prototype))
         return false;
-    StaticStrings& strings = state.context()->staticStrings();
-    Object* const* getters = global->regexpInitialGetters();
-    auto hasInitialGetter = [&](Object* holder, const ObjectPropertyName& name, Object* getter) {
-        ObjectGetResult own = holder->getOwnProperty(state, name);
-        return own.hasValue() && own.isAccessorProperty() && !own.isNativeAccessor()
-            && own.accessorPair()->getterValue() == Value(getter);
-    };
-    auto* protocolHolder = static_cast<RegExpPrototypeObject*>(prototype);
-    if (!protocolHolder->holdsRememberedProtocol(global->regexpExecFunction(state))) {
-        ObjectGetResult exec = prototype->getOwnProperty(state, ObjectPropertyName(strings.exec));
-        if (!exec.hasValue() || !exec.isDataProperty() || exec.isNativeAccessor()
-            || exec.value(state, Value(prototype)) != Value(global->regexpExecFunction(state)))
-            return false;
-        const AtomicString* getterNames[RegExpPrototypeObject::flagGetterCount] = { &strings.flags,
-            &strings.hasIndices, &strings.global, &strings.ignoreCase, &strings.multiline, &strings.dotAll,
-            &strings.unicode, &strings.unicodeSets, &strings.sticky };
-        for (size_t i = 0; i < RegExpPrototypeObject::flagGetterCount; i++) {
-            if (!hasInitialGetter(prototype, ObjectPropertyName(*getterNames[i]), getters[i]))
-                return false;
-        }
-        // All found as they were made: their slots answer the next calls.
-        auto slotOf = [&](const AtomicString& name) {
-            return static_cast<uint32_t>(
-                prototype->structure()->findProperty(ObjectPropertyName(name).toStructureKey(state)).index);
-        };
-        uint32_t getterSlots[RegExpPrototypeObject::flagGetterCount];
-        for (size_t i = 0; i < RegExpPrototypeObject::flagGetterCount; i++)
-            getterSlots[i] = slotOf(*getterNames[i]);
-        protocolHolder->rememberProtocolSlots(slotOf(strings.exec), getterSlots);
-    }
     if (!forSplit)
         return true;
+    StaticStrings& strings = state.context()->staticStrings();
     Object* constructor = global->regexp(state);
     ObjectGetResult link = prototype->getOwnProperty(state, ObjectPropertyName(strings.constructor));
     if (!link.hasValue() || !link.isDataProperty() || link.isNativeAccessor()
         || link.value(state, Value(prototype)) != Value(constructor))
         return false;
-    return hasInitialGetter(constructor, ObjectPropertyName(state.context()->vmInstance()->speciesSymbol()), getters[9]);
+    return hasInitialGetter(state, constructor, ObjectPropertyName(state.context()->vmInstance()->speciesSymbol()),
+        global->regexpInitialGetters()[RegExpPrototypeObject::flagGetterCount]);
 }
 
 Value regExpProtocolMethod(ExecutionState& state, const Value& value, Symbol* key)

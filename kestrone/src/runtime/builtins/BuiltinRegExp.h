@@ -28,6 +28,10 @@ bool flagsAreFullUnicode(String* flags);
 // exec, flags and the flag getters as installed; for split also the
 // "constructor" link and RegExp[Symbol.species] as installed.
 bool hasInitialRegExpProtocol(ExecutionState& state, const Value& value, bool forSplit);
+// Whether `prototype` is the realm's RegExp.prototype with exec, flags and
+// the flag getters as installed (their slots are remembered on the first
+// call that finds them so).
+bool hasInitialFlagGetters(ExecutionState& state, Object* prototype);
 
 // GetMethod(value, key) for the keys the String methods look up (match,
 // replace, search, split, matchAll): for a RegExp whose only own property is

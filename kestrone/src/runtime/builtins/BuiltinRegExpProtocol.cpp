@@ -46,8 +46,14 @@ void setLastIndex(ExecutionState& state, Object* object, const Value& value)
     object->setThrowsException(state, lastIndexName(state), value, Value(object));
 }
 
+// Get(object, "flags") as text. For a RegExp without own flag properties
+// whose prototype is the realm's, with exec and the flag getters as
+// installed, the installed getter's answer is read from the object without
+// calling it; a getter a script defined is called.
 String* flagsOf(ExecutionState& state, Object* object)
 {
+    if (!RegExpObject::needsPropertyLookup(state, object) && hasInitialFlagGetters(state, object->getPrototypeObject(state)))
+        return RegExpObject::flagsStringOf(state, static_cast<RegExpObject*>(object)->option());
     return getProperty(state, object, ObjectPropertyName(state.context()->staticStrings().flags)).toString(state);
 }
 
@@ -66,25 +72,41 @@ void pushElement(ExecutionState& state, ArrayObject* array, uint64_t index, cons
 }
 
 // The matched strings of a global RegExp with an untouched protocol, as the
-// exec loop of [Symbol.match] would collect them: null for none.
+// exec loop of [Symbol.match] would collect them: null for none. They wait
+// in batches on the stack, where the collector sees them.
 Value collectMatchedStrings(ExecutionState& state, RegExpObject* regexp, String* subject)
 {
     regexp->setLastIndex(state, Value(0));
     bool fullUnicode = regexp->option() & (RegExpObject::Unicode | RegExpObject::UnicodeSets);
     size_t length = subject->length();
     RegExpMatchOutput output;
-    GCValueVector strings;
+    constexpr size_t batchSize = 32;
+    Value batch[batchSize];
+    size_t batched = 0;
+    uint32_t count = 0;
+    ArrayObject* array = nullptr;
+    auto flush = [&]() {
+        if (!array)
+            array = ArrayObject::createForLiteral(state, count);
+        array->defineLiteralElements(state, count - static_cast<uint32_t>(batched), batched, batch);
+        batched = 0;
+    };
+    RegExpObject::SubjectSearch search(regexp, subject);
     size_t index = 0;
-    while (index <= length && regexp->matchInto(state, subject, index, output)) {
+    while (index <= length && search.matchFrom(state, index, output)) {
         uint32_t start = output[0], end = output[1];
         // A match of the whole subject is the subject itself.
-        strings.push_back(Value(start == 0 && end == length ? subject : subject->substring(start, end)));
+        batch[batched++] = Value(start == 0 && end == length ? subject : subject->substring(start, end));
+        count++;
+        if (batched == batchSize)
+            flush();
         index = start == end ? subject->advanceStringIndex(end, fullUnicode) : end;
     }
     regexp->setLastIndex(state, Value(0));
-    if (strings.empty())
+    if (!count)
         return Value(Value::Null);
-    return Builtins::createArrayFromList(state, strings.size(), strings.data());
+    flush();
+    return Value(array);
 }
 
 } // namespace

@@ -209,7 +209,8 @@ String* replaceRegExpNatively(ExecutionState& state, RegExpObject* regexp, Strin
     size_t nextSourcePosition = 0;
     size_t index = 0;
     bool any = false;
-    while (index <= length && regexp->matchInto(state, subject, index, output)) {
+    RegExpObject::SubjectSearch search(regexp, subject);
+    while (index <= length && search.matchFrom(state, index, output)) {
         ExecutionBudget::spend();
         any = true;
         width = 2 * (size_t(regexp->groupCount()) + 1);
@@ -321,7 +322,8 @@ Value splitRegExpNatively(ExecutionState& state, RegExpObject* regexp, String* s
     }
     bool fullUnicode = regexp->option() & (RegExpObject::Unicode | RegExpObject::UnicodeSets);
     size_t p = 0, q = 0;
-    while (q < size && regexp->matchInto(state, subject, q, output)) {
+    RegExpObject::SubjectSearch search(regexp, subject);
+    while (q < size && search.matchFrom(state, q, output)) {
         uint32_t start = output[0], end = output[1];
         if (start >= size)
             break;
