@@ -488,8 +488,18 @@ ChainCacheHit findRememberedChainCacheEntry(const ChainGetCache* cache, Object* 
     // (see findStampedChainCacheEntryFrom for a base with rare data). Few
     // values, in registers that need no saving.
     uint64_t epoch = ObjectStructure::chainEpoch();
+    const void* word = prototypeWordOf(start);
+    if (Object::isRareData(word)) {
+        // A host object's wrapper (its native object in rare data): the
+        // entries are compared with the prototype inside, as a site that
+        // meets wrappers of several classes in turn (a walk up a tree) reads.
+        ChainCacheHit hit = findStampedChainCacheEntry<false>(cache->entries, cache->entries + cache->count, start,
+            start->structure(), *reinterpret_cast<const void* const*>(start),
+            static_cast<const ObjectRareData*>(word)->prototype(), epoch);
+        return hit.entry ? hit : followRememberedChains(cache, start, epoch);
+    }
     ChainCacheHit hit = findStampedChainCacheEntry<true>(cache->entries, cache->entries + cache->count, start,
-        start->structure(), *reinterpret_cast<const void* const*>(start), prototypeWordOf(start), epoch);
+        start->structure(), *reinterpret_cast<const void* const*>(start), word, epoch);
     if (hit.holder)
         return hit;
     if (hit.entry)
