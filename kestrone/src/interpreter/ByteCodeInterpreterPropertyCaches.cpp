@@ -488,8 +488,18 @@ ChainCacheHit findRememberedChainCacheEntry(const ChainGetCache* cache, Object* 
     // (see findStampedChainCacheEntryFrom for a base with rare data). Few
     // values, in registers that need no saving.
     uint64_t epoch = ObjectStructure::chainEpoch();
+    const void* word = prototypeWordOf(start);
+    if (Object::isRareData(word)) {
+        // A host object's wrapper (its native object in rare data): the
+        // entries are compared with the prototype inside, as a site that
+        // meets wrappers of several classes in turn (a walk up a tree) reads.
+        ChainCacheHit hit = findStampedChainCacheEntry<false>(cache->entries, cache->entries + cache->count, start,
+            start->structure(), *reinterpret_cast<const void* const*>(start),
+            static_cast<const ObjectRareData*>(word)->prototype(), epoch);
+        return hit.entry ? hit : followRememberedChains(cache, start, epoch);
+    }
     ChainCacheHit hit = findStampedChainCacheEntry<true>(cache->entries, cache->entries + cache->count, start,
-        start->structure(), *reinterpret_cast<const void* const*>(start), prototypeWordOf(start), epoch);
+        start->structure(), *reinterpret_cast<const void* const*>(start), word, epoch);
     if (hit.holder)
         return hit;
     if (hit.entry)
@@ -796,10 +806,17 @@ struct KeyedReadEntry {
     const void* baseTag;
     ObjectStructure* structures[keyedReadLevels];
     Object* links[keyedReadLevels - 1];
+    // The chain epoch when the entry was made (see ChainCacheEntry), or
+    // unstampedKeyedEntry: while it has not moved, a base of the entry's
+    // class and structure whose prototype is the first link has the whole
+    // chain.
+    uint64_t epoch;
     uint16_t slot;
     uint8_t count;
     uint8_t kind;
 };
+
+constexpr uint64_t unstampedKeyedEntry = ~uint64_t(0);
 
 constexpr uint8_t keyedPlainData = 0;
 constexpr uint8_t keyedAccessorPair = 1;
@@ -852,8 +869,14 @@ __attribute__((noinline)) bool fillKeyedEntry(ExecutionState& state, KeyedReadEn
     GC_word collection = GC_get_gc_no();
 
     // A host object that serves names of its own, an object the caches
-    // cannot describe, a name a cache never describes: no entry.
-    if (ExposableObject::isExposableObject(base) || !isReadCacheableObject(base, true))
+    // cannot describe, a name a cache never describes: no entry. A host
+    // object that leaves inherited names to its prototypes (a document) is
+    // described for a name a prototype has (a walk up a tree reads the
+    // document's "parentNode"), as a named read site describes it: its
+    // callback answers nothing for such a name, and its own structure,
+    // which the entry compares, does not have it.
+    bool hostBase = ExposableObject::isExposableObject(base);
+    if (hostBase ? !ExposableObject::leavesInheritedNames(base) : !isReadCacheableObject(base, true))
         return false;
     if (name.isAtom()
         && (isIndexLike(name.string()) || name.string() == state.context()->staticStrings().length.string()))
@@ -874,15 +897,17 @@ __attribute__((noinline)) bool fillKeyedEntry(ExecutionState& state, KeyedReadEn
             if (i)
                 entry.links[i - 1] = objects[i];
         }
+        entry.epoch = structuresAreChainLinks(entry.structures, levels - 1) ? ObjectStructure::chainEpoch()
+                                                                              : unstampedKeyedEntry;
     };
     for (Object* object = base; object; object = object->rawPrototype()) {
-        if (count == keyedReadLevels || !isReadCacheableObject(object, true))
+        if (count == keyedReadLevels || (!(hostBase && object == base) && !isReadCacheableObject(object, true)))
             return false;
         objects[count++] = object;
         ObjectStructure::FindResult found = object->structure()->findProperty(key);
         if (!found.found())
             continue;
-        if (found.index >= Limits::absentSlot)
+        if (found.index >= Limits::absentSlot || (hostBase && object == base))
             return false;
         StructureAttributes attributes = found.entry->attributes;
         remember(count, static_cast<uint16_t>(found.index),
@@ -894,7 +919,7 @@ __attribute__((noinline)) bool fillKeyedEntry(ExecutionState& state, KeyedReadEn
         result = readKeyedEntry(state, entry, object, receiver);
         return true;
     }
-    if (!cachesAbsence)
+    if (!cachesAbsence || hostBase)
         return false;
     // Not for a base with a private structure no cache names yet (as in
     // the named reads' use of the table): marked, an object that grows
@@ -922,6 +947,11 @@ __attribute__((always_inline)) inline bool readKeyedThroughTable(ExecutionState&
         && entry.baseTag == *reinterpret_cast<const void* const*>(base)) {
         Object* object = base;
         size_t level = 1;
+        if (entry.count > 1 && entry.epoch == ObjectStructure::chainEpoch() && prototype == entry.links[0]) {
+            // Stamped: no link has changed since the chain was followed.
+            object = entry.links[entry.count - 2];
+            level = entry.count;
+        }
         for (Object* link = prototype; level < entry.count; level++, link = object->rawPrototype()) {
             if (link != entry.links[level - 1] || link->structure() != entry.structures[level])
                 break;

@@ -222,6 +222,11 @@ __attribute__((always_inline)) inline ChainCacheHit findFirstStampedChainCacheEn
         const void* word = prototypeWordOf(start);
         if (word && entry->links[0] == word)
             return { entry, entry->links[count - 2] };
+        // A host object's wrapper keeps its native object in rare data, with
+        // the prototype inside: every read of a DOM attribute or method
+        // meets one.
+        if (Object::isRareData(word) && entry->links[0] == static_cast<const ObjectRareData*>(word)->prototype())
+            return { entry, entry->links[count - 2] };
     }
     return findRememberedChainCacheEntry(cache, start);
 }

@@ -977,6 +977,18 @@ TEST_F(DOMBindings, WarmReadsFollowPrototypesAndGlobals)
           " r += ',' + (gid(document) === orig); Object.setPrototypeOf(document, { getElementById: 'swapped' });"
           " r += ',' + gid(document); Object.setPrototypeOf(document, P); r + ',' + (gid(document) === orig)",
             "own,true,swapped,true" },
+        // The same through keyed reads of the document, and a name only its
+        // named elements have, before and after such an element comes.
+        { "var P = Object.getPrototypeOf(document); function gk(d, k){ return d[k] } var g = 'getElementById';"
+          " for (var i = 0; i < 10; i++) gk(document, g); var orig = gk(document, g);"
+          " document.getElementById = 'own'; var r = gk(document, g); delete document.getElementById;"
+          " r += ',' + (gk(document, g) === orig); Object.setPrototypeOf(document, { getElementById: 'swapped' });"
+          " r += ',' + gk(document, g); Object.setPrototypeOf(document, P);"
+          " r += ',' + (gk(document, g) === orig) + ',' + gk(document, 'parentNode');"
+          " for (var i = 0; i < 10; i++) gk(document, 'pic'); r += ',' + gk(document, 'pic');"
+          " var im = document.createElement('img'); im.name = 'pic'; x.appendChild(im);"
+          " r += ',' + (gk(document, 'pic') === im); x.removeChild(im); r + ',' + gk(document, 'pic')",
+            "own,true,swapped,true,null,undefined,true,undefined" },
         { "var t; for (var i = 0; i < 5; i++) t = Object.prototype.toString.call(p1);"
           " Object.defineProperty(HTMLParagraphElement.prototype, Symbol.toStringTag, { value: 'Para', configurable: true });"
           " t + Object.prototype.toString.call(p1) + Object.prototype.toString.call(x)",

@@ -177,44 +177,55 @@ int InheritedFirst::lookups = 0;
 // Reads at warmed-up sites of an object that leaves inherited names to its
 // prototypes: each answer is the one an uncached read gives, through every
 // change of the chain (a prototype losing or regaining the name, a new
-// prototype, an own property, another such object at the same site).
+// prototype, an own property, another such object at the same site). Named
+// sites and keyed ones (`o[name]`, read through the table of keyed reads)
+// alike.
 TEST_F(HandleObjectsTest, ExposableObjectLeavingInheritedNamesReadsThroughItsChain)
 {
     auto make = [&] {
         return ExposableObjectRef::create(
             es(), InheritedFirst::get, Exposed::define, Exposed::enumerate, Exposed::remove, true);
     };
-    setGlobal("first", make());
-    setGlobal("second", make());
-    EXPECT_EQ(run("var base = { x: 'base', m() { return this === first ? 'first' : 'other'; } };"
-                  "var proto = Object.create(base); Object.setPrototypeOf(first, proto);"
-                  "function readX(o) { return o.x; } function callM(o) { return o.m(); }"
-                  "function warm(f, o) { var last; for (var i = 0; i < 12; i++) last = f(o); return last; }"
-                  "[warm(readX, first), warm(callM, first)].join()"),
-        "base,first");
-    struct Case {
-        const char* script;
-        const char* expected;
+    const char* const readers[] = {
+        "function readX(o) { return o.x; } function callM(o) { return o.m(); }"
+        " function readY(o) { return o.y; }",
+        "var nameX = 'x', nameM = 'm', nameY = 'y'; function readX(o) { return o[nameX]; }"
+        " function callM(o) { return o[nameM](); } function readY(o) { return o[nameY]; }",
     };
-    const Case cases[] = {
-        { "delete base.x; [readX(first), readX(first)].join()", "42,42" },
-        { "proto.x = 'proto'; [readX(first), readX(first)].join()", "proto,proto" },
-        { "delete proto.x; base.x = 'again'; warm(readX, first)", "again" },
-        { "Object.setPrototypeOf(first, { x: 'new', m: base.m }); [warm(readX, first), warm(callM, first)].join()",
-            "new,first" },
-        { "Object.setPrototypeOf(first, {}); [readX(first), typeof first.m].join()", "42,undefined" },
-        { "Object.setPrototypeOf(first, proto); Object.defineProperty(first, 'x', { value: 'own', configurable: true });"
-          " [readX(first), readX(first)].join()",
-            "own,own" },
-        { "delete first.x; Object.setPrototypeOf(second, { x: 'second', m: base.m });"
-          " [readX(first), readX(second), callM(first), callM(second), readX(first)].join()",
-            "again,second,first,other,again" },
-        { "function readY(o) { return o.y; } var ys = []; for (var i = 0; i < 12; i++) ys.push(readY(first));"
-          " ys.every(function(y, i) { return i === 0 || y === ys[i - 1] + 1; })",
-            "true" },
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(run(c.script), c.expected) << c.script;
+    for (const char* reader : readers) {
+        SCOPED_TRACE(reader);
+        setGlobal("first", make());
+        setGlobal("second", make());
+        run(reader);
+        EXPECT_EQ(run("var base = { x: 'base', m() { return this === first ? 'first' : 'other'; } };"
+                      "var proto = Object.create(base); Object.setPrototypeOf(first, proto);"
+                      "function warm(f, o) { var last; for (var i = 0; i < 12; i++) last = f(o); return last; }"
+                      "[warm(readX, first), warm(callM, first)].join()"),
+            "base,first");
+        struct Case {
+            const char* script;
+            const char* expected;
+        };
+        const Case cases[] = {
+            { "delete base.x; [readX(first), readX(first)].join()", "42,42" },
+            { "proto.x = 'proto'; [readX(first), readX(first)].join()", "proto,proto" },
+            { "delete proto.x; base.x = 'again'; warm(readX, first)", "again" },
+            { "Object.setPrototypeOf(first, { x: 'new', m: base.m }); [warm(readX, first), warm(callM, first)].join()",
+                "new,first" },
+            { "Object.setPrototypeOf(first, {}); [readX(first), typeof first.m].join()", "42,undefined" },
+            { "Object.setPrototypeOf(first, proto); Object.defineProperty(first, 'x', { value: 'own', configurable: true });"
+              " [readX(first), readX(first)].join()",
+                "own,own" },
+            { "delete first.x; Object.setPrototypeOf(second, { x: 'second', m: base.m });"
+              " [readX(first), readX(second), callM(first), callM(second), readX(first)].join()",
+                "again,second,first,other,again" },
+            { "var ys = []; for (var i = 0; i < 12; i++) ys.push(readY(first));"
+              " ys.every(function(y, i) { return i === 0 || y === ys[i - 1] + 1; })",
+                "true" },
+        };
+        for (const Case& c : cases)
+            EXPECT_EQ(run(c.script), c.expected) << c.script;
+    }
 }
 
 struct Bridge {
