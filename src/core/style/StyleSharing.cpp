@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace Quendril {
 
@@ -26,11 +27,26 @@ const char* const kPlainNames[] = { "a", "abbr", "address", "article", "aside", 
     "kbd", "li", "main", "mark", "nav", "ol", "p", "pre", "q", "s", "samp", "section", "small", "span", "strike",
     "strong", "sub", "sup", "table", "tbody", "td", "tfoot", "th", "thead", "tr", "tt", "u", "ul", "var", "wbr" };
 
+// The plain names by first letter, so that a name is compared with the few
+// that start as it does (every element is asked).
+struct PlainNamesByLetter {
+    std::vector<const char*> names[26];
+    PlainNamesByLetter()
+    {
+        for (const char* name : kPlainNames)
+            names[name[0] - 'a'].push_back(name);
+    }
+};
+
 bool isPlainName(String* localName)
 {
-    if (!localName)
+    if (!localName || !localName->length())
         return false;
-    for (const char* name : kPlainNames) {
+    static const PlainNamesByLetter byLetter;
+    char32_t first = localName->charAt(0);
+    if (first < 'a' || first > 'z')
+        return false;
+    for (const char* name : byLetter.names[first - 'a']) {
         if (localName->equals(name))
             return true;
     }
