@@ -39,6 +39,15 @@ size_t SegmentedTextInput::length() const
     return total;
 }
 
+// How many units from at to stop are unit, one at a time.
+template<typename Unit> static size_t countOneByOne(const Unit* at, const Unit* stop, Unit unit)
+{
+    size_t count = 0;
+    for (; at < stop; ++at)
+        count += *at == unit;
+    return count;
+}
+
 // How many bytes from at to stop are byte. Dense tags make the character
 // common (one in a dozen bytes of a table): a search from match to match
 // would then cost a call per match, so the bytes are compared sixteen at a
@@ -66,9 +75,7 @@ static size_t countByte(const LChar* at, const LChar* stop, LChar byte)
         count += static_cast<size_t>(_mm_cvtsi128_si32(sums)) + static_cast<size_t>(_mm_extract_epi16(sums, 4));
     }
 #endif
-    for (; at < stop; ++at)
-        count += *at == byte;
-    return count;
+    return count + countOneByOne(at, stop, byte);
 }
 
 // The same for 16-bit units, eight at a time, each of eight 16-bit lanes
@@ -90,18 +97,9 @@ static size_t countUnit16(const char16_t* at, const char16_t* stop, char16_t uni
             count += sum;
     }
 #endif
-    for (; at < stop; ++at)
-        count += *at == unit;
-    return count;
+    return count + countOneByOne(at, stop, unit);
 }
 
-static size_t countUnit32(const char32_t* at, const char32_t* stop, char32_t unit)
-{
-    size_t count = 0;
-    for (; at < stop; ++at)
-        count += *at == unit;
-    return count;
-}
 
 // How many of the segment's first limit characters left are character.
 static size_t countInSegment(const SegmentedTextInput::Segment& segment, char32_t character, size_t limit)
@@ -123,7 +121,7 @@ static size_t countInSegment(const SegmentedTextInput::Segment& segment, char32_
         return countUnit16(segment.access.units16() + segment.position, segment.access.units16() + end,
             static_cast<char16_t>(character));
     }
-    return countUnit32(segment.access.units32() + segment.position, segment.access.units32() + end, character);
+    return countOneByOne(segment.access.units32() + segment.position, segment.access.units32() + end, character);
 }
 
 size_t SegmentedTextInput::countOf(char32_t character, size_t limit) const

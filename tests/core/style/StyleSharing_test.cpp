@@ -31,6 +31,17 @@ protected:
         }
         return out;
     }
+    // Whole passes without and with sharing: every node's style reads the
+    // same in both.
+    void resolveSharedAsUnshared()
+    {
+        resolver()->setStyleSharingEnabled(false);
+        resolveAll();
+        std::vector<std::string> unshared = dumpAll();
+        resolver()->setStyleSharingEnabled(true);
+        resolveAll();
+        EXPECT_EQ(dumpAll(), unshared);
+    }
     StyleSharing::Counts counts() const
     {
         return const_cast<StyleSharingTest*>(this)->resolver()->styleSharingCounts();
@@ -194,12 +205,7 @@ TEST_F(StyleSharingTest, StructuralRulesLetSiblingsThatAnswerAlikeShare)
             if (withText)
                 children.back()->appendChild(text("x"));
         }
-        resolver()->setStyleSharingEnabled(false);
-        resolveAll();
-        std::vector<std::string> unshared = dumpAll();
-        resolver()->setStyleSharingEnabled(true);
-        resolveAll();
-        EXPECT_EQ(dumpAll(), unshared);
+        resolveSharedAsUnshared();
         for (size_t i = 0; i < children.size(); ++i) {
             SCOPED_TRACE(i);
             int with = test.sharesWith[i];
@@ -228,12 +234,7 @@ TEST_F(StyleSharingTest, CousinsKeepTheirOwnRecordsWhenRulesReadTheirParentsPlac
         paragraphs.push_back(add(item, "p"));
         paragraphs.back()->appendChild(text("x"));
     }
-    resolver()->setStyleSharingEnabled(false);
-    resolveAll();
-    std::vector<std::string> unshared = dumpAll();
-    resolver()->setStyleSharingEnabled(true);
-    resolveAll();
-    EXPECT_EQ(dumpAll(), unshared);
+    resolveSharedAsUnshared();
     EXPECT_EQ(paragraphs[0]->computedStyle()->color(), Color(255, 0, 0, 255));
     EXPECT_NE(paragraphs[1]->computedStyle()->color(), Color(255, 0, 0, 255));
     EXPECT_EQ(paragraphs[0]->parentNode()->computedStyle(), paragraphs[1]->parentNode()->computedStyle());
