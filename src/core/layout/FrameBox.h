@@ -75,6 +75,9 @@ public:
     // The record, or null while every side is 0 (or only margins are set
     // and a margin record holds them).
     BoxModelData* boxModelData() const;
+    // The record, made (zeroed, with the margins kept so far) when the box
+    // has none.
+    BoxModelData* ensureBoxModelData();
     // A record of either form: some side was set to a value other than 0.
     bool hasBoxModelRecord() const { return boxModelData() || marginRecord() || hasClassBit(kMarginsFromStyle); }
     LayoutBoxExtent padding() const;
@@ -269,7 +272,6 @@ protected:
     }
     // Makes the record (zeroed, holding the current parent).
     virtual BoxModelData* createBoxModelData();
-    BoxModelData* ensureBoxModelData();
     static void initializeRecord(BoxModelData*, Frame* parent);
 
     // The class bit of a plain block whose margins are read from its style.

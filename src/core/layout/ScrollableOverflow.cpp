@@ -39,16 +39,18 @@ void updateScrollableOverflowIfNeeded(FrameBlockBox& block)
     // shortens the extent.
     LayoutUnit extentX = overflow.x.raw() < 0 ? overflow.width + overflow.x : overflow.width;
     LayoutUnit extentY = overflow.y.raw() < 0 ? overflow.height + overflow.y : overflow.height;
-    // A box without a box-model record has no room for the extent: it
-    // cannot scroll.
-    auto* record = static_cast<BlockBoxModelData*>(block.boxModelData());
-    if (!record)
+    // A box without a box-model record gets one to keep an extent in (its
+    // padding, borders and margins are zero or kept as they were).
+    bool overflowsX = extentX > block.paddingBoxWidth();
+    bool overflowsY = extentY > block.paddingBoxHeight();
+    if (!overflowsX && !overflowsY)
         return;
-    if (extentX > block.paddingBoxWidth()) {
+    auto* record = static_cast<BlockBoxModelData*>(block.ensureBoxModelData());
+    if (overflowsX) {
         record->scrollableOverflowWidth = extentX;
         block.setFlag(Frame::ScrollableOverflowWidthValid);
     }
-    if (extentY > block.paddingBoxHeight()) {
+    if (overflowsY) {
         record->scrollableOverflowHeight = extentY;
         block.setFlag(Frame::ScrollableOverflowHeightValid);
     }
@@ -58,22 +60,15 @@ LayoutSize scrollExtent(FrameBlockBox& block)
 {
     updateScrollableOverflowIfNeeded(block);
     LayoutSize extent { block.paddingBoxWidth(), block.paddingBoxHeight() };
+    // Without a record the content fits the padding box.
     if (auto* record = static_cast<BlockBoxModelData*>(block.boxModelData())) {
         if (block.hasFlag(Frame::ScrollableOverflowWidthValid))
             extent.width = record->scrollableOverflowWidth;
         if (block.hasFlag(Frame::ScrollableOverflowHeightValid))
             extent.height = record->scrollableOverflowHeight;
-        return extent;
     }
-        // A box without a box-model record (no margins, borders or padding)
-        // has nowhere to cache its extent: it is measured each time.
-        LayoutRect overflow = childrenOverflowRect(block, false);
-    extent.width
-        = max(extent.width, overflow.x.raw() < 0 ? overflow.width + overflow.x : overflow.width);
-    extent.height
-        = max(extent.height, overflow.y.raw() < 0 ? overflow.height + overflow.y : overflow.height);
     return extent;
-    }
+}
 
 LayoutPoint scrollLimit(FrameBlockBox& block)
 {

@@ -53,6 +53,8 @@ public:
     // 0x1 active, 0x2 focus, 0x4 hover, 0x8 target, 0x10 link.
     uint32_t ownStateDependencies { 0 };
     uint32_t otherStateDependencies { 0 };
+    // The structure the selectors read (StructureFacts).
+    uint32_t structureFacts { 0 };
     uint8_t pseudoStyleRules { 0 };
     CustomPropertyMap* customProperties { nullptr };
     // The style the declarations are applied to, and the style it inherits

@@ -286,6 +286,10 @@ public:
         m_moreNonInheritedFlags = static_cast<uint16_t>(
             (m_moreNonInheritedFlags & ~0x3ffu) | (own & 0x1f) | ((other & 0x1f) << 5));
     }
+    // The structure the element's selectors read (StructureFacts), for
+    // style sharing.
+    uint32_t structureFacts() const { return m_structureFacts; }
+    void setStructureFacts(uint32_t value) { m_structureFacts = static_cast<uint16_t>(value); }
     // Set once the record was handed to a second element (or text of a
     // second parent): it is never recycled, and a write in place after the
     // pass goes to a record of the element's own (StyleSharing::unshare).
@@ -618,6 +622,9 @@ private:
     ComputedStyleSharedData* m_sharedData { nullptr };
     uint64_t m_nonInheritedFlags;
     uint16_t m_moreNonInheritedFlags { 0 };
+    // What the selectors read of the element's place (StructureFacts); it
+    // sits in what would be padding.
+    uint16_t m_structureFacts { 0 };
     // Bit (kind % 32) is set for each rare kind present: a clear bit proves
     // a kind absent, so most lookups end without walking the entries. It
     // sits in what would be padding.

@@ -331,6 +331,7 @@ void StyleResolver::collectMatchingRules(StyleResolveContext& context, const Rul
         record.selectorDependencies |= dependencies;
         record.ownStateDependencies |= result.ownStates;
         record.otherStateDependencies |= result.otherStates;
+        record.structureFacts |= result.structureFacts;
     }
 }
 

@@ -54,6 +54,10 @@ public:
         uint32_t ownStates { 0 };
         uint32_t otherStates { 0 };
         bool crossedCombinator { false };
+        // Set once matching has left the subject's compound.
+        bool beyondSubject { false };
+        // The structure the match read (StructureFacts).
+        uint32_t structureFacts { 0 };
         // The element :scope names in a selector query; null elsewhere.
         Element* scope { nullptr };
     };

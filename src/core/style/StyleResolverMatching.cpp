@@ -10,6 +10,7 @@
 #include "core/dom/Element.h"
 #include "core/dom/ShadowRoot.h"
 #include "core/html/HTMLElement.h"
+#include "core/style/StructureFacts.h"
 #include "platform/logging/Logging.h"
 #include "platform/text/String.h"
 
@@ -41,15 +42,6 @@ bool unitsEqual(const std::u16string& a, size_t at, const std::u16string& b, boo
             return false;
     }
     return true;
-}
-
-bool sameNameIgnoringASCIICase(String* a, String* b)
-{
-    if (a == b)
-        return true;
-    if (!a || !b || a->length() != b->length())
-        return false;
-    return unitsEqual(a->toUTF16NonGCString(), 0, b->toUTF16NonGCString(), false);
 }
 
 // The step of the descendant and child relations: the parent element, or,
@@ -201,23 +193,19 @@ bool StyleResolver::checkPseudoClass(Element* element, const CSSPseudoSelector& 
         }
         return (static_cast<uint32_t>(element->pseudoClassState()) & bit) != 0;
     };
+    // Structure is read: on the subject, a test with a yes-or-no answer is
+    // recorded with the answer (style sharing compares those), any other
+    // read is flagged.
     auto structural = [&] {
         result.crossedCombinator = true;
         result.dependencies |= 0x10;
+        result.structureFacts |= result.beyondSubject ? StructureFacts::kReadOtherElements : StructureFacts::kReadOwnPosition;
     };
-    auto isFirstOfType = [&] {
-        for (Element* sibling = element->previousElementSibling(); sibling; sibling = sibling->previousElementSibling()) {
-            if (sameNameIgnoringASCIICase(sibling->localName(), element->localName()))
-                return false;
-        }
-        return true;
-    };
-    auto isLastOfType = [&] {
-        for (Element* sibling = element->nextElementSibling(); sibling; sibling = sibling->nextElementSibling()) {
-            if (sameNameIgnoringASCIICase(sibling->localName(), element->localName()))
-                return false;
-        }
-        return true;
+    auto structureTest = [&](StructureFacts::Test test) {
+        result.crossedCombinator = true;
+        result.dependencies |= 0x10;
+        result.structureFacts |= result.beyondSubject ? StructureFacts::kReadOtherElements : 1u << test;
+        return StructureFacts::evaluate(element, test);
     };
     auto sameTagName = [&](Element* other) {
         String* a = other->tagName();
@@ -245,30 +233,17 @@ bool StyleResolver::checkPseudoClass(Element* element, const CSSPseudoSelector& 
     case 11: // :disabled
         result.dependencies |= 0x4;
         return element->isHTMLElement() && static_cast<HTMLElement*>(element)->disabled();
-    case 13: { // :empty
-        structural();
-        for (Node* child = element->firstChild(); child; child = child->nextSibling()) {
-            if (child->isElement())
-                return false;
-            if (child->nodeType() == Node::TextNode) {
-                String* data = child->nodeValue();
-                if (data && data->length())
-                    return false;
-            }
-        }
-        return true;
-    }
+    case 13: // :empty
+        return structureTest(StructureFacts::Empty);
     case 14: // :enabled
         result.dependencies |= 0x4;
         if (element->isHTMLAnchorElement())
             return element->getAttribute("href") != nullptr;
         return element->isHTMLElement() && !static_cast<HTMLElement*>(element)->disabled();
     case 15: // :first-child
-        structural();
-        return hasParent && !element->previousElementSibling();
+        return structureTest(StructureFacts::FirstChild);
     case 18: // :first-of-type
-        structural();
-        return hasParent && isFirstOfType();
+        return structureTest(StructureFacts::FirstOfType);
     case 19: // :focus
         return stateTest(0x2);
     case CSSSimpleSelector::kPseudoHost:
@@ -297,11 +272,9 @@ bool StyleResolver::checkPseudoClass(Element* element, const CSSPseudoSelector& 
         return value.size() == prefix.size() || value[prefix.size()] == '-';
     }
     case 30: // :last-child
-        structural();
-        return hasParent && !element->nextElementSibling();
+        return structureTest(StructureFacts::LastChild);
     case 31: // :last-of-type
-        structural();
-        return hasParent && isLastOfType();
+        return structureTest(StructureFacts::LastOfType);
     case 32: // :link
         return stateTest(0x10);
     case CSSSimpleSelector::kPseudoNot: {
@@ -359,13 +332,13 @@ bool StyleResolver::checkPseudoClass(Element* element, const CSSPseudoSelector& 
         return matchesNth(selector.a(), selector.b(), position);
     }
     case 39: // :only-child
-        structural();
-        return hasParent && !element->previousElementSibling() && !element->nextElementSibling();
+        return structureTest(StructureFacts::OnlyChild);
     case 40: // :only-of-type
-        structural();
-        return hasParent && isFirstOfType() && isLastOfType();
+        return structureTest(StructureFacts::OnlyOfType);
     case 50: { // :root
         result.dependencies |= 0x10;
+        if (result.beyondSubject)
+            result.structureFacts |= StructureFacts::kReadOtherElements;
         Document* document = element->ownerDocument();
         return document && document->documentElement() == element;
     }
@@ -426,7 +399,10 @@ StyleResolver::MatchCode StyleResolver::matchSelector(
         if (relation == CSSSelectorListItem::kEnd || relation > CSSSelectorListItem::kIndirectAdjacent
             || i + 1 >= list.size())
             return Matches;
+        if (relation == CSSSelectorListItem::kDirectAdjacent || relation == CSSSelectorListItem::kIndirectAdjacent)
+            result.structureFacts |= result.beyondSubject ? StructureFacts::kReadOtherElements : StructureFacts::kReadOwnPosition;
         result.crossedCombinator = true;
+        result.beyondSubject = true;
         return matchForRelation(element, list, relation, i + 1, result, noPseudoElements);
     }
     return Matches;

@@ -29,6 +29,7 @@ void storeCascadeFacts(ComputedStyle* style, const CascadeRecord& record)
 {
     style->setSelectorDependencies(record.selectorDependencies);
     style->setStateDependencies(record.ownStateDependencies, record.otherStateDependencies);
+    style->setStructureFacts(record.structureFacts);
     style->setHasPseudoStyleRules(ComputedStyle::FirstLine, record.pseudoStyleRules & CascadeRecord::FirstLineRules);
     style->setHasPseudoStyleRules(
         ComputedStyle::FirstLetter, record.pseudoStyleRules & CascadeRecord::FirstLetterRules);

@@ -4,6 +4,7 @@
 #include "core/style/BackgroundLayerList.h"
 #include "core/style/ComputedStyle.h"
 #include "core/style/RuleSet.h"
+#include "core/style/StructureFacts.h"
 #include "core/style/StyleResolveContext.h"
 #include "core/style/StyleResolver.h"
 #include "platform/text/String.h"
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace Quendril {
 
@@ -25,11 +27,26 @@ const char* const kPlainNames[] = { "a", "abbr", "address", "article", "aside", 
     "kbd", "li", "main", "mark", "nav", "ol", "p", "pre", "q", "s", "samp", "section", "small", "span", "strike",
     "strong", "sub", "sup", "table", "tbody", "td", "tfoot", "th", "thead", "tr", "tt", "u", "ul", "var", "wbr" };
 
+// The plain names by first letter, so that a name is compared with the few
+// that start as it does (every element is asked).
+struct PlainNamesByLetter {
+    std::vector<const char*> names[26];
+    PlainNamesByLetter()
+    {
+        for (const char* name : kPlainNames)
+            names[name[0] - 'a'].push_back(name);
+    }
+};
+
 bool isPlainName(String* localName)
 {
-    if (!localName)
+    if (!localName || !localName->length())
         return false;
-    for (const char* name : kPlainNames) {
+    static const PlainNamesByLetter byLetter;
+    char32_t first = localName->charAt(0);
+    if (first < 'a' || first > 'z')
+        return false;
+    for (const char* name : byLetter.names[first - 'a']) {
         if (localName->equals(name))
             return true;
     }
@@ -139,7 +156,9 @@ uint32_t StyleSharing::refusalForStyle(StyleResolver*, const ComputedStyle* styl
         if (style->hasPseudoStyleRules(kind))
             return PseudoElements;
     }
-    if (style->selectorDependencies() & 0x10)
+    // A selector read the element's position beyond what a sibling's
+    // answers to the same tests can stand for.
+    if (style->structureFacts() & StructureFacts::kReadOwnPosition)
         return Structure;
     if (style->transitions() || style->animations())
         return Animations;
@@ -172,6 +191,15 @@ uint32_t StyleSharing::refusalFor(StyleResolver* resolver, Element* candidate, E
         return styleRefusal;
     if (candidate->pseudoClassState() != element->pseudoClassState())
         return State;
+    // The structural tests the candidate's selectors made on the candidate:
+    // with the same answers the element's selectors take the same path and
+    // match the same rules. Siblings have the same ancestors; cousins' may
+    // differ in their places.
+    uint32_t facts = candidate->computedStyle()->structureFacts();
+    if (cousin && (facts & StructureFacts::kReadOtherElements))
+        return Structure;
+    if (!StructureFacts::sameAnswers(facts, candidate, element))
+        return Structure;
     if (Node* parent = element->parentForFrameTree()) {
         ComputedStyle* parentStyle = parent->computedStyle();
         if (parentStyle

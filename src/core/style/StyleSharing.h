@@ -36,8 +36,10 @@ public:
         InlineStyle,
         // A focus, hover, active, target or link state differs.
         State,
-        // A selector read the sibling's position or neighbours (sibling
-        // combinators, :nth-child and the other structural classes).
+        // A selector read the element's position or neighbours in a way
+        // the candidate does not answer alike (sibling combinators,
+        // :nth-child, a structural class answered differently, or, for a
+        // cousin, any structure of its ancestors).
         Structure,
         // Generated content or first-letter/first-line rules: their styles
         // hang on the element's style.

@@ -39,6 +39,15 @@ size_t SegmentedTextInput::length() const
     return total;
 }
 
+// How many units from at to stop are unit, one at a time.
+template<typename Unit> static size_t countOneByOne(const Unit* at, const Unit* stop, Unit unit)
+{
+    size_t count = 0;
+    for (; at < stop; ++at)
+        count += *at == unit;
+    return count;
+}
+
 // How many bytes from at to stop are byte. Dense tags make the character
 // common (one in a dozen bytes of a table): a search from match to match
 // would then cost a call per match, so the bytes are compared sixteen at a
@@ -66,17 +75,37 @@ static size_t countByte(const LChar* at, const LChar* stop, LChar byte)
         count += static_cast<size_t>(_mm_cvtsi128_si32(sums)) + static_cast<size_t>(_mm_extract_epi16(sums, 4));
     }
 #endif
-    for (; at < stop; ++at)
-        count += *at == byte;
-    return count;
+    return count + countOneByOne(at, stop, byte);
 }
+
+// The same for 16-bit units, eight at a time, each of eight 16-bit lanes
+// counting its matches, the lanes summed before any could pass 65535.
+static size_t countUnit16(const char16_t* at, const char16_t* stop, char16_t unit)
+{
+    size_t count = 0;
+#if defined(__SSE2__)
+    constexpr size_t step = sizeof(__m128i) / sizeof(char16_t);
+    const __m128i wanted = _mm_set1_epi16(static_cast<short>(unit));
+    while (static_cast<size_t>(stop - at) >= step) {
+        size_t steps = std::min(static_cast<size_t>(stop - at) / step, size_t(65535));
+        __m128i lanes = _mm_setzero_si128();
+        for (const char16_t* last = at + steps * step; at < last; at += step)
+            lanes = _mm_sub_epi16(lanes, _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), wanted));
+        alignas(16) uint16_t sums[step];
+        _mm_store_si128(reinterpret_cast<__m128i*>(sums), lanes);
+        for (uint16_t sum : sums)
+            count += sum;
+    }
+#endif
+    return count + countOneByOne(at, stop, unit);
+}
+
 
 // How many of the segment's first limit characters left are character.
 static size_t countInSegment(const SegmentedTextInput::Segment& segment, char32_t character, size_t limit)
 {
     if (segment.remaining <= 0)
         return 0;
-    size_t count = 0;
     size_t end = segment.position + std::min(static_cast<size_t>(segment.remaining), limit);
     if (segment.access.charKind == CharKind8) {
         if (character > 0xff)
@@ -84,9 +113,15 @@ static size_t countInSegment(const SegmentedTextInput::Segment& segment, char32_
         return countByte(segment.access.bytes() + segment.position, segment.access.bytes() + end,
             static_cast<LChar>(character));
     }
-    for (size_t index = segment.position; index < end; ++index)
-        count += segment.unitAt(index) == character;
-    return count;
+    // Wider text: one loop per width, without a test of the width per
+    // character.
+    if (segment.access.charKind == CharKind16) {
+        if (character > 0xffff)
+            return 0;
+        return countUnit16(segment.access.units16() + segment.position, segment.access.units16() + end,
+            static_cast<char16_t>(character));
+    }
+    return countOneByOne(segment.access.units32() + segment.position, segment.access.units32() + end, character);
 }
 
 size_t SegmentedTextInput::countOf(char32_t character, size_t limit) const

@@ -155,6 +155,34 @@ TEST_F(ElementGeometryTest, AScrollableBoxClampsItsOffsetsAndFiresScrollOnChange
     EXPECT_FALSE(byId("t")->canScrollVertically(true));
 }
 
+// A box without padding, borders or margins keeps its extent like any
+// other: read again it stays, after a layout that changed the content it
+// follows the content, and content that fits gives the box's own size.
+TEST_F(ElementGeometryTest, TheExtentOfABoxWithoutSidesFollowsItsContent)
+{
+    load("<div id=t style='overflow:hidden;width:50px;height:50px'><div id=c "
+         "style='width:20px;height:200px'></div></div>");
+    Element* box = byId("t");
+    const struct {
+        const char* childStyle;
+        int32_t height;
+        int32_t width;
+    } steps[] = {
+        { nullptr, 200, 50 },
+        { "width:20px;height:300px", 300, 50 },
+        { "width:80px;height:20px", 50, 80 },
+        { "width:20px;height:20px", 50, 50 },
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.height);
+        if (step.childStyle)
+            byId("c")->setAttribute("style", str(step.childStyle));
+        EXPECT_EQ(box->scrollHeight(), step.height);
+        EXPECT_EQ(box->scrollHeight(), step.height);
+        EXPECT_EQ(box->scrollWidth(), step.width);
+    }
+}
+
 TEST_F(ElementGeometryTest, TheRootElementOrTheQuirksBodyStandsForTheViewport)
 {
     const struct {

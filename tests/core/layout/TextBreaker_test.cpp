@@ -125,6 +125,40 @@ TEST_F(TextBreakerTest, BreakPositionsCountCodePoints)
     EXPECT_EQ(recorder.segments[2].width.toFloat(), 20);
 }
 
+// Texts of letters, digits, spaces and line feeds, and texts of one
+// character, are cut without the iterator: the positions are the
+// iterator's, for every such text up to six characters from an alphabet
+// with each kind of character, and for every character below U+0300 alone.
+TEST_F(TextBreakerTest, PlainTextsBreakAsTheIteratorBreaksThem)
+{
+    const char alphabet[] = { 'a', 'Z', '7', ' ', '\n' };
+    std::vector<std::string> texts = { "" };
+    for (size_t begin = 0, length = 1; length <= 6; ++length) {
+        size_t end = texts.size();
+        for (size_t i = begin; i < end; ++i) {
+            for (char c : alphabet)
+                texts.push_back(texts[i] + c);
+        }
+        begin = end;
+    }
+    for (const std::string& text : texts) {
+        String* string = String::fromASCII(text);
+        EXPECT_EQ(TextBreaker::breakPositions(pool, *string), TextBreaker::breakPositionsFromIterator(pool, *string))
+            << '"' << text << '"';
+    }
+    for (char32_t c = 1; c < 0x300; ++c) {
+        String* string = String::fromUTF32Units(std::u32string(1, c));
+        EXPECT_EQ(TextBreaker::breakPositions(pool, *string), TextBreaker::breakPositionsFromIterator(pool, *string))
+            << static_cast<uint32_t>(c);
+    }
+    // Other characters go to the iterator.
+    for (const char* text : { "a-b", "a.b c", "a\tb", "x\r\ny", "(a) b" }) {
+        String* string = String::fromASCII(text);
+        EXPECT_EQ(TextBreaker::breakPositions(pool, *string), TextBreaker::breakPositionsFromIterator(pool, *string))
+            << text;
+    }
+}
+
 TEST_F(TextBreakerTest, DecodesUTF16)
 {
     struct Case {

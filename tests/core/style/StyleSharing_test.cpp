@@ -31,6 +31,17 @@ protected:
         }
         return out;
     }
+    // Whole passes without and with sharing: every node's style reads the
+    // same in both.
+    void resolveSharedAsUnshared()
+    {
+        resolver()->setStyleSharingEnabled(false);
+        resolveAll();
+        std::vector<std::string> unshared = dumpAll();
+        resolver()->setStyleSharingEnabled(true);
+        resolveAll();
+        EXPECT_EQ(dumpAll(), unshared);
+    }
     StyleSharing::Counts counts() const
     {
         return const_cast<StyleSharingTest*>(this)->resolver()->styleSharingCounts();
@@ -154,6 +165,90 @@ TEST_F(StyleSharingTest, SiblingsThatCouldMatchDifferentlyKeepTheirOwnRecords)
         if (sheet)
             resolver()->removeSheet(sheet);
     }
+}
+
+TEST_F(StyleSharingTest, StructuralRulesLetSiblingsThatAnswerAlikeShare)
+{
+    // Each case: a sheet whose rules test a structural pseudo-class, the
+    // children of one parent (a tag, "+" after it for a child with text),
+    // and which children take an earlier child's record: the index of the
+    // child each one shares with, -1 for a record of its own.
+    struct Case {
+        const char* name;
+        const char* sheet;
+        std::vector<const char*> children;
+        std::vector<int> sharesWith;
+    };
+    const Case cases[] = {
+        { "first and last child", "div > :first-child { margin-top: 0 } div > :last-child { margin-bottom: 0 }",
+            { "p", "p", "p", "p", "p" }, { -1, -1, 1, 1, -1 } },
+        { "only child", "div > :only-child { color: red }", { "p" }, { -1 } },
+        { "of type", "p:first-of-type { color: red } p:last-of-type { color: blue }",
+            { "p", "p", "span", "p", "span", "p" }, { -1, -1, -1, 1, 2, -1 } },
+        { "only of type", "span:only-of-type { color: red }", { "p", "span", "p" }, { -1, -1, 0 } },
+        { "empty", "span:empty { color: red }", { "span", "span+", "span+", "span" }, { -1, -1, 1, 0 } },
+        { "under a not", "li:not(:first-child) { color: red }", { "li", "li", "li" }, { -1, -1, 1 } },
+        { "sibling rule", "p + p { color: red }", { "p", "p", "p" }, { -1, -1, -1 } },
+        { "nth", "p:nth-child(odd) { color: red }", { "p", "p", "p" }, { -1, -1, -1 } },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        CSSStyleSheet* sheet = addSheet(test.sheet);
+        Element* parent = add(body, "div", { { "data-case", test.name } });
+        std::vector<Element*> children;
+        for (const char* child : test.children) {
+            std::string tag = child;
+            bool withText = tag.back() == '+';
+            if (withText)
+                tag.pop_back();
+            children.push_back(add(parent, tag.c_str()));
+            if (withText)
+                children.back()->appendChild(text("x"));
+        }
+        resolveSharedAsUnshared();
+        for (size_t i = 0; i < children.size(); ++i) {
+            SCOPED_TRACE(i);
+            int with = test.sharesWith[i];
+            if (with >= 0) {
+                EXPECT_EQ(children[i]->computedStyle(), children[with]->computedStyle());
+                continue;
+            }
+            for (size_t j = 0; j < i; ++j)
+                EXPECT_NE(children[i]->computedStyle(), children[j]->computedStyle()) << j;
+        }
+        resolver()->removeSheet(sheet);
+    }
+}
+
+TEST_F(StyleSharingTest, CousinsKeepTheirOwnRecordsWhenRulesReadTheirParentsPlaces)
+{
+    // The items share one record (no rule tests an item's own place), but
+    // the paragraphs below them do not: only the first item's matches the
+    // rule.
+    document()->setRenderedInView(true);
+    addSheet("li { margin: 2px } li:first-child > p { color: red } p { margin: 0 }");
+    Element* list = add(body, "ul");
+    std::vector<Element*> paragraphs;
+    for (int i = 0; i < 3; ++i) {
+        Element* item = add(list, "li");
+        paragraphs.push_back(add(item, "p"));
+        paragraphs.back()->appendChild(text("x"));
+    }
+    resolveSharedAsUnshared();
+    EXPECT_EQ(paragraphs[0]->computedStyle()->color(), Color(255, 0, 0, 255));
+    EXPECT_NE(paragraphs[1]->computedStyle()->color(), Color(255, 0, 0, 255));
+    EXPECT_EQ(paragraphs[0]->parentNode()->computedStyle(), paragraphs[1]->parentNode()->computedStyle());
+    EXPECT_NE(paragraphs[0]->computedStyle(), paragraphs[1]->computedStyle());
+
+    // An item inserted before the first takes the rule from it; an
+    // incremental pass then reads as a whole pass without sharing.
+    list->insertBefore(element("li"), list->firstChild());
+    resolveDirty();
+    std::vector<std::string> incremental = dumpAll();
+    EXPECT_NE(paragraphs[0]->computedStyle()->color(), Color(255, 0, 0, 255));
+    resolver()->setStyleSharingEnabled(false);
+    resolveAll();
+    EXPECT_EQ(incremental, dumpAll());
 }
 
 TEST_F(StyleSharingTest, AChangeToOneSharerStaysWithIt)

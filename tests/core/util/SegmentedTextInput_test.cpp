@@ -320,4 +320,33 @@ TEST_F(SegmentedTextInputTest, CountsACharacterInLongRunsOfIt)
     }
 }
 
+// Wider text is counted eight units at a time: every start and limit, with
+// units that share a byte with the character beside it, in 16-bit and
+// 32-bit storage, and runs longer than a 16-bit tally could hold.
+TEST_F(SegmentedTextInputTest, CountsACharacterInLongWideText)
+{
+    std::u32string text;
+    for (int i = 0; i < 4; ++i)
+        text += U"<\u013c\u3c00<<\uff1c" + std::u32string(static_cast<size_t>(i), U'<') + U"a\u0100";
+    for (String* string : { String::fromUTF32StdStringAsBMP(text), String::fromUTF32Units(text + U"\U00010400") }) {
+        size_t length = string->length();
+        for (size_t start = 0; start < 10; ++start) {
+            SegmentedTextInput input(string);
+            for (size_t i = 0; i < start; ++i)
+                input.advance();
+            for (size_t limit = 0; limit <= length + 1; ++limit) {
+                size_t end = std::min(text.size(), start + limit);
+                auto expected = static_cast<size_t>(std::count(text.begin() + static_cast<long>(start),
+                    text.begin() + static_cast<long>(end), U'<'));
+                ASSERT_EQ(input.countOf('<', limit), expected) << "start " << start << " limit " << limit;
+            }
+        }
+    }
+    EXPECT_EQ(String::fromUTF32StdStringAsBMP(text)->bufferAccessData().charKind, CharKind16);
+    for (size_t run : { size_t(8 * 65535), size_t(8 * 65535 + 9) }) {
+        SegmentedTextInput input(String::fromUTF32StdStringAsBMP(std::u32string(run, U'<') + U"\u0100<"));
+        EXPECT_EQ(input.countOf('<'), run + 1) << "run " << run;
+    }
+}
+
 } // namespace

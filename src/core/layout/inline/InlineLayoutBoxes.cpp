@@ -87,17 +87,39 @@ const TextTruncation* InlineTextItem::truncation() const
     return !isFrameText() && hasRunRecord() ? runRecord()->cut : nullptr;
 }
 
-uint64_t InlineTextItem::textEnd() const { return isView() ? text()->length() : end(); }
+void InlineTextItem::textRange(uint64_t& from, uint64_t& to) const
+{
+    if (isFrameText()) {
+        from = 0;
+        to = text()->length();
+        return;
+    }
+    if (hasRunRecord()) {
+        from = runRecord()->start;
+        to = runRecord()->end;
+    } else {
+        uint32_t packed = packedRun();
+        from = packed & kMaxPackedStart;
+        to = from + (packed >> kStartBits);
+    }
+    if (to < from) {
+        from = 0;
+        to = text()->length();
+    }
+}
 
 char32_t InlineTextItem::lastCharacter() const
 {
-    uint64_t end = textEnd();
-    return end > textStart() ? text()->charAt(end - 1) : 0;
+    uint64_t from, to;
+    textRange(from, to);
+    return to > from ? text()->charAt(to - 1) : 0;
 }
 
 bool InlineTextItem::hasVisibleText() const
 {
-    return textEnd() > textStart() && !text()->isAllSpaceOrNewline(textStart(), textEnd());
+    uint64_t from, to;
+    textRange(from, to);
+    return to > from && !text()->isAllSpaceOrNewline(from, to);
 }
 
 bool InlineTextItem::isCollapsedSpace() const { return text() == String::spaceString; }

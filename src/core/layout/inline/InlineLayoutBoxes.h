@@ -42,9 +42,27 @@ public:
     // The run as a range of text(): [start, end), or the whole of text()
     // in the view form.
     bool isView() const { return end() < start(); }
-    uint64_t textStart() const { return isView() ? 0 : start(); }
-    uint64_t textEnd() const;
-    uint64_t textLength() const { return textEnd() - textStart(); }
+    // The range of text() the run shows, [from, to), its two ends read at
+    // once.
+    void textRange(uint64_t& from, uint64_t& to) const;
+    uint64_t textStart() const
+    {
+        uint64_t from, to;
+        textRange(from, to);
+        return from;
+    }
+    uint64_t textEnd() const
+    {
+        uint64_t from, to;
+        textRange(from, to);
+        return to;
+    }
+    uint64_t textLength() const
+    {
+        uint64_t from, to;
+        textRange(from, to);
+        return to - from;
+    }
     char32_t lastCharacter() const;
     // The run holds a character other than space and U+0009 to U+000D.
     bool hasVisibleText() const;

@@ -117,7 +117,56 @@ bool breaksBetweenLetters(char32_t c)
     }
 }
 
+namespace {
+
+    bool isPlainCharacter(LChar c)
+    {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' || c == '\n';
+    }
+
+    // The opportunities of a text of one character, or of one made of ASCII
+    // letters, digits, spaces and line feeds only, found without the
+    // iterator: the line-breaking rules break such a text only after a line
+    // feed, after a run of spaces (before the letter or digit that follows
+    // it) and at its end. False for any other text.
+    bool plainBreakPositions(const String& text, std::vector<uint32_t>& positions)
+    {
+        size_t length = text.length();
+        if (length == 1) {
+            positions.push_back(1);
+            return true;
+        }
+        StringBufferAccessData access = text.bufferAccessData();
+        if (access.charKind != CharKind8)
+            return false;
+        const LChar* bytes = access.bytes();
+        if (!isPlainCharacter(bytes[0]))
+            return false;
+        for (size_t i = 1; i < length; ++i) {
+            LChar c = bytes[i];
+            if (!isPlainCharacter(c)) {
+                positions.clear();
+                return false;
+            }
+            LChar before = bytes[i - 1];
+            if (before == '\n' || (before == ' ' && c != ' ' && c != '\n'))
+                positions.push_back(static_cast<uint32_t>(i));
+        }
+        positions.push_back(static_cast<uint32_t>(length));
+        return true;
+    }
+
+} // namespace
+
 std::vector<uint32_t> breakPositions(LineBreakerIteratorPool& pool, const String& text)
+{
+    std::vector<uint32_t> positions;
+    if (!text.length() || plainBreakPositions(text, positions))
+        return positions;
+    return breakPositionsFromIterator(pool, text);
+}
+
+std::vector<uint32_t> breakPositionsFromIterator(LineBreakerIteratorPool& pool, const String& text)
 {
     std::vector<uint32_t> positions;
     size_t length = text.length();

@@ -80,7 +80,12 @@ namespace TextBreaker {
     // The line-break opportunities of text as increasing character
     // positions, ending with its length; position 0 is not in the list, and
     // an empty text has none. The iterator is the pool's for "en-US".
+    // Texts of one character and texts of ASCII letters, digits, spaces and
+    // line feeds only (most text nodes of a page) are cut without the
+    // iterator, with the iterator's result.
     std::vector<uint32_t> breakPositions(LineBreakerIteratorPool&, const String& text);
+    // The same, always from the iterator.
+    std::vector<uint32_t> breakPositionsFromIterator(LineBreakerIteratorPool&, const String& text);
 
     // Cuts text (the text of frame, with the given white-space bits) and
     // hands each segment to the receiver in text order, right after making
