@@ -1034,9 +1034,12 @@ KESTRONE_DEFINE_OPCODE(StoreIdentifier)
 // and the binding layout epoch of the time it was found, and both still
 // match (no binding moved since, and the environment, so the chain above it
 // and the record holding the binding, is the one it was found under).
+// Expected to hold: a loop reads a closure's names again and again under
+// the same environment, and the read goes straight on after the test.
 #define KESTRONE_PLACE_IS_KEPT()                                                                                      \
-    (state->lexicalEnvironment() && state->lexicalEnvironment()->serial() == record->placeSerial                     \
-        && record->placeEpoch == DeclarativeEnvironmentRecord::bindingLayoutEpoch())
+    __builtin_expect(state->lexicalEnvironment() && state->lexicalEnvironment()->serial() == record->placeSerial     \
+            && record->placeEpoch == DeclarativeEnvironmentRecord::bindingLayoutEpoch(),                             \
+        1)
 
 // The binding of the place the running record remembers (depth, slot) in a
 // declarative record of the running chain, or null (first run: the depth
