@@ -150,13 +150,17 @@ public:
     void uncountFrom(VMInstance* instance);
     // Frames running this block now (calls through its function); a
     // running block is never released, nor one called since the VM last
-    // looked (see takeRecentCall).
+    // looked (see takeRecentCall). The interpreter's own frames are not
+    // counted as they come and go: they name their block, and the VM
+    // counts them only while it looks (see InlineCallStack::countFrames).
     void enterFrame()
     {
         m_activeFrames++;
         m_calledRecently = true;
     }
     void leaveFrame() { m_activeFrames--; }
+    // A call in a frame of the interpreter's own stack.
+    void noteCall() { m_calledRecently = true; }
     // Whether the VM may drop the block to get memory back: function code
     // that its function's record points to, regenerable from the source,
     // not running, and holding no template object whose identity a later
