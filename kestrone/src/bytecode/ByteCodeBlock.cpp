@@ -60,8 +60,9 @@ void ByteCodeBlock::initializeUnlisted()
     m_calledRecently = false;
     m_requiredOperandRegisters = 2;
     m_totalRegisters = 0;
-    m_firstParameterSlot = 2;
+    m_firstParameterRegister = 4;
     m_parameterCount = 0;
+    m_firstLiteralRegister = 0;
     m_activeFrames = 0;
     m_inlineCacheBytes = 0;
     m_code = { nullptr, 0, 0 };

@@ -150,13 +150,17 @@ public:
     void uncountFrom(VMInstance* instance);
     // Frames running this block now (calls through its function); a
     // running block is never released, nor one called since the VM last
-    // looked (see takeRecentCall).
+    // looked (see takeRecentCall). The interpreter's own frames are not
+    // counted as they come and go: they name their block, and the VM
+    // counts them only while it looks (see InlineCallStack::countFrames).
     void enterFrame()
     {
         m_activeFrames++;
         m_calledRecently = true;
     }
     void leaveFrame() { m_activeFrames--; }
+    // A call in a frame of the interpreter's own stack.
+    void noteCall() { m_calledRecently = true; }
     // Whether the VM may drop the block to get memory back: function code
     // that its function's record points to, regenerable from the source,
     // not running, and holding no template object whose identity a later
@@ -204,17 +208,20 @@ public:
     // register file as fillRegisterFile makes it, but with the arguments
     // (undefined for the missing ones) in the parameters' slots; the caller
     // writes the receiver's and the callee's slots.
+    // Set once the block is generated: the frame's layout is then kept as
+    // register numbers, so that a call's set-up reads them as they are.
     void setParameterSlots(uint16_t firstSlot, uint16_t count)
     {
-        m_firstParameterSlot = firstSlot;
+        m_firstParameterRegister = static_cast<uint16_t>(m_requiredOperandRegisters + firstSlot);
         m_parameterCount = count;
+        m_firstLiteralRegister = static_cast<uint16_t>(m_totalRegisters - m_numeralLiteralValues.size());
     }
     __attribute__((always_inline)) void fillPlainCallFrame(Value* registers, size_t argc, const Value* argv) const
     {
         size_t total = m_totalRegisters;
-        size_t literalCount = m_numeralLiteralValues.size();
-        Value* literals = registers + (total - literalCount);
-        Value* parameters = registers + m_requiredOperandRegisters + m_firstParameterSlot;
+        size_t firstLiteral = m_firstLiteralRegister;
+        Value* literals = registers + firstLiteral;
+        Value* parameters = registers + m_firstParameterRegister;
         size_t parameterCount = m_parameterCount;
         // No record reads an operand register before writing it, but the
         // collector scans them all: a frame pushed where an earlier call's
@@ -248,8 +255,8 @@ public:
         }
         new (&registers[total]) Value();
         const Value* literalValues = m_numeralLiteralValues.data();
-        for (size_t index = 0; index < literalCount; index++)
-            new (&literals[index]) Value(literalValues[index]);
+        for (size_t index = firstLiteral; index < total; index++)
+            new (&registers[index]) Value(literalValues[index - firstLiteral]);
     }
     // The registers past the end of a register file (past the slot after
     // the last register) that fillPlainCallFrame may write: the memory of
@@ -372,9 +379,10 @@ private:
     bool m_calledRecently;
     uint16_t m_requiredOperandRegisters;
     uint16_t m_totalRegisters;
-    uint16_t m_firstParameterSlot;
+    uint16_t m_firstParameterRegister;
     uint32_t m_activeFrames;
     uint16_t m_parameterCount;
+    uint16_t m_firstLiteralRegister;
     size_t m_inlineCacheBytes;
     CodeBuffer m_code;
     GCVector<Value> m_numeralLiteralValues;

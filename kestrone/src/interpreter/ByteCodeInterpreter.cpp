@@ -88,7 +88,7 @@ __attribute__((always_inline)) inline ExecutionState* setUpPlainFrame(ExecutionS
     uint8_t* next, Object* through, size_t throughArgc, Value* throughArgv, bool throughStrict)
 {
     frame->block = calleeBlock;
-    calleeBlock->enterFrame();
+    calleeBlock->noteCall();
     frame->constructed = nullptr;
     if (newTarget)
         frame->superOf = superOf;
@@ -333,6 +333,8 @@ Value ByteCodeInterpreter::interpret(ExecutionState* state, ByteCodeBlock* block
         size_t registerCount = calleeBlock->totalRegisters() + 1 + ByteCodeBlock::plainFrameOverrun;                  \
         InlineCallStack::Frame* frame = InlineCallStack::push(registerCount + listCount);                             \
         if (__builtin_expect(frame != nullptr, 1)) {                                                                  \
+            /* The copy may collect: the frame names its block first. */                                             \
+            frame->block = calleeBlock;                                                                               \
             for (size_t index = registerCount - ByteCodeBlock::plainFrameOverrun; index < registerCount; index++)     \
                 new (&frame->registers()[index]) Value();                                                             \
             Value* listed = frame->registers() + registerCount;                                                       \
@@ -400,7 +402,6 @@ Value ByteCodeInterpreter::interpret(ExecutionState* state, ByteCodeBlock* block
     if (InlineCallStack::current() != inlineCalls.base()) {                                                          \
         InlineCallStack::Frame* frame = InlineCallStack::current();                                                   \
         Value returned = (value);                                                                                     \
-        block->leaveFrame();                                                                                          \
         state = frame->callerState;                                                                                   \
         state->setProgramCounterSlot(&published.record);                                                              \
         block = frame->callerCode.block;                                                                              \

@@ -1008,7 +1008,9 @@ KESTRONE_DEFINE_OPCODE(SetNamedProperty)
 // A cache holds -1 (empty), the index of a global lexical declaration
 // (structure null), or a global-object slot valid while the global object's
 // structure and the number of lexical declarations are the cached ones. The
-// empty cache has a null structure too, so -1 is tested first.
+// structure is tested first: only a global-object slot has one (the empty
+// cache and a lexical index have none), so the read of a global-object
+// property, the common case, tests no index for -1.
 
 // Names resolved at run time (inside with statements and under direct eval).
 
@@ -1034,9 +1036,12 @@ KESTRONE_DEFINE_OPCODE(StoreIdentifier)
 // and the binding layout epoch of the time it was found, and both still
 // match (no binding moved since, and the environment, so the chain above it
 // and the record holding the binding, is the one it was found under).
+// Expected to hold: a loop reads a closure's names again and again under
+// the same environment, and the read goes straight on after the test.
 #define KESTRONE_PLACE_IS_KEPT()                                                                                      \
-    (state->lexicalEnvironment() && state->lexicalEnvironment()->serial() == record->placeSerial                     \
-        && record->placeEpoch == DeclarativeEnvironmentRecord::bindingLayoutEpoch())
+    __builtin_expect(state->lexicalEnvironment() && state->lexicalEnvironment()->serial() == record->placeSerial     \
+            && record->placeEpoch == DeclarativeEnvironmentRecord::bindingLayoutEpoch(),                             \
+        1)
 
 // The binding of the place the running record remembers (depth, slot) in a
 // declarative record of the running chain, or null (first run: the depth
@@ -1235,21 +1240,20 @@ KESTRONE_DEFINE_OPCODE(LoadGlobal)
     KESTRONE_LOCAL_RECORD(LoadGlobal);
     GlobalVariableCacheRecord* cache = record->cache;
     Context* context = state->context();
-    if (cache->lexicalIndex != SIZE_MAX) {
-        if (!cache->structure) {
-            const StoredValue& slot = context->globalLexicalValues()[cache->lexicalIndex];
-            if (!slot.word()) {
-                KESTRONE_PUBLISH();
-                ByteCodeInterpreter::throwUninitializedGlobal(*state, cache->name);
-            }
-            KESTRONE_REGISTER(record->dst) = slot.toValue();
-            KESTRONE_ADVANCE(LoadGlobal);
-        }
+    if (cache->structure) {
         if (cache->lexicalIndex == context->globalLexicalDeclarations().size()
             && context->globalObject()->structure() == cache->structure) {
             KESTRONE_REGISTER(record->dst) = static_cast<StoredValue*>(cache->slot)->toValue();
             KESTRONE_ADVANCE(LoadGlobal);
         }
+    } else if (cache->lexicalIndex != SIZE_MAX) {
+        const StoredValue& slot = context->globalLexicalValues()[cache->lexicalIndex];
+        if (!slot.word()) {
+            KESTRONE_PUBLISH();
+            ByteCodeInterpreter::throwUninitializedGlobal(*state, cache->name);
+        }
+        KESTRONE_REGISTER(record->dst) = slot.toValue();
+        KESTRONE_ADVANCE(LoadGlobal);
     }
     KESTRONE_PUBLISH();
     KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::readGlobalSlow(*state, context->globalObject(), cache);
@@ -1262,25 +1266,24 @@ KESTRONE_DEFINE_OPCODE(StoreGlobal)
     GlobalVariableCacheRecord* cache = record->cache;
     Context* context = state->context();
     const Value& value = KESTRONE_REGISTER(record->source);
-    if (cache->lexicalIndex != SIZE_MAX) {
-        if (!cache->structure) {
-            StoredValue& slot = context->globalLexicalValues()[cache->lexicalIndex];
-            if (!slot.word()) {
-                KESTRONE_PUBLISH();
-                ByteCodeInterpreter::throwUninitializedGlobal(*state, cache->name);
-            }
-            if (!(context->globalLexicalDeclarations()[cache->lexicalIndex].flags & GlobalLexicalDeclaration::isMutable)) {
-                KESTRONE_PUBLISH();
-                ByteCodeInterpreter::throwConstantAssignment(*state, cache->name);
-            }
-            slot.set(value);
-            KESTRONE_ADVANCE(StoreGlobal);
-        }
+    if (cache->structure) {
         if (cache->lexicalIndex == context->globalLexicalDeclarations().size()
             && context->globalObject()->structure() == cache->structure) {
             static_cast<StoredValue*>(cache->slot)->set(value);
             KESTRONE_ADVANCE(StoreGlobal);
         }
+    } else if (cache->lexicalIndex != SIZE_MAX) {
+        StoredValue& slot = context->globalLexicalValues()[cache->lexicalIndex];
+        if (!slot.word()) {
+            KESTRONE_PUBLISH();
+            ByteCodeInterpreter::throwUninitializedGlobal(*state, cache->name);
+        }
+        if (!(context->globalLexicalDeclarations()[cache->lexicalIndex].flags & GlobalLexicalDeclaration::isMutable)) {
+            KESTRONE_PUBLISH();
+            ByteCodeInterpreter::throwConstantAssignment(*state, cache->name);
+        }
+        slot.set(value);
+        KESTRONE_ADVANCE(StoreGlobal);
     }
     KESTRONE_PUBLISH();
     ByteCodeInterpreter::writeGlobalSlow(*state, context->globalObject(), cache, value);

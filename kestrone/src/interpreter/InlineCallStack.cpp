@@ -35,10 +35,17 @@ InlineCallStack::Frame* InlineCallStack::s_current = nullptr;
 
 void InlineCallStack::unwindTo(Frame* frame)
 {
-    while (s_current != frame) {
-        Frame* top = s_current;
-        top->block->leaveFrame();
-        pop(top);
+    while (s_current != frame)
+        pop(s_current);
+}
+
+void InlineCallStack::countFrames(bool running)
+{
+    for (Frame* frame = s_current; frame; frame = frame->previous) {
+        if (running)
+            frame->block->enterFrame();
+        else
+            frame->block->leaveFrame();
     }
 }
 

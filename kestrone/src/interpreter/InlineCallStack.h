@@ -55,7 +55,7 @@ public:
 
     // A frame with room for `registerCount` registers on top of the stack,
     // or null when the stack has no room for it (or is not made yet). The
-    // caller fills it before anything can collect.
+    // caller fills it before anything can collect (its block first).
     static Frame* push(size_t registerCount)
     {
         size_t bytes = sizeof(Frame) + registerCount * sizeof(Value);
@@ -78,8 +78,12 @@ public:
     static Frame* current() { return s_current; }
     static uint8_t* topOfStack() { return s_top; }
     // Takes off every frame above `frame` (a run of the loop left by an
-    // exception); their blocks leave their active-frame counts.
+    // exception).
     static void unwindTo(Frame* frame);
+    // Adds every frame to its block's active-frame count (`running` true),
+    // or takes them out again: the frames count only while the VM looks
+    // for code to release.
+    static void countFrames(bool running);
     // Makes the stack and has the collector scan it (once, before a run
     // first pushes; push answers null until then).
     static void makeReady();

@@ -33,11 +33,18 @@ public:
         Value* slots = registers + block->requiredOperandRegisters();
         Value receiver = thisValue;
         // (The object test written out: the interpreter's loop is too large
-        // for the compiler to inline it there by itself.)
+        // for the compiler to inline it there by itself.) The wrapper is made
+        // from a copy, so the receiver's address is never taken: a receiver
+        // the caller knows when compiled (a plain call's undefined) is then
+        // tested as the constant it is.
         if (!block->hasFlag(ByteCodeBlock::StrictCode)
-            && !(thisValue.isPointerValue() && thisValue.asPointerValue()->isObject())) {
-            receiver = thisValue.isUndefinedOrNull() ? Value(callee->codeBlock()->context->globalThisValue())
-                                                     : Value(thisValue.toObject(state));
+            && !(receiver.isPointerValue() && receiver.asPointerValue()->isObject())) {
+            if (receiver.isUndefinedOrNull()) {
+                receiver = Value(callee->codeBlock()->context->globalThisValue());
+            } else {
+                Value primitive = receiver;
+                receiver = Value(primitive.toObject(state));
+            }
         }
         slots[0] = receiver;
         slots[1] = Value(callee);

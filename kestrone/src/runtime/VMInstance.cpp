@@ -5,6 +5,7 @@
 #include "bytecode/ByteCodeBlock.h"
 #include "bytecode/SourceLineIndex.h"
 #include "interpreter/DirectEvalCache.h"
+#include "interpreter/InlineCallStack.h"
 #include "runtime/ForInKeyCache.h"
 #include "runtime/CompressibleString.h"
 #include "runtime/Context.h"
@@ -655,6 +656,7 @@ size_t VMInstance::releaseByteCode()
     // still lose theirs at the first pass.
     bool keepRecentlyCalled = !m_isReleasingMemory;
     size_t released = 0;
+    InlineCallStack::countFrames(true);
     for (ByteCodeBlock* block : m_byteCodeBlocks) {
         bool calledRecently = block->takeRecentCall();
         if (!block->isReleasable())
@@ -664,6 +666,7 @@ size_t VMInstance::releaseByteCode()
         block->releaseUnderLimit();
         released++;
     }
+    InlineCallStack::countFrames(false);
     return released;
 }
 

@@ -5,6 +5,10 @@
 
 #include "bytecode/ByteCodeBlock.h"
 #include "kestrone/HeapStress.h"
+#include "parser/CodeBlockTree.h"
+#include "runtime/GlobalObject.h"
+#include "runtime/NativeFunctionObject.h"
+#include "runtime/ScriptFunctionObject.h"
 #include "runtime/VMInstance.h"
 
 #include <gc.h>
@@ -127,6 +131,63 @@ TEST_F(ByteCodeRelease, CodeCompiledAgainAfterAReleaseStaysUntilMemoryIsGivenBac
     EXPECT_LT(vm->byteCodeBlocks().size(), 100u);
     EXPECT_EQ(run(callF), "19900");
     EXPECT_EQ(run(callG), "-19900");
+}
+
+// `giveMemoryBack(name...)`: the VM gives memory back, which drops the code
+// of every function that is not running whether it ran lately or not; the
+// answer lists the named global functions that still have code.
+Kestrone::VMInstance* memoryGiver;
+
+Kestrone::Value giveMemoryBack(Kestrone::ExecutionState& state, const Kestrone::Value&, size_t argc,
+    Kestrone::Value* argv, Kestrone::Object*)
+{
+    using namespace Kestrone;
+    size_t interval = HeapStress::interval();
+    HeapStress::setInterval(0);
+    void* allocated = GC_MALLOC(8192);
+    EXPECT_NE(allocated, nullptr);
+    memoryGiver->releaseMemory();
+    HeapStress::setInterval(interval);
+    GlobalObject* global = state.context()->globalObject();
+    std::string kept;
+    for (size_t index = 0; index < argc; index++) {
+        String* name = argv[index].toString(state);
+        Value function = global->get(state, ObjectPropertyName(AtomicString(state, name))).value(state, Value(global));
+        if (static_cast<ScriptFunctionObject*>(function.asPointerValue())->codeBlock()->compiled)
+            kept += (kept.empty() ? "" : " ") + name->toUTF8StdString();
+    }
+    return Value(String::fromUTF8(kept.data(), kept.size()));
+}
+
+// The code of a function stays while a call of it runs, in the
+// interpreter's own frames as in native ones, however long ago the call
+// began; the code of functions that are not running goes.
+TEST_F(ByteCodeRelease, RunningFunctionsKeepTheirCodeWhenMemoryIsGivenBack)
+{
+    using namespace Kestrone;
+    memoryGiver = vm;
+    auto* function = new NativeFunctionObject(state,
+        NativeFunctionInfo { NativeFunctionInfo::Strict, AtomicString(state, "giveMemoryBack"), giveMemoryBack, 0 });
+    GlobalObject* global = context.globalObject();
+    global->set(state, ObjectPropertyName(AtomicString(state, "giveMemoryBack")), Value(function), Value(global));
+    // Each function runs once first: a first call compiles it and takes
+    // the native way, later ones go on in the interpreter's frames.
+    static const Case cases[] = {
+        { "function idle() { return 0 } function leaf(go) { return go ? giveMemoryBack('leaf', 'idle') : '' }"
+          "idle(); leaf(false); leaf(true)",
+            "leaf" },
+        // Frames below the native call, a recursion among them.
+        { "function idle() { return 0 }"
+          "function down(n, go) { return n ? down(n - 1, go) : go ? giveMemoryBack('down', 'idle') : '' }"
+          "function outer(go) { return go ? down(3, go) + '|' + giveMemoryBack('outer', 'down') : '' }"
+          "idle(); down(0, false); outer(false); outer(true)",
+            "down|outer" },
+        // A frame left by a throw no longer holds its code.
+        { "function thrower() { throw 1 } function catcher() { try { thrower() } catch (e) {}"
+          " return giveMemoryBack('thrower', 'catcher') } try { thrower() } catch (e) {} catcher()",
+            "catcher" },
+    };
+    expectAll(cases, std::size(cases));
 }
 
 // A classic script's top level runs once: when its run ends, normally or by
