@@ -92,6 +92,16 @@ Value callBridge(ExecutionState& state, const Value& thisValue, size_t argc, Val
     return callbackResultOf(callback(toRef<ExecutionStateRef>(&state), handleOf(thisValue), 0, &noArgument, newTarget));
 }
 
+// A getter read through a property cache: the callback is called with the
+// receiver in the frame the cache built, as callBridge calls it without
+// arguments.
+Value getterBridge(ExecutionState& frame, NativeFunctionObject* getter, const Value& receiver)
+{
+    auto callback = reinterpret_cast<EmbedderCallback>(static_cast<ExtendedNativeFunctionObject*>(getter)->embedderCallback());
+    ValueRef* noArgument = nullptr;
+    return callbackResultOf(callback(toRef<ExecutionStateRef>(&frame), handleOf(receiver), 0, &noArgument, false));
+}
+
 Value callBridgeWithNewTarget(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv, Object* newTarget)
 {
     auto callback = reinterpret_cast<EmbedderCallbackWithNewTarget>(embedderCallbackOf(state));
@@ -112,9 +122,13 @@ FunctionObjectRef* createFunction(ExecutionStateRef* stateRef, const FunctionObj
     };
     void* callback = info.hasNewTargetCallback ? reinterpret_cast<void*>(info.nativeFunctionWithNewTarget)
                                                : reinterpret_cast<void*>(info.nativeFunction);
-    Object* function = builtin
+    auto* function = builtin
         ? new ExtendedNativeFunctionObject(state, engineInfo, NativeFunctionObject::BuiltinConstructor, callback)
         : new ExtendedNativeFunctionObject(state, engineInfo, callback);
+    // A function that takes arguments gets them filled with undefined
+    // when called as a getter, which the plain call does.
+    if (!info.hasNewTargetCallback && !info.argumentCount)
+        function->setGetterBridge(getterBridge);
     return toRef<FunctionObjectRef>(function);
 }
 

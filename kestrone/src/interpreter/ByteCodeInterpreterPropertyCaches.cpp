@@ -527,12 +527,14 @@ Value readCachedAccessorPair(ExecutionState& state, Object* holder, size_t slot,
     Value getter = pair->getter().toValue();
     if (!(pair->getter().word() & 1) && getter.isObject() && getter.asPointerValue()->isNativeFunctionObject()) {
         auto* native = static_cast<NativeFunctionObject*>(getter.asPointerValue());
+        if (native->hasGetterBridge())
+            return native->callGetter(state, receiver);
         if (receiver.isPointerValue() && native->info().callback == builtinTypedArrayLengthGetter
             && TypedArrayObject::numberKindOf(receiver.asPointerValue()) >= 0)
             return Value(static_cast<double>(static_cast<TypedArrayObject*>(receiver.asPointerValue())->arrayLength()));
         // A native getter (a host object's attribute) is called at once: it
         // is callable, and the generic read below would end in this call.
-        return native->callNative(state, receiver, 0, nullptr);
+        return native->callGetter(state, receiver);
     }
     // Reading the value runs the getter; the pair's other attributes play no part.
     return ObjectGetResult::scriptAccessor(pair, false, false).value(state, receiver);

@@ -66,11 +66,22 @@ public:
     // guard. Sloppy functions see the realm's global object for an undefined
     // or null this value.
     Value call(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv) override;
-    // The same call without the virtual dispatch, for a caller that knows
-    // its function is native (the property caches' getter calls).
-    Value callNative(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv)
+    // A getter call from a property cache. A function with a getter bridge
+    // (an embedder's attribute getter) has it called straight in the native
+    // frame built here, with the receiver alone; the frame is the one a call
+    // would build, so errors, stack traces and the caller's realm read the
+    // same. Others, and an undefined or null receiver, take the call above.
+    typedef Value (*GetterBridge)(ExecutionState& frame, NativeFunctionObject* getter, const Value& receiver);
+    void setGetterBridge(GetterBridge bridge) { m_getterBridge = bridge; }
+    bool hasGetterBridge() const { return m_getterBridge; }
+    __attribute__((always_inline)) Value callGetter(ExecutionState& state, const Value& receiver)
     {
-        return invoke(state, thisValue, argc, argv, nullptr);
+        if (!m_getterBridge || receiver.isUndefinedOrNull())
+            return invoke(state, receiver, 0, nullptr, nullptr);
+        checkStackLimit(state);
+        ExecutionBudget::spend();
+        ExecutionState frame = ExecutionState::forNativeCall(state.context(), this, &state, 0, nullptr, m_info.isStrict());
+        return m_getterBridge(frame, this, receiver);
     }
     // Constructors run the callback with new.target (this function when
     // null); the callback answers the new object. Others throw a TypeError.
@@ -106,6 +117,7 @@ private:
 
     NativeFunctionInfo m_info;
     Context* m_realm;
+    GetterBridge m_getterBridge = nullptr;
 };
 
 } // namespace Kestrone

@@ -1000,6 +1000,40 @@ TEST_F(DOMBindings, WarmReadsFollowPrototypesAndGlobals)
     });
 }
 
+// A warm getter read whose receiver the getter refuses (a plain object on a
+// wrapper's prototype chain, a wrapper's prototype swapped for another
+// interface's) throws from the getter's own native frame: the error, its
+// message and a stack that starts at the getter and goes on at the read.
+// A detached node and a swapped prototype of the same kind still answer.
+TEST_F(DOMBindings, WarmGetterReadsThrowFromTheGetter)
+{
+    const char* stackOf = "function top(e, read){ var s = e.stack.split('\\n');"
+                          " return e.name + ':' + e.message + ':' + s[0] + ':' + (s[1].indexOf('at ') == 0) + ':' + (s[2].indexOf(read) >= 0) }";
+    auto script = [&](const char* body) { return std::string(stackOf) + body; };
+    expectEach({
+        { script(" function pn(n){ return n.parentNode } for (var i = 0; i < 10; i++) pn(p1);"
+                 " try { pn(Object.create(HTMLParagraphElement.prototype)); 'no throw' } catch (e) { top(e, 'n.parentNode') }"),
+            "TypeError:Illegal invocation:at function () { [native function] } :true:true" },
+        { script(" function pn(n){ return n.parentNode } var t = document.createTextNode('a');"
+                 " for (var i = 0; i < 10; i++) pn(t); var o = {}; Object.setPrototypeOf(o, Text.prototype);"
+                 " try { pn(o); 'no throw' } catch (e) { top(e, 'n.parentNode') }"),
+            "TypeError:Illegal invocation:at function () { [native function] } :true:true" },
+        { script(" function nt(n){ return n.nodeType } for (var i = 0; i < 10; i++) nt(p1);"
+                 " try { nt(Object.create(p1)); 'no throw' } catch (e) { top(e, 'n.nodeType') }"),
+            "TypeError:Illegal invocation:at function () { [native function] } :true:true" },
+        { script(" function pn(n){ return n.parentNode } var q = document.createElement('p'); x.appendChild(q);"
+                 " for (var i = 0; i < 10; i++) pn(q); x.removeChild(q); var r = String(pn(q));"
+                 " Object.setPrototypeOf(q, HTMLSpanElement.prototype); x.appendChild(q); r + ',' + pn(q).id"),
+            "null,x" },
+        // A method that takes an argument, installed as a getter, is called
+        // without one on a warm read too, and refuses it.
+        { "Object.defineProperty(document, 'tn', { get: document.createTextNode, configurable: true });"
+          " function tn(d){ try { return d.tn } catch (e) { return e.message } }"
+          " for (var i = 0; i < 10; i++) tn(document); var r = tn(document); delete document.tn; r",
+            "Failed to execute 'createTextNode' on 'Document': needs 1 parameter, but only 0 present." },
+    });
+}
+
 TEST_F(DOMBindings, DocumentsFragmentsAndRanges)
 {
     expectAll({
