@@ -2,6 +2,8 @@
 // output kept, its standard error kept or dropped.
 #pragma once
 
+#include "support/TemporaryFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -56,9 +58,7 @@ inline int run(const std::string& arguments, std::string* output = nullptr, std:
 // A path named name in a new temporary folder.
 inline std::string temporaryPath(const char* name)
 {
-    char pattern[] = "/tmp/vexa-snapshot-test-XXXXXX";
-    EXPECT_NE(mkdtemp(pattern), nullptr);
-    return std::string(pattern) + "/" + name;
+    return VexaTest::makeTemporaryFolder("vexa-snapshot-test") + "/" + name;
 }
 
 inline std::vector<std::string> linesOf(const std::string& text)

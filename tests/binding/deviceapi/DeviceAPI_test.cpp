@@ -12,6 +12,7 @@
 #include "support/EngineThread.h"
 #include "support/LogCapture.h"
 #include "support/ScriptCases.h"
+#include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -197,9 +198,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(DeviceAPI::setPluginLibraryDirectory(VEXA_TEST_PLUGIN_DIR));
-        char pattern[] = "/tmp/vexa-device-plugins-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        VexaDelegate::Vexa::Initialize(pattern);
+        const std::string dataFolder = VexaTest::makeTemporaryFolder("vexa-device-plugins");
+        ASSERT_FALSE(dataFolder.empty());
+        VexaDelegate::Vexa::Initialize(dataFolder.c_str());
     }
     void TearDown() override
     {

@@ -9,6 +9,7 @@
 #include "public/delegate/WebContainer.h"
 #include "support/EngineThread.h"
 #include "support/ScriptCases.h"
+#include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -27,9 +28,9 @@ class DOMBindings : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/vexa-dom-bindings-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        VexaDelegate::Vexa::Initialize(pattern);
+        const std::string dataFolder = VexaTest::makeTemporaryFolder("vexa-dom-bindings");
+        ASSERT_FALSE(dataFolder.empty());
+        VexaDelegate::Vexa::Initialize(dataFolder.c_str());
         container = WebContainer::Create(64, 48, 1, "DejaVu Sans", "en-US", "UTC");
         container->LoadData(page);
         ASSERT_TRUE(waitUntil([&] { return container->EvaluateJavaScript("document.getElementById('x') !== null") == "true"; }));

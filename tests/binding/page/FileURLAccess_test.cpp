@@ -13,6 +13,7 @@
 #include "public/delegate/Settings.h"
 #include "public/delegate/WebContainerImpl.h"
 #include "support/LogCapture.h"
+#include "support/TemporaryFolder.h"
 
 #include <fstream>
 #include <string>
@@ -27,9 +28,8 @@ protected:
     void SetUp() override
     {
         NetworkPageFixture::SetUp();
-        char pattern[] = "/tmp/vexa-file-access-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
+        folder = VexaTest::makeTemporaryFolder("vexa-file-access");
+        ASSERT_FALSE(folder.empty());
         // A 1 x 1 green PNG.
         static const char png[] = "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x01\x00\x00"
                                   "\x00\x01\x08\x06\x00\x00\x00\x1f\x15\xc4\x89\x00\x00\x00\x0d\x49\x44\x41\x54\x78\x9c\x63"

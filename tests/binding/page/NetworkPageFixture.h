@@ -8,6 +8,7 @@
 #include "public/delegate/WebContainer.h"
 #include "support/EngineThread.h"
 #include "support/ScriptCases.h"
+#include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -28,9 +29,9 @@ protected:
     {
         server = std::make_unique<LoopbackServer>(LoopbackServer::Mode::Http);
         ASSERT_TRUE(server->isRunning());
-        char pattern[] = "/tmp/vexa-network-bindings-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        VexaDelegate::Vexa::Initialize(pattern);
+        const std::string dataFolder = VexaTest::makeTemporaryFolder("vexa-network-bindings");
+        ASSERT_FALSE(dataFolder.empty());
+        VexaDelegate::Vexa::Initialize(dataFolder.c_str());
         container = WebContainer::Create(64, 48, 1, "DejaVu Sans", "en-US", "UTC");
     }
     void TearDown() override

@@ -14,6 +14,7 @@
 #include "public/delegate/WebContainer.h"
 #include "public/delegate/WebContainerImpl.h"
 #include "support/EngineThread.h"
+#include "support/TemporaryFolder.h"
 
 #include <gc.h>
 #include <gtest/gtest.h>
@@ -33,9 +34,9 @@ class WindowOrigins : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/vexa-origins-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        VexaDelegate::Vexa::Initialize(pattern);
+        const std::string dataFolder = VexaTest::makeTemporaryFolder("vexa-origins");
+        ASSERT_FALSE(dataFolder.empty());
+        VexaDelegate::Vexa::Initialize(dataFolder.c_str());
         container = WebContainer::Create(64, 48, 1, "DejaVu Sans", "en-US", "UTC");
         container->LoadData("<p>");
         ASSERT_TRUE(VexaTest::waitUntil([&] { return container->EvaluateJavaScript("1") == "1"; }));

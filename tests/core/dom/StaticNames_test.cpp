@@ -4,6 +4,7 @@
 #include "core/util/AtomicString.h"
 #include "platform/text/String.h"
 #include "support/GCTestEnvironment.h"
+#include "support/TemporaryFolder.h"
 
 #include <gc.h>
 #include <gtest/gtest.h>
@@ -21,8 +22,7 @@ protected:
     void SetUp() override
     {
         VexaTest::initializeCollectorForTests();
-        char pattern[] = "/tmp/vexa-names-XXXXXX";
-        directory = mkdtemp(pattern);
+        directory = VexaTest::makeTemporaryFolder("vexa-names");
         StartupOptions options { directory.c_str(), 12, true, "flutter", RendererModeGL };
         // Reachable only through this uncollectable cell, like the engine's root.
         root = static_cast<::Quendril::Quendril**>(GC_MALLOC_UNCOLLECTABLE(sizeof(void*)));

@@ -1,6 +1,7 @@
 #include "core/page/WebView.h"
 #include "platform/text/String.h"
 #include "support/EngineThread.h"
+#include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +22,7 @@ protected:
     static void SetUpTestSuite() { VexaTest::startEngineThread(); }
     void SetUp() override
     {
-        char pattern[] = "/tmp/vexa-url-XXXXXX";
-        directory = mkdtemp(pattern);
+        directory = VexaTest::makeTemporaryFolder("vexa-url");
         file = directory + "/page.html";
         std::ofstream(file) << "<p>";
         link = directory + "/link.html";

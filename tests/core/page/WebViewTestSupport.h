@@ -8,6 +8,7 @@
 #include "core/render/Renderer.h"
 #include "platform/text/String.h"
 #include "support/EngineThread.h"
+#include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -40,8 +41,7 @@ protected:
     {
         roots = std::make_unique<EngineRoots<void>>();
         pixels.assign(kWidth * kHeight, kUntouched);
-        char pattern[] = "/tmp/vexa-page-XXXXXX";
-        directory = mkdtemp(pattern);
+        directory = VexaTest::makeTemporaryFolder("vexa-page");
         onEngineThread([this] {
             ::Quendril::StartupOptions options { directory.c_str(), 12, true, "flutter",
                 ::Quendril::RendererModeSoftware };

@@ -2,6 +2,7 @@
 #include "platform/file/PlatformFile.h"
 #include "support/GCTestEnvironment.h"
 #include "support/LogCapture.h"
+#include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -26,10 +27,8 @@ protected:
     void SetUp() override
     {
         VexaTest::initializeCollectorForTests();
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/vexa-file-XXXXXX";
-        ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
-        root = pattern;
+        root = VexaTest::makeTemporaryFolder("vexa-file");
+        ASSERT_FALSE(root.empty());
     }
     void TearDown() override
     {

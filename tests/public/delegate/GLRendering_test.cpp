@@ -22,6 +22,7 @@ TEST(GLRendering, NeedsTheGLPath) { GTEST_SKIP() << "this build has no GL path (
 #include "support/EGLTestTarget.h"
 #include "support/EngineThread.h"
 #include "support/LogCapture.h"
+#include "support/TemporaryFolder.h"
 
 #include <algorithm>
 #include <atomic>
@@ -63,9 +64,9 @@ protected:
         m_target = std::make_unique<VexaTest::EGLTestTarget>(kGLViewWidth, kGLViewHeight);
         if (!m_target->usable())
             GTEST_SKIP() << "no EGL device answers (" << m_target->error() << "): the GL path is not tested here";
-        char pattern[] = "/tmp/vexa-gl-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        VexaDelegate::Vexa::Initialize(pattern);
+        const std::string dataFolder = VexaTest::makeTemporaryFolder("vexa-gl");
+        ASSERT_FALSE(dataFolder.empty());
+        VexaDelegate::Vexa::Initialize(dataFolder.c_str());
         m_initialized = true;
         m_buffer.assign(kGLViewWidth * kGLViewHeight, 0);
         m_software = VexaDelegate_WebContainer_CreateWithBuffer(

@@ -7,6 +7,7 @@
 #include "public/delegate/ResourceError.h"
 #include "public/delegate/Vexa.h"
 #include "support/EngineThread.h"
+#include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -19,9 +20,9 @@ class HostHandlerAdapters : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/vexa-adapters-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        VexaDelegate::Vexa::Initialize(pattern);
+        const std::string dataFolder = VexaTest::makeTemporaryFolder("vexa-adapters");
+        ASSERT_FALSE(dataFolder.empty());
+        VexaDelegate::Vexa::Initialize(dataFolder.c_str());
     }
     void TearDown() override { VexaDelegate::Vexa::Finalize(); }
 

@@ -16,6 +16,7 @@
 #include "support/EngineThread.h"
 
 #include "LoopbackServer.h"
+#include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -41,9 +42,9 @@ protected:
         ASSERT_TRUE(server.isRunning());
         files = server.directory() + "/files";
         mkdir(files.c_str(), 0700);
-        char pattern[] = "/tmp/vexa-container-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        VexaDelegate::Vexa::Initialize(pattern);
+        const std::string dataFolder = VexaTest::makeTemporaryFolder("vexa-container");
+        ASSERT_FALSE(dataFolder.empty());
+        VexaDelegate::Vexa::Initialize(dataFolder.c_str());
         buffer.assign(viewWidth * viewHeight, 0);
         container = VexaDelegate_WebContainer_CreateWithBuffer(
             buffer.data(), viewWidth, viewHeight, viewWidth * 4, 1.0f, "DejaVu Sans", "en-US", "UTC");

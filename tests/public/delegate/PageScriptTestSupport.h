@@ -14,6 +14,7 @@
 #include "public/delegate/WebContainerImpl.h"
 #include "support/EngineThread.h"
 #include "support/LogCapture.h"
+#include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -31,10 +32,9 @@ class PageScriptFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/vexa-page-scripts-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        directory = pattern;
-        VexaDelegate::Vexa::Initialize(pattern);
+        directory = VexaTest::makeTemporaryFolder("vexa-page-scripts");
+        ASSERT_FALSE(directory.empty());
+        VexaDelegate::Vexa::Initialize(directory.c_str());
         container = VexaDelegate::WebContainer::Create(64, 48, 1, "DejaVu Sans", "en-US", "UTC");
         container->RegisterOnPageLoadedHandler([this](VexaDelegate::WebContainer*, const std::string&) { ++loads; });
         container->AddJavaScriptInterface("host", "probe", [this](const std::string& text) {

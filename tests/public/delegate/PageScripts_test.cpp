@@ -21,6 +21,7 @@
 #include "public/delegate/WebContainerImpl.h"
 #include "support/EngineThread.h"
 #include "support/LogCapture.h"
+#include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -45,9 +46,9 @@ class PageScripts : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/vexa-scripts-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        VexaDelegate::Vexa::Initialize(pattern);
+        const std::string dataFolder = VexaTest::makeTemporaryFolder("vexa-scripts");
+        ASSERT_FALSE(dataFolder.empty());
+        VexaDelegate::Vexa::Initialize(dataFolder.c_str());
         container = WebContainer::Create(64, 48, 1, "DejaVu Sans", "en-US", "UTC");
         container->LoadData("<p>");
         // The page is there once a script sees its paragraph.

@@ -8,6 +8,7 @@
 #include "public/delegate/VexaInstance.h"
 #include "support/EngineThread.h"
 #include "support/LogCapture.h"
+#include "support/TemporaryFolder.h"
 
 #include <gc.h>
 #include <gtest/gtest.h>
@@ -30,10 +31,7 @@ namespace {
 
 std::string makeTemporaryDirectory()
 {
-    char pattern[] = "/tmp/vexa-test-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    EXPECT_NE(made, nullptr);
-    return made ? made : "";
+    return VexaTest::makeTemporaryFolder("vexa-test");
 }
 
 bool isDirectory(const std::string& path)

@@ -5,6 +5,7 @@
 
 #include "core/css/media/MediaQueryList.h"
 #include "core/page/Window.h"
+#include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -24,11 +25,11 @@ class ViewportResize : public VexaTest::PageScriptFixture { };
 
 TEST(ViewportResizeRendering, AMaxWidthRuleFollowsTheHostsSizeBothWays)
 {
-    char pattern[] = "/tmp/vexa-resize-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    std::string page = std::string(pattern) + "/page.html";
+    const std::string dataFolder = VexaTest::makeTemporaryFolder("vexa-resize");
+    ASSERT_FALSE(dataFolder.empty());
+    std::string page = dataFolder + "/page.html";
     std::ofstream(page) << "<!DOCTYPE html><style>@media (max-width: 500px) { body { background: red } }</style><body>";
-    VexaDelegate::Vexa::Initialize(pattern);
+    VexaDelegate::Vexa::Initialize(dataFolder.c_str());
     std::vector<uint32_t> wide(800 * 100, 0);
     std::vector<uint32_t> narrow(400 * 300, 0);
     WebContainer* container = VexaDelegate_WebContainer_CreateWithBuffer(

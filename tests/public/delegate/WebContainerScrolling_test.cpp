@@ -7,6 +7,7 @@
 #include "support/LogCapture.h"
 
 #include "LoopbackServer.h"
+#include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -42,9 +43,9 @@ TEST(WebContainerScrolling, ScrollToAndScrollByMoveThePaintedPageWithinItsConten
         "style='position:absolute;left:0;top:300px;width:320px;height:10px;background:#f00'></"
         "div></body>");
 
-    char pattern[] = "/tmp/vexa-scrolling-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    VexaDelegate::Vexa::Initialize(pattern);
+    const std::string dataFolder = VexaTest::makeTemporaryFolder("vexa-scrolling");
+    ASSERT_FALSE(dataFolder.empty());
+    VexaDelegate::Vexa::Initialize(dataFolder.c_str());
     std::vector<uint32_t> buffer(kWidth * kHeight, 0);
     WebContainer* container = VexaDelegate_WebContainer_CreateWithBuffer(
         buffer.data(), kWidth, kHeight, kWidth * 4, 1.0f, "DejaVu Sans", "en-US", "UTC");
@@ -79,9 +80,9 @@ TEST(WebContainerScrolling, ScrollToAndScrollByMoveThePaintedPageWithinItsConten
 
 TEST(WebContainerScrolling, ADevicePixelRatioThatIsNotAboveZeroIsRefused)
 {
-    char pattern[] = "/tmp/vexa-scrolling-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    VexaDelegate::Vexa::Initialize(pattern);
+    const std::string dataFolder = VexaTest::makeTemporaryFolder("vexa-scrolling");
+    ASSERT_FALSE(dataFolder.empty());
+    VexaDelegate::Vexa::Initialize(dataFolder.c_str());
     WebContainer* container
         = WebContainer::Create(kWidth, kHeight, 1.0f, "DejaVu Sans", "en-US", "UTC");
     container->SetDevicePixelRatio(2.0f);

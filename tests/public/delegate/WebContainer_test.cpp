@@ -19,6 +19,7 @@
 #include "public/delegate/WebContainerImpl.h"
 #include "support/EngineThread.h"
 #include "support/LogCapture.h"
+#include "support/TemporaryFolder.h"
 
 #include "FrozenHostCalls.h"
 
@@ -70,9 +71,9 @@ class Containers : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/vexa-containers-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        Vexa::Initialize(pattern);
+        const std::string dataFolder = VexaTest::makeTemporaryFolder("vexa-containers");
+        ASSERT_FALSE(dataFolder.empty());
+        Vexa::Initialize(dataFolder.c_str());
     }
     void TearDown() override { Vexa::Finalize(); }
 
@@ -137,9 +138,9 @@ TEST_F(Containers, LoadDataGivesADataURLAndEmptyTextGivesAboutBlank)
 
 TEST_F(Containers, LoadURLCompletesPathsIntoFileURLs)
 {
-    char directory[] = "/tmp/vexa-load-XXXXXX";
-    ASSERT_NE(mkdtemp(directory), nullptr);
-    std::string file = std::string(directory) + "/page.html";
+    const std::string directory = VexaTest::makeTemporaryFolder("vexa-load");
+    ASSERT_FALSE(directory.empty());
+    std::string file = directory + "/page.html";
     fclose(fopen(file.c_str(), "w"));
     char* resolved = realpath(file.c_str(), nullptr);
     ASSERT_NE(resolved, nullptr);
@@ -149,8 +150,8 @@ TEST_F(Containers, LoadURLCompletesPathsIntoFileURLs)
     WebContainer* container = create(16, 16);
     const std::pair<std::string, std::string> cases[] = {
         { "about:blank", "about:blank" },
-        { std::string(directory) + "/./page.html", "file://" + real },
-        { "file://" + std::string(directory) + "/../" + (strrchr(directory, '/') + 1)
+        { directory + "/./page.html", "file://" + real },
+        { "file://" + directory + "/../" + directory.substr(directory.rfind('/') + 1)
                 + "/page.html",
             "file://" + real },
         // The scheme test is case-sensitive: this is a path that does not exist.

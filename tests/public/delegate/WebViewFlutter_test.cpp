@@ -7,6 +7,7 @@
 #include "public/delegate/WebViewFlutter.h"
 #include "support/EngineThread.h"
 #include "support/LogCapture.h"
+#include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -29,10 +30,9 @@ class Bridges : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/vexa-bridge-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_directory = pattern;
-        VexaDelegate::Vexa::Initialize(pattern);
+        m_directory = VexaTest::makeTemporaryFolder("vexa-bridge");
+        ASSERT_FALSE(m_directory.empty());
+        VexaDelegate::Vexa::Initialize(m_directory.c_str());
     }
     void TearDown() override
     {

@@ -1,6 +1,8 @@
 // The reftest runner as CI runs it, over the hand-made suite beside this
 // file: pages that paint nothing but white, so that each row ends the same
 // way whatever the engine paints.
+#include "support/TemporaryFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -43,18 +45,6 @@ int run(const std::string& arguments, std::string& output)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string temporaryDirectory()
-{
-    char pattern[] = "/tmp/css-reftests-test-XXXXXX";
-    return mkdtemp(pattern) ? pattern : "";
-}
-
-void removeTree(const std::string& path)
-{
-    std::string command = "rm -rf '" + path + "'";
-    EXPECT_EQ(system(command.c_str()), 0);
-}
-
 bool exists(const std::string& path)
 {
     struct stat info;
@@ -92,7 +82,7 @@ TEST(CssReftestsRunner, EachRowEndsAsItShould)
 
 TEST(CssReftestsRunner, BlankPassesAreNotPassesInTheExpectations)
 {
-    std::string directory = temporaryDirectory();
+    std::string directory = VexaTest::makeTemporaryFolder("css-reftests-test");
     ASSERT_FALSE(directory.empty());
     std::string expectations = directory + "/expected-passes.txt";
     std::ofstream(expectations) << "# the runner's expected passes\npages/blank.html\npages/missing-reference.html\n";
@@ -115,12 +105,12 @@ TEST(CssReftestsRunner, BlankPassesAreNotPassesInTheExpectations)
     text << written.rdbuf();
     EXPECT_EQ(text.str(), "# the runner's expected passes\nother/kept.html\n");
     EXPECT_EQ(run(suite + " --expectations '" + expectations + "'", output), 0) << output;
-    removeTree(directory);
+    VexaTest::removeFolder(directory);
 }
 
 TEST(CssReftestsRunner, DiffWritesTheImagesOfFailingRows)
 {
-    std::string directory = temporaryDirectory();
+    std::string directory = VexaTest::makeTemporaryFolder("css-reftests-test");
     ASSERT_FALSE(directory.empty());
     std::string output;
     ASSERT_EQ(run(suite + " --diff '" + directory + "/diff'", output), 0) << output;
@@ -129,7 +119,7 @@ TEST(CssReftestsRunner, DiffWritesTheImagesOfFailingRows)
     // Blank passes and errors have no images to show.
     EXPECT_FALSE(exists(directory + "/diff/pages/blank-test.png"));
     EXPECT_FALSE(exists(directory + "/diff/pages/missing-reference-test.png"));
-    removeTree(directory);
+    VexaTest::removeFolder(directory);
 }
 
 // A page's images are painted once the host no longer sees any loading,
@@ -138,7 +128,7 @@ TEST(CssReftestsRunner, DiffWritesTheImagesOfFailingRows)
 // times into one view, against a reference of plain boxes.
 TEST(CssReftestsRunner, SharedImagesPaintInEveryRun)
 {
-    std::string directory = temporaryDirectory();
+    std::string directory = VexaTest::makeTemporaryFolder("css-reftests-test");
     ASSERT_FALSE(directory.empty());
     for (const char* folder : { "/pages", "/reference", "/support" })
         ASSERT_EQ(mkdir((directory + folder).c_str(), 0755), 0);
@@ -173,7 +163,7 @@ TEST(CssReftestsRunner, SharedImagesPaintInEveryRun)
         ASSERT_EQ(run("--suite '" + directory + "' --verbose --jobs " + jobs, output), 0) << output;
         EXPECT_NE(output.find("css reftests: " + all + " of " + all + " pass (0 blank); 0 vacuous, 0 fail, 0 errors\n"), std::string::npos) << output;
     }
-    removeTree(directory);
+    VexaTest::removeFolder(directory);
 }
 
 // A view keeps painting a page whose images animate, at any time after the
@@ -192,7 +182,7 @@ TEST(CssReftestsRunner, PagesThatKeepPaintingAreReadBetweenPasses)
         0x2c, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00, 0x02, 0x00, 0x00, 0x02, 0x03, 0x04, 0x00,
         0x05, 0x00, 0x3b,
     };
-    std::string directory = temporaryDirectory();
+    std::string directory = VexaTest::makeTemporaryFolder("css-reftests-test");
     ASSERT_FALSE(directory.empty());
     for (const char* folder : { "/pages", "/reference", "/support" })
         ASSERT_EQ(mkdir((directory + folder).c_str(), 0755), 0);
@@ -219,7 +209,7 @@ TEST(CssReftestsRunner, PagesThatKeepPaintingAreReadBetweenPasses)
     ASSERT_EQ(run("--suite '" + directory + "' --verbose --jobs 2", output), 0) << output;
     const std::string all = std::to_string(copies);
     EXPECT_NE(output.find("css reftests: " + all + " of " + all + " pass (0 blank); 0 vacuous, 0 fail, 0 errors\n"), std::string::npos) << output;
-    removeTree(directory);
+    VexaTest::removeFolder(directory);
 }
 
 // A test that draws SVG is rendered once more with its SVG taken away: when
@@ -228,7 +218,7 @@ TEST(CssReftestsRunner, PagesThatKeepPaintingAreReadBetweenPasses)
 // paints; the background of an <svg> box is painted as any box's is.
 TEST(CssReftestsRunner, PassesWithoutTheSVGsPartAreVacuous)
 {
-    std::string directory = temporaryDirectory();
+    std::string directory = VexaTest::makeTemporaryFolder("css-reftests-test");
     ASSERT_FALSE(directory.empty());
     for (const char* folder : { "/svg", "/reference" })
         ASSERT_EQ(mkdir((directory + folder).c_str(), 0755), 0);
@@ -250,7 +240,7 @@ TEST(CssReftestsRunner, PassesWithoutTheSVGsPartAreVacuous)
              "\nREGRESSION svg/empty.html: vacuous the test rendered the same with its SVG taken away\n",
              "\n1 expected passes failed\n" })
         EXPECT_NE(output.find(line), std::string::npos) << "missing: " << line << "\nin:\n" << output;
-    removeTree(directory);
+    VexaTest::removeFolder(directory);
 }
 
 TEST(CssReftestsRunner, MissingSuiteIsReportedAsNotFound)

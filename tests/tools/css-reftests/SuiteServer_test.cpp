@@ -1,4 +1,5 @@
 #include "SuiteServer.h"
+#include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -69,18 +70,12 @@ std::string fetch(unsigned short port, const std::string& request)
 // made.
 std::string folderWith(const std::vector<std::pair<std::string, std::string>>& files)
 {
-    char pattern[] = "/tmp/suite-server-test-XXXXXX";
-    if (!mkdtemp(pattern))
-        return std::string();
+    std::string folder = VexaTest::makeTemporaryFolder("suite-server-test");
+    if (folder.empty())
+        return folder;
     for (const auto& file : files)
-        std::ofstream(std::string(pattern) + "/" + file.first) << file.second;
-    return pattern;
-}
-
-void removeFolder(const std::string& root)
-{
-    std::string command = "rm -rf '" + root + "'";
-    EXPECT_EQ(system(command.c_str()), 0);
+        std::ofstream(folder + "/" + file.first) << file.second;
+    return folder;
 }
 
 TEST(SuiteServer, ServesFilesOverLoopback)
@@ -113,7 +108,7 @@ TEST(SuiteServer, ServesFilesOverLoopback)
 
     server.stop();
     EXPECT_EQ(fetch(server.port(), "GET /page.html HTTP/1.1\r\n\r\n"), "connect failed");
-    removeFolder(root);
+    VexaTest::removeFolder(root);
 }
 
 // Without its SVG, the folder's SVG files are not found and its pages and
@@ -138,7 +133,7 @@ TEST(SuiteServer, ServesTheFolderWithoutItsSVG)
     EXPECT_EQ(body("/notes.txt"), "data:image/svg+xml");
     EXPECT_EQ(fetch(server.port(), "GET /image.svg HTTP/1.1\r\n\r\n").compare(0, 12, "HTTP/1.1 404"), 0);
     server.stop();
-    removeFolder(root);
+    VexaTest::removeFolder(root);
 }
 
 } // namespace

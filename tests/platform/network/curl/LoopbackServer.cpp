@@ -1,5 +1,7 @@
 #include "LoopbackServer.h"
 
+#include "support/TemporaryFolder.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -7,7 +9,6 @@
 #include <cstring>
 #include <fstream>
 #include <fcntl.h>
-#include <ftw.h>
 #include <poll.h>
 #include <sstream>
 #include <sys/wait.h>
@@ -24,34 +25,13 @@ namespace {
 // certificates at once) can take many seconds.
 constexpr int kStartTimeoutMilliseconds = 180000;
 
-std::string makeTemporaryDirectory()
-{
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/vexa-net-XXXXXX";
-    std::string buffer = pattern;
-    if (!mkdtemp(&buffer[0]))
-        return std::string();
-    return buffer;
-}
-
-int removeEntry(const char* path, const struct stat*, int, struct FTW*)
-{
-    return std::remove(path);
-}
-
-void removeTree(const std::string& path)
-{
-    if (!path.empty())
-        nftw(path.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
-}
-
 } // namespace
 
 LoopbackServer::LoopbackServer(Mode mode, const std::string& address)
     : m_mode(mode)
     , m_address(address)
 {
-    m_directory = makeTemporaryDirectory();
+    m_directory = makeTemporaryFolder("vexa-net");
     if (m_directory.empty())
         return;
     int toChild[2];
@@ -113,7 +93,7 @@ LoopbackServer::LoopbackServer(Mode mode, const std::string& address)
 LoopbackServer::~LoopbackServer()
 {
     stop();
-    removeTree(m_directory);
+    removeFolder(m_directory);
 }
 
 void LoopbackServer::stop()
@@ -151,13 +131,13 @@ std::string LoopbackServer::host() const
 }
 
 TemporaryDirectory::TemporaryDirectory()
-    : m_path(makeTemporaryDirectory())
+    : m_path(makeTemporaryFolder("vexa-net"))
 {
 }
 
 TemporaryDirectory::~TemporaryDirectory()
 {
-    removeTree(m_path);
+    removeFolder(m_path);
 }
 
 std::string readWholeFile(const std::string& path)
