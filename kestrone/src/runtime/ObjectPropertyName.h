@@ -53,6 +53,10 @@ public:
             if (number >= 0 && number <= maximumCompactIndex && static_cast<double>(static_cast<uint32_t>(number)) == number)
                 return fromIndex(static_cast<uint32_t>(number));
         }
+        // A string that knows its atom (a name kept in a variable, as a walk
+        // along a tree reads `node[property]`) is named by it at once.
+        if (value.isString() && value.asString()->hasCachedAtom())
+            return ObjectPropertyName(StructureKey::fromWord(value.asString()->tag()));
         return ObjectPropertyName(state, value);
     }
 
