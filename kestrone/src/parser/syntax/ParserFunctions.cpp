@@ -151,6 +151,7 @@ NODE Parser::parseFunctionExpression(Builder& builder)
     FunctionHead head;
     head.start = markerOf(lookahead);
     head.kind = FunctionKind::FunctionExpression;
+    size_t previousTokenEnd = lastMarker.index;
     if (isUnescapedIdentifier(lookahead, L::AsyncKeyword)) {
         nextToken();
         head.isAsync = true;
@@ -175,7 +176,10 @@ NODE Parser::parseFunctionExpression(Builder& builder)
     }
     if (!match(L::LeftParenthesis))
         throwUnexpectedToken(lookahead);
-    size_t childIndex = parseFunctionRest(head);
+    bool readInFull = false;
+    if constexpr (Builder::buildsNodes)
+        readInFull = readsFunctionInFull(head, previousTokenEnd);
+    size_t childIndex = parseFunctionRest(head, readInFull);
     if (!inferredName.string()->isEmpty() && !isReparsing)
         lastClosedScope->inferredName = inferredName;
     clearTargetFlags(parserContext);
@@ -201,7 +205,15 @@ NODE Parser::parseMethodFunction(Builder& builder, const Marker& start, MethodFo
 
 // The parameters and body of every function form --------------------------------------------
 
-size_t Parser::parseFunctionRest(const FunctionHead& head)
+bool Parser::readsFunctionInFull(const FunctionHead& head, size_t previousTokenEnd) const
+{
+    if (isReparsing || isModule || isDynamicFunction || head.isAsync || head.isGenerator || !previousTokenEnd)
+        return false;
+    char16_t previous = scanner.unitAt(previousTokenEnd - 1);
+    return previous == '(' || previous == '!';
+}
+
+size_t Parser::parseFunctionRest(const FunctionHead& head, bool readInFull)
 {
     size_t childIndex = childFunctionCount;
     if (isReparsing) {
@@ -254,7 +266,9 @@ size_t Parser::parseFunctionRest(const FunctionHead& head)
     ParameterOptions options;
     ParameterShapeList shapes;
     markParametersStart(lookahead);
-    if (head.form == MethodForm::Getter) {
+    if (readInFull) {
+        readFunctionInFull(scope, options, shapes);
+    } else if (head.form == MethodForm::Getter) {
         expect(L::LeftParenthesis);
         expect(L::RightParenthesis);
     } else {
@@ -266,12 +280,14 @@ size_t Parser::parseFunctionRest(const FunctionHead& head)
                 throwError("Setter function argument must not be a rest parameter");
         }
     }
-    // Methods take unique parameter names, like arrow functions.
-    recordParameters(shapes.data(), shapes.size(), options, isMethod);
-    parserContext->allowStrictDirective = !scope->hasNonSimpleParameterList;
-    if (!match(L::LeftBrace))
-        throwUnexpectedToken(lookahead);
-    parseFunctionSourceElements(scan);
+    if (!readInFull) {
+        // Methods take unique parameter names, like arrow functions.
+        recordParameters(shapes.data(), shapes.size(), options, isMethod);
+        parserContext->allowStrictDirective = !scope->hasNonSimpleParameterList;
+        if (!match(L::LeftBrace))
+            throwUnexpectedToken(lookahead);
+        parseFunctionSourceElements(scan);
+    }
 
     // A "use strict" in the body applies to the name and the parameters too.
     if (parserContext->strict) {
@@ -288,6 +304,33 @@ size_t Parser::parseFunctionRest(const FunctionHead& head)
     parserContext = outerContext;
     scanner.setParserContext(parserContext);
     return childIndex;
+}
+
+void Parser::readFunctionInFull(ScopeRecord* scope, ParameterOptions& options, ParameterShapeList& shapes)
+{
+    // The same steps as the scan, with the tree a later parse of the
+    // function alone would build: parameter bindings in order, then the
+    // body as a block, its template sites counted from 0.
+    NodeGenerator builder(allocator);
+    NodeList parameters;
+    parseFormalParameters(builder, options, shapes, true, &parameters);
+    recordParameters(shapes.data(), shapes.size(), options, false);
+    parserContext->allowStrictDirective = !scope->hasNonSimpleParameterList;
+    if (!match(L::LeftBrace))
+        throwUnexpectedToken(lookahead);
+    StatementList* parameterBindings = builder.statementList();
+    size_t argumentIndex = 0;
+    for (NodeListEntry* entry = parameters.begin(); entry; entry = entry->next, argumentIndex++) {
+        Node* binding = builder.make<ParameterBindingNode>(entry->node->sourceIndex, entry->node, argumentIndex);
+        parameterBindings->append(builder.make<ExpressionStatementNode>(entry->node->sourceIndex, binding));
+    }
+    size_t enclosingTemplateSites = templateSiteCount;
+    templateSiteCount = 0;
+    omitsUseStrictDirectives = true;
+    StatementList* statements = parseFunctionSourceElements(builder);
+    templateSiteCount = enclosingTemplateSites;
+    Node* body = builder.make<BlockStatementNode>(scope->startIndex, statements, static_cast<uint16_t>(0));
+    scope->fullBody = builder.make<FunctionBodyNode>(scope->startIndex, parameterBindings, body, scope);
 }
 
 ScopeRecord* Parser::enterFunctionScope(FunctionScopeSave& save, AtomicString name, const Marker& start)
