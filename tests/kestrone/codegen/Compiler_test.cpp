@@ -187,4 +187,26 @@ TEST_F(CompilerTest, AFunctionReadInFullKeepsItsErrorsAndText)
         "function (a) { return a /* c */ ; }1");
 }
 
+// Building a tree takes more native stack than scanning: a function called
+// where it is made whose body is nested too deeply for its tree, though not
+// for the scan, is scanned as any other. The script runs, and its call fails
+// as a SyntaxError; deeper still, the scan fails and the script does not run.
+TEST_F(CompilerTest, AFunctionTooDeepForItsTreeIsScannedAndFailsAtItsCall)
+{
+    std::vector<std::string> outcomes;
+    for (size_t depth = 1000; depth < 100000; depth += depth / 100) {
+        std::string outcome = run("var r = 'ran'; try { (function () { return " + std::string(depth, '[')
+            + std::string(depth, ']') + "; })(); } catch (e) { r = e.name; } r");
+        if (outcomes.empty() || outcomes.back() != outcome)
+            outcomes.push_back(outcome);
+        if (outcome.find("RangeError") != std::string::npos)
+            break;
+        expectCleanState();
+    }
+    ASSERT_EQ(outcomes.size(), 3u);
+    EXPECT_EQ(outcomes[0], "ran");
+    EXPECT_EQ(outcomes[1], "SyntaxError");
+    EXPECT_EQ(outcomes[2], "RangeError: too many recursion in script");
+}
+
 } // namespace

@@ -1,7 +1,9 @@
 // Functions, methods and classes. Every function met here is a child of the
 // code being parsed: its parameters and body are only scanned (with the
 // syntax-only builder) and recorded in a scope record of its own, and the
-// tree keeps a stub that names the child by its index. Parsing that function
+// tree keeps a stub that names the child by its index. A function expression
+// most likely called where it is made is read in full instead: its record
+// keeps the tree of its body too. Parsing that function
 // again later (re-parse mode) jumps over each nested child by the source
 // range the first scan recorded.
 #include "parser/syntax/GrammarSupport.h"
@@ -207,7 +209,8 @@ NODE Parser::parseMethodFunction(Builder& builder, const Marker& start, MethodFo
 
 bool Parser::readsFunctionInFull(const FunctionHead& head, size_t previousTokenEnd) const
 {
-    if (isReparsing || isModule || isDynamicFunction || head.isAsync || head.isGenerator || !previousTokenEnd)
+    if (isReparsing || isModule || isDynamicFunction || head.isAsync || head.isGenerator || !previousTokenEnd
+        || currentPrivateNameContext || declaredNameCallback)
         return false;
     char16_t previous = scanner.unitAt(previousTokenEnd - 1);
     return previous == '(' || previous == '!';
@@ -230,7 +233,64 @@ size_t Parser::parseFunctionRest(const FunctionHead& head, bool readInFull)
         childFunctionCount = childIndex;
         return childIndex;
     }
+    if (readInFull) {
+        // Building the tree takes more native stack than scanning: a body
+        // nested too deeply for that is only scanned, as any other, and its
+        // first call reports what it reports then.
+        ReadInFullSave saved = saveBeforeReadingInFull();
+        try {
+            return readFunction(head, true);
+        } catch (Error* error) {
+            if (error->errorCode != ErrorCode::RangeError)
+                throw;
+            Error::release(error);
+            restoreAfterReadingInFull(saved);
+        }
+    }
+    return readFunction(head, false);
+}
 
+Parser::ReadInFullSave Parser::saveBeforeReadingInFull()
+{
+    return ReadInFullSave { scanner.index, scanner.lineNumber, scanner.lineStart, lookahead, startMarker, lastMarker,
+        hasLineTerminator, parserContext, currentScope, currentScope->lastChild, currentBlockIndex, currentBlock,
+        lexicalBlockCount, childFunctionCount, lastUsedName, lastClosedScope, templateSiteCount, trackUsedNames,
+        binaryChainMix };
+}
+
+void Parser::restoreAfterReadingInFull(const ReadInFullSave& saved)
+{
+    scanner.index = saved.scannerIndex;
+    scanner.lineNumber = saved.scannerLineNumber;
+    scanner.lineStart = saved.scannerLineStart;
+    lookahead = saved.lookahead;
+    startMarker = saved.startMarker;
+    lastMarker = saved.lastMarker;
+    hasLineTerminator = saved.hasLineTerminator;
+    parserContext = saved.context;
+    scanner.setParserContext(parserContext);
+    // The function's record leaves the enclosing one's children.
+    currentScope = saved.scope;
+    if (saved.lastChild)
+        saved.lastChild->nextSibling = nullptr;
+    else
+        currentScope->firstChild = nullptr;
+    currentScope->lastChild = saved.lastChild;
+    currentBlockIndex = saved.blockIndex;
+    currentBlock = saved.block;
+    lexicalBlockCount = saved.blockCount;
+    childFunctionCount = saved.childFunctionCount;
+    lastUsedName = saved.lastUsedName;
+    lastClosedScope = saved.lastClosedScope;
+    templateSiteCount = saved.templateSiteCount;
+    trackUsedNames = saved.trackUsedNames;
+    binaryChainMix = saved.binaryChainMix;
+    omitsUseStrictDirectives = false;
+}
+
+size_t Parser::readFunction(const FunctionHead& head, bool readInFull)
+{
+    size_t childIndex = childFunctionCount;
     FunctionScopeSave functionSave;
     ScopeRecord* scope = enterFunctionScope(functionSave, head.name, head.start);
     bool isMethod = head.form != MethodForm::Function;

@@ -402,6 +402,33 @@ public:
     // parseFunctionRest's steps from the parameters on for a function read
     // in full.
     void readFunctionInFull(ScopeRecord* scope, ParameterOptions& options, ParameterShapeList& shapes);
+    // parseFunctionRest for a function met the first time.
+    size_t readFunction(const FunctionHead& head, bool readInFull);
+    // What reading a function in full changes in the parser, put back when
+    // that fails for want of native stack and the function is scanned instead.
+    struct ReadInFullSave {
+        size_t scannerIndex;
+        size_t scannerLineNumber;
+        size_t scannerLineStart;
+        KestroneLexer::Token lookahead;
+        Marker startMarker;
+        Marker lastMarker;
+        bool hasLineTerminator;
+        ParserContext* context;
+        ScopeRecord* scope;
+        ScopeRecord* lastChild;
+        uint16_t blockIndex;
+        LexicalBlockRecord* block;
+        uint16_t blockCount;
+        size_t childFunctionCount;
+        AtomicString lastUsedName;
+        ScopeRecord* lastClosedScope;
+        size_t templateSiteCount;
+        bool trackUsedNames;
+        uint8_t binaryChainMix;
+    };
+    ReadInFullSave saveBeforeReadingInFull();
+    void restoreAfterReadingInFull(const ReadInFullSave& saved);
     // A class field initializer or static block: a function of its own whose
     // text is scanned; returns its child index.
     // `fieldName`: the field's plain name, which an anonymous function initialiser takes.
