@@ -58,6 +58,18 @@ bool startsPropertyKey(const L::Token& token)
         || token.isPunctuator(L::LeftSquareBracket) || token.isPunctuator(L::Hash);
 }
 
+// The statements that bind a function's parameters to its arguments, in order.
+StatementList* bindParameters(NodeGenerator& builder, NodeList& parameters)
+{
+    StatementList* bindings = builder.statementList();
+    size_t argumentIndex = 0;
+    for (NodeListEntry* entry = parameters.begin(); entry; entry = entry->next, argumentIndex++) {
+        Node* binding = builder.make<ParameterBindingNode>(entry->node->sourceIndex, entry->node, argumentIndex);
+        bindings->append(builder.make<ExpressionStatementNode>(entry->node->sourceIndex, binding));
+    }
+    return bindings;
+}
+
 } // namespace
 
 // Function names ----------------------------------------------------------------------------
@@ -378,12 +390,7 @@ void Parser::readFunctionInFull(ScopeRecord* scope, ParameterOptions& options, P
     parserContext->allowStrictDirective = !scope->hasNonSimpleParameterList;
     if (!match(L::LeftBrace))
         throwUnexpectedToken(lookahead);
-    StatementList* parameterBindings = builder.statementList();
-    size_t argumentIndex = 0;
-    for (NodeListEntry* entry = parameters.begin(); entry; entry = entry->next, argumentIndex++) {
-        Node* binding = builder.make<ParameterBindingNode>(entry->node->sourceIndex, entry->node, argumentIndex);
-        parameterBindings->append(builder.make<ExpressionStatementNode>(entry->node->sourceIndex, binding));
-    }
+    StatementList* parameterBindings = bindParameters(builder, parameters);
     size_t enclosingTemplateSites = templateSiteCount;
     templateSiteCount = 0;
     omitsUseStrictDirectives = true;
@@ -496,11 +503,7 @@ FunctionBodyNode* Parser::parseSingleFunctionBody(const SingleFunction& function
         } else {
             parseFormalParameters(builder, options, shapes, true, &parameters);
         }
-        size_t argumentIndex = 0;
-        for (NodeListEntry* entry = parameters.begin(); entry; entry = entry->next, argumentIndex++) {
-            Node* binding = builder.make<ParameterBindingNode>(entry->node->sourceIndex, entry->node, argumentIndex);
-            parameterBindings->append(builder.make<ExpressionStatementNode>(entry->node->sourceIndex, binding));
-        }
+        parameterBindings = bindParameters(builder, parameters);
         if (function.isArrow)
             expect(L::Arrow);
         if (function.isArrow && !match(L::LeftBrace)) {
