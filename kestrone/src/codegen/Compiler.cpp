@@ -67,6 +67,33 @@ InterpretedCodeBlock* compileFunctionBody(Context* context, const CompileRequest
     return code;
 }
 
+// Makes the byte code of the functions whose bodies the parse read in full,
+// children of `scope` (whose code block is `info`) and, through them, their
+// own, while the tree is there; each one's first call takes it. A body that
+// fails here is left to its first call, which compiles it as any other and
+// reports what fails then.
+void compileBodiesReadInFull(Context* context, ScopeRecord* scope, CodeBlockInfo* info, String* source)
+{
+    size_t index = 0;
+    for (ScopeRecord* child = scope->firstChild; child; child = child->nextSibling, index++) {
+        if (!child->fullBody)
+            continue;
+        CodeBlockInfo* function = info->children[index];
+        try {
+            auto* code = new InterpretedCodeBlock(child, function, true);
+            code->setSource(context, source);
+            ByteCodeGenerator::generate(context, code, child->fullBody, false, nullptr);
+            function->setCodeReadInFull(code);
+        } catch (esprima::Error* error) {
+            esprima::Error::release(error);
+            continue;
+        } catch (const CompileError&) {
+            continue;
+        }
+        compileBodiesReadInFull(context, child, function, source);
+    }
+}
+
 Script* compileProgram(Context* context, const CompileRequest& request)
 {
     using Kind = CompileRequest::Kind;
@@ -91,6 +118,7 @@ Script* compileProgram(Context* context, const CompileRequest& request)
     parsed.codeBlock->varsOnGlobalObject = request.kind == Kind::IndirectEval && !parsed.codeBlock->isStrict
         && !parsed.codeBlock->hasEval && !parsed.codeBlock->hasWith;
     ByteCodeGenerator::generate(context, codeBlock, parsed.program, false, request.headerTable);
+    compileBodiesReadInFull(context, static_cast<ProgramNode*>(parsed.program)->scope, parsed.codeBlock, request.source);
     String* sourceName = request.sourceName;
     if (isEval)
         sourceName = context->staticStrings().lazyEvalCode().string();
@@ -107,6 +135,8 @@ CompileResult Compiler::compile(Context* context, const CompileRequest& request)
 {
     CompileResult result;
     if (request.kind == CompileRequest::Kind::FunctionBody) {
+        if ((result.functionCode = request.function->takeCodeReadInFull()))
+            return result;
         result.error
             = runPaused([&] { result.functionCode = compileFunctionBody(context, request); });
         // The body scanned cleanly once: what fails now is reported as a

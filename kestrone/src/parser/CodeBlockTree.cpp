@@ -487,6 +487,7 @@ void CodeBlockInfo::reanalyseForRunTimeScopes()
         codeBlock->computeVariables();
         codeBlock->compiled = nullptr;
         codeBlock->plainCallBlock = nullptr;
+        codeBlock->takeCodeReadInFull();
         for (CodeBlockInfo* child : codeBlock->children)
             pending.push_back(child);
     }

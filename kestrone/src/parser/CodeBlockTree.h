@@ -88,6 +88,9 @@ struct CodeBlockRareData {
     CodeBlockBlock* bodyParameterCopies = nullptr;
     // Past a few dozen identifiers a map finds them by name.
     DeclaredNameIndexMap* identifierIndex = nullptr;
+    // Byte code made together with the enclosing script's, for a function
+    // whose body the first parse read in full; its first compile takes it.
+    InterpretedCodeBlock* codeReadInFull = nullptr;
     // Where the parameters begin, when that is too far from the start of
     // the function for the record's own 16 bits.
     uint32_t parametersStartIndex = 0;
@@ -210,6 +213,17 @@ public:
     // On the root of a script's tree: that script.
     Script* script() const { return m_rare ? m_rare->script : nullptr; }
     void setScript(Script* script);
+    // The byte code made with the enclosing script's (see
+    // CodeBlockRareData::codeReadInFull), handed over once.
+    void setCodeReadInFull(InterpretedCodeBlock* code) { ensureRareData()->codeReadInFull = code; }
+    InterpretedCodeBlock* takeCodeReadInFull()
+    {
+        if (!m_rare)
+            return nullptr;
+        InterpretedCodeBlock* code = m_rare->codeReadInFull;
+        m_rare->codeReadInFull = nullptr;
+        return code;
+    }
 
 private:
     // (Among the pointers, ahead of the narrower fields, which then pack.)

@@ -135,14 +135,14 @@ void RegExpObject::refreshLiteralSite(ExecutionState& state, RegExpLiteralSite& 
         site.bytecode = entry->bytecode;
 }
 
-RegExpObject::Option RegExpObject::parseOption(ExecutionState& state, String* flags)
+RegExpObject::Option RegExpObject::readOption(String* flags, const char*& message)
 {
     static const char letters[] = "dgimsuvy";
     static const char* const repeated[] = { "RegExp has multiple 'd' flags", "RegExp has multiple 'g' flags",
         "RegExp has multiple 'i' flags", "RegExp has multiple 'm' flags", "RegExp has multiple 's' flags",
         "RegExp has multiple 'u' flags", "RegExp has multiple 'v' flags", "RegExp has multiple 'y' flags" };
     unsigned seen = None;
-    const char* message = nullptr;
+    message = nullptr;
     StringBufferAccess access = flags->bufferAccess();
     for (size_t i = 0; i < access.length && !message; i++) {
         char16_t unit = access.charAt(i);
@@ -161,13 +161,31 @@ RegExpObject::Option RegExpObject::parseOption(ExecutionState& state, String* fl
         seen |= bit;
     }
     access.release();
-    if (message)
-        throwMessage(state, ErrorCode::SyntaxError, message);
     return static_cast<Option>(seen);
 }
 
-String* RegExpObject::checkSyntax(String* body, String* flags)
+RegExpObject::Option RegExpObject::parseOption(ExecutionState& state, String* flags)
 {
+    const char* message;
+    Option option = readOption(flags, message);
+    if (message)
+        throwMessage(state, ErrorCode::SyntaxError, message);
+    return option;
+}
+
+String* RegExpObject::checkSyntax(String* body, String* flags, RegExpPatternCache* cache)
+{
+    // A pattern the cache holds as parsed is valid: a library evaluated
+    // again and again finds the literals of its last evaluation there.
+    if (cache) {
+        const char* flagsMessage;
+        Option option = readOption(flags, flagsMessage);
+        if (!flagsMessage) {
+            RegExpCacheEntry* entry = cache->find(body, option);
+            if (entry && !entry->errorMessage)
+                return nullptr;
+        }
+    }
     const char* message = RUZ::Grex::errorMessage(RUZ::Grex::checkSyntax(body, flags));
     return message ? String::fromLatin1(message, strlen(message)) : nullptr;
 }

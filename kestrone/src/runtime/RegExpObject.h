@@ -26,6 +26,7 @@ class ExecutionState;
 class String;
 struct NativeAccessorPropertyData;
 struct RegExpCacheEntry;
+class RegExpPatternCache;
 
 // What a regular-expression literal's code site keeps after its first
 // evaluation, so that the next ones make their object without parsing the
@@ -217,10 +218,13 @@ public:
     // The flag set of a flags text. The first unknown or repeated letter, or
     // u together with v, raises a SyntaxError naming the fault.
     static Option parseOption(ExecutionState& state, String* flags);
+    // The same without throwing: `message` is set for invalid flags.
+    static Option readOption(String* flags, const char*& message);
 
     // Null when the literal is valid, else a new 8-bit string holding the
-    // message of the first error in its flags or its body.
-    static String* checkSyntax(String* body, String* flags);
+    // message of the first error in its flags or its body. A body `cache`
+    // holds as a valid pattern with these flags is valid without a new check.
+    static String* checkSyntax(String* body, String* flags, RegExpPatternCache* cache = nullptr);
 
 private:
     friend struct RegExpLastIndexAccess;

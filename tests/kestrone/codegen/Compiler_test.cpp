@@ -4,6 +4,7 @@
 // SyntaxError.
 #include "../interpreter/ScriptExecutionTestSupport.h"
 
+#include "bytecode/ByteCodeDisassembler.h"
 #include "codegen/Compiler.h"
 #include "kestrone/ThreadLocal.h"
 #include "parser/ASTAllocator.h"
@@ -12,6 +13,7 @@
 
 #include <gc.h>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -102,6 +104,109 @@ TEST_F(CompilerTest, AFunctionBodyCompilesFromItsRecordOrFailsAsASyntaxError)
         large.error.message->toUTF8StdString(), "register limit exceed while generate byte code");
     EXPECT_EQ(large.error.index, -1);
     expectCleanState();
+}
+
+// A function expression right after `(` or `!` in a script is read in full
+// by the first parse and compiled with the script, nested ones of the same
+// kind inside it too; the first call takes that code. It is the byte code a
+// compile of the function alone makes.
+TEST_F(CompilerTest, AFunctionReadInFullCompilesAsItsOwnCompileWould)
+{
+    const char* const sources[] = {
+        "(function (a, b) { 'use strict'; var c = a + b; return c; })(1, 2)",
+        "!function (a = 1, {b} = {}, ...c) { return [a, b, c, arguments.length]; }()",
+        "(function (a) { 'a'; 'use strict'; return a; })()",
+        "(function () { var t = x => `${x}`; function tag(s) { return s; } return tag`a${t(1)}` === tag`a`; })()",
+        "(function outer() { (function inner() { return [outer, `${1}`]; })(); class K { #p = 1; get p() { return this.#p; } }"
+        " return (function () { return `t${new K().p}`; })(); })()",
+        "(function () { with ({ w: 1 }) { return w; } })()",
+        "(function () { eval('var e = 1'); return e; })()",
+        "(function () { label: for (var i = 0; i < 3; i++) { switch (i) { case 1: continue label; default:"
+        " try { throw i } catch ({ message }) {} finally {} } } let l = 1; { const m = l; } return i; }).call(null)",
+        "(function () {\n return 1\n + function () { return 2 }() })()",
+    };
+    for (const char* source : sources) {
+        String* code = text(source);
+        CompileResult script = Compiler::compile(&context, CompileRequest::script(code, String::emptyString()));
+        ASSERT_NE(script.script, nullptr) << source;
+        std::vector<CodeBlockInfo*> pending { script.script->topCodeBlock()->info()->children[0] };
+        size_t compared = 0;
+        while (!pending.empty()) {
+            CodeBlockInfo* function = pending.back();
+            pending.pop_back();
+            for (CodeBlockInfo* child : function->children)
+                pending.push_back(child);
+            InterpretedCodeBlock* readInFull = function->takeCodeReadInFull();
+            if (!readInFull)
+                continue;
+            CompileResult alone = Compiler::compile(&context, CompileRequest::functionBody(code, function));
+            ASSERT_NE(alone.functionCode, nullptr) << source;
+            EXPECT_EQ(disassembleByteCode(readInFull->byteCodeBlock()),
+                disassembleByteCode(alone.functionCode->byteCodeBlock()))
+                << source;
+            compared++;
+        }
+        EXPECT_GE(compared, 1u) << source;
+        expectCleanState();
+    }
+    EXPECT_EQ(run("(function outer() { return (function inner() { return inner.name + outer.name; })(); })()"),
+        "innerouter");
+}
+
+// A function read in full reports its errors as when it was only scanned:
+// a syntax error where the scan finds it, with the same message and place;
+// a limit only the byte-code generator meets when the function is called,
+// after the code before the call ran. Its source text stays its own.
+TEST_F(CompilerTest, AFunctionReadInFullKeepsItsErrorsAndText)
+{
+    const char* const pairs[][2] = {
+        { "(function () {\n  var 1; })()", "[function () {\n  var 1; }]" },
+        { "!function (a, a) { 'use strict'; }()", "-function (a, a) { 'use strict'; }()" },
+        { "(function () { return /(/; })()", "[function () { return /(/; }]" },
+    };
+    for (const auto& pair : pairs) {
+        CompileResult inFull = Compiler::compile(&context, CompileRequest::script(text(pair[0]), String::emptyString()));
+        CompileResult scanned = Compiler::compile(&context, CompileRequest::script(text(pair[1]), String::emptyString()));
+        ASSERT_TRUE(inFull.error.failed()) << pair[0];
+        ASSERT_TRUE(scanned.error.failed()) << pair[1];
+        EXPECT_EQ(inFull.error.kind, scanned.error.kind) << pair[0];
+        EXPECT_EQ(inFull.error.message->toUTF8StdString(), scanned.error.message->toUTF8StdString()) << pair[0];
+        EXPECT_EQ(inFull.error.index, scanned.error.index) << pair[0];
+        EXPECT_EQ(inFull.error.line, scanned.error.line) << pair[0];
+        EXPECT_EQ(inFull.error.column, scanned.error.column) << pair[0];
+        expectCleanState();
+    }
+
+    std::string arguments = "1";
+    for (int count = 1; count < 40000; count++)
+        arguments += ",1";
+    EXPECT_EQ(run("var before = 'ran'; var caught; try { (function () { return g(" + arguments
+                  + "); })(); } catch (e) { caught = e.name + ': ' + e.message; } before + ', ' + caught"),
+        "ran, SyntaxError: register limit exceed while generate byte code");
+    EXPECT_EQ(run("var s = (function (a) { return a /* c */ ; }); s.toString() + (function () { return 1 })()"),
+        "function (a) { return a /* c */ ; }1");
+}
+
+// Building a tree takes more native stack than scanning: a function called
+// where it is made whose body is nested too deeply for its tree, though not
+// for the scan, is scanned as any other. The script runs, and its call fails
+// as a SyntaxError; deeper still, the scan fails and the script does not run.
+TEST_F(CompilerTest, AFunctionTooDeepForItsTreeIsScannedAndFailsAtItsCall)
+{
+    std::vector<std::string> outcomes;
+    for (size_t depth = 1000; depth < 100000; depth += depth / 100) {
+        std::string outcome = run("var r = 'ran'; try { (function () { return " + std::string(depth, '[')
+            + std::string(depth, ']') + "; })(); } catch (e) { r = e.name; } r");
+        if (outcomes.empty() || outcomes.back() != outcome)
+            outcomes.push_back(outcome);
+        if (outcome.find("RangeError") != std::string::npos)
+            break;
+        expectCleanState();
+    }
+    ASSERT_EQ(outcomes.size(), 3u);
+    EXPECT_EQ(outcomes[0], "ran");
+    EXPECT_EQ(outcomes[1], "SyntaxError");
+    EXPECT_EQ(outcomes[2], "RangeError: too many recursion in script");
 }
 
 } // namespace

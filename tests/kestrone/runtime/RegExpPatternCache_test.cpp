@@ -149,4 +149,39 @@ TEST_F(RegExpPatternCacheTest, ATrimKeepsTheEntriesUsedSinceThePreviousOne)
     HeapStress::setInterval(stress);
 }
 
+// The check of a literal's text takes a pattern the cache holds as parsed
+// with the same options as valid, and answers every other literal as the
+// checker does: a body cached without u is checked again with u, a body
+// cached as invalid, or with invalid or repeated flags, gives the checker's
+// message.
+TEST_F(RegExpPatternCacheTest, ALiteralCheckTrustsOnlyAValidEntryOfItsOptions)
+{
+    cache().clear();
+    for (const char* body : { "\\-", "(", "a{2}" })
+        compile(text(body), RegExpObject::None);
+    struct Case {
+        const char* body;
+        const char* flags;
+        bool valid;
+    };
+    const Case cases[] = {
+        { "\\-", "", true },
+        { "\\-", "g", true },
+        { "\\-", "u", false },
+        { "(", "", false },
+        { "a{2}", "gg", false },
+        { "a{2}", "x", false },
+        { "a{2}", "uv", false },
+        { "a{2}", "y", true },
+    };
+    for (const Case& c : cases) {
+        String* withCache = RegExpObject::checkSyntax(text(c.body), text(c.flags), &cache());
+        String* alone = RegExpObject::checkSyntax(text(c.body), text(c.flags));
+        EXPECT_EQ(withCache == nullptr, c.valid) << c.body << " /" << c.flags;
+        ASSERT_EQ(withCache == nullptr, alone == nullptr) << c.body << " /" << c.flags;
+        if (withCache)
+            EXPECT_EQ(withCache->toUTF8StdString(), alone->toUTF8StdString()) << c.body << " /" << c.flags;
+    }
+}
+
 } // namespace

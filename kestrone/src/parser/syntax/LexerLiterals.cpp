@@ -11,6 +11,7 @@
 #include "runtime/StringConversions.h"
 #include "runtime/StringKinds.h"
 #include "runtime/StringView.h"
+#include "runtime/VMInstance.h"
 
 #include <cmath>
 #include <cstring>
@@ -833,7 +834,7 @@ void KestroneLexer::readRegularExpression(Token& token)
     }
 
     String* flagsString = makeString(flags, flagsASCII);
-    if (String* message = RegExpObject::checkSyntax(bodyString, flagsString))
+    if (String* message = RegExpObject::checkSyntax(bodyString, flagsString, context()->vmInstance()->regExpPatternCache()))
         throwErrorAt(index, lineNumber, index - lineStart + 1, message);
 
     token.type = RegularExpressionLiteral;

@@ -1,7 +1,9 @@
 // Functions, methods and classes. Every function met here is a child of the
 // code being parsed: its parameters and body are only scanned (with the
 // syntax-only builder) and recorded in a scope record of its own, and the
-// tree keeps a stub that names the child by its index. Parsing that function
+// tree keeps a stub that names the child by its index. A function expression
+// most likely called where it is made is read in full instead: its record
+// keeps the tree of its body too. Parsing that function
 // again later (re-parse mode) jumps over each nested child by the source
 // range the first scan recorded.
 #include "parser/syntax/GrammarSupport.h"
@@ -54,6 +56,18 @@ bool startsPropertyKey(const L::Token& token)
 {
     return isIdentifierNameToken(token) || token.type == L::NumericLiteral || token.type == L::StringLiteral
         || token.isPunctuator(L::LeftSquareBracket) || token.isPunctuator(L::Hash);
+}
+
+// The statements that bind a function's parameters to its arguments, in order.
+StatementList* bindParameters(NodeGenerator& builder, NodeList& parameters)
+{
+    StatementList* bindings = builder.statementList();
+    size_t argumentIndex = 0;
+    for (NodeListEntry* entry = parameters.begin(); entry; entry = entry->next, argumentIndex++) {
+        Node* binding = builder.make<ParameterBindingNode>(entry->node->sourceIndex, entry->node, argumentIndex);
+        bindings->append(builder.make<ExpressionStatementNode>(entry->node->sourceIndex, binding));
+    }
+    return bindings;
 }
 
 } // namespace
@@ -151,6 +165,7 @@ NODE Parser::parseFunctionExpression(Builder& builder)
     FunctionHead head;
     head.start = markerOf(lookahead);
     head.kind = FunctionKind::FunctionExpression;
+    size_t previousTokenEnd = lastMarker.index;
     if (isUnescapedIdentifier(lookahead, L::AsyncKeyword)) {
         nextToken();
         head.isAsync = true;
@@ -175,7 +190,10 @@ NODE Parser::parseFunctionExpression(Builder& builder)
     }
     if (!match(L::LeftParenthesis))
         throwUnexpectedToken(lookahead);
-    size_t childIndex = parseFunctionRest(head);
+    bool readInFull = false;
+    if constexpr (Builder::buildsNodes)
+        readInFull = readsFunctionInFull(head, previousTokenEnd);
+    size_t childIndex = parseFunctionRest(head, readInFull);
     if (!inferredName.string()->isEmpty() && !isReparsing)
         lastClosedScope->inferredName = inferredName;
     clearTargetFlags(parserContext);
@@ -201,7 +219,16 @@ NODE Parser::parseMethodFunction(Builder& builder, const Marker& start, MethodFo
 
 // The parameters and body of every function form --------------------------------------------
 
-size_t Parser::parseFunctionRest(const FunctionHead& head)
+bool Parser::readsFunctionInFull(const FunctionHead& head, size_t previousTokenEnd) const
+{
+    if (isReparsing || isModule || isDynamicFunction || head.isAsync || head.isGenerator || !previousTokenEnd
+        || currentPrivateNameContext || declaredNameCallback)
+        return false;
+    char16_t previous = scanner.unitAt(previousTokenEnd - 1);
+    return previous == '(' || previous == '!';
+}
+
+size_t Parser::parseFunctionRest(const FunctionHead& head, bool readInFull)
 {
     size_t childIndex = childFunctionCount;
     if (isReparsing) {
@@ -218,7 +245,64 @@ size_t Parser::parseFunctionRest(const FunctionHead& head)
         childFunctionCount = childIndex;
         return childIndex;
     }
+    if (readInFull) {
+        // Building the tree takes more native stack than scanning: a body
+        // nested too deeply for that is only scanned, as any other, and its
+        // first call reports what it reports then.
+        ReadInFullSave saved = saveBeforeReadingInFull();
+        try {
+            return readFunction(head, true);
+        } catch (Error* error) {
+            if (error->errorCode != ErrorCode::RangeError)
+                throw;
+            Error::release(error);
+            restoreAfterReadingInFull(saved);
+        }
+    }
+    return readFunction(head, false);
+}
 
+Parser::ReadInFullSave Parser::saveBeforeReadingInFull()
+{
+    return ReadInFullSave { scanner.index, scanner.lineNumber, scanner.lineStart, lookahead, startMarker, lastMarker,
+        hasLineTerminator, parserContext, currentScope, currentScope->lastChild, currentBlockIndex, currentBlock,
+        lexicalBlockCount, childFunctionCount, lastUsedName, lastClosedScope, templateSiteCount, trackUsedNames,
+        binaryChainMix };
+}
+
+void Parser::restoreAfterReadingInFull(const ReadInFullSave& saved)
+{
+    scanner.index = saved.scannerIndex;
+    scanner.lineNumber = saved.scannerLineNumber;
+    scanner.lineStart = saved.scannerLineStart;
+    lookahead = saved.lookahead;
+    startMarker = saved.startMarker;
+    lastMarker = saved.lastMarker;
+    hasLineTerminator = saved.hasLineTerminator;
+    parserContext = saved.context;
+    scanner.setParserContext(parserContext);
+    // The function's record leaves the enclosing one's children.
+    currentScope = saved.scope;
+    if (saved.lastChild)
+        saved.lastChild->nextSibling = nullptr;
+    else
+        currentScope->firstChild = nullptr;
+    currentScope->lastChild = saved.lastChild;
+    currentBlockIndex = saved.blockIndex;
+    currentBlock = saved.block;
+    lexicalBlockCount = saved.blockCount;
+    childFunctionCount = saved.childFunctionCount;
+    lastUsedName = saved.lastUsedName;
+    lastClosedScope = saved.lastClosedScope;
+    templateSiteCount = saved.templateSiteCount;
+    trackUsedNames = saved.trackUsedNames;
+    binaryChainMix = saved.binaryChainMix;
+    omitsUseStrictDirectives = false;
+}
+
+size_t Parser::readFunction(const FunctionHead& head, bool readInFull)
+{
+    size_t childIndex = childFunctionCount;
     FunctionScopeSave functionSave;
     ScopeRecord* scope = enterFunctionScope(functionSave, head.name, head.start);
     bool isMethod = head.form != MethodForm::Function;
@@ -254,7 +338,9 @@ size_t Parser::parseFunctionRest(const FunctionHead& head)
     ParameterOptions options;
     ParameterShapeList shapes;
     markParametersStart(lookahead);
-    if (head.form == MethodForm::Getter) {
+    if (readInFull) {
+        readFunctionInFull(scope, options, shapes);
+    } else if (head.form == MethodForm::Getter) {
         expect(L::LeftParenthesis);
         expect(L::RightParenthesis);
     } else {
@@ -266,12 +352,14 @@ size_t Parser::parseFunctionRest(const FunctionHead& head)
                 throwError("Setter function argument must not be a rest parameter");
         }
     }
-    // Methods take unique parameter names, like arrow functions.
-    recordParameters(shapes.data(), shapes.size(), options, isMethod);
-    parserContext->allowStrictDirective = !scope->hasNonSimpleParameterList;
-    if (!match(L::LeftBrace))
-        throwUnexpectedToken(lookahead);
-    parseFunctionSourceElements(scan);
+    if (!readInFull) {
+        // Methods take unique parameter names, like arrow functions.
+        recordParameters(shapes.data(), shapes.size(), options, isMethod);
+        parserContext->allowStrictDirective = !scope->hasNonSimpleParameterList;
+        if (!match(L::LeftBrace))
+            throwUnexpectedToken(lookahead);
+        parseFunctionSourceElements(scan);
+    }
 
     // A "use strict" in the body applies to the name and the parameters too.
     if (parserContext->strict) {
@@ -288,6 +376,28 @@ size_t Parser::parseFunctionRest(const FunctionHead& head)
     parserContext = outerContext;
     scanner.setParserContext(parserContext);
     return childIndex;
+}
+
+void Parser::readFunctionInFull(ScopeRecord* scope, ParameterOptions& options, ParameterShapeList& shapes)
+{
+    // The same steps as the scan, with the tree a later parse of the
+    // function alone would build: parameter bindings in order, then the
+    // body as a block, its template sites counted from 0.
+    NodeGenerator builder(allocator);
+    NodeList parameters;
+    parseFormalParameters(builder, options, shapes, true, &parameters);
+    recordParameters(shapes.data(), shapes.size(), options, false);
+    parserContext->allowStrictDirective = !scope->hasNonSimpleParameterList;
+    if (!match(L::LeftBrace))
+        throwUnexpectedToken(lookahead);
+    StatementList* parameterBindings = bindParameters(builder, parameters);
+    size_t enclosingTemplateSites = templateSiteCount;
+    templateSiteCount = 0;
+    omitsUseStrictDirectives = true;
+    StatementList* statements = parseFunctionSourceElements(builder);
+    templateSiteCount = enclosingTemplateSites;
+    Node* body = builder.make<BlockStatementNode>(scope->startIndex, statements, static_cast<uint16_t>(0));
+    scope->fullBody = builder.make<FunctionBodyNode>(scope->startIndex, parameterBindings, body, scope);
 }
 
 ScopeRecord* Parser::enterFunctionScope(FunctionScopeSave& save, AtomicString name, const Marker& start)
@@ -393,11 +503,7 @@ FunctionBodyNode* Parser::parseSingleFunctionBody(const SingleFunction& function
         } else {
             parseFormalParameters(builder, options, shapes, true, &parameters);
         }
-        size_t argumentIndex = 0;
-        for (NodeListEntry* entry = parameters.begin(); entry; entry = entry->next, argumentIndex++) {
-            Node* binding = builder.make<ParameterBindingNode>(entry->node->sourceIndex, entry->node, argumentIndex);
-            parameterBindings->append(builder.make<ExpressionStatementNode>(entry->node->sourceIndex, binding));
-        }
+        parameterBindings = bindParameters(builder, parameters);
         if (function.isArrow)
             expect(L::Arrow);
         if (function.isArrow && !match(L::LeftBrace)) {

@@ -70,11 +70,13 @@ template<typename Builder>
 void Parser::parseDirectivePrologues(Builder& builder, typename Builder::ASTStatementList list)
 {
     L::Token firstOctal;
+    bool omitUseStrict = isReparsing || omitsUseStrictDirectives;
+    omitsUseStrictDirectives = false;
     while (lookahead.type == L::StringLiteral) {
         L::Token token = lookahead;
         bool isUseStrict = false;
         NODE statement = parseDirective(builder, isUseStrict);
-        if (!(isUseStrict && isReparsing))
+        if (!(isUseStrict && omitUseStrict))
             Builder::appendStatement(list, statement);
         if (Builder::typeOf(statement) != NodeType::Directive)
             break;

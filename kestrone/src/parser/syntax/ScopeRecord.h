@@ -17,6 +17,7 @@
 namespace Kestrone {
 
 class ASTAllocator;
+class FunctionBodyNode;
 
 static constexpr uint16_t noLexicalBlockIndex = 0xffff;
 static constexpr uint16_t maximumLexicalBlockIndex = 0xfffe;
@@ -197,6 +198,10 @@ public:
     ScopeRecord* firstChild = nullptr;
     ScopeRecord* lastChild = nullptr;
     ScopeRecord* nextSibling = nullptr;
+    // The function's tree when the first parse read its body in full (a
+    // function expression that is most likely called where it is made), for
+    // its byte code to be made with the enclosing script's.
+    FunctionBodyNode* fullBody = nullptr;
 
 private:
     LexicalBlockRecord** m_blocks = nullptr;

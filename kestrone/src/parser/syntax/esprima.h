@@ -390,7 +390,45 @@ public:
     void leaveFunctionScope(FunctionScopeSave& save);
     // Reads a function's parameters and scans its body (or, parsing one
     // function again, jumps over it); returns the function's child index.
-    size_t parseFunctionRest(const FunctionHead& head);
+    // `readInFull`: the body's tree is built as well and kept in the
+    // function's scope record (see fullBody).
+    size_t parseFunctionRest(const FunctionHead& head, bool readInFull = false);
+    // Whether a function expression is read in full in the first parse: a
+    // plain function expression right after `(` or `!` (the token before it
+    // ends at `previousTokenEnd`) in code whose tree is being built, which
+    // is most likely called where it is made (`(function () {})()`,
+    // `!function () {}()`), so that only scanning it first would be wasted.
+    bool readsFunctionInFull(const FunctionHead& head, size_t previousTokenEnd) const;
+    // parseFunctionRest's steps from the parameters on for a function read
+    // in full.
+    void readFunctionInFull(ScopeRecord* scope, ParameterOptions& options, ParameterShapeList& shapes);
+    // parseFunctionRest for a function met the first time.
+    size_t readFunction(const FunctionHead& head, bool readInFull);
+    // What reading a function in full changes in the parser, put back when
+    // that fails for want of native stack and the function is scanned instead.
+    struct ReadInFullSave {
+        size_t scannerIndex;
+        size_t scannerLineNumber;
+        size_t scannerLineStart;
+        KestroneLexer::Token lookahead;
+        Marker startMarker;
+        Marker lastMarker;
+        bool hasLineTerminator;
+        ParserContext* context;
+        ScopeRecord* scope;
+        ScopeRecord* lastChild;
+        uint16_t blockIndex;
+        LexicalBlockRecord* block;
+        uint16_t blockCount;
+        size_t childFunctionCount;
+        AtomicString lastUsedName;
+        ScopeRecord* lastClosedScope;
+        size_t templateSiteCount;
+        bool trackUsedNames;
+        uint8_t binaryChainMix;
+    };
+    ReadInFullSave saveBeforeReadingInFull();
+    void restoreAfterReadingInFull(const ReadInFullSave& saved);
     // A class field initializer or static block: a function of its own whose
     // text is scanned; returns its child index.
     // `fieldName`: the field's plain name, which an anonymous function initialiser takes.
@@ -506,6 +544,10 @@ public:
     // The child functions of the current function scope counted so far.
     size_t childFunctionCount = 0;
     size_t templateSiteCount = 0;
+    // Set for the directive prologue of a body read in full: its
+    // "use strict" directives stay out of the tree, as when the function is
+    // parsed again on its own.
+    bool omitsUseStrictDirectives = false;
     // Which of ?? and &&/|| the binary operator chain being read has met.
     uint8_t binaryChainMix = 0;
 
