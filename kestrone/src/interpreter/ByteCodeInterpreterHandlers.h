@@ -1484,9 +1484,12 @@ KESTRONE_DEFINE_OPCODE(NewClosure)
     KESTRONE_RECORD(NewClosure);
     KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::createClosure(
         *state, record->codeBlock, registerFile[block->requiredOperandRegisters()]);
-    ByteCodeLiteralRoutines::attachClassScope(KESTRONE_REGISTER(record->dst),
-        record->homeObject != 0xFFFF ? KESTRONE_REGISTER(record->homeObject) : Value(),
-        registerFile[block->requiredOperandRegisters() + 1]);
+    // Only a method, or a function made by one with a class scope, takes
+    // one: a plain function made by a plain function skips the call.
+    const Value& running = registerFile[block->requiredOperandRegisters() + 1];
+    if (record->homeObject != 0xFFFF || ScriptFunctionObject::hasClassScope(running))
+        ByteCodeLiteralRoutines::attachClassScope(KESTRONE_REGISTER(record->dst),
+            record->homeObject != 0xFFFF ? KESTRONE_REGISTER(record->homeObject) : Value(), running);
     KESTRONE_ADVANCE(NewClosure);
 }
 

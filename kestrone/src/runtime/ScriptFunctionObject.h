@@ -49,6 +49,15 @@ public:
     // private names); methods also get their home object.
     Object* classKey() const { return m_classScope ? m_classScope->classKey : nullptr; }
     void setClassScope(Object* homeObject, Object* classKey);
+    // Whether `value` is a function of this class that knows a class or a
+    // home object (the functions it makes inherit them); most are neither.
+    static bool hasClassScope(const Value& value)
+    {
+        if (!value.isObject() || !isScriptFunction(value.asPointerValue()))
+            return false;
+        auto* function = static_cast<const ScriptFunctionObject*>(static_cast<const Object*>(value.asPointerValue()));
+        return function->classKey() || function->homeObject();
+    }
     // The realm of the function's script.
     Context* getFunctionRealm(ExecutionState& state) override;
     // The text of the script the code block was parsed from: the source of
