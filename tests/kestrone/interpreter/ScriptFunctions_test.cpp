@@ -720,7 +720,8 @@ TEST_F(ScriptFunctions, FunctionsMadeAgainHaveTheirOwnProperties)
 // A function made after the first of its kind keeps its values at the end
 // of its own block: properties added later fill the room left there, then
 // move to a values array of their own; a deletion closes them up; every
-// value outlives collections, and no function sees another's.
+// value, and an arrow's this value before them, outlives collections, and
+// no function sees another's.
 TEST_F(ScriptFunctions, FunctionValuesKeptInTheirOwnBlock)
 {
     const char* prelude
@@ -751,6 +752,14 @@ TEST_F(ScriptFunctions, FunctionValuesKeptInTheirOwnBlock)
     EXPECT_EQ(run("var sum = 0, bad = 0; held.forEach(function (m, n) { sum += m.box.n;"
                   " if (n % 3 && (m.more[0] !== n || m.most !== 'k' + n)) bad++ }); sum + ':' + bad"),
         "19900:0");
+    EXPECT_EQ(run("var arrows = []; for (var n = 0; n < 100; n++) {"
+                  " var a = (function () { return () => this }).call({ n: n });"
+                  " if (n % 2) { a.x = n; a.y = [n]; a.z = 'z' + n } arrows.push(a) } arrows.length"),
+        "100");
+    GC_gcollect();
+    EXPECT_EQ(run("var bad = 0; arrows.forEach(function (a, n) { if (a().n !== n || a.length !== 0"
+                  " || (n % 2 && (a.y[0] !== n || a.z !== 'z' + n))) bad++ }); bad"),
+        "0");
 }
 
 // A store far past the end moves the elements to properties without first
