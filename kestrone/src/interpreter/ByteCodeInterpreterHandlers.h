@@ -599,6 +599,16 @@ KESTRONE_DEFINE_OPCODE(NewObject)
                 onTypedRead;                                                                                          \
                 goto read;                                                                                            \
             }                                                                                                         \
+            /* An own data element of a plain array-like object (a library's */                                       \
+            /* wrapper of a list of nodes), without the generic read's frame. */                                      \
+            if (kind < 0 && key.asInt32() >= 0                                                                        \
+                && static_cast<uint32_t>(key.asInt32()) <= ObjectPropertyName::maximumCompactIndex                    \
+                && *reinterpret_cast<const void* const*>(base.asPointerValue()) == Global::classTags().object) {      \
+                KESTRONE_PUBLISH();                                                                                   \
+                if (static_cast<Object*>(base.asPointerValue())                                                       \
+                        ->readOwnIndexedDataValue(*state, static_cast<uint32_t>(key.asInt32()), element))             \
+                    goto read;                                                                                        \
+            }                                                                                                         \
         }                                                                                                             \
         int64_t index = ArrayObject::indexOfKeyValue(key);                                                            \
         if (index >= 0 && base.isPointerValue() && ArrayObject::isArrayObject(base.asPointerValue())) {               \

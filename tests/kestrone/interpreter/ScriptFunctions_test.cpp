@@ -261,6 +261,15 @@ TEST_F(ScriptFunctions, IntegerKeysOutsideTheFastElements)
           " return r + a[1] })()",
             "pundefined" },
         { "(function(){ var a = [0]; for (var i = 0; i < 3; i++) a[i] = i * 2; return a.join() + a.length })()", "0,2,43" },
+        // A plain array-like object: own data elements behind named
+        // properties, a getter, an element of its prototype, keys that are
+        // no index or too large for one, and a key added later.
+        { "(function(){ var p = { 3: 'proto' }, o = Object.create(p); o.length = 0; o.prev = null;"
+          " for (var i = 0; i < 3; i++) o[o.length++] = 'e' + i;"
+          " Object.defineProperty(o, 4, { get: function(){ return 'g' + this.length } }); o[-1] = 'neg';"
+          " o[4294967295] = 'big'; var s = ''; for (var r = 0; r < 2; r++) for (var k = -1; k < 6; k++) s += o[k] + ',';"
+          " o[5] = 'late'; return s + o[5] + o[4294967295] })()",
+            "neg,e0,e1,e2,proto,g3,undefined,neg,e0,e1,e2,proto,g3,undefined,latebig" },
     };
     expectAll(cases, std::size(cases));
 }
