@@ -109,13 +109,13 @@ const void* const ScriptFunctionObject::s_classTag = ScriptFunctionObject::readC
 
 static_assert(sizeof(ScriptFunctionObject) <= 56, "a plain closure and its three values take 80 bytes");
 
-size_t ScriptFunctionObject::rememberedValueCount(Context* context, const CodeBlockInfo* codeBlock)
+size_t ScriptFunctionObject::rememberedValueCount(Context* context, const CodeBlockInfo* codeBlock, bool constructor)
 {
     // Not generators: their "prototype" is set up differently.
     if (codeBlock->isGenerator)
         return 0;
     Context::FunctionStructures& known = context->functionStructures();
-    if (isConstructorCode(codeBlock))
+    if (constructor)
         return known.constructor ? 3 : 0;
     return known.plain ? 2 : 0;
 }
@@ -123,7 +123,8 @@ size_t ScriptFunctionObject::rememberedValueCount(Context* context, const CodeBl
 ScriptFunctionObject* ScriptFunctionObject::make(
     ExecutionState& state, CodeBlockInfo* codeBlock, LexicalEnvironment* outer, const Value& lexicalThis)
 {
-    size_t count = rememberedValueCount(state.context(), codeBlock);
+    bool constructor = isConstructorCode(codeBlock);
+    size_t count = rememberedValueCount(state.context(), codeBlock, constructor);
     size_t thisRoom = codeBlock->isArrowFunctionExpression ? sizeof(Value) : 0;
     HeapStress::countAllocation();
     void* memory = ObjectMarking::allocate(sizeof(ScriptFunctionObject) + thisRoom + count * sizeof(StoredValue));
@@ -132,7 +133,7 @@ ScriptFunctionObject* ScriptFunctionObject::make(
     if (thisRoom)
         new (fieldsEnd) Value(lexicalThis);
     auto* values = count ? reinterpret_cast<StoredValue*>(fieldsEnd + thisRoom) : nullptr;
-    return new (memory) ScriptFunctionObject(state, codeBlock, outer, values);
+    return new (memory) ScriptFunctionObject(state, codeBlock, outer, values, constructor);
 }
 
 const char* ScriptFunctionObject::blockValuesPlace(const Object* closure)
@@ -142,14 +143,13 @@ const char* ScriptFunctionObject::blockValuesPlace(const Object* closure)
         + (function->m_codeBlock->isArrowFunctionExpression ? sizeof(Value) : 0);
 }
 
-ScriptFunctionObject::ScriptFunctionObject(
-    ExecutionState& state, CodeBlockInfo* codeBlock, LexicalEnvironment* outer, StoredValue* blockValues)
+ScriptFunctionObject::ScriptFunctionObject(ExecutionState& state, CodeBlockInfo* codeBlock,
+    LexicalEnvironment* outer, StoredValue* blockValues, bool constructor)
     : Object(state, functionPrototypeOfKind(state, codeBlock))
     , m_codeBlock(codeBlock)
     , m_outer(outer)
 {
     Context* context = state.context();
-    bool constructor = isConstructorCode(codeBlock);
     Context::FunctionStructures& known = context->functionStructures();
     ObjectStructure*& shape = constructor ? known.constructor : known.plain;
     if (blockValues) {

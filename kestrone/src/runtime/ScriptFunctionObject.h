@@ -120,9 +120,10 @@ public:
 
 private:
     // `blockValues` is the room for the values of the remembered structure
-    // at the end of the closure's block (null when there is none).
-    ScriptFunctionObject(
-        ExecutionState& state, CodeBlockInfo* codeBlock, LexicalEnvironment* outer, StoredValue* blockValues);
+    // at the end of the closure's block (null when there is none);
+    // `constructor` says whether the code constructs.
+    ScriptFunctionObject(ExecutionState& state, CodeBlockInfo* codeBlock, LexicalEnvironment* outer,
+        StoredValue* blockValues, bool constructor);
     // An arrow's this value: the code that created it ran with it. It sits
     // in the word after the fields, which only arrows have.
     const Value& lexicalThis() const
@@ -131,7 +132,7 @@ private:
     }
     // How many values the remembered structure of closures of `codeBlock`
     // has (0 while the realm knows none, and for generators).
-    static size_t rememberedValueCount(Context* context, const CodeBlockInfo* codeBlock);
+    static size_t rememberedValueCount(Context* context, const CodeBlockInfo* codeBlock, bool constructor);
 
     // Used only to read the class tag.
     explicit ScriptFunctionObject(ClassTagOnlyTag tag)
