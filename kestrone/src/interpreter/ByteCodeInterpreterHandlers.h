@@ -770,6 +770,13 @@ KESTRONE_DEFINE_OPCODE(MultiplyElement)
                    ->trySetFastElement(static_cast<uint64_t>(index), KESTRONE_REGISTER(record->value))) {             \
             KESTRONE_ADVANCE(Name);                                                                                   \
         }                                                                                                             \
+        /* An expando of a plain object stored again through a key that is */                                        \
+        /* an atom: the keyed table knows its slot. */                                                                \
+        if (key.isString() && key.asString()->hasCachedAtom() && base.isPointerValue()                                \
+            && writeKeyedDataCached(static_cast<Object*>(base.asPointerValue()),                                      \
+                ObjectPropertyName::fromWord(key.asString()->tag()), KESTRONE_REGISTER(record->value))) {             \
+            KESTRONE_ADVANCE(Name);                                                                                   \
+        }                                                                                                             \
     }                                                                                                                 \
     KESTRONE_PUBLISH();                                                                                               \
     ByteCodeInterpreter::setByValueSlow(*state, KESTRONE_REGISTER(record->object), key, KESTRONE_REGISTER(record->value)); \
