@@ -616,6 +616,14 @@ KESTRONE_DEFINE_OPCODE(NewObject)
             if (!element.isEmpty())                                                                                   \
                 goto read;                                                                                            \
         }                                                                                                             \
+        /* A key that is an atom (a library's expando name): the keyed */                                            \
+        /* table, without the generic read's frame. */                                                                \
+        if (key.isString() && key.asString()->hasCachedAtom() && base.isObject()) {                                   \
+            KESTRONE_PUBLISH();                                                                                       \
+            if (readKeyedPropertyCached(*state, static_cast<Object*>(base.asPointerValue()),                          \
+                    ObjectPropertyName::fromWord(key.asString()->tag()), base, element, true))                        \
+                goto read;                                                                                            \
+        }                                                                                                             \
     }                                                                                                                 \
     KESTRONE_PUBLISH();                                                                                               \
     if ((record->keepKey & 1) && KESTRONE_REGISTER(record->key).isObject())                                           \
