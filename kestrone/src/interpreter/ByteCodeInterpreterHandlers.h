@@ -599,11 +599,29 @@ KESTRONE_DEFINE_OPCODE(NewObject)
                 onTypedRead;                                                                                          \
                 goto read;                                                                                            \
             }                                                                                                         \
+            /* An own data element of a plain array-like object (a library's */                                       \
+            /* wrapper of a list of nodes), without the generic read's frame. */                                      \
+            if (kind < 0 && key.asInt32() >= 0                                                                        \
+                && static_cast<uint32_t>(key.asInt32()) <= ObjectPropertyName::maximumCompactIndex                    \
+                && *reinterpret_cast<const void* const*>(base.asPointerValue()) == Global::classTags().object) {      \
+                KESTRONE_PUBLISH();                                                                                   \
+                if (static_cast<Object*>(base.asPointerValue())                                                       \
+                        ->readOwnIndexedDataValue(*state, static_cast<uint32_t>(key.asInt32()), element))             \
+                    goto read;                                                                                        \
+            }                                                                                                         \
         }                                                                                                             \
         int64_t index = ArrayObject::indexOfKeyValue(key);                                                            \
         if (index >= 0 && base.isPointerValue() && ArrayObject::isArrayObject(base.asPointerValue())) {               \
             element = static_cast<ArrayObject*>(base.asPointerValue())->fastElementAt(static_cast<uint64_t>(index));  \
             if (!element.isEmpty())                                                                                   \
+                goto read;                                                                                            \
+        }                                                                                                             \
+        /* A key that is an atom (a library's expando name): the keyed */                                            \
+        /* table, without the generic read's frame. */                                                                \
+        if (key.isString() && key.asString()->hasCachedAtom() && base.isObject()) {                                   \
+            KESTRONE_PUBLISH();                                                                                       \
+            if (readKeyedPropertyCached(*state, static_cast<Object*>(base.asPointerValue()),                          \
+                    ObjectPropertyName::fromWord(key.asString()->tag()), base, element, true))                        \
                 goto read;                                                                                            \
         }                                                                                                             \
     }                                                                                                                 \
@@ -758,6 +776,13 @@ KESTRONE_DEFINE_OPCODE(MultiplyElement)
         if (index >= 0 && base.isPointerValue() && ArrayObject::isArrayObject(base.asPointerValue())                  \
             && static_cast<ArrayObject*>(base.asPointerValue())                                                       \
                    ->trySetFastElement(static_cast<uint64_t>(index), KESTRONE_REGISTER(record->value))) {             \
+            KESTRONE_ADVANCE(Name);                                                                                   \
+        }                                                                                                             \
+        /* An expando of a plain object stored again through a key that is */                                        \
+        /* an atom: the keyed table knows its slot. */                                                                \
+        if (key.isString() && key.asString()->hasCachedAtom() && base.isPointerValue()                                \
+            && writeKeyedDataCached(static_cast<Object*>(base.asPointerValue()),                                      \
+                ObjectPropertyName::fromWord(key.asString()->tag()), KESTRONE_REGISTER(record->value))) {             \
             KESTRONE_ADVANCE(Name);                                                                                   \
         }                                                                                                             \
     }                                                                                                                 \
@@ -1484,9 +1509,12 @@ KESTRONE_DEFINE_OPCODE(NewClosure)
     KESTRONE_RECORD(NewClosure);
     KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::createClosure(
         *state, record->codeBlock, registerFile[block->requiredOperandRegisters()]);
-    ByteCodeLiteralRoutines::attachClassScope(KESTRONE_REGISTER(record->dst),
-        record->homeObject != 0xFFFF ? KESTRONE_REGISTER(record->homeObject) : Value(),
-        registerFile[block->requiredOperandRegisters() + 1]);
+    // Only a method, or a function made by one with a class scope, takes
+    // one: a plain function made by a plain function skips the call.
+    const Value& running = registerFile[block->requiredOperandRegisters() + 1];
+    if (record->homeObject != 0xFFFF || ScriptFunctionObject::hasClassScope(running))
+        ByteCodeLiteralRoutines::attachClassScope(KESTRONE_REGISTER(record->dst),
+            record->homeObject != 0xFFFF ? KESTRONE_REGISTER(record->homeObject) : Value(), running);
     KESTRONE_ADVANCE(NewClosure);
 }
 

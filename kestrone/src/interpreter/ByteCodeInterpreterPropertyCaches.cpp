@@ -992,6 +992,34 @@ bool readKeyedDataCached(ExecutionState& state, Object* base, const ObjectProper
     return readKeyedThroughTable(state, base, name, Value(base), result, true, false);
 }
 
+bool writeKeyedDataCached(Object* base, const ObjectPropertyName& name, const Value& value)
+{
+    const void* plainObject = Global::classTags().object;
+    if (!ByteCodeInterpreter::inlineCachesEnabled() || !name.isAtom()
+        || *reinterpret_cast<const void* const*>(base) != plainObject)
+        return false;
+    uintptr_t word = name.word();
+    ObjectStructure* structure = base->structure();
+    const KeyedReadEntry& entry = keyedReadEntryFor(word, structure, base->rawPrototype());
+    if (entry.name != word || entry.structures[0] != structure || entry.count != 1 || entry.kind != keyedPlainData
+        || entry.baseTag != plainObject || entry.collection != GC_get_gc_no())
+        return false;
+    if (!structure->propertyList()[entry.slot].attributes.isWritable())
+        return false;
+    base->setValueAt(entry.slot, value);
+    return true;
+}
+
+void rememberKeyedWrite(ExecutionState& state, Object* base, const ObjectPropertyName& name)
+{
+    if (!ByteCodeInterpreter::inlineCachesEnabled() || !name.isAtom()
+        || *reinterpret_cast<const void* const*>(base) != Global::classTags().object
+        || !base->structure()->isTransitionStructure())
+        return;
+    Value ignored;
+    readKeyedThroughTable(state, base, name, Value(base), ignored, false, false);
+}
+
 // Writes --------------------------------------------------------------------
 
 namespace {

@@ -536,7 +536,14 @@ void ByteCodeInterpreter::setByValueSlow(ExecutionState& state, const Value& bas
         return;
     }
     ObjectPropertyName name = ObjectPropertyName::fromKeyValue(state, key);
+    // An expando stored again and again (`element[name] = value`): the
+    // keyed table knows its slot.
+    if (writeKeyedDataCached(object, name, value))
+        return;
+    ObjectStructure* structure = object->structure();
     object->setThrowsExceptionWhenStrictMode(state, name, value, base);
+    if (object->structure() == structure)
+        rememberKeyedWrite(state, object, name);
 }
 
 bool ByteCodeInterpreter::slowDelete(ExecutionState& state, const Value& base, String* atom, const Value& key)

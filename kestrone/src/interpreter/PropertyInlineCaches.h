@@ -291,6 +291,16 @@ bool readKeyedPropertyCached(ExecutionState& state, Object* base, const ObjectPr
 // itself only when a getter would see it.
 bool readKeyedDataCached(ExecutionState& state, Object* base, const ObjectPropertyName& name, Value& result);
 
+// `base[name] = value` of a string key through the same table, for a plain
+// object (no [[Set]] of its own) whose own writable data property the table
+// describes: the slot takes the value, as [[Set]] with the object as its
+// receiver would end. False when the table does not describe such a write;
+// rememberKeyedWrite then fills the entry after the caller's own store, for
+// a base of a shared structure (a store that adds the property changes the
+// structure, and the next store looks again).
+bool writeKeyedDataCached(Object* base, const ObjectPropertyName& name, const Value& value);
+void rememberKeyedWrite(ExecutionState& state, Object* base, const ObjectPropertyName& name);
+
 // [[Get]] of `name` from `base`, through the keyed reads' table when it
 // describes the read (see readKeyedPropertyCached).
 inline Value getThroughKeyedReads(

@@ -11,6 +11,7 @@
 #include "kestrone/HeapStress.h"
 
 #include <cstring>
+#include <gc.h>
 #include <gc/gc_mark.h>
 #include <new>
 
@@ -208,8 +209,22 @@ void AtomicStringMap::rememberRecent(const StringBufferAccess& access, String* a
         m_recent[recentSlot(access)] = atom;
 }
 
+String* AtomicStringMap::findRecentConcatenation(String* text, int32_t number, bool numberFirst) const
+{
+    const Concatenation& last = m_concatenation;
+    if (last.text != text || last.number != number || last.numberFirst != numberFirst || !text)
+        return nullptr;
+    return last.collection == GC_get_gc_no() ? last.atom : nullptr;
+}
+
+void AtomicStringMap::rememberConcatenation(String* text, int32_t number, bool numberFirst, String* atom)
+{
+    m_concatenation = { text, atom, static_cast<uintptr_t>(GC_get_gc_no()), number, numberFirst };
+}
+
 void AtomicStringMap::clear()
 {
+    m_concatenation = Concatenation();
     memset(m_recent, 0, sizeof(m_recent));
     if (!m_entries)
         return;

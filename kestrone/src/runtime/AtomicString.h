@@ -79,6 +79,14 @@ public:
     String* findRecent(const StringBufferAccess& access) const;
     void rememberRecent(const StringBufferAccess& access, String* atom);
 
+    // The atom the last text-and-number key (text + number, or number +
+    // text when numberFirst) gave, when these are its parts again and no
+    // collection has run since (one may free the text and reuse its
+    // address); else null. A loop that stores through "test" + n with the
+    // same n then skips building and probing its text.
+    String* findRecentConcatenation(String* text, int32_t number, bool numberFirst) const;
+    void rememberConcatenation(String* text, int32_t number, bool numberFirst, String* atom);
+
     // Runs when the collector has marked everything live, with the world
     // stopped: drops the weak atoms left unmarked. Allocates nothing; a set
     // left mostly empty shrinks on the next insertion.
@@ -125,6 +133,15 @@ private:
     static constexpr size_t recentBits = 8;
     static size_t recentSlot(const StringBufferAccess& access);
     String* m_recent[size_t(1) << recentBits] = {};
+    // findRecentConcatenation's entry; it holds nothing alive either.
+    struct Concatenation {
+        String* text = nullptr;
+        String* atom = nullptr;
+        uintptr_t collection = 0;
+        int32_t number = 0;
+        bool numberFirst = false;
+    };
+    Concatenation m_concatenation;
 };
 
 class AtomicString {

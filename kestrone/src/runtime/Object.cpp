@@ -182,8 +182,8 @@ namespace {
 
 // Whether the object's values sit inside its own block: right after the
 // four words of a plain object with inline values, after the fields of
-// a closure made with room for them (a block larger than the closure; a
-// values array of its own may start right after a closure's bare block),
+// a closure made with room for them (a block that goes on past that place;
+// a values array of its own may start right after a closure's bare block),
 // or after an arguments object's entries, at the end of its block.
 bool valuesInOwnBlock(const Object* object)
 {
@@ -192,9 +192,11 @@ bool valuesInOwnBlock(const Object* object)
         return true;
     if (object->isArgumentsObject())
         return static_cast<const ArgumentsObject*>(object)->hasValuesInBlock();
-    return reinterpret_cast<const char*>(values) == reinterpret_cast<const char*>(object) + sizeof(ScriptFunctionObject)
-        && ScriptFunctionObject::isScriptFunction(object)
-        && GC_size(const_cast<Object*>(object)) > sizeof(ScriptFunctionObject);
+    if (!ScriptFunctionObject::isScriptFunction(object))
+        return false;
+    const char* place = ScriptFunctionObject::blockValuesPlace(object);
+    return reinterpret_cast<const char*>(values) == place
+        && GC_size(const_cast<Object*>(object)) > static_cast<size_t>(place - reinterpret_cast<const char*>(object));
 }
 
 } // namespace

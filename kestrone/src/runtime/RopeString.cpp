@@ -56,6 +56,9 @@ void RopeString::copyLatin1Characters(String* string, LChar* target)
 
 String* RopeString::concatenateWithInt32(ExecutionState& state, String* text, int32_t number, bool numberFirst)
 {
+    AtomicStringMap& atoms = state.context()->vmInstance()->atomicStringSet();
+    if (String* atom = atoms.findRecentConcatenation(text, number, numberFirst))
+        return atom;
     size_t length = text->length();
     if (length && length <= 13 && text->has8BitContent()) {
         // At most 11 characters of digits and sign: the whole fits in 24.
@@ -75,8 +78,10 @@ String* RopeString::concatenateWithInt32(ExecutionState& state, String* text, in
         // atom already: that string is the result, nothing is allocated and
         // the key needs no interning.
         StringBufferAccess built { true, length + digitCount, buffer, nullptr };
-        if (String* atom = state.context()->vmInstance()->atomicStringSet().findRecent(built))
+        if (String* atom = atoms.findRecent(built)) {
+            atoms.rememberConcatenation(text, number, numberFirst, atom);
             return atom;
+        }
         return String::fromLatin1(buffer, length + digitCount);
     }
     String* numberText = Value(number).toString(state);

@@ -107,15 +107,15 @@ const void* ScriptFunctionObject::readClassTag()
 
 const void* const ScriptFunctionObject::s_classTag = ScriptFunctionObject::readClassTag();
 
-static_assert(sizeof(ScriptFunctionObject) <= 64, "a plain closure takes 64 bytes");
+static_assert(sizeof(ScriptFunctionObject) <= 56, "a plain closure and its three values take 80 bytes");
 
-size_t ScriptFunctionObject::rememberedValueCount(Context* context, const CodeBlockInfo* codeBlock)
+size_t ScriptFunctionObject::rememberedValueCount(Context* context, const CodeBlockInfo* codeBlock, bool constructor)
 {
     // Not generators: their "prototype" is set up differently.
     if (codeBlock->isGenerator)
         return 0;
     Context::FunctionStructures& known = context->functionStructures();
-    if (isConstructorCode(codeBlock))
+    if (constructor)
         return known.constructor ? 3 : 0;
     return known.plain ? 2 : 0;
 }
@@ -123,25 +123,33 @@ size_t ScriptFunctionObject::rememberedValueCount(Context* context, const CodeBl
 ScriptFunctionObject* ScriptFunctionObject::make(
     ExecutionState& state, CodeBlockInfo* codeBlock, LexicalEnvironment* outer, const Value& lexicalThis)
 {
-    size_t count = rememberedValueCount(state.context(), codeBlock);
-    if (!count)
-        return new ScriptFunctionObject(state, codeBlock, outer, lexicalThis, nullptr);
+    bool constructor = isConstructorCode(codeBlock);
+    size_t count = rememberedValueCount(state.context(), codeBlock, constructor);
+    size_t thisRoom = codeBlock->isArrowFunctionExpression ? sizeof(Value) : 0;
     HeapStress::countAllocation();
-    void* memory = ObjectMarking::allocate(sizeof(ScriptFunctionObject) + count * sizeof(StoredValue));
+    void* memory = ObjectMarking::allocate(sizeof(ScriptFunctionObject) + thisRoom + count * sizeof(StoredValue));
     KESTRONE_RELEASE_ASSERT(memory);
-    auto* values = reinterpret_cast<StoredValue*>(static_cast<char*>(memory) + sizeof(ScriptFunctionObject));
-    return new (memory) ScriptFunctionObject(state, codeBlock, outer, lexicalThis, values);
+    char* fieldsEnd = static_cast<char*>(memory) + sizeof(ScriptFunctionObject);
+    if (thisRoom)
+        new (fieldsEnd) Value(lexicalThis);
+    auto* values = count ? reinterpret_cast<StoredValue*>(fieldsEnd + thisRoom) : nullptr;
+    return new (memory) ScriptFunctionObject(state, codeBlock, outer, values, constructor);
+}
+
+const char* ScriptFunctionObject::blockValuesPlace(const Object* closure)
+{
+    auto* function = static_cast<const ScriptFunctionObject*>(closure);
+    return reinterpret_cast<const char*>(closure) + sizeof(ScriptFunctionObject)
+        + (function->m_codeBlock->isArrowFunctionExpression ? sizeof(Value) : 0);
 }
 
 ScriptFunctionObject::ScriptFunctionObject(ExecutionState& state, CodeBlockInfo* codeBlock,
-    LexicalEnvironment* outer, const Value& lexicalThis, StoredValue* blockValues)
+    LexicalEnvironment* outer, StoredValue* blockValues, bool constructor)
     : Object(state, functionPrototypeOfKind(state, codeBlock))
     , m_codeBlock(codeBlock)
     , m_outer(outer)
-    , m_lexicalThis(lexicalThis)
 {
     Context* context = state.context();
-    bool constructor = isConstructorCode(codeBlock);
     Context::FunctionStructures& known = context->functionStructures();
     ObjectStructure*& shape = constructor ? known.constructor : known.plain;
     if (blockValues) {
@@ -730,7 +738,7 @@ Value ScriptFunctionObject::run(ExecutionState& state, const Value& thisValue, s
     // Field initialisers and static blocks are arrows in form only: they run
     // with the instance or the class as this.
     if (info->isArrowFunctionExpression && !info->isClassFieldInitializer && !info->isClassStaticBlock)
-        receiver = m_lexicalThis;
+        receiver = lexicalThis();
     else if (!info->isStrict && thisValue.isUndefinedOrNull())
         receiver = Value(context->globalThisValue());
     else if (!info->isStrict && !thisValue.isObject())
@@ -788,7 +796,7 @@ Value ScriptFunctionObject::runSuspendable(
     Value* slots = registers + block->requiredOperandRegisters();
     Value receiver = thisValue;
     if (info->isArrowFunctionExpression)
-        receiver = m_lexicalThis;
+        receiver = lexicalThis();
     else if (!info->isStrict && thisValue.isUndefinedOrNull())
         receiver = Value(context->globalThisValue());
     else if (!info->isStrict && !thisValue.isObject())

@@ -19,8 +19,8 @@ class ScriptFunctionObject final : public Object {
 public:
     // A closure of `codeBlock` over `outer`. Once the realm knows the
     // structure its functions start with, the values of that structure's
-    // properties go in the closure's own block after its fields: a plain
-    // function is then one allocation.
+    // properties go in the closure's own block after its fields (and after
+    // an arrow's this value): a plain function is then one allocation.
     static ScriptFunctionObject* make(
         ExecutionState& state, CodeBlockInfo* codeBlock, LexicalEnvironment* outer, const Value& lexicalThis);
 
@@ -29,6 +29,10 @@ public:
     // own between the closure and `outer`.
     static ScriptFunctionObject* create(
         ExecutionState& state, CodeBlockInfo* codeBlock, LexicalEnvironment* outer, const Value& thisValue);
+
+    // Where the values of the remembered structure sit in a closure's block
+    // (the block may end there: a closure made without them).
+    static const char* blockValuesPlace(const Object* closure);
 
     bool isFunctionObject() const override { return true; }
     bool isScriptFunctionObject() const override { return true; }
@@ -49,6 +53,15 @@ public:
     // private names); methods also get their home object.
     Object* classKey() const { return m_classScope ? m_classScope->classKey : nullptr; }
     void setClassScope(Object* homeObject, Object* classKey);
+    // Whether `value` is a function of this class that knows a class or a
+    // home object (the functions it makes inherit them); most are neither.
+    static bool hasClassScope(const Value& value)
+    {
+        if (!value.isObject() || !isScriptFunction(value.asPointerValue()))
+            return false;
+        auto* function = static_cast<const ScriptFunctionObject*>(static_cast<const Object*>(value.asPointerValue()));
+        return function->classKey() || function->homeObject();
+    }
     // The realm of the function's script.
     Context* getFunctionRealm(ExecutionState& state) override;
     // The text of the script the code block was parsed from: the source of
@@ -107,12 +120,19 @@ public:
 
 private:
     // `blockValues` is the room for the values of the remembered structure
-    // at the end of the closure's block (null when there is none).
+    // at the end of the closure's block (null when there is none);
+    // `constructor` says whether the code constructs.
     ScriptFunctionObject(ExecutionState& state, CodeBlockInfo* codeBlock, LexicalEnvironment* outer,
-        const Value& lexicalThis, StoredValue* blockValues);
+        StoredValue* blockValues, bool constructor);
+    // An arrow's this value: the code that created it ran with it. It sits
+    // in the word after the fields, which only arrows have.
+    const Value& lexicalThis() const
+    {
+        return *reinterpret_cast<const Value*>(reinterpret_cast<const char*>(this) + sizeof(ScriptFunctionObject));
+    }
     // How many values the remembered structure of closures of `codeBlock`
     // has (0 while the realm knows none, and for generators).
-    static size_t rememberedValueCount(Context* context, const CodeBlockInfo* codeBlock);
+    static size_t rememberedValueCount(Context* context, const CodeBlockInfo* codeBlock, bool constructor);
 
     // Used only to read the class tag.
     explicit ScriptFunctionObject(ClassTagOnlyTag tag)
@@ -150,11 +170,12 @@ private:
     };
     ClassScope* ensureClassScope();
 
-    // Four words after the object's: every closure of a loaded script is
-    // one, so a plain function takes 64 bytes.
+    // Three words after the object's: every closure of a loaded script is
+    // one, so a plain function with its three values takes 80 bytes (the
+    // collector's blocks go by 16), as does an arrow with its this value
+    // and two values.
     CodeBlockInfo* m_codeBlock;
     LexicalEnvironment* m_outer;
-    Value m_lexicalThis;
     ClassScope* m_classScope = nullptr;
 };
 

@@ -853,6 +853,54 @@ TEST_F(PropertyInlineCaches, KeyedReadsOfAbsentNamesSeeTheNameAppear)
     EXPECT_EQ(run("B.prototype.n = 'later'; get(a, key) + get(new B(), key)"), "laterlater");
 }
 
+// Stores of `object[key]` that overwrite an own data property of a plain
+// object go through the table of keyed reads once it describes the
+// property: after a warm loop, every change of the property or the object
+// is seen (made read-only, frozen, turned into an accessor, deleted and
+// added again, a setter or a read-only property of the same name on a
+// prototype, which an own property shadows), other objects of the same
+// structure keep their own values, and entries made before a collection
+// are not trusted after it.
+TEST_F(PropertyInlineCaches, KeyedWritesSeeEveryChangeOfTheirProperty)
+{
+    const char* setup = "function put(o, k, v){ o[k] = v } function C(){} var a = new C(); var key = 'x';"
+                        " var s; for (var i = 0; i < 10; i++) put(a, key, i); s = a.x === 9 ? '' : 'warm' + a.x;";
+    const Case cases[] = {
+        { "Object.defineProperty(a, 'x', { writable: false }); put(a, key, 'no');", "9" },
+        { "Object.freeze(a); put(a, key, 'no');", "9" },
+        { "Object.preventExtensions(a); put(a, key, 'yes');", "yes" },
+        { "var seen = ''; Object.defineProperty(a, 'x', { get: function(){ return 'g' + seen },"
+          " set: function(v){ seen += v }, configurable: true }); put(a, key, 1); put(a, key, 2);", "g12" },
+        { "delete a.x; put(a, key, 'again'); put(a, key, 'again2');", "again2" },
+        { "Object.defineProperty(C.prototype, 'x', { set: function(){ s += 'setter' } }); put(a, key, 'own');",
+            "own" },
+        { "Object.defineProperty(Object.prototype, 'x', { value: 'ro', configurable: true }); put(a, key, 'own');"
+          " delete Object.prototype.x;", "own" },
+        { "var b = new C(); put(b, key, 'b'); put(b, key, 'b2'); s += b.x;", "b29" },
+        { "var b = new C(); put(b, key, 'b'); put(a, key, 'a'); s += b.x;", "ba" },
+        { "put(a, 'y', 1); put(a, 'y', 2); put(a, key, 'x'); s += a.y;", "2x" },
+        { "var arr = [1, 2]; put(arr, '1', 'one'); put(arr, '1', 'uno'); put(arr, 'length', 1);"
+          " s += arr.length + '' + arr[1];", "1undefined9" },
+        { "'use strict'; var f = Object.freeze({ x: 1 }); try { (function(){ 'use strict'; f[key] = 2 })() }"
+          " catch (e) { s += e.name }", "TypeError9" },
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(run(setup), "");
+        std::string after = std::string(c.source) + "; s + a.x";
+        EXPECT_EQ(run(after.c_str()), c.expected) << c.source;
+    }
+    // Across collections: objects of the warm structure die and others take
+    // their place (perhaps at the same addresses).
+    ASSERT_EQ(run(setup), "");
+    for (int r = 0; r < 3; r++) {
+        GC_gcollect();
+        std::string source = "var t = ''; for (var i = 0; i < 3; i++) { var o = new C(); put(o, key, 1);"
+                             " put(o, key, '"
+            + std::to_string(r) + "'); t += o.x } t";
+        EXPECT_EQ(run(source.c_str()), std::string(3, static_cast<char>('0' + r)));
+    }
+}
+
 // A named read site past its miss limit (it met objects of forty shapes)
 // answers through the table of keyed reads: its answers follow every change
 // of the chain, of the base's own properties and of their kinds.

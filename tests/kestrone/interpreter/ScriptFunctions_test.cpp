@@ -261,6 +261,15 @@ TEST_F(ScriptFunctions, IntegerKeysOutsideTheFastElements)
           " return r + a[1] })()",
             "pundefined" },
         { "(function(){ var a = [0]; for (var i = 0; i < 3; i++) a[i] = i * 2; return a.join() + a.length })()", "0,2,43" },
+        // A plain array-like object: own data elements behind named
+        // properties, a getter, an element of its prototype, keys that are
+        // no index or too large for one, and a key added later.
+        { "(function(){ var p = { 3: 'proto' }, o = Object.create(p); o.length = 0; o.prev = null;"
+          " for (var i = 0; i < 3; i++) o[o.length++] = 'e' + i;"
+          " Object.defineProperty(o, 4, { get: function(){ return 'g' + this.length } }); o[-1] = 'neg';"
+          " o[4294967295] = 'big'; var s = ''; for (var r = 0; r < 2; r++) for (var k = -1; k < 6; k++) s += o[k] + ',';"
+          " o[5] = 'late'; return s + o[5] + o[4294967295] })()",
+            "neg,e0,e1,e2,proto,g3,undefined,neg,e0,e1,e2,proto,g3,undefined,latebig" },
     };
     expectAll(cases, std::size(cases));
 }
@@ -720,7 +729,8 @@ TEST_F(ScriptFunctions, FunctionsMadeAgainHaveTheirOwnProperties)
 // A function made after the first of its kind keeps its values at the end
 // of its own block: properties added later fill the room left there, then
 // move to a values array of their own; a deletion closes them up; every
-// value outlives collections, and no function sees another's.
+// value, and an arrow's this value before them, outlives collections, and
+// no function sees another's.
 TEST_F(ScriptFunctions, FunctionValuesKeptInTheirOwnBlock)
 {
     const char* prelude
@@ -751,6 +761,14 @@ TEST_F(ScriptFunctions, FunctionValuesKeptInTheirOwnBlock)
     EXPECT_EQ(run("var sum = 0, bad = 0; held.forEach(function (m, n) { sum += m.box.n;"
                   " if (n % 3 && (m.more[0] !== n || m.most !== 'k' + n)) bad++ }); sum + ':' + bad"),
         "19900:0");
+    EXPECT_EQ(run("var arrows = []; for (var n = 0; n < 100; n++) {"
+                  " var a = (function () { return () => this }).call({ n: n });"
+                  " if (n % 2) { a.x = n; a.y = [n]; a.z = 'z' + n } arrows.push(a) } arrows.length"),
+        "100");
+    GC_gcollect();
+    EXPECT_EQ(run("var bad = 0; arrows.forEach(function (a, n) { if (a().n !== n || a.length !== 0"
+                  " || (n % 2 && (a.y[0] !== n || a.z !== 'z' + n))) bad++ }); bad"),
+        "0");
 }
 
 // A store far past the end moves the elements to properties without first

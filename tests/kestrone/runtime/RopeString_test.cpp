@@ -78,6 +78,33 @@ TEST_F(RuntimeTest, TextAndIntegerGiveTheAtomOfTheirResult)
     }
 }
 
+// The same text and integer again give the atom straight away; any other
+// text, integer or order gives its own characters, also for texts made
+// after a collection (which may take the address of a text that died).
+TEST_F(RuntimeTest, RepeatedTextAndIntegerKeepTheirOwnResults)
+{
+    String* test = ascii("test");
+    AtomicString atom(state, ascii("test10240"));
+    AtomicString other(state, ascii("test10241"));
+    for (int round = 0; round < 3; round++) {
+        EXPECT_EQ(RopeString::concatenateWithInt32(state, test, 10240, false), atom.string());
+        EXPECT_EQ(RopeString::concatenateWithInt32(state, test, 10240, false), atom.string());
+        EXPECT_EQ(RopeString::concatenateWithInt32(state, test, 10240, true)->toUTF8StdString(), "10240test");
+        EXPECT_EQ(RopeString::concatenateWithInt32(state, test, 10241, false), other.string());
+        EXPECT_EQ(RopeString::concatenateWithInt32(state, ascii("tesT"), 10240, false)->toUTF8StdString(),
+            "tesT10240");
+    }
+    for (int i = 0; i < 40; i++) {
+        std::string text = "columnKey" + std::to_string(i % 4);
+        AtomicString key(state, ascii(text + "7"));
+        String* fresh = ascii(text);
+        EXPECT_EQ(RopeString::concatenateWithInt32(state, fresh, 7, false), key.string()) << text;
+        EXPECT_EQ(RopeString::concatenateWithInt32(state, fresh, 7, false), key.string()) << text;
+        if (i % 8 == 7)
+            GC_gcollect();
+    }
+}
+
 // A short concatenation onto a rope is one flat block; the rope it read
 // stays unflattened. Two flat halves, a longer result or a 16-bit one stay
 // ropes.
