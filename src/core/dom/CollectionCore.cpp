@@ -320,14 +320,32 @@ ScriptBindingInstance* CollectionCore::scriptBindingInstance() const
     return document ? static_cast<Node*>(document)->scriptBindingInstance() : nullptr;
 }
 
+bool CollectionCore::isValid() const
+{
+    if (!m_valid || !m_checksTreeVersions)
+        return m_valid;
+    // Connecting or disconnecting the root changes the connected count, so
+    // a root disconnected now that was connected when the items were
+    // collected is caught by that count too.
+    return m_connectedTreeVersion == Node::connectedTreeVersion()
+        && (m_root->isConnected() || m_disconnectedTreeVersion == Node::disconnectedTreeVersion());
+}
+
+void CollectionCore::ensureItems()
+{
+    if (isValid())
+        return;
+    m_items.clear();
+    collect(m_items);
+    m_valid = true;
+    m_connectedTreeVersion = Node::connectedTreeVersion();
+    m_disconnectedTreeVersion = Node::disconnectedTreeVersion();
+}
+
 unsigned CollectionCore::length()
 {
     if (m_cached) {
-        if (!m_valid) {
-            m_items.clear();
-            collect(m_items);
-            m_valid = true;
-        }
+        ensureItems();
         return static_cast<unsigned>(m_items.size());
     }
     CollectionItems items;

@@ -74,8 +74,12 @@ public:
     ScriptBindingInstance* scriptBindingInstance() const;
     void* userData() const { return m_userData; }
     bool isCached() const { return m_cached; }
-    bool isValid() const { return m_valid; }
+    bool isValid() const;
     void setIncludeRoot(bool include) { m_includeRoot = include; }
+    // A cached collection that no node invalidates: its items hold while
+    // no child list has changed since they were collected
+    // (Node::connectedTreeVersion).
+    void setChecksTreeVersions() { m_checksTreeVersions = true; }
 
     unsigned length();
     Node* item(unsigned index);
@@ -84,10 +88,15 @@ public:
 
 private:
     void collect(CollectionItems&) const;
+    // Collects the items again when they are not valid.
+    void ensureItems();
 
     bool m_cached;
     bool m_includeRoot { false };
     bool m_valid { false };
+    bool m_checksTreeVersions { false };
+    uint64_t m_connectedTreeVersion { 0 };
+    uint64_t m_disconnectedTreeVersion { 0 };
     Node* m_root;
     CollectionFilter m_filter;
     void* m_userData;

@@ -375,6 +375,7 @@ void Node::notifyChildInserted(Node* child) { notifyChildInsertedIn(document(), 
 // hold nodes of other documents (a template's content): it is walked.
 void Node::notifyChildInsertedIn(Document* document, Node* child)
 {
+    noteChildListChange();
     if (onlyDocumentHearsInsertion(this, document)) {
         document->Document::childInserted(this, child);
         return;
@@ -387,6 +388,7 @@ void Node::notifyChildInsertedIn(Document* document, Node* child)
 
 void Node::notifyChildRemoved(Node* child)
 {
+    noteChildListChange();
     for (Node* node = this; node; node = node->m_parentNode)
         node->childRemoved(this, child);
 }
@@ -682,9 +684,10 @@ Node* Node::parserAppendChild(Node* child)
     // notifyChildInsertedIn's common case in line. (The hooks above may
     // have moved this node: its document is read again.)
     document = parentDocument();
-    if (onlyDocumentHearsInsertion(this, document))
+    if (onlyDocumentHearsInsertion(this, document)) {
+        noteChildListChange();
         document->Document::childInserted(this, child);
-    else
+    } else
         notifyChildInsertedIn(document, child);
     // Only a shadow host reassigns its slots, and a host has rare members:
     // the one flag test spares the parser's nodes the call.

@@ -229,6 +229,14 @@ public:
     WebView* webView() const { return DocumentHoldable::webViewOf(document()); }
     Quendril* quendril() const { return DocumentHoldable::quendrilOf(document()); }
 
+    // How many child lists have changed so far below connected parents and
+    // below the others. A collection no node tells of changes compares them
+    // with the values it collected at: a child list that changes below its
+    // root changes one of them (the connected one while the root is
+    // connected, and whenever the root is connected or disconnected).
+    static uint64_t connectedTreeVersion() { return s_connectedTreeVersion; }
+    static uint64_t disconnectedTreeVersion() { return s_disconnectedTreeVersion; }
+
     uint32_t flags() const { return m_flags; }
     bool hasFlag(uint32_t flag) const { return m_flags & flag; }
     void setFlag(uint32_t flag)
@@ -425,6 +433,14 @@ private:
     // data has no children, so it is never an ancestor: it is not counted.
     void noteInsertionListener();
     void notifyChildRemoved(Node* child);
+    // Counts a change of this node's children (connectedTreeVersion).
+    void noteChildListChange()
+    {
+        if (isConnected())
+            ++s_connectedTreeVersion;
+        else
+            ++s_disconnectedTreeVersion;
+    }
     void linkBefore(Node* node, Node* next);
     void unlink(Node* child);
     static void connectSubtree(Node* parent, Node* node);
@@ -454,6 +470,9 @@ private:
     // character-data child keeps this node's document in its
     // previous-sibling link.
     void clearLinksOfRemovedChild(Node* child);
+
+    static inline uint64_t s_connectedTreeVersion = 0;
+    static inline uint64_t s_disconnectedTreeVersion = 0;
 
     uint32_t m_flags;
     Node* m_nextSibling { nullptr };

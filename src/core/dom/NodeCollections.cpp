@@ -1,10 +1,12 @@
 // The collection getters of Node: each collection is made once per node and
-// key, kept in the rare members and invalidated on child changes.
+// key, kept in the rare members and invalidated on child changes; the
+// tag-name collections are held apart, weakly (TagNameCollectionCache).
 #include "core/dom/Document.h"
 #include "core/dom/HTMLCollection.h"
 #include "core/dom/Node.h"
 #include "core/dom/NodeList.h"
 #include "core/dom/RareNodeMembers.h"
+#include "core/dom/TagNameCollectionCache.h"
 #include "core/util/AtomicString.h"
 #include "platform/text/String.h"
 
@@ -42,18 +44,16 @@ HTMLCollection* Node::children()
 HTMLCollection* Node::getElementsByTagName(String* name)
 {
     String* atom = AtomicString::createAtomicString(name);
-    RareNodeMembers* rare = ensureRareMembers();
-    for (const RareNodeMembers::NameEntry& entry : rare->tagNameCache) {
-        if (entry.name == atom)
-            return entry.collection;
-    }
+    if (HTMLCollection* cached = TagNameCollectionCache::find(this, atom))
+        return cached;
     Document* owner = document();
     bool xml = owner && owner->isXMLDocument();
     String* lowered = AtomicString::createLowerCaseAtomicString(atom);
     auto* collection
         = new HTMLCollection(this, xml ? CollectionKind::TagNameXML : CollectionKind::TagNameHTML,
             nameKey(atom, lowered, nullptr), true);
-    rare->tagNameCache.append({ atom, collection });
+    collection->core().setChecksTreeVersions();
+    TagNameCollectionCache::add(this, atom, collection);
     return collection;
 }
 

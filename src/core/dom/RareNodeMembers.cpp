@@ -11,8 +11,6 @@ void RareNodeMembers::invalidateCollections()
         children->invalidate();
     if (childNodes)
         childNodes->invalidate();
-    for (const NameEntry& entry : tagNameCache)
-        entry.collection->invalidate();
     for (const NamespacedEntry& entry : namespacedTagNameCache)
         entry.collection->invalidate();
     invalidateClassNameCollections();

@@ -60,7 +60,6 @@ public:
     HTMLCollection* children { nullptr };
     NodeList* childNodes { nullptr };
     DOMTokenList* classList { nullptr };
-    CollectedArray<NameEntry> tagNameCache;
     CollectedArray<NamespacedEntry> namespacedTagNameCache;
     CollectedArray<NameEntry> classNameCache;
     CollectedArray<ListEntry> nameListCache;

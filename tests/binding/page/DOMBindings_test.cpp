@@ -329,6 +329,14 @@ TEST_F(DOMBindings, ElementsAndAttributes)
                "[i.closest('b') === el.firstChild, el.matches('p'), el.querySelectorAll('.k, i').length,"
                " el.getElementsByTagName('i').length, el.getElementsByClassName('k')[0] === el.firstChild].join()"),
             "true,true,2,1,true" },
+        // A tag-name collection is the same object on each call and follows
+        // the changes below its root, before and after the root joins the
+        // document.
+        { with("const all = el.getElementsByTagName('*'); el.innerHTML = '<b></b>'; const before = all.length;"
+               "el.firstChild.appendChild(document.createElement('i')); const detached = all.length;"
+               "document.body.appendChild(el); el.firstChild.firstChild.remove();"
+               "[all === el.getElementsByTagName('*'), before, detached, all.length, all[0].localName].join()"),
+            "true,1,2,1,b" },
         { with("el.querySelector('')"),
             "SyntaxError: Failed to execute 'querySelector' on 'Document': The provided selector is empty." },
         { with("[el.insertAdjacentElement('beforebegin', document.createElement('i')), el.childNodes.length].join()"),

@@ -9,6 +9,7 @@
 #include "core/dom/Namespaces.h"
 #include "core/svg/SVGElement.h"
 
+#include <functional>
 #include <string>
 
 using namespace DOMTest;
@@ -59,6 +60,87 @@ TEST_F(CollectionsTest, ChildCollectionsAreLiveAndInvalidatedNotRebuilt)
     EXPECT_FALSE(all->isValid());
     EXPECT_EQ(names(all), "p a b");
     EXPECT_EQ(document()->getElementsByTagName(str("*")), all);
+}
+
+// Tag-name collections are not kept by their roots: their items hold until
+// a child list changes, wherever the root is and wherever it moves.
+TEST_F(CollectionsTest, TagNameCollectionsFollowChangesWithoutTheRootKeepingThem)
+{
+    auto* body = element("body");
+    document()->appendChild(body);
+    auto divWithParagraph = [&]() -> Element* {
+        auto* root = element("div");
+        root->appendChild(element("p"));
+        return root;
+    };
+    struct Case {
+        const char* name;
+        // Builds the root's subtree, returns the root to query.
+        std::function<Element*()> build;
+        // Changes the tree after the first read.
+        std::function<void(Element* root)> change;
+        const char* before;
+        const char* after;
+        // Whether the items collected first are still valid after the
+        // change.
+        bool keepsItems = false;
+    };
+    const Case cases[] = {
+        { "detached root, insertion below a descendant",
+            divWithParagraph,
+            [&](Element* root) { root->firstChild()->appendChild(element("b")); }, "p", "p b" },
+        { "connected root, removal below it",
+            [&] {
+                Element* root = divWithParagraph();
+                root->firstChild()->appendChild(element("b"));
+                body->appendChild(root);
+                return root;
+            },
+            [&](Element* root) { root->firstChild()->removeChild(root->firstChild()->firstChild()); }, "p b",
+            "p" },
+        { "root disconnected, then changed",
+            [&] {
+                Element* root = divWithParagraph();
+                body->appendChild(root);
+                return root;
+            },
+            [&](Element* root) {
+                body->removeChild(root);
+                root->appendChild(element("i"));
+            },
+            "p", "p i" },
+        { "root connected, then changed",
+            divWithParagraph,
+            [&](Element* root) {
+                body->appendChild(root);
+                root->firstChild()->appendChild(element("i"));
+            },
+            "p", "p i" },
+        { "connected root, a change in a tree outside the document",
+            [&] {
+                Element* root = divWithParagraph();
+                body->appendChild(root);
+                return root;
+            },
+            [&](Element*) { element("div")->appendChild(element("i")); }, "p", "p", true },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        Element* root = test.build();
+        HTMLCollection* all = root->getElementsByTagName(str("*"));
+        EXPECT_EQ(names(all), test.before);
+        EXPECT_TRUE(all->isValid());
+        test.change(root);
+        EXPECT_EQ(all->isValid(), test.keepsItems);
+        EXPECT_EQ(names(all), test.after);
+        EXPECT_EQ(root->getElementsByTagName(str("*")), all);
+        EXPECT_NE(root->getElementsByTagName(str("p")), all);
+        EXPECT_FALSE(root->hasFlag(Node::HasRareMembers));
+    }
+    // The document's collection is the same object on every call too.
+    HTMLCollection* paragraphs = document()->getElementsByTagName(str("p"));
+    EXPECT_EQ(document()->getElementsByTagName(str("p")), paragraphs);
+    EXPECT_EQ(names(paragraphs), "p p p");
 }
 
 TEST_F(CollectionsTest, NameAndClassQueries)
