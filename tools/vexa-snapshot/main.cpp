@@ -454,13 +454,21 @@ bool writePNG(const std::string& path, brix_surface_h surface)
             uint32_t word;
             memcpy(&word, row + x * 4, 4);
             unsigned alpha = word >> 24;
+            unsigned char* out = &rows[(static_cast<size_t>(y) * info.width + x) * 4];
+            if (alpha == 255) {
+                // Opaque: the division below would give each channel back.
+                out[0] = static_cast<unsigned char>(word >> 16);
+                out[1] = static_cast<unsigned char>(word >> 8);
+                out[2] = static_cast<unsigned char>(word);
+                out[3] = 255;
+                continue;
+            }
             auto straight = [alpha](unsigned channel) -> unsigned char {
                 if (!alpha)
                     return 0;
                 unsigned value = (channel * 255 + alpha / 2) / alpha;
                 return static_cast<unsigned char>(value > 255 ? 255 : value);
             };
-            unsigned char* out = &rows[(static_cast<size_t>(y) * info.width + x) * 4];
             out[0] = straight((word >> 16) & 0xff);
             out[1] = straight((word >> 8) & 0xff);
             out[2] = straight(word & 0xff);
