@@ -13,6 +13,7 @@
 #include "platform/time/PassTimes.h"
 
 #include "kestrone/Evaluator.h"
+#include "kestrone/Heap.h"
 
 #include <gc.h>
 #include <gc/gc_typed.h>
@@ -198,21 +199,7 @@ void Quendril::collectGarbage()
     // drop the last references to more, so rounds go on, up to nine, while
     // one frees something or runs a finalizer; the freed pages go back to
     // the system.
-    int unmaps = GC_get_force_unmap_on_gcollect();
-    int onDemand = GC_get_finalize_on_demand();
-    GC_set_force_unmap_on_gcollect(1);
-    GC_set_finalize_on_demand(1);
-    size_t inUse = SIZE_MAX;
-    for (int round = 0; round < 9; ++round) {
-        GC_gcollect();
-        int finalized = GC_invoke_finalizers();
-        size_t now = GC_get_heap_size() - GC_get_free_bytes();
-        if (now >= inUse && !finalized)
-            break;
-        inUse = now;
-    }
-    GC_set_finalize_on_demand(onDemand);
-    GC_set_force_unmap_on_gcollect(unmaps);
+    Kestrone::Heap::collectUntilSettled(9, true);
 }
 
 std::string Quendril::cookieFilePath(const char* dataDirectory)

@@ -454,13 +454,21 @@ bool writePNG(const std::string& path, brix_surface_h surface)
             uint32_t word;
             memcpy(&word, row + x * 4, 4);
             unsigned alpha = word >> 24;
+            unsigned char* out = &rows[(static_cast<size_t>(y) * info.width + x) * 4];
+            if (alpha == 255) {
+                // Opaque: the division below would give each channel back.
+                out[0] = static_cast<unsigned char>(word >> 16);
+                out[1] = static_cast<unsigned char>(word >> 8);
+                out[2] = static_cast<unsigned char>(word);
+                out[3] = 255;
+                continue;
+            }
             auto straight = [alpha](unsigned channel) -> unsigned char {
                 if (!alpha)
                     return 0;
                 unsigned value = (channel * 255 + alpha / 2) / alpha;
                 return static_cast<unsigned char>(value > 255 ? 255 : value);
             };
-            unsigned char* out = &rows[(static_cast<size_t>(y) * info.width + x) * 4];
             out[0] = straight((word >> 16) & 0xff);
             out[1] = straight((word >> 8) & 0xff);
             out[2] = straight(word & 0xff);
@@ -483,6 +491,13 @@ bool writePNG(const std::string& path, brix_surface_h surface)
         return false;
     }
     png_init_io(png, file);
+    // A snapshot is written once and read by tools: the fastest deflate
+    // level and one filter for every row (the left neighbour's difference,
+    // which turns a page's flat runs into zeros) instead of trying all five
+    // per row. Choosing filters and deflating harder took more time than
+    // painting an 800x600 page, for files a sixth smaller.
+    png_set_compression_level(png, 1);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
     png_set_IHDR(png, pngInfo, info.width, info.height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
         PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, pngInfo);

@@ -22,7 +22,16 @@ enum class HeapKind : unsigned {
 class Heap {
 public:
     static void initialize();
+    // The last collections, up to five (see collectUntilSettled), with
+    // their finalizers; the freed memory goes back to the system unless the
+    // embedder turned the unmapping of explicit collections off.
     static void finalize();
+    // Full collections, each followed by the finalizers it made ready, up
+    // to maxRounds: a round that freed nothing and ran no finalizer ends
+    // them (the heap is as the round found it, and so would be after every
+    // round more). returnMemory: each round gives the freed pages back to
+    // the system. Returns the rounds made.
+    static int collectUntilSettled(int maxRounds, bool returnMemory);
 
     // How many bytes may be allocated between collections at least (the
     // collector's free space divisor may ask for more). A phase that builds

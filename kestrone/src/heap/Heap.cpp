@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <gc.h>
 #include <gc/gc_mark.h>
 #include <gc/gc_typed.h>
@@ -237,13 +238,46 @@ void Heap::finalize()
     // unmapping of explicit collections off (a process about to exit: the
     // freed heap lies in thousands of block-sized holes, one system call
     // each, which costs more than the rest of a short run).
-    bool returnMemory = GC_get_force_unmap_on_gcollect();
-    for (int i = 0; i < 5; i++) {
+    collectUntilSettled(5, GC_get_force_unmap_on_gcollect());
+}
+
+namespace {
+
+// The stack below the caller, where the last round's finalizers ran: a
+// pointer they left there would keep what they released alive through the
+// next round, which would then seem to change nothing.
+__attribute__((noinline)) void clearStackBelowCaller()
+{
+    volatile char area[16 * 1024];
+    std::memset(const_cast<char*>(area), 0, sizeof(area));
+    __asm__ __volatile__("" : : "r"(area) : "memory");
+}
+
+} // namespace
+
+int Heap::collectUntilSettled(int maxRounds, bool returnMemory)
+{
+    // The finalizers run here, after each round, so that a round that ran
+    // none is told apart.
+    int onDemand = GC_get_finalize_on_demand();
+    GC_set_finalize_on_demand(1);
+    size_t inUse = SIZE_MAX;
+    int rounds = 0;
+    while (rounds < maxRounds) {
+        ++rounds;
+        clearStackBelowCaller();
         if (returnMemory)
             GC_gcollect_and_unmap();
         else
             GC_gcollect();
+        int finalized = GC_invoke_finalizers();
+        size_t now = GC_get_heap_size() - GC_get_free_bytes();
+        if (now >= inUse && !finalized)
+            break;
+        inUse = now;
     }
+    GC_set_finalize_on_demand(onDemand);
+    return rounds;
 }
 
 void Heap::initializeCustomKinds()

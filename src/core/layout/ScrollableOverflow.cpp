@@ -90,13 +90,13 @@ LayoutPoint clampScrollOffset(FrameBlockBox& block, LayoutPoint offset)
     return { clamp(offset.x, limit.x), clamp(offset.y, limit.y) };
 }
 
-namespace {
-
 bool scrollIsFixedPositioned(const Frame& frame)
 {
     const ComputedStyle* style = frame.style();
     return style && style->position() == ComputedStyle::Fixed;
 }
+
+namespace {
 
 // The element whose rare members hold the box's offsets, or null.
 Element* scrollElementOf(const Frame& frame)

@@ -36,5 +36,8 @@ void clampScrollOffsetsInTree(Frame& root);
 // scrolling of anything above it. An ancestor off frame's parent chain is
 // reached through the document origin.
 LayoutPoint offsetInAncestor(const Frame& frame, const Frame* ancestor, bool subtractAncestorScroll);
+// Whether the frame is fixed-positioned, so that no scrolling above it
+// moves it.
+bool scrollIsFixedPositioned(const Frame&);
 
 } // namespace Quendril

@@ -281,8 +281,10 @@ void LayoutRepaintTracker::trackLineItems(FrameBox& box, Frame* container)
     LineItemListEntry* old = previousLinesOf(blockKey);
     // Item indices fit 32 bits: 4G items would be 100 GB of records.
     size_t first = m_next.lineItems.size();
-    for (uint64_t i = 0; i < block.lineBoxCount(); ++i)
-        collectLineItems(*block.lineBoxAt(i), first, old, container);
+    for (uint64_t i = 0; i < block.lineBoxCount(); ++i) {
+        LineBox* line = block.lineBoxAt(i);
+        collectLineItems(*line, offsetInAncestor(*line, container, true), first, old, container);
+    }
     LineItemListEntry entry { blockKey, static_cast<uint32_t>(first),
         static_cast<uint32_t>(m_next.lineItems.size() - first), false };
     uintptr_t containerNode = trackerNodeKey(container);
@@ -315,17 +317,31 @@ void LayoutRepaintTracker::trackLineItems(FrameBox& box, Frame* container)
     m_next.lines.push_back(entry);
 }
 
-void LayoutRepaintTracker::collectLineItems(InlineBoxLayoutParentBox& parent, size_t first,
-    const LineItemListEntry* old, Frame* container)
+void LayoutRepaintTracker::collectLineItems(InlineBoxLayoutParentBox& parent, LayoutPoint parentOffset,
+    size_t first, const LineItemListEntry* old, Frame* container)
 {
     std::deque<LineItemRect>& items = m_next.lineItems;
+    // An item placed in parent lies at its own place from parent's offset:
+    // the boxes of a line scroll nothing themselves. A fixed position item
+    // (which would stop the scrolls above from counting) and an item whose
+    // box stands elsewhere are measured up the whole chain.
+    auto offsetOf = [&](const Frame& item) {
+        if (item.parent() != &parent || &parent == container || !InlineItem::hasBoxGeometry(item)
+            || scrollIsFixedPositioned(item))
+            return offsetInAncestor(item, container, true);
+        const auto& box = static_cast<const FrameBox&>(item);
+        return LayoutPoint { parentOffset.x + box.x(), parentOffset.y + box.y() };
+    };
     for (uint64_t i = 0; i < parent.itemCount(); ++i) {
         FrameBox* item = parent.itemAt(i);
         if (!item)
             continue;
         bool appended = false;
+        LayoutPoint position;
+        bool placed = false;
         if (InlineTextItem* text = InlineItem::asText(item)) {
-            LayoutPoint position = offsetInAncestor(*text, container, true);
+            position = offsetOf(*text);
+            placed = true;
             const ComputedStyle* style = text->style();
             float size = style ? style->fontSize().value() : 0;
             // Glyphs may ink a little beyond their advance.
@@ -336,7 +352,8 @@ void LayoutRepaintTracker::collectLineItems(InlineBoxLayoutParentBox& parent, si
                 trackerTextKey(*text) });
             appended = true;
         } else if (item->isInlineNonReplacedBox()) {
-            LayoutPoint position = offsetInAncestor(*item, container, true);
+            position = offsetOf(*item);
+            placed = true;
             items.push_back({ { position.x, position.y, item->width(), item->height() }, 0 });
             appended = true;
         }
@@ -345,8 +362,11 @@ void LayoutRepaintTracker::collectLineItems(InlineBoxLayoutParentBox& parent, si
             if (old && index < old->count && m_previous.lineItems[size_t(old->first) + index] == items.back())
                 item->clearFlag(Frame::NeedsRepaint);
         }
-        if (item->isInlineBoxLayoutParentBox())
-            collectLineItems(*static_cast<InlineBoxLayoutParentBox*>(item), first, old, container);
+        if (item->isInlineBoxLayoutParentBox()) {
+            auto* inner = static_cast<InlineBoxLayoutParentBox*>(item);
+            collectLineItems(*inner, placed ? position : offsetInAncestor(*inner, container, true), first, old,
+                container);
+        }
     }
 }
 

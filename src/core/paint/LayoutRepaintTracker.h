@@ -96,7 +96,9 @@ private:
     void trackLineItems(FrameBox& block, Frame* container);
     // Appends the items of parent to the block's list, which starts at
     // first, comparing each with the previous layout's item at its place.
-    void collectLineItems(InlineBoxLayoutParentBox&, size_t first, const LineItemListEntry* old, Frame* container);
+    // parentOffset: parent's offset in container.
+    void collectLineItems(InlineBoxLayoutParentBox&, LayoutPoint parentOffset, size_t first,
+        const LineItemListEntry* old, Frame* container);
     LayoutRect clipToTrackedClips(LayoutRect, const Frame* container) const;
     // The index in m_previous.rects of the first record of node, or -1.
     int64_t previousRectOf(uintptr_t node) const;

@@ -252,7 +252,11 @@ void PaintDamageCollector::visitFrame(FrameBox& frame, const SkMatrix& matrix)
             LayoutPoint offset = offsetInAncestor(*child, &frame, true);
             childMatrix = matrix;
             childMatrix.preTranslate(offset.x.toFloat(), offset.y.toFloat());
-            childMatrix.preConcat(damageOwnTransform(*child));
+            // Most boxes have no transform of their own: the product with
+            // the identity would give the same matrix.
+            SkMatrix own = damageOwnTransform(*child);
+            if (!own.isIdentity())
+                childMatrix.preConcat(own);
         }
         visitFrame(*child, childMatrix);
     }

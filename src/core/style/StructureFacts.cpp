@@ -4,8 +4,6 @@
 #include "core/dom/Node.h"
 #include "platform/text/String.h"
 
-#include <string>
-
 namespace Quendril {
 
 namespace {
@@ -16,11 +14,12 @@ bool sameNameIgnoringASCIICase(String* a, String* b)
         return true;
     if (!a || !b || a->length() != b->length())
         return false;
-    std::u16string x = a->toUTF16NonGCString();
-    std::u16string y = b->toUTF16NonGCString();
-    auto lower = [](char16_t c) { return c >= 'A' && c <= 'Z' ? static_cast<char16_t>(c + 32) : c; };
-    for (size_t i = 0; i < x.size(); ++i) {
-        if (lower(x[i]) != lower(y[i]))
+    // Read in place: sharing asks this for every sibling it passes.
+    StringBufferAccessData x = a->bufferAccessData();
+    StringBufferAccessData y = b->bufferAccessData();
+    auto lower = [](char32_t c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
+    for (size_t i = 0; i < x.length; ++i) {
+        if (lower(x.charAt(i)) != lower(y.charAt(i)))
             return false;
     }
     return true;

@@ -23,7 +23,7 @@ class PaintDamageTest : public VexaTest::BlankPageFixture {
 
 // Boxes of every kind the damage walk meets: plain blocks, an absolutely
 // positioned box, stacking contexts of z-index -1 and 2 and with opacity,
-// a box inside a clipping scroller, a float and a line of text.
+// a box and a line inside a clipping scroller, a float and a line of text.
 const char* const kPage = "<div id=abs style='position:absolute;left:200px;top:10px;width:50px;height:40px;background:red'></div>"
                           "<div id=block style='margin:20px 0 0 20px;width:60px;height:30px;background:blue'></div>"
                           "<div id=low style='position:relative;z-index:-1;left:30px;width:40px;height:40px;background:lime'></div>"
@@ -32,7 +32,8 @@ const char* const kPage = "<div id=abs style='position:absolute;left:200px;top:1
                           "<div id=scroller style='overflow:hidden;width:100px;height:50px'>"
                           "<div style='width:300px;height:25px;background:olive'></div>"
                           "<div id=inner style='width:300px;height:25px;background:teal'></div>"
-                          "<div style='width:300px;height:100px;background:maroon'></div></div>"
+                          "<div style='width:300px;height:100px;background:maroon'></div>"
+                          "<div style='width:300px;color:white'>in <b id=scrolledBold>the</b> scroller</div></div>"
                           "<div id=float style='float:right;width:30px;height:30px;background:purple'></div>"
                           "<p id=text style='margin:0;color:black'>Some <span id=span style='color:red'>words</span> here</p>"
                           "<div id=shadowed style='position:absolute;left:260px;top:150px;width:20px;height:20px;background:gray;"
@@ -69,6 +70,12 @@ TEST_F(PaintDamageTest, IncrementalPaintingEqualsAFullPaintingOfTheFinalState)
                 document->body()->appendChild(box);
             } },
         { "scroll", [this](Document* document) { byId(document, "scroller")->setScrollOffsets(30, 20); } },
+        // The lines of a scrolled box move with its scroll offset.
+        { "text in a scrolled box",
+            [this](Document* document) {
+                byId(document, "scroller")->setScrollOffsets(10, 140);
+                byId(document, "scrolledBold")->firstChild()->setTextContent(String::fromUTF8("THE"));
+            } },
         { "text", [this](Document* document) { byId(document, "span")->firstChild()->setTextContent(String::fromUTF8("WORDS")); } },
         // The text's damage reaches past its advance by a fraction of a
         // pixel: the pixels at the damage's edge are repainted whole.

@@ -636,4 +636,40 @@ TEST_F(HeapTest, DumpForGraphAppendsOneLinePerCall)
     unlink(path);
 }
 
+// Three finalizable blocks, each holding the next: the collector runs the
+// finalizer of a block only once nothing finalizable holds it, so one
+// collection finalizes one link.
+__attribute__((noinline)) void dropFinalizableChain()
+{
+    void* next = nullptr;
+    for (int i = 0; i < 3; ++i) {
+        void** link = static_cast<void**>(GC_MALLOC(sizeof(void*)));
+        *link = next;
+        GC_REGISTER_FINALIZER(link, countFinalized, reinterpret_cast<void*>(finalizerRound), nullptr, nullptr);
+        next = link;
+    }
+}
+
+__attribute__((noinline)) int collectUntilSettledFromAScrubbedStack(int maxRounds)
+{
+    char scrub[4096];
+    memset(scrub, 0, sizeof(scrub));
+    asm volatile("" : : "r"(scrub) : "memory");
+    return Heap::collectUntilSettled(maxRounds, false);
+}
+
+TEST_F(HeapTest, CollectionsUntilSettledRunEveryFinalizerOfAChainAndStopOnceNothingChanges)
+{
+    collectUntilSettledFromAScrubbedStack(10);
+    startRound();
+    dropFinalizableChain();
+    int rounds = collectUntilSettledFromAScrubbedStack(10);
+    EXPECT_EQ(finalized, 3);
+    EXPECT_GE(rounds, 4) << "a link per round, then a round that frees and finalizes nothing";
+    EXPECT_LT(rounds, 10);
+    EXPECT_EQ(collectUntilSettledFromAScrubbedStack(10), 2) << "a settled heap: one round to compare with";
+    EXPECT_EQ(collectUntilSettledFromAScrubbedStack(1), 1);
+    EXPECT_EQ(GC_get_finalize_on_demand(), 0) << "the finalizers' own setting comes back";
+}
+
 } // namespace
