@@ -126,6 +126,24 @@ __attribute__((always_inline)) inline ExecutionState* setUpPlainFrame(ExecutionS
     return &frame->state;
 }
 
+// Where the search for the binding place of a closure's name `depth`
+// records up starts: the running environment; or, in a plain call whose
+// record is not built yet (a record without bindings, the innermost one:
+// building another record builds it first), its callee's outer environment
+// one record nearer the binding. Such a search neither builds the record
+// nor keys the place on a record each call makes anew. The callee is in
+// the second variable slot.
+__attribute__((always_inline)) inline LexicalEnvironment* placeSearchStart(
+    ExecutionState* state, ByteCodeBlock* block, Value* registerFile, uint16_t& depth)
+{
+    if (state->hasPendingEnvironment() && depth) {
+        depth--;
+        const Value& callee = registerFile[block->requiredOperandRegisters() + 1];
+        return static_cast<ScriptFunctionObject*>(callee.asPointerValue())->outerEnvironment();
+    }
+    return state->lexicalEnvironment();
+}
+
 // A call reaching a script function through another callable, on its way
 // to its frame (see KESTRONE_ENTER_FORWARDED_FRAME).
 struct ForwardedCall {

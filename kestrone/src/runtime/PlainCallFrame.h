@@ -9,9 +9,11 @@
 #include "parser/CodeBlockTree.h"
 #include "runtime/Context.h"
 #include "runtime/EnvironmentRecord.h"
+#include "runtime/ExecutionState.h"
 #include "runtime/FunctionEnvironmentRecord.h"
 #include "runtime/ScriptFunctionObject.h"
 
+#include <cstdint>
 #include <new>
 
 namespace Kestrone {
@@ -22,9 +24,13 @@ public:
     // `block` (see ByteCodeBlock::fillPlainCallFrame), stores the receiver
     // and the callee in the first two variable slots (sloppy code sees the
     // global this for undefined or null, a wrapper object for another
-    // primitive) and builds the call's record and environment here;
-    // answers the environment. A derived class's constructor code starts
-    // without a this value (`thisBound` false).
+    // primitive). Answers the call's environment: for a plain call (no
+    // new.target, this bound) the frame's address with
+    // ExecutionState::pendingEnvironmentBit set, the record and environment
+    // being built here only when something first reads them (see
+    // environment()); for a construct they are built at once. A derived
+    // class's constructor code starts without a this value (`thisBound`
+    // false).
     __attribute__((always_inline)) LexicalEnvironment* setUp(ExecutionState& state, ScriptFunctionObject* callee,
         ByteCodeBlock* block, const Value& thisValue, size_t argc, const Value* argv, Object* newTarget,
         Value* registers, bool thisBound = true)
@@ -48,14 +54,46 @@ public:
         }
         slots[0] = receiver;
         slots[1] = Value(callee);
+        if (!newTarget && thisBound) {
+            // Most calls never read their record: the receiver and the
+            // callee in their slots are all it needs (neither slot is
+            // written again while such a call runs).
+            m_pendingSlots = slots;
+            return reinterpret_cast<LexicalEnvironment*>(
+                reinterpret_cast<uintptr_t>(this) | ExecutionState::pendingEnvironmentBit);
+        }
+        m_pendingSlots = nullptr;
         auto* record = ::new (m_record) FunctionEnvironmentRecord(callee, receiver, newTarget, thisBound);
         return ::new (m_environment) LexicalEnvironment(record, callee->outerEnvironment());
     }
 
-    // The record setUp built.
-    FunctionEnvironmentRecord* record() { return reinterpret_cast<FunctionEnvironmentRecord*>(m_record); }
+    // The call's environment, built now if it is not yet.
+    LexicalEnvironment* environment()
+    {
+        if (m_pendingSlots)
+            build();
+        return reinterpret_cast<LexicalEnvironment*>(m_environment);
+    }
+    // The call's record, built now if it is not yet.
+    FunctionEnvironmentRecord* record()
+    {
+        environment();
+        return reinterpret_cast<FunctionEnvironmentRecord*>(m_record);
+    }
 
 private:
+    __attribute__((noinline)) void build()
+    {
+        Value* slots = m_pendingSlots;
+        m_pendingSlots = nullptr;
+        auto* callee = static_cast<ScriptFunctionObject*>(slots[1].asPointerValue());
+        auto* record = ::new (m_record) FunctionEnvironmentRecord(callee, slots[0], nullptr, true);
+        ::new (m_environment) LexicalEnvironment(record, callee->outerEnvironment());
+    }
+
+    // The receiver's slot (the callee's follows) while the record and the
+    // environment are not built yet; null once they are.
+    Value* m_pendingSlots;
     alignas(FunctionEnvironmentRecord) unsigned char m_record[sizeof(FunctionEnvironmentRecord)];
     alignas(LexicalEnvironment) unsigned char m_environment[sizeof(LexicalEnvironment)];
 };
