@@ -127,21 +127,26 @@ __attribute__((always_inline)) inline ExecutionState* setUpPlainFrame(ExecutionS
 }
 
 // Where the search for the binding place of a closure's name `depth`
-// records up starts: the running environment; or, in a plain call whose
-// record is not built yet (a record without bindings, the innermost one:
-// building another record builds it first), its callee's outer environment
-// one record nearer the binding. Such a search neither builds the record
-// nor keys the place on a record each call makes anew. The callee is in
-// the second variable slot.
+// records up starts, and its depth from there: for a name outside the
+// innermost record, the record above it, which stays the same from one call
+// of a function to the next while the innermost record (the call's own) is
+// new each call, so that the place kept for it still holds in the next
+// call. In a plain call whose record is not built yet (a record without
+// bindings, the innermost one: building another record builds it first)
+// that is its callee's outer environment, and the search does not build it.
+// The callee is in the second variable slot.
 __attribute__((always_inline)) inline LexicalEnvironment* placeSearchStart(
     ExecutionState* state, ByteCodeBlock* block, Value* registerFile, uint16_t& depth)
 {
-    if (state->hasPendingEnvironment() && depth) {
-        depth--;
+    if (!depth)
+        return state->lexicalEnvironment();
+    depth--;
+    if (state->hasPendingEnvironment()) {
         const Value& callee = registerFile[block->requiredOperandRegisters() + 1];
         return static_cast<ScriptFunctionObject*>(callee.asPointerValue())->outerEnvironment();
     }
-    return state->lexicalEnvironment();
+    LexicalEnvironment* environment = state->lexicalEnvironment();
+    return environment ? environment->outer() : nullptr;
 }
 
 // A call reaching a script function through another callable, on its way

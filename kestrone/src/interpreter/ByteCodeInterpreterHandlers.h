@@ -1043,9 +1043,9 @@ KESTRONE_DEFINE_OPCODE(StoreIdentifier)
 // found, and both still match (no binding moved since, and the environment,
 // so the chain above it and the record holding the binding, is the one it
 // was found under). Expected to hold: a loop reads a closure's names again
-// and again under the same environment, and so do the calls of a function
-// whose record is not built, which all start from the function's outer
-// environment; the read goes straight on after the test.
+// and again under the same environment, and the calls of a function read
+// the names outside their own record from the same record above it; the
+// read goes straight on after the test.
 #define KESTRONE_PLACE_IS_KEPT()                                                                                      \
     __builtin_expect(placeStart && placeStart->serial() == record->placeSerial                                       \
             && record->placeEpoch == DeclarativeEnvironmentRecord::bindingLayoutEpoch(),                             \
