@@ -24,13 +24,13 @@ public:
     // `block` (see ByteCodeBlock::fillPlainCallFrame), stores the receiver
     // and the callee in the first two variable slots (sloppy code sees the
     // global this for undefined or null, a wrapper object for another
-    // primitive). Answers the call's environment: for a plain call (no
-    // new.target, this bound) the frame's address with
+    // primitive). Answers the call's environment: while this is bound (a
+    // call or a construct) the frame's address with
     // ExecutionState::pendingEnvironmentBit set, the record and environment
     // being built here only when something first reads them (see
-    // environment()); for a construct they are built at once. A derived
-    // class's constructor code starts without a this value (`thisBound`
-    // false).
+    // environment()). A derived class's constructor code starts without a
+    // this value (`thisBound` false), which `super(...)` binds in its
+    // record: that record is built at once.
     __attribute__((always_inline)) LexicalEnvironment* setUp(ExecutionState& state, ScriptFunctionObject* callee,
         ByteCodeBlock* block, const Value& thisValue, size_t argc, const Value* argv, Object* newTarget,
         Value* registers, bool thisBound = true)
@@ -54,15 +54,20 @@ public:
         }
         slots[0] = receiver;
         slots[1] = Value(callee);
-        if (!newTarget && thisBound) {
+        if (thisBound) {
             // Most calls never read their record: the receiver and the
             // callee in their slots are all it needs (neither slot is
-            // written again while such a call runs).
-            m_pendingSlots = slots;
+            // written again while such a call runs), and the new.target of
+            // a construct.
+            m_pendingSlots = reinterpret_cast<uintptr_t>(slots);
+            if (newTarget) {
+                m_pendingSlots |= constructBit;
+                m_pendingNewTarget = newTarget;
+            }
             return reinterpret_cast<LexicalEnvironment*>(
                 reinterpret_cast<uintptr_t>(this) | ExecutionState::pendingEnvironmentBit);
         }
-        m_pendingSlots = nullptr;
+        m_pendingSlots = 0;
         auto* record = ::new (m_record) FunctionEnvironmentRecord(callee, receiver, newTarget, thisBound);
         return ::new (m_environment) LexicalEnvironment(record, callee->outerEnvironment());
     }
@@ -80,20 +85,34 @@ public:
         environment();
         return reinterpret_cast<FunctionEnvironmentRecord*>(m_record);
     }
+    // The function called, read without building the record.
+    ScriptFunctionObject* callee()
+    {
+        if (m_pendingSlots)
+            return static_cast<ScriptFunctionObject*>(pendingSlots()[1].asPointerValue());
+        return record()->function();
+    }
 
 private:
     __attribute__((noinline)) void build()
     {
-        Value* slots = m_pendingSlots;
-        m_pendingSlots = nullptr;
+        Value* slots = pendingSlots();
+        Object* newTarget = (m_pendingSlots & constructBit) ? m_pendingNewTarget : nullptr;
+        m_pendingSlots = 0;
         auto* callee = static_cast<ScriptFunctionObject*>(slots[1].asPointerValue());
-        auto* record = ::new (m_record) FunctionEnvironmentRecord(callee, slots[0], nullptr, true);
+        auto* record = ::new (m_record) FunctionEnvironmentRecord(callee, slots[0], newTarget, true);
         ::new (m_environment) LexicalEnvironment(record, callee->outerEnvironment());
     }
 
-    // The receiver's slot (the callee's follows) while the record and the
-    // environment are not built yet; null once they are.
-    Value* m_pendingSlots;
+    Value* pendingSlots() const { return reinterpret_cast<Value*>(m_pendingSlots & ~constructBit); }
+
+    // The address of the receiver's slot (the callee's follows) while the
+    // record and the environment are not built yet, with constructBit set
+    // for a construct, whose new.target m_pendingNewTarget then holds; 0
+    // once they are built.
+    static constexpr uintptr_t constructBit = 1;
+    uintptr_t m_pendingSlots;
+    Object* m_pendingNewTarget;
     alignas(FunctionEnvironmentRecord) unsigned char m_record[sizeof(FunctionEnvironmentRecord)];
     alignas(LexicalEnvironment) unsigned char m_environment[sizeof(LexicalEnvironment)];
 };
