@@ -126,29 +126,6 @@ __attribute__((always_inline)) inline ExecutionState* setUpPlainFrame(ExecutionS
     return &frame->state;
 }
 
-// Where the search for the binding place of a closure's name `depth`
-// records up starts, and its depth from there: for a name outside the
-// innermost record, the record above it, which stays the same from one call
-// of a function to the next while the innermost record (the call's own) is
-// new each call, so that the place kept for it still holds in the next
-// call. In a plain call whose record is not built yet (a record without
-// bindings, the innermost one: building another record builds it first)
-// that is its callee's outer environment, and the search does not build it.
-// The callee is in the second variable slot.
-__attribute__((always_inline)) inline LexicalEnvironment* placeSearchStart(
-    ExecutionState* state, ByteCodeBlock* block, Value* registerFile, uint16_t& depth)
-{
-    if (!depth)
-        return state->lexicalEnvironment();
-    depth--;
-    if (state->hasPendingEnvironment()) {
-        const Value& callee = registerFile[block->requiredOperandRegisters() + 1];
-        return static_cast<ScriptFunctionObject*>(callee.asPointerValue())->outerEnvironment();
-    }
-    LexicalEnvironment* environment = state->lexicalEnvironment();
-    return environment ? environment->outer() : nullptr;
-}
-
 // A call reaching a script function through another callable, on its way
 // to its frame (see KESTRONE_ENTER_FORWARDED_FRAME).
 struct ForwardedCall {

@@ -1032,10 +1032,10 @@ KESTRONE_DEFINE_OPCODE(StoreIdentifier)
 // binding place the record remembers.
 
 // Where the running record's binding place is looked for (placeStart) and
-// how many records up from there (placeDepth): see placeSearchStart.
+// how many records up from there (placeDepth): see PlainCallFrame::placeSearchStart.
 #define KESTRONE_PLACE_START()                                                                                        \
     uint16_t placeDepth = record->depth;                                                                              \
-    LexicalEnvironment* placeStart = placeSearchStart(state, block, registerFile, placeDepth);
+    LexicalEnvironment* placeStart = PlainCallFrame::placeSearchStart(state, block, registerFile, placeDepth);
 
 // Whether the running record's kept address (record->place) holds for the
 // environment the search starts from: the record keeps it with that
