@@ -19,6 +19,7 @@
 #include "runtime/GlobalObject.h"
 #include "runtime/Object.h"
 #include "runtime/ObjectStructure.h"
+#include "runtime/PlainCallFrame.h"
 #include "runtime/ScriptFunctionObject.h"
 #include "runtime/String.h"
 #include "runtime/TypedArrayObject.h"

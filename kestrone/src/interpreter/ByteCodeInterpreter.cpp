@@ -441,7 +441,7 @@ LeaveConstruct : {
         InlineCallStack::pop(leaving);
         returned = ClassConstructorObject::finishDerivedConstruct(*state, returned, thisBound, thisValue);
     } else {
-        returned = leaving->call.record()->function()->finishConstruct(leaving->constructed, returned);
+        returned = leaving->call.callee()->finishConstruct(leaving->constructed, returned);
         InlineCallStack::pop(leaving);
     }
     if (superOf) {

@@ -1056,15 +1056,23 @@ KESTRONE_DEFINE_OPCODE(StoreIdentifier)
 // Names of closures in code without eval or with: read and written at the
 // binding place the record remembers.
 
+// Where the running record's binding place is looked for (placeStart) and
+// how many records up from there (placeDepth): see PlainCallFrame::placeSearchStart.
+#define KESTRONE_PLACE_START()                                                                                        \
+    uint16_t placeDepth = record->depth;                                                                              \
+    LexicalEnvironment* placeStart = PlainCallFrame::placeSearchStart(state, block, registerFile, placeDepth);
+
 // Whether the running record's kept address (record->place) holds for the
-// running environment: the record keeps it with that environment's serial
-// and the binding layout epoch of the time it was found, and both still
-// match (no binding moved since, and the environment, so the chain above it
-// and the record holding the binding, is the one it was found under).
-// Expected to hold: a loop reads a closure's names again and again under
-// the same environment, and the read goes straight on after the test.
+// environment the search starts from: the record keeps it with that
+// environment's serial and the binding layout epoch of the time it was
+// found, and both still match (no binding moved since, and the environment,
+// so the chain above it and the record holding the binding, is the one it
+// was found under). Expected to hold: a loop reads a closure's names again
+// and again under the same environment, and the calls of a function read
+// the names outside their own record from the same record above it; the
+// read goes straight on after the test.
 #define KESTRONE_PLACE_IS_KEPT()                                                                                      \
-    __builtin_expect(state->lexicalEnvironment() && state->lexicalEnvironment()->serial() == record->placeSerial     \
+    __builtin_expect(placeStart && placeStart->serial() == record->placeSerial                                       \
             && record->placeEpoch == DeclarativeEnvironmentRecord::bindingLayoutEpoch(),                             \
         1)
 
@@ -1076,15 +1084,15 @@ KESTRONE_DEFINE_OPCODE(StoreIdentifier)
 #define KESTRONE_FIND_PLACE(place, assignable)                                                                        \
     Value* place = nullptr;                                                                                           \
     {                                                                                                                 \
-        LexicalEnvironment* environment = state->lexicalEnvironment();                                                \
-        for (uint16_t step = record->depth; step && environment; step--)                                              \
+        LexicalEnvironment* environment = placeStart;                                                                 \
+        for (uint16_t step = placeDepth; step && environment; step--)                                                 \
             environment = environment->outer();                                                                       \
         if (environment && environment->record()->isDeclarativeRecord()) {                                           \
             auto* holder = static_cast<DeclarativeEnvironmentRecord*>(environment->record());                         \
             place = assignable ? holder->assignableValueAt(record->slot, record->name)                                \
                                : holder->initializedValueAt(record->slot, record->name);                              \
             if (place) {                                                                                              \
-                record->placeSerial = state->lexicalEnvironment()->serial();                                          \
+                record->placeSerial = placeStart->serial();                                                           \
                 record->placeEpoch = DeclarativeEnvironmentRecord::bindingLayoutEpoch();                              \
                 record->place = place;                                                                                \
             }                                                                                                         \
@@ -1095,6 +1103,7 @@ KESTRONE_DEFINE_OPCODE(StoreIdentifier)
 // then goes on at the label `read`: the kept address, else a place in a
 // declarative record of the running chain, else the routine.
 #define KESTRONE_READ_ENVIRONMENT(value, read)                                                                        \
+    KESTRONE_PLACE_START()                                                                                            \
     if (KESTRONE_PLACE_IS_KEPT()) {                                                                                   \
         value = *static_cast<Value*>(record->place);                                                                  \
         goto read;                                                                                                    \
@@ -1212,6 +1221,7 @@ KESTRONE_ENVIRONMENT_ELEMENT_HANDLERS(Float64)
 KESTRONE_DEFINE_OPCODE(StoreToEnvironment)
 {
     KESTRONE_LOCAL_RECORD(StoreToEnvironment);
+    KESTRONE_PLACE_START()
     if (KESTRONE_PLACE_IS_KEPT()) {
         *static_cast<Value*>(record->place) = KESTRONE_REGISTER(record->source);
         KESTRONE_ADVANCE(StoreToEnvironment);

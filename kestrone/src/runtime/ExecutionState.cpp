@@ -7,6 +7,7 @@
 #include "runtime/ExtendedExecutionState.h"
 #include "runtime/FunctionEnvironmentRecord.h"
 #include "runtime/GlobalEnvironmentRecord.h"
+#include "runtime/PlainCallFrame.h"
 #include "runtime/ScriptFunctionObject.h"
 #include "kestrone/Value.h"
 
@@ -42,6 +43,13 @@ FunctionEnvironmentRecord* functionRecordOf(LexicalEnvironment* environment)
 }
 
 } // namespace
+
+LexicalEnvironment* ExecutionState::buildPendingEnvironment() const
+{
+    auto* frame = reinterpret_cast<PlainCallFrame*>(reinterpret_cast<uintptr_t>(m_lexicalEnvironment) & ~pendingEnvironmentBit);
+    m_lexicalEnvironment = frame->environment();
+    return m_lexicalEnvironment;
+}
 
 void ExecutionState::throwException(const Value& value)
 {
@@ -99,7 +107,7 @@ LexicalEnvironment* ExecutionState::mostNearestFunctionLexicalEnvironment()
 
 LexicalEnvironment* ExecutionState::mostNearestHeapAllocatedLexicalEnvironment()
 {
-    for (LexicalEnvironment* environment = m_lexicalEnvironment; environment; environment = environment->outer()) {
+    for (LexicalEnvironment* environment = lexicalEnvironment(); environment; environment = environment->outer()) {
         if (environment->record()->isHeapAllocated())
             return environment;
     }
@@ -108,7 +116,7 @@ LexicalEnvironment* ExecutionState::mostNearestHeapAllocatedLexicalEnvironment()
 
 Object* ExecutionState::mostNearestHomeObject()
 {
-    for (LexicalEnvironment* environment = m_lexicalEnvironment; environment; environment = environment->outer()) {
+    for (LexicalEnvironment* environment = lexicalEnvironment(); environment; environment = environment->outer()) {
         if (FunctionEnvironmentRecord* record = functionRecordOf(environment)) {
             if (Object* home = record->function()->homeObject())
                 return home;
@@ -119,7 +127,7 @@ Object* ExecutionState::mostNearestHomeObject()
 
 Object* ExecutionState::findPrivateMemberContextObject()
 {
-    for (LexicalEnvironment* environment = m_lexicalEnvironment; environment; environment = environment->outer()) {
+    for (LexicalEnvironment* environment = lexicalEnvironment(); environment; environment = environment->outer()) {
         if (FunctionEnvironmentRecord* record = functionRecordOf(environment)) {
             if (Object* key = record->function()->classKey())
                 return key;
@@ -130,7 +138,7 @@ Object* ExecutionState::findPrivateMemberContextObject()
 
 EnvironmentRecord* ExecutionState::getThisEnvironment()
 {
-    for (LexicalEnvironment* environment = m_lexicalEnvironment; environment; environment = environment->outer()) {
+    for (LexicalEnvironment* environment = lexicalEnvironment(); environment; environment = environment->outer()) {
         if (environment->record()->hasThisBinding())
             return environment->record();
     }

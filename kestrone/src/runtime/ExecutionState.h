@@ -82,7 +82,21 @@ public:
     }
 
     Context* context() const { return m_context; }
-    LexicalEnvironment* lexicalEnvironment() const { return m_lexicalEnvironment; }
+    // A plain script call builds its record and environment only when
+    // something reads them: until then the environment word is the address
+    // of its PlainCallFrame with this bit set, and the first read builds
+    // them there.
+    static constexpr uintptr_t pendingEnvironmentBit = 1;
+    LexicalEnvironment* lexicalEnvironment() const
+    {
+        if (__builtin_expect(reinterpret_cast<uintptr_t>(m_lexicalEnvironment) & pendingEnvironmentBit, 0))
+            return buildPendingEnvironment();
+        return m_lexicalEnvironment;
+    }
+    bool hasPendingEnvironment() const
+    {
+        return reinterpret_cast<uintptr_t>(m_lexicalEnvironment) & pendingEnvironmentBit;
+    }
     void setLexicalEnvironment(LexicalEnvironment* environment) { m_lexicalEnvironment = environment; }
     Object* nativeCallee() const { return m_nativeCallee; }
     // Script frames keep in the same word the address of the running
@@ -163,8 +177,10 @@ public:
     bool inPauserScope();
 
 private:
+    LexicalEnvironment* buildPendingEnvironment() const;
+
     Context* m_context = nullptr;
-    LexicalEnvironment* m_lexicalEnvironment = nullptr;
+    mutable LexicalEnvironment* m_lexicalEnvironment = nullptr;
     Object* m_nativeCallee = nullptr;
     ExecutionState* m_parent = nullptr;
     uint64_t m_flagsAndCount = 0;

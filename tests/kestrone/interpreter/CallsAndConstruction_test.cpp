@@ -326,4 +326,44 @@ TEST_F(CallsAndConstruction, DirectEval)
     expectAll(cases, std::size(cases));
 }
 
+// A plain call or construct builds its record and environment only when
+// something reads them: the names of the code around it, a catch clause's
+// record, super and private names, new.target, stack traces, and calls
+// reaching it through call, apply and bound functions. Each call still sees its own record,
+// also in recursion and after another call of the same code returned.
+TEST_F(CallsAndConstruction, PlainCallsReadTheirRecordsWhenNeeded)
+{
+    static const Case cases[] = {
+        { "(function(){ var k = 5; function f(a){ return a + k } var s = 0; for (var i = 0; i < 50; i++) s += f(i); return s })()",
+            "1475" },
+        // Recursion reads the outer name at every depth; a construct of the
+        // same code builds its record at once.
+        { "(function(){ var one = 1; function fib(n){ return n < 2 ? n : fib(n - one) + fib(n - 2) }"
+          " function P(n){ this.v = fib(n) + one } return fib(15) + ',' + new P(10).v })()",
+            "610,56" },
+        { "(function(){ var base = 10; function g(x){ try { throw x } catch (e) { return e + base } } return g(1) + g(2) })()",
+            "23" },
+        { "(function(){ var t = 3; function h(a){ return this.m * a + t } var o = { m: 2 };"
+          " return [h.call(o, 1), h.apply(o, [2]), h.bind(o)(3), h.bind(o, 4)()].join() })()",
+            "5,7,9,11" },
+        { "var p = { m(){ return 'p' } }; var o = { __proto__: p, m(){ return super.m() + '!' } }; o.m() + o.m()", "p!p!" },
+        { "class C { #x = 4; get(){ return this.#x } } var c = new C(); c.get() + c.get()", "8" },
+        { "function nt(){ return new.target } String(nt()) + String(nt())", "undefinedundefined" },
+        // Constructs keep their new.target for a record built late: the
+        // function, the class (also through a derived class's default
+        // constructor) or the one Reflect.construct names.
+        { "function F(){ this.t = new.target === F } function G(){} var r = [];"
+          " for (var i = 0; i < 3; i++) r.push(new F().t); r.push(Reflect.construct(F, [], G).t); r.join()",
+            "true,true,true,false" },
+        { "class A { constructor(){ this.t = new.target } } class B extends A {}"
+          " [new A().t === A, new B().t === B, new A().t === A].join()",
+            "true,true,true" },
+        { "function K(){ this.s = new Error('e').stack } var s = new K().s; s.indexOf('K') >= 0", "true" },
+        { "function inner(){ return new Error('e').stack } function outer(){ return inner() }"
+          " var s = outer(); [s.indexOf('inner') >= 0, s.indexOf('outer') >= 0, s.indexOf('inner') < s.indexOf('outer')].join()",
+            "true,true,true" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
 } // namespace KestroneTest
