@@ -135,8 +135,15 @@ GC_ms_entry* scanObject(GC_word* object, GC_ms_entry* top, GC_ms_entry* limit, b
         top = passOn(object, top, limit, heap);
     top = passOnOnce(object + 1, top, limit, inPhase, heap);
     top = passOnOnce(object + 2, top, limit, inPhase, heap);
-    if (object[3] != reinterpret_cast<GC_word>(object + 4))
-        top = passOn(object + 3, top, limit, heap);
+    // A values word that points into the block itself (a plain object's
+    // values after its four words, an arguments object's or an array's after
+    // its entries) names no other block: the words it points to are read
+    // below with the rest of the block. Passed on, it would be an interior
+    // pointer the collector looks up and black-lists.
+    GC_word values = object[3];
+    if (values != reinterpret_cast<GC_word>(object + 4) && heap.holds(values)
+        && values - reinterpret_cast<GC_word>(object) >= words * sizeof(GC_word))
+        top = GC_mark_and_push(reinterpret_cast<void*>(values), top, limit, reinterpret_cast<void**>(object + 3));
     size_t first = 4;
     // An element vector inside the block: the word that points to it is
     // the object's own address, and a pointer-free one is not read.

@@ -89,6 +89,26 @@ ArrayObject* ArrayObject::createForLiteral(ExecutionState& state, uint64_t lengt
         ArrayObject(state, InlineElements, static_cast<uint32_t>((blockBytes - sizeof(ArrayObject)) / sizeof(Value)));
 }
 
+ArrayObject* ArrayObject::createWithValuesInBlock(ExecutionState& state, uint32_t length, size_t valueCount)
+{
+    KESTRONE_RELEASE_ASSERT(length && length <= maximumInlineLength);
+    void* memory = Object::operator new(sizeof(ArrayObject) + (length + valueCount) * sizeof(Value));
+    auto* array = new (memory) ArrayObject(state, InlineElements, length);
+    // A pointer-free flag would let the marking stop at the elements' start
+    // and miss the values past them; the flag is never set again while the
+    // elements stay in the block.
+    array->m_valuesPointerFree = 0;
+    array->m_values = reinterpret_cast<StoredValue*>(array->inlineElements() + length);
+    return array;
+}
+
+bool ArrayObject::hasValuesInBlock() const
+{
+    const char* values = reinterpret_cast<const char*>(this->values());
+    const char* start = reinterpret_cast<const char*>(inlineElements());
+    return values >= start && values < reinterpret_cast<const char*>(this) + GC_size(const_cast<ArrayObject*>(this));
+}
+
 void ArrayObject::clearInlineElements(uint32_t capacity)
 {
     memset(static_cast<void*>(inlineElements()), 0, capacity * sizeof(Value));

@@ -48,6 +48,15 @@ public:
     // maximumInlineLength of them.
     static constexpr uint32_t maximumInlineLength = 32;
     static ArrayObject* createForLiteral(ExecutionState& state, uint64_t length);
+    // An array with room for exactly `length` elements (1 to
+    // maximumInlineLength) and, after them in the same block, for
+    // `valueCount` property values: values() points there, for
+    // adoptLiteralProperties to give them their structure (a RegExp match's
+    // index, input and groups). The elements are read by the marking from
+    // the start, so that the values after them are read too.
+    static ArrayObject* createWithValuesInBlock(ExecutionState& state, uint32_t length, size_t valueCount);
+    // Whether the property values sit in the array's own block (see above).
+    bool hasValuesInBlock() const;
 
     // An array literal's elements [firstIndex, firstIndex + count): empty
     // values are holes (the length still covers them).

@@ -3,6 +3,7 @@
 #include "kestrone/HeapStress.h"
 #include "heap/ObjectMarking.h"
 #include "runtime/ArgumentsObject.h"
+#include "runtime/ArrayObject.h"
 #include "runtime/BoundFunctionObject.h"
 #include "runtime/Context.h"
 #include "runtime/ErrorObject.h"
@@ -184,7 +185,8 @@ namespace {
 // four words of a plain object with inline values, after the fields of
 // a closure made with room for them (a block that goes on past that place;
 // a values array of its own may start right after a closure's bare block),
-// or after an arguments object's entries, at the end of its block.
+// after an arguments object's entries, at the end of its block, or after
+// the elements of an array made with room for them.
 bool valuesInOwnBlock(const Object* object)
 {
     const StoredValue* values = object->values();
@@ -192,6 +194,8 @@ bool valuesInOwnBlock(const Object* object)
         return true;
     if (object->isArgumentsObject())
         return static_cast<const ArgumentsObject*>(object)->hasValuesInBlock();
+    if (ArrayObject::isArrayObject(object))
+        return values && static_cast<const ArrayObject*>(object)->hasValuesInBlock();
     if (!ScriptFunctionObject::isScriptFunction(object))
         return false;
     const char* place = ScriptFunctionObject::blockValuesPlace(object);

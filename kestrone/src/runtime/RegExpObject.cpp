@@ -544,8 +544,16 @@ ArrayObject* RegExpObject::createRegExpMatchedArray(ExecutionState& state, const
         RegExpMatchRecord::Pair pair = pairOf(k);
         elements[k] = pair.start == RegExpMatchRecord::unset ? Value() : Value(subject->substring(pair.start, pair.end));
     }
-    auto* array = static_cast<ArrayObject*>(
-        Builtins::createArrayFromList(state, elementCount, elements).asPointerValue());
+    // The usual result keeps index, input and groups in the array's own
+    // block, after its elements: one allocation for the whole result.
+    bool usual = !(m_option & HasIndices) && elementCount <= ArrayObject::maximumInlineLength;
+    ArrayObject* array;
+    if (usual) {
+        array = ArrayObject::createWithValuesInBlock(state, static_cast<uint32_t>(elementCount), 3);
+        array->defineLiteralElements(state, 0, elementCount, elements);
+    } else {
+        array = static_cast<ArrayObject*>(Builtins::createArrayFromList(state, elementCount, elements).asPointerValue());
+    }
     size_t firstCount = elementCount;
     auto define = [&](const AtomicString& name, const Value& value) {
         array->defineOwnProperty(
@@ -602,8 +610,11 @@ ArrayObject* RegExpObject::createRegExpMatchedArray(ExecutionState& state, const
         // once, as the prebuilt structure of the three, instead of three
         // definitions by name.
         Value groups = makeGroups([&](uint32_t group) { return elements[group]; });
-        auto* values = static_cast<StoredValue*>(GC_MALLOC(3 * sizeof(StoredValue)));
-        KESTRONE_RELEASE_ASSERT(values);
+        StoredValue* values = array->values();
+        if (!usual) {
+            values = static_cast<StoredValue*>(GC_MALLOC(3 * sizeof(StoredValue)));
+            KESTRONE_RELEASE_ASSERT(values);
+        }
         values[0] = StoredValue(index);
         values[1] = StoredValue(Value(subject));
         values[2] = StoredValue(groups);

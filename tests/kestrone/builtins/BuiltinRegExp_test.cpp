@@ -4,6 +4,8 @@
 #include "runtime/ObjectStructure.h"
 #include "runtime/builtins/BuiltinRegExp.h"
 
+#include <gc.h>
+
 namespace {
 
 using KestroneTest::Case;
@@ -86,6 +88,38 @@ TEST_F(BuiltinRegExp, ExecAndTest)
           "true null" },
     };
     expectAll(cases, std::size(cases));
+}
+
+// A match keeps index, input and groups in the array's own block, after its
+// elements. Each result below is held only by a global array while the heap
+// is collected and churned, after a change that moves its elements or its
+// values out of the block, removes a value there or makes the array slow:
+// every element and property still reads back.
+TEST_F(BuiltinRegExp, ExecResultSurvivesCollectionsAndChanges)
+{
+    static const Case changes[] = {
+        { "", "[\"ab7\",\"b7\",3,\"xxxab7\",\"b7\",null,2]" },
+        { "m.push('p' + 7, 'q' + 7)", "[\"ab7\",\"b7\",3,\"xxxab7\",\"b7\",null,4,\"p7\",\"q7\",null]" },
+        { "for (var k = 0; k < 6; k++) m['k' + k] = 'v' + k", "[\"ab7\",\"b7\",3,\"xxxab7\",\"b7\",\"v5\",2]" },
+        { "delete m.index; m.k5 = 'w' + 5", "[\"ab7\",\"b7\",null,\"xxxab7\",\"b7\",\"w5\",2]" },
+        { "Object.defineProperty(m, 1, { get() { return 'g' } })", "[\"ab7\",\"g\",3,\"xxxab7\",\"b7\",null,2]" },
+        { "m.length = 0; m[40] = 'far' + 7", "[null,null,3,\"xxxab7\",\"b7\",null,41,null,null,\"far7\"]" },
+    };
+    std::string make = "var results = [];";
+    for (const Case& change : changes)
+        make += std::string(" (function () { var m = /a(?<n>b\\d)/.exec('xxx' + 'ab' + 7); ") + change.source
+            + "; results.push(m) })();";
+    ASSERT_EQ(run(make + " ''"), "");
+    for (int round = 0; round < 3; round++) {
+        GC_gcollect();
+        ASSERT_EQ(run("var junk = []; for (var i = 0; i < 20000; i++) junk.push({ s: 'j' + i }); junk = null; ''"), "");
+    }
+    GC_gcollect();
+    for (size_t index = 0; index < std::size(changes); index++) {
+        std::string read = "var m = results[" + std::to_string(index) + "]; JSON.stringify([m[0], m[1], m.index, m.input,"
+            " m.groups.n, m.k5, m.length].concat(m.length > 2 ? [m[2], m[3], m[40]] : []))";
+        EXPECT_EQ(run(read), changes[index].expected) << changes[index].source;
+    }
 }
 
 // A match is bounded by time (lowered here), not by the subject's length;
