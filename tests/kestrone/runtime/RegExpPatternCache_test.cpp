@@ -179,8 +179,9 @@ TEST_F(RegExpPatternCacheTest, ALiteralCheckTrustsOnlyAValidEntryOfItsOptions)
         String* alone = RegExpObject::checkSyntax(text(c.body), text(c.flags));
         EXPECT_EQ(withCache == nullptr, c.valid) << c.body << " /" << c.flags;
         ASSERT_EQ(withCache == nullptr, alone == nullptr) << c.body << " /" << c.flags;
-        if (withCache)
+        if (withCache) {
             EXPECT_EQ(withCache->toUTF8StdString(), alone->toUTF8StdString()) << c.body << " /" << c.flags;
+        }
     }
 }
 
