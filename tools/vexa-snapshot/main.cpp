@@ -491,13 +491,16 @@ bool writePNG(const std::string& path, brix_surface_h surface)
         return false;
     }
     png_init_io(png, file);
-    // A snapshot is written once and read by tools: the fastest deflate
-    // level and one filter for every row (the left neighbour's difference,
-    // which turns a page's flat runs into zeros) instead of trying all five
-    // per row. Choosing filters and deflating harder took more time than
-    // painting an 800x600 page, for files a sixth smaller.
-    png_set_compression_level(png, 1);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    // A snapshot is written once and read by tools: a light deflate level
+    // and one filter for every row (the difference from the row above, which
+    // turns a page's flat areas and repeated rows into zeros) instead of
+    // trying all five per row. Choosing filters and deflating harder took
+    // more time than painting an 800x600 page (273 against 74 M
+    // instructions on a long text page), for files a tenth smaller; level 1
+    // and the left difference cost as much and made files up to 1.7 times
+    // larger on pages with gradients.
+    png_set_compression_level(png, 3);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
     png_set_IHDR(png, pngInfo, info.width, info.height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
         PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, pngInfo);
