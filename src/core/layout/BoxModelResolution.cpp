@@ -146,10 +146,13 @@ LayoutUnit FrameBox::applyMinMaxWidth(LayoutContext& context, LayoutUnit width, 
         auto* container = static_cast<FrameFlexibleBox*>(parent());
         LayoutUnit minContent;
         if (!container->keptMinContentWidth(this, available, minContent)) {
+            std::vector<RecordedPreferredWidths> measured;
+            std::vector<RecordedPreferredWidths>* outer = context.setPreferredWidthRecording(&measured);
             ComputePreferredWidthContext measure(context, this, available);
             measure.computeWithCache();
+            context.setPreferredWidthRecording(outer);
             minContent = measure.minPreferredWidth;
-            container->keepMinContentWidth(this, available, minContent);
+            container->keepMinContentWidth(this, available, minContent, measured);
         }
         LayoutUnit automatic = min(minContent, cap);
         if (automatic.raw() != LayoutUnit::kMaxWholePixels && automatic > width)

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace Quendril {
@@ -91,6 +92,12 @@ struct PreferredWidthKey {
         return availableWidth == other.availableWidth && box == other.box
             && asOrigin == other.asOrigin;
     }
+};
+
+// A preferred-width answer with its key, as a recording keeps it.
+struct RecordedPreferredWidths {
+    PreferredWidthKey key;
+    PreferredWidths widths;
 };
 
 struct PreferredWidthKeyHash {
@@ -248,6 +255,15 @@ public:
     // ---- Caches ------------------------------------------------------------------------
     bool cachedPreferredWidths(const PreferredWidthKey&, PreferredWidths&);
     void storePreferredWidths(const PreferredWidthKey&, const PreferredWidths&);
+    // While a recording is set, every answer a preferred-width computation
+    // finds or stores is appended to it (see FrameFlexibleBox's kept
+    // min-content widths). Answers the previous recording, to be put back.
+    std::vector<RecordedPreferredWidths>* setPreferredWidthRecording(std::vector<RecordedPreferredWidths>* recording)
+    {
+        std::swap(recording, m_preferredWidthRecording);
+        return recording;
+    }
+    std::vector<RecordedPreferredWidths>* preferredWidthRecording() const { return m_preferredWidthRecording; }
     void registerContentHeight(const FrameBox*, LayoutUnit);
     // Raw 0x7fffffc0 for a box that registered none.
     LayoutUnit registeredContentHeight(const FrameBox*);
@@ -330,6 +346,7 @@ private:
     // still collapsing.
     tsl::robin_set<const FrameBox*> m_finishedWithCollapsingTop;
     std::vector<FrameBox*> m_deferredPositionedLayoutBoxes;
+    std::vector<RecordedPreferredWidths>* m_preferredWidthRecording { nullptr };
     tsl::robin_map<const FrameBox*, std::vector<FlexSizeEntry>> m_flexItemSizeCache;
     std::unique_ptr<FlexItemLayoutCache> m_flexItemLayouts;
     uint64_t m_positionedRegistrations { 0 };

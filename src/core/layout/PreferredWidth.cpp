@@ -139,17 +139,23 @@ void ComputePreferredWidthContext::computeWithCache()
 {
     PreferredWidthKey key { availableWidth.raw(), box, box == originBox };
     PreferredWidths cached;
+    std::vector<RecordedPreferredWidths>* recording = layoutContext.preferredWidthRecording();
     if (layoutContext.cachedPreferredWidths(key, cached)) {
         maxPreferredWidth = max(maxPreferredWidth, cached.maxPreferredWidth);
         minPreferredWidth = max(minPreferredWidth, cached.minPreferredWidth);
         dependsOnAvailableWidth = dependsOnAvailableWidth || cached.dependsOnAvailableWidth;
         neededWidth = max(neededWidth, cached.neededWidth);
+        if (recording)
+            recording->push_back({ key, cached });
         return;
     }
     box->computePreferredWidth(*this);
     LayoutUnit widest = max(maxPreferredWidth, minPreferredWidth);
     neededWidth = max(neededWidth, widest);
-    layoutContext.storePreferredWidths(key, { widest, minPreferredWidth, dependsOnAvailableWidth, neededWidth });
+    PreferredWidths found { widest, minPreferredWidth, dependsOnAvailableWidth, neededWidth };
+    layoutContext.storePreferredWidths(key, found);
+    if (recording)
+        recording->push_back({ key, found });
 }
 
 PreferredWidthContribution ComputePreferredWidthContext::childContribution(FrameBox* child)

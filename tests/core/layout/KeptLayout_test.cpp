@@ -516,6 +516,67 @@ TEST_F(KeptLayoutTest, AFlexItemsMinContentWidthFollowsItsContent)
     EXPECT_NE(wider, fresh);
 }
 
+// When something inside a row item changes, its min-content width is
+// measured again, taking what the unchanged boxes inside it measured in
+// the earlier pass: each change below, deep inside the item, to a box
+// around unchanged ones, to the item's own style, or adding and removing
+// boxes, gives the automatic minimum and layout of fresh frames.
+TEST_F(KeptLayoutTest, AFlexItemsMinContentWidthIsMeasuredAgainAroundWhatChanged)
+{
+    const struct {
+        std::function<void(KeptLayoutTest&)> change;
+        const char* after;
+    } cases[] = {
+        { [](KeptLayoutTest& t) { t.byId("a")->appendChild(t.text(" aaaaaaaaaaa")); },
+            "<div id=a>aaa bbb aaaaaaaaaaa</div><div id=b>bb <div id=c>cccccc dd</div></div><p id=d>e</p>" },
+        // The widest block narrows, inside a box that is not marked itself.
+        { [](KeptLayoutTest& t) {
+             t.byId("c")->removeChild(t.byId("c")->firstChild());
+             t.byId("c")->appendChild(t.text("cc dd"));
+         },
+            "<div id=a>aaa bbb</div><div id=b>bb <div id=c>cc dd</div></div><p id=d>e</p>" },
+        { [](KeptLayoutTest& t) { t.byId("b")->setAttribute(str("style"), str("padding-left: 30px")); },
+            "<div id=a>aaa bbb</div><div id=b style='padding-left: 30px'>bb <div id=c>cccccc dd</div></div>"
+            "<p id=d>e</p>" },
+        { [](KeptLayoutTest& t) { t.byId("b")->setAttribute(str("style"), str("white-space: nowrap")); },
+            "<div id=a>aaa bbb</div><div id=b style='white-space: nowrap'>bb <div id=c>cccccc dd</div></div>"
+            "<p id=d>e</p>" },
+        { [](KeptLayoutTest& t) { t.byId("c")->setAttribute(str("style"), str("display: none")); },
+            "<div id=a>aaa bbb</div><div id=b>bb <div id=c style='display: none'>cccccc dd</div></div>"
+            "<p id=d>e</p>" },
+        { [](KeptLayoutTest& t) { t.byId("item")->removeChild(t.byId("b")); },
+            "<div id=a>aaa bbb</div><p id=d>e</p>" },
+        { [](KeptLayoutTest& t) {
+             Element* added = t.element("p");
+             added->appendChild(t.text("ffffffffffff"));
+             t.byId("item")->insertBefore(added, t.byId("d"));
+         },
+            "<div id=a>aaa bbb</div><div id=b>bb <div id=c>cccccc dd</div></div><p>ffffffffffff</p><p id=d>e</p>" },
+        { [](KeptLayoutTest& t) { t.byId("item")->setAttribute(str("style"), str("width: 50%; font-size: 15px")); },
+            nullptr },
+    };
+    const std::string head = "<!DOCTYPE html><style>body { font: 10px 'Vexa Box'; width: 100px } p { margin: 0 }</style>"
+                             "<div style='display: flex'><div id=item style='width: 50%";
+    const std::string before = "<div id=a>aaa bbb</div><div id=b>bb <div id=c>cccccc dd</div></div><p id=d>e</p>";
+    const std::string tail = "</div><div style='width: 80px'>s</div></div>";
+    load(head + "'>" + before + tail);
+    const std::string unchanged = dump();
+    for (const auto& entry : cases) {
+        std::string after = entry.after ? head + "'>" + entry.after + tail : head + "; font-size: 15px'>" + before + tail;
+        load(after);
+        std::string fresh = dump();
+        EXPECT_NE(fresh, unchanged) << after;
+        load(head + "'>" + before + tail);
+        layOutAgain();
+        entry.change(*this);
+        layOutAgain();
+        EXPECT_EQ(dump(), fresh) << after;
+        // And once more with nothing changed.
+        layOutAgain();
+        EXPECT_EQ(dump(), fresh) << after;
+    }
+}
+
 // Paragraphs inside a flex item and a table cell keep their lines when
 // another paragraph beside them changes. (In a row the item's width comes
 // from the flex passes and only its height is laid out.)

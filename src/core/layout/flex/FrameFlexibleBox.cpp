@@ -5,10 +5,13 @@
 
 #include "core/layout/ContainingBlock.h"
 #include "core/layout/LayoutContext.h"
+#include "core/layout/LayoutDamage.h"
 #include "core/layout/flex/FlexLayout.h"
 #include "core/style/ComputedStyle.h"
 
 #include <algorithm>
+
+#include <tsl/robin_set.h>
 
 namespace Quendril {
 
@@ -50,15 +53,51 @@ bool FrameFlexibleBox::keptMinContentWidth(const FrameBox* item, LayoutUnit avai
     return false;
 }
 
+namespace {
+
+    // Whether anything in frame's subtree, frame included, changed since
+    // its last layout (a box marked for layout, or a length that follows
+    // a viewport that changed); the boxes found unchanged go into
+    // unchanged.
+    bool collectUnchangedBoxes(
+        const Frame& frame, LayoutContext& context, tsl::robin_set<const Frame*>& unchanged)
+    {
+        bool changed = frame.hasFlag(Frame::NeedsLayout);
+        for (const Frame* child = frame.firstChild(); child; child = child->nextSibling())
+            changed |= collectUnchangedBoxes(*child, context, unchanged);
+        if (!changed && frame.isFrameBox()) {
+            bool widthChanged = context.hasFlag(LayoutContext::ViewportWidthChanged);
+            bool heightChanged = context.hasFlag(LayoutContext::ViewportHeightChanged);
+            const ComputedStyle* style = frame.style();
+            changed = (widthChanged || heightChanged) && style
+                && styleDependsOnViewport(*style, widthChanged, heightChanged);
+        }
+        if (!changed && frame.isFrameBox())
+            unchanged.insert(&frame);
+        return changed;
+    }
+
+} // namespace
+
 void FrameFlexibleBox::forgetChangedMinContentWidth(LayoutContext& context, const FrameBox* item)
 {
     for (KeptMinContentWidth& kept : m_keptMinContentWidths) {
-        if (kept.item == item && !item->isSubtreeUnchanged(context))
-            kept.item = nullptr;
+        if (kept.item != item || item->isSubtreeUnchanged(context))
+            continue;
+        // The item is measured again in this pass; what its unchanged
+        // boxes measured last time holds, as long as the pass lasts.
+        tsl::robin_set<const Frame*> unchanged;
+        collectUnchangedBoxes(*item, context, unchanged);
+        for (const RecordedPreferredWidths& recorded : kept.measured) {
+            if (unchanged.count(recorded.key.box))
+                context.storePreferredWidths(recorded.key, recorded.widths);
+        }
+        kept = KeptMinContentWidth();
     }
 }
 
-void FrameFlexibleBox::keepMinContentWidth(const FrameBox* item, LayoutUnit available, LayoutUnit width)
+void FrameFlexibleBox::keepMinContentWidth(const FrameBox* item, LayoutUnit available, LayoutUnit width,
+    const std::vector<RecordedPreferredWidths>& measured)
 {
     // The item's earlier entry and those of boxes that are no longer
     // items here go first (an entry holds its box alive).
@@ -71,7 +110,11 @@ void FrameFlexibleBox::keepMinContentWidth(const FrameBox* item, LayoutUnit avai
         std::copy(m_keptMinContentWidths + 1, m_keptMinContentWidths + count, m_keptMinContentWidths);
         --count;
     }
-    m_keptMinContentWidths[count++] = { item, available, width };
+    KeptMinContentWidth& kept = m_keptMinContentWidths[count++];
+    kept = { item, available, width, GCVector<RecordedPreferredWidths>() };
+    kept.measured.reserve(measured.size());
+    for (const RecordedPreferredWidths& recorded : measured)
+        kept.measured.append(recorded);
     for (; count < kKeptMinContentWidths; ++count)
         m_keptMinContentWidths[count] = KeptMinContentWidth();
 }

@@ -6,10 +6,13 @@
 // preferred-width computation.
 #pragma once
 
+#include "core/layout/LayoutContext.h"
 #include "core/layout/block/FrameBlockBox.h"
+#include "platform/memory/GCVector.h"
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace Quendril {
 
@@ -64,9 +67,14 @@ public:
     // an earlier pass: found (into width) when it was measured with the
     // same available width. The flex passes forget an item's width before
     // they measure the item (which marks it for layout) when anything in
-    // it changed since its last layout.
+    // it changed since its last layout; the answers of the boxes inside it
+    // whose content did not change are then given to the pass, so the new
+    // measurement takes them instead of measuring those boxes again.
+    // measured: the answers the measurement found or stored (see
+    // LayoutContext::setPreferredWidthRecording).
     bool keptMinContentWidth(const FrameBox* item, LayoutUnit available, LayoutUnit& width) const;
-    void keepMinContentWidth(const FrameBox* item, LayoutUnit available, LayoutUnit width);
+    void keepMinContentWidth(const FrameBox* item, LayoutUnit available, LayoutUnit width,
+        const std::vector<RecordedPreferredWidths>& measured);
     void forgetChangedMinContentWidth(LayoutContext&, const FrameBox* item);
 
 private:
@@ -77,6 +85,8 @@ private:
         const FrameBox* item { nullptr };
         LayoutUnit available;
         LayoutUnit width;
+        // The answers of the measurement, the item's own included.
+        GCVector<RecordedPreferredWidths> measured;
     };
     static constexpr size_t kKeptMinContentWidths = 2;
     KeptMinContentWidth m_keptMinContentWidths[kKeptMinContentWidths];
