@@ -22,7 +22,7 @@ namespace {
 
 constexpr size_t matchStackReserve = 0x20000;
 // The largest activation of a pattern's body kept on the native stack.
-constexpr size_t topActivationBytes = 256;
+constexpr size_t topActivationBytes = 1024;
 constexpr uint32_t unset = 0xFFFFFFFF;
 constexpr uint64_t skipped = ~uint64_t(0);
 

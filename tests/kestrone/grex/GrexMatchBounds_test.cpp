@@ -127,10 +127,10 @@ TEST(GrexMatchBounds, BodiesOfSmallAndLargeFramesMatchAlike)
     // takes its activation from the pools too. Both backtrack, capture and
     // leave the pools trimmed, in 8-bit and 16-bit subjects.
     std::u16string manyRuns;
-    for (int i = 0; i < 40; i++)
+    for (int i = 0; i < 160; i++)
         manyRuns += u"a*";
     std::u16string manyGroups;
-    for (int i = 0; i < 40; i++)
+    for (int i = 0; i < 160; i++)
         manyGroups += u"(?:a|b)*";
     struct Case {
         std::u16string pattern;
@@ -149,8 +149,8 @@ TEST(GrexMatchBounds, BodiesOfSmallAndLargeFramesMatchAlike)
     for (const Case& row : cases) {
         CompiledPattern* compiled = compileToByteCode(row.pattern, "");
         ASSERT_TRUE(compiled);
-        // 30 slots fill the record the stack holds.
-        EXPECT_EQ(compiled->body->frameSize > 30, row.largeFrame) << narrow(row.pattern);
+        // 126 slots fill the record the stack holds.
+        EXPECT_EQ(compiled->body->frameSize > 126, row.largeFrame) << narrow(row.pattern);
         EXPECT_EQ(match(*compiled, row.subject, 0), row.expected) << narrow(row.pattern);
         EXPECT_EQ(match(*compiled, std::u16string(row.subject.begin(), row.subject.end()), 0), row.expected);
         EXPECT_EQ(poolCount(), 1u);
