@@ -21,6 +21,8 @@ using Kestrone::RegExpObject;
 namespace {
 
 constexpr size_t matchStackReserve = 0x20000;
+// The largest activation of a pattern's body kept on the native stack.
+constexpr size_t topActivationBytes = 1024;
 constexpr uint32_t unset = 0xFFFFFFFF;
 constexpr uint64_t skipped = ~uint64_t(0);
 
@@ -1532,10 +1534,13 @@ uint32_t interpretUnits(const CompiledPattern& pattern, const CharType* characte
         output[slot] = 0;
     MatchStatus result;
     {
+        // The body's activation sits on the stack unless its frame is large;
+        // the pools serve the records the match takes after it.
         ScratchAllocator scratch(pattern.scratch);
-        if (!scratch.begin())
-            return interpretOutOfMemory;
-        auto* state = static_cast<DisjunctionState*>(scratch.take(DisjunctionState::bytesFor(body.frameSize)));
+        alignas(DisjunctionState) char onStack[topActivationBytes];
+        size_t bytes = DisjunctionState::bytesFor(body.frameSize);
+        auto* state = bytes <= sizeof(onStack) ? reinterpret_cast<DisjunctionState*>(onStack)
+                                               : static_cast<DisjunctionState*>(scratch.take(bytes));
         if (!state)
             return interpretOutOfMemory;
         state->clear();
@@ -1547,7 +1552,8 @@ uint32_t interpretUnits(const CompiledPattern& pattern, const CharType* characte
             output[0] = state->matchBegin;
             output[1] = state->matchEnd;
         }
-        scratch.giveBack(state);
+        if (state != reinterpret_cast<DisjunctionState*>(onStack))
+            scratch.giveBack(state);
         // The scratch chain is trimmed here, before any throw.
     }
     switch (result) {

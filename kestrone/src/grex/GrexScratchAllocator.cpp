@@ -112,6 +112,8 @@ bool ScratchAllocator::begin()
 
 void* ScratchAllocator::take(size_t size)
 {
+    if (!m_current && !begin())
+        return nullptr;
     size = (size + 7) & ~size_t(7);
     ScratchPool* pool = m_current;
     while (!pool->fits(size) && pool->nextPool)

@@ -59,7 +59,9 @@ public:
     // Maps the first pool when there is none; false when that is refused.
     bool begin();
     // `size` bytes, 8-byte aligned, uncleared; null past the cap or when the
-    // system refuses a mapping.
+    // system refuses a mapping. The first take begins the attempt's use of
+    // the pools when begin was not called: a match that needs no record
+    // beyond its first (kept by the caller) never touches them.
     void* take(size_t size);
     // Releases the record at `address` and every record taken after it.
     void giveBack(void* address);

@@ -310,13 +310,6 @@ void RegExpObject::throwLastIndexNotWritable(ExecutionState& state)
     Object::throwCannotWriteError(state, ObjectPropertyName(state.context()->staticStrings().lastIndex));
 }
 
-void RegExpObject::setLastIndex(ExecutionState& state, const Value& value)
-{
-    if (m_lastIndexNotWritable)
-        throwLastIndexNotWritable(state);
-    m_lastIndex.set(value);
-}
-
 bool RegExpObject::storeLastIndexField(ExecutionState& state, Object* object, String* name, const Value& value)
 {
     if (name != state.context()->staticStrings().lastIndex.string() || !object->isRegExpObject())
@@ -324,7 +317,7 @@ bool RegExpObject::storeLastIndexField(ExecutionState& state, Object* object, St
     auto* regexp = static_cast<RegExpObject*>(object);
     if (!regexp->isLastIndexWritable())
         return false;
-    regexp->setLastIndex(state, value);
+    regexp->m_lastIndex.set(value);
     return true;
 }
 

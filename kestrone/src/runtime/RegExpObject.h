@@ -208,8 +208,14 @@ public:
     bool legacyFeaturesEnabled() const { return m_legacyFeaturesEnabled; }
     void setLegacyFeaturesEnabled(bool enabled) { m_legacyFeaturesEnabled = enabled; }
     Value lastIndex() const { return m_lastIndex.toValue(); }
-    // Writes lastIndex directly; TypeError when it is not writable.
-    void setLastIndex(ExecutionState& state, const Value& value);
+    // Writes lastIndex directly; TypeError when it is not writable. Inline:
+    // every exec, replace and split of a g or y pattern writes it.
+    void setLastIndex(ExecutionState& state, const Value& value)
+    {
+        if (m_lastIndexNotWritable)
+            throwLastIndexNotWritable(state);
+        m_lastIndex.set(value);
+    }
     bool isLastIndexWritable() const { return !m_lastIndexNotWritable; }
 
     // The accessor record of "lastIndex" in the RegExp structure.

@@ -136,8 +136,10 @@ public:
     uint64_t tryToUseAsIndex() { return parseIndex(UINT64_MAX); }
     uint32_t tryToUseAsArrayIndex() { return static_cast<uint32_t>(parseIndex(UINT32_MAX)); }
 
-    // Operations.
-    bool equals(String* other);
+    // Operations. equals answers the same string and different lengths
+    // inline: most comparisons of a value with the program's literals end
+    // there, before the characters are read.
+    bool equals(String* other) { return this == other || (length() == other->length() && equalsSameLength(other)); }
     bool equalsASCII(const char* text, size_t length);
     size_t find(String* needle, size_t position = 0);
     size_t find(const char* needle, size_t needleLength, size_t position = 0);
@@ -168,6 +170,9 @@ protected:
     void* m_buffer;
 
 private:
+    // equals of two strings of one length: the characters compared.
+    bool equalsSameLength(String* other);
+
     static String* s_emptyString;
 };
 

@@ -33,13 +33,9 @@ bool isWhiteSpaceOrLineTerminator(char16_t unit)
     }
 }
 
-bool String::equals(String* other)
+bool String::equalsSameLength(String* other)
 {
-    if (this == other)
-        return true;
     size_t count = length();
-    if (count != other->length())
-        return false;
     StringBufferAccess a = bufferAccess();
     StringBufferAccess b = other->bufferAccess();
     bool result;

@@ -209,6 +209,19 @@ TEST_F(BuiltinRegExp, StringMethodsSeeProtocolChanges)
           " 'abc'.search(/c/)",
           "getter" },
         { "Object.setPrototypeOf(r, Object.prototype); r[Symbol.split] = undefined; 'abc'.split(r).join()", "abc" },
+        // Changes after native calls found the methods' slots: a method or
+        // exec replaced in its slot, and the installed one put back.
+        { "var ss = RegExp.prototype[Symbol.split], out = ['a,b'.split(/,/).join('|')];"
+          " RegExp.prototype[Symbol.split] = function () { return 'own split' }; out.push('a,b'.split(/,/));"
+          " RegExp.prototype[Symbol.split] = ss; out.push('a,b'.split(/,/).join('|')); out.join()",
+          "a|b,own split,a|b" },
+        { "var e = RegExp.prototype.exec; RegExp.prototype.exec = function () { return null };"
+          " var out = 'abc'.replace(/b/, 'x'); RegExp.prototype.exec = e; out + 'abc'.replace(/b/, 'x')",
+          "abcaxc" },
+        // Named groups and y take the protocol method itself.
+        { "'ab'.replace(/(?<x>b)/, '[$<x>]') + 'ab'.replace(/(?<x>b)/, (m, p, o, s, g) => g.x)"
+          " + 'ab'.replace(/b/y, 'x') + 'ba'.replace(/b/y, 'x') + 'a-b'.split(/-/y).join('|')",
+          "a[b]ababxaa|b" },
         // The protocol methods read the flags of an untouched RegExp from
         // the object, and call a flags getter a script defined.
         { "var n = 0, d = Object.getOwnPropertyDescriptor(RegExp.prototype, 'flags'), out = [];"

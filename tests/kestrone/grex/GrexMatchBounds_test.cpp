@@ -120,6 +120,44 @@ TEST(GrexMatchBounds, ARefusedMappingEndsTheAttempt)
     CompiledPattern::release(compiled);
 }
 
+TEST(GrexMatchBounds, BodiesOfSmallAndLargeFramesMatchAlike)
+{
+    // A body of few slots keeps its activation on the native stack and takes
+    // from the pools only what its repeated groups need; one of many slots
+    // takes its activation from the pools too. Both backtrack, capture and
+    // leave the pools trimmed, in 8-bit and 16-bit subjects.
+    std::u16string manyRuns;
+    for (int i = 0; i < 160; i++)
+        manyRuns += u"a*";
+    std::u16string manyGroups;
+    for (int i = 0; i < 160; i++)
+        manyGroups += u"(?:a|b)*";
+    struct Case {
+        std::u16string pattern;
+        std::string subject;
+        std::string expected;
+        bool largeFrame;
+    } cases[] = {
+        { u"(a|b)*c", "ababc", "0,5 3,4", false },
+        { u"x(a)*?a(b)", "xaaab", "0,5 2,3 4,5", false },
+        { u"(a)|b", "c", "-1", false },
+        { manyRuns + u"(b)", "aaab", "0,4 3,4", true },
+        { manyRuns + u"a(b)", "aaab", "0,4 3,4", true },
+        { manyGroups + u"(c)", "abbac", "0,5 4,5", true },
+        { manyGroups + u"d", "abab", "-1", true },
+    };
+    for (const Case& row : cases) {
+        CompiledPattern* compiled = compileToByteCode(row.pattern, "");
+        ASSERT_TRUE(compiled);
+        // 126 slots fill the record the stack holds.
+        EXPECT_EQ(compiled->body->frameSize > 126, row.largeFrame) << narrow(row.pattern);
+        EXPECT_EQ(match(*compiled, row.subject, 0), row.expected) << narrow(row.pattern);
+        EXPECT_EQ(match(*compiled, std::u16string(row.subject.begin(), row.subject.end()), 0), row.expected);
+        EXPECT_EQ(poolCount(), 1u);
+        CompiledPattern::release(compiled);
+    }
+}
+
 TEST(GrexMatchBounds, ScratchPoolsServeRecordsLastInFirstOut)
 {
     ScratchAllocator scratch(scratchRegion());

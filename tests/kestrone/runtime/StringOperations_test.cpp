@@ -1,5 +1,6 @@
 #include "RuntimeTestSupport.h"
 
+#include "runtime/RopeString.h"
 #include "runtime/StringOperations.h"
 #include "runtime/StringView.h"
 #include "kestrone/Value.h"
@@ -16,6 +17,30 @@ TEST_F(RuntimeTest, EqualityAndOrderingAcrossWidths)
     EXPECT_TRUE(ascii("h\xE9llo")->equals(utf16(u"h\u00E9llo")));
     EXPECT_FALSE(ascii("hello")->equals(ascii("hellO")));
     EXPECT_FALSE(ascii("hello")->equals(ascii("hell")));
+    // The same text in strings of other kinds (a rope, a view, an empty
+    // string) and one unit apart at either end.
+    String* long1 = ascii("a text of more than thirty-two units, long enough for a view");
+    String* rope = RopeString::createRopeString(ascii("a text of more than thirty-two units, "), ascii("long enough for a view"));
+    String* view = ascii("[a text of more than thirty-two units, long enough for a view]")->substring(1, 61);
+    struct Case {
+        String* left;
+        String* right;
+        bool equal;
+    } cases[] = {
+        { long1, long1, true },
+        { long1, rope, true },
+        { view, long1, true },
+        { rope, view, true },
+        { String::emptyString(), ascii(""), true },
+        { String::emptyString(), ascii("a"), false },
+        { long1, ascii("b text of more than thirty-two units, long enough for a view"), false },
+        { long1, ascii("a text of more than thirty-two units, long enough for a vieW"), false },
+        { long1, utf16(u"a text of more than thirty-two units, long enough for a vie\u0100"), false },
+    };
+    for (const Case& row : cases) {
+        EXPECT_EQ(row.left->equals(row.right), row.equal) << row.left->toUTF8StdString();
+        EXPECT_EQ(row.right->equals(row.left), row.equal) << row.right->toUTF8StdString();
+    }
     EXPECT_EQ(stringCompare(ascii("abc"), utf16(u"abd")), -1);
     EXPECT_EQ(stringCompare(ascii("abc"), ascii("ab")), 1);
     EXPECT_EQ(stringCompare(String::emptyString(), ascii("a")), -1);

@@ -288,20 +288,33 @@ bool hasInitialFlagGetters(ExecutionState& state, Object* prototype)
     return true;
 }
 
-bool hasInitialRegExpProtocol(ExecutionState& state, const Value& value, bool forSplit)
+namespace {
+
+// The realm's RegExp.prototype when `value` is a RegExp object without y
+// whose only own property is lastIndex and whose prototype is that object;
+// null otherwise.
+RegExpPrototypeObject* plainRegExpPrototype(ExecutionState& state, const Value& value)
 {
     if (!value.isObject() || !value.asPointerValue()->isRegExpObject())
-        return false;
+        return nullptr;
     auto* regexp = static_cast<RegExpObject*>(value.asPointerValue());
     if ((regexp->option() & RegExpObject::Sticky) || !regexp->legacyFeaturesEnabled()
         || !regexp->hasOnlyLastIndexProperty(state))
-        return false;
-    GlobalObject* global = state.context()->globalObject();
-    Object* prototype = global->regexpPrototype(state);
-    if (regexp->getPrototypeObject(state) != prototype || !hasInitialFlagGetters(state, prototype))
+        return nullptr;
+    Object* prototype = state.context()->globalObject()->regexpPrototype(state);
+    if (regexp->getPrototypeObject(state) != prototype)
+        return nullptr;
+    return static_cast<RegExpPrototypeObject*>(prototype);
+}
+
+// The rest of hasInitialRegExpProtocol once the object is known plain.
+bool prototypeHasInitialProtocol(ExecutionState& state, RegExpPrototypeObject* prototype, bool forSplit)
+{
+    if (!hasInitialFlagGetters(state, prototype))
         return false;
     if (!forSplit)
         return true;
+    GlobalObject* global = state.context()->globalObject();
     StaticStrings& strings = state.context()->staticStrings();
     Object* constructor = global->regexp(state);
     ObjectGetResult link = prototype->getOwnProperty(state, ObjectPropertyName(strings.constructor));
@@ -310,6 +323,22 @@ bool hasInitialRegExpProtocol(ExecutionState& state, const Value& value, bool fo
         return false;
     return hasInitialGetter(state, constructor, ObjectPropertyName(state.context()->vmInstance()->speciesSymbol()),
         global->regexpInitialGetters()[RegExpPrototypeObject::flagGetterCount]);
+}
+
+} // namespace
+
+bool hasInitialRegExpProtocol(ExecutionState& state, const Value& value, bool forSplit)
+{
+    RegExpPrototypeObject* prototype = plainRegExpPrototype(state, value);
+    return prototype && prototypeHasInitialProtocol(state, prototype, forSplit);
+}
+
+bool takesInitialProtocolMethod(
+    ExecutionState& state, const Value& value, RegExpPrototypeObject::ProtocolMethod method, Object* initial, bool forSplit)
+{
+    RegExpPrototypeObject* prototype = plainRegExpPrototype(state, value);
+    return prototype && prototype->methodSlotsAreCurrent() && prototype->rememberedMethod(method) == Value(initial)
+        && prototypeHasInitialProtocol(state, prototype, forSplit);
 }
 
 Value regExpProtocolMethod(ExecutionState& state, const Value& value, Symbol* key)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "kestrone/Value.h"
+#include "runtime/RegExpPrototypeObject.h"
 
 #include <cstddef>
 
@@ -28,6 +29,12 @@ bool flagsAreFullUnicode(String* flags);
 // exec, flags and the flag getters as installed; for split also the
 // "constructor" link and RegExp[Symbol.species] as installed.
 bool hasInitialRegExpProtocol(ExecutionState& state, const Value& value, bool forSplit);
+// hasInitialRegExpProtocol of a value whose protocol method under `method`
+// is `initial`, told from RegExp.prototype's remembered method slots in one
+// pass, without regExpProtocolMethod's search: false also while those slots
+// are not remembered (regExpProtocolMethod remembers them).
+bool takesInitialProtocolMethod(
+    ExecutionState& state, const Value& value, RegExpPrototypeObject::ProtocolMethod method, Object* initial, bool forSplit);
 // Whether `prototype` is the realm's RegExp.prototype with exec, flags and
 // the flag getters as installed (their slots are remembered on the first
 // call that finds them so).

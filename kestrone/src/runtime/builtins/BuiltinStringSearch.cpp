@@ -115,10 +115,18 @@ Value invokeOnNewRegExp(ExecutionState& state, const Value& thisValue, const Val
     return Object::call(state, method, Value(rx), 1, &argument);
 }
 
-// Whether `searchValue`'s protocol method is `initial` and the object lets a
-// String method match it natively.
-bool takesNativePath(ExecutionState& state, const Value& searchValue, const Value& method, Object* initial, bool forSplit)
+// Whether `searchValue`'s protocol method under `key` is `initial` and the
+// object lets a String method match it natively; `method` is set to that
+// protocol method (known from RegExp.prototype's remembered slots when the
+// first check answers, else looked up).
+bool nativePathFor(ExecutionState& state, const Value& searchValue, RegExpPrototypeObject::ProtocolMethod which,
+    Symbol* key, Object* initial, bool forSplit, Value& method)
 {
+    if (takesInitialProtocolMethod(state, searchValue, which, initial, forSplit)) {
+        method = Value(initial);
+        return true;
+    }
+    method = regExpProtocolMethod(state, searchValue, key);
     return method.isObject() && method.asPointerValue() == initial
         && hasInitialRegExpProtocol(state, searchValue, forSplit);
 }
@@ -519,10 +527,11 @@ Value replace(ExecutionState& state, const Value& thisValue, size_t, Value* argv
     const Value& searchValue = argv[0];
     Value replaceValue = argv[1];
     if (!searchValue.isUndefinedOrNull()) {
-        Value method = regExpProtocolMethod(state, searchValue, vmOf(state)->replaceSymbol());
         Object* initial = state.context()->globalObject()->regexpReplaceFunction(state);
-        if (takesNativePath(state, searchValue, method, initial, false)
-            && !static_cast<RegExpObject*>(searchValue.asPointerValue())->hasNamedGroups()) {
+        Value method;
+        bool native = nativePathFor(state, searchValue, RegExpPrototypeObject::ReplaceMethod,
+            vmOf(state)->replaceSymbol(), initial, false, method);
+        if (native && !static_cast<RegExpObject*>(searchValue.asPointerValue())->hasNamedGroups()) {
             String* string = thisString(state, thisValue, "replace");
             return Value(replaceRegExpNatively(
                 state, static_cast<RegExpObject*>(searchValue.asPointerValue()), string, replaceValue));
@@ -612,9 +621,10 @@ Value split(ExecutionState& state, const Value& thisValue, size_t, Value* argv, 
     const Value& separator = argv[0];
     const Value& limit = argv[1];
     if (!separator.isUndefinedOrNull()) {
-        Value method = regExpProtocolMethod(state, separator, vmOf(state)->splitSymbol());
         Object* initial = state.context()->globalObject()->regexpSplitFunction(state);
-        if (takesNativePath(state, separator, method, initial, true)) {
+        Value method;
+        if (nativePathFor(
+                state, separator, RegExpPrototypeObject::SplitMethod, vmOf(state)->splitSymbol(), initial, true, method)) {
             String* string = thisString(state, thisValue, "split");
             uint32_t lim = limit.isUndefined() ? UINT32_MAX : limit.toUint32(state);
             return splitRegExpNatively(state, static_cast<RegExpObject*>(separator.asPointerValue()), string, lim);
