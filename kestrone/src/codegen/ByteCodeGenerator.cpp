@@ -74,8 +74,11 @@ void makeArgumentsOnDemand(Context* context, InterpretedCodeBlock* codeBlock, By
     }
     if (!ByteCodeGenerator::registerNamedOnlyAt(block, slot, fields))
         return;
+    uint8_t flags = ByteCodeGenerator::callSpecialArgumentsOnDemand;
+    if (parameters.empty() || info->isStrict || info->hasNonSimpleParameterList)
+        flags |= ByteCodeGenerator::callSpecialArgumentsUntied;
     for (size_t position : records)
-        block->recordAt<Record::CallSpecialForwardingArguments>(position)->kind |= ByteCodeGenerator::callSpecialArgumentsOnDemand;
+        block->recordAt<Record::CallSpecialForwardingArguments>(position)->kind |= flags;
     if (argumentsObjectRecord != SIZE_MAX)
         block->recordAt<Record::NewArgumentsObject>(argumentsObjectRecord)->skip = 1;
     codeBlock->setArgumentsMadeOnDemand();

@@ -224,6 +224,10 @@ TEST_F(ArgumentsObjects, ReadsWithoutTheObject)
           " arguments['length'] + ',' + (arguments['callee'] === f) } f(5, 6)",
           "5,undefined,undefined,2,true" },
         { "function f(a){ return arguments[Symbol.iterator] === Array.prototype.values } f(1)", "true" },
+        // Elements tied to no parameter, past the count, below 0, as a double.
+        { "Object.prototype[2] = 'p'; function f(){ var s = ''; for (var i = -1; i < 3; i++) s += arguments[i] + ',';"
+          " return s + arguments[0.5 * 2] } var r = f('x', 'y') + ' ' + f(); delete Object.prototype[2]; r",
+          "undefined,x,y,p,y undefined,undefined,undefined,p,undefined" },
         { "function f(a){ return arguments[{ toString: function(){ return '1' } }] } f(1, 'two')", "two" },
         { "function f(a){ 'use strict'; return arguments['callee'] } f(1)", "TypeError: " },
         { "Object.prototype[3] = 'p'; function f(a){ return arguments[3] + ',' + arguments[0] } var r = f(1) +"
