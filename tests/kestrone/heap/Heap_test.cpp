@@ -235,6 +235,33 @@ TEST_F(HeapTest, ASmallHeapFloorHoldsOnlyWhileLittleIsInUse)
     Heap::requestChurnFloors(true);
 }
 
+// A heap with less in use than asked collects after the requested floor; a
+// live chain that takes it past that collects after the higher floor; asking
+// for none puts the requested floor back.
+TEST_F(HeapTest, AUsedHeapFloorHoldsOnceMoreIsInUse)
+{
+    Heap::requestChurnFloors(false);
+    GC_gcollect();
+    size_t requested = Heap::requestedBytesBetweenCollections();
+    size_t inUse = GC_get_heap_size() - GC_get_free_bytes();
+    size_t from = inUse + (size_t(2) << 20);
+    size_t higher = 2 * requested;
+    Heap::requestUsedHeapFloor(higher, from);
+    EXPECT_EQ(floorAfterAllocatingAndCollecting(2 * requested, false), requested);
+    void** chain = nullptr;
+    for (size_t done = 0; done < from; done += 64) {
+        auto** cell = static_cast<void**>(GC_MALLOC(64));
+        cell[0] = chain;
+        chain = cell;
+    }
+    EXPECT_EQ(floorAfterAllocatingAndCollecting(2 * requested, false), higher);
+    asm volatile("" : : "r"(chain) : "memory");
+    chain = nullptr;
+    Heap::requestUsedHeapFloor(0, 0);
+    EXPECT_EQ(GC_get_min_bytes_allocd(), requested);
+    Heap::requestChurnFloors(true);
+}
+
 // Garbage made beside a live chain larger than the requested floor spaces
 // the collections by about the chain's size; a cycle that keeps what it
 // allocated puts the requested floor back.
