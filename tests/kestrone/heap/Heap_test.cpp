@@ -116,6 +116,19 @@ __attribute__((noinline)) void holdContainerEnds(void** words, int count)
     }
 }
 
+// A chain of 64-byte cells of `bytes` in all, each holding the one before:
+// live while the caller keeps the head.
+void** liveChainOf(size_t bytes)
+{
+    void** chain = nullptr;
+    for (size_t done = 0; done < bytes; done += 64) {
+        auto** cell = static_cast<void**>(GC_MALLOC(64));
+        cell[0] = chain;
+        chain = cell;
+    }
+    return chain;
+}
+
 // Allocates `bytes` in 64-byte cells, each pointing to the one before when
 // `keep` (a chain that stays live through the collection), else dropped at
 // once; then collects and returns the floor between collections after it.
@@ -222,12 +235,7 @@ TEST_F(HeapTest, ASmallHeapFloorHoldsOnlyWhileLittleIsInUse)
     // A chain past the boundary stays live: the requested floor.
     Heap::requestSmallHeapFloor(least, boundary);
     EXPECT_LT(floorAfterAllocatingAndCollecting(2 * requested, false), requested);
-    void** chain = nullptr;
-    for (size_t done = 0; done < boundary; done += 64) {
-        auto** cell = static_cast<void**>(GC_MALLOC(64));
-        cell[0] = chain;
-        chain = cell;
-    }
+    void** chain = liveChainOf(boundary);
     EXPECT_EQ(floorAfterAllocatingAndCollecting(2 * requested, false), requested);
     asm volatile("" : : "r"(chain) : "memory");
     chain = nullptr;
@@ -248,12 +256,7 @@ TEST_F(HeapTest, AUsedHeapFloorHoldsOnceMoreIsInUse)
     size_t higher = 2 * requested;
     Heap::requestUsedHeapFloor(higher, from);
     EXPECT_EQ(floorAfterAllocatingAndCollecting(2 * requested, false), requested);
-    void** chain = nullptr;
-    for (size_t done = 0; done < from; done += 64) {
-        auto** cell = static_cast<void**>(GC_MALLOC(64));
-        cell[0] = chain;
-        chain = cell;
-    }
+    void** chain = liveChainOf(from);
     EXPECT_EQ(floorAfterAllocatingAndCollecting(2 * requested, false), higher);
     asm volatile("" : : "r"(chain) : "memory");
     chain = nullptr;
@@ -271,12 +274,7 @@ TEST_F(HeapTest, GarbageBesideALiveHeapSpacesCollectionsByItsSize)
     GC_gcollect();
     size_t requested = Heap::requestedBytesBetweenCollections();
     ASSERT_LT(requested, live);
-    void** chain = nullptr;
-    for (size_t done = 0; done < live; done += 64) {
-        auto** cell = static_cast<void**>(GC_MALLOC(64));
-        cell[0] = chain;
-        chain = cell;
-    }
+    void** chain = liveChainOf(live);
     GC_gcollect();
     size_t floor = floorAfterAllocatingAndCollecting(2 * requested, false);
     EXPECT_GE(floor, live);
