@@ -27,9 +27,9 @@ namespace {
 // keeps the object made at every call.
 // So does a body's name for the object (`var name = arguments` at its top
 // level, a Move record) read only as `name.length` and `name[key]` after it,
-// in code without apply calls: the Move copies the slot, empty while the
-// object does not exist, and the reads answer from the call's own arguments
-// as those of `arguments` do. Such a Move runs before every record after it.
+// in code without apply calls: such a Move runs before every record after
+// it, and the reads then name the object's slot, as those of `arguments` do
+// (an object one of them makes is the one all see).
 void makeArgumentsOnDemand(Context* context, InterpretedCodeBlock* codeBlock, ByteCodeBlock* block,
     const std::vector<size_t>& records, size_t argumentsObjectRecord, const ArgumentsAlias& alias)
 {
@@ -49,6 +49,7 @@ void makeArgumentsOnDemand(Context* context, InterpretedCodeBlock* codeBlock, By
     uint16_t slot = move ? move->source : block->recordAt<Record::CallSpecialForwardingArguments>(records.front())->argumentsSlot;
     std::vector<size_t> fields;
     std::vector<size_t> aliasFields;
+    std::vector<size_t> aliasReads;
     for (size_t position : records) {
         auto* record = block->recordAt<Record::CallSpecialForwardingArguments>(position);
         bool read = (record->kind & ByteCodeGenerator::callSpecialKindMask) == ByteCodeGenerator::callSpecialArgumentsRead;
@@ -57,9 +58,10 @@ void makeArgumentsOnDemand(Context* context, InterpretedCodeBlock* codeBlock, By
             return;
         if (record->argumentsSlot == slot && (read || parameters.empty()))
             fields.push_back(field);
-        else if (move && record->argumentsSlot == move->dst && position > alias.move)
+        else if (move && record->argumentsSlot == move->dst && position > alias.move) {
             aliasFields.push_back(field);
-        else
+            aliasReads.push_back(position);
+        } else
             return;
     }
     // The code's own NewArgumentsObject record, if any, names the slot too:
@@ -79,6 +81,8 @@ void makeArgumentsOnDemand(Context* context, InterpretedCodeBlock* codeBlock, By
         flags |= ByteCodeGenerator::callSpecialArgumentsUntied;
     for (size_t position : records)
         block->recordAt<Record::CallSpecialForwardingArguments>(position)->kind |= flags;
+    for (size_t position : aliasReads)
+        block->recordAt<Record::CallSpecialForwardingArguments>(position)->argumentsSlot = slot;
     if (argumentsObjectRecord != SIZE_MAX)
         block->recordAt<Record::NewArgumentsObject>(argumentsObjectRecord)->skip = 1;
     codeBlock->setArgumentsMadeOnDemand();

@@ -224,6 +224,12 @@ TEST_F(ArgumentsObjects, ReadsWithoutTheObject)
           " arguments['length'] + ',' + (arguments['callee'] === f) } f(5, 6)",
           "5,undefined,undefined,2,true" },
         { "function f(a){ return arguments[Symbol.iterator] === Array.prototype.values } f(1)", "true" },
+        // Where no element is tied to a parameter, the object a read makes is the call's from then on.
+        { "Object.defineProperty(Object.prototype, 'me', { get: function(){ return this }, configurable: true });"
+          " function f(){ return arguments['me'] === arguments['me'] } function g(a){ 'use strict'; a = 2;"
+          " var o = arguments['me']; return o === arguments['me'] && o[0] === 1 && arguments[0] === 1 }"
+          " var r = f(1) + ',' + g(1); delete Object.prototype.me; r",
+          "true,true" },
         // Elements tied to no parameter, past the count, below 0, as a double.
         { "Object.prototype[2] = 'p'; function f(){ var s = ''; for (var i = -1; i < 3; i++) s += arguments[i] + ',';"
           " return s + arguments[0.5 * 2] } var r = f('x', 'y') + ' ' + f(); delete Object.prototype[2]; r",
@@ -284,6 +290,10 @@ TEST_F(ArgumentsObjects, ReadsThroughANameWithoutTheObject)
           "1functiontrue", true },
         { "function f(){ var o = arguments; return o.length + arguments.length + o[1] + arguments[0] } f('a', 'b')",
           "4ba", true },
+        { "Object.defineProperty(Object.prototype, 'me', { get: function(){ return this }, configurable: true });"
+          " function f(x){ 'use strict'; var o = arguments; x = 2; var r = o['me'] === arguments['me'] &&"
+          " arguments['me'] === o['me'] && o['me'][0] === 1; delete Object.prototype.me; return r } f(1)",
+          "true", true },
         // The name is the object: it reads as the object would.
         { "function f(a){ var a = arguments; return a[0] === a } f(1)", "true", false },
         { "function f(){ var n = typeof o; var o = arguments; return n + o.length } f(1)", "undefined1", false },
