@@ -65,6 +65,12 @@ public:
     // the requested one; `leastBytes` 0 (the default) asks for none.
     static void requestSmallHeapFloor(size_t leastBytes, size_t heapBytes);
     static size_t bytesBetweenSmallHeapCollections(size_t usedBytes, size_t leastBytes, size_t smallHeapBytes);
+    // A higher floor once the heap has more in use: after a collection that
+    // left `fromUsedBytes` or more in use (the blocks holding live objects),
+    // the next comes after `bytes` at least, whatever floor was requested;
+    // below that, the floors as before. `bytes` 0 (the default) asks for
+    // none.
+    static void requestUsedHeapFloor(size_t bytes, size_t fromUsedBytes);
 
     // Allocates an array's element vector of `bytes`, scanned or
     // pointer-free (null when the collector has no memory). A large vector

@@ -39,6 +39,7 @@ ByteCodeGenerateContext::ByteCodeGenerateContext(const ByteCodeGenerateContext& 
     , optionalChainJumps(parent.optionalChainJumps)
     , forwardingApplyCalls(parent.forwardingApplyCalls)
     , argumentsObjectRecord(parent.argumentsObjectRecord)
+    , argumentsAlias(parent.argumentsAlias)
 {
     inWithBody = parent.inWithBody;
     inParameterInitializers = parent.inParameterInitializers;

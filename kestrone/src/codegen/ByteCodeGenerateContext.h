@@ -22,6 +22,21 @@ namespace Kestrone {
 class ByteCodeBlock;
 class Context;
 class InterpretedCodeBlock;
+class Node;
+
+// `var name = arguments` at the top level of a function body: a name that
+// holds the call's own arguments object from there on, which the code may
+// read as `name.length` and `name[key]` like the object itself (see
+// ByteCodeGenerator::generate).
+struct ArgumentsAlias {
+    // The declarator, until its Move record is emitted; null when the body
+    // has none.
+    Node* declarator = nullptr;
+    AtomicString name;
+    // The Move record that copies the object's slot into the name's
+    // (SIZE_MAX: none).
+    size_t move = SIZE_MAX;
+};
 
 typedef std::vector<std::pair<size_t, size_t>> ByteCodeLocationTable;
 
@@ -132,6 +147,9 @@ struct ByteCodeGenerateContext {
     // Where the code's NewArgumentsObject record is (SIZE_MAX: none), for
     // the generator to skip it when the code makes the object on demand.
     size_t* argumentsObjectRecord = nullptr;
+    // The body's name for its arguments object, if any; shared with child
+    // contexts.
+    ArgumentsAlias* argumentsAlias = nullptr;
 };
 
 } // namespace Kestrone

@@ -25,8 +25,13 @@ namespace {
 // elements); a read of an element tied to a parameter reads the parameter.
 // Any other record that names the object's slot (a read, a write, a typeof)
 // keeps the object made at every call.
+// So does a body's name for the object (`var name = arguments` at its top
+// level, a Move record) read only as `name.length` and `name[key]` after it,
+// in code without apply calls: such a Move runs before every record after
+// it, and the reads then name the object's slot, as those of `arguments` do
+// (an object one of them makes is the one all see).
 void makeArgumentsOnDemand(Context* context, InterpretedCodeBlock* codeBlock, ByteCodeBlock* block,
-    const std::vector<size_t>& records, size_t argumentsObjectRecord)
+    const std::vector<size_t>& records, size_t argumentsObjectRecord, const ArgumentsAlias& alias)
 {
     const CodeBlockInfo* info = codeBlock->info();
     if (!codeBlock->isFunctionCode() || info->isGenerator || info->isAsync || info->hasEval || !info->children.empty()
@@ -40,24 +45,44 @@ void makeArgumentsOnDemand(Context* context, InterpretedCodeBlock* codeBlock, By
             || std::find(parameters.begin() + index + 1, parameters.end(), parameters[index]) != parameters.end())
             return;
     }
-    uint16_t slot = block->recordAt<Record::CallSpecialForwardingArguments>(records.front())->argumentsSlot;
+    const Record::Move* move = alias.move != SIZE_MAX ? block->recordAt<Record::Move>(alias.move) : nullptr;
+    uint16_t slot = move ? move->source : block->recordAt<Record::CallSpecialForwardingArguments>(records.front())->argumentsSlot;
     std::vector<size_t> fields;
+    std::vector<size_t> aliasFields;
+    std::vector<size_t> aliasReads;
     for (size_t position : records) {
         auto* record = block->recordAt<Record::CallSpecialForwardingArguments>(position);
-        if (record->argumentsSlot != slot
-            || ((record->kind & ByteCodeGenerator::callSpecialKindMask) != ByteCodeGenerator::callSpecialArgumentsRead
-                && !parameters.empty()))
+        bool read = (record->kind & ByteCodeGenerator::callSpecialKindMask) == ByteCodeGenerator::callSpecialArgumentsRead;
+        size_t field = position + offsetof(Record::CallSpecialForwardingArguments, argumentsSlot);
+        if (move && !read)
             return;
-        fields.push_back(position + offsetof(Record::CallSpecialForwardingArguments, argumentsSlot));
+        if (record->argumentsSlot == slot && (read || parameters.empty()))
+            fields.push_back(field);
+        else if (move && record->argumentsSlot == move->dst && position > alias.move) {
+            aliasFields.push_back(field);
+            aliasReads.push_back(position);
+        } else
+            return;
     }
     // The code's own NewArgumentsObject record, if any, names the slot too:
     // it is skipped then.
     if (argumentsObjectRecord != SIZE_MAX)
         fields.push_back(argumentsObjectRecord + offsetof(Record::NewArgumentsObject, dst));
+    if (move) {
+        fields.push_back(alias.move + offsetof(Record::Move, source));
+        aliasFields.push_back(alias.move + offsetof(Record::Move, dst));
+        if (!ByteCodeGenerator::registerNamedOnlyAt(block, move->dst, aliasFields))
+            return;
+    }
     if (!ByteCodeGenerator::registerNamedOnlyAt(block, slot, fields))
         return;
+    uint8_t flags = ByteCodeGenerator::callSpecialArgumentsOnDemand;
+    if (parameters.empty() || info->isStrict || info->hasNonSimpleParameterList)
+        flags |= ByteCodeGenerator::callSpecialArgumentsUntied;
     for (size_t position : records)
-        block->recordAt<Record::CallSpecialForwardingArguments>(position)->kind |= ByteCodeGenerator::callSpecialArgumentsOnDemand;
+        block->recordAt<Record::CallSpecialForwardingArguments>(position)->kind |= flags;
+    for (size_t position : aliasReads)
+        block->recordAt<Record::CallSpecialForwardingArguments>(position)->argumentsSlot = slot;
     if (argumentsObjectRecord != SIZE_MAX)
         block->recordAt<Record::NewArgumentsObject>(argumentsObjectRecord)->skip = 1;
     codeBlock->setArgumentsMadeOnDemand();
@@ -120,13 +145,15 @@ ByteCodeBlock* ByteCodeGenerator::generate(
     generateContext.forwardingApplyCalls = &forwardingApplyCalls;
     size_t argumentsObjectRecord = SIZE_MAX;
     generateContext.argumentsObjectRecord = &argumentsObjectRecord;
+    ArgumentsAlias argumentsAlias;
+    generateContext.argumentsAlias = &argumentsAlias;
     // Until trimmed, the instruction buffer is malloc memory only this
     // frame would free.
     try {
         NodeCodeGeneration::emitStatement(root, generateContext);
         block->numeralLiteralValues().assign(numeralLiterals.data(), numeralLiterals.size());
         if (!forwardingApplyCalls.empty())
-            makeArgumentsOnDemand(context, codeBlock, block, forwardingApplyCalls, argumentsObjectRecord);
+            makeArgumentsOnDemand(context, codeBlock, block, forwardingApplyCalls, argumentsObjectRecord, argumentsAlias);
         block->shrinkCodeToFit();
     } catch (...) {
         block->releaseBuffers();

@@ -27,6 +27,9 @@ public:
     // call or an arguments read in code that makes its arguments object on
     // demand.
     static constexpr uint8_t callSpecialArgumentsOnDemand = 0x80;
+    // With it, on an arguments read: no element is tied to a parameter (the
+    // code has none, is strict or has a list that is not simple).
+    static constexpr uint8_t callSpecialArgumentsUntied = 0x20;
     // The whole kind of a CallSpecial record for `super(...)` without spread
     // arguments.
     static constexpr uint8_t callSpecialSuperCall = 4;

@@ -1455,19 +1455,36 @@ uint16_t forwardedArgumentsSlot(CallExpressionNode* node, ByteCodeGenerateContex
     return ownArgumentsSlot(context);
 }
 
-// `arguments.length` and `arguments[key]` of the call's own arguments object:
-// a record that names the object's slot and reads the member from it. In
-// code that names the slot nowhere else, the object is not made: the record
-// answers from the call's own arguments (see ByteCodeGenerator::generate).
+// The variable slot of the body's name for its arguments object (see
+// ArgumentsAlias) where `name` reaches it; noRegister otherwise.
+uint16_t argumentsAliasSlot(ByteCodeGenerateContext& context, AtomicString name)
+{
+    ArgumentsAlias* alias = context.argumentsAlias;
+    if (!alias || alias->name != name || ownArgumentsSlot(context) == ByteCodeGenerator::noRegister)
+        return ByteCodeGenerator::noRegister;
+    NameLookupResult result = lookup(context, name);
+    if (!result.found || !result.inStackSlot || result.inBlockEnvironment || result.lexical)
+        return ByteCodeGenerator::noRegister;
+    return variableRegister(result.index);
+}
+
+// `arguments.length` and `arguments[key]` of the call's own arguments object,
+// or of the body's name for it: a record that names the slot and reads the
+// member from what it holds. In code that names the slots nowhere else, the
+// object is not made: the record answers from the call's own arguments (see
+// ByteCodeGenerator::generate).
 bool emitOwnArgumentsRead(MemberExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
 {
-    if (node->optional || node->optionalChainEnd || node->isPrivate || node->object->nodeType() != NodeType::Identifier
-        || static_cast<IdentifierNode*>(node->object)->name != context.realm->staticStrings().arguments)
+    if (node->optional || node->optionalChainEnd || node->isPrivate || node->object->nodeType() != NodeType::Identifier)
+        return false;
+    AtomicString name = static_cast<IdentifierNode*>(node->object)->name;
+    bool ownName = name == context.realm->staticStrings().arguments;
+    if (!ownName && (!context.argumentsAlias || name != context.argumentsAlias->name))
         return false;
     if (node->nonComputed
         && static_cast<IdentifierNode*>(node->property)->name.string() != context.realm->staticStrings().length.string())
         return false;
-    uint16_t slot = ownArgumentsSlot(context);
+    uint16_t slot = ownName ? ownArgumentsSlot(context) : argumentsAliasSlot(context, name);
     if (slot == ByteCodeGenerator::noRegister)
         return false;
     uint16_t key = ByteCodeGenerator::noRegister;
@@ -1682,8 +1699,31 @@ void emitStatementList(StatementNode* statement, ByteCodeGenerateContext& contex
         NodeCodeGeneration::emitStatement(statement, context);
 }
 
+// `var name = arguments`, the body's name for its arguments object: a Move
+// record from the object's slot to the name's, kept for the generator to
+// find. False when either is not in a slot: the declarator is emitted as
+// any other.
+bool emitArgumentsAlias(VariableDeclaratorNode* declarator, ByteCodeGenerateContext& context)
+{
+    ArgumentsAlias* alias = context.argumentsAlias;
+    if (!alias || alias->declarator != declarator)
+        return false;
+    alias->declarator = nullptr;
+    uint16_t object = ownArgumentsSlot(context);
+    uint16_t slot = argumentsAliasSlot(context, alias->name);
+    if (object == ByteCodeGenerator::noRegister || slot == ByteCodeGenerator::noRegister
+        || writableSlotOf(declarator->id, context) != slot) {
+        alias->name = AtomicString();
+        return false;
+    }
+    alias->move = append(context, Record::Move(object, slot), declarator);
+    return true;
+}
+
 void emitDeclarator(VariableDeclaratorNode* declarator, ByteCodeGenerateContext& context)
 {
+    if (emitArgumentsAlias(declarator, context))
+        return;
     bool isVar = declarator->kind == KestroneLexer::VarKeyword;
     if (declarator->id->nodeType() != NodeType::Identifier && declarator->id->nodeType() != NodeType::ObjectPattern
         && declarator->id->nodeType() != NodeType::ArrayPattern)
@@ -2439,6 +2479,38 @@ size_t appendJump(ByteCodeGenerateContext& context, Node* node)
 // parameters in order from the arguments (a simple list is bound before the
 // code runs), then the body runs and returns undefined; an arrow's
 // expression body returns its value.
+// The first `var name = arguments` among the body's own statements (not in
+// a nested statement: it runs before any statement after it, and only
+// once), for a name that is no parameter: a parameter's slot is tied to the
+// object's first element.
+void findArgumentsAlias(StatementNode* statement, ByteCodeGenerateContext& context)
+{
+    ArgumentsAlias* alias = context.argumentsAlias;
+    const CodeBlockInfo* info = context.codeBlock->info();
+    AtomicString arguments = context.realm->staticStrings().arguments;
+    if (!alias || !info->usesArgumentsObject || info->isArrowFunctionExpression)
+        return;
+    for (; statement; statement = statement->next) {
+        if (statement->nodeType() != NodeType::VariableDeclaration)
+            continue;
+        auto* declaration = static_cast<VariableDeclarationNode*>(statement);
+        for (NodeListEntry* entry = declaration->declarations.begin(); entry; entry = entry->next) {
+            auto* declarator = static_cast<VariableDeclaratorNode*>(entry->node);
+            if (declarator->kind != KestroneLexer::VarKeyword || declarator->id->nodeType() != NodeType::Identifier
+                || !declarator->init || declarator->init->nodeType() != NodeType::Identifier
+                || static_cast<IdentifierNode*>(declarator->init)->name != arguments)
+                continue;
+            AtomicString name = static_cast<IdentifierNode*>(declarator->id)->name;
+            if (name == arguments
+                || std::find(info->parameterNames.begin(), info->parameterNames.end(), name) != info->parameterNames.end())
+                return;
+            alias->declarator = declarator;
+            alias->name = name;
+            return;
+        }
+    }
+}
+
 void emitFunctionBody(FunctionBodyNode* node, ByteCodeGenerateContext& context)
 {
     if (context.codeBlock->argumentsMadeByCode()) {
@@ -2554,6 +2626,7 @@ void emitFunctionBody(FunctionBodyNode* node, ByteCodeGenerateContext& context)
     if (info->isGenerator)
         SuspensionCodeGeneration::emitGeneratorStart(context, node);
     if (node->body->nodeType() == NodeType::BlockStatement) {
+        findArgumentsAlias(static_cast<BlockStatementNode*>(node->body)->body->first, context);
         emitStatementList(static_cast<BlockStatementNode*>(node->body)->body->first, context);
         closeBlockEnvironment(context, bodyEnvironment, node);
         uint16_t value = context.takeRegister();

@@ -48,9 +48,16 @@ size_t smallFloorLeast = 0;
 size_t smallFloorHeapBytes = 0;
 size_t smallFloor = 0;
 
+// The floor once the heap has more in use, when the embedder asked for one
+// (Heap::requestUsedHeapFloor): set after each collection, 0 while less
+// than usedFloorFromBytes is in use.
+size_t usedFloorBytes = 0;
+size_t usedFloorFromBytes = 0;
+size_t usedFloor = 0;
+
 void applyFloor()
 {
-    size_t floor = std::max({ requestedFloor, adaptiveFloor, churnFloor });
+    size_t floor = std::max({ requestedFloor, adaptiveFloor, churnFloor, usedFloor });
     if (smallFloor && floor == requestedFloor)
         floor = std::min(floor, smallFloor);
     GC_set_min_bytes_allocd(floor);
@@ -116,8 +123,10 @@ void paceCollections()
     // The blocks in use: the live objects and the free room among them (the
     // blocks this collection emptied are free already).
     size_t used = stats.heapsize_full - std::min<size_t>(stats.free_bytes_full, stats.heapsize_full);
-    if (smallFloorLeast) {
-        smallFloor = Heap::bytesBetweenSmallHeapCollections(used, smallFloorLeast, smallFloorHeapBytes);
+    if (smallFloorLeast || usedFloorBytes) {
+        if (smallFloorLeast)
+            smallFloor = Heap::bytesBetweenSmallHeapCollections(used, smallFloorLeast, smallFloorHeapBytes);
+        usedFloor = usedFloorBytes && used >= usedFloorFromBytes ? usedFloorBytes : 0;
         applyFloor();
     }
     // An explicit collection soon after another says nothing of the
@@ -332,6 +341,16 @@ void Heap::requestSmallHeapFloor(size_t leastBytes, size_t heapBytes)
     smallFloorHeapBytes = heapBytes;
     if (!leastBytes) {
         smallFloor = 0;
+        applyFloor();
+    }
+}
+
+void Heap::requestUsedHeapFloor(size_t bytes, size_t fromUsedBytes)
+{
+    usedFloorBytes = bytes;
+    usedFloorFromBytes = fromUsedBytes;
+    if (!bytes) {
+        usedFloor = 0;
         applyFloor();
     }
 }

@@ -113,7 +113,9 @@ Value parameterValue(ExecutionState& state, ByteCodeBlock* block, Value* registe
 // call's own arguments answer: their count; an element tied to a parameter,
 // the parameter's value; any other element, the argument. Any other key is
 // read from an object made then, like the one the call would have bound,
-// with the parameters' values at that moment.
+// with the parameters' values at that moment. Where no element is tied to a
+// parameter, that object is the call's from then on (a getter it reaches
+// sees the same object each time).
 Value argumentsRead(ExecutionState& state, ByteCodeBlock* block, uint8_t* recordBytes, Value* registerFile)
 {
     auto* record = reinterpret_cast<Record::CallSpecialForwardingArguments*>(recordBytes);
@@ -139,6 +141,8 @@ Value argumentsRead(ExecutionState& state, ByteCodeBlock* block, uint8_t* record
         for (size_t index = 0; index < argc; index++)
             elements[index] = index < tied ? parameterValue(state, block, registerFile, index) : state.argv()[index];
         object = function->createArgumentsObject(state, argc, elements.data());
+        if (record->kind & ByteCodeGenerator::callSpecialArgumentsUntied)
+            registerFile[record->argumentsSlot] = object;
     }
     if (readsLength)
         return ByteCodeInterpreter::getNamedSlow(state, object, state.context()->staticStrings().length.string());

@@ -1589,17 +1589,27 @@ KESTRONE_DEFINE_OPCODE(CallSpecial)
 {
     KESTRONE_RECORD(CallSpecial);
     // `arguments.length` in code that makes its arguments object on demand,
-    // while the object does not exist: the call's own count (as
-    // ByteCodeInterpreter::callSlow answers it).
-    constexpr uint8_t lengthReadKind
+    // while the object does not exist: the call's own count; `arguments[i]`
+    // for an argument tied to no parameter, the argument (as
+    // ByteCodeInterpreter::callSlow answers them).
+    constexpr uint8_t readKind
         = ByteCodeGenerator::callSpecialArgumentsRead | ByteCodeGenerator::callSpecialArgumentsOnDemand;
     if ((record->kind & (ByteCodeGenerator::callSpecialKindMask | ByteCodeGenerator::callSpecialArgumentsOnDemand))
-            == lengthReadKind
-        && record->firstArgument == ByteCodeGenerator::noRegister) {
+        == readKind) {
         auto* read = reinterpret_cast<Record::CallSpecialForwardingArguments*>(programCounter);
-        if (KESTRONE_REGISTER(read->argumentsSlot).isUndefined() && state->argc() < (size_t(1) << 30)) {
-            KESTRONE_REGISTER(record->dst) = Value(static_cast<int32_t>(state->argc()));
-            KESTRONE_ADVANCE(CallSpecial);
+        if (KESTRONE_REGISTER(read->argumentsSlot).isUndefined()) {
+            if (record->firstArgument == ByteCodeGenerator::noRegister && state->argc() < (size_t(1) << 30)) {
+                KESTRONE_REGISTER(record->dst) = Value(static_cast<int32_t>(state->argc()));
+                KESTRONE_ADVANCE(CallSpecial);
+            }
+            if ((record->kind & ByteCodeGenerator::callSpecialArgumentsUntied)
+                && record->firstArgument != ByteCodeGenerator::noRegister) {
+                const Value& key = KESTRONE_REGISTER(record->firstArgument);
+                if (key.isInt32() && static_cast<uint32_t>(key.asInt32()) < state->argc()) {
+                    KESTRONE_REGISTER(record->dst) = state->argv()[key.asInt32()];
+                    KESTRONE_ADVANCE(CallSpecial);
+                }
+            }
         }
     }
     KESTRONE_ENTER_SUPER_CALL(programCounter, record->argumentCount, &KESTRONE_REGISTER(record->firstArgument),

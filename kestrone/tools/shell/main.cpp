@@ -387,6 +387,16 @@ static int runShell(int argc, char** argv)
     // they start their work (raytrace 650 KiB, deltablue 720 KiB) and keep
     // the floor.
     Kestrone::Heap::requestSmallHeapFloor(128 * 1024, 512 * 1024);
+    // A heap with 1 MiB or more in use collects every 1 MiB, the engine's
+    // own floor: below a few megabytes the divisor asks for less, and each
+    // collection marked twice what the cycle before had allocated. The
+    // Earley part of earley-boyer (1.2 MB in use, a collection every 530
+    // KB) ran 14% fewer instructions; the Octane peaks stayed (the heaps
+    // of deltablue, crypto and raytrace have less in use, earley-boyer's
+    // peak is its Boyer part's, box2d's and larger heaps' divisors ask
+    // for more already), where 2 MiB raised box2d's, regexp's and
+    // earley-boyer's by about 1 MB.
+    Kestrone::Heap::requestUsedHeapFloor(1024 * 1024, 1024 * 1024);
     // The process ends next: the engine is left open. Closing it runs five
     // full collections for finalizers whose work (freeing memory, releasing
     // library handles) the end of the process does anyway; they took three

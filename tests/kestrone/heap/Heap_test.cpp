@@ -116,6 +116,19 @@ __attribute__((noinline)) void holdContainerEnds(void** words, int count)
     }
 }
 
+// A chain of 64-byte cells of `bytes` in all, each holding the one before:
+// live while the caller keeps the head.
+void** liveChainOf(size_t bytes)
+{
+    void** chain = nullptr;
+    for (size_t done = 0; done < bytes; done += 64) {
+        auto** cell = static_cast<void**>(GC_MALLOC(64));
+        cell[0] = chain;
+        chain = cell;
+    }
+    return chain;
+}
+
 // Allocates `bytes` in 64-byte cells, each pointing to the one before when
 // `keep` (a chain that stays live through the collection), else dropped at
 // once; then collects and returns the floor between collections after it.
@@ -222,16 +235,33 @@ TEST_F(HeapTest, ASmallHeapFloorHoldsOnlyWhileLittleIsInUse)
     // A chain past the boundary stays live: the requested floor.
     Heap::requestSmallHeapFloor(least, boundary);
     EXPECT_LT(floorAfterAllocatingAndCollecting(2 * requested, false), requested);
-    void** chain = nullptr;
-    for (size_t done = 0; done < boundary; done += 64) {
-        auto** cell = static_cast<void**>(GC_MALLOC(64));
-        cell[0] = chain;
-        chain = cell;
-    }
+    void** chain = liveChainOf(boundary);
     EXPECT_EQ(floorAfterAllocatingAndCollecting(2 * requested, false), requested);
     asm volatile("" : : "r"(chain) : "memory");
     chain = nullptr;
     Heap::requestSmallHeapFloor(0, 0);
+    Heap::requestChurnFloors(true);
+}
+
+// A heap with less in use than asked collects after the requested floor; a
+// live chain that takes it past that collects after the higher floor; asking
+// for none puts the requested floor back.
+TEST_F(HeapTest, AUsedHeapFloorHoldsOnceMoreIsInUse)
+{
+    Heap::requestChurnFloors(false);
+    GC_gcollect();
+    size_t requested = Heap::requestedBytesBetweenCollections();
+    size_t inUse = GC_get_heap_size() - GC_get_free_bytes();
+    size_t from = inUse + (size_t(2) << 20);
+    size_t higher = 2 * requested;
+    Heap::requestUsedHeapFloor(higher, from);
+    EXPECT_EQ(floorAfterAllocatingAndCollecting(2 * requested, false), requested);
+    void** chain = liveChainOf(from);
+    EXPECT_EQ(floorAfterAllocatingAndCollecting(2 * requested, false), higher);
+    asm volatile("" : : "r"(chain) : "memory");
+    chain = nullptr;
+    Heap::requestUsedHeapFloor(0, 0);
+    EXPECT_EQ(GC_get_min_bytes_allocd(), requested);
     Heap::requestChurnFloors(true);
 }
 
@@ -244,12 +274,7 @@ TEST_F(HeapTest, GarbageBesideALiveHeapSpacesCollectionsByItsSize)
     GC_gcollect();
     size_t requested = Heap::requestedBytesBetweenCollections();
     ASSERT_LT(requested, live);
-    void** chain = nullptr;
-    for (size_t done = 0; done < live; done += 64) {
-        auto** cell = static_cast<void**>(GC_MALLOC(64));
-        cell[0] = chain;
-        chain = cell;
-    }
+    void** chain = liveChainOf(live);
     GC_gcollect();
     size_t floor = floorAfterAllocatingAndCollecting(2 * requested, false);
     EXPECT_GE(floor, live);

@@ -6,7 +6,10 @@
 #include "ScriptExecutionTestSupport.h"
 
 #include "kestrone/HeapStress.h"
+#include "parser/CodeBlockTree.h"
+#include "parser/InterpretedCodeBlock.h"
 #include "runtime/ArgumentsObject.h"
+#include "runtime/ScriptFunctionObject.h"
 
 namespace KestroneTest {
 
@@ -221,6 +224,16 @@ TEST_F(ArgumentsObjects, ReadsWithoutTheObject)
           " arguments['length'] + ',' + (arguments['callee'] === f) } f(5, 6)",
           "5,undefined,undefined,2,true" },
         { "function f(a){ return arguments[Symbol.iterator] === Array.prototype.values } f(1)", "true" },
+        // Where no element is tied to a parameter, the object a read makes is the call's from then on.
+        { "Object.defineProperty(Object.prototype, 'me', { get: function(){ return this }, configurable: true });"
+          " function f(){ return arguments['me'] === arguments['me'] } function g(a){ 'use strict'; a = 2;"
+          " var o = arguments['me']; return o === arguments['me'] && o[0] === 1 && arguments[0] === 1 }"
+          " var r = f(1) + ',' + g(1); delete Object.prototype.me; r",
+          "true,true" },
+        // Elements tied to no parameter, past the count, below 0, as a double.
+        { "Object.prototype[2] = 'p'; function f(){ var s = ''; for (var i = -1; i < 3; i++) s += arguments[i] + ',';"
+          " return s + arguments[0.5 * 2] } var r = f('x', 'y') + ' ' + f(); delete Object.prototype[2]; r",
+          "undefined,x,y,p,y undefined,undefined,undefined,p,undefined" },
         { "function f(a){ return arguments[{ toString: function(){ return '1' } }] } f(1, 'two')", "two" },
         { "function f(a){ 'use strict'; return arguments['callee'] } f(1)", "TypeError: " },
         { "Object.prototype[3] = 'p'; function f(a){ return arguments[3] + ',' + arguments[0] } var r = f(1) +"
@@ -251,6 +264,62 @@ TEST_F(ArgumentsObjects, ReadsWithoutTheObject)
         { "var o = { m: function(a){ return this.k + arguments.length } , k: 'k' }; o.m(1, 2, 3)", "k3" },
     };
     expectAll(cases, std::size(cases));
+}
+
+// `var name = arguments` at the top of a body, with the name read only as
+// `name.length` and `name[key]` after it, makes no object either (variadic
+// helpers written as `var a = arguments; for (...) a[i]`). Every other use of
+// the name, a read that may come before the declaration runs, a parameter of
+// that name (tied to the object's first element) or a closure that sees it
+// keeps the object; each case gives what the object would.
+TEST_F(ArgumentsObjects, ReadsThroughANameWithoutTheObject)
+{
+    struct NamedCase {
+        const char* source;
+        const char* expected;
+        bool madeOnDemand;
+    };
+    static const NamedCase cases[] = {
+        { "function f(){ var r = null, a = arguments; for (var i = a.length - 1; i >= 0; i--) r = [a[i], r];"
+          " return JSON.stringify(r) } f() + f(1, 'b')", "null[1,[\"b\",null]]", true },
+        // Elements tied to parameters follow them through the name too.
+        { "function f(x, y){ var o = arguments; x = 4; return o[0] + ',' + o[1] + ',' + o.length } f(1) + ' ' + f(1, 2)",
+          "4,undefined,1 4,2,2", true },
+        { "function f(x){ 'use strict'; var o = arguments; x = 4; return o[0] + o.length } f(1)", "2", true },
+        { "function f(){ var o = arguments; return o['0'] + typeof o[Symbol.iterator] + (o['callee'] === f) } f(1)",
+          "1functiontrue", true },
+        { "function f(){ var o = arguments; return o.length + arguments.length + o[1] + arguments[0] } f('a', 'b')",
+          "4ba", true },
+        { "Object.defineProperty(Object.prototype, 'me', { get: function(){ return this }, configurable: true });"
+          " function f(x){ 'use strict'; var o = arguments; x = 2; var r = o['me'] === arguments['me'] &&"
+          " arguments['me'] === o['me'] && o['me'][0] === 1; delete Object.prototype.me; return r } f(1)",
+          "true", true },
+        // The name is the object: it reads as the object would.
+        { "function f(a){ var a = arguments; return a[0] === a } f(1)", "true", false },
+        { "function f(){ var n = typeof o; var o = arguments; return n + o.length } f(1)", "undefined1", false },
+        { "function f(){ try { return o.length } catch (e) { return e.name } var o = arguments } f(1)", "TypeError",
+          false },
+        { "function f(){ for (var i = 0; i < 2; i++) { if (i) return o.length; var o = arguments } } f(1, 2, 3)", "3",
+          false },
+        { "function f(){ var o = arguments; o = [7, 8]; return o[0] + o.length } f(1)", "9", false },
+        { "function f(){ var o = arguments; return o.length + (function(){ return o[1] })() } f(1, 2)", "4", false },
+        { "var kept; function f(){ var o = arguments; kept = o; return o.length } f(1, 2) + kept.length", "4", false },
+        { "function f(){ var o = arguments; o[0] = 5; return arguments[0] } f(1)", "5", false },
+        { "function f(){ var o = arguments; return o.callee === f } f()", "true", false },
+        { "function g(){ return this.length } function f(){ var o = arguments; return g.apply(o, arguments) } f(1, 2)",
+          "2", false },
+        // A block's own name of that spelling is not the object.
+        { "function f(){ var o = arguments; { let o = [5]; return o[0] + arguments[0] } } f(1)", "6", true },
+    };
+    for (const NamedCase& test : cases) {
+        EXPECT_EQ(run(test.source), test.expected) << test.source;
+        GlobalObject* global = context.globalObject();
+        Value function = global->get(state, ObjectPropertyName(AtomicString(&context, "f", 1))).value(state, Value(global));
+        ASSERT_TRUE(function.isObject()) << test.source;
+        InterpretedCodeBlock* code = static_cast<ScriptFunctionObject*>(function.asPointerValue())->codeBlock()->compiled;
+        ASSERT_NE(code, nullptr) << test.source;
+        EXPECT_EQ(code->argumentsMadeOnDemand(), test.madeOnDemand) << test.source;
+    }
 }
 
 // A sloppy function that only reads `arguments.length` and `arguments[key]`
