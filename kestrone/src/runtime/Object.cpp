@@ -14,6 +14,7 @@
 #include "runtime/ScriptFunctionObject.h"
 #include "runtime/StaticStrings.h"
 #include "runtime/Symbol.h"
+#include "runtime/UnscannedTable.h"
 #include "runtime/VMInstance.h"
 
 #include <algorithm>
@@ -520,8 +521,7 @@ namespace {
 // an entry made since the last collection (while the structure cannot
 // have been freed and its address taken again) gives the position of an
 // index to try, and the key found there confirms it. One entry per
-// structure by its address; the table is process memory the collector
-// does not scan (the engine runs on one thread).
+// structure by its address.
 struct IndexedReadEntry {
     const ObjectStructure* structure;
     GC_word collection;
@@ -532,14 +532,7 @@ struct IndexedReadEntry {
 
 constexpr size_t indexedReadTableBits = 6;
 
-IndexedReadEntry* makeIndexedReadTable()
-{
-    auto* entries = static_cast<IndexedReadEntry*>(calloc(size_t(1) << indexedReadTableBits, sizeof(IndexedReadEntry)));
-    KESTRONE_RELEASE_ASSERT(entries);
-    return entries;
-}
-
-IndexedReadEntry* const indexedReadTable = makeIndexedReadTable();
+IndexedReadEntry* const indexedReadTable = makeUnscannedTable<IndexedReadEntry>(size_t(1) << indexedReadTableBits);
 
 inline IndexedReadEntry& indexedReadEntryFor(const ObjectStructure* structure)
 {
