@@ -29,6 +29,7 @@
 #include "runtime/String.h"
 #include "runtime/StringObject.h"
 #include "runtime/TypedArrayObject.h"
+#include "runtime/UnscannedTable.h"
 #include "runtime/builtins/BuiltinTypedArray.h"
 
 #include <algorithm>
@@ -826,17 +827,7 @@ constexpr uint8_t keyedOtherAccessor = 2;
 // No object of the chain has the name, the last one has no prototype.
 constexpr uint8_t keyedAbsent = 3;
 
-// Process memory the collector does not scan (the engine runs on one
-// thread), made when the library loads; its pages are touched as entries
-// are made.
-KeyedReadEntry* makeKeyedReadTable()
-{
-    auto* entries = static_cast<KeyedReadEntry*>(calloc(size_t(1) << keyedReadTableBits, sizeof(KeyedReadEntry)));
-    KESTRONE_RELEASE_ASSERT(entries);
-    return entries;
-}
-
-KeyedReadEntry* const keyedReadTable = makeKeyedReadTable();
+KeyedReadEntry* const keyedReadTable = makeUnscannedTable<KeyedReadEntry>(size_t(1) << keyedReadTableBits);
 
 // By the name, the base's structure and its prototype: wrappers of
 // elements of every kind share their (empty) structure and differ by their

@@ -14,6 +14,7 @@
 #include "runtime/ScriptFunctionObject.h"
 #include "runtime/StaticStrings.h"
 #include "runtime/Symbol.h"
+#include "runtime/UnscannedTable.h"
 #include "runtime/VMInstance.h"
 
 #include <algorithm>
@@ -511,16 +512,72 @@ ObjectGetResult Object::getOwnProperty(ExecutionState& state, const ObjectProper
     return resultForSlot(this, found.entry->attributes, found.index);
 }
 
-bool Object::readOwnIndexedDataValue(ExecutionState& state, uint32_t index, Value& value)
+namespace {
+
+// Where the index keys of a shared structure start: an array-like object
+// (a library's wrapper of a list of nodes) holds index n at position n +
+// offset, the offset being the named properties it had before its first
+// index. The entries of a structure on the shared chains never change, so
+// an entry made since the last collection (while the structure cannot
+// have been freed and its address taken again) gives the position of an
+// index to try, and the key found there confirms it. One entry per
+// structure by its address.
+struct IndexedReadEntry {
+    const ObjectStructure* structure;
+    GC_word collection;
+    const StructureEntry* entries;
+    size_t count;
+    ptrdiff_t offset;
+};
+
+constexpr size_t indexedReadTableBits = 6;
+
+IndexedReadEntry* const indexedReadTable = makeUnscannedTable<IndexedReadEntry>(size_t(1) << indexedReadTableBits);
+
+inline IndexedReadEntry& indexedReadEntryFor(const ObjectStructure* structure)
 {
-    ObjectStructure::FindResult found = findOwn(state, m_structure, ObjectPropertyName::fromIndex(index));
+    uint64_t mixed = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(structure)) * 0x9E3779B97F4A7C15ull;
+    return indexedReadTable[mixed >> (64 - indexedReadTableBits)];
+}
+
+// The read of an index the table did not give: finds it in the structure
+// and fills the structure's entry. Out of line, so that a hit takes a
+// short frame.
+__attribute__((noinline)) bool readOwnIndexedDataSlow(
+    ExecutionState& state, Object* object, ObjectStructure* structure, uint32_t index, Value& value)
+{
+    ObjectStructure::FindResult found = findOwn(state, structure, ObjectPropertyName::fromIndex(index));
     if (!found.found())
         return false;
+    if (index < StaticStrings::numeralCount && structure->isTransitionStructure()) {
+        indexedReadEntryFor(structure) = { structure, GC_get_gc_no(), structure->propertyList(),
+            structure->propertyCount(), static_cast<ptrdiff_t>(found.index) - static_cast<ptrdiff_t>(index) };
+    }
     StructureAttributes attributes = found.entry->attributes;
     if (attributes.isNativeAccessor() || attributes.isAccessorPair())
         return false;
-    value = m_values[found.index].toValue();
+    value = object->values()[found.index].toValue();
     return true;
+}
+
+} // namespace
+
+bool Object::readOwnIndexedDataValue(ExecutionState& state, uint32_t index, Value& value)
+{
+    ObjectStructure* structure = m_structure;
+    const IndexedReadEntry& entry = indexedReadEntryFor(structure);
+    if (index < StaticStrings::numeralCount && entry.structure == structure && entry.collection == GC_get_gc_no()) {
+        size_t position = index + entry.offset;
+        uintptr_t key = reinterpret_cast<uintptr_t>(state.context()->staticStrings().numeral(index).string()) | 1;
+        if (position < entry.count && entry.entries[position].key.word() == key) {
+            StructureAttributes attributes = entry.entries[position].attributes;
+            if (attributes.isNativeAccessor() || attributes.isAccessorPair())
+                return false;
+            value = m_values[position].toValue();
+            return true;
+        }
+    }
+    return readOwnIndexedDataSlow(state, this, structure, index, value);
 }
 
 bool Object::hasOwnProperty(ExecutionState& state, const ObjectPropertyName& name)

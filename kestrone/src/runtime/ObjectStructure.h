@@ -145,7 +145,7 @@ public:
     // through them are cached.
     static constexpr size_t maximumIndexedTransitionPropertyCount = 254;
     // More entries than this make a private structure keep a hash map.
-    static constexpr size_t maximumListPropertyCount = 512;
+    static constexpr size_t maximumListPropertyCount = 128;
 
     enum Flag : uint8_t {
         TransitionTableIsMap = 1 << 0,

@@ -1124,4 +1124,46 @@ TEST_F(PropertyInlineCaches, CachedNativeGettersSeeTheirReceiver)
         "true,true,,true");
 }
 
+// Element reads of array-like objects (a library's wrappers of lists, filled
+// by index after a few named properties) read each object's own elements,
+// whatever shape the last read met, and see every change of the element.
+TEST_F(PropertyInlineCaches, ArrayLikeElementReadsSeeEveryChangeOfTheElement)
+{
+    const char* setup = "function get(o, i){ return o[i] }"
+                        " function wrap(list){ var w = { length: 0, prevObject: null };"
+                        " for (var i = 0; i < list.length; i++) w[w.length++] = list[i]; return w }"
+                        " var a = wrap(['a0', 'a1', 'a2']), b = wrap(['b0', 'b1', 'b2']);"
+                        " var s = ''; for (var n = 0; n < 4; n++) s += get(a, n % 3) + get(b, 2 - n % 3);"
+                        " s = s === 'a0b2a1b1a2b0a0b2' ? '' : s;";
+    const Case cases[] = {
+        { "a[1] = 'x';", "a0,x,a2,b1" },
+        { "delete a[1];", "a0,undefined,a2,b1" },
+        { "Object.prototype[1] = 'p'; delete a[1]; s += get(a, 1); delete Object.prototype[1];", "pa0,undefined,a2,b1" },
+        { "Object.defineProperty(a, 1, { get: function(){ return 'g' + this.length } });", "a0,g3,a2,b1" },
+        { "Object.defineProperty(b, 1, { value: 'frozen', writable: false }); b[1] = 'y';", "a0,a1,a2,frozen" },
+        // Other offsets before the elements, and elements out of order.
+        { "a = { x: 1 }; a[0] = 'c0'; a[1] = 'c1'; a[2] = 'c2';", "c0,c1,c2,b1" },
+        { "a = { length: 3 }; a[2] = 'd2'; a[1] = 'd1'; a[0] = 'd0';", "d0,d1,d2,b1" },
+        { "a = wrap(['e0']);", "e0,undefined,undefined,b1" },
+        // Past the numerals kept at hand.
+        { "var big = []; for (var k = 0; k < 300; k++) big.push('n' + k); a = wrap(big);"
+          " s += get(a, 127) + get(a, 128) + get(a, 299) + get(a, 300);", "n127n128n299undefinedn0,n1,n2,b1" },
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(run(setup), "");
+        std::string after = std::string(c.source) + " s + [get(a, 0), get(a, 1), get(a, 2), get(b, 1)].map(String).join()";
+        EXPECT_EQ(run(after.c_str()), c.expected) << c.source;
+    }
+    // Across collections: wrappers and their shapes die and others take
+    // their place (perhaps at the same addresses) with other values.
+    ASSERT_EQ(run(setup), "");
+    for (int r = 0; r < 3; r++) {
+        GC_gcollect();
+        std::string v = std::to_string(r);
+        std::string source = "var t = ''; for (var i = 0; i < 3; i++) t += get(i % 2 ? wrap(['" + v + "', 'm']) : { z: 1, 0: '"
+            + v + "' }, 0); t";
+        EXPECT_EQ(run(source.c_str()), v + v + v);
+    }
+}
+
 } // namespace KestroneTest

@@ -267,24 +267,25 @@ TEST_F(ObjectStructureTest, RemovingTheFirstOfThreeKeepsOrder)
     EXPECT_EQ(keyWords(again), (std::vector<uintptr_t> { numbered(2).word(), numbered(3).word() }));
 }
 
-TEST_F(ObjectStructureTest, PrivateListBecomesMapAboveFiveHundredTwelve)
+TEST_F(ObjectStructureTest, PrivateListBecomesMapAboveTheListLimit)
 {
+    const size_t limit = ObjectStructure::maximumListPropertyCount;
     ObjectStructure* structure = chain(3)->convertToNonTransitionStructure();
-    for (size_t i = 3; i < 512; i++)
+    for (size_t i = 3; i < limit; i++)
         structure = structure->addProperty(numbered(i), plain);
     EXPECT_FALSE(structure->isMapStructure());
-    structure = structure->addProperty(numbered(512), plain);
+    structure = structure->addProperty(numbered(limit), plain);
     ASSERT_TRUE(structure->isMapStructure());
-    EXPECT_EQ(structure->findProperty(numbered(400)).index, 400u);
+    EXPECT_EQ(structure->findProperty(numbered(limit - 20)).index, limit - 20);
     EXPECT_FALSE(structure->findProperty(key("missing")).found());
     // Additions keep the map current.
     structure = structure->addProperty(key("late"), plain);
-    EXPECT_EQ(structure->findProperty(key("late")).index, 513u);
+    EXPECT_EQ(structure->findProperty(key("late")).index, limit + 1);
     EXPECT_EQ(structure->findProperty(numbered(7)).index, 7u);
 
-    structure = structure->removeProperty(513)->removeProperty(0);
+    structure = structure->removeProperty(limit + 1)->removeProperty(0);
     EXPECT_FALSE(structure->isMapStructure());
-    EXPECT_EQ(structure->propertyCount(), 512u);
+    EXPECT_EQ(structure->propertyCount(), limit);
     EXPECT_EQ(structure->findProperty(numbered(1)).index, 0u);
 }
 
