@@ -1056,23 +1056,19 @@ KESTRONE_DEFINE_OPCODE(StoreIdentifier)
 // Names of closures in code without eval or with: read and written at the
 // binding place the record remembers.
 
-// Where the running record's binding place is looked for (placeStart) and
-// how many records up from there (placeDepth): see PlainCallFrame::placeSearchStart.
-#define KESTRONE_PLACE_START()                                                                                        \
-    uint16_t placeDepth = record->depth;                                                                              \
-    LexicalEnvironment* placeStart = PlainCallFrame::placeSearchStart(state, block, registerFile, placeDepth);
-
 // Whether the running record's kept address (record->place) holds for the
-// environment the search starts from: the record keeps it with that
+// environment the search for its binding starts from (see
+// PlainCallFrame::placeSearchStart): the record keeps it with that
 // environment's serial and the binding layout epoch of the time it was
 // found, and both still match (no binding moved since, and the environment,
 // so the chain above it and the record holding the binding, is the one it
 // was found under). Expected to hold: a loop reads a closure's names again
 // and again under the same environment, and the calls of a function read
 // the names outside their own record from the same record above it; the
-// read goes straight on after the test.
+// read goes straight on after the test, which reads the serial without
+// walking to that environment (PlainCallFrame::placeSearchSerial).
 #define KESTRONE_PLACE_IS_KEPT()                                                                                      \
-    __builtin_expect(placeStart && placeStart->serial() == record->placeSerial                                       \
+    __builtin_expect(PlainCallFrame::placeSearchSerial(state, record->depth) == record->placeSerial                  \
             && record->placeEpoch == DeclarativeEnvironmentRecord::bindingLayoutEpoch(),                             \
         1)
 
@@ -1084,6 +1080,8 @@ KESTRONE_DEFINE_OPCODE(StoreIdentifier)
 #define KESTRONE_FIND_PLACE(place, assignable)                                                                        \
     Value* place = nullptr;                                                                                           \
     {                                                                                                                 \
+        uint16_t placeDepth = record->depth;                                                                          \
+        LexicalEnvironment* placeStart = PlainCallFrame::placeSearchStart(state, block, registerFile, placeDepth);    \
         LexicalEnvironment* environment = placeStart;                                                                 \
         for (uint16_t step = placeDepth; step && environment; step--)                                                 \
             environment = environment->outer();                                                                       \
@@ -1103,7 +1101,6 @@ KESTRONE_DEFINE_OPCODE(StoreIdentifier)
 // then goes on at the label `read`: the kept address, else a place in a
 // declarative record of the running chain, else the routine.
 #define KESTRONE_READ_ENVIRONMENT(value, read)                                                                        \
-    KESTRONE_PLACE_START()                                                                                            \
     if (KESTRONE_PLACE_IS_KEPT()) {                                                                                   \
         value = *static_cast<Value*>(record->place);                                                                  \
         goto read;                                                                                                    \
@@ -1221,7 +1218,6 @@ KESTRONE_ENVIRONMENT_ELEMENT_HANDLERS(Float64)
 KESTRONE_DEFINE_OPCODE(StoreToEnvironment)
 {
     KESTRONE_LOCAL_RECORD(StoreToEnvironment);
-    KESTRONE_PLACE_START()
     if (KESTRONE_PLACE_IS_KEPT()) {
         *static_cast<Value*>(record->place) = KESTRONE_REGISTER(record->source);
         KESTRONE_ADVANCE(StoreToEnvironment);
