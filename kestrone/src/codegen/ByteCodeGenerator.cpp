@@ -72,7 +72,23 @@ void makeArgumentsOnDemand(Context* context, InterpretedCodeBlock* codeBlock, By
 //   LoadFromEnvironmentForElement (same fields), which may read or write the
 //   element as well;
 // - a Move record right before another becomes a MovePair, which makes both
-//   copies.
+//   copies;
+// - a bitwise or shift record right before a record of the kind that often
+//   follows it in compiled integer code becomes the pair's opcode, which also
+//   runs the second record on int32 operands.
+struct FusedPair {
+    Opcode first;
+    Opcode second;
+    Opcode fused;
+};
+constexpr FusedPair fusedPairs[] = {
+    { Opcode::ShiftLeft, Opcode::Add, Opcode::ShiftLeftThenAdd },
+    { Opcode::ShiftLeft, Opcode::ShiftRightSigned, Opcode::ShiftLeftThenShiftRightSigned },
+    { Opcode::BitwiseAnd, Opcode::ShiftLeft, Opcode::BitwiseAndThenShiftLeft },
+    { Opcode::BitwiseOr, Opcode::JumpOnEquality, Opcode::BitwiseOrThenJumpOnEquality },
+    { Opcode::ShiftRightSigned, Opcode::JumpOnEquality, Opcode::ShiftRightSignedThenJumpOnEquality },
+};
+
 void markFusedRecords(ByteCodeBlock* block)
 {
     size_t end = block->codeSize();
@@ -97,6 +113,15 @@ void markFusedRecords(ByteCodeBlock* block)
             && opcodeAt(next) == static_cast<unsigned>(Opcode::Move)) {
             block->recordAt<Record::Move>(position)->header = static_cast<uint64_t>(Opcode::MovePair);
             next += Record::Move::size;
+        } else if (next < end) {
+            // (Every first record of a pair is a ShiftLeft-sized record.)
+            unsigned second = opcodeAt(next);
+            for (const FusedPair& pair : fusedPairs) {
+                if (opcode == static_cast<unsigned>(pair.first) && second == static_cast<unsigned>(pair.second)) {
+                    block->recordAt<Record::ShiftLeft>(position)->header = static_cast<uint64_t>(pair.fused);
+                    break;
+                }
+            }
         }
         position = next;
     }

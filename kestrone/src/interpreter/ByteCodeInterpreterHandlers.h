@@ -140,11 +140,9 @@
 
 // Bitwise operators and shifts: number, boolean, undefined and null operands
 // inline (see primitiveToInt32), the rest (strings, objects, BigInts)
-// through the routine.
-#define KESTRONE_BITWISE_HANDLER(Name, expression, slowRoutine, kind)                                                \
-    KESTRONE_DEFINE_OPCODE(Name)                                                                                      \
+// through the routine. The body stores into the record's dst.
+#define KESTRONE_BITWISE_BODY(expression, slowRoutine, kind)                                                         \
     {                                                                                                                 \
-        KESTRONE_LOCAL_RECORD(Name);                                                                                  \
         const Value& left = KESTRONE_REGISTER(record->left);                                                          \
         const Value& right = KESTRONE_REGISTER(record->right);                                                        \
         if (bothInt32(left, right)) {                                                                                 \
@@ -157,6 +155,13 @@
             KESTRONE_PUBLISH();                                                                                       \
             KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::slowRoutine(*state, left, right, kind);             \
         }                                                                                                             \
+    }
+
+#define KESTRONE_BITWISE_HANDLER(Name, expression, slowRoutine, kind)                                                \
+    KESTRONE_DEFINE_OPCODE(Name)                                                                                      \
+    {                                                                                                                 \
+        KESTRONE_LOCAL_RECORD(Name);                                                                                  \
+        KESTRONE_BITWISE_BODY(expression, slowRoutine, kind)                                                          \
         KESTRONE_ADVANCE(Name);                                                                                       \
     }
 
@@ -489,6 +494,57 @@ KESTRONE_BITWISE_HANDLER(BitwiseOr, a | b, slowBitwise, 1)
 KESTRONE_BITWISE_HANDLER(BitwiseXor, a ^ b, slowBitwise, 2)
 KESTRONE_BITWISE_HANDLER(ShiftLeft, static_cast<uint32_t>(a) << (b & 31), slowShift, 0)
 KESTRONE_BITWISE_HANDLER(ShiftRightSigned, a >> (b & 31), slowShift, 1)
+
+// A bitwise or shift record and the record after it in one step (see the
+// opcode list): the first record's operation as its own handler does it,
+// then the second's on two int32 operands, read after the first stored
+// its result (the second may read it); other operands of the second record
+// leave it to its own handler.
+#define KESTRONE_BITWISE_THEN_HANDLER(Name, expression, slowRoutine, kind, Second)                                    \
+    KESTRONE_DEFINE_OPCODE(Name)                                                                                      \
+    {                                                                                                                 \
+        KESTRONE_LOCAL_RECORD(Name);                                                                                  \
+        KESTRONE_BITWISE_BODY(expression, slowRoutine, kind)                                                          \
+        programCounter += Record::Name::size;                                                                         \
+        auto* second = reinterpret_cast<Record::Second*>(programCounter);                                            \
+        const Value& secondLeft = KESTRONE_REGISTER(second->left);                                                    \
+        const Value& secondRight = KESTRONE_REGISTER(second->right);                                                  \
+        if (bothInt32(secondLeft, secondRight)) {                                                                     \
+            int32_t a = secondLeft.asInt32();                                                                         \
+            int32_t b = secondRight.asInt32();                                                                        \
+            KESTRONE_THEN_##Second(a, b)                                                                              \
+        }                                                                                                             \
+        KESTRONE_NEXT_INSTRUCTION();                                                                                  \
+    }
+// The second records' int32 steps; a sum past the int32 range is left to
+// the Add handler, which makes it a double.
+#define KESTRONE_THEN_Add(a, b)                                                                                       \
+    if (int32_t sum; !__builtin_add_overflow(a, b, &sum)) {                                                           \
+        KESTRONE_REGISTER(second->dst) = Value(sum);                                                                  \
+        KESTRONE_ADVANCE(Add);                                                                                        \
+    }
+#define KESTRONE_THEN_ShiftLeft(a, b)                                                                                 \
+    KESTRONE_REGISTER(second->dst) = Value(static_cast<int32_t>(static_cast<uint32_t>(a) << (b & 31)));               \
+    KESTRONE_ADVANCE(ShiftLeft);
+#define KESTRONE_THEN_ShiftRightSigned(a, b)                                                                          \
+    KESTRONE_REGISTER(second->dst) = Value(a >> (b & 31));                                                            \
+    KESTRONE_ADVANCE(ShiftRightSigned);
+#define KESTRONE_THEN_JumpOnEquality(a, b)                                                                            \
+    if ((a == b) != static_cast<bool>(second->jumpWhen))                                                              \
+        KESTRONE_JUMP_TO(reinterpret_cast<uint8_t*>(second->target));                                                 \
+    KESTRONE_ADVANCE(JumpOnEquality);
+
+KESTRONE_BITWISE_THEN_HANDLER(ShiftLeftThenAdd, static_cast<uint32_t>(a) << (b & 31), slowShift, 0, Add)
+KESTRONE_BITWISE_THEN_HANDLER(
+    ShiftLeftThenShiftRightSigned, static_cast<uint32_t>(a) << (b & 31), slowShift, 0, ShiftRightSigned)
+KESTRONE_BITWISE_THEN_HANDLER(BitwiseAndThenShiftLeft, a & b, slowBitwise, 0, ShiftLeft)
+KESTRONE_BITWISE_THEN_HANDLER(BitwiseOrThenJumpOnEquality, a | b, slowBitwise, 1, JumpOnEquality)
+KESTRONE_BITWISE_THEN_HANDLER(ShiftRightSignedThenJumpOnEquality, a >> (b & 31), slowShift, 1, JumpOnEquality)
+#undef KESTRONE_THEN_Add
+#undef KESTRONE_THEN_ShiftLeft
+#undef KESTRONE_THEN_ShiftRightSigned
+#undef KESTRONE_THEN_JumpOnEquality
+#undef KESTRONE_BITWISE_THEN_HANDLER
 
 KESTRONE_DEFINE_OPCODE(ShiftRightUnsigned)
 {

@@ -462,6 +462,55 @@ TEST_F(ScriptExecution, CopiesInARowRunInOrder)
     expectAll(cases, std::size(cases));
 }
 
+// A shift or bitwise record and the record after it (`(n << 2) + 1`,
+// `n << 24 >> 24`, `(n & 255) << 3`, `(n | 0) == 7`, `(n >> 1) != 3`) run in
+// one step: the first on any operands, as alone (ToInt32 of doubles,
+// strings, booleans, undefined, valueOf), then the second, which reads
+// what the first wrote and what its valueOf changed; a sum past the int32
+// range, operands other than int32 and BigInts take the second's own way.
+TEST_F(ScriptExecution, IntegerOperationPairsRunInOrder)
+{
+    EXPECT_EQ(run("function h(n) { var a = (n << 2) + 1, b = n << 24 >> 24, c = (n & 255) << 3, s = 0;"
+                  " if ((n | 0) == 7) s = 1; if ((n >> 1) != 3) s += 2; return [a, b, c, s].join() }"
+                  " h(7) + ';' + h(200) + ';' + h(-1) + ';' + h(6.9) + ';' + h('7') + ';' + h(4294967303) + ';'"
+                  " + h(NaN) + ';' + h(undefined) + ';' + h(true)"),
+        "29,7,56,1;801,-56,1600,2;-3,-1,2040,2;25,6,48,0;29,7,56,1;29,7,56,1;1,0,0,2;1,0,0,2;5,1,8,2");
+    std::string code = functionDump("h");
+    for (const char* fused : { "ShiftLeftThenAdd", "ShiftLeftThenShiftRightSigned", "BitwiseAndThenShiftLeft",
+             "BitwiseOrThenJumpOnEquality", "ShiftRightSignedThenJumpOnEquality" })
+        EXPECT_NE(code.find(fused), std::string::npos) << fused << "\n" << code;
+
+    static const Case cases[] = {
+        // Shift counts modulo 32, sums past the int32 range either way.
+        { "function sh(x, k) { return (x << k) + (x << k >> k) }"
+          " [sh(1, 33), sh(1, 32), sh(1, 31), sh(3, -1), sh(1 << 30, 1), sh(0x40000000, 0)].join()",
+            "3,2,-2147483649,-2147483649,-3221225472,2147483648" },
+        { "function ov(x, y) { return (x << 1) + y }"
+          " [ov(1 << 30, 1 << 30), ov(-(1 << 30), -(1 << 30) - 1), ov(1, 0.5), ov(1, '2'), ov(1, null),"
+          " ov(2, { valueOf() { return 3 } })].join()",
+            "-1073741824,-3221225473,2.5,22,2,7" },
+        { "function bad(x) { try { return (x << 1) + 1n } catch (e) { return e.name } } bad(1) + ',' + bad(1n)",
+            "TypeError,TypeError" },
+        // The sum reads the variable the shift's valueOf wrote.
+        { "function upd() { var y = 2, o = { valueOf() { y = 0.5; return 3 } }; return (o << 1) + y } upd()", "6.5" },
+        // Loose and strict equality of the int32 result with every kind.
+        { "function eq(x, y) { if ((x | 0) == y) return 'eq'; return 'ne' }"
+          " [eq(3, 3), eq(3.7, 3), eq(3, 3.5), eq(0, -0), eq(3, '3'), eq(3, NaN), eq(NaN, 0),"
+          " eq(3, { valueOf() { return 3 } }), eq(1, null), eq(0, null), eq(0, undefined), eq(-1, 4294967295)].join()",
+            "eq,eq,ne,eq,eq,ne,eq,eq,ne,ne,ne,ne" },
+        { "function seq(x, y) { if ((x >> 1) === y) return 'eq'; return 'ne' } [seq(6, 3), seq(6, '3'), seq(-8, -4), seq(7, 3.5)].join()",
+            "eq,ne,eq,ne" },
+        // Backward jumps of loops.
+        { "function cnt(x) { var n = 0; do { n++ } while ((x = x >> 1) != 0); return n } [cnt(1), cnt(255), cnt(-1 >>> 1), cnt(0)].join()",
+            "1,8,31,1" },
+        { "function loopEq(n) { var i = 0, s = 0; while ((i | 0) != n) { s += i; i = i + 1 | 0 } return s } loopEq(10) + ',' + loopEq(0)",
+            "45,0" },
+        { "function mix(x) { return (x & 15) << 28 } [mix(1), mix(8), mix(15), mix(-1), mix('12'), mix(2.5)].join()",
+            "268435456,-2147483648,-268435456,-268435456,-1073741824,536870912" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
 // Names of enclosing functions and blocks read and written where the
 // record keeps the binding's place: each environment reads its own
 // bindings (closures of a loop, calls that reuse a frame, generators), and
