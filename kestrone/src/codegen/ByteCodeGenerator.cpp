@@ -73,9 +73,9 @@ void makeArgumentsOnDemand(Context* context, InterpretedCodeBlock* codeBlock, By
 //   element as well;
 // - a Move record right before another becomes a MovePair, which makes both
 //   copies;
-// - a bitwise or shift record right before a record of the kind that often
-//   follows it in compiled integer code becomes the pair's opcode, which also
-//   runs the second record on int32 operands.
+// - a record right before a record of the kind that often follows it in
+//   compiled integer code becomes the pair's opcode, which also runs the
+//   second record (on int32 operands).
 struct FusedPair {
     Opcode first;
     Opcode second;
@@ -87,6 +87,11 @@ constexpr FusedPair fusedPairs[] = {
     { Opcode::BitwiseAnd, Opcode::ShiftLeft, Opcode::BitwiseAndThenShiftLeft },
     { Opcode::BitwiseOr, Opcode::JumpOnEquality, Opcode::BitwiseOrThenJumpOnEquality },
     { Opcode::ShiftRightSigned, Opcode::JumpOnEquality, Opcode::ShiftRightSignedThenJumpOnEquality },
+    { Opcode::ShiftRightUnsigned, Opcode::JumpIfNotRelationToUint32,
+        Opcode::ShiftRightUnsignedThenJumpIfNotRelationToUint32 },
+    { Opcode::LoadFromEnvironment, Opcode::AddToInt32, Opcode::LoadFromEnvironmentThenAddToInt32 },
+    { Opcode::LoadFromEnvironment, Opcode::Add, Opcode::LoadFromEnvironmentThenAdd },
+    { Opcode::Move, Opcode::Jump, Opcode::MoveThenJump },
 };
 
 void markFusedRecords(ByteCodeBlock* block)
@@ -100,25 +105,25 @@ void markFusedRecords(ByteCodeBlock* block)
         unsigned opcode = opcodeAt(position);
         size_t next = position + ByteCodeBlock::recordLength(block->code() + position, opcode);
         static_assert(Record::GetByValue::size == Record::SetByValue::size, "element records of one size");
-        if (opcode == static_cast<unsigned>(Opcode::LoadFromEnvironment) && next + Record::GetByValue::size <= end) {
-            auto* read = block->recordAt<Record::LoadFromEnvironment>(position);
-            unsigned element = opcodeAt(next);
-            if ((element == static_cast<unsigned>(Opcode::GetByValue)
-                    && block->recordAt<Record::GetByValue>(next)->object == read->dst)
-                || ((element == static_cast<unsigned>(Opcode::SetByValue)
-                        || element == static_cast<unsigned>(Opcode::SetByValueShiftedKey))
-                    && block->recordAt<Record::SetByValue>(next)->object == read->dst))
-                read->header = static_cast<uint64_t>(Opcode::LoadFromEnvironmentForElement);
-        } else if (opcode == static_cast<unsigned>(Opcode::Move) && next + Record::Move::size <= end
-            && opcodeAt(next) == static_cast<unsigned>(Opcode::Move)) {
+        unsigned second = next < end ? opcodeAt(next) : opcodeCount;
+        if (opcode == static_cast<unsigned>(Opcode::LoadFromEnvironment) && next + Record::GetByValue::size <= end
+            && ((second == static_cast<unsigned>(Opcode::GetByValue)
+                    && block->recordAt<Record::GetByValue>(next)->object
+                        == block->recordAt<Record::LoadFromEnvironment>(position)->dst)
+                || ((second == static_cast<unsigned>(Opcode::SetByValue)
+                        || second == static_cast<unsigned>(Opcode::SetByValueShiftedKey))
+                    && block->recordAt<Record::SetByValue>(next)->object
+                        == block->recordAt<Record::LoadFromEnvironment>(position)->dst))) {
+            block->recordAt<Record::LoadFromEnvironment>(position)->header
+                = static_cast<uint64_t>(Opcode::LoadFromEnvironmentForElement);
+        } else if (opcode == static_cast<unsigned>(Opcode::Move) && second == static_cast<unsigned>(Opcode::Move)) {
             block->recordAt<Record::Move>(position)->header = static_cast<uint64_t>(Opcode::MovePair);
             next += Record::Move::size;
-        } else if (next < end) {
-            // (Every first record of a pair is a ShiftLeft-sized record.)
-            unsigned second = opcodeAt(next);
+        } else {
             for (const FusedPair& pair : fusedPairs) {
                 if (opcode == static_cast<unsigned>(pair.first) && second == static_cast<unsigned>(pair.second)) {
-                    block->recordAt<Record::ShiftLeft>(position)->header = static_cast<uint64_t>(pair.fused);
+                    // The header word opens every record.
+                    *reinterpret_cast<uint64_t*>(block->code() + position) = static_cast<uint64_t>(pair.fused);
                     break;
                 }
             }

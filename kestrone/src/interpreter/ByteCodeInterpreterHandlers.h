@@ -495,73 +495,27 @@ KESTRONE_BITWISE_HANDLER(BitwiseXor, a ^ b, slowBitwise, 2)
 KESTRONE_BITWISE_HANDLER(ShiftLeft, static_cast<uint32_t>(a) << (b & 31), slowShift, 0)
 KESTRONE_BITWISE_HANDLER(ShiftRightSigned, a >> (b & 31), slowShift, 1)
 
-// A bitwise or shift record and the record after it in one step (see the
-// opcode list): the first record's operation as its own handler does it,
-// then the second's on two int32 operands, read after the first stored
-// its result (the second may read it); other operands of the second record
-// leave it to its own handler.
-#define KESTRONE_BITWISE_THEN_HANDLER(Name, expression, slowRoutine, kind, Second)                                    \
-    KESTRONE_DEFINE_OPCODE(Name)                                                                                      \
+// A result above INT32_MAX (from a negative left operand) becomes a double;
+// operands of other kinds than numbers take the routine.
+#define KESTRONE_SHIFT_RIGHT_UNSIGNED_BODY                                                                            \
     {                                                                                                                 \
-        KESTRONE_LOCAL_RECORD(Name);                                                                                  \
-        KESTRONE_BITWISE_BODY(expression, slowRoutine, kind)                                                          \
-        programCounter += Record::Name::size;                                                                         \
-        auto* second = reinterpret_cast<Record::Second*>(programCounter);                                            \
-        const Value& secondLeft = KESTRONE_REGISTER(second->left);                                                    \
-        const Value& secondRight = KESTRONE_REGISTER(second->right);                                                  \
-        if (bothInt32(secondLeft, secondRight)) {                                                                     \
-            int32_t a = secondLeft.asInt32();                                                                         \
-            int32_t b = secondRight.asInt32();                                                                        \
-            KESTRONE_THEN_##Second(a, b)                                                                              \
+        const Value& left = KESTRONE_REGISTER(record->left);                                                          \
+        const Value& right = KESTRONE_REGISTER(record->right);                                                        \
+        if (bothInt32(left, right) && left.asInt32() >= 0 && right.asInt32() >= 0)                                    \
+            KESTRONE_REGISTER(record->dst) = Value(left.asInt32() >> (right.asInt32() & 31));                         \
+        else if (left.isNumber() && right.isNumber())                                                                 \
+            KESTRONE_REGISTER(record->dst) = Value(                                                                   \
+                static_cast<uint32_t>(numberToInt32(left)) >> (static_cast<uint32_t>(numberToInt32(right)) & 31));    \
+        else {                                                                                                        \
+            KESTRONE_PUBLISH();                                                                                       \
+            KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::slowShift(*state, left, right, 2);                  \
         }                                                                                                             \
-        KESTRONE_NEXT_INSTRUCTION();                                                                                  \
     }
-// The second records' int32 steps; a sum past the int32 range is left to
-// the Add handler, which makes it a double.
-#define KESTRONE_THEN_Add(a, b)                                                                                       \
-    if (int32_t sum; !__builtin_add_overflow(a, b, &sum)) {                                                           \
-        KESTRONE_REGISTER(second->dst) = Value(sum);                                                                  \
-        KESTRONE_ADVANCE(Add);                                                                                        \
-    }
-#define KESTRONE_THEN_ShiftLeft(a, b)                                                                                 \
-    KESTRONE_REGISTER(second->dst) = Value(static_cast<int32_t>(static_cast<uint32_t>(a) << (b & 31)));               \
-    KESTRONE_ADVANCE(ShiftLeft);
-#define KESTRONE_THEN_ShiftRightSigned(a, b)                                                                          \
-    KESTRONE_REGISTER(second->dst) = Value(a >> (b & 31));                                                            \
-    KESTRONE_ADVANCE(ShiftRightSigned);
-#define KESTRONE_THEN_JumpOnEquality(a, b)                                                                            \
-    if ((a == b) != static_cast<bool>(second->jumpWhen))                                                              \
-        KESTRONE_JUMP_TO(reinterpret_cast<uint8_t*>(second->target));                                                 \
-    KESTRONE_ADVANCE(JumpOnEquality);
-
-KESTRONE_BITWISE_THEN_HANDLER(ShiftLeftThenAdd, static_cast<uint32_t>(a) << (b & 31), slowShift, 0, Add)
-KESTRONE_BITWISE_THEN_HANDLER(
-    ShiftLeftThenShiftRightSigned, static_cast<uint32_t>(a) << (b & 31), slowShift, 0, ShiftRightSigned)
-KESTRONE_BITWISE_THEN_HANDLER(BitwiseAndThenShiftLeft, a & b, slowBitwise, 0, ShiftLeft)
-KESTRONE_BITWISE_THEN_HANDLER(BitwiseOrThenJumpOnEquality, a | b, slowBitwise, 1, JumpOnEquality)
-KESTRONE_BITWISE_THEN_HANDLER(ShiftRightSignedThenJumpOnEquality, a >> (b & 31), slowShift, 1, JumpOnEquality)
-#undef KESTRONE_THEN_Add
-#undef KESTRONE_THEN_ShiftLeft
-#undef KESTRONE_THEN_ShiftRightSigned
-#undef KESTRONE_THEN_JumpOnEquality
-#undef KESTRONE_BITWISE_THEN_HANDLER
 
 KESTRONE_DEFINE_OPCODE(ShiftRightUnsigned)
 {
     KESTRONE_LOCAL_RECORD(ShiftRightUnsigned);
-    const Value& left = KESTRONE_REGISTER(record->left);
-    const Value& right = KESTRONE_REGISTER(record->right);
-    // A result above INT32_MAX (from a negative left operand) becomes a
-    // double; operands of other kinds than numbers take the routine.
-    if (bothInt32(left, right) && left.asInt32() >= 0 && right.asInt32() >= 0)
-        KESTRONE_REGISTER(record->dst) = Value(left.asInt32() >> (right.asInt32() & 31));
-    else if (left.isNumber() && right.isNumber())
-        KESTRONE_REGISTER(record->dst)
-            = Value(static_cast<uint32_t>(numberToInt32(left)) >> (static_cast<uint32_t>(numberToInt32(right)) & 31));
-    else {
-        KESTRONE_PUBLISH();
-        KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::slowShift(*state, left, right, 2);
-    }
+    KESTRONE_SHIFT_RIGHT_UNSIGNED_BODY
     KESTRONE_ADVANCE(ShiftRightUnsigned);
 }
 
@@ -1288,6 +1242,96 @@ KESTRONE_DEFINE_OPCODE(StoreToEnvironment)
     KESTRONE_PUBLISH();
     ByteCodeInterpreter::writeNameAtSlot(*state, record, KESTRONE_REGISTER(record->source));
     KESTRONE_ADVANCE(StoreToEnvironment);
+}
+
+// A record and the record after it in one step (see the opcode list): the
+// first record's work as its own handler does it, then the second's on two
+// int32 operands, read after the first stored its result (the second may
+// read it); other operands of the second record leave it to its own
+// handler.
+#define KESTRONE_PAIR_HANDLER(Name, firstBody, Second)                                                                \
+    KESTRONE_DEFINE_OPCODE(Name)                                                                                      \
+    {                                                                                                                 \
+        KESTRONE_LOCAL_RECORD(Name);                                                                                  \
+        firstBody                                                                                                     \
+        programCounter += Record::Name::size;                                                                         \
+        auto* second = reinterpret_cast<Record::Second*>(programCounter);                                            \
+        const Value& secondLeft = KESTRONE_REGISTER(second->left);                                                    \
+        const Value& secondRight = KESTRONE_REGISTER(second->right);                                                  \
+        if (bothInt32(secondLeft, secondRight)) {                                                                     \
+            int32_t a = secondLeft.asInt32();                                                                         \
+            int32_t b = secondRight.asInt32();                                                                        \
+            KESTRONE_THEN_##Second(a, b)                                                                              \
+        }                                                                                                             \
+        KESTRONE_NEXT_INSTRUCTION();                                                                                  \
+    }
+// The second records' int32 steps; a sum past the int32 range is left to
+// the Add handler, which makes it a double.
+#define KESTRONE_THEN_Add(a, b)                                                                                       \
+    if (int32_t sum; !__builtin_add_overflow(a, b, &sum)) {                                                           \
+        KESTRONE_REGISTER(second->dst) = Value(sum);                                                                  \
+        KESTRONE_ADVANCE(Add);                                                                                        \
+    }
+#define KESTRONE_THEN_AddToInt32(a, b)                                                                                \
+    KESTRONE_REGISTER(second->dst) = Value(static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b))); \
+    KESTRONE_ADVANCE(AddToInt32);
+#define KESTRONE_THEN_ShiftLeft(a, b)                                                                                 \
+    KESTRONE_REGISTER(second->dst) = Value(static_cast<int32_t>(static_cast<uint32_t>(a) << (b & 31)));               \
+    KESTRONE_ADVANCE(ShiftLeft);
+#define KESTRONE_THEN_ShiftRightSigned(a, b)                                                                          \
+    KESTRONE_REGISTER(second->dst) = Value(a >> (b & 31));                                                            \
+    KESTRONE_ADVANCE(ShiftRightSigned);
+#define KESTRONE_THEN_JumpOnEquality(a, b)                                                                            \
+    if ((a == b) != static_cast<bool>(second->jumpWhen))                                                              \
+        KESTRONE_JUMP_TO(reinterpret_cast<uint8_t*>(second->target));                                                 \
+    KESTRONE_ADVANCE(JumpOnEquality);
+// As JumpIfNotRelationToUint32 does it: the operand written on the right
+// (the left one when swapped) as the uint32 it stands for.
+#define KESTRONE_THEN_JumpIfNotRelationToUint32(a, b)                                                                 \
+    {                                                                                                                 \
+        int64_t plain = second->swapped ? b : a;                                                                      \
+        int64_t shifted = static_cast<uint32_t>(second->swapped ? a : b);                                             \
+        bool holds = second->swapped ? (second->orEqual ? shifted <= plain : shifted < plain)                         \
+                                     : (second->orEqual ? plain <= shifted : plain < shifted);                        \
+        if (!holds)                                                                                                   \
+            KESTRONE_JUMP_TO(reinterpret_cast<uint8_t*>(second->target));                                             \
+        KESTRONE_ADVANCE(JumpIfNotRelationToUint32);                                                                  \
+    }
+#define KESTRONE_ENVIRONMENT_READ_BODY(read)                                                                          \
+    {                                                                                                                 \
+        Value value;                                                                                                  \
+        KESTRONE_READ_ENVIRONMENT(value, read)                                                                        \
+        KESTRONE_REGISTER(record->dst) = value;                                                                       \
+    }
+
+KESTRONE_PAIR_HANDLER(ShiftLeftThenAdd, KESTRONE_BITWISE_BODY(static_cast<uint32_t>(a) << (b & 31), slowShift, 0), Add)
+KESTRONE_PAIR_HANDLER(ShiftLeftThenShiftRightSigned,
+    KESTRONE_BITWISE_BODY(static_cast<uint32_t>(a) << (b & 31), slowShift, 0), ShiftRightSigned)
+KESTRONE_PAIR_HANDLER(BitwiseAndThenShiftLeft, KESTRONE_BITWISE_BODY(a & b, slowBitwise, 0), ShiftLeft)
+KESTRONE_PAIR_HANDLER(BitwiseOrThenJumpOnEquality, KESTRONE_BITWISE_BODY(a | b, slowBitwise, 1), JumpOnEquality)
+KESTRONE_PAIR_HANDLER(
+    ShiftRightSignedThenJumpOnEquality, KESTRONE_BITWISE_BODY(a >> (b & 31), slowShift, 1), JumpOnEquality)
+KESTRONE_PAIR_HANDLER(ShiftRightUnsignedThenJumpIfNotRelationToUint32, KESTRONE_SHIFT_RIGHT_UNSIGNED_BODY,
+    JumpIfNotRelationToUint32)
+KESTRONE_PAIR_HANDLER(LoadFromEnvironmentThenAddToInt32,
+    KESTRONE_ENVIRONMENT_READ_BODY(LoadFromEnvironmentThenAddToInt32Read), AddToInt32)
+KESTRONE_PAIR_HANDLER(LoadFromEnvironmentThenAdd, KESTRONE_ENVIRONMENT_READ_BODY(LoadFromEnvironmentThenAddRead), Add)
+#undef KESTRONE_ENVIRONMENT_READ_BODY
+#undef KESTRONE_THEN_Add
+#undef KESTRONE_THEN_AddToInt32
+#undef KESTRONE_THEN_ShiftLeft
+#undef KESTRONE_THEN_ShiftRightSigned
+#undef KESTRONE_THEN_JumpOnEquality
+#undef KESTRONE_THEN_JumpIfNotRelationToUint32
+#undef KESTRONE_PAIR_HANDLER
+
+// A copy, then the jump after it.
+KESTRONE_DEFINE_OPCODE(MoveThenJump)
+{
+    KESTRONE_LOCAL_RECORD(MoveThenJump);
+    KESTRONE_REGISTER(record->dst) = KESTRONE_REGISTER(record->source);
+    programCounter += Record::MoveThenJump::size;
+    KESTRONE_JUMP_TO(reinterpret_cast<uint8_t*>(reinterpret_cast<Record::Jump*>(programCounter)->target));
 }
 
 KESTRONE_DEFINE_OPCODE(InitializeIdentifier)

@@ -511,6 +511,40 @@ TEST_F(ScriptExecution, IntegerOperationPairsRunInOrder)
     expectAll(cases, std::size(cases));
 }
 
+// Unsigned relations (`(x >>> 0) < (y >>> 0)` either way round, with and
+// without equality), a closure's name read and the sum it starts
+// (`base + i | 0`, `base + i`), and a copy and the jump after it (the end of
+// an if's first branch) run in one step, with the results they give alone:
+// `>>> 0` of negative numbers past INT32_MAX, NaN, strings, valueOf; sums
+// that wrap, overflow, concatenate, or read a name not yet assigned.
+TEST_F(ScriptExecution, NameReadsUnsignedRelationsAndCopiesPairedWithTheRecordAfter)
+{
+    EXPECT_EQ(run("function u(x, y) { var s = ''; if ((x >>> 0) < (y >>> 0)) s += 'a'; if ((x >>> 0) <= (y >>> 0)) s += 'b';"
+                  " if ((y >>> 0) > (x >>> 0)) s += 'c'; if ((y >>> 0) >= (x >>> 0)) s += 'd'; return s || '-' }"
+                  " [u(1, 2), u(2, 1), u(2, 2), u(-1, 1), u(1, -1), u(-1, -1), u(-2, -1), u(2.5, 3), u('7', 8), u(NaN, 0),"
+                  " u(4294967296, 1), u({ valueOf() { return 3 } }, 4)].join()"),
+        "abcd,-,bd,-,abcd,bd,abcd,abcd,abcd,bd,abcd,abcd");
+    EXPECT_NE(functionDump("u").find("ShiftRightUnsignedThenJumpIfNotRelationToUint32"), std::string::npos)
+        << functionDump("u");
+
+    EXPECT_EQ(run("var f, g, set; function mk(b) { var base = b; f = function (i) { return base + i | 0 };"
+                  " g = function (i) { return base + i }; set = function (v) { base = v } }"
+                  " mk(5); var s = [f(1), g(1), f(0.5), g(0.5), g('x')].join(); mk(2147483647); s += ';' + f(1) + ',' + g(1);"
+                  " set('5'); s += ';' + f(1) + ',' + g(1); set({ valueOf() { return 40 } }); s += ';' + f(2) + ',' + g(2);"
+                  " set(undefined); s + ';' + f(1) + ',' + g(1)"),
+        "6,6,5,5.5,5x;-2147483648,2147483648;51,51;42,42;0,NaN");
+    EXPECT_NE(functionDump("f").find("LoadFromEnvironmentThenAddToInt32"), std::string::npos) << functionDump("f");
+    EXPECT_NE(functionDump("g").find("LoadFromEnvironmentThenAdd "), std::string::npos) << functionDump("g");
+
+    EXPECT_EQ(run("function sel(c, x, y) { var r; if (c) r = x; else r = y; return r }"
+                  " function cnt(n) { var i = 0, j = 0, k; while (i < n) { k = i; i = i + 1; if (k & 1) continue; j = j + k }"
+                  " return j + ',' + k } sel(1, 'x', 'y') + sel(0, 'x', 'y') + ',' + cnt(10) + ',' + cnt(0)"),
+        "xy,20,9,0,undefined");
+    EXPECT_NE(functionDump("sel").find("MoveThenJump"), std::string::npos) << functionDump("sel");
+    EXPECT_EQ(run("function late() { var r = read(); var v = 1; function read() { return v + 1 | 0 } return r + ',' + read() } late()"),
+        "0,2");
+}
+
 // Names of enclosing functions and blocks read and written where the
 // record keeps the binding's place: each environment reads its own
 // bindings (closures of a loop, calls that reuse a frame, generators), and
