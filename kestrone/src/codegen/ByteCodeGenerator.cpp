@@ -72,14 +72,25 @@ void makeArgumentsOnDemand(Context* context, InterpretedCodeBlock* codeBlock, By
 //   LoadFromEnvironmentForElement (same fields), which may read or write the
 //   element as well;
 // - a Move record right before another becomes a MovePair, which makes both
-//   copies;
+//   copies, and a LoadLiteral record right before another a LoadLiteralPair;
 // - a record right before a record of the kind that often follows it in
 //   compiled integer code becomes the pair's opcode, which also runs the
-//   second record (on int32 operands).
+//   second record (on int32 operands); the same for three records.
 struct FusedPair {
     Opcode first;
     Opcode second;
     Opcode fused;
+};
+struct FusedTriple {
+    Opcode first;
+    Opcode second;
+    Opcode third;
+    Opcode fused;
+};
+constexpr FusedTriple fusedTriples[] = {
+    { Opcode::ShiftLeft, Opcode::ShiftRightSigned, Opcode::JumpOnEquality,
+        Opcode::ShiftLeftThenShiftRightSignedThenJumpOnEquality },
+    { Opcode::BitwiseAnd, Opcode::ShiftLeft, Opcode::Add, Opcode::BitwiseAndThenShiftLeftThenAdd },
 };
 constexpr FusedPair fusedPairs[] = {
     { Opcode::ShiftLeft, Opcode::Add, Opcode::ShiftLeftThenAdd },
@@ -119,11 +130,27 @@ void markFusedRecords(ByteCodeBlock* block)
         } else if (opcode == static_cast<unsigned>(Opcode::Move) && second == static_cast<unsigned>(Opcode::Move)) {
             block->recordAt<Record::Move>(position)->header = static_cast<uint64_t>(Opcode::MovePair);
             next += Record::Move::size;
-        } else {
+        } else if (opcode == static_cast<unsigned>(Opcode::LoadLiteral)
+            && second == static_cast<unsigned>(Opcode::LoadLiteral)) {
+            block->recordAt<Record::LoadLiteral>(position)->header = static_cast<uint64_t>(Opcode::LoadLiteralPair);
+            next += Record::LoadLiteral::size;
+        } else if (second < opcodeCount) {
+            size_t afterSecond = next + ByteCodeBlock::recordLength(block->code() + next, second);
+            unsigned third = afterSecond < end ? opcodeAt(afterSecond) : opcodeCount;
+            // The header word opens every record.
+            uint64_t& header = *reinterpret_cast<uint64_t*>(block->code() + position);
+            bool fused = false;
+            for (const FusedTriple& triple : fusedTriples) {
+                if (opcode == static_cast<unsigned>(triple.first) && second == static_cast<unsigned>(triple.second)
+                    && third == static_cast<unsigned>(triple.third)) {
+                    header = static_cast<uint64_t>(triple.fused);
+                    fused = true;
+                    break;
+                }
+            }
             for (const FusedPair& pair : fusedPairs) {
-                if (opcode == static_cast<unsigned>(pair.first) && second == static_cast<unsigned>(pair.second)) {
-                    // The header word opens every record.
-                    *reinterpret_cast<uint64_t*>(block->code() + position) = static_cast<uint64_t>(pair.fused);
+                if (!fused && opcode == static_cast<unsigned>(pair.first) && second == static_cast<unsigned>(pair.second)) {
+                    header = static_cast<uint64_t>(pair.fused);
                     break;
                 }
             }

@@ -1248,53 +1248,77 @@ KESTRONE_DEFINE_OPCODE(StoreToEnvironment)
 // first record's work as its own handler does it, then the second's on two
 // int32 operands, read after the first stored its result (the second may
 // read it); other operands of the second record leave it to its own
-// handler.
+// handler. A triple goes on the same way with the third record after an
+// int32 step of the second.
 #define KESTRONE_PAIR_HANDLER(Name, firstBody, Second)                                                                \
     KESTRONE_DEFINE_OPCODE(Name)                                                                                      \
     {                                                                                                                 \
         KESTRONE_LOCAL_RECORD(Name);                                                                                  \
         firstBody                                                                                                     \
         programCounter += Record::Name::size;                                                                         \
-        auto* second = reinterpret_cast<Record::Second*>(programCounter);                                            \
-        const Value& secondLeft = KESTRONE_REGISTER(second->left);                                                    \
-        const Value& secondRight = KESTRONE_REGISTER(second->right);                                                  \
-        if (bothInt32(secondLeft, secondRight)) {                                                                     \
-            int32_t a = secondLeft.asInt32();                                                                         \
-            int32_t b = secondRight.asInt32();                                                                        \
-            KESTRONE_THEN_##Second(a, b)                                                                              \
-        }                                                                                                             \
+        KESTRONE_INT32_OPERANDS_OF(Second, second, KESTRONE_THEN_##Second(second, a, b))                              \
         KESTRONE_NEXT_INSTRUCTION();                                                                                  \
     }
-// The second records' int32 steps; a sum past the int32 range is left to
-// the Add handler, which makes it a double.
-#define KESTRONE_THEN_Add(a, b)                                                                                       \
+#define KESTRONE_TRIPLE_HANDLER(Name, firstBody, Second, Third)                                                       \
+    KESTRONE_DEFINE_OPCODE(Name)                                                                                      \
+    {                                                                                                                 \
+        KESTRONE_LOCAL_RECORD(Name);                                                                                  \
+        firstBody                                                                                                     \
+        programCounter += Record::Name::size;                                                                         \
+        KESTRONE_INT32_OPERANDS_OF(Second, second, KESTRONE_STEP_##Second(second, a, b)                               \
+            KESTRONE_INT32_OPERANDS_OF(Third, third, KESTRONE_THEN_##Third(third, a, b)))                             \
+        KESTRONE_NEXT_INSTRUCTION();                                                                                  \
+    }
+// Runs `step` with `a` and `b` the operands of the record at the program
+// counter, a Type record named `next`, when both are int32 values.
+#define KESTRONE_INT32_OPERANDS_OF(Type, next, step)                                                                  \
+    {                                                                                                                 \
+        auto* next = reinterpret_cast<Record::Type*>(programCounter);                                                 \
+        const Value& next##Left = KESTRONE_REGISTER(next->left);                                                      \
+        const Value& next##Right = KESTRONE_REGISTER(next->right);                                                    \
+        if (bothInt32(next##Left, next##Right)) {                                                                     \
+            int32_t a = next##Left.asInt32();                                                                         \
+            int32_t b = next##Right.asInt32();                                                                        \
+            step                                                                                                      \
+        }                                                                                                             \
+    }
+// The records' int32 steps: KESTRONE_THEN_ goes on at the record after,
+// KESTRONE_STEP_ only steps over the record. A sum past the int32 range is
+// left to the Add handler, which makes it a double.
+#define KESTRONE_THEN_Add(next, a, b)                                                                                 \
     if (int32_t sum; !__builtin_add_overflow(a, b, &sum)) {                                                           \
-        KESTRONE_REGISTER(second->dst) = Value(sum);                                                                  \
+        KESTRONE_REGISTER(next->dst) = Value(sum);                                                                    \
         KESTRONE_ADVANCE(Add);                                                                                        \
     }
-#define KESTRONE_THEN_AddToInt32(a, b)                                                                                \
-    KESTRONE_REGISTER(second->dst) = Value(static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b))); \
+#define KESTRONE_THEN_AddToInt32(next, a, b)                                                                          \
+    KESTRONE_REGISTER(next->dst) = Value(static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)));   \
     KESTRONE_ADVANCE(AddToInt32);
-#define KESTRONE_THEN_ShiftLeft(a, b)                                                                                 \
-    KESTRONE_REGISTER(second->dst) = Value(static_cast<int32_t>(static_cast<uint32_t>(a) << (b & 31)));               \
-    KESTRONE_ADVANCE(ShiftLeft);
-#define KESTRONE_THEN_ShiftRightSigned(a, b)                                                                          \
-    KESTRONE_REGISTER(second->dst) = Value(a >> (b & 31));                                                            \
-    KESTRONE_ADVANCE(ShiftRightSigned);
-#define KESTRONE_THEN_JumpOnEquality(a, b)                                                                            \
-    if ((a == b) != static_cast<bool>(second->jumpWhen))                                                              \
-        KESTRONE_JUMP_TO(reinterpret_cast<uint8_t*>(second->target));                                                 \
+#define KESTRONE_STEP_ShiftLeft(next, a, b)                                                                           \
+    KESTRONE_REGISTER(next->dst) = Value(static_cast<int32_t>(static_cast<uint32_t>(a) << (b & 31)));                 \
+    programCounter += Record::ShiftLeft::size;
+#define KESTRONE_THEN_ShiftLeft(next, a, b)                                                                           \
+    KESTRONE_STEP_ShiftLeft(next, a, b)                                                                               \
+    KESTRONE_NEXT_INSTRUCTION();
+#define KESTRONE_STEP_ShiftRightSigned(next, a, b)                                                                    \
+    KESTRONE_REGISTER(next->dst) = Value(a >> (b & 31));                                                              \
+    programCounter += Record::ShiftRightSigned::size;
+#define KESTRONE_THEN_ShiftRightSigned(next, a, b)                                                                    \
+    KESTRONE_STEP_ShiftRightSigned(next, a, b)                                                                        \
+    KESTRONE_NEXT_INSTRUCTION();
+#define KESTRONE_THEN_JumpOnEquality(next, a, b)                                                                      \
+    if ((a == b) != static_cast<bool>(next->jumpWhen))                                                                \
+        KESTRONE_JUMP_TO(reinterpret_cast<uint8_t*>(next->target));                                                   \
     KESTRONE_ADVANCE(JumpOnEquality);
 // As JumpIfNotRelationToUint32 does it: the operand written on the right
 // (the left one when swapped) as the uint32 it stands for.
-#define KESTRONE_THEN_JumpIfNotRelationToUint32(a, b)                                                                 \
+#define KESTRONE_THEN_JumpIfNotRelationToUint32(next, a, b)                                                           \
     {                                                                                                                 \
-        int64_t plain = second->swapped ? b : a;                                                                      \
-        int64_t shifted = static_cast<uint32_t>(second->swapped ? a : b);                                             \
-        bool holds = second->swapped ? (second->orEqual ? shifted <= plain : shifted < plain)                         \
-                                     : (second->orEqual ? plain <= shifted : plain < shifted);                        \
+        int64_t plain = next->swapped ? b : a;                                                                        \
+        int64_t shifted = static_cast<uint32_t>(next->swapped ? a : b);                                               \
+        bool holds = next->swapped ? (next->orEqual ? shifted <= plain : shifted < plain)                             \
+                                   : (next->orEqual ? plain <= shifted : plain < shifted);                            \
         if (!holds)                                                                                                   \
-            KESTRONE_JUMP_TO(reinterpret_cast<uint8_t*>(second->target));                                             \
+            KESTRONE_JUMP_TO(reinterpret_cast<uint8_t*>(next->target));                                               \
         KESTRONE_ADVANCE(JumpIfNotRelationToUint32);                                                                  \
     }
 #define KESTRONE_ENVIRONMENT_READ_BODY(read)                                                                          \
@@ -1316,14 +1340,32 @@ KESTRONE_PAIR_HANDLER(ShiftRightUnsignedThenJumpIfNotRelationToUint32, KESTRONE_
 KESTRONE_PAIR_HANDLER(LoadFromEnvironmentThenAddToInt32,
     KESTRONE_ENVIRONMENT_READ_BODY(LoadFromEnvironmentThenAddToInt32Read), AddToInt32)
 KESTRONE_PAIR_HANDLER(LoadFromEnvironmentThenAdd, KESTRONE_ENVIRONMENT_READ_BODY(LoadFromEnvironmentThenAddRead), Add)
+KESTRONE_TRIPLE_HANDLER(ShiftLeftThenShiftRightSignedThenJumpOnEquality,
+    KESTRONE_BITWISE_BODY(static_cast<uint32_t>(a) << (b & 31), slowShift, 0), ShiftRightSigned, JumpOnEquality)
+KESTRONE_TRIPLE_HANDLER(BitwiseAndThenShiftLeftThenAdd, KESTRONE_BITWISE_BODY(a & b, slowBitwise, 0), ShiftLeft, Add)
 #undef KESTRONE_ENVIRONMENT_READ_BODY
 #undef KESTRONE_THEN_Add
 #undef KESTRONE_THEN_AddToInt32
+#undef KESTRONE_STEP_ShiftLeft
 #undef KESTRONE_THEN_ShiftLeft
+#undef KESTRONE_STEP_ShiftRightSigned
 #undef KESTRONE_THEN_ShiftRightSigned
 #undef KESTRONE_THEN_JumpOnEquality
 #undef KESTRONE_THEN_JumpIfNotRelationToUint32
+#undef KESTRONE_INT32_OPERANDS_OF
+#undef KESTRONE_TRIPLE_HANDLER
 #undef KESTRONE_PAIR_HANDLER
+
+// This record's literal, then the literal of the LoadLiteral record after it.
+KESTRONE_DEFINE_OPCODE(LoadLiteralPair)
+{
+    KESTRONE_LOCAL_RECORD(LoadLiteralPair);
+    auto* second = reinterpret_cast<Record::LoadLiteral*>(programCounter + Record::LoadLiteralPair::size);
+    KESTRONE_REGISTER(record->dst) = record->value;
+    KESTRONE_REGISTER(second->dst) = second->value;
+    programCounter += Record::LoadLiteralPair::size + Record::LoadLiteral::size;
+    KESTRONE_NEXT_INSTRUCTION();
+}
 
 // A copy, then the jump after it.
 KESTRONE_DEFINE_OPCODE(MoveThenJump)

@@ -509,6 +509,28 @@ TEST_F(ScriptExecution, IntegerOperationPairsRunInOrder)
             "268435456,-2147483648,-268435456,-268435456,-1073741824,536870912" },
     };
     expectAll(cases, std::size(cases));
+
+    // Three in a row: `x << 24 >> 24 == y` and `((m & 7) << 29) + b`.
+    EXPECT_EQ(run("function sx(x, y) { if ((x << 24 >> 24) == y) return 'eq'; return 'ne' }"
+                  " [sx(200, -56), sx(200, 200), sx(-1, -1), sx(255, '-1'), sx(1.5, 1), sx(0, -0), sx(0, null), sx('300', 44),"
+                  " sx(undefined, 0), sx({ valueOf() { return 129 } }, -127)].join()"),
+        "eq,ne,eq,eq,eq,eq,ne,eq,eq,eq");
+    EXPECT_NE(functionDump("sx").find("ShiftLeftThenShiftRightSignedThenJumpOnEquality"), std::string::npos)
+        << functionDump("sx");
+    EXPECT_EQ(run("function ix(m, b) { return ((m & 7) << 29) + b }"
+                  " [ix(1, 0), ix(3, 1), ix(4, -1), ix(7, -536870913), ix(5, 0.5), ix(2, 'x'), ix('6', 1), ix(-1, 2147483647)].join()"),
+        "536870912,1610612737,-2147483649,-1073741825,-1610612735.5,1073741824x,-1073741823,1610612735");
+    EXPECT_NE(functionDump("ix").find("BitwiseAndThenShiftLeftThenAdd"), std::string::npos) << functionDump("ix");
+}
+
+// Two literals loaded in a row run in one step; a jump to the second (the
+// start of an else branch) loads it alone.
+TEST_F(ScriptExecution, LiteralsInARowLoadInOneStep)
+{
+    EXPECT_EQ(run("function lits(c) { var a, b; if (c) { a = 1; b = 'two' } else { a = null; b = 2.5 } var d = 7, e = -3;"
+                  " return [a, b, d, e].join() } lits(true) + ';' + lits(false)"),
+        "1,two,7,-3;,2.5,7,-3");
+    EXPECT_NE(functionDump("lits").find("LoadLiteralPair"), std::string::npos) << functionDump("lits");
 }
 
 // Unsigned relations (`(x >>> 0) < (y >>> 0)` either way round, with and
