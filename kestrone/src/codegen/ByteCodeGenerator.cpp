@@ -91,6 +91,8 @@ constexpr FusedTriple fusedTriples[] = {
     { Opcode::ShiftLeft, Opcode::ShiftRightSigned, Opcode::JumpOnEquality,
         Opcode::ShiftLeftThenShiftRightSignedThenJumpOnEquality },
     { Opcode::BitwiseAnd, Opcode::ShiftLeft, Opcode::Add, Opcode::BitwiseAndThenShiftLeftThenAdd },
+    { Opcode::SubtractToInt32, Opcode::BitwiseOr, Opcode::JumpOnEquality,
+        Opcode::SubtractToInt32ThenBitwiseOrThenJumpOnEquality },
 };
 constexpr FusedPair fusedPairs[] = {
     { Opcode::ShiftLeft, Opcode::Add, Opcode::ShiftLeftThenAdd },

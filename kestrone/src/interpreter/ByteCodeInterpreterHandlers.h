@@ -206,11 +206,10 @@ KESTRONE_ARITHMETIC_HANDLER(Subtract, __builtin_sub_overflow, -, slowSubtract)
 
 // `(left + right) | 0` and `(left - right) | 0`: two int32 operands give the
 // low 32 bits of the exact result, two numbers ToInt32 of the double result;
-// other operands take the operator's routine and then `| 0`'s.
-#define KESTRONE_TO_INT32_ARITHMETIC_HANDLER(Name, wrapped, doubleOperator, slowRoutine)                              \
-    KESTRONE_DEFINE_OPCODE(Name)                                                                                      \
+// other operands take the operator's routine and then `| 0`'s. The body
+// stores into the record's dst.
+#define KESTRONE_TO_INT32_ARITHMETIC_BODY(wrapped, doubleOperator, slowRoutine)                                      \
     {                                                                                                                 \
-        KESTRONE_LOCAL_RECORD(Name);                                                                                  \
         const Value& left = KESTRONE_REGISTER(record->left);                                                          \
         const Value& right = KESTRONE_REGISTER(record->right);                                                        \
         if (bothInt32(left, right)) {                                                                                 \
@@ -227,6 +226,12 @@ KESTRONE_ARITHMETIC_HANDLER(Subtract, __builtin_sub_overflow, -, slowSubtract)
             Value result = ByteCodeInterpreter::slowRoutine(*state, Value(left), Value(right));                       \
             KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::slowBitwise(*state, result, Value(0), 1);          \
         }                                                                                                             \
+    }
+#define KESTRONE_TO_INT32_ARITHMETIC_HANDLER(Name, wrapped, doubleOperator, slowRoutine)                              \
+    KESTRONE_DEFINE_OPCODE(Name)                                                                                      \
+    {                                                                                                                 \
+        KESTRONE_LOCAL_RECORD(Name);                                                                                  \
+        KESTRONE_TO_INT32_ARITHMETIC_BODY(wrapped, doubleOperator, slowRoutine)                                       \
         KESTRONE_ADVANCE(Name);                                                                                       \
     }
 
@@ -1296,6 +1301,9 @@ KESTRONE_DEFINE_OPCODE(StoreToEnvironment)
 #define KESTRONE_STEP_ShiftLeft(next, a, b)                                                                           \
     KESTRONE_REGISTER(next->dst) = Value(static_cast<int32_t>(static_cast<uint32_t>(a) << (b & 31)));                 \
     programCounter += Record::ShiftLeft::size;
+#define KESTRONE_STEP_BitwiseOr(next, a, b)                                                                           \
+    KESTRONE_REGISTER(next->dst) = Value(a | b);                                                                      \
+    programCounter += Record::BitwiseOr::size;
 #define KESTRONE_THEN_ShiftLeft(next, a, b)                                                                           \
     KESTRONE_STEP_ShiftLeft(next, a, b)                                                                               \
     KESTRONE_NEXT_INSTRUCTION();
@@ -1343,9 +1351,12 @@ KESTRONE_PAIR_HANDLER(LoadFromEnvironmentThenAdd, KESTRONE_ENVIRONMENT_READ_BODY
 KESTRONE_TRIPLE_HANDLER(ShiftLeftThenShiftRightSignedThenJumpOnEquality,
     KESTRONE_BITWISE_BODY(static_cast<uint32_t>(a) << (b & 31), slowShift, 0), ShiftRightSigned, JumpOnEquality)
 KESTRONE_TRIPLE_HANDLER(BitwiseAndThenShiftLeftThenAdd, KESTRONE_BITWISE_BODY(a & b, slowBitwise, 0), ShiftLeft, Add)
+KESTRONE_TRIPLE_HANDLER(SubtractToInt32ThenBitwiseOrThenJumpOnEquality,
+    KESTRONE_TO_INT32_ARITHMETIC_BODY(a - b, -, slowSubtract), BitwiseOr, JumpOnEquality)
 #undef KESTRONE_ENVIRONMENT_READ_BODY
 #undef KESTRONE_THEN_Add
 #undef KESTRONE_THEN_AddToInt32
+#undef KESTRONE_STEP_BitwiseOr
 #undef KESTRONE_STEP_ShiftLeft
 #undef KESTRONE_THEN_ShiftLeft
 #undef KESTRONE_STEP_ShiftRightSigned

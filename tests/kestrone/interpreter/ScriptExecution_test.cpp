@@ -521,6 +521,17 @@ TEST_F(ScriptExecution, IntegerOperationPairsRunInOrder)
                   " [ix(1, 0), ix(3, 1), ix(4, -1), ix(7, -536870913), ix(5, 0.5), ix(2, 'x'), ix('6', 1), ix(-1, 2147483647)].join()"),
         "536870912,1610612737,-2147483649,-1073741825,-1610612735.5,1073741824x,-1073741823,1610612735");
     EXPECT_NE(functionDump("ix").find("BitwiseAndThenShiftLeftThenAdd"), std::string::npos) << functionDump("ix");
+    // `d = x - y | 0; if ((d | 0) == 0)`: differences that wrap, doubles,
+    // strings, NaN, valueOf, BigInts (whose `| 0` throws), and a loop's
+    // backward jump.
+    EXPECT_EQ(run("function dz(x, y) { var d = x - y | 0; if ((d | 0) == 0) return 'z'; return 'n' }"
+                  " function dz2(x, y, z) { var n = 0, d; while ((d = x - y | 0, d | 0) != z) { x = x - 1 | 0; n++ } return n }"
+                  " var s = [dz(3, 3), dz(3, 2), dz(2147483647, -1), dz(-2147483648, 1), dz(4294967296, 0), dz(3.5, 0.5),"
+                  " dz(0.5, 0), dz('4', 4), dz(NaN, 1), dz({ valueOf() { return 9 } }, 9)].join();"
+                  " try { dz(1n, 1n) } catch (e) { s += ';' + e.name } s + ';' + dz2(10, 2, 3) + ',' + dz2(5, 5, 0)"),
+        "z,n,n,n,z,n,z,z,z,z;TypeError;5,0");
+    EXPECT_NE(functionDump("dz").find("SubtractToInt32ThenBitwiseOrThenJumpOnEquality"), std::string::npos)
+        << functionDump("dz");
 }
 
 // Two literals loaded in a row run in one step; a jump to the second (the
