@@ -97,7 +97,41 @@ void makeArgumentsOnDemand(Context* context, InterpretedCodeBlock* codeBlock, By
 //   LoadFromEnvironmentForElement (same fields), which may read or write the
 //   element as well;
 // - a Move record right before another becomes a MovePair, which makes both
-//   copies.
+//   copies, and a LoadLiteral record right before another a LoadLiteralPair;
+// - a record right before a record of the kind that often follows it in
+//   compiled integer code becomes the pair's opcode, which also runs the
+//   second record (on int32 operands); the same for three records.
+struct FusedPair {
+    Opcode first;
+    Opcode second;
+    Opcode fused;
+};
+struct FusedTriple {
+    Opcode first;
+    Opcode second;
+    Opcode third;
+    Opcode fused;
+};
+constexpr FusedTriple fusedTriples[] = {
+    { Opcode::ShiftLeft, Opcode::ShiftRightSigned, Opcode::JumpOnEquality,
+        Opcode::ShiftLeftThenShiftRightSignedThenJumpOnEquality },
+    { Opcode::BitwiseAnd, Opcode::ShiftLeft, Opcode::Add, Opcode::BitwiseAndThenShiftLeftThenAdd },
+    { Opcode::SubtractToInt32, Opcode::BitwiseOr, Opcode::JumpOnEquality,
+        Opcode::SubtractToInt32ThenBitwiseOrThenJumpOnEquality },
+};
+constexpr FusedPair fusedPairs[] = {
+    { Opcode::ShiftLeft, Opcode::Add, Opcode::ShiftLeftThenAdd },
+    { Opcode::ShiftLeft, Opcode::ShiftRightSigned, Opcode::ShiftLeftThenShiftRightSigned },
+    { Opcode::BitwiseAnd, Opcode::ShiftLeft, Opcode::BitwiseAndThenShiftLeft },
+    { Opcode::BitwiseOr, Opcode::JumpOnEquality, Opcode::BitwiseOrThenJumpOnEquality },
+    { Opcode::ShiftRightSigned, Opcode::JumpOnEquality, Opcode::ShiftRightSignedThenJumpOnEquality },
+    { Opcode::ShiftRightUnsigned, Opcode::JumpIfNotRelationToUint32,
+        Opcode::ShiftRightUnsignedThenJumpIfNotRelationToUint32 },
+    { Opcode::LoadFromEnvironment, Opcode::AddToInt32, Opcode::LoadFromEnvironmentThenAddToInt32 },
+    { Opcode::LoadFromEnvironment, Opcode::Add, Opcode::LoadFromEnvironmentThenAdd },
+    { Opcode::Move, Opcode::Jump, Opcode::MoveThenJump },
+};
+
 void markFusedRecords(ByteCodeBlock* block)
 {
     size_t end = block->codeSize();
@@ -109,19 +143,44 @@ void markFusedRecords(ByteCodeBlock* block)
         unsigned opcode = opcodeAt(position);
         size_t next = position + ByteCodeBlock::recordLength(block->code() + position, opcode);
         static_assert(Record::GetByValue::size == Record::SetByValue::size, "element records of one size");
-        if (opcode == static_cast<unsigned>(Opcode::LoadFromEnvironment) && next + Record::GetByValue::size <= end) {
-            auto* read = block->recordAt<Record::LoadFromEnvironment>(position);
-            unsigned element = opcodeAt(next);
-            if ((element == static_cast<unsigned>(Opcode::GetByValue)
-                    && block->recordAt<Record::GetByValue>(next)->object == read->dst)
-                || ((element == static_cast<unsigned>(Opcode::SetByValue)
-                        || element == static_cast<unsigned>(Opcode::SetByValueShiftedKey))
-                    && block->recordAt<Record::SetByValue>(next)->object == read->dst))
-                read->header = static_cast<uint64_t>(Opcode::LoadFromEnvironmentForElement);
-        } else if (opcode == static_cast<unsigned>(Opcode::Move) && next + Record::Move::size <= end
-            && opcodeAt(next) == static_cast<unsigned>(Opcode::Move)) {
+        unsigned second = next < end ? opcodeAt(next) : opcodeCount;
+        if (opcode == static_cast<unsigned>(Opcode::LoadFromEnvironment) && next + Record::GetByValue::size <= end
+            && ((second == static_cast<unsigned>(Opcode::GetByValue)
+                    && block->recordAt<Record::GetByValue>(next)->object
+                        == block->recordAt<Record::LoadFromEnvironment>(position)->dst)
+                || ((second == static_cast<unsigned>(Opcode::SetByValue)
+                        || second == static_cast<unsigned>(Opcode::SetByValueShiftedKey))
+                    && block->recordAt<Record::SetByValue>(next)->object
+                        == block->recordAt<Record::LoadFromEnvironment>(position)->dst))) {
+            block->recordAt<Record::LoadFromEnvironment>(position)->header
+                = static_cast<uint64_t>(Opcode::LoadFromEnvironmentForElement);
+        } else if (opcode == static_cast<unsigned>(Opcode::Move) && second == static_cast<unsigned>(Opcode::Move)) {
             block->recordAt<Record::Move>(position)->header = static_cast<uint64_t>(Opcode::MovePair);
             next += Record::Move::size;
+        } else if (opcode == static_cast<unsigned>(Opcode::LoadLiteral)
+            && second == static_cast<unsigned>(Opcode::LoadLiteral)) {
+            block->recordAt<Record::LoadLiteral>(position)->header = static_cast<uint64_t>(Opcode::LoadLiteralPair);
+            next += Record::LoadLiteral::size;
+        } else if (second < opcodeCount) {
+            size_t afterSecond = next + ByteCodeBlock::recordLength(block->code() + next, second);
+            unsigned third = afterSecond < end ? opcodeAt(afterSecond) : opcodeCount;
+            // The header word opens every record.
+            uint64_t& header = *reinterpret_cast<uint64_t*>(block->code() + position);
+            bool fused = false;
+            for (const FusedTriple& triple : fusedTriples) {
+                if (opcode == static_cast<unsigned>(triple.first) && second == static_cast<unsigned>(triple.second)
+                    && third == static_cast<unsigned>(triple.third)) {
+                    header = static_cast<uint64_t>(triple.fused);
+                    fused = true;
+                    break;
+                }
+            }
+            for (const FusedPair& pair : fusedPairs) {
+                if (!fused && opcode == static_cast<unsigned>(pair.first) && second == static_cast<unsigned>(pair.second)) {
+                    header = static_cast<uint64_t>(pair.fused);
+                    break;
+                }
+            }
         }
         position = next;
     }

@@ -140,11 +140,9 @@
 
 // Bitwise operators and shifts: number, boolean, undefined and null operands
 // inline (see primitiveToInt32), the rest (strings, objects, BigInts)
-// through the routine.
-#define KESTRONE_BITWISE_HANDLER(Name, expression, slowRoutine, kind)                                                \
-    KESTRONE_DEFINE_OPCODE(Name)                                                                                      \
+// through the routine. The body stores into the record's dst.
+#define KESTRONE_BITWISE_BODY(expression, slowRoutine, kind)                                                         \
     {                                                                                                                 \
-        KESTRONE_LOCAL_RECORD(Name);                                                                                  \
         const Value& left = KESTRONE_REGISTER(record->left);                                                          \
         const Value& right = KESTRONE_REGISTER(record->right);                                                        \
         if (bothInt32(left, right)) {                                                                                 \
@@ -157,6 +155,13 @@
             KESTRONE_PUBLISH();                                                                                       \
             KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::slowRoutine(*state, left, right, kind);             \
         }                                                                                                             \
+    }
+
+#define KESTRONE_BITWISE_HANDLER(Name, expression, slowRoutine, kind)                                                \
+    KESTRONE_DEFINE_OPCODE(Name)                                                                                      \
+    {                                                                                                                 \
+        KESTRONE_LOCAL_RECORD(Name);                                                                                  \
+        KESTRONE_BITWISE_BODY(expression, slowRoutine, kind)                                                          \
         KESTRONE_ADVANCE(Name);                                                                                       \
     }
 
@@ -201,11 +206,10 @@ KESTRONE_ARITHMETIC_HANDLER(Subtract, __builtin_sub_overflow, -, slowSubtract)
 
 // `(left + right) | 0` and `(left - right) | 0`: two int32 operands give the
 // low 32 bits of the exact result, two numbers ToInt32 of the double result;
-// other operands take the operator's routine and then `| 0`'s.
-#define KESTRONE_TO_INT32_ARITHMETIC_HANDLER(Name, wrapped, doubleOperator, slowRoutine)                              \
-    KESTRONE_DEFINE_OPCODE(Name)                                                                                      \
+// other operands take the operator's routine and then `| 0`'s. The body
+// stores into the record's dst.
+#define KESTRONE_TO_INT32_ARITHMETIC_BODY(wrapped, doubleOperator, slowRoutine)                                      \
     {                                                                                                                 \
-        KESTRONE_LOCAL_RECORD(Name);                                                                                  \
         const Value& left = KESTRONE_REGISTER(record->left);                                                          \
         const Value& right = KESTRONE_REGISTER(record->right);                                                        \
         if (bothInt32(left, right)) {                                                                                 \
@@ -222,6 +226,12 @@ KESTRONE_ARITHMETIC_HANDLER(Subtract, __builtin_sub_overflow, -, slowSubtract)
             Value result = ByteCodeInterpreter::slowRoutine(*state, Value(left), Value(right));                       \
             KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::slowBitwise(*state, result, Value(0), 1);          \
         }                                                                                                             \
+    }
+#define KESTRONE_TO_INT32_ARITHMETIC_HANDLER(Name, wrapped, doubleOperator, slowRoutine)                              \
+    KESTRONE_DEFINE_OPCODE(Name)                                                                                      \
+    {                                                                                                                 \
+        KESTRONE_LOCAL_RECORD(Name);                                                                                  \
+        KESTRONE_TO_INT32_ARITHMETIC_BODY(wrapped, doubleOperator, slowRoutine)                                       \
         KESTRONE_ADVANCE(Name);                                                                                       \
     }
 
@@ -490,22 +500,27 @@ KESTRONE_BITWISE_HANDLER(BitwiseXor, a ^ b, slowBitwise, 2)
 KESTRONE_BITWISE_HANDLER(ShiftLeft, static_cast<uint32_t>(a) << (b & 31), slowShift, 0)
 KESTRONE_BITWISE_HANDLER(ShiftRightSigned, a >> (b & 31), slowShift, 1)
 
+// A result above INT32_MAX (from a negative left operand) becomes a double;
+// operands of other kinds than numbers take the routine.
+#define KESTRONE_SHIFT_RIGHT_UNSIGNED_BODY                                                                            \
+    {                                                                                                                 \
+        const Value& left = KESTRONE_REGISTER(record->left);                                                          \
+        const Value& right = KESTRONE_REGISTER(record->right);                                                        \
+        if (bothInt32(left, right) && left.asInt32() >= 0 && right.asInt32() >= 0)                                    \
+            KESTRONE_REGISTER(record->dst) = Value(left.asInt32() >> (right.asInt32() & 31));                         \
+        else if (left.isNumber() && right.isNumber())                                                                 \
+            KESTRONE_REGISTER(record->dst) = Value(                                                                   \
+                static_cast<uint32_t>(numberToInt32(left)) >> (static_cast<uint32_t>(numberToInt32(right)) & 31));    \
+        else {                                                                                                        \
+            KESTRONE_PUBLISH();                                                                                       \
+            KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::slowShift(*state, left, right, 2);                  \
+        }                                                                                                             \
+    }
+
 KESTRONE_DEFINE_OPCODE(ShiftRightUnsigned)
 {
     KESTRONE_LOCAL_RECORD(ShiftRightUnsigned);
-    const Value& left = KESTRONE_REGISTER(record->left);
-    const Value& right = KESTRONE_REGISTER(record->right);
-    // A result above INT32_MAX (from a negative left operand) becomes a
-    // double; operands of other kinds than numbers take the routine.
-    if (bothInt32(left, right) && left.asInt32() >= 0 && right.asInt32() >= 0)
-        KESTRONE_REGISTER(record->dst) = Value(left.asInt32() >> (right.asInt32() & 31));
-    else if (left.isNumber() && right.isNumber())
-        KESTRONE_REGISTER(record->dst)
-            = Value(static_cast<uint32_t>(numberToInt32(left)) >> (static_cast<uint32_t>(numberToInt32(right)) & 31));
-    else {
-        KESTRONE_PUBLISH();
-        KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::slowShift(*state, left, right, 2);
-    }
+    KESTRONE_SHIFT_RIGHT_UNSIGNED_BODY
     KESTRONE_ADVANCE(ShiftRightUnsigned);
 }
 
@@ -1056,23 +1071,19 @@ KESTRONE_DEFINE_OPCODE(StoreIdentifier)
 // Names of closures in code without eval or with: read and written at the
 // binding place the record remembers.
 
-// Where the running record's binding place is looked for (placeStart) and
-// how many records up from there (placeDepth): see PlainCallFrame::placeSearchStart.
-#define KESTRONE_PLACE_START()                                                                                        \
-    uint16_t placeDepth = record->depth;                                                                              \
-    LexicalEnvironment* placeStart = PlainCallFrame::placeSearchStart(state, block, registerFile, placeDepth);
-
 // Whether the running record's kept address (record->place) holds for the
-// environment the search starts from: the record keeps it with that
+// environment the search for its binding starts from (see
+// PlainCallFrame::placeSearchStart): the record keeps it with that
 // environment's serial and the binding layout epoch of the time it was
 // found, and both still match (no binding moved since, and the environment,
 // so the chain above it and the record holding the binding, is the one it
 // was found under). Expected to hold: a loop reads a closure's names again
 // and again under the same environment, and the calls of a function read
 // the names outside their own record from the same record above it; the
-// read goes straight on after the test.
+// read goes straight on after the test, which reads the serial without
+// walking to that environment (PlainCallFrame::placeSearchSerial).
 #define KESTRONE_PLACE_IS_KEPT()                                                                                      \
-    __builtin_expect(placeStart && placeStart->serial() == record->placeSerial                                       \
+    __builtin_expect(PlainCallFrame::placeSearchSerial(state, record->depth) == record->placeSerial                  \
             && record->placeEpoch == DeclarativeEnvironmentRecord::bindingLayoutEpoch(),                             \
         1)
 
@@ -1084,6 +1095,8 @@ KESTRONE_DEFINE_OPCODE(StoreIdentifier)
 #define KESTRONE_FIND_PLACE(place, assignable)                                                                        \
     Value* place = nullptr;                                                                                           \
     {                                                                                                                 \
+        uint16_t placeDepth = record->depth;                                                                          \
+        LexicalEnvironment* placeStart = PlainCallFrame::placeSearchStart(state, block, registerFile, placeDepth);    \
         LexicalEnvironment* environment = placeStart;                                                                 \
         for (uint16_t step = placeDepth; step && environment; step--)                                                 \
             environment = environment->outer();                                                                       \
@@ -1103,7 +1116,6 @@ KESTRONE_DEFINE_OPCODE(StoreIdentifier)
 // then goes on at the label `read`: the kept address, else a place in a
 // declarative record of the running chain, else the routine.
 #define KESTRONE_READ_ENVIRONMENT(value, read)                                                                        \
-    KESTRONE_PLACE_START()                                                                                            \
     if (KESTRONE_PLACE_IS_KEPT()) {                                                                                   \
         value = *static_cast<Value*>(record->place);                                                                  \
         goto read;                                                                                                    \
@@ -1221,7 +1233,6 @@ KESTRONE_ENVIRONMENT_ELEMENT_HANDLERS(Float64)
 KESTRONE_DEFINE_OPCODE(StoreToEnvironment)
 {
     KESTRONE_LOCAL_RECORD(StoreToEnvironment);
-    KESTRONE_PLACE_START()
     if (KESTRONE_PLACE_IS_KEPT()) {
         *static_cast<Value*>(record->place) = KESTRONE_REGISTER(record->source);
         KESTRONE_ADVANCE(StoreToEnvironment);
@@ -1236,6 +1247,144 @@ KESTRONE_DEFINE_OPCODE(StoreToEnvironment)
     KESTRONE_PUBLISH();
     ByteCodeInterpreter::writeNameAtSlot(*state, record, KESTRONE_REGISTER(record->source));
     KESTRONE_ADVANCE(StoreToEnvironment);
+}
+
+// A record and the record after it in one step (see the opcode list): the
+// first record's work as its own handler does it, then the second's on two
+// int32 operands, read after the first stored its result (the second may
+// read it); other operands of the second record leave it to its own
+// handler. A triple goes on the same way with the third record after an
+// int32 step of the second.
+#define KESTRONE_PAIR_HANDLER(Name, firstBody, Second)                                                                \
+    KESTRONE_DEFINE_OPCODE(Name)                                                                                      \
+    {                                                                                                                 \
+        KESTRONE_LOCAL_RECORD(Name);                                                                                  \
+        firstBody                                                                                                     \
+        programCounter += Record::Name::size;                                                                         \
+        KESTRONE_INT32_OPERANDS_OF(Second, second, KESTRONE_THEN_##Second(second, a, b))                              \
+        KESTRONE_NEXT_INSTRUCTION();                                                                                  \
+    }
+#define KESTRONE_TRIPLE_HANDLER(Name, firstBody, Second, Third)                                                       \
+    KESTRONE_DEFINE_OPCODE(Name)                                                                                      \
+    {                                                                                                                 \
+        KESTRONE_LOCAL_RECORD(Name);                                                                                  \
+        firstBody                                                                                                     \
+        programCounter += Record::Name::size;                                                                         \
+        KESTRONE_INT32_OPERANDS_OF(Second, second, KESTRONE_STEP_##Second(second, a, b)                               \
+            KESTRONE_INT32_OPERANDS_OF(Third, third, KESTRONE_THEN_##Third(third, a, b)))                             \
+        KESTRONE_NEXT_INSTRUCTION();                                                                                  \
+    }
+// Runs `step` with `a` and `b` the operands of the record at the program
+// counter, a Type record named `next`, when both are int32 values.
+#define KESTRONE_INT32_OPERANDS_OF(Type, next, step)                                                                  \
+    {                                                                                                                 \
+        auto* next = reinterpret_cast<Record::Type*>(programCounter);                                                 \
+        const Value& next##Left = KESTRONE_REGISTER(next->left);                                                      \
+        const Value& next##Right = KESTRONE_REGISTER(next->right);                                                    \
+        if (bothInt32(next##Left, next##Right)) {                                                                     \
+            int32_t a = next##Left.asInt32();                                                                         \
+            int32_t b = next##Right.asInt32();                                                                        \
+            step                                                                                                      \
+        }                                                                                                             \
+    }
+// The records' int32 steps: KESTRONE_THEN_ goes on at the record after,
+// KESTRONE_STEP_ only steps over the record. A sum past the int32 range is
+// left to the Add handler, which makes it a double.
+#define KESTRONE_THEN_Add(next, a, b)                                                                                 \
+    if (int32_t sum; !__builtin_add_overflow(a, b, &sum)) {                                                           \
+        KESTRONE_REGISTER(next->dst) = Value(sum);                                                                    \
+        KESTRONE_ADVANCE(Add);                                                                                        \
+    }
+#define KESTRONE_THEN_AddToInt32(next, a, b)                                                                          \
+    KESTRONE_REGISTER(next->dst) = Value(static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)));   \
+    KESTRONE_ADVANCE(AddToInt32);
+#define KESTRONE_STEP_ShiftLeft(next, a, b)                                                                           \
+    KESTRONE_REGISTER(next->dst) = Value(static_cast<int32_t>(static_cast<uint32_t>(a) << (b & 31)));                 \
+    programCounter += Record::ShiftLeft::size;
+#define KESTRONE_STEP_BitwiseOr(next, a, b)                                                                           \
+    KESTRONE_REGISTER(next->dst) = Value(a | b);                                                                      \
+    programCounter += Record::BitwiseOr::size;
+#define KESTRONE_THEN_ShiftLeft(next, a, b)                                                                           \
+    KESTRONE_STEP_ShiftLeft(next, a, b)                                                                               \
+    KESTRONE_NEXT_INSTRUCTION();
+#define KESTRONE_STEP_ShiftRightSigned(next, a, b)                                                                    \
+    KESTRONE_REGISTER(next->dst) = Value(a >> (b & 31));                                                              \
+    programCounter += Record::ShiftRightSigned::size;
+#define KESTRONE_THEN_ShiftRightSigned(next, a, b)                                                                    \
+    KESTRONE_STEP_ShiftRightSigned(next, a, b)                                                                        \
+    KESTRONE_NEXT_INSTRUCTION();
+#define KESTRONE_THEN_JumpOnEquality(next, a, b)                                                                      \
+    if ((a == b) != static_cast<bool>(next->jumpWhen))                                                                \
+        KESTRONE_JUMP_TO(reinterpret_cast<uint8_t*>(next->target));                                                   \
+    KESTRONE_ADVANCE(JumpOnEquality);
+// As JumpIfNotRelationToUint32 does it: the operand written on the right
+// (the left one when swapped) as the uint32 it stands for.
+#define KESTRONE_THEN_JumpIfNotRelationToUint32(next, a, b)                                                           \
+    {                                                                                                                 \
+        int64_t plain = next->swapped ? b : a;                                                                        \
+        int64_t shifted = static_cast<uint32_t>(next->swapped ? a : b);                                               \
+        bool holds = next->swapped ? (next->orEqual ? shifted <= plain : shifted < plain)                             \
+                                   : (next->orEqual ? plain <= shifted : plain < shifted);                            \
+        if (!holds)                                                                                                   \
+            KESTRONE_JUMP_TO(reinterpret_cast<uint8_t*>(next->target));                                               \
+        KESTRONE_ADVANCE(JumpIfNotRelationToUint32);                                                                  \
+    }
+#define KESTRONE_ENVIRONMENT_READ_BODY(read)                                                                          \
+    {                                                                                                                 \
+        Value value;                                                                                                  \
+        KESTRONE_READ_ENVIRONMENT(value, read)                                                                        \
+        KESTRONE_REGISTER(record->dst) = value;                                                                       \
+    }
+
+KESTRONE_PAIR_HANDLER(ShiftLeftThenAdd, KESTRONE_BITWISE_BODY(static_cast<uint32_t>(a) << (b & 31), slowShift, 0), Add)
+KESTRONE_PAIR_HANDLER(ShiftLeftThenShiftRightSigned,
+    KESTRONE_BITWISE_BODY(static_cast<uint32_t>(a) << (b & 31), slowShift, 0), ShiftRightSigned)
+KESTRONE_PAIR_HANDLER(BitwiseAndThenShiftLeft, KESTRONE_BITWISE_BODY(a & b, slowBitwise, 0), ShiftLeft)
+KESTRONE_PAIR_HANDLER(BitwiseOrThenJumpOnEquality, KESTRONE_BITWISE_BODY(a | b, slowBitwise, 1), JumpOnEquality)
+KESTRONE_PAIR_HANDLER(
+    ShiftRightSignedThenJumpOnEquality, KESTRONE_BITWISE_BODY(a >> (b & 31), slowShift, 1), JumpOnEquality)
+KESTRONE_PAIR_HANDLER(ShiftRightUnsignedThenJumpIfNotRelationToUint32, KESTRONE_SHIFT_RIGHT_UNSIGNED_BODY,
+    JumpIfNotRelationToUint32)
+KESTRONE_PAIR_HANDLER(LoadFromEnvironmentThenAddToInt32,
+    KESTRONE_ENVIRONMENT_READ_BODY(LoadFromEnvironmentThenAddToInt32Read), AddToInt32)
+KESTRONE_PAIR_HANDLER(LoadFromEnvironmentThenAdd, KESTRONE_ENVIRONMENT_READ_BODY(LoadFromEnvironmentThenAddRead), Add)
+KESTRONE_TRIPLE_HANDLER(ShiftLeftThenShiftRightSignedThenJumpOnEquality,
+    KESTRONE_BITWISE_BODY(static_cast<uint32_t>(a) << (b & 31), slowShift, 0), ShiftRightSigned, JumpOnEquality)
+KESTRONE_TRIPLE_HANDLER(BitwiseAndThenShiftLeftThenAdd, KESTRONE_BITWISE_BODY(a & b, slowBitwise, 0), ShiftLeft, Add)
+KESTRONE_TRIPLE_HANDLER(SubtractToInt32ThenBitwiseOrThenJumpOnEquality,
+    KESTRONE_TO_INT32_ARITHMETIC_BODY(a - b, -, slowSubtract), BitwiseOr, JumpOnEquality)
+#undef KESTRONE_ENVIRONMENT_READ_BODY
+#undef KESTRONE_THEN_Add
+#undef KESTRONE_THEN_AddToInt32
+#undef KESTRONE_STEP_BitwiseOr
+#undef KESTRONE_STEP_ShiftLeft
+#undef KESTRONE_THEN_ShiftLeft
+#undef KESTRONE_STEP_ShiftRightSigned
+#undef KESTRONE_THEN_ShiftRightSigned
+#undef KESTRONE_THEN_JumpOnEquality
+#undef KESTRONE_THEN_JumpIfNotRelationToUint32
+#undef KESTRONE_INT32_OPERANDS_OF
+#undef KESTRONE_TRIPLE_HANDLER
+#undef KESTRONE_PAIR_HANDLER
+
+// This record's literal, then the literal of the LoadLiteral record after it.
+KESTRONE_DEFINE_OPCODE(LoadLiteralPair)
+{
+    KESTRONE_LOCAL_RECORD(LoadLiteralPair);
+    auto* second = reinterpret_cast<Record::LoadLiteral*>(programCounter + Record::LoadLiteralPair::size);
+    KESTRONE_REGISTER(record->dst) = record->value;
+    KESTRONE_REGISTER(second->dst) = second->value;
+    programCounter += Record::LoadLiteralPair::size + Record::LoadLiteral::size;
+    KESTRONE_NEXT_INSTRUCTION();
+}
+
+// A copy, then the jump after it.
+KESTRONE_DEFINE_OPCODE(MoveThenJump)
+{
+    KESTRONE_LOCAL_RECORD(MoveThenJump);
+    KESTRONE_REGISTER(record->dst) = KESTRONE_REGISTER(record->source);
+    programCounter += Record::MoveThenJump::size;
+    KESTRONE_JUMP_TO(reinterpret_cast<uint8_t*>(reinterpret_cast<Record::Jump*>(programCounter)->target));
 }
 
 KESTRONE_DEFINE_OPCODE(InitializeIdentifier)

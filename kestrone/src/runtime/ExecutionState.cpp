@@ -46,7 +46,7 @@ FunctionEnvironmentRecord* functionRecordOf(LexicalEnvironment* environment)
 
 LexicalEnvironment* ExecutionState::buildPendingEnvironment() const
 {
-    auto* frame = reinterpret_cast<PlainCallFrame*>(reinterpret_cast<uintptr_t>(m_lexicalEnvironment) & ~pendingEnvironmentBit);
+    auto* frame = static_cast<PlainCallFrame*>(pendingFrame());
     m_lexicalEnvironment = frame->environment();
     return m_lexicalEnvironment;
 }

@@ -97,6 +97,11 @@ public:
     {
         return reinterpret_cast<uintptr_t>(m_lexicalEnvironment) & pendingEnvironmentBit;
     }
+    // The PlainCallFrame of the pending record, while hasPendingEnvironment().
+    void* pendingFrame() const
+    {
+        return reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(m_lexicalEnvironment) - pendingEnvironmentBit);
+    }
     void setLexicalEnvironment(LexicalEnvironment* environment) { m_lexicalEnvironment = environment; }
     Object* nativeCallee() const { return m_nativeCallee; }
     // Script frames keep in the same word the address of the running

@@ -60,6 +60,8 @@ public:
             // written again while such a call runs), and the new.target of
             // a construct.
             m_pendingSlots = reinterpret_cast<uintptr_t>(slots);
+            LexicalEnvironment* outer = callee->outerEnvironment();
+            m_outerSerial = outer ? outer->serial() : noSerial;
             if (newTarget) {
                 m_pendingSlots |= constructBit;
                 m_pendingNewTarget = newTarget;
@@ -116,7 +118,24 @@ public:
         return environment ? environment->outer() : nullptr;
     }
 
+    // The serial of the environment placeSearchStart answers for a name
+    // `depth` records up: the environments' own for a built chain, the one
+    // the call kept when set up for a pending record (its callee's outer
+    // environment's), without loading the callee; noSerial (no record keeps
+    // it) when there is no such environment.
+    __attribute__((always_inline)) static uint64_t placeSearchSerial(ExecutionState* state, uint16_t depth)
+    {
+        if (__builtin_expect(depth && state->hasPendingEnvironment(), 1))
+            return static_cast<PlainCallFrame*>(state->pendingFrame())->m_outerSerial;
+        LexicalEnvironment* environment = state->lexicalEnvironment();
+        if (depth && environment)
+            environment = environment->outer();
+        return environment ? environment->serial() : noSerial;
+    }
+
 private:
+    static constexpr uint64_t noSerial = ~uint64_t(0);
+
     __attribute__((noinline)) void build()
     {
         Value* slots = pendingSlots();
@@ -136,6 +155,9 @@ private:
     static constexpr uintptr_t constructBit = 1;
     uintptr_t m_pendingSlots;
     Object* m_pendingNewTarget;
+    // While the record is pending, the serial of the callee's outer
+    // environment (see placeSearchSerial).
+    uint64_t m_outerSerial;
     alignas(FunctionEnvironmentRecord) unsigned char m_record[sizeof(FunctionEnvironmentRecord)];
     alignas(LexicalEnvironment) unsigned char m_environment[sizeof(LexicalEnvironment)];
 };

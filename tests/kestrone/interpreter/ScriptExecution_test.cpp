@@ -462,6 +462,122 @@ TEST_F(ScriptExecution, CopiesInARowRunInOrder)
     expectAll(cases, std::size(cases));
 }
 
+// A shift or bitwise record and the record after it (`(n << 2) + 1`,
+// `n << 24 >> 24`, `(n & 255) << 3`, `(n | 0) == 7`, `(n >> 1) != 3`) run in
+// one step: the first on any operands, as alone (ToInt32 of doubles,
+// strings, booleans, undefined, valueOf), then the second, which reads
+// what the first wrote and what its valueOf changed; a sum past the int32
+// range, operands other than int32 and BigInts take the second's own way.
+TEST_F(ScriptExecution, IntegerOperationPairsRunInOrder)
+{
+    EXPECT_EQ(run("function h(n) { var a = (n << 2) + 1, b = n << 24 >> 24, c = (n & 255) << 3, s = 0;"
+                  " if ((n | 0) == 7) s = 1; if ((n >> 1) != 3) s += 2; return [a, b, c, s].join() }"
+                  " h(7) + ';' + h(200) + ';' + h(-1) + ';' + h(6.9) + ';' + h('7') + ';' + h(4294967303) + ';'"
+                  " + h(NaN) + ';' + h(undefined) + ';' + h(true)"),
+        "29,7,56,1;801,-56,1600,2;-3,-1,2040,2;25,6,48,0;29,7,56,1;29,7,56,1;1,0,0,2;1,0,0,2;5,1,8,2");
+    std::string code = functionDump("h");
+    for (const char* fused : { "ShiftLeftThenAdd", "ShiftLeftThenShiftRightSigned", "BitwiseAndThenShiftLeft",
+             "BitwiseOrThenJumpOnEquality", "ShiftRightSignedThenJumpOnEquality" })
+        EXPECT_NE(code.find(fused), std::string::npos) << fused << "\n" << code;
+
+    static const Case cases[] = {
+        // Shift counts modulo 32, sums past the int32 range either way.
+        { "function sh(x, k) { return (x << k) + (x << k >> k) }"
+          " [sh(1, 33), sh(1, 32), sh(1, 31), sh(3, -1), sh(1 << 30, 1), sh(0x40000000, 0)].join()",
+            "3,2,-2147483649,-2147483649,-3221225472,2147483648" },
+        { "function ov(x, y) { return (x << 1) + y }"
+          " [ov(1 << 30, 1 << 30), ov(-(1 << 30), -(1 << 30) - 1), ov(1, 0.5), ov(1, '2'), ov(1, null),"
+          " ov(2, { valueOf() { return 3 } })].join()",
+            "-1073741824,-3221225473,2.5,22,2,7" },
+        { "function bad(x) { try { return (x << 1) + 1n } catch (e) { return e.name } } bad(1) + ',' + bad(1n)",
+            "TypeError,TypeError" },
+        // The sum reads the variable the shift's valueOf wrote.
+        { "function upd() { var y = 2, o = { valueOf() { y = 0.5; return 3 } }; return (o << 1) + y } upd()", "6.5" },
+        // Loose and strict equality of the int32 result with every kind.
+        { "function eq(x, y) { if ((x | 0) == y) return 'eq'; return 'ne' }"
+          " [eq(3, 3), eq(3.7, 3), eq(3, 3.5), eq(0, -0), eq(3, '3'), eq(3, NaN), eq(NaN, 0),"
+          " eq(3, { valueOf() { return 3 } }), eq(1, null), eq(0, null), eq(0, undefined), eq(-1, 4294967295)].join()",
+            "eq,eq,ne,eq,eq,ne,eq,eq,ne,ne,ne,ne" },
+        { "function seq(x, y) { if ((x >> 1) === y) return 'eq'; return 'ne' } [seq(6, 3), seq(6, '3'), seq(-8, -4), seq(7, 3.5)].join()",
+            "eq,ne,eq,ne" },
+        // Backward jumps of loops.
+        { "function cnt(x) { var n = 0; do { n++ } while ((x = x >> 1) != 0); return n } [cnt(1), cnt(255), cnt(-1 >>> 1), cnt(0)].join()",
+            "1,8,31,1" },
+        { "function loopEq(n) { var i = 0, s = 0; while ((i | 0) != n) { s += i; i = i + 1 | 0 } return s } loopEq(10) + ',' + loopEq(0)",
+            "45,0" },
+        { "function mix(x) { return (x & 15) << 28 } [mix(1), mix(8), mix(15), mix(-1), mix('12'), mix(2.5)].join()",
+            "268435456,-2147483648,-268435456,-268435456,-1073741824,536870912" },
+    };
+    expectAll(cases, std::size(cases));
+
+    // Three in a row: `x << 24 >> 24 == y` and `((m & 7) << 29) + b`.
+    EXPECT_EQ(run("function sx(x, y) { if ((x << 24 >> 24) == y) return 'eq'; return 'ne' }"
+                  " [sx(200, -56), sx(200, 200), sx(-1, -1), sx(255, '-1'), sx(1.5, 1), sx(0, -0), sx(0, null), sx('300', 44),"
+                  " sx(undefined, 0), sx({ valueOf() { return 129 } }, -127)].join()"),
+        "eq,ne,eq,eq,eq,eq,ne,eq,eq,eq");
+    EXPECT_NE(functionDump("sx").find("ShiftLeftThenShiftRightSignedThenJumpOnEquality"), std::string::npos)
+        << functionDump("sx");
+    EXPECT_EQ(run("function ix(m, b) { return ((m & 7) << 29) + b }"
+                  " [ix(1, 0), ix(3, 1), ix(4, -1), ix(7, -536870913), ix(5, 0.5), ix(2, 'x'), ix('6', 1), ix(-1, 2147483647)].join()"),
+        "536870912,1610612737,-2147483649,-1073741825,-1610612735.5,1073741824x,-1073741823,1610612735");
+    EXPECT_NE(functionDump("ix").find("BitwiseAndThenShiftLeftThenAdd"), std::string::npos) << functionDump("ix");
+    // `d = x - y | 0; if ((d | 0) == 0)`: differences that wrap, doubles,
+    // strings, NaN, valueOf, BigInts (whose `| 0` throws), and a loop's
+    // backward jump.
+    EXPECT_EQ(run("function dz(x, y) { var d = x - y | 0; if ((d | 0) == 0) return 'z'; return 'n' }"
+                  " function dz2(x, y, z) { var n = 0, d; while ((d = x - y | 0, d | 0) != z) { x = x - 1 | 0; n++ } return n }"
+                  " var s = [dz(3, 3), dz(3, 2), dz(2147483647, -1), dz(-2147483648, 1), dz(4294967296, 0), dz(3.5, 0.5),"
+                  " dz(0.5, 0), dz('4', 4), dz(NaN, 1), dz({ valueOf() { return 9 } }, 9)].join();"
+                  " try { dz(1n, 1n) } catch (e) { s += ';' + e.name } s + ';' + dz2(10, 2, 3) + ',' + dz2(5, 5, 0)"),
+        "z,n,n,n,z,n,z,z,z,z;TypeError;5,0");
+    EXPECT_NE(functionDump("dz").find("SubtractToInt32ThenBitwiseOrThenJumpOnEquality"), std::string::npos)
+        << functionDump("dz");
+}
+
+// Two literals loaded in a row run in one step; a jump to the second (the
+// start of an else branch) loads it alone.
+TEST_F(ScriptExecution, LiteralsInARowLoadInOneStep)
+{
+    EXPECT_EQ(run("function lits(c) { var a, b; if (c) { a = 1; b = 'two' } else { a = null; b = 2.5 } var d = 7, e = -3;"
+                  " return [a, b, d, e].join() } lits(true) + ';' + lits(false)"),
+        "1,two,7,-3;,2.5,7,-3");
+    EXPECT_NE(functionDump("lits").find("LoadLiteralPair"), std::string::npos) << functionDump("lits");
+}
+
+// Unsigned relations (`(x >>> 0) < (y >>> 0)` either way round, with and
+// without equality), a closure's name read and the sum it starts
+// (`base + i | 0`, `base + i`), and a copy and the jump after it (the end of
+// an if's first branch) run in one step, with the results they give alone:
+// `>>> 0` of negative numbers past INT32_MAX, NaN, strings, valueOf; sums
+// that wrap, overflow, concatenate, or read a name not yet assigned.
+TEST_F(ScriptExecution, NameReadsUnsignedRelationsAndCopiesPairedWithTheRecordAfter)
+{
+    EXPECT_EQ(run("function u(x, y) { var s = ''; if ((x >>> 0) < (y >>> 0)) s += 'a'; if ((x >>> 0) <= (y >>> 0)) s += 'b';"
+                  " if ((y >>> 0) > (x >>> 0)) s += 'c'; if ((y >>> 0) >= (x >>> 0)) s += 'd'; return s || '-' }"
+                  " [u(1, 2), u(2, 1), u(2, 2), u(-1, 1), u(1, -1), u(-1, -1), u(-2, -1), u(2.5, 3), u('7', 8), u(NaN, 0),"
+                  " u(4294967296, 1), u({ valueOf() { return 3 } }, 4)].join()"),
+        "abcd,-,bd,-,abcd,bd,abcd,abcd,abcd,bd,abcd,abcd");
+    EXPECT_NE(functionDump("u").find("ShiftRightUnsignedThenJumpIfNotRelationToUint32"), std::string::npos)
+        << functionDump("u");
+
+    EXPECT_EQ(run("var f, g, set; function mk(b) { var base = b; f = function (i) { return base + i | 0 };"
+                  " g = function (i) { return base + i }; set = function (v) { base = v } }"
+                  " mk(5); var s = [f(1), g(1), f(0.5), g(0.5), g('x')].join(); mk(2147483647); s += ';' + f(1) + ',' + g(1);"
+                  " set('5'); s += ';' + f(1) + ',' + g(1); set({ valueOf() { return 40 } }); s += ';' + f(2) + ',' + g(2);"
+                  " set(undefined); s + ';' + f(1) + ',' + g(1)"),
+        "6,6,5,5.5,5x;-2147483648,2147483648;51,51;42,42;0,NaN");
+    EXPECT_NE(functionDump("f").find("LoadFromEnvironmentThenAddToInt32"), std::string::npos) << functionDump("f");
+    EXPECT_NE(functionDump("g").find("LoadFromEnvironmentThenAdd "), std::string::npos) << functionDump("g");
+
+    EXPECT_EQ(run("function sel(c, x, y) { var r; if (c) r = x; else r = y; return r }"
+                  " function cnt(n) { var i = 0, j = 0, k; while (i < n) { k = i; i = i + 1; if (k & 1) continue; j = j + k }"
+                  " return j + ',' + k } sel(1, 'x', 'y') + sel(0, 'x', 'y') + ',' + cnt(10) + ',' + cnt(0)"),
+        "xy,20,9,0,undefined");
+    EXPECT_NE(functionDump("sel").find("MoveThenJump"), std::string::npos) << functionDump("sel");
+    EXPECT_EQ(run("function late() { var r = read(); var v = 1; function read() { return v + 1 | 0 } return r + ',' + read() } late()"),
+        "0,2");
+}
+
 // Names of enclosing functions and blocks read and written where the
 // record keeps the binding's place: each environment reads its own
 // bindings (closures of a loop, calls that reuse a frame, generators), and

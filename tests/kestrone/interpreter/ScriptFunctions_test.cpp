@@ -86,6 +86,18 @@ TEST_F(ScriptFunctions, CapturedNamesAtRememberedPlaces)
         { "var h = function me(){ return (() => { me = 1; return typeof me })() }; h() + h()", "functionfunction" },
         { "function o(){ var x = 1; function m(){ return x } var s = '' + m(); x = 2; s += m(); eval('var x = 3'); return s + m() } o()",
             "123" },
+        // Calls of one code under two outer records, taking turns, read
+        // each its own names, before and after the call's own record is
+        // built (by the closure made in it), element reads of a typed array
+        // among them.
+        { "function mk(n){ var h = new Int32Array([n, n * 10]), k = n; return function(i){"
+          " var s = h[i & 1] + k; var g = () => h[0] + k; return s + g() + h[1] } }"
+          " var a = mk(1), b = mk(2), t = ''; for (var i = 0; i < 6; i++) t += (i & 2 ? a : b)(i) + ','; t",
+            "28,46,14,23,28,46," },
+        // A closure of global code: the names of the global record above.
+        { "var top = new Uint8Array([7]); function readTop(){ return top[0] + (() => top[0])() }"
+          " readTop() + readTop()",
+            "28" },
     };
     expectAll(cases, std::size(cases));
 }
