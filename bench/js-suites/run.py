@@ -104,6 +104,23 @@ def run(command, timeout):
     return outcome
 
 
+def forget_cached_code(program):
+    """Drops the page cache of an engine's program file before a run. The
+    kernel maps a program's code in 64 KiB windows of the pages cached around
+    each page a run touches, so the same run's peak memory depends on how
+    much of the file was cached before: a shell just built or copied (the
+    whole file cached) measured up to 1.2 MB more than the same shell read
+    from disk. Every run then starts from the file on disk."""
+    try:
+        descriptor = os.open(program, os.O_RDONLY)
+    except OSError:
+        return
+    try:
+        os.posix_fadvise(descriptor, 0, 0, os.POSIX_FADV_DONTNEED)
+    finally:
+        os.close(descriptor)
+
+
 def best(outcomes):
     """The best figures of the runs that finished without error."""
     good = [o for o in outcomes if not o.error]
@@ -143,6 +160,7 @@ def side_by_side(jobs, engines, runs, timeout, pin):
         for attempt in range(runs):
             shift = attempt % len(engines)
             for index in list(range(shift, len(engines))) + list(range(shift)):
+                forget_cached_code(engines[index].command[0])
                 outcomes[index].append(run(pin + engines[index].command + arguments, timeout))
         results.append((name, [best(o) for o in outcomes]))
         report_lines(results[-1], engines)

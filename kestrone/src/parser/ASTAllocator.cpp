@@ -3,6 +3,7 @@
 #include "runtime/KestroneAssert.h"
 
 #include <cstdlib>
+#include <malloc.h>
 
 namespace Kestrone {
 
@@ -64,9 +65,20 @@ void ASTAllocator::reset()
         m_current = m_end - firstChunkSize;
         return;
     }
+    bool steadyChunksFreed = currentChunkSize() == steadyChunkSize;
     free(m_end - currentChunkSize());
     for (size_t i = 1; i < m_retiredChunks.size(); i++)
         free(m_retiredChunks[i]);
+    // A parse that filled chunks of the steady size gives their pages back to
+    // the system. The C library maps blocks that large of their own only until
+    // it frees its first one: it then raises its mapping threshold past that
+    // size, and later chunks come from the program break, where the chunks
+    // freed here lie below memory allocated since and would stay resident
+    // for the rest of the run (1 MB over box2d's run, whose script reads its
+    // outer functions in full). A trim hands back the whole pages of free
+    // memory wherever they lie.
+    if (steadyChunksFreed)
+        malloc_trim(0);
     uint8_t* first = m_retiredChunks[0];
     m_retiredChunks.clear();
     m_current = first;

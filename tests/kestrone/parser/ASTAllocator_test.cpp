@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <vector>
 
 using Kestrone::ASTAllocator;
 
@@ -20,6 +25,27 @@ void fillCurrentChunk(ASTAllocator& arena)
     size_t remaining = arena.remainingInCurrentChunk();
     if (remaining)
         memset(arena.allocate(remaining), 0xab, remaining);
+}
+
+// Whether any whole page inside [start, start + size) is resident (none is
+// once the range is unmapped).
+bool anyInnerPageResident(const void* start, size_t size)
+{
+    size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    uintptr_t first = (address(start) + page - 1) & ~(page - 1);
+    uintptr_t end = (address(start) + size) & ~(page - 1);
+    if (end <= first)
+        return false;
+    std::vector<unsigned char> residency((end - first) / page);
+    if (mincore(reinterpret_cast<void*>(first), end - first, residency.data())) {
+        EXPECT_EQ(errno, ENOMEM) << strerror(errno);
+        return false;
+    }
+    for (unsigned char pageState : residency) {
+        if (pageState & 1)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -120,6 +146,39 @@ TEST(ASTAllocatorTest, OversizedRequestGetsABlockOfItsOwn)
     EXPECT_EQ(arena.oversizedBlockCount(), 0u);
     EXPECT_EQ(arena.retiredChunkCount(), 0u);
     EXPECT_EQ(arena.currentChunkSize(), 4096u);
+}
+
+// A large parse's chunks give their pages back to the system when it ends,
+// also after the C library has raised its mapping threshold (which it does
+// when it frees a block it had mapped) and takes them from the program
+// break, where freed memory otherwise stays resident.
+TEST(ASTAllocatorTest, ResetGivesLargeChunksPagesBack)
+{
+    void* raisesThreshold = malloc(1 << 20);
+    ASSERT_NE(raisesThreshold, nullptr);
+    free(raisesThreshold);
+
+    ASTAllocator arena;
+    std::vector<const void*> steadyChunks;
+    for (int i = 0; i < 6; i++) {
+        if (arena.currentChunkSize() == ASTAllocator::steadyChunkSize)
+            steadyChunks.push_back(arena.currentChunkStart());
+        fillCurrentChunk(arena);
+        if (i < 5)
+            arena.allocate(8);
+    }
+    ASSERT_EQ(steadyChunks.size(), 4u);
+    // Something allocated after the parse keeps the break above the chunks.
+    void* later = malloc(1000);
+    ASSERT_NE(later, nullptr);
+    for (const void* chunk : steadyChunks)
+        EXPECT_TRUE(anyInnerPageResident(chunk, ASTAllocator::steadyChunkSize));
+
+    arena.reset();
+    for (const void* chunk : steadyChunks)
+        EXPECT_FALSE(anyInnerPageResident(chunk, ASTAllocator::steadyChunkSize)) << chunk;
+    EXPECT_EQ(arena.currentChunkSize(), 4096u);
+    free(later);
 }
 
 TEST(ASTAllocatorTest, DestroyingWithRetiredChunksReleasesThem)
