@@ -105,20 +105,30 @@ def run(command, timeout):
 
 
 def forget_cached_code(program):
-    """Drops the page cache of an engine's program file before a run. The
-    kernel maps a program's code in 64 KiB windows of the pages cached around
-    each page a run touches, so the same run's peak memory depends on how
-    much of the file was cached before: a shell just built or copied (the
-    whole file cached) measured up to 1.2 MB more than the same shell read
-    from disk. Every run then starts from the file on disk."""
+    """Drops the page cache of an engine's program file and of the shared
+    libraries it loads before a run. The kernel maps code in 64 KiB windows
+    of the pages cached around each page a run touches, so the same run's
+    peak memory depends on how much of the files was cached before: a shell
+    just built or copied (the whole file cached) measured up to 1.2 MB more
+    than the same shell read from disk. Every engine, peers included (node's
+    code is in its library), then starts from its files on disk; pages that
+    other processes map stay cached."""
+    path = shutil.which(program) or program
+    files = [path]
     try:
-        descriptor = os.open(program, os.O_RDONLY)
-    except OSError:
-        return
-    try:
-        os.posix_fadvise(descriptor, 0, 0, os.POSIX_FADV_DONTNEED)
-    finally:
-        os.close(descriptor)
+        listing = subprocess.run(['ldd', path], capture_output=True, text=True, timeout=10).stdout
+        files += re.findall(r'=>\s+(/\S+)', listing)
+    except (OSError, subprocess.SubprocessError):
+        pass
+    for name in files:
+        try:
+            descriptor = os.open(name, os.O_RDONLY)
+        except OSError:
+            continue
+        try:
+            os.posix_fadvise(descriptor, 0, 0, os.POSIX_FADV_DONTNEED)
+        finally:
+            os.close(descriptor)
 
 
 def best(outcomes):
