@@ -449,6 +449,23 @@ __attribute__((always_inline)) inline ChainCacheHit findStampedChainCacheEntry(c
     uint64_t epoch)
 {
     for (; entry != end; entry++) {
+        if (!stopAtOtherLink) {
+            // Past a stamped entry of another first link: the site's bases
+            // share their structure and differ by their prototypes
+            // (instances of many classes, made empty by one constructor),
+            // so the first link tells the entries apart and is compared
+            // before the structure (a stamped entry of links has them).
+            if (entry->epoch != epoch || entry->baseTag != tag)
+                continue;
+            size_t count = entry->count();
+            if (count == 1) {
+                if (entry->structures[0] == structure)
+                    return { entry, start };
+            } else if (entry->links[0] == prototype && prototype && entry->structures[0] == structure) {
+                return { entry, entry->links[count - 2] };
+            }
+            continue;
+        }
         if (entry->epoch != epoch || entry->structures[0] != structure || entry->baseTag != tag)
             continue;
         size_t count = entry->count();

@@ -753,6 +753,38 @@ TEST_F(PropertyInlineCaches, ChainHitsMoveToTheFrontAndKeepTheirAnswers)
     EXPECT_EQ(cache->entries[0].links[0], object("probe")->rawPrototype());
 }
 
+// Instances of many classes made empty by one constructor (a library's
+// Class.create) share their structure and differ by their prototypes: the
+// site keeps an entry per class, each stamped, and every read in any order
+// finds its own class's, also after a class's method changes, goes, turns
+// into a getter, or its prototype takes another.
+TEST_F(PropertyInlineCaches, ReadsOfManyClassesOfOneConstructorFindTheirOwnEntry)
+{
+    const char* setup = "var Class = { create: function(){ return function(){ this.v = this.init(); } } };"
+                        " var classes = []; for (var c = 0; c < 12; c++) { var K = Class.create();"
+                        "   K.prototype = { init: (function(c){ return function(){ return c } })(c) }; classes.push(K) }"
+                        " function all(){ var s = ''; for (var i = 0; i < 12; i++) s += new classes[(i * 5) % 12]().v + ',';"
+                        "   return s }"
+                        " var warm = ''; for (var r = 0; r < 4; r++) warm = all();"
+                        " warm = warm === '0,5,10,3,8,1,6,11,4,9,2,7,' ? '' : warm;";
+    const Case cases[] = {
+        { "", "0,5,10,3,8,1,6,11,4,9,2,7," },
+        { "classes[5].prototype.init = function(){ return 'five' };", "0,five,10,3,8,1,6,11,4,9,2,7," },
+        { "delete classes[10].prototype.init; Object.prototype.init = function(){ return 'o' };",
+            "0,5,o,3,8,1,6,11,4,9,2,7," },
+        { "Object.defineProperty(classes[3].prototype, 'init', { get: function(){ return function(){ return 'g' } } });",
+            "0,5,10,g,8,1,6,11,4,9,2,7," },
+        { "Object.setPrototypeOf(classes[8].prototype, classes[1].prototype); delete classes[8].prototype.init;",
+            "0,5,10,3,1,1,6,11,4,9,2,7," },
+        { "classes[6].prototype = classes[0].prototype;", "0,5,10,3,8,1,0,11,4,9,2,7," },
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(run(setup), "");
+        std::string after = std::string(c.source) + " var t = warm + all(); delete Object.prototype.init; t";
+        EXPECT_EQ(run(after.c_str()), c.expected) << c.source;
+    }
+}
+
 // Reads of `object[key]` with a string or symbol key go through the
 // thread's table of keyed reads: after a warm loop over one site, every
 // change that alters what the chain answers is seen (a name added between
