@@ -1262,8 +1262,13 @@ void ByteCodeInterpreter::propertySetCacheMiss(
     // The object's structure before the addition heads the array.
     ObjectStructure** structures = copyStructures(block, objects, count, after);
     structures[0] = before;
-    SetCacheEntry entry { before, structures, static_cast<uint16_t>(count + 1), -1,
-        static_cast<uint16_t>(std::min<size_t>(added.index, 0xffff)), links, 0 };
+    // The write stores at addedIndex as the object's new slot: the slot of a
+    // transition structure's last property fits.
+    static_assert(ObjectStructure::maximumTransitionPropertyCount <= 0xffff
+            && ObjectStructure::maximumIndexedTransitionPropertyCount <= 0xffff,
+        "an addition's slot fits in addedIndex");
+    SetCacheEntry entry { before, structures, static_cast<uint16_t>(count + 1), -1, static_cast<uint16_t>(added.index),
+        links, 0 };
     stampSetCacheEntry(entry, object);
     insertEntryFirst(block, cache, entry);
     record->level = static_cast<uint8_t>(std::max<size_t>(record->level, std::min<size_t>(count - 1, 255)));

@@ -240,8 +240,9 @@ __attribute__((always_inline)) inline ChainCacheHit findFirstStampedChainCacheEn
 // itself: the write checks it first. An addition also remembers the
 // prototypes (links[i] is the object at level i + 1), which a write
 // compares as a chain read does (see ChainCacheEntry). `addedIndex` is the
-// slot an addition fills (the new structure's count less one; 0xffff for
-// any slot past that). `epoch` stamps an addition as a chain read's entry is
+// slot an addition fills (the new structure's count less one: additions are
+// cached to transition structures only, whose counts are small). `epoch`
+// stamps an addition as a chain read's entry is
 // stamped (see ChainCacheEntry): the chain epoch at which its chain was last
 // followed in full from an object naming its first link in its prototype
 // word, all its links' structures marked as chain links. While the epoch has
