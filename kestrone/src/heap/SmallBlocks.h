@@ -32,6 +32,11 @@ public:
     // Starts the lists (once).
     static void initialize();
 
+    // The collector's count of collections (GC_get_gc_no() without the
+    // call), for memory that remembers objects until the next collection;
+    // 0 until start-up.
+    static GC_word collectionCount() { return *s_collectionCount; }
+
     // A block of at least `bytes` that the collector does not scan (as
     // GC_MALLOC_ATOMIC's, not cleared); null when no memory is left.
     static void* allocatePointerFree(size_t bytes)

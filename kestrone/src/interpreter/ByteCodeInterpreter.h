@@ -208,6 +208,10 @@ public:
     // write probe answers whether a cached entry stored the value; the write
     // miss stores it.
     static Value propertyGetCacheMiss(ExecutionState& state, ByteCodeBlock* block, uint8_t* record, Value* registerFile);
+    // The read miss past the keyed reads' table (`asked`: the object it was
+    // asked of, or null): the full lookup, which caches what it finds.
+    static Value propertyGetFullLookup(
+        ExecutionState& state, ByteCodeBlock* block, uint8_t* record, Value* registerFile, Object* asked);
     static bool propertySetCacheProbe(
         ExecutionState& state, Object* object, const Value& value, Record::SetNamedProperty* record);
     static void propertySetCacheMiss(

@@ -862,9 +862,14 @@ KESTRONE_DEFINE_OPCODE(GetNamedProperty)
         && (base.isObject() || (base.isString() && cache->arraysAllowed))) {
         auto* start = base.isObject() ? static_cast<Object*>(base.asPointerValue())
                                       : state->context()->stringPrototype(*state);
+        // A site past its miss limit goes to the miss routine, which reads
+        // through the keyed reads' table first (see propertyGetCacheMiss).
         ChainCacheHit hit = findFirstStampedChainCacheEntry(cache, start);
-        if (__builtin_expect(!hit.entry, 0))
-            hit = findChainCacheEntry(cache, start);
+        if (__builtin_expect(!hit.entry, 0) && record->missCounter <= PropertyCacheLimits::missLimit) {
+            hit = findRememberedChainCacheEntry(cache, start);
+            if (!hit.entry)
+                hit = findChainCacheEntry(cache, start);
+        }
         if (const ChainCacheEntry* entry = hit.entry) {
             uint16_t slot = entry->slot;
             uint16_t kind = entry->countAndKind;

@@ -11,6 +11,7 @@
 
 #include "api/ExposableObject.h"
 #include "bytecode/ByteCodeBlock.h"
+#include "heap/SmallBlocks.h"
 #include "interpreter/PropertyInlineCaches.h"
 #include "kestrone/HeapStress.h"
 #include "runtime/ArgumentsObject.h"
@@ -449,6 +450,23 @@ __attribute__((always_inline)) inline ChainCacheHit findStampedChainCacheEntry(c
     uint64_t epoch)
 {
     for (; entry != end; entry++) {
+        if (!stopAtOtherLink) {
+            // Past a stamped entry of another first link: the site's bases
+            // share their structure and differ by their prototypes
+            // (instances of many classes, made empty by one constructor),
+            // so the first link tells the entries apart and is compared
+            // before the structure (a stamped entry of links has them).
+            if (entry->epoch != epoch || entry->baseTag != tag)
+                continue;
+            size_t count = entry->count();
+            if (count == 1) {
+                if (entry->structures[0] == structure)
+                    return { entry, start };
+            } else if (entry->links[0] == prototype && prototype && entry->structures[0] == structure) {
+                return { entry, entry->links[count - 2] };
+            }
+            continue;
+        }
         if (entry->epoch != epoch || entry->structures[0] != structure || entry->baseTag != tag)
             continue;
         size_t count = entry->count();
@@ -567,8 +585,32 @@ void giveUpGet(uint8_t* recordBytes, String* name)
 
 } // namespace
 
+// A site past its miss limit (one that meets objects of many shapes, such
+// as a compiler's tree nodes of every kind) reads an object base through
+// the thread's table of keyed reads, which is indexed by the name and the
+// base's structure as well, before its own entries: one probe where the
+// entries would be compared one by one (its handler does not compare them
+// past the first). A read the table does not describe (a host object that
+// serves names of its own, a private structure no cache names yet; see
+// fillKeyedEntry) takes the full lookup, as does every other miss.
 Value ByteCodeInterpreter::propertyGetCacheMiss(
     ExecutionState& state, ByteCodeBlock* block, uint8_t* recordBytes, Value* registerFile)
+{
+    auto* record = reinterpret_cast<Record::GetNamedPropertyCached*>(recordBytes);
+    const Value& base = registerFile[record->object];
+    Object* asked = nullptr;
+    if (record->missCounter > Limits::missLimit && (record->mode & PropertyGetMode::mask) != PropertyGetMode::none
+        && base.isObject()) {
+        asked = static_cast<Object*>(base.asPointerValue());
+        Value result;
+        if (readKeyedPropertyOfNamedSite(state, asked, atomPropertyName(nameOfGetRecord(record)), base, result, true))
+            return result;
+    }
+    return propertyGetFullLookup(state, block, recordBytes, registerFile, asked);
+}
+
+Value ByteCodeInterpreter::propertyGetFullLookup(
+    ExecutionState& state, ByteCodeBlock* block, uint8_t* recordBytes, Value* registerFile, Object* asked)
 {
     auto* record = reinterpret_cast<Record::GetNamedPropertyCached*>(recordBytes);
     const Value& base = registerFile[record->object];
@@ -630,18 +672,12 @@ Value ByteCodeInterpreter::propertyGetCacheMiss(
     if (!s_inlineCachesEnabled || !isReadCacheableObject(start, arraysAllowed))
         return genericRead();
 
-    // A site past its own entries (one that meets objects of many shapes,
-    // such as a compiler's tree nodes of every kind) reads through the
-    // thread's table of keyed reads, which is indexed by the name and the
-    // base's structure as well. Not for a private structure no cache names
-    // yet: the table would mark it, and an object that grows between two
-    // reads would then copy its list on each addition; such a read goes on
-    // below, where a site may follow its object.
-    if (record->missCounter > Limits::missLimit) {
-        ObjectStructure* structure = start->structure();
+    // A site past its own entries reads through the keyed reads' table (see
+    // propertyGetCacheMiss), from where the lookup starts when the table was
+    // not asked of it yet (a host object's prototype, a primitive's).
+    if (record->missCounter > Limits::missLimit && start != asked) {
         Value cached;
-        if ((structure->isReferencedByInlineCache() || structure->isTransitionStructure())
-            && readKeyedPropertyCached(state, start, propertyName, base, cached))
+        if (readKeyedPropertyOfNamedSite(state, start, propertyName, base, cached, false))
             return cached;
     }
 
@@ -803,7 +839,7 @@ constexpr size_t keyedReadTableBits = 10;
 
 struct KeyedReadEntry {
     uintptr_t name;
-    // GC_get_gc_no() when the entry was made: the objects and structures
+    // The count of collections when the entry was made: the objects and structures
     // it names are alive while no collection has run since.
     GC_word collection;
     const void* baseTag;
@@ -850,16 +886,36 @@ Value readKeyedEntry(ExecutionState& state, const KeyedReadEntry& entry, Object*
     return readCachedAccessor(state, holder, entry.slot, receiver);
 }
 
+// The hit of an entry of a getter or a host accessor, into `result`. Out
+// of line, as a call the hit ends with: the hit itself saves no registers.
+__attribute__((noinline)) bool readKeyedAccessorEntry(
+    ExecutionState& state, const KeyedReadEntry& entry, Object* holder, const Value& receiver, Value& result)
+{
+    result = readKeyedEntry(state, entry, holder, receiver);
+    return true;
+}
+
+// The flags of a keyed read (see readKeyedThroughTable and
+// readKeyedPropertyOfNamedSite).
+constexpr unsigned keyedCachesAbsence = 1;
+constexpr unsigned keyedRunsGetters = 2;
+constexpr unsigned keyedMarkedBasesOnly = 4;
+
 // The read of a table entry that missed: follows the chain and fills the
 // entry when the caches can describe the read. Out of line, so that the
-// hit (readKeyedThroughTable) takes a short frame.
-__attribute__((noinline)) bool fillKeyedEntry(ExecutionState& state, KeyedReadEntry& entry, Object* base,
-    const ObjectPropertyName& name, const Value& receiver, Value& result, bool cachesAbsence, bool runsGetters)
+// hit (readKeyedThroughTable) takes a short frame and ends in this call.
+__attribute__((noinline)) bool fillKeyedEntry(ExecutionState& state, Object* base, const ObjectPropertyName& name,
+    const Value& receiver, Value& result, unsigned flags)
 {
+    bool cachesAbsence = flags & keyedCachesAbsence;
+    bool runsGetters = flags & keyedRunsGetters;
     uintptr_t word = name.word();
     ObjectStructure* structure = base->structure();
+    if ((flags & keyedMarkedBasesOnly) && !structure->isReferencedByInlineCache() && !structure->isTransitionStructure())
+        return false;
+    KeyedReadEntry& entry = keyedReadEntryFor(word, structure, base->rawPrototype());
     const void* tag = *reinterpret_cast<const void* const*>(base);
-    GC_word collection = GC_get_gc_no();
+    GC_word collection = SmallBlocks::collectionCount();
 
     // A host object that serves names of its own, an object the caches
     // cannot describe, a name a cache never describes: no entry. A host
@@ -925,10 +981,10 @@ __attribute__((noinline)) bool fillKeyedEntry(ExecutionState& state, KeyedReadEn
     return true;
 }
 
-// With `runsGetters` false, a read the table describes as a getter's (or
+// Without keyedRunsGetters, a read the table describes as a getter's (or
 // a host accessor's) answers nothing, and the getter does not run.
 __attribute__((always_inline)) inline bool readKeyedThroughTable(ExecutionState& state, Object* base,
-    const ObjectPropertyName& name, const Value& receiver, Value& result, bool cachesAbsence, bool runsGetters)
+    const ObjectPropertyName& name, const Value& receiver, Value& result, unsigned flags)
 {
     if (!ByteCodeInterpreter::inlineCachesEnabled() || !(name.isAtom() || name.isSymbol()))
         return false;
@@ -936,7 +992,7 @@ __attribute__((always_inline)) inline bool readKeyedThroughTable(ExecutionState&
     ObjectStructure* structure = base->structure();
     Object* prototype = base->rawPrototype();
     KeyedReadEntry& entry = keyedReadEntryFor(word, structure, prototype);
-    if (entry.name == word && entry.structures[0] == structure && entry.collection == GC_get_gc_no()
+    if (entry.name == word && entry.structures[0] == structure && entry.collection == SmallBlocks::collectionCount()
         && entry.baseTag == *reinterpret_cast<const void* const*>(base)) {
         Object* object = base;
         size_t level = 1;
@@ -956,10 +1012,9 @@ __attribute__((always_inline)) inline bool readKeyedThroughTable(ExecutionState&
                 return true;
             }
             if (entry.kind != keyedAbsent) {
-                if (!runsGetters)
+                if (!(flags & keyedRunsGetters))
                     return false;
-                result = readKeyedEntry(state, entry, object, receiver);
-                return true;
+                return readKeyedAccessorEntry(state, entry, object, receiver, result);
             }
             if (!object->rawPrototype()) {
                 result = Value();
@@ -967,7 +1022,7 @@ __attribute__((always_inline)) inline bool readKeyedThroughTable(ExecutionState&
             }
         }
     }
-    return fillKeyedEntry(state, entry, base, name, receiver, result, cachesAbsence, runsGetters);
+    return fillKeyedEntry(state, base, name, receiver, result, flags);
 }
 
 } // namespace
@@ -975,12 +1030,20 @@ __attribute__((always_inline)) inline bool readKeyedThroughTable(ExecutionState&
 bool readKeyedPropertyCached(ExecutionState& state, Object* base, const ObjectPropertyName& name, const Value& receiver,
     Value& result, bool cachesAbsence)
 {
-    return readKeyedThroughTable(state, base, name, receiver, result, cachesAbsence, true);
+    return readKeyedThroughTable(
+        state, base, name, receiver, result, keyedRunsGetters | (cachesAbsence ? keyedCachesAbsence : 0));
+}
+
+bool readKeyedPropertyOfNamedSite(ExecutionState& state, Object* base, const ObjectPropertyName& name,
+    const Value& receiver, Value& result, bool cachesAbsence)
+{
+    return readKeyedThroughTable(state, base, name, receiver, result,
+        keyedRunsGetters | keyedMarkedBasesOnly | (cachesAbsence ? keyedCachesAbsence : 0));
 }
 
 bool readKeyedDataCached(ExecutionState& state, Object* base, const ObjectPropertyName& name, Value& result)
 {
-    return readKeyedThroughTable(state, base, name, Value(base), result, true, false);
+    return readKeyedThroughTable(state, base, name, Value(base), result, keyedCachesAbsence);
 }
 
 bool writeKeyedDataCached(Object* base, const ObjectPropertyName& name, const Value& value)
@@ -993,7 +1056,7 @@ bool writeKeyedDataCached(Object* base, const ObjectPropertyName& name, const Va
     ObjectStructure* structure = base->structure();
     const KeyedReadEntry& entry = keyedReadEntryFor(word, structure, base->rawPrototype());
     if (entry.name != word || entry.structures[0] != structure || entry.count != 1 || entry.kind != keyedPlainData
-        || entry.baseTag != plainObject || entry.collection != GC_get_gc_no())
+        || entry.baseTag != plainObject || entry.collection != SmallBlocks::collectionCount())
         return false;
     if (!structure->propertyList()[entry.slot].attributes.isWritable())
         return false;
@@ -1008,7 +1071,7 @@ void rememberKeyedWrite(ExecutionState& state, Object* base, const ObjectPropert
         || !base->structure()->isTransitionStructure())
         return;
     Value ignored;
-    readKeyedThroughTable(state, base, name, Value(base), ignored, false, false);
+    readKeyedThroughTable(state, base, name, Value(base), ignored, 0);
 }
 
 // Writes --------------------------------------------------------------------
@@ -1190,8 +1253,13 @@ void ByteCodeInterpreter::propertySetCacheMiss(
     // The object's structure before the addition heads the array.
     ObjectStructure** structures = copyStructures(block, objects, count, after);
     structures[0] = before;
-    SetCacheEntry entry { before, structures, static_cast<uint16_t>(count + 1), -1,
-        static_cast<uint16_t>(std::min<size_t>(added.index, 0xffff)), links, 0 };
+    // The write stores at addedIndex as the object's new slot: the slot of a
+    // transition structure's last property fits.
+    static_assert(ObjectStructure::maximumTransitionPropertyCount <= 0xffff
+            && ObjectStructure::maximumIndexedTransitionPropertyCount <= 0xffff,
+        "an addition's slot fits in addedIndex");
+    SetCacheEntry entry { before, structures, static_cast<uint16_t>(count + 1), -1, static_cast<uint16_t>(added.index),
+        links, 0 };
     stampSetCacheEntry(entry, object);
     insertEntryFirst(block, cache, entry);
     record->level = static_cast<uint8_t>(std::max<size_t>(record->level, std::min<size_t>(count - 1, 255)));

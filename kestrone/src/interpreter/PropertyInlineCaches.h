@@ -7,7 +7,9 @@
 // the chain form (mode 2, back to GetNamedProperty), a list of structure
 // chains newest first. A write record keeps a list of own-property and
 // add-property entries. Records that miss more than 32 times add no entries
-// (and keep hitting the ones they have); a record that meets something it
+// (and keep hitting the ones they have: a read site its first entry, past
+// which it reads an object through the keyed reads' table, see
+// propertyGetCacheMiss); a record that meets something it
 // cannot cache gives up for good (no cache, counter 33). A miss that finds
 // entries naming a superseded structure (a large object with a private
 // structure that changed since) drops them and is not counted: the site is
@@ -209,7 +211,7 @@ ChainCacheHit findChainCacheEntry(const ChainGetCache* cache, Object* start);
 
 // The first entry's stamped hit, in the read's own code: a site meeting
 // objects of one class in a run (a hit moves its entry to the front) finds
-// it without the call; else the common hit above.
+// it without a call; a null entry when the first entry does not answer.
 __attribute__((always_inline)) inline ChainCacheHit findFirstStampedChainCacheEntry(
     const ChainGetCache* cache, Object* start)
 {
@@ -228,7 +230,7 @@ __attribute__((always_inline)) inline ChainCacheHit findFirstStampedChainCacheEn
         if (Object::isRareData(word) && entry->links[0] == static_cast<const ObjectRareData*>(word)->prototype())
             return { entry, entry->links[count - 2] };
     }
-    return findRememberedChainCacheEntry(cache, start);
+    return { nullptr, nullptr };
 }
 
 // slot >= 0: the object's own writable data property at that slot (one
@@ -238,8 +240,9 @@ __attribute__((always_inline)) inline ChainCacheHit findFirstStampedChainCacheEn
 // itself: the write checks it first. An addition also remembers the
 // prototypes (links[i] is the object at level i + 1), which a write
 // compares as a chain read does (see ChainCacheEntry). `addedIndex` is the
-// slot an addition fills (the new structure's count less one; 0xffff for
-// any slot past that). `epoch` stamps an addition as a chain read's entry is
+// slot an addition fills (the new structure's count less one: additions are
+// cached to transition structures only, whose counts are small). `epoch`
+// stamps an addition as a chain read's entry is
 // stamped (see ChainCacheEntry): the chain epoch at which its chain was last
 // followed in full from an object naming its first link in its prototype
 // word, all its links' structures marked as chain links. While the epoch has
@@ -283,6 +286,14 @@ struct SetCache {
 // caches.
 bool readKeyedPropertyCached(ExecutionState& state, Object* base, const ObjectPropertyName& name, const Value& receiver,
     Value& result, bool cachesAbsence = false);
+
+// readKeyedPropertyCached for a named read site past its miss limit: an
+// entry is made only for a base whose structure a cache names already or is
+// shared. A private structure no cache names yet stays unmarked: an object
+// that grows between two reads would otherwise copy its list on each
+// addition.
+bool readKeyedPropertyOfNamedSite(ExecutionState& state, Object* base, const ObjectPropertyName& name,
+    const Value& receiver, Value& result, bool cachesAbsence);
 
 // readKeyedPropertyCached of a property that is plain data or absent
 // (absence as with `cachesAbsence`), answered without a getter running:

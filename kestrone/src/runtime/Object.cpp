@@ -231,7 +231,7 @@ size_t Object::valueCapacity() const
     if (!m_values)
         return 0;
     // The collector's block size is the capacity (rounded up to its granule).
-    if (valuesInOwnBlock(this)) {
+    if (hasInlineValues() || valuesInOwnBlock(this)) {
         size_t offset = reinterpret_cast<const char*>(m_values) - reinterpret_cast<const char*>(this);
         return (GC_size(const_cast<Object*>(this)) - offset) / sizeof(StoredValue);
     }
@@ -255,7 +255,12 @@ void Object::adoptLiteralProperties(ObjectStructure* structure, StoredValue* val
 
 void Object::appendValue(const Value& value)
 {
-    size_t count = m_structure->propertyCount();
+    appendValueAt(m_structure->propertyCount() - 1, value);
+}
+
+void Object::appendValueAt(size_t index, const Value& value)
+{
+    size_t count = index + 1;
     // Past a few values the vector grows by half when full, so that adding
     // properties one at a time stays linear (growing by one copied every
     // value again). The first values of an object with inline values fit

@@ -251,7 +251,7 @@ public:
         if (index < minimumInlineCapacity && hasInlineValues())
             m_values[index] = StoredValue(value);
         else
-            appendValue(value);
+            appendValueAt(index, value);
     }
     // Gives an object without own properties a prebuilt structure and the
     // values of its entries (object literals hand over what they collected).
@@ -306,8 +306,10 @@ protected:
     enum ClassTagOnlyTag { ClassTagOnly };
     explicit Object(ClassTagOnlyTag) {}
 
-    // Appends a value for an entry the structure just gained.
+    // Appends a value for an entry the structure just gained (at `index`,
+    // the structure's count less one, when the caller knows it).
     void appendValue(const Value& value);
+    void appendValueAt(size_t index, const Value& value);
     void removeValueAt(size_t index, size_t oldCount);
     void releaseValues();
     // The values the object has room for without reallocating.

@@ -753,6 +753,38 @@ TEST_F(PropertyInlineCaches, ChainHitsMoveToTheFrontAndKeepTheirAnswers)
     EXPECT_EQ(cache->entries[0].links[0], object("probe")->rawPrototype());
 }
 
+// Instances of many classes made empty by one constructor (a library's
+// Class.create) share their structure and differ by their prototypes: the
+// site keeps an entry per class, each stamped, and every read in any order
+// finds its own class's, also after a class's method changes, goes, turns
+// into a getter, or its prototype takes another.
+TEST_F(PropertyInlineCaches, ReadsOfManyClassesOfOneConstructorFindTheirOwnEntry)
+{
+    const char* setup = "var Class = { create: function(){ return function(){ this.v = this.init(); } } };"
+                        " var classes = []; for (var c = 0; c < 12; c++) { var K = Class.create();"
+                        "   K.prototype = { init: (function(c){ return function(){ return c } })(c) }; classes.push(K) }"
+                        " function all(){ var s = ''; for (var i = 0; i < 12; i++) s += new classes[(i * 5) % 12]().v + ',';"
+                        "   return s }"
+                        " var warm = ''; for (var r = 0; r < 4; r++) warm = all();"
+                        " warm = warm === '0,5,10,3,8,1,6,11,4,9,2,7,' ? '' : warm;";
+    const Case cases[] = {
+        { "", "0,5,10,3,8,1,6,11,4,9,2,7," },
+        { "classes[5].prototype.init = function(){ return 'five' };", "0,five,10,3,8,1,6,11,4,9,2,7," },
+        { "delete classes[10].prototype.init; Object.prototype.init = function(){ return 'o' };",
+            "0,5,o,3,8,1,6,11,4,9,2,7," },
+        { "Object.defineProperty(classes[3].prototype, 'init', { get: function(){ return function(){ return 'g' } } });",
+            "0,5,10,g,8,1,6,11,4,9,2,7," },
+        { "Object.setPrototypeOf(classes[8].prototype, classes[1].prototype); delete classes[8].prototype.init;",
+            "0,5,10,3,1,1,6,11,4,9,2,7," },
+        { "classes[6].prototype = classes[0].prototype;", "0,5,10,3,8,1,0,11,4,9,2,7," },
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(run(setup), "");
+        std::string after = std::string(c.source) + " var t = warm + all(); delete Object.prototype.init; t";
+        EXPECT_EQ(run(after.c_str()), c.expected) << c.source;
+    }
+}
+
 // Reads of `object[key]` with a string or symbol key go through the
 // thread's table of keyed reads: after a warm loop over one site, every
 // change that alters what the chain answers is seen (a name added between
@@ -940,6 +972,80 @@ TEST_F(PropertyInlineCaches, ReadsPastTheMissLimitSeeEveryChangeOfTheirChain)
         std::string after = std::string(c.source) + " s + get(a) + ',' + get(own[5])";
         EXPECT_EQ(run(after.c_str()), c.expected) << c.source;
     }
+}
+
+// A site past its miss limit reads object bases through the keyed reads'
+// table before its own entries, in both forms: the chain form (its objects
+// of many classes have the name on their prototypes) and the simple form
+// (its objects of many shapes have it as their own). Every case runs after
+// the site went that way and after the warm table answered `a` and `own`:
+// a base that changes its structure, loses or redefines the name, gets
+// another prototype or becomes a large object; a getter with its receiver;
+// bases the table does not describe (a proxy, an arguments object, an
+// array, a function, a string) answering as a lookup would.
+TEST_F(PropertyInlineCaches, ReadsOfManyShapesSeeEveryChangeThroughTheKeyedTable)
+{
+    const char* forms[] = {
+        // Chain form: each class keeps "m" on its prototype.
+        "function get(o){ return o.m } var many = [];"
+        " for (var i = 0; i < 40; i++) { var K = function(){}; K.prototype.m = i; K.prototype['k' + i] = 0;"
+        " many[i] = new K(); }"
+        " function C(){} C.prototype.m = 'c'; function B(){} B.prototype = new C();"
+        " function A(){} A.prototype = new B(); var a = new A(); var own = { m: 5 };",
+        // Simple form: each object has "m" of its own.
+        "function get(o){ return o.m } var many = [];"
+        " for (var i = 0; i < 40; i++) { var o = {}; o['p' + i] = 0; o.m = i; many[i] = o; }"
+        " function C(){} C.prototype.m = 'c'; function B(){} B.prototype = new C();"
+        " function A(){} A.prototype = new B(); var a = new A(); var own = { m: 5 };",
+    };
+    const char* warm = " delete Object.prototype.m; delete Array.prototype.m; delete Function.prototype.m;"
+                       " delete String.prototype.m;"
+                       " var t = 0; for (var i = 0; i < 40; i++) t += get(many[i]);"
+                       " var s = ''; for (var i = 0; i < 3; i++) s += get(a) + get(own);"
+                       " s = s === 'c5c5c5' && t === 780 ? '' : s;";
+    const Case cases[] = {
+        { "a.m = 'own';", "own,5" },
+        { "a.z = 1;", "c,5" },
+        { "own.z = 1; s += get(own); own.m = 6;", "5c,6" },
+        { "B.prototype.m = 'b';", "b,5" },
+        { "A.prototype.m = 'a'; s += get(a); delete A.prototype.m;", "ac,5" },
+        { "delete C.prototype.m;", "undefined,5" },
+        { "delete C.prototype.m; s += get(a); Object.prototype.m = 'o';", "undefinedo,5" },
+        { "delete own.m; s += get(own); own.m = 'back';", "undefinedc,back" },
+        { "Object.defineProperty(C.prototype, 'm', { get: function(){ return this === a ? 'g1' : '?' },"
+          " configurable: true }); s += get(a);"
+          " Object.defineProperty(C.prototype, 'm', { get: function(){ return 'g2' }, configurable: true });",
+            "g1g2,5" },
+        { "Object.defineProperty(own, 'm', { get: function(){ return this === own ? 'g' : '?' } });", "c,g" },
+        { "Object.defineProperty(own, 'm', { value: 'ro', writable: false });", "c,ro" },
+        { "Object.setPrototypeOf(B.prototype, { m: 'd' });", "d,5" },
+        { "Object.setPrototypeOf(B.prototype, null);", "undefined,5" },
+        { "Object.setPrototypeOf(a, { m: 'e' });", "e,5" },
+        { "for (var k = 0; k < 600; k++) B.prototype['p' + k] = k; s += get(a); B.prototype.m = 'big';", "cbig,5" },
+        { "for (var k = 0; k < 600; k++) own['q' + k] = k; s += get(own); own.m = 'large'; s += get(own);"
+          " delete own.m;",
+            "5largec,undefined" },
+        { "a = new Proxy(a, { get: function(t, k, r){ return k === 'm' ? 'proxy' : t[k] } });", "proxy,5" },
+        { "own = new Proxy({ m: 'target' }, {});", "c,target" },
+        { "a = (function(){ return arguments })(1); a.m = 'args';", "args,5" },
+        { "own = (function(){ return arguments })(); Object.prototype.m = 'o';", "c,o" },
+        { "a = [1]; a.m = 'array'; own = []; Array.prototype.m = 'ap';", "array,ap" },
+        { "a = function(){}; Function.prototype.m = 'f';", "f,5" },
+        { "a = 'text'; String.prototype.m = 'sp';", "sp,5" },
+    };
+    for (const char* form : forms) {
+        for (const Case& c : cases) {
+            std::string setup = std::string(form) + warm;
+            ASSERT_EQ(run(setup.c_str()), "") << form;
+            auto* site = readSite("get");
+            EXPECT_GT(site->missCounter, PropertyCacheLimits::missLimit) << form;
+            std::string after = std::string(c.source) + " s + get(a) + ',' + get(own)";
+            EXPECT_EQ(run(after.c_str()), c.expected) << form << "\n" << c.source;
+        }
+    }
+    EXPECT_EQ(run("delete Object.prototype.m; delete Array.prototype.m; delete Function.prototype.m;"
+                  " delete String.prototype.m; 'm' in Object.prototype"),
+        "false");
 }
 
 // A write site that keeps meeting new shapes stops adding entries after 32

@@ -151,6 +151,33 @@ TEST_F(HandleObjectsTest, ExposableObjectReadsReachItsPrototypeAndItsOwnNamesFir
     Exposed::exposesX = true;
 }
 
+// A read site past its miss limit (it met objects of many shapes: their own
+// "x" in the simple form, their prototypes' in the chain form) asks the
+// object for its own names on every read too.
+TEST_F(HandleObjectsTest, ExposableObjectReadsAtSitesOfManyShapes)
+{
+    const char* shapes[] = {
+        "for (var i = 0; i < 40; i++) { var o = {}; o['p' + i] = 0; o.x = i; readX(o); }",
+        "for (var i = 0; i < 40; i++) { var K = function(){}; K.prototype.x = i; K.prototype['k' + i] = 0;"
+        " readX(new K()); }",
+    };
+    for (const char* many : shapes) {
+        Exposed::exposesX = false;
+        ExposableObjectRef* object
+            = ExposableObjectRef::create(es(), Exposed::get, Exposed::define, Exposed::enumerate, Exposed::remove);
+        setGlobal("exposed", object);
+        std::string setup = std::string("var proto = { x: 'proto' }; Object.setPrototypeOf(exposed, proto);"
+                                        " function readX(o) { return o.x; }")
+            + many + " var seen = ''; for (var i = 0; i < 3; i++) seen += readX(exposed); seen";
+        EXPECT_EQ(run(setup.c_str()), "protoprotoproto") << many;
+        Exposed::exposesX = true;
+        EXPECT_EQ(run("readX(exposed) + ' ' + readX(exposed) + ' ' + readX(proto)"), "42 42 proto") << many;
+        Exposed::exposesX = false;
+        EXPECT_EQ(run("proto.x = 'changed'; readX(exposed)"), "changed") << many;
+    }
+    Exposed::exposesX = true;
+}
+
 // An exposable object that serves "x" and "y" unless an object on its
 // prototype chain has the name, as an object made with inheritedNamesFirst
 // promises; "y" answers a new number at each lookup.

@@ -175,6 +175,15 @@ Value builtinStringCharAt(ExecutionState& state, const Value& thisValue, size_t,
 
 Value builtinStringCharCodeAt(ExecutionState& state, const Value& thisValue, size_t, Value* argv, Object*)
 {
+    // A string and an int32 position, as a scanner's loop calls it: no
+    // conversion to make.
+    if (thisValue.isString() && argv[0].isInt32()) {
+        String* string = thisValue.asString();
+        int32_t position = argv[0].asInt32();
+        if (position < 0 || static_cast<size_t>(position) >= string->length())
+            return Value(std::nan(""));
+        return Value(static_cast<int32_t>(string->charAt(static_cast<size_t>(position))));
+    }
     String* string = thisString(state, thisValue, "charCodeAt");
     double position = Builtins::toIntegerOrInfinity(state, argv[0]);
     if (position < 0 || position >= string->length())
