@@ -287,7 +287,13 @@ TEST_F(HeapTest, GarbageBesideALiveHeapSpacesCollectionsByItsSize)
     Heap::requestChurnFloors(true);
     EXPECT_GE(floorAfterAllocatingAndCollecting(2 * requested, false), live);
     asm volatile("" : : "r"(chain) : "memory");
+    // The chain goes in a collection of its own, cut at its head so that a
+    // stale word on the stack keeps one cell of it at most: freed in the
+    // measured cycle, it would make that cycle one that frees more than it
+    // allocated.
+    chain[0] = nullptr;
     chain = nullptr;
+    GC_gcollect();
     EXPECT_EQ(floorAfterAllocatingAndCollecting(2 * requested, true), requested);
 }
 
