@@ -78,6 +78,12 @@ public:
         // The code of a function that constructs (see
         // ScriptFunctionObject::isConstructor), set with StrictCode.
         ConstructorCode = 32,
+        // The code reads or writes names of enclosing functions' records at
+        // a kept place (LoadFromEnvironment, StoreToEnvironment and the
+        // records made from them): a plain call of it keeps its callee's
+        // outer environment's serial for those (see
+        // PlainCallFrame::placeSearchSerial), other calls skip that.
+        ReadsClosureNames = 64,
     };
     static constexpr size_t notFound = SIZE_MAX;
 
@@ -128,6 +134,8 @@ public:
     size_t codeCapacity() const { return m_code.capacity; }
 
     bool hasFlag(Flag flag) const { return m_flags & flag; }
+    // The flag bits as they are (a call's state takes StrictCode from them).
+    uint8_t flagBits() const { return m_flags; }
     void setFlag(Flag flag, bool on) { m_flags = on ? (m_flags | flag) : (m_flags & ~flag); }
     uint16_t requiredOperandRegisters() const { return m_requiredOperandRegisters; }
     void setRequiredOperandRegisters(uint16_t count) { m_requiredOperandRegisters = count; }

@@ -184,18 +184,22 @@ const uint16_t unknownBindingPlace = 0xFFFF;
 
 void appendNameRead(IdentifierNode* node, ByteCodeGenerateContext& context, uint16_t dst)
 {
-    if (scopesAreFixed(context))
+    if (scopesAreFixed(context)) {
+        context.byteCodeBlock->setFlag(ByteCodeBlock::ReadsClosureNames, true);
         append(context, Record::LoadFromEnvironment(dst, unknownBindingPlace, unknownBindingPlace, node->name.string()), node);
-    else
+    } else {
         append(context, Record::LoadIdentifier(dst, node->name.string()), node);
+    }
 }
 
 void appendNameAssignment(IdentifierNode* node, ByteCodeGenerateContext& context, uint16_t source)
 {
-    if (scopesAreFixed(context))
+    if (scopesAreFixed(context)) {
+        context.byteCodeBlock->setFlag(ByteCodeBlock::ReadsClosureNames, true);
         append(context, Record::StoreToEnvironment(source, unknownBindingPlace, unknownBindingPlace, node->name.string()), node);
-    else
+    } else {
         append(context, Record::StoreIdentifier(source, node->name.string()), node);
+    }
 }
 
 // Whether a name that function code does not hold itself is a global one:

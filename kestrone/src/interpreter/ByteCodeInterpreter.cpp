@@ -119,9 +119,12 @@ __attribute__((always_inline)) inline ExecutionState* setUpPlainFrame(ExecutionS
         !derived);
     if (derived)
         frame->call.record()->setConstructReadsThis();
-    // The callee runs in its own realm.
-    ::new (&frame->state) ExecutionState(ExecutionState::forScriptCall(function->codeBlock()->context, environment,
-        calleeParent, argc, argv, calleeBlock->hasFlag(ByteCodeBlock::StrictCode)));
+    // The callee runs in its own realm. Its strict bit is the block's own
+    // (one mask of the flags, which the call set-up tested for other bits).
+    ::new (&frame->state) ExecutionState(function->codeBlock()->context, environment, nullptr, calleeParent,
+        (static_cast<uint64_t>(argc) << ExecutionState::argumentCountShift)
+            | (calleeBlock->flagBits() & ByteCodeBlock::StrictCode),
+        argv);
     state->setProgramCounterSlot(&frame->callerCode.record);
     return &frame->state;
 }

@@ -60,8 +60,11 @@ public:
             // written again while such a call runs), and the new.target of
             // a construct.
             m_pendingSlots = reinterpret_cast<uintptr_t>(slots);
-            LexicalEnvironment* outer = callee->outerEnvironment();
-            m_outerSerial = outer ? outer->serial() : noSerial;
+            // Only code that reads closure names reads the serial.
+            if (block->hasFlag(ByteCodeBlock::ReadsClosureNames)) {
+                LexicalEnvironment* outer = callee->outerEnvironment();
+                m_outerSerial = outer ? outer->serial() : noSerial;
+            }
             if (newTarget) {
                 m_pendingSlots |= constructBit;
                 m_pendingNewTarget = newTarget;
@@ -156,7 +159,8 @@ private:
     uintptr_t m_pendingSlots;
     Object* m_pendingNewTarget;
     // While the record is pending, the serial of the callee's outer
-    // environment (see placeSearchSerial).
+    // environment (see placeSearchSerial), when its code reads closure names
+    // (ByteCodeBlock::ReadsClosureNames; unset otherwise).
     uint64_t m_outerSerial;
     alignas(FunctionEnvironmentRecord) unsigned char m_record[sizeof(FunctionEnvironmentRecord)];
     alignas(LexicalEnvironment) unsigned char m_environment[sizeof(LexicalEnvironment)];

@@ -94,6 +94,14 @@ TEST_F(ScriptFunctions, CapturedNamesAtRememberedPlaces)
           " var s = h[i & 1] + k; var g = () => h[0] + k; return s + g() + h[1] } }"
           " var a = mk(1), b = mk(2), t = ''; for (var i = 0; i < 6; i++) t += (i & 2 ? a : b)(i) + ','; t",
             "28,46,14,23,28,46," },
+        // A closure that only writes a captured name, and one that only
+        // tests it in a comparison, of two outer records taking turns: each
+        // call keeps its own record's place.
+        { "function mk(){ var c = 0; return [function(v){ c = v }, function(x){ return x < c ? 'L' : 'G' },"
+          " function(){ return c }] }"
+          " var p = mk(), q = mk(), t = ''; for (var i = 1; i < 5; i++) { p[0](i); q[0](10 * i);"
+          " t += p[1](2) + q[1](15) + p[2]() + q[2]() + ',' } t",
+            "GG110,GL220,LL330,LL440," },
         // A closure of global code: the names of the global record above.
         { "var top = new Uint8Array([7]); function readTop(){ return top[0] + (() => top[0])() }"
           " readTop() + readTop()",
