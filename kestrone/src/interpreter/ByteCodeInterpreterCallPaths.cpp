@@ -238,12 +238,26 @@ Value ByteCodeInterpreter::constructWithSpread(ExecutionState& state, const Valu
 ScriptFunctionObject* ByteCodeInterpreter::forwardedApplyTarget(
     ExecutionState& state, uint8_t* recordBytes, Value* registerFile)
 {
+    // The tests of forwardsOwnArguments and a script function target, in
+    // one pass with the cheapest first: every construct of a class made
+    // by a library's `create` (whose constructor is `this.initialize.apply(
+    // this, arguments)`) comes here. A script function is an object and
+    // callable, and told by its class's tag.
     auto* record = reinterpret_cast<Record::CallSpecialForwardingArguments*>(recordBytes);
-    if ((record->kind & kindMask) != ForwardingApply || (record->kind & spreadFlag)
-        || !forwardsOwnArguments(state, record, registerFile)
-        || !registerFile[record->receiver].asPointerValue()->isScriptFunctionObject())
+    constexpr uint8_t tested = kindMask | spreadFlag | ByteCodeGenerator::callSpecialArgumentsOnDemand;
+    if ((record->kind & tested) != (ForwardingApply | ByteCodeGenerator::callSpecialArgumentsOnDemand))
         return nullptr;
-    return static_cast<ScriptFunctionObject*>(registerFile[record->receiver].asPointerValue());
+    const Value& target = registerFile[record->receiver];
+    if (!target.isPointerValue())
+        return nullptr;
+    PointerValue* function = target.asPointerValue();
+    if (!ScriptFunctionObject::isScriptFunction(function))
+        return nullptr;
+    const Value& apply = registerFile[record->callee];
+    if (!registerFile[record->argumentsSlot].isUndefined() || state.argc() > maximumApplyArguments
+        || !apply.isPointerValue() || !isBuiltinFunctionApply(apply.asPointerValue()))
+        return nullptr;
+    return static_cast<ScriptFunctionObject*>(function);
 }
 
 Value ByteCodeInterpreter::callSlow(ExecutionState& state, ByteCodeBlock* block, uint8_t* recordBytes, Value* registerFile)

@@ -264,6 +264,17 @@ TEST_F(CallsAndConstruction, ApplyWithArgumentLists)
           " for (var i = 0; i < 5; i++) s += outer.apply(null, [i, 2]) + withTry.apply(null, [i, 1]); s",
             "40" },
         { "function own(a){ return a } own.apply = function(){ return 'own' }; own.apply(null, [1])", "own" },
+        // `target.apply(x, arguments)` passing a call's own arguments on: a
+        // constructor passing them to an initializer (a library's class
+        // maker), and the other targets: a bound function, an object that
+        // only carries the built-in apply, a class, a native function.
+        { "var Class = { create: function(){ return function(){ this.initialize.apply(this, arguments) } } };"
+          " var P = Class.create(); P.prototype = { initialize: function(x, y){ this.s = x + y + arguments.length } };"
+          " function f(){ return this.k + arguments.length }"
+          " var bound = f.bind({ k: 'b' }), carrier = { apply: Function.prototype.apply }; class K {}"
+          " function via(t){ try { return t.apply({ k: 'v' }, arguments) } catch (e) { return e.name } }"
+          " [new P(1, 2).s, new P('a').s, via(f, 1), via(bound), via(carrier), via(K), via(Math.max, 4)].join()",
+          "5,aundefined1,v2,b1,TypeError,TypeError,NaN" },
     };
     expectAll(cases, std::size(cases));
 }
