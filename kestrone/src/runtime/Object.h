@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <gc.h>
 #include <string>
 #include <vector>
 
@@ -242,13 +243,15 @@ public:
         appendValue(value);
     }
     // The same when the caller knows the new slot's index (the count of
-    // `next` less one): the first values of an object with inline values
-    // go in place, without the call and without asking the structure.
+    // `next` less one): a value that fits in an object's inline values goes
+    // in place, without the call and without asking the structure (past the
+    // first values, the collector's block size tells the room: constructors
+    // size the block for the fields they add).
     void addPropertyWithStructure(ObjectStructure* next, size_t index, const Value& value)
     {
         ObjectStructure::noteObjectChange(m_structure);
         m_structure = next;
-        if (index < minimumInlineCapacity && hasInlineValues())
+        if (hasInlineValues() && (index < minimumInlineCapacity || index < inlineValueCapacity()))
             m_values[index] = StoredValue(value);
         else
             appendValueAt(index, value);
@@ -321,6 +324,12 @@ protected:
     // Whether the values sit inside the object's block (a values array of
     // its own never starts there: that address belongs to this block).
     bool hasInlineValues() const { return m_values == inlineValues(); }
+    // The room of the inline values, while hasInlineValues(): the rest of
+    // the collector's block (its size rounded up to the granule).
+    size_t inlineValueCapacity() const
+    {
+        return (GC_size(const_cast<Object*>(this)) - sizeof(Object)) / sizeof(StoredValue);
+    }
 
     ObjectStructure* m_structure;
     void* m_prototypeOrRareData;
