@@ -244,7 +244,11 @@ TEST_F(AtomCollection, MillionDistinctKeysKeepTheHeapBounded)
     // A million atoms of about 64 bytes each would be 64 MiB: the heap stays
     // within a few MiB of its size after the first round.
     EXPECT_LT(GC_get_heap_size(), heapAfterFirst + 4 * 1024 * 1024);
-    EXPECT_LT(vm->atomicStringSet().bucket_count(), size_t(1) << 16);
+    // The table shrank back after each round (a round's 250,000 keys took
+    // 2^19 entries). Its size then follows the atoms that stay, which
+    // include those of the tests run before in the same process: at seven
+    // tenths load, 2^17 entries hold up to 91,000 of them.
+    EXPECT_LT(vm->atomicStringSet().bucket_count(), size_t(1) << 18);
 }
 
 } // namespace KestroneTest
