@@ -149,19 +149,33 @@
             int32_t a = left.asInt32();                                                                               \
             int32_t b = right.asInt32();                                                                              \
             KESTRONE_REGISTER(record->dst) = Value(static_cast<int32_t>(expression));                                 \
-        } else if (int32_t a, b; primitiveToInt32(left, a) && primitiveToInt32(right, b)) {                         \
-            KESTRONE_REGISTER(record->dst) = Value(static_cast<int32_t>(expression));                                 \
-        } else {                                                                                                      \
-            KESTRONE_PUBLISH();                                                                                       \
-            KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::slowRoutine(*state, left, right, kind);             \
-        }                                                                                                             \
+        } else                                                                                                        \
+            KESTRONE_BITWISE_CONVERTING_BODY(expression, slowRoutine, kind)                                           \
+    }
+// The same for operands that are not both int32 values.
+#define KESTRONE_BITWISE_CONVERTING_BODY(expression, slowRoutine, kind)                                              \
+    if (int32_t a, b; primitiveToInt32(left, a) && primitiveToInt32(right, b)) {                                    \
+        KESTRONE_REGISTER(record->dst) = Value(static_cast<int32_t>(expression));                                     \
+    } else {                                                                                                          \
+        KESTRONE_PUBLISH();                                                                                           \
+        KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::slowRoutine(*state, left, right, kind);                 \
     }
 
+// Two int32 operands take a way of their own, which ends in its own advance:
+// shared with the other operands' ways, the end cost a jump more.
 #define KESTRONE_BITWISE_HANDLER(Name, expression, slowRoutine, kind)                                                \
     KESTRONE_DEFINE_OPCODE(Name)                                                                                      \
     {                                                                                                                 \
         KESTRONE_LOCAL_RECORD(Name);                                                                                  \
-        KESTRONE_BITWISE_BODY(expression, slowRoutine, kind)                                                          \
+        const Value& left = KESTRONE_REGISTER(record->left);                                                          \
+        const Value& right = KESTRONE_REGISTER(record->right);                                                        \
+        if (__builtin_expect(bothInt32(left, right), 1)) {                                                            \
+            int32_t a = left.asInt32();                                                                               \
+            int32_t b = right.asInt32();                                                                              \
+            KESTRONE_REGISTER(record->dst) = Value(static_cast<int32_t>(expression));                                 \
+            KESTRONE_ADVANCE(Name);                                                                                   \
+        }                                                                                                             \
+        KESTRONE_BITWISE_CONVERTING_BODY(expression, slowRoutine, kind)                                               \
         KESTRONE_ADVANCE(Name);                                                                                       \
     }
 
