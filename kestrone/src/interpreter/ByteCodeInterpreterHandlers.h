@@ -149,19 +149,33 @@
             int32_t a = left.asInt32();                                                                               \
             int32_t b = right.asInt32();                                                                              \
             KESTRONE_REGISTER(record->dst) = Value(static_cast<int32_t>(expression));                                 \
-        } else if (int32_t a, b; primitiveToInt32(left, a) && primitiveToInt32(right, b)) {                         \
-            KESTRONE_REGISTER(record->dst) = Value(static_cast<int32_t>(expression));                                 \
-        } else {                                                                                                      \
-            KESTRONE_PUBLISH();                                                                                       \
-            KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::slowRoutine(*state, left, right, kind);             \
-        }                                                                                                             \
+        } else                                                                                                        \
+            KESTRONE_BITWISE_CONVERTING_BODY(expression, slowRoutine, kind)                                           \
+    }
+// The same for operands that are not both int32 values.
+#define KESTRONE_BITWISE_CONVERTING_BODY(expression, slowRoutine, kind)                                              \
+    if (int32_t a, b; primitiveToInt32(left, a) && primitiveToInt32(right, b)) {                                    \
+        KESTRONE_REGISTER(record->dst) = Value(static_cast<int32_t>(expression));                                     \
+    } else {                                                                                                          \
+        KESTRONE_PUBLISH();                                                                                           \
+        KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::slowRoutine(*state, left, right, kind);                 \
     }
 
+// Two int32 operands take a way of their own, which ends in its own advance:
+// shared with the other operands' ways, the end cost a jump more.
 #define KESTRONE_BITWISE_HANDLER(Name, expression, slowRoutine, kind)                                                \
     KESTRONE_DEFINE_OPCODE(Name)                                                                                      \
     {                                                                                                                 \
         KESTRONE_LOCAL_RECORD(Name);                                                                                  \
-        KESTRONE_BITWISE_BODY(expression, slowRoutine, kind)                                                          \
+        const Value& left = KESTRONE_REGISTER(record->left);                                                          \
+        const Value& right = KESTRONE_REGISTER(record->right);                                                        \
+        if (__builtin_expect(bothInt32(left, right), 1)) {                                                            \
+            int32_t a = left.asInt32();                                                                               \
+            int32_t b = right.asInt32();                                                                              \
+            KESTRONE_REGISTER(record->dst) = Value(static_cast<int32_t>(expression));                                 \
+            KESTRONE_ADVANCE(Name);                                                                                   \
+        }                                                                                                             \
+        KESTRONE_BITWISE_CONVERTING_BODY(expression, slowRoutine, kind)                                               \
         KESTRONE_ADVANCE(Name);                                                                                       \
     }
 
@@ -1087,8 +1101,9 @@ KESTRONE_DEFINE_OPCODE(StoreIdentifier)
 // the names outside their own record from the same record above it; the
 // read goes straight on after the test, which reads the serial without
 // walking to that environment (PlainCallFrame::placeSearchSerial).
-#define KESTRONE_PLACE_IS_KEPT()                                                                                      \
-    __builtin_expect(PlainCallFrame::placeSearchSerial(state, record->depth) == record->placeSerial                  \
+#define KESTRONE_PLACE_IS_KEPT() KESTRONE_PLACE_IS_KEPT_BY(placeSearchSerial)
+#define KESTRONE_PLACE_IS_KEPT_BY(searchSerial)                                                                       \
+    __builtin_expect(PlainCallFrame::searchSerial(state, record->depth) == record->placeSerial                       \
             && record->placeEpoch == DeclarativeEnvironmentRecord::bindingLayoutEpoch(),                             \
         1)
 
@@ -1120,8 +1135,12 @@ KESTRONE_DEFINE_OPCODE(StoreIdentifier)
 // Reads the name at the place the running record remembers into `value`,
 // then goes on at the label `read`: the kept address, else a place in a
 // declarative record of the running chain, else the routine.
-#define KESTRONE_READ_ENVIRONMENT(value, read)                                                                        \
-    if (KESTRONE_PLACE_IS_KEPT()) {                                                                                   \
+#define KESTRONE_READ_ENVIRONMENT(value, read) KESTRONE_READ_ENVIRONMENT_BY(value, read, placeSearchSerial)
+// The same, the kept address tested with the serial PlainCallFrame's
+// `searchSerial` gives: the reads of typed arrays in compiled code, whose
+// calls mostly leave their own records pending, take pendingFirstSearchSerial.
+#define KESTRONE_READ_ENVIRONMENT_BY(value, read, searchSerial)                                                       \
+    if (KESTRONE_PLACE_IS_KEPT_BY(searchSerial)) {                                                                    \
         value = *static_cast<Value*>(record->place);                                                                  \
         goto read;                                                                                                    \
     }                                                                                                                 \
@@ -1156,7 +1175,7 @@ KESTRONE_DEFINE_OPCODE(LoadFromEnvironmentForElement)
 {
     KESTRONE_LOCAL_RECORD(LoadFromEnvironmentForElement);
     Value value;
-    KESTRONE_READ_ENVIRONMENT(value, LoadFromEnvironmentForElementRead)
+    KESTRONE_READ_ENVIRONMENT_BY(value, LoadFromEnvironmentForElementRead, pendingFirstSearchSerial)
     KESTRONE_REGISTER(record->dst) = value;
     programCounter += Record::LoadFromEnvironmentForElement::size;
     {
@@ -1200,7 +1219,7 @@ KESTRONE_DEFINE_OPCODE(LoadFromEnvironmentForElement)
     {                                                                                                                 \
         KESTRONE_LOCAL_RECORD(LoadEnvironment##access##kind##Element);                                                \
         Value base;                                                                                                   \
-        KESTRONE_READ_ENVIRONMENT(base, LoadEnvironment##access##kind##ElementRead)                                   \
+        KESTRONE_READ_ENVIRONMENT_BY(base, LoadEnvironment##access##kind##ElementRead, pendingFirstSearchSerial)      \
         KESTRONE_REGISTER(record->dst) = base;                                                                        \
         auto* element                                                                                                 \
             = reinterpret_cast<Record::access##kind##Element*>(programCounter + Record::LoadFromEnvironment::size);   \
@@ -1938,6 +1957,7 @@ KESTRONE_DEFINE_OPCODE(ThrowError)
 #undef KESTRONE_NO_KEY_UPDATE_Get
 #undef KESTRONE_NO_KEY_UPDATE_Set
 #undef KESTRONE_READ_ENVIRONMENT
+#undef KESTRONE_READ_ENVIRONMENT_BY
 #undef KESTRONE_RELATION_TO_ENVIRONMENT_HANDLER
 #undef KESTRONE_ADVANCE
 #undef KESTRONE_REGISTER

@@ -135,6 +135,23 @@ public:
             environment = environment->outer();
         return environment ? environment->serial() : noSerial;
     }
+    // The same, the pending call's answered without looking at the depth:
+    // two instructions fewer for a read in a pending call, one more for a
+    // read in a built chain. A place kept at depth 0 by the same code never
+    // matches that answer, being kept with the serial of an environment that
+    // a run of this code made (its call's record or one of its blocks),
+    // while the callee's outer environment was made before the callee, by
+    // the code around it; the search such a place then takes builds the
+    // pending record first, as placeSearchSerial does.
+    __attribute__((always_inline)) static uint64_t pendingFirstSearchSerial(ExecutionState* state, uint16_t depth)
+    {
+        if (__builtin_expect(state->hasPendingEnvironment(), 1))
+            return static_cast<PlainCallFrame*>(state->pendingFrame())->m_outerSerial;
+        LexicalEnvironment* environment = state->lexicalEnvironment();
+        if (depth && environment)
+            environment = environment->outer();
+        return environment ? environment->serial() : noSerial;
+    }
 
 private:
     static constexpr uint64_t noSerial = ~uint64_t(0);

@@ -106,6 +106,21 @@ TEST_F(ScriptFunctions, CapturedNamesAtRememberedPlaces)
         { "var top = new Uint8Array([7]); function readTop(){ return top[0] + (() => top[0])() }"
           " readTop() + readTop()",
             "28" },
+        // Names of the innermost record (a block's lets that a closure
+        // keeps, a function expression's own name) read in calls whose own
+        // record is built and in calls where it is not, beside names of the
+        // records above, each call under its own outer records.
+        { "function f(n){ var s = 0; for (let i = 0; i < n; i++) { let j = i * 2; var g = () => j; s += j + g() }"
+          " return s } f(3) + ':' + f(4)",
+            "12:24" },
+        { "function mk(v){ return function(){ var r = v; { let w = v * 10; r += (() => w)() + w } return r } }"
+          " var a = mk(1), b = mk(2), t = ''; for (var i = 0; i < 4; i++) t += (i & 1 ? a : b)() + ','; t",
+            "42,21,42,21," },
+        { "var k = 5; var h = function me(n){ return n ? me(n - 1) + k : typeof me }; h(2) + h(1)",
+            "function55function5" },
+        { "function outer(){ var x = 1; function mid(){ let y = x; function inner(){ return x + y }"
+          " return inner() + (() => y)() } var s = '' + mid(); x = 7; return s + mid() + mid() } outer()",
+            "32121" },
     };
     expectAll(cases, std::size(cases));
 }
