@@ -233,20 +233,26 @@ String* replaceRegExpNatively(ExecutionState& state, RegExpObject* regexp, Strin
     if (literal) {
         uint32_t literalLength = literal->length();
         uint32_t lastMatch[2] = { 0, 0 };
-        while (index + literalLength <= length) {
-            uint32_t at = units.has8BitContent ? literal->find(units.latin1(), uint32_t(index), uint32_t(length))
-                                               : literal->find(units.utf16(), uint32_t(index), uint32_t(length));
-            if (at == length)
-                break;
-            ExecutionBudget::spend();
-            any = changed = true;
-            builder.appendString(subject, nextSourcePosition, at);
-            builder.appendString(replacement);
-            lastMatch[0] = at;
-            lastMatch[1] = at + literalLength;
-            nextSourcePosition = index = lastMatch[1];
-            if (builder.length() > String::maximumLength)
-                break;
+        try {
+            while (index + literalLength <= length) {
+                uint32_t at = units.has8BitContent ? literal->find(units.latin1(), uint32_t(index), uint32_t(length))
+                                                   : literal->find(units.utf16(), uint32_t(index), uint32_t(length));
+                if (at == length)
+                    break;
+                any = changed = true;
+                lastMatch[0] = at;
+                lastMatch[1] = at + literalLength;
+                ExecutionBudget::spend();
+                builder.appendString(subject, nextSourcePosition, at);
+                builder.appendString(replacement);
+                nextSourcePosition = index = lastMatch[1];
+                if (builder.length() > String::maximumLength)
+                    break;
+            }
+        } catch (...) {
+            // The record as it stands when an attempt's caller stops.
+            regexp->noteLiteralSearches(state, subject, any ? lastMatch : nullptr);
+            throw;
         }
         regexp->noteLiteralSearches(state, subject, any ? lastMatch : nullptr);
     }
