@@ -213,6 +213,31 @@ private:
         }
     }
     bool isLineTerminator(int64_t c) const { return c >= 0 && classContains(*m_pattern.lineTerminatorClass, uint32_t(c)); }
+    // Without u or v: tests the single character (or case pair) term at
+    // `index` and each such forward term right after it, in place, as the
+    // forward loop would one after another (a literal compiles to a row of
+    // them). Answers the index of the first that fails, with `matched`
+    // false, or that of the term after the row.
+    int32_t matchUnitRow(const CompiledTerm* terms, int32_t index, bool& matched) const
+    {
+        for (;;) {
+            const CompiledTerm& term = terms[index];
+            // Before the subject's start the difference wraps past its end.
+            uint32_t at = m_position - term.inputPosition;
+            bool pair = term.kind == CompiledTermKind::CasePairOnce;
+            uint32_t c = at < m_length ? uint32_t(m_characters[at]) : 0;
+            if (at >= m_length || (c != term.lower() && (!pair || c != term.upper()))) {
+                matched = false;
+                return index;
+            }
+            const CompiledTerm& next = terms[++index];
+            if ((next.kind != CompiledTermKind::CharacterOnce && next.kind != CompiledTermKind::CasePairOnce)
+                || next.backward()) {
+                matched = true;
+                return index;
+            }
+        }
+    }
 
     bool matchFixedCharacters(const CompiledTerm&) const;
     bool takeGreedily(const CompiledTerm&, uint64_t* slots);
@@ -1141,10 +1166,13 @@ MatchStatus Interpreter<CharType>::runDisjunction(const CompiledDisjunction& dis
                 FAIL
             case CompiledTermKind::CharacterOnce:
             case CompiledTermKind::CasePairOnce:
-                // Without u or v a character is one unit: read in place.
+                // Without u or v a character is one unit: read in place,
+                // with the row of such terms that follows.
                 if (!m_unicode && !term.backward()) {
-                    if (testTerm(term, unitAt(int64_t(m_position) - d)))
-                        NEXT
+                    bool matched;
+                    index = matchUnitRow(terms, index, matched);
+                    if (matched)
+                        continue;
                     FAIL
                 }
                 if (matchFixedCharacters(term))
@@ -1571,7 +1599,22 @@ uint32_t interpretUnits(const CompiledPattern& pattern, const CharType* characte
     }
 }
 
+// The checks of interpretUnits before its literal's search, in its order.
+template<typename CharType>
+const RequiredLiteral* literalAnsweringUnits(const CompiledPattern& pattern)
+{
+    if (pattern.anchoredLiterals.present() || pattern.classRun.answers<CharType>()
+        || !pattern.requiredLiteral.isWholePattern() || (pattern.flags & RegExpObject::Sticky))
+        return nullptr;
+    return &pattern.requiredLiteral;
+}
+
 } // namespace
+
+const RequiredLiteral* literalAnsweringSearch(const CompiledPattern& pattern, bool eightBit)
+{
+    return eightBit ? literalAnsweringUnits<uint8_t>(pattern) : literalAnsweringUnits<char16_t>(pattern);
+}
 
 uint32_t interpret(const CompiledPattern& pattern, const uint8_t* characters, uint32_t length, uint32_t start,
     uint32_t* output, size_t stackLimit)

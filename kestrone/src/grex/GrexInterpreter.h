@@ -19,6 +19,7 @@ namespace RUZ {
 namespace Grex {
 
 class CompiledPattern;
+class RequiredLiteral;
 struct GrexCharacterClass;
 
 // The result of running a disjunction; values other than Match and NoMatch
@@ -73,6 +74,13 @@ uint32_t interpret(const CompiledPattern&, const uint8_t* characters, uint32_t l
     uint32_t* output, size_t stackLimit = 0);
 uint32_t interpret(const CompiledPattern&, const char16_t* characters, uint32_t length, uint32_t start,
     uint32_t* output, size_t stackLimit = 0);
+
+// The literal that answers every search of the pattern in a subject of
+// this width by itself, as interpret answers it (a run of characters alone,
+// without y): each match is the literal's next occurrence at or after the
+// search's start, when the literal fits before the subject's end. Null for
+// any other pattern.
+const RequiredLiteral* literalAnsweringSearch(const CompiledPattern&, bool eightBit);
 
 } // namespace Grex
 } // namespace RUZ

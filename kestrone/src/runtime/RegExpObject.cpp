@@ -347,6 +347,20 @@ bool RegExpObject::ensureByteCode(ExecutionState& state)
     return true;
 }
 
+const RUZ::Grex::RequiredLiteral* RegExpObject::literalAnsweringSearch(bool eightBit) const
+{
+    return m_bytecode ? RUZ::Grex::literalAnsweringSearch(*m_bytecode, eightBit) : nullptr;
+}
+
+void RegExpObject::noteLiteralSearches(ExecutionState& state, String* subject, const uint32_t* lastMatch)
+{
+    // Every attempt begins alike and a match's record replaces the one
+    // before: the last match's record and a beginning are all that stay.
+    beginLegacyAttempt(state, subject);
+    if (lastMatch)
+        legacyStatics(state).record(subject, uint32_t(subject->length()), lastMatch, 0);
+}
+
 uint32_t RegExpObject::groupCount() const
 {
     return m_bytecode ? m_bytecode->duplicateSlotBase / 2 - 1 : 0;
@@ -517,6 +531,28 @@ void RegExpObject::collectFollowingMatches(ExecutionState& state, String* subjec
     }
 }
 
+RegExpObject::SubjectTexts::SubjectTexts(ExecutionState& state, String* subject)
+    : m_strings(state.context()->staticStrings())
+    , m_subject(subject)
+    , m_units(subject->bufferAccess())
+{
+}
+
+String* RegExpObject::SubjectTexts::text(size_t start, size_t end)
+{
+    size_t count = end - start;
+    if (count == 1) {
+        char16_t unit = m_units.charAt(start);
+        if (unit < 256)
+            return m_strings.singleCharString(unit).string();
+    }
+    // The empty text, the whole subject and long views come without a copy.
+    if (!count || count == m_units.length || count > String::longestCopiedSubstring)
+        return m_subject->substring(start, end);
+    return m_units.has8BitContent ? String::fromLatin1(m_units.latin1() + start, count)
+                                  : String::fromUTF16(m_units.utf16() + start, count);
+}
+
 ArrayObject* RegExpObject::createRegExpMatchedArray(ExecutionState& state, const uint32_t* offsets, String* subject)
 {
     StaticStrings& strings = state.context()->staticStrings();
@@ -533,9 +569,12 @@ ArrayObject* RegExpObject::createRegExpMatchedArray(ExecutionState& state, const
         inHeap.resize(elementCount);
         elements = inHeap.data();
     }
-    for (size_t k = 0; k < elementCount; k++) {
-        RegExpMatchRecord::Pair pair = pairOf(k);
-        elements[k] = pair.start == RegExpMatchRecord::unset ? Value() : Value(subject->substring(pair.start, pair.end));
+    {
+        SubjectTexts texts(state, subject);
+        for (size_t k = 0; k < elementCount; k++) {
+            RegExpMatchRecord::Pair pair = pairOf(k);
+            elements[k] = pair.start == RegExpMatchRecord::unset ? Value() : Value(texts.text(pair.start, pair.end));
+        }
     }
     // The usual result keeps index, input and groups in the array's own
     // block, after its elements: one allocation for the whole result.

@@ -16,6 +16,7 @@ namespace RUZ {
 namespace Grex {
 class CompiledPattern;
 class GrexPattern;
+class RequiredLiteral;
 }
 }
 
@@ -23,6 +24,7 @@ namespace Kestrone {
 
 class ArrayObject;
 class ExecutionState;
+class StaticStrings;
 class String;
 struct NativeAccessorPropertyData;
 struct RegExpCacheEntry;
@@ -157,12 +159,22 @@ public:
         {
             return m_regexp->matchUnitsInto(state, m_subject, m_units, startIndex, output);
         }
+        const StringBufferAccess& units() const { return m_units; }
 
     private:
         RegExpObject* m_regexp;
         String* m_subject;
         StringBufferAccess m_units;
     };
+    // Once a match attempt compiled the pattern: the literal that answers
+    // each of its searches in a subject of this width alone (see
+    // RUZ::Grex::literalAnsweringSearch), null for other patterns. The
+    // searches of a global replace then go to it directly, and
+    // noteLiteralSearches leaves the legacy record as their attempts would.
+    const RUZ::Grex::RequiredLiteral* literalAnsweringSearch(bool eightBit) const;
+    // After such searches of `subject`: `lastMatch` ({start, end}) the last
+    // that found the literal, null when none did.
+    void noteLiteralSearches(ExecutionState& state, String* subject, const uint32_t* lastMatch);
     // The number of capture groups (after a first match attempt).
     uint32_t groupCount() const;
     // Whether the pattern has named groups.
@@ -179,6 +191,24 @@ public:
         ExecutionState& state, String* subject, RegExpMatchRecord& result, bool testOnly, size_t startIndex);
     // After one successful match, appends every further match.
     void collectFollowingMatches(ExecutionState& state, String* subject, RegExpMatchRecord& result);
+    // The strings of stretches of one subject (a match's groups, the fields
+    // of a split), copied from one reading of its units; a single unit up to
+    // 0xFF is the interned string of that unit, which allocates nothing (a
+    // match array often holds several).
+    class SubjectTexts {
+    public:
+        SubjectTexts(ExecutionState& state, String* subject);
+        ~SubjectTexts() { m_units.release(); }
+        SubjectTexts(const SubjectTexts&) = delete;
+        SubjectTexts& operator=(const SubjectTexts&) = delete;
+        // The text of [start, end), as substring gives it.
+        String* text(size_t start, size_t end);
+
+    private:
+        StaticStrings& m_strings;
+        String* m_subject;
+        StringBufferAccess m_units;
+    };
     // The array exec returns for a match of this pattern, from the output of
     // matchInto.
     ArrayObject* createRegExpMatchedArray(ExecutionState& state, const uint32_t* offsets, String* subject);

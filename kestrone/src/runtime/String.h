@@ -144,6 +144,9 @@ public:
     size_t find(String* needle, size_t position = 0);
     size_t find(const char* needle, size_t needleLength, size_t position = 0);
     size_t rfind(String* needle, size_t position);
+    // Up to this length a substring is a copy; a longer one is a view of
+    // this string.
+    static constexpr size_t longestCopiedSubstring = 32;
     String* substring(size_t start, size_t end);
     String* trim(TrimMode mode);
     bool isWellFormed();

@@ -267,7 +267,7 @@ String* String::substring(size_t start, size_t end)
     // The whole text is this string itself (a match of a whole subject).
     if (count == length())
         return this;
-    if (count > 32)
+    if (count > longestCopiedSubstring)
         return StringView::create(this, start, end);
     if (!count)
         return emptyString();

@@ -414,6 +414,38 @@ TEST_F(BuiltinRegExp, StringMethods)
     expectAll(cases, std::size(cases));
 }
 
+// The native shortcuts give what the protocol gives (exec wrapped), the
+// legacy record and lastIndex included: a global replace of a literal alone
+// (adjacent and overlapping occurrences, 16-bit subjects, none at all),
+// empty matches replaced by nothing, and texts of one unit.
+TEST_F(BuiltinRegExp, NativeShortcutsMatchTheProtocol)
+{
+    static const Case cases[] = {
+        { "var out = [], cases = [['NQ_VQ', 'g', r => 'aNQ_VQbNQ_VQNQ_VQ'.replace(r, '')],"
+          " ['aa', 'g', r => 'aaaaa'.replace(r, 'b')], ['\\u0100b', 'g', r => 'x\\u0100b\\u0100bx'.replace(r, '-')],"
+          " ['b', 'gi', r => 'aBcb'.replace(r, 'x')], ['q', 'g', r => 'abc'.replace(r, 'x')],"
+          " ['^\\\\s*|\\\\s*$', 'g', r => 'ab'.replace(r, '')], ['^\\\\s*|\\\\s*$', 'g', r => ' ab '.replace(r, '')],"
+          " ['(,)', '', r => 'a,b,,c'.split(r)]];"
+          " for (var c of cases) { var a = new RegExp(c[0], c[1]), b = new RegExp(c[0], c[1]);"
+          " b.exec = function (s) { return RegExp.prototype.exec.call(this, s) }; a.lastIndex = b.lastIndex = 1;"
+          " var x = JSON.stringify(c[2](a)) + a.lastIndex + RegExp.lastMatch + RegExp.leftContext + RegExp.input;"
+          " var y = JSON.stringify(c[2](b)) + b.lastIndex + RegExp.lastMatch + RegExp.leftContext + RegExp.input;"
+          " out.push(x === y ? x : x + ' != ' + y) } out.join(' ')",
+          "\"ab\"0NQ_VQaNQ_VQbNQ_VQaNQ_VQbNQ_VQNQ_VQ \"bba\"0aaaaaaaaa"
+          " \"x--x\"0\xC4\x80" "bx\xC4\x80" "bx\xC4\x80" "b\xC4\x80" "bx \"axcx\"0baBcaBcb \"abc\"0baBcabc"
+          " \"ab\"0abab \"ab\"0 ab  ab  [\"a\",\",\",\"b\",\",\",\"\",\",\",\"c\"]1,a,b,a,b,,c" },
+        // The same global replace of a literal again, once the first one has
+        // compiled the pattern, and on a subject made of pieces.
+        { "var r = /NQ_VQ/g, s = 'xNQ_VQ'.repeat(3) + 'y'; [s.replace(r, '-'), s.replace(r, ''), (s + s).replace(r, '.'),"
+          " RegExp.lastMatch, RegExp.rightContext, r.lastIndex].join('|')",
+          "x-x-x-y|xxxy|x.x.x.yx.x.x.y|NQ_VQ|y|0" },
+        { "var m = /(a)(b)?(\\u0100)(cd)(e)/.exec('xa\\u0100cde');"
+          " [m[1] === 'a', m[2], m[3] === '\\u0100', m[4], m[5], m.index, m.input.length].join()",
+          "true,,true,cd,e,1,6" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
 // The legacy statics: the realm's record of its last match, read through
 // accessors on RegExp itself.
 TEST_F(BuiltinRegExp, LegacyStatics)

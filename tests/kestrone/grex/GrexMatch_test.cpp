@@ -327,6 +327,47 @@ TEST(GrexMatch, ClassRuns)
     expectFastPath(cases, [](const CompiledPattern& compiled) { return compiled.classRun.present(); });
 }
 
+// Rows of characters (a literal's) are read in one loop; a unit that
+// differs anywhere in the row hands the failure to the term before it, as
+// one term at a time would. Case pairs, reads past either end, rows behind
+// greedy terms and inside alternatives, lookbehinds and the u flag.
+TEST(GrexMatch, RowsOfCharacters)
+{
+    const MatchCase cases[] = {
+        { u"\\bQBZP\\b", "", u"xQBZP QBZP", 0, Both, "6,10" },
+        { u"ab(?:cde|cdf)g", "", u"abcdeabcdfg", 0, Both, "5,11" },
+        { u"(?:abc|abd)+x", "", u"abdabcx", 0, Both, "0,7" },
+        { u"xyz", "", u"abxy", 0, Both, "-1" },
+        { u"^abc", "", u"ab", 0, Both, "-1" },
+        { u"hello", "i", u"say HeLLo", 0, Both, "4,9" },
+        { u"a+bcd", "", u"aaabcbcd aabcd", 0, Both, "9,14" },
+        { u"(a)bc\\1", "", u"abcabca", 0, Both, "0,4 0,1" },
+        { u"(?<=abc)d", "", u"xbcd abcd", 0, Both, "8,9" },
+        { u"\u0100bc", "", u"a\u0100bd\u0100bc", 0, Wide, "4,7" },
+        { u"abc", "u", u"xabc", 0, Both, "1,4" },
+        { u"(?:xy|ab)cd", "", u"abce xycd", 0, Both, "5,9" },
+    };
+    expectMatches(cases);
+}
+
+// A pattern that is a run of characters alone, without y, is answered by
+// its literal's search; every search of it is one search of the literal.
+TEST(GrexMatch, LiteralsAnsweringSearches)
+{
+    const FastPathCase cases[] = {
+        { { u"NQ_VQ", "g", u"aNQ_VQbNQ_VQ", 0, Both, "1,6" }, true },
+        { { u"NQ_VQ", "g", u"aNQ_VQbNQ_VQ", 2, Both, "7,12" }, true },
+        { { u"NQ_VQ", "g", u"aNQ_VQbNQ_VQ", 8, Both, "-1" }, true },
+        { { u"ab", "", u"xab", 0, Both, "1,3" }, true },
+        { { u"ab", "y", u"xab", 0, Both, "-1" }, false },
+        { { u"ab", "gy", u"xab", 1, Both, "1,3" }, false },
+        { { u"(ab)", "", u"xab", 0, Both, "1,3 1,3" }, false },
+        { { u"^ab", "", u"xab", 0, Both, "-1" }, false },
+        { { u"ab$", "", u"abab", 0, Both, "2,4" }, false },
+    };
+    expectFastPath(cases, [](const CompiledPattern& compiled) { return literalAnsweringSearch(compiled, true) != nullptr; });
+}
+
 // A group that covers more than 62 duplicated names saves their slots in a
 // set that lives outside its word.
 TEST(GrexMatch, ManyDuplicatedNames)

@@ -337,8 +337,13 @@ bool takesInitialProtocolMethod(
     ExecutionState& state, const Value& value, RegExpPrototypeObject::ProtocolMethod method, Object* initial, bool forSplit)
 {
     RegExpPrototypeObject* prototype = plainRegExpPrototype(state, value);
-    return prototype && prototype->methodSlotsAreCurrent() && prototype->rememberedMethod(method) == Value(initial)
-        && prototypeHasInitialProtocol(state, prototype, forSplit);
+    if (!prototype || !prototype->methodSlotsAreCurrent() || prototype->rememberedMethod(method) != Value(initial))
+        return false;
+    // The realm's prototype still holding what it held when checked by name
+    // answers at once, as hasInitialFlagGetters would.
+    if (!forSplit && prototype->holdsRememberedProtocol(state.context()->globalObject()->regexpExecFunction(state)))
+        return true;
+    return prototypeHasInitialProtocol(state, prototype, forSplit);
 }
 
 Value regExpProtocolMethod(ExecutionState& state, const Value& value, Symbol* key)

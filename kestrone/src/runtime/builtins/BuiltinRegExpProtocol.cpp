@@ -92,11 +92,12 @@ Value collectMatchedStrings(ExecutionState& state, RegExpObject* regexp, String*
         batched = 0;
     };
     RegExpObject::SubjectSearch search(regexp, subject);
+    RegExpObject::SubjectTexts texts(state, subject);
     size_t index = 0;
     while (index <= length && search.matchFrom(state, index, output)) {
         uint32_t start = output[0], end = output[1];
-        // A match of the whole subject is the subject itself.
-        batch[batched++] = Value(start == 0 && end == length ? subject : subject->substring(start, end));
+        // (A match of the whole subject is the subject itself.)
+        batch[batched++] = Value(texts.text(start, end));
         count++;
         if (batched == batchSize)
             flush();

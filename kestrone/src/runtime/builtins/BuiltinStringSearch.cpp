@@ -9,6 +9,8 @@
 #include "runtime/RuntimeHelpers.h"
 #include "runtime/builtins/BuiltinString.h"
 
+#include "grex/GrexRequiredLiteral.h"
+
 #include "runtime/ArrayObject.h"
 #include "runtime/Context.h"
 #include "runtime/ErrorObject.h"
@@ -217,8 +219,44 @@ String* replaceRegExpNatively(ExecutionState& state, RegExpObject* regexp, Strin
     size_t nextSourcePosition = 0;
     size_t index = 0;
     bool any = false;
+    // Whether a template replacement changed the text: empty matches given
+    // an empty replacement (as ^\s*|\s*$ finds in a string with no spaces
+    // at its ends) leave the subject as it was, which is then the result.
+    bool changed = false;
     RegExpObject::SubjectSearch search(regexp, subject);
-    while (index <= length && search.matchFrom(state, index, output)) {
+    // A global replace by a plain text of a literal alone (/NQ_VQ/g) finds
+    // each occurrence with the literal's search, as each match attempt
+    // would, without the attempt's work around it.
+    const StringBufferAccess& units = search.units();
+    const RUZ::Grex::RequiredLiteral* literal
+        = global && replacement && !hasDollar ? regexp->literalAnsweringSearch(units.has8BitContent) : nullptr;
+    if (literal) {
+        uint32_t literalLength = literal->length();
+        uint32_t lastMatch[2] = { 0, 0 };
+        try {
+            while (index + literalLength <= length) {
+                uint32_t at = units.has8BitContent ? literal->find(units.latin1(), uint32_t(index), uint32_t(length))
+                                                   : literal->find(units.utf16(), uint32_t(index), uint32_t(length));
+                if (at == length)
+                    break;
+                any = changed = true;
+                lastMatch[0] = at;
+                lastMatch[1] = at + literalLength;
+                ExecutionBudget::spend();
+                builder.appendString(subject, nextSourcePosition, at);
+                builder.appendString(replacement);
+                nextSourcePosition = index = lastMatch[1];
+                if (builder.length() > String::maximumLength)
+                    break;
+            }
+        } catch (...) {
+            // The record as it stands when an attempt's caller stops.
+            regexp->noteLiteralSearches(state, subject, any ? lastMatch : nullptr);
+            throw;
+        }
+        regexp->noteLiteralSearches(state, subject, any ? lastMatch : nullptr);
+    }
+    while (!literal && index <= length && search.matchFrom(state, index, output)) {
         ExecutionBudget::spend();
         any = true;
         width = 2 * (size_t(regexp->groupCount()) + 1);
@@ -226,6 +264,7 @@ String* replaceRegExpNatively(ExecutionState& state, RegExpObject* regexp, Strin
         if (functional) {
             found.insert(found.end(), output.data(), output.data() + width);
         } else {
+            changed = changed || start != end || replacement->length();
             builder.appendString(subject, nextSourcePosition, start);
             if (hasDollar)
                 appendExpansion(builder, subject, output.data(), regexp->groupCount(), replacement);
@@ -241,19 +280,20 @@ String* replaceRegExpNatively(ExecutionState& state, RegExpObject* regexp, Strin
     }
     if (global)
         regexp->setLastIndex(state, Value(0));
-    if (!any)
+    if (!any || (!functional && !changed))
         return subject;
 
     if (functional) {
         uint32_t groupCount = regexp->groupCount();
         size_t argumentCount = groupCount + 3;
         std::vector<Value, GCAllocator<Value>> arguments(argumentCount);
+        RegExpObject::SubjectTexts texts(state, subject);
         for (size_t offset = 0; offset < found.size(); offset += width) {
             const uint32_t* pairs = found.data() + offset;
             for (uint32_t k = 0; k <= groupCount; k++) {
                 arguments[k] = pairs[2 * k] == RegExpMatchRecord::unset
                     ? Value()
-                    : Value(subject->substring(pairs[2 * k], pairs[2 * k + 1]));
+                    : Value(texts.text(pairs[2 * k], pairs[2 * k + 1]));
             }
             arguments[groupCount + 1] = Value(static_cast<double>(pairs[0]));
             arguments[groupCount + 2] = Value(subject);
@@ -331,6 +371,7 @@ Value splitRegExpNatively(ExecutionState& state, RegExpObject* regexp, String* s
     bool fullUnicode = regexp->option() & (RegExpObject::Unicode | RegExpObject::UnicodeSets);
     size_t p = 0, q = 0;
     RegExpObject::SubjectSearch search(regexp, subject);
+    RegExpObject::SubjectTexts texts(state, subject);
     while (q < size && search.matchFrom(state, q, output)) {
         uint32_t start = output[0], end = output[1];
         if (start >= size)
@@ -339,19 +380,19 @@ Value splitRegExpNatively(ExecutionState& state, RegExpObject* regexp, String* s
             q = subject->advanceStringIndex(start, fullUnicode);
             continue;
         }
-        if (filler.add(Value(subject->substring(p, start))))
+        if (filler.add(Value(texts.text(p, start))))
             return filler.finish();
         uint32_t groupCount = regexp->groupCount();
         for (uint32_t k = 1; k <= groupCount; k++) {
             Value capture = output[2 * k] == RegExpMatchRecord::unset
                 ? Value()
-                : Value(subject->substring(output[2 * k], output[2 * k + 1]));
+                : Value(texts.text(output[2 * k], output[2 * k + 1]));
             if (filler.add(capture))
                 return filler.finish();
         }
         p = q = end;
     }
-    filler.add(Value(subject->substring(p, size)));
+    filler.add(Value(texts.text(p, size)));
     return filler.finish();
 }
 
