@@ -1,7 +1,7 @@
 // The JavaScript engine's objects: property get and set on objects of 4, 32,
 // 64 and 1024 properties (shared transition structures up to 36 properties, a
-// private structure above, with a hash map past 512), and structure
-// transitions per second.
+// private structure above, with a hash map past 512), an object used as a map
+// growing between reads, and structure transitions per second.
 #include "kestrone/KestronePublic.h"
 #include "KestroneBenchSupport.h"
 #include "runtime/Context.h"
@@ -77,6 +77,28 @@ void BM_PropertySet(benchmark::State& benchState)
     benchmark::DoNotOptimize(object);
 }
 BENCHMARK(BM_PropertySet)->Arg(4)->Arg(32)->Arg(64);
+
+// Builds an object used as a map of 1024 names, reading an earlier name
+// after each addition, with each structure held by a cache as a keyed read
+// site holds it: past the private list's limit every addition makes a new
+// structure with a map, which takes on its predecessor's.
+void BM_MapObjectGrowsBetweenCachedReads(benchmark::State& benchState)
+{
+    ExecutionState& state = engineState();
+    std::vector<ObjectPropertyName> names = propertyNames(state, benchState.range(0));
+    for (auto _ : benchState) {
+        Object* object = new Object(state);
+        Value receiver(object);
+        for (size_t i = 0; i < names.size(); i++) {
+            object->set(state, names[i], Value(static_cast<int32_t>(i)), receiver);
+            object->structure()->markReferencedByInlineCache();
+            benchmark::DoNotOptimize(object->get(state, names[i / 2], receiver).value(state, receiver));
+        }
+        benchmark::DoNotOptimize(object);
+    }
+    benchState.SetItemsProcessed(benchState.iterations() * names.size());
+}
+BENCHMARK(BM_MapObjectGrowsBetweenCachedReads)->Arg(1024);
 
 // Builds an object of 8 properties along an already recorded path: every
 // addition follows an existing transition.

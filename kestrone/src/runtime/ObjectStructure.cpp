@@ -702,6 +702,13 @@ public:
         map;
     StructureKey lastFoundKey;
     size_t lastFoundIndex = notFoundIndex;
+    // The keys the map holds are the first `coveredCount` of every list
+    // that looks them up: a structure whose list has a key appended hands
+    // the map on, extended, to its successor, and keeps using it, as its
+    // predecessors do, for the indices below its own count. Only the
+    // structure whose count the map covers extends it: a second successor
+    // of one structure builds a map of its own.
+    size_t coveredCount = 0;
 
     static constexpr size_t notFoundIndex = SIZE_MAX;
 
@@ -737,6 +744,7 @@ ObjectStructure::FindResult ObjectStructureWithMap::findProperty(const Structure
         m_indexMap->lastFoundKey = StructureKey();
         m_indexMap->lastFoundIndex = m_indexMap->map.count(StructureKey()) ? m_indexMap->map[StructureKey()]
                                                                           : PropertyIndexMap::notFoundIndex;
+        m_indexMap->coveredCount = m_list->count;
     }
     size_t index;
     if (key == m_indexMap->lastFoundKey) {
@@ -747,9 +755,22 @@ ObjectStructure::FindResult ObjectStructureWithMap::findProperty(const Structure
         m_indexMap->lastFoundKey = key;
         m_indexMap->lastFoundIndex = index;
     }
-    if (index == PropertyIndexMap::notFoundIndex)
+    // A key a successor added lies beyond this structure's list.
+    if (index == PropertyIndexMap::notFoundIndex || index >= m_list->count)
         return { notFound, nullptr };
     return { index, &m_list->entries[index] };
+}
+
+PropertyIndexMap* ObjectStructureWithMap::indexMapForSuccessor(const StructureKey& key, size_t index)
+{
+    PropertyIndexMap* map = m_indexMap;
+    if (!map || map->coveredCount != index)
+        return nullptr;
+    map->map.insert({ key, index });
+    map->coveredCount = index + 1;
+    map->lastFoundKey = key;
+    map->lastFoundIndex = index;
+    return map;
 }
 
 ObjectStructure* ObjectStructureWithMap::addProperty(const StructureKey& key, StructureAttributes attributes)
@@ -758,21 +779,19 @@ ObjectStructure* ObjectStructureWithMap::addProperty(const StructureKey& key, St
     uint8_t flags = (m_flags & ~(IsReferencedByInlineCache | MayBeShared)) | flagsOf(added, false);
     size_t count = propertyCount();
     if (keepsStorage() || !m_list) {
+        // This structure stays as it is (a cache or another object holds
+        // it); the successor shares its map (see PropertyIndexMap).
         StructureEntryList* list = copyList(propertyList(), count, StructureEntryList::grownCapacity(count + 1));
         list->entries[list->count++] = added;
+        PropertyIndexMap* map = indexMapForSuccessor(key, count);
         markSuperseded();
-        return new ObjectStructureWithMap(list, flags);
+        return new ObjectStructureWithMap(list, flags, map);
     }
     StructureEntryList* list = m_list;
-    PropertyIndexMap* map = m_indexMap;
+    PropertyIndexMap* map = indexMapForSuccessor(key, count);
     m_list = nullptr;
     m_indexMap = nullptr;
     appendToList(list, added);
-    if (map) {
-        map->map.insert({ key, list->count - 1 });
-        map->lastFoundKey = key;
-        map->lastFoundIndex = list->count - 1;
-    }
     markSuperseded();
     return new ObjectStructureWithMap(list, flags, map);
 }
@@ -793,12 +812,12 @@ ObjectStructure* ObjectStructureWithMap::removeProperty(size_t index)
 ObjectStructure* ObjectStructureWithMap::replacePropertyAttributes(size_t index, StructureAttributes attributes)
 {
     StructureEntryList* list;
-    PropertyIndexMap* map = nullptr;
+    // The keys keep their places: the map serves the new list as it is.
+    PropertyIndexMap* map = m_indexMap;
     if (keepsStorage()) {
         list = copyList(m_list->entries, m_list->count, m_list->capacity);
     } else {
         list = m_list;
-        map = m_indexMap;
         m_list = nullptr;
         m_indexMap = nullptr;
     }

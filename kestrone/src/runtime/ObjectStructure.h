@@ -359,8 +359,15 @@ public:
     bool hasIndexMap() const { return m_indexMap != nullptr; }
     size_t indexMapBucketCount() const;
     const StructureEntryList* entryList() const { return m_list; }
+    // Whether this structure and `other` look their keys up in one map.
+    bool sharesIndexMapWith(const ObjectStructureWithMap& other) const
+    {
+        return m_indexMap && m_indexMap == other.m_indexMap;
+    }
 
 private:
+    PropertyIndexMap* indexMapForSuccessor(const StructureKey& key, size_t index);
+
     StructureEntryList* m_list;
     PropertyIndexMap* m_indexMap;
 };

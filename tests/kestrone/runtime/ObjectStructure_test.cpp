@@ -289,6 +289,76 @@ TEST_F(ObjectStructureTest, PrivateListBecomesMapAboveTheListLimit)
     EXPECT_EQ(structure->findProperty(numbered(1)).index, 0u);
 }
 
+// A map structure a cache holds stays as it is when its object grows: the
+// successor copies the list and takes on the key map, which must keep
+// answering for each structure only the keys of its own list.
+TEST_F(ObjectStructureTest, CachedMapStructuresShareTheirKeyMapWithSuccessors)
+{
+    const size_t limit = ObjectStructure::maximumListPropertyCount;
+    ObjectStructure* base = chain(3)->convertToNonTransitionStructure();
+    for (size_t i = 3; i <= limit; i++)
+        base = base->addProperty(numbered(i), plain);
+    ASSERT_TRUE(base->isMapStructure());
+    base->markReferencedByInlineCache();
+    EXPECT_EQ(base->findProperty(numbered(5)).index, 5u);
+    ObjectStructure* grown = base->addProperty(key("a"), plain);
+    grown->markReferencedByInlineCache();
+    ObjectStructure* grownAgain = grown->addProperty(key("b"), plain);
+    // A second successor of one structure: its key takes the index the
+    // first one's did.
+    ObjectStructure* branch = base->addProperty(key("c"), plain);
+    // Attributes changed on a held structure: the same keys, a new list.
+    ObjectStructure* changed = grown->replacePropertyAttributes(1, readOnly);
+    changed->markReferencedByInlineCache();
+    ObjectStructure* changedGrown = changed->addProperty(key("d"), plain);
+    auto map = [](ObjectStructure* structure) { return static_cast<ObjectStructureWithMap*>(structure); };
+    EXPECT_TRUE(map(grown)->sharesIndexMapWith(*map(base)));
+    EXPECT_TRUE(map(grownAgain)->sharesIndexMapWith(*map(base)));
+    EXPECT_TRUE(map(changed)->sharesIndexMapWith(*map(base)));
+    EXPECT_FALSE(map(branch)->sharesIndexMapWith(*map(base)));
+
+    constexpr size_t none = ObjectStructure::notFound;
+    struct Case {
+        ObjectStructure* structure;
+        const char* name;
+        size_t index;
+    };
+    const Case cases[] = {
+        { base, "a", none },
+        { base, "b", none },
+        { base, "c", none },
+        { base, "p7", 7 },
+        { grown, "a", limit + 1 },
+        { grown, "b", none },
+        { grown, "c", none },
+        { grownAgain, "a", limit + 1 },
+        { grownAgain, "b", limit + 2 },
+        { grownAgain, "p7", 7 },
+        { branch, "c", limit + 1 },
+        { branch, "a", none },
+        { branch, "b", none },
+        { branch, "p7", 7 },
+        { changed, "a", limit + 1 },
+        { changed, "b", none },
+        { changedGrown, "d", limit + 2 },
+        { changedGrown, "b", none },
+        { changedGrown, "a", limit + 1 },
+    };
+    // Twice in a row: the second lookup of a name is answered by the map's
+    // last found key.
+    for (const Case& lookup : cases) {
+        for (int pass = 0; pass < 2; pass++) {
+            ObjectStructure::FindResult found = lookup.structure->findProperty(key(lookup.name));
+            EXPECT_EQ(found.index, lookup.index) << lookup.name << " in a structure of "
+                                                 << lookup.structure->propertyCount() << " keys";
+            if (found.found())
+                EXPECT_EQ(found.entry->key.word(), key(lookup.name).word());
+        }
+    }
+    EXPECT_EQ(changed->propertyAt(1).attributes, readOnly);
+    EXPECT_EQ(grown->propertyAt(1).attributes, plain);
+}
+
 TEST_F(ObjectStructureTest, LookupEdgeCases)
 {
     // The empty structure finds nothing, not even the default (empty) key.
