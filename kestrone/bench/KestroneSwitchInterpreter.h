@@ -11,18 +11,21 @@
 #include "interpreter/DoubleArithmetic.h"
 #include "interpreter/ObjectLiteralBuilderHead.h"
 #include "interpreter/PropertyInlineCaches.h"
+#include "runtime/ArgumentsObject.h"
 #include "runtime/ArrayObject.h"
 #include "runtime/Context.h"
 #include "runtime/DeclarativeEnvironmentRecord.h"
 #include "runtime/ExecutionBudget.h"
 #include "runtime/ExecutionState.h"
 #include "runtime/GlobalObject.h"
+#include "runtime/NativeFunctionObject.h"
 #include "runtime/Object.h"
 #include "runtime/ObjectStructure.h"
 #include "runtime/PlainCallFrame.h"
 #include "runtime/ScriptFunctionObject.h"
 #include "runtime/String.h"
 #include "runtime/TypedArrayObject.h"
+#include "runtime/builtins/BuiltinFunction.h"
 
 #include <cmath>
 

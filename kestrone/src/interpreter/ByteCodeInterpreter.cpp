@@ -9,6 +9,7 @@
 #include "interpreter/DoubleArithmetic.h"
 #include "interpreter/PropertyInlineCaches.h"
 #include "parser/CodeBlockTree.h"
+#include "runtime/ArgumentsObject.h"
 #include "runtime/ArrayObject.h"
 #include "runtime/BoundFunctionObject.h"
 #include "runtime/ClassConstructorObject.h"

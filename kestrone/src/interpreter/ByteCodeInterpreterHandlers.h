@@ -922,6 +922,15 @@ KESTRONE_DEFINE_OPCODE(GetNamedProperty)
             KESTRONE_REGISTER(record->dst) = Value(static_cast<uint32_t>(base.asString()->length()));
             KESTRONE_ADVANCE(GetNamedProperty);
         }
+        // An arguments object passed on to a helper (`update(array,
+        // arguments)`) is read there as a list: no cache describes it.
+        if (base.isObject() && static_cast<Object*>(base.asPointerValue())->isArgumentsObject()) {
+            Value length = static_cast<ArgumentsObject*>(base.asPointerValue())->plainLength(*state);
+            if (__builtin_expect(!length.isEmpty(), 1)) {
+                KESTRONE_REGISTER(record->dst) = length;
+                KESTRONE_ADVANCE(GetNamedProperty);
+            }
+        }
     }
     KESTRONE_PUBLISH();
     KESTRONE_REGISTER(record->dst)
@@ -1676,6 +1685,15 @@ KESTRONE_DEFINE_OPCODE(JumpOnEquality)
             if (ByteCodeInterpreter::s_directCatch->threw)                                                            \
                 return Value(Value::EmptyValue);                                                                      \
             KESTRONE_REGISTER(record->dst) = result;                                                                  \
+            KESTRONE_ADVANCE(Name);                                                                                   \
+        }                                                                                                             \
+        /* `native.call(thisArgument, ...)` with this realm's call: libraries' */                                     \
+        /* type tests (`toString.call(value)`) and borrowed methods. */                                               \
+        if (target == state->context()->globalObject()->functionCallIfMade() && receiverValue.isPointerValue()        \
+            && receiverValue.asPointerValue()->isNativeFunctionObject()) {                                           \
+            KESTRONE_REGISTER(record->dst) = callNativeThroughCall(*state, static_cast<NativeFunctionObject*>(target), \
+                static_cast<NativeFunctionObject*>(receiverValue.asPointerValue()), record->argumentCount,             \
+                &KESTRONE_REGISTER(record->firstArgument));                                                           \
             KESTRONE_ADVANCE(Name);                                                                                   \
         }                                                                                                             \
         KESTRONE_REGISTER(record->dst)                                                                                \

@@ -84,6 +84,8 @@ public:
     // Function.prototype, or null before it is made (no installation).
     Object* functionPrototypeIfMade() const { return m_functionPrototype; }
     Object* functionApply(ExecutionState& state);
+    // This realm's Function.prototype.call, or null before it is made.
+    Object* functionCallIfMade() const { return m_functionCall; }
     Object* boolean(ExecutionState& state);
     Object* booleanPrototype(ExecutionState& state);
     // A Boolean wrapper holding false, through which properties of boolean
@@ -281,6 +283,7 @@ private:
     Object* m_function = nullptr;
     Object* m_functionPrototype = nullptr;
     Object* m_functionApply = nullptr;
+    Object* m_functionCall = nullptr;
     Object* m_functionCallerAccessor = nullptr;
 
     Object* m_errorConstructors[errorKindCount] = {};

@@ -440,31 +440,49 @@ size_t positionSlot(uintptr_t word, size_t bits)
     return static_cast<size_t>((static_cast<uint64_t>(word) * 0x9E3779B97F4A7C15ull) >> (64 - bits));
 }
 
-} // namespace
-
-void ObjectStructureWithTransition::buildPositionTable()
+// A table of the entries' positions by their key's address, or null when a
+// plain string key could equal an atom by its text alone (such a list is
+// searched entry by entry for good).
+uint8_t* makePositionTable(const StructureEntry* entries, size_t count)
 {
-    static_assert(sharedChainPropertyLimit < emptyPosition && maximumIndexedTransitionPropertyCount < emptyPosition,
+    static_assert(sharedChainPropertyLimit < emptyPosition
+            && ObjectStructure::maximumIndexedTransitionPropertyCount < emptyPosition
+            && ObjectStructure::maximumListPropertyCount < emptyPosition,
         "positions fit in a byte");
-    // A plain string key could equal an atom by its text alone: such a
-    // structure is searched entry by entry for good.
-    for (size_t i = 0; i < m_propertyCount; i++) {
-        if (!m_entries[i].key.isAtom() && !m_entries[i].key.isSymbol())
-            return;
+    for (size_t i = 0; i < count; i++) {
+        if (!entries[i].key.isAtom() && !entries[i].key.isSymbol())
+            return nullptr;
     }
-    size_t bits = positionTableBits(m_propertyCount);
+    size_t bits = positionTableBits(count);
     size_t mask = (size_t(1) << bits) - 1;
     auto* table = static_cast<uint8_t*>(GC_MALLOC_ATOMIC(mask + 1));
     KESTRONE_RELEASE_ASSERT(table);
     memset(table, emptyPosition, mask + 1);
-    for (size_t i = 0; i < m_propertyCount; i++) {
-        size_t slot = positionSlot(m_entries[i].key.word(), bits);
+    for (size_t i = 0; i < count; i++) {
+        size_t slot = positionSlot(entries[i].key.word(), bits);
         while (table[slot] != emptyPosition)
             slot = (slot + 1) & mask;
         table[slot] = static_cast<uint8_t>(i);
     }
-    m_positionTable = table;
+    return table;
 }
+
+// The atom `key` among `count` entries through their position table.
+ObjectStructure::FindResult findInPositionTable(
+    const uint8_t* table, const StructureEntry* entries, size_t count, const StructureKey& key)
+{
+    size_t bits = positionTableBits(count);
+    size_t mask = (size_t(1) << bits) - 1;
+    for (size_t slot = positionSlot(key.word(), bits);; slot = (slot + 1) & mask) {
+        uint8_t position = table[slot];
+        if (position == emptyPosition)
+            return { ObjectStructure::notFound, nullptr };
+        if (entries[position].key.word() == key.word())
+            return { position, &entries[position] };
+    }
+}
+
+} // namespace
 
 ObjectStructure::FindResult ObjectStructureWithTransition::findProperty(const StructureKey& key)
 {
@@ -473,18 +491,9 @@ ObjectStructure::FindResult ObjectStructureWithTransition::findProperty(const St
     if (m_propertyCount >= positionTableMinimumCount && key.isAtom()) {
         if (!m_positionTable && m_searches < searchesBeforePositionTable
             && ++m_searches == searchesBeforePositionTable)
-            buildPositionTable();
-        if (m_positionTable) {
-            size_t bits = positionTableBits(m_propertyCount);
-            size_t mask = (size_t(1) << bits) - 1;
-            for (size_t slot = positionSlot(key.word(), bits);; slot = (slot + 1) & mask) {
-                uint8_t position = m_positionTable[slot];
-                if (position == emptyPosition)
-                    return { notFound, nullptr };
-                if (m_entries[position].key.word() == key.word())
-                    return { position, &m_entries[position] };
-            }
-        }
+            m_positionTable = makePositionTable(m_entries, m_propertyCount);
+        if (m_positionTable)
+            return findInPositionTable(m_positionTable, m_entries, m_propertyCount, key);
     }
     size_t index = notFound;
     const StructureEntry* entry = linearFind(m_entries, m_propertyCount, m_flags, key, index);
@@ -615,6 +624,8 @@ ObjectStructureWithoutTransition::ObjectStructureWithoutTransition(
             : (flags & HasIndexLikeKey) ? indexKeyEndOf(list)
                                         : 0)
     , m_lastFoundIndex(0)
+    , m_positionTable(nullptr)
+    , m_searches(0)
 {
     KESTRONE_ASSERT(list->count <= maximumListPropertyCount);
     if (list->count) {
@@ -632,10 +643,21 @@ ObjectStructure::FindResult ObjectStructureWithoutTransition::findProperty(const
             return { notFound, nullptr };
         return { m_lastFoundIndex, &m_list->entries[m_lastFoundIndex] };
     }
+    // The entries stay as they are while this structure holds the list (a
+    // change hands the list, or a copy, to a new structure): a position
+    // table made from them serves for the structure's life.
+    size_t count = m_list->count;
+    if (count >= positionTableMinimumCount && key.isAtom()) {
+        if (!m_positionTable && m_searches < searchesBeforePositionTable
+            && ++m_searches == searchesBeforePositionTable)
+            m_positionTable = makePositionTable(m_list->entries, count);
+        if (m_positionTable)
+            return findInPositionTable(m_positionTable, m_list->entries, count, key);
+    }
     m_lastFoundKey = key;
     m_lastFoundIndex = 0xFFFF;
     size_t index = notFound;
-    const StructureEntry* entry = linearFind(m_list->entries, m_list->count, m_flags, key, index);
+    const StructureEntry* entry = linearFind(m_list->entries, count, m_flags, key, index);
     if (entry)
         m_lastFoundIndex = static_cast<uint16_t>(index);
     return { entry ? index : notFound, entry };

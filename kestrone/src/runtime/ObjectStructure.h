@@ -293,7 +293,6 @@ private:
     ObjectStructureWithTransition(StructureEntry* entries, size_t count, uint8_t flags, uint16_t denseIndexEnd);
     ObjectStructureWithTransition* findTransition(const StructureKey& key, StructureAttributes attributes);
     void recordTransition(const StructureKey& key, StructureAttributes attributes, ObjectStructureWithTransition* target);
-    void buildPositionTable();
 
     // Shared with the structures before and after it in its chain, each of
     // which reads only its own count of entries.
@@ -337,6 +336,10 @@ private:
     size_t m_indexKeyEnd;
     StructureKey m_lastFoundKey;
     uint16_t m_lastFoundIndex;
+    // The entries' positions by key, made once a list of many entries was
+    // searched a few times (see ObjectStructureWithTransition).
+    uint8_t* m_positionTable;
+    uint8_t m_searches;
 };
 
 class PropertyIndexMap;

@@ -194,6 +194,16 @@ TEST_F(BuiltinFunction, CallAndApply)
         { "(function () {}).apply(null, 1)", "TypeError: Function.prototype.apply: first argument is not an object" },
         { "Function.prototype.call.call(1)", "TypeError: Function.prototype.call: this value is not a Function object" },
         { "Function.prototype.apply.length + ':' + Function.prototype.call.length", "2:1" },
+        // A native target: its this value and arguments as given, none of
+        // them, its own errors; a replaced call is the one that runs.
+        { "var s = Object.prototype.toString; [s.call([]), s.call(), s.call(null), s.call('x', 1)].join()",
+            "[object Array],[object Undefined],[object Null],[object String]" },
+        { "function f() { return [].slice.call(arguments, 1).join('') + Math.max.call(null, 3, 9, 4) } f(1, 2, 3)",
+            "239" },
+        { "String.prototype.trim.call(null)", "TypeError: String.prototype.trim: this value is undefined or null" },
+        { "var t = Object.prototype.toString; Function.prototype.call = function (x) { return 'own ' + x };"
+          " t.call(1)",
+            "own 1" },
     };
     expectAll(cases, std::size(cases));
 }

@@ -92,6 +92,13 @@ TEST_F(ArgumentsObjects, ReadsAtOneSiteFollowEveryChange)
           "undefined,x,undefined," },
         { "function f(){ return arguments } var o = f(1, 2); var t = ''; for (var i = 0; i < 2; i++) { t += o[1] + o.length; o[1] = 'w' } t",
           "4w2" },
+        // A helper's "length" site that other objects pass through too.
+        { "function len(list){ return list.length } function pass(){ return len(arguments) }"
+          " function strict(){ 'use strict'; return len(arguments) } function set(){ arguments.length = 'c'; return len(arguments) }"
+          " function gone(){ delete arguments.length; return len(arguments) } Object.prototype.length = 'P';"
+          " var r = [pass(1, 2), strict(1), len([1, 2, 3]), len('abcd'), set(1), gone(1), pass(), len({})].join();"
+          " delete Object.prototype.length; r",
+          "2,1,3,4,c,P,0,P" },
     };
     expectAll(cases, std::size(cases));
 }

@@ -82,6 +82,8 @@ TEST_F(StackTraces, ThrowsRecordTheFramesOfScriptCode)
         { "[1].forEach(function g() { null.x; });", "app.js:1:28 g\n[native forEach]\napp.js:1:1" },
         { "var o = { m() { throw 1; } };\no.m();", "app.js:1:23 m\napp.js:2:1" },
         { "[0].map(x => {\n throw x; });", "app.js:2:8\n[native map]\napp.js:1:1" },
+        // A native called through Function.prototype.call: both frames.
+        { "[].forEach.call([1], function g() { null.x; });", "app.js:1:37 g\n[native forEach]\n[native call]\napp.js:1:1" },
         // A throw inside a try part with a finally part.
         { "function h() { try { throw 1; } finally { } }\nh();", "app.js:1:28 h\napp.js:2:1" },
         // A rethrow records the place of the last throw.

@@ -220,6 +220,47 @@ TEST_F(ObjectStructureTest, OftenSearchedChainsFindEveryKey)
     }
 }
 
+// A private list searched often finds its keys through a table of their
+// positions, which serves that structure alone: its successors (an added,
+// removed or changed property) search their own entries.
+TEST_F(ObjectStructureTest, OftenSearchedPrivateListsFindEveryKey)
+{
+    for (bool withPlainString : { false, true }) {
+        SCOPED_TRACE(withPlainString ? "with a plain string key" : "atoms and a symbol");
+        const std::string plainText = "q plain";
+        Symbol* symbol = Symbol::create(String::fromASCII("p3", 2));
+        ObjectStructure* structure = chain(3)->convertToNonTransitionStructure();
+        for (size_t i = 3; i < 30; i++)
+            structure = structure->addProperty(numbered(i), plain);
+        structure = structure->addProperty(StructureKey(symbol), plain);
+        if (withPlainString)
+            structure = structure->addProperty(StructureKey(ascii(plainText)), plain);
+        ASSERT_FALSE(structure->isTransitionStructure());
+        auto expectKeys = [&](ObjectStructure* searched, size_t removed, bool added) {
+            for (int turn = 0; turn < 12; turn++) {
+                for (size_t i = 0; i < 30; i++) {
+                    ObjectStructure::FindResult found = searched->findProperty(numbered(i));
+                    ASSERT_EQ(found.found(), i != removed) << i << " turn " << turn;
+                    if (found.found()) {
+                        ASSERT_EQ(found.index, i < removed ? i : i - 1) << turn;
+                    }
+                }
+                ASSERT_EQ(searched->findProperty(StructureKey(symbol)).index, removed < 30 ? 29u : 30u) << turn;
+                ASSERT_FALSE(searched->findProperty(key("p30")).found()) << turn;
+                ASSERT_FALSE(searched->findProperty(key("p3x")).found()) << turn;
+                ASSERT_EQ(searched->findProperty(key(plainText)).found(), withPlainString) << turn;
+                ASSERT_EQ(searched->findProperty(key("late")).found(), added) << turn;
+            }
+        };
+        expectKeys(structure, SIZE_MAX, false);
+        ObjectStructure* longer = structure->addProperty(key("late"), plain);
+        expectKeys(longer, SIZE_MAX, true);
+        ObjectStructure* changed = longer->replacePropertyAttributes(5, readOnly);
+        expectKeys(changed, SIZE_MAX, true);
+        expectKeys(changed->removeProperty(4), 4, true);
+    }
+}
+
 TEST_F(ObjectStructureTest, ThirtyThirdTransitionSwitchesToMap)
 {
     auto* base = static_cast<ObjectStructureWithTransition*>(root()->addProperty(key("base"), plain));

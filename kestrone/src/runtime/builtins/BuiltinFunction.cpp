@@ -10,6 +10,7 @@
 #include "runtime/Context.h"
 #include "runtime/DynamicFunctionSource.h"
 #include "runtime/ErrorObject.h"
+#include "runtime/ExecutionBudget.h"
 #include "runtime/ExecutionState.h"
 #include "runtime/GlobalObject.h"
 #include "runtime/NativeFunctionObject.h"
@@ -270,7 +271,7 @@ void GlobalObject::installFunction(ExecutionState& state)
     Builtins::linkConstructorAndPrototype(state, constructor, prototype);
     Builtins::defineMethod(state, prototype, strings.toString, builtinFunctionToString, 0);
     m_functionApply = Builtins::defineMethod(state, prototype, strings.apply, builtinFunctionApply, 2);
-    Builtins::defineMethod(state, prototype, strings.call, builtinFunctionCall, 1);
+    m_functionCall = Builtins::defineMethod(state, prototype, strings.call, builtinFunctionCall, 1);
     Builtins::defineMethod(state, prototype, strings.bind, builtinFunctionBind, 1);
     Builtins::defineSymbolMethod(state, prototype, m_context->vmInstance()->hasInstanceSymbol(),
         AtomicString(m_context, "[Symbol.hasInstance]", 20), builtinFunctionHasInstance, 1, Builtins::fixedAttributes);
@@ -338,6 +339,17 @@ bool isBuiltinFunctionCall(const PointerValue* object)
 {
     return object->isNativeFunctionObject()
         && static_cast<const NativeFunctionObject*>(object)->info().callback == builtinFunctionCall;
+}
+
+Value callNativeThroughCall(
+    ExecutionState& state, NativeFunctionObject* call, NativeFunctionObject* target, size_t argc, Value* argv)
+{
+    checkStackLimit(state);
+    ExecutionBudget::spend();
+    ExecutionState callState
+        = ExecutionState::forNativeCall(state.context(), call, &state, argc, argv, call->info().isStrict());
+    return target->NativeFunctionObject::call(
+        callState, argc ? argv[0] : Value(), argc ? argc - 1 : 0, argc > 1 ? argv + 1 : nullptr);
 }
 
 } // namespace Kestrone

@@ -11,6 +11,7 @@
 namespace Kestrone {
 
 class ExecutionState;
+class NativeFunctionObject;
 class Object;
 class PointerValue;
 
@@ -31,6 +32,12 @@ bool isBuiltinFunctionCall(const PointerValue* object);
 // then reads that one through the ordinary lookup.
 bool directApplyLength(ExecutionState& state, const Value& list, size_t& count);
 bool copyDirectApplyArguments(ExecutionState& state, const Value& list, size_t count, Value* out);
+// `target.call(thisArgument, ...)` where `call` is Function.prototype.call
+// (of some realm) and the target a native function: what the built-in does,
+// with its native state between the caller's and the target's, without
+// looking the target up again as a callable.
+Value callNativeThroughCall(
+    ExecutionState& state, NativeFunctionObject* call, NativeFunctionObject* target, size_t argc, Value* argv);
 // The most arguments Function.prototype.apply passes on.
 constexpr size_t maximumApplyArguments = 65535;
 
