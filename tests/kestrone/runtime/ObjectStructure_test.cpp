@@ -392,8 +392,9 @@ TEST_F(ObjectStructureTest, CachedMapStructuresShareTheirKeyMapWithSuccessors)
             ObjectStructure::FindResult found = lookup.structure->findProperty(key(lookup.name));
             EXPECT_EQ(found.index, lookup.index) << lookup.name << " in a structure of "
                                                  << lookup.structure->propertyCount() << " keys";
-            if (found.found())
+            if (found.found()) {
                 EXPECT_EQ(found.entry->key.word(), key(lookup.name).word());
+            }
         }
     }
     EXPECT_EQ(changed->propertyAt(1).attributes, readOnly);
