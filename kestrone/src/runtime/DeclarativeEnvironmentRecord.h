@@ -8,6 +8,7 @@
 #include "runtime/GCVector.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <new>
 
 namespace Kestrone {
@@ -15,6 +16,12 @@ namespace Kestrone {
 class DeclarativeEnvironmentRecord : public EnvironmentRecord {
 public:
     DeclarativeEnvironmentRecord() { m_isDeclarative = true; }
+    // A call's record, whose byte of its own (m_callState) starts as `callState`.
+    explicit DeclarativeEnvironmentRecord(uint8_t callState)
+        : m_callState(callState)
+    {
+        m_isDeclarative = true;
+    }
 
     // A record and its environment (around `outer`) in one block of
     // collected memory, with room for `bindingCount` bindings after them;
@@ -76,6 +83,30 @@ public:
         binding.ignoresSloppyAssignment = false;
         binding.isLexical = !isInitialized;
         binding.canDelete = false;
+    }
+    // A call's bindings of a simple parameter list without repeated names,
+    // then of its var names, in room made by reserveBindings: as
+    // appendDistinctBinding for each in that order, except that a parameter
+    // whose variable slot is not negative goes into `slots` there instead (a
+    // missing argument is undefined, a var undefined). One pass, with the
+    // vector's end kept in a register rather than read again per binding.
+    void appendParametersAndVars(const AtomicString* parameterNames, const int64_t* parameterSlots,
+        size_t parameterCount, Value* slots, size_t argc, const Value* argv, const AtomicString* varNames,
+        size_t varCount)
+    {
+        Binding* first = m_bindings.end();
+        Binding* next = first;
+        for (size_t index = 0; index < parameterCount; index++) {
+            Value argument = index < argc ? argv[index] : Value();
+            int64_t slot = parameterSlots[index];
+            if (slot >= 0)
+                slots[slot] = argument;
+            else
+                *next++ = Binding { parameterNames[index], argument, true, true, false, false, false };
+        }
+        for (size_t index = 0; index < varCount; index++)
+            *next++ = Binding { varNames[index], Value(), true, true, false, false, false };
+        m_bindings.growWithinCapacity(static_cast<size_t>(next - first));
     }
     // Adds (or overwrites) an initialised mutable binding.
     void defineValue(const AtomicString& name, const Value& value);
@@ -161,12 +192,23 @@ private:
     // TLS room the loader keeps spare).
     __attribute__((tls_model("initial-exec"))) static inline thread_local uint64_t s_bindingLayoutEpoch = 0;
 
-    GCVector<Binding, true> m_bindings;
+    // The flags come first: they fill the bytes after the base's flag, so
+    // that the record is three words besides its vector.
     bool m_isCatchParameterRecord = false;
     // The bindings sit in room their vector does not own (the record's own
     // block, or the call's frame): growing moves them to a buffer of their
     // own.
     bool m_bindingsInBorrowedRoom = false;
+
+protected:
+    // A byte of the call's record (FunctionEnvironmentRecord), kept here in
+    // the room beside the flags: a call's record, its environment and its
+    // bindings share one block, and this keeps that block two words
+    // smaller.
+    uint8_t m_callState = 0;
+
+private:
+    GCVector<Binding, true> m_bindings;
 };
 
 inline size_t DeclarativeEnvironmentRecord::bindingBytes()
