@@ -737,7 +737,7 @@ Value ScriptFunctionObject::run(ExecutionState& state, const Value& thisValue, s
     Value* registers;
     if (block->totalRegisters() <= frameRegisterCapacity) {
         registers = reinterpret_cast<Value*>(frameRegisters);
-        block->fillRegisterFile(registers, Value());
+        block->fillFrameRegisterFile(registers);
     } else {
         registers = Script::createRegisterFile(block, Value());
     }

@@ -137,8 +137,8 @@ TEST_F(ScriptFunctions, CapturedParametersAndVarsOfACall)
         // A derived constructor's this, unbound until super() returns, in
         // the record its arrows capture.
         { "class A { constructor(x){ this.x = x } } class B extends A { constructor(x){ var t = () => this.x;"
-          " var early; try { t() } catch (e) { early = e.name } super(x); try { super(x) } catch (e) { early += e.name }"
-          " this.s = early + t() } } new B(7).s",
+          " var early; try { t() } catch (e) { early = e.name } super(x);"
+          " try { super(x) } catch (e) { early += e.name } this.s = early + t() } } new B(7).s",
             "ReferenceErrorReferenceError7" },
     };
     expectAll(cases, std::size(cases));
