@@ -6,6 +6,7 @@
 
 #include "interpreter/ByteCodeInterpreter.h"
 #include "interpreter/PropertyInlineCaches.h"
+#include "parser/CodeBlockTree.h"
 #include "runtime/Context.h"
 #include "runtime/ExecutionState.h"
 #include "runtime/Global.h"
