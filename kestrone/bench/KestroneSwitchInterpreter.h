@@ -10,6 +10,7 @@
 #include "interpreter/DynamicImport.h"
 #include "interpreter/DoubleArithmetic.h"
 #include "interpreter/ObjectLiteralBuilderHead.h"
+#include "interpreter/PlainInstanceof.h"
 #include "interpreter/PropertyInlineCaches.h"
 #include "runtime/ArgumentsObject.h"
 #include "runtime/ArrayObject.h"

@@ -211,6 +211,21 @@ public:
         for (size_t index = 0; index < literalCount; index++)
             new (&registers[firstLiteral + index]) Value(literalValues[index]);
     }
+    // fillRegisterFile with an undefined receiver, for a file with
+    // plainFrameOverrun registers of room after the slot past its end (a
+    // call's native frame): everything up to the literals is cleared four
+    // registers to a round (see clearInFours) instead of one by one.
+    __attribute__((always_inline)) void fillFrameRegisterFile(Value* registers) const
+    {
+        size_t total = m_totalRegisters;
+        size_t literalCount = m_numeralLiteralValues.size();
+        size_t firstLiteral = total - literalCount;
+        clearInFours(registers, registers + firstLiteral);
+        new (&registers[total]) Value();
+        const Value* literalValues = m_numeralLiteralValues.data();
+        for (size_t index = 0; index < literalCount; index++)
+            new (&registers[firstLiteral + index]) Value(literalValues[index]);
+    }
     // The frame of a plain call (see InterpretedCodeBlock::isPlainCall)
     // whose parameters take consecutive variable slots in their order: a
     // register file as fillRegisterFile makes it, but with the arguments

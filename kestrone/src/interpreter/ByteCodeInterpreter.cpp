@@ -7,6 +7,7 @@
 #include "interpreter/InlineCallStack.h"
 #include "interpreter/ObjectLiteralBuilderHead.h"
 #include "interpreter/DoubleArithmetic.h"
+#include "interpreter/PlainInstanceof.h"
 #include "interpreter/PropertyInlineCaches.h"
 #include "parser/CodeBlockTree.h"
 #include "runtime/ArgumentsObject.h"

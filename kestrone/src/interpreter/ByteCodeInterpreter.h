@@ -163,10 +163,10 @@ public:
     static Value slowNegate(ExecutionState& state, const Value& value);
     static Value slowBitNot(ExecutionState& state, const Value& value);
     static Value slowInstanceof(ExecutionState& state, const Value& value, const Value& constructor);
-    // The most common test, decided without calling out (cheap to call from
-    // the loop): a plain script function with its realm's settled
-    // constructor structure and a value whose chain is of plain objects.
-    // Answers false, deciding nothing, for every other test.
+    // The most common test, decided without calling out (defined in
+    // PlainInstanceof.h, inline in the loop): a plain script function with
+    // its realm's settled constructor structure and a value whose chain is of
+    // plain objects. Answers false, deciding nothing, for every other test.
     static bool plainInstanceof(ExecutionState& state, const Value& value, const Value& constructor, bool& holds);
     // `key in object`; with `privateName` set, the key is the text of a
     // private name and the answer is the brand check of the running class.

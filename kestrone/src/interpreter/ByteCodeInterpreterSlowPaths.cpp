@@ -307,39 +307,6 @@ Value ByteCodeInterpreter::slowBitNot(ExecutionState& state, const Value& value)
     return Value(~Value::doubleToInt32(numeric.asNumber()));
 }
 
-bool ByteCodeInterpreter::plainInstanceof(ExecutionState& state, const Value& value, const Value& constructor, bool& holds)
-{
-    if (!constructor.isPointerValue() || !ScriptFunctionObject::isScriptFunction(constructor.asPointerValue()))
-        return false;
-    auto* function = static_cast<ScriptFunctionObject*>(constructor.asPointerValue());
-    Object* functionPrototype = state.context()->globalObject()->functionPrototypeIfMade();
-    ObjectStructure* structure = function->structure();
-    if (!functionPrototype || prototypeWordOf(function) != functionPrototype || structure->hasSymbolKey()
-        || structure != function->codeBlock()->context->functionStructures().settledConstructor)
-        return false;
-    holds = false;
-    if (!value.isObject())
-        return true;
-    // The settled structure has "prototype" as a plain data property.
-    Value prototype = function->valueAt(ScriptFunctionObject::prototypePropertySlot);
-    if (!prototype.isObject())
-        return false;
-    const Global::ClassTags& tags = Global::classTags();
-    Object* walk = static_cast<Object*>(value.asPointerValue());
-    for (;;) {
-        const void* tag = *reinterpret_cast<const void* const*>(walk);
-        if (tag != tags.object && tag != tags.prototypeObject)
-            return false;
-        walk = walk->rawPrototype();
-        if (!walk)
-            return true;
-        if (walk == prototype.asPointerValue()) {
-            holds = true;
-            return true;
-        }
-    }
-}
-
 Value ByteCodeInterpreter::slowInstanceof(ExecutionState& state, const Value& value, const Value& constructor)
 {
     // Most tests: a script function without symbol keys of its own whose

@@ -25,10 +25,23 @@ namespace {
 size_t DeclarativeEnvironmentRecord::indexOf(const AtomicString& name) const
 {
     for (size_t index = 0; index < m_bindings.size(); index++) {
-        if (m_bindings[index].name == name)
+        if (m_bindings[index].hasName(name))
             return index;
     }
     return BindingLookupResult::notFoundIndex;
+}
+
+DeclarativeEnvironmentRecord::Kind DeclarativeEnvironmentRecord::kindFor(
+    bool isMutable, bool isInitialized, bool isLexical, bool canDelete)
+{
+    static_assert(alignof(String) > kindMask, "a binding's kind fits under its name's address");
+    uint8_t wanted = (isMutable ? mutableFlag : 0) | (isInitialized ? initializedFlag : 0)
+        | (isLexical ? lexicalFlag : 0) | (canDelete ? deletableFlag : 0);
+    for (uint8_t kind = 0; kind <= kindMask; kind++) {
+        if (flagsOf(kind) == wanted)
+            return static_cast<Kind>(kind);
+    }
+    KESTRONE_RELEASE_ASSERT_NOT_REACHED();
 }
 
 const size_t DeclarativeEnvironmentRecord::environmentOffset = sizeof(FunctionEnvironmentRecord);
@@ -88,7 +101,7 @@ bool DeclarativeEnvironmentRecord::deleteBinding(ExecutionState&, const AtomicSt
     size_t index = indexOf(name);
     if (index == BindingLookupResult::notFoundIndex)
         return true;
-    if (!m_bindings[index].canDelete)
+    if (!m_bindings[index].has(deletableFlag))
         return false;
     noteBindingsMove();
     m_bindings.removeAt(index);
@@ -98,13 +111,13 @@ bool DeclarativeEnvironmentRecord::deleteBinding(ExecutionState&, const AtomicSt
 bool DeclarativeEnvironmentRecord::hasLexicalBinding(const AtomicString& name) const
 {
     size_t index = indexOf(name);
-    return index != BindingLookupResult::notFoundIndex && m_bindings[index].isLexical;
+    return index != BindingLookupResult::notFoundIndex && m_bindings[index].has(lexicalFlag);
 }
 
 BindingLookupResult DeclarativeEnvironmentRecord::hasBinding(ExecutionState&, const AtomicString& name)
 {
     size_t index = indexOf(name);
-    return { this, index, index != BindingLookupResult::notFoundIndex && !m_bindings[index].isInitialized };
+    return { this, index, index != BindingLookupResult::notFoundIndex && !m_bindings[index].has(initializedFlag) };
 }
 
 void DeclarativeEnvironmentRecord::createBinding(
@@ -116,36 +129,39 @@ void DeclarativeEnvironmentRecord::createBinding(
         if (isVarDeclaration)
             return;
         noteBindingsMove();
-        m_bindings[index] = { name, Value(), isMutable, false, false, true, false };
+        m_bindings[index] = Binding::make(name, Value(), isMutable ? letUninitialized : constUninitialized);
         return;
     }
-    appendBinding({ name, Value(), isMutable, isVarDeclaration, false, !isVarDeclaration, canDelete && isVarDeclaration });
+    appendBinding(Binding::make(
+        name, Value(), kindFor(isMutable, isVarDeclaration, !isVarDeclaration, canDelete && isVarDeclaration)));
 }
 
 void DeclarativeEnvironmentRecord::defineValue(const AtomicString& name, const Value& value)
 {
     size_t index = indexOf(name);
     if (index != BindingLookupResult::notFoundIndex) {
-        m_bindings[index] = { name, value, true, true, false, false, false };
+        m_bindings[index] = Binding::make(name, value, plainVar);
         return;
     }
-    appendBinding({ name, value, true, true, false, false, false });
+    appendBinding(Binding::make(name, value, plainVar));
 }
 
 void DeclarativeEnvironmentRecord::defineFunctionName(const AtomicString& name, const Value& value)
 {
-    appendBinding({ name, value, false, true, true, false, false });
+    appendBinding(Binding::make(name, value, functionName));
 }
 
 void DeclarativeEnvironmentRecord::initializeBinding(ExecutionState&, const AtomicString& name, const Value& value)
 {
     size_t index = indexOf(name);
     if (index == BindingLookupResult::notFoundIndex) {
-        appendBinding({ name, value, true, true, false, false, false });
+        appendBinding(Binding::make(name, value, plainVar));
         return;
     }
-    m_bindings[index].value = value;
-    m_bindings[index].isInitialized = true;
+    Binding& binding = m_bindings[index];
+    binding.value = value;
+    if (!binding.has(initializedFlag))
+        binding.setKind(binding.kind() == letUninitialized ? letInitialized : constInitialized);
 }
 
 void DeclarativeEnvironmentRecord::setMutableBinding(ExecutionState& state, const AtomicString& name, const Value& value)
@@ -154,10 +170,10 @@ void DeclarativeEnvironmentRecord::setMutableBinding(ExecutionState& state, cons
     if (index == BindingLookupResult::notFoundIndex)
         return;
     Binding& binding = m_bindings[index];
-    if (!binding.isInitialized)
+    if (!binding.has(initializedFlag))
         throwBindingError(state, ErrorCode::ReferenceError, name, "Cannot access '%s' before initialization");
-    if (!binding.isMutable) {
-        if (binding.ignoresSloppyAssignment && !state.inStrictMode())
+    if (!binding.has(mutableFlag)) {
+        if (binding.has(ignoresSloppyAssignmentFlag) && !state.inStrictMode())
             return;
         throwBindingError(state, ErrorCode::TypeError, name, "Assignment to constant variable '%s'");
     }
@@ -169,7 +185,7 @@ BindingValueResult DeclarativeEnvironmentRecord::getBindingValue(ExecutionState&
     size_t index = indexOf(name);
     if (index == BindingLookupResult::notFoundIndex)
         return { false, Value() };
-    if (!m_bindings[index].isInitialized)
+    if (!m_bindings[index].has(initializedFlag))
         throwBindingError(state, ErrorCode::ReferenceError, name, "Cannot access '%s' before initialization");
     return { true, m_bindings[index].value };
 }

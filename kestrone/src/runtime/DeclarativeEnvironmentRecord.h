@@ -8,6 +8,7 @@
 #include "runtime/GCVector.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <new>
 
 namespace Kestrone {
@@ -15,6 +16,12 @@ namespace Kestrone {
 class DeclarativeEnvironmentRecord : public EnvironmentRecord {
 public:
     DeclarativeEnvironmentRecord() { m_isDeclarative = true; }
+    // A call's record, whose byte of its own (m_callState) starts as `callState`.
+    explicit DeclarativeEnvironmentRecord(uint8_t callState)
+        : m_callState(callState)
+    {
+        m_isDeclarative = true;
+    }
 
     // A record and its environment (around `outer`) in one block of
     // collected memory, with room for `bindingCount` bindings after them;
@@ -68,14 +75,31 @@ public:
     // initialised to `value`, or uninitialised and lexical.
     void appendDistinctBinding(const AtomicString& name, const Value& value, bool isInitialized)
     {
-        Binding& binding = m_bindings.appendWithinCapacity();
-        binding.name = name;
-        binding.value = value;
-        binding.isMutable = true;
-        binding.isInitialized = isInitialized;
-        binding.ignoresSloppyAssignment = false;
-        binding.isLexical = !isInitialized;
-        binding.canDelete = false;
+        m_bindings.appendWithinCapacity() = Binding::make(name, value, isInitialized ? plainVar : letUninitialized);
+    }
+    // A call's bindings of a simple parameter list without repeated names,
+    // then of its var names, in room made by reserveBindings: as
+    // appendDistinctBinding for each in that order, except that a parameter
+    // whose variable slot is not negative goes into `slots` there instead (a
+    // missing argument is undefined, a var undefined). One pass, with the
+    // vector's end kept in a register rather than read again per binding.
+    void appendParametersAndVars(const AtomicString* parameterNames, const int64_t* parameterSlots,
+        size_t parameterCount, Value* slots, size_t argc, const Value* argv, const AtomicString* varNames,
+        size_t varCount)
+    {
+        Binding* first = m_bindings.end();
+        Binding* next = first;
+        for (size_t index = 0; index < parameterCount; index++) {
+            Value argument = index < argc ? argv[index] : Value();
+            int64_t slot = parameterSlots[index];
+            if (slot >= 0)
+                slots[slot] = argument;
+            else
+                *next++ = Binding::make(parameterNames[index], argument, plainVar);
+        }
+        for (size_t index = 0; index < varCount; index++)
+            *next++ = Binding::make(varNames[index], Value(), plainVar);
+        m_bindings.growWithinCapacity(static_cast<size_t>(next - first));
     }
     // Adds (or overwrites) an initialised mutable binding.
     void defineValue(const AtomicString& name, const Value& value);
@@ -93,12 +117,20 @@ public:
         if (position >= m_bindings.size())
             return nullptr;
         Binding& binding = m_bindings[position];
-        return binding.name.string() == name && binding.isInitialized ? &binding.value : nullptr;
+        // A plain binding's word is the name itself.
+        uintptr_t difference = binding.nameAndKind ^ reinterpret_cast<uintptr_t>(name);
+        return !difference || (difference <= kindMask && hasFlag(difference, initializedFlag)) ? &binding.value
+                                                                                           : nullptr;
     }
     Value* assignableValueAt(size_t position, String* name)
     {
-        Value* value = initializedValueAt(position, name);
-        return value && m_bindings[position].isMutable ? value : nullptr;
+        if (position >= m_bindings.size())
+            return nullptr;
+        Binding& binding = m_bindings[position];
+        uintptr_t difference = binding.nameAndKind ^ reinterpret_cast<uintptr_t>(name);
+        return !difference || (difference <= kindMask && hasFlag(difference, initializedFlag | mutableFlag))
+            ? &binding.value
+            : nullptr;
     }
     // A count that grows whenever bindings already in some record move
     // (their vector grows into new room, or one before them is deleted) or
@@ -108,16 +140,65 @@ public:
     static uint64_t bindingLayoutEpoch() { return s_bindingLayoutEpoch; }
 
 protected:
-    struct Binding {
-        AtomicString name;
-        Value value;
-        bool isMutable;
-        bool isInitialized;
-        // A named function expression's own name: sloppy assignments are ignored.
-        bool ignoresSloppyAssignment;
-        bool isLexical;
-        bool canDelete;
+    // What a binding is, in three bits. The kinds a binding keeps for long
+    // (plain, initialised let and const, a function's own name) sit at
+    // offsets the collector takes as references (0, 1, 3 and 4, see
+    // Heap::initialize), so their words still read as the name's.
+    enum Kind : uint8_t {
+        plainVar, // parameters, vars, function declarations: mutable, initialised
+        letInitialized, // let and class
+        letUninitialized, // in its dead zone
+        constInitialized,
+        functionName, // a named function expression's own name: read-only, sloppy assignments ignored
+        constUninitialized,
+        deletableVar, // a var of sloppy direct eval code
+        immutableVar,
     };
+    static constexpr uintptr_t kindMask = 7;
+    static constexpr uint8_t mutableFlag = 1;
+    static constexpr uint8_t initializedFlag = 2;
+    static constexpr uint8_t lexicalFlag = 4;
+    static constexpr uint8_t deletableFlag = 8;
+    static constexpr uint8_t ignoresSloppyAssignmentFlag = 16;
+    static constexpr uint8_t flagsOf(uintptr_t kind)
+    {
+        constexpr uint8_t flags[8] = {
+            mutableFlag | initializedFlag,
+            mutableFlag | initializedFlag | lexicalFlag,
+            mutableFlag | lexicalFlag,
+            initializedFlag | lexicalFlag,
+            initializedFlag | ignoresSloppyAssignmentFlag,
+            lexicalFlag,
+            mutableFlag | initializedFlag | deletableFlag,
+            initializedFlag,
+        };
+        return flags[kind & kindMask];
+    }
+    static constexpr bool hasFlag(uintptr_t kind, uint8_t flag) { return (flagsOf(kind) & flag) == flag; }
+
+    // Two words: the name's address with the kind in its three low bits
+    // (atoms are at least 8-aligned), and the value. The names are pinned
+    // atoms (the compiler's and the parser's), which the atom set keeps
+    // alive, so the name word need not read as a reference; the value word
+    // does, the buffer being scanned.
+    struct Binding {
+        uintptr_t nameAndKind;
+        Value value;
+
+        static Binding make(const AtomicString& name, const Value& value, Kind kind)
+        {
+            return Binding { reinterpret_cast<uintptr_t>(name.string()) | kind, value };
+        }
+        bool hasName(const AtomicString& name) const
+        {
+            return (nameAndKind & ~kindMask) == reinterpret_cast<uintptr_t>(name.string());
+        }
+        Kind kind() const { return static_cast<Kind>(nameAndKind & kindMask); }
+        bool has(uint8_t flag) const { return hasFlag(nameAndKind, flag); }
+        void setKind(Kind kind) { nameAndKind = (nameAndKind & ~kindMask) | kind; }
+    };
+    // The kind with these flags (one of the eight).
+    static Kind kindFor(bool isMutable, bool isInitialized, bool isLexical, bool canDelete);
     // Builds a `Record` (made from `arguments`) at the start of a block of
     // collected memory, its environment (around `outer`) right after it and
     // room for its first `bindingCount` bindings after that; more bindings
@@ -161,12 +242,23 @@ private:
     // TLS room the loader keeps spare).
     __attribute__((tls_model("initial-exec"))) static inline thread_local uint64_t s_bindingLayoutEpoch = 0;
 
-    GCVector<Binding, true> m_bindings;
+    // The flags come first: they fill the bytes after the base's flag, so
+    // that the record is three words besides its vector.
     bool m_isCatchParameterRecord = false;
     // The bindings sit in room their vector does not own (the record's own
     // block, or the call's frame): growing moves them to a buffer of their
     // own.
     bool m_bindingsInBorrowedRoom = false;
+
+protected:
+    // A byte of the call's record (FunctionEnvironmentRecord), kept here in
+    // the room beside the flags: a call's record, its environment and its
+    // bindings share one block, and this keeps that block two words
+    // smaller.
+    uint8_t m_callState = 0;
+
+private:
+    GCVector<Binding, true> m_bindings;
 };
 
 inline size_t DeclarativeEnvironmentRecord::bindingBytes()

@@ -28,7 +28,7 @@ void FunctionEnvironmentRecord::bindThisValue(ExecutionState& state, const Value
         ErrorObject::throwBuiltinError(state, ErrorCode::ReferenceError, String::emptyString(), false,
             String::emptyString(), "Super constructor may only be called once");
     m_thisValue = thisValue;
-    m_thisState |= thisBoundBit;
+    m_callState |= thisBoundBit;
 }
 
 bool FunctionEnvironmentRecord::hasThisBinding()

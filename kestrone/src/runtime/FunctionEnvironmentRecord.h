@@ -20,10 +20,10 @@ public:
     // A derived class constructor's record starts without a this value
     // (`thisBound` false): `super(...)` binds it.
     FunctionEnvironmentRecord(ScriptFunctionObject* function, const Value& thisValue, Object* newTarget, bool thisBound)
-        : m_function(function)
+        : DeclarativeEnvironmentRecord(thisBound ? thisBoundBit : 0)
+        , m_function(function)
         , m_thisValue(thisValue)
         , m_newTarget(newTarget)
-        , m_thisState(thisBound ? thisBoundBit : 0)
     {
     }
 
@@ -43,13 +43,13 @@ public:
     // Binds a derived constructor's this; a ReferenceError when it already is.
     void bindThisValue(ExecutionState&, const Value& thisValue);
     // The this value and whether it is bound yet, read without a check.
-    bool isThisBound() const { return m_thisState & thisBoundBit; }
+    bool isThisBound() const { return m_callState & thisBoundBit; }
     const Value& thisValue() const { return m_thisValue; }
     // Whether the `new` that runs this derived constructor call reads the
     // bound this from this record when the call returns (the interpreter's
     // own frames do), rather than being told by `super(...)`.
-    bool constructReadsThis() const { return m_thisState & constructReadsThisBit; }
-    void setConstructReadsThis() { m_thisState |= constructReadsThisBit; }
+    bool constructReadsThis() const { return m_callState & constructReadsThisBit; }
+    void setConstructReadsThis() { m_callState |= constructReadsThisBit; }
     bool hasSuperBinding() override;
     // The prototype of the function's home object (null when it has none),
     // undefined when the function has no home object.
@@ -59,10 +59,10 @@ private:
     ScriptFunctionObject* m_function;
     Value m_thisValue;
     Object* m_newTarget;
-    // Both flags in one byte, which a call's set-up writes once.
+    // Both flags in one byte (m_callState), which a call's set-up writes
+    // once.
     static constexpr uint8_t thisBoundBit = 1;
     static constexpr uint8_t constructReadsThisBit = 2;
-    uint8_t m_thisState;
 };
 
 } // namespace Kestrone

@@ -47,6 +47,9 @@ public:
     // Adds one element, its bytes left as they were, and returns it for the
     // caller to fill field by field; a reserve() must have made room for it.
     T& appendWithinCapacity() { return m_data[m_size++]; }
+    // Counts `count` elements written past the end, within the capacity a
+    // reserve() made.
+    void growWithinCapacity(size_t count) { m_size += static_cast<uint32_t>(count); }
 
     // Makes room for `capacity` elements in all, so that appending up to
     // that many allocates nothing more.

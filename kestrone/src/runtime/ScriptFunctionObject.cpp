@@ -506,25 +506,29 @@ void ScriptFunctionObject::bindCall(ExecutionState& calleeState, InterpretedCode
         // search, unless a parameter name repeats (the last one wins).
         record->reserveBindings(code->recordBindingCount());
         bool parametersRepeat = code->parameterNamesRepeat();
-        for (size_t index = 0; index < info->parameterNames.size(); index++) {
-            Value argument = index < argc ? argv[index] : Value();
-            int64_t slot = parameterSlots[index];
-            if (slot >= 0) {
-                slots[slot] = argument;
-                continue;
+        // Most such calls: a simple list of distinct names, then the vars.
+        if (!info->hasNonSimpleParameterList && !parametersRepeat) {
+            record->appendParametersAndVars(info->parameterNames.data(), parameterSlots.data(),
+                info->parameterNames.size(), slots, argc, argv, code->varNames().data(), code->varNames().size());
+        } else {
+            for (size_t index = 0; index < info->parameterNames.size(); index++) {
+                Value argument = index < argc ? argv[index] : Value();
+                int64_t slot = parameterSlots[index];
+                if (slot >= 0) {
+                    slots[slot] = argument;
+                    continue;
+                }
+                AtomicString name = info->parameterNames[index];
+                if (info->hasNonSimpleParameterList)
+                    // A list with defaults initialises its parameters in order in the
+                    // code (a default reading a later parameter meets its dead zone).
+                    record->appendDistinctBinding(name, Value(), false);
+                else
+                    record->defineValue(name, argument);
             }
-            AtomicString name = info->parameterNames[index];
-            if (info->hasNonSimpleParameterList)
-                // A list with defaults initialises its parameters in order in the
-                // code (a default reading a later parameter meets its dead zone).
-                record->appendDistinctBinding(name, Value(), false);
-            else if (parametersRepeat)
-                record->defineValue(name, argument);
-            else
-                record->appendDistinctBinding(name, argument, true);
+            for (AtomicString name : code->varNames())
+                record->appendDistinctBinding(name, Value(), true);
         }
-        for (AtomicString name : code->varNames())
-            record->appendDistinctBinding(name, Value(), true);
         // Direct eval in the body (or in an arrow inside it) may name arguments too.
         if ((info->usesArgumentsObject || info->hasEval || arrowInsideUsesEval(info))
             && !info->isArrowFunctionExpression && !code->argumentsMadeOnDemand() && !code->argumentsMadeByCode())
@@ -532,6 +536,10 @@ void ScriptFunctionObject::bindCall(ExecutionState& calleeState, InterpretedCode
         for (const BlockLexicalSlot& lexical : code->topLexicalNames())
             record->createBinding(calleeState, lexical.name, false, !lexical.isConst, false, code);
         for (CodeBlockInfo* child : info->children) {
+            // Only function declarations take part below (expressions make
+            // their functions where they are evaluated).
+            if (!child->isFunctionDeclaration)
+                continue;
             // A sloppy block function's var starts undefined (a name the call
             // already binds, "arguments" included, keeps its value).
             if (child->isVarScopedBlockFunction() && code->functionSlotOf(child->functionName) < 0
@@ -729,7 +737,7 @@ Value ScriptFunctionObject::run(ExecutionState& state, const Value& thisValue, s
     Value* registers;
     if (block->totalRegisters() <= frameRegisterCapacity) {
         registers = reinterpret_cast<Value*>(frameRegisters);
-        block->fillRegisterFile(registers, Value());
+        block->fillFrameRegisterFile(registers);
     } else {
         registers = Script::createRegisterFile(block, Value());
     }

@@ -148,6 +148,21 @@ TEST_F(ScriptFunctions, CapturedParametersAndVarsOfACall)
             "0:0 49:98" },
         { "function f(a){ var g = () => arguments[0] + a; a = 5; return g() } f(1)", "10" },
         { "function f(a){ 'use strict'; var g = () => arguments[0] + a; a = 5; return g() } f(1)", "6" },
+        // Captured parameters between ones that stay in slots, with fewer
+        // and with more arguments than parameters.
+        { "function f(a, b, c, d, e){ var v = a + c; var g = () => [b, d, v, typeof e].join(); a = c = 0;"
+          " return g() + '|' + a + c } f(1, 2, 3, 4) + ' ' + f(1, 2, 3, 4, 5, 6) + ' ' + f()",
+            "2,4,4,undefined|00 2,4,4,number|00 ,,NaN,undefined|00" },
+        // Function declarations beside function expressions in the body.
+        { "function f(a){ var g = function(){ return a + h() }; function h(){ return a * 10 } var k = () => a;"
+          " return g() + k() } f(2) + f(3)",
+            "60" },
+        // A derived constructor's this, unbound until super() returns, in
+        // the record its arrows capture.
+        { "class A { constructor(x){ this.x = x } } class B extends A { constructor(x){ var t = () => this.x;"
+          " var early; try { t() } catch (e) { early = e.name } super(x);"
+          " try { super(x) } catch (e) { early += e.name } this.s = early + t() } } new B(7).s",
+            "ReferenceErrorReferenceError7" },
     };
     expectAll(cases, std::size(cases));
 }
