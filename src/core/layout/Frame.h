@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace Quendril {
 
@@ -198,8 +199,11 @@ public:
     bool needsLineLayout(LayoutContext&, const Frame* containingBlock);
     // Whether nothing the widths of the frame's content depend on changed
     // since its last layout: neither it nor any frame below it is marked
-    // for layout, and no viewport unit below it changed.
-    bool isSubtreeUnchanged(LayoutContext&) const;
+    // for layout, no viewport unit below it changed and no positioned box
+    // below it is laid out against a block outside it. In the same walk,
+    // the boxes of the subtree (the frame included) in whose own subtrees
+    // nothing is marked and no viewport unit changed go into unchanged.
+    bool collectUnchangedBoxes(LayoutContext&, std::vector<const Frame*>& unchanged) const;
     // Registers a relatively positioned box (or a block inside a
     // relatively positioned inline) for its offset once its containing
     // block finishes.

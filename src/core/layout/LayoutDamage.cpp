@@ -300,9 +300,55 @@ bool Frame::needsLayout(LayoutContext& context, LayoutWantToResolve want, const 
     return !mayKeepLayout(*this) || subtreeNeedsLayout(*this, context);
 }
 
-bool Frame::isSubtreeUnchanged(LayoutContext& context) const
+namespace {
+
+    // One walk over a subtree for collectUnchangedBoxes: visit answers
+    // whether anything in frame's subtree, frame included, changed since
+    // its last layout (a frame marked for layout, or a box with a length
+    // that follows a viewport that changed) and gathers the boxes found
+    // unchanged; missed records what subtreeNeedsLayout answers for the
+    // root.
+    struct UnchangedBoxWalk {
+        const Frame& root;
+        bool widthChanged;
+        bool heightChanged;
+        std::vector<const Frame*>& unchanged;
+        bool missed { false };
+
+        bool visit(const Frame& frame)
+        {
+            bool below = &frame != &root;
+            bool changed = frame.hasFlag(Frame::NeedsLayout);
+            missed = missed || (changed && below);
+            for (const Frame* child = frame.firstChild(); child; child = child->nextSibling())
+                changed |= visit(*child);
+            if (!frame.isFrameBox())
+                return changed;
+            const ComputedStyle* style = frame.style();
+            bool followsViewport = (widthChanged || heightChanged) && style
+                && styleDependsOnViewport(*style, widthChanged, heightChanged);
+            if (below) {
+                missed = missed || followsViewport;
+                if (!missed && frame.isAbsolutelyPositioned()) {
+                    FrameBox* block = containingBlockForPositionedLayout(static_cast<const FrameBox*>(&frame));
+                    missed = !block || !isInsideSubtree(block, &root);
+                }
+            }
+            changed = changed || followsViewport;
+            if (!changed)
+                unchanged.push_back(&frame);
+            return changed;
+        }
+    };
+
+} // namespace
+
+bool Frame::collectUnchangedBoxes(LayoutContext& context, std::vector<const Frame*>& unchanged) const
 {
-    return !hasFlag(NeedsLayout) && !subtreeNeedsLayout(*this, context);
+    UnchangedBoxWalk walk { *this, context.hasFlag(LayoutContext::ViewportWidthChanged),
+        context.hasFlag(LayoutContext::ViewportHeightChanged), unchanged };
+    walk.visit(*this);
+    return !hasFlag(NeedsLayout) && !walk.missed;
 }
 
 bool Frame::needsLineLayout(LayoutContext& context, const Frame* containingBlock)

@@ -6,6 +6,7 @@
 #include <gc.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -276,4 +277,45 @@ TEST_F(CSSSelectorParsingTest, DeeplyNestedArgumentsFailWithoutDescending)
     for (int i = 0; i < 200000; ++i)
         text += ":not(";
     EXPECT_EQ(describe(text + ".a"), "invalid");
+}
+
+// Fills the stack below the caller with a word that looks like a pointer, as
+// the work of an earlier page leaves its pointers there.
+__attribute__((noinline)) void fillStackBelow(uintptr_t word)
+{
+    volatile uintptr_t words[8192];
+    for (volatile uintptr_t& slot : words)
+        slot = word;
+}
+
+// Each word of the item's storage, the relation word included, holds the
+// item's own values only: the vector is scanned by the collector, and a stale
+// stack word copied in with an item built on the stack kept whatever it named
+// alive (one page's documents through the next page's style rules).
+void expectNoStaleWords(const CSSSelectorList& list, const std::string& text)
+{
+    for (size_t i = 0; i < list.size(); ++i) {
+        const CSSSelectorListItem& item = list.at(i);
+        uintptr_t words[sizeof(CSSSelectorListItem) / sizeof(uintptr_t)];
+        std::memcpy(words, &item, sizeof(words));
+        for (uintptr_t word : words) {
+            EXPECT_TRUE(word == item.bits || word == reinterpret_cast<uintptr_t>(item.selector))
+                << text << ": item " << i << " holds 0x" << std::hex << word;
+        }
+        if (item.selector && item.selector->isPseudo())
+            expectNoStaleWords(static_cast<const CSSPseudoSelector*>(item.selector)->argument(), text);
+    }
+}
+
+TEST_F(CSSSelectorParsingTest, ItemsHoldNoStaleStackWords)
+{
+    const char* cases[] = { "div > p.a", "a + b ~ c d", "ul li:not(.x) > a[href]", "*:not(#a) + c:nth-child(2n+1)" };
+    for (const char* text : cases) {
+        CSSParser parser(nullptr);
+        fillStackBelow(0x00007f5a5a5a5a50u);
+        CSSSelectorVector selectors = parse(parser, text);
+        ASSERT_FALSE(selectors.empty()) << text;
+        for (CSSSelectorList* selector : selectors)
+            expectNoStaleWords(*selector, text);
+    }
 }

@@ -259,6 +259,58 @@ TEST_F(KeptLayoutTest, KeptLinesAreAlignedAgainAndTheirOffsetsAppliedOnce)
     }
 }
 
+// A fixed box, or an absolutely positioned one laid out against the
+// document, that nothing changed keeps its whole subtree as it is (one kept
+// box, nothing inside replayed), with every
+// relative offset, float, inline-block and positioned box inside where a
+// fresh layout puts them; a change inside it, or to its containing block,
+// lays it out again.
+TEST_F(KeptLayoutTest, AnUnchangedPositionedBoxKeepsItsSubtreeWithoutAReplay)
+{
+    const std::string inside = "<div style='position: relative; top: 5px'>a <b style='position: relative; left: 3px'>b</b> "
+                               "<span style='display: inline-block; width: 20px'>c</span></div>"
+                               "<div style='float: left; width: 30px; height: 10px'></div><p>d <i id=i>e</i></p>"
+                               "<div style='position: relative'><span style='position: absolute; right: 0'>f</span></div>"
+                               "<div style='overflow: hidden'><p>g</p></div>";
+    const struct {
+        const char* box;
+        const char* around;
+    } cases[] = {
+        // The sidebar of a documentation page: fixed, a percentage height.
+        { "position: fixed; top: 0; left: -310px; width: 300px; height: 100%; overflow-y: auto", "" },
+        { "position: absolute; left: 10px; top: 20px; width: 200px", "width: 400px; padding: 3px" },
+        // Static position: the box follows its place among the text.
+        { "position: absolute; width: 200px", "margin-left: 7px" },
+    };
+    for (const auto& test : cases) {
+        std::string markup = std::string("<div id=c style='") + test.around + "'>x <div id=k style='" + test.box + "'>"
+            + inside + "</div> y</div><p id=t>text</p>";
+        page(markup);
+        std::string fresh = dump();
+        // Text outside the box changes.
+        Element* text = document()->getElementById(str("t"));
+        ASSERT_TRUE(text) << test.box;
+        text->setAttribute(str("style"), str("padding-left: 4px"));
+        LayoutContext::DamageCounts counts = layOutAgain();
+        EXPECT_EQ(counts.kept, 1u) << test.box;
+        text->setAttribute(str("style"), str(""));
+        layOutAgain();
+        layOutAgain();
+        EXPECT_EQ(dump(), fresh) << test.box;
+
+        // A change inside the box lays it out again.
+        Element* inner = document()->getElementById(str("i"));
+        ASSERT_TRUE(inner) << test.box;
+        inner->setAttribute(str("style"), str("display: block; width: 50px"));
+        layOutAgain();
+        std::string changed = dump();
+        std::string changedMarkup = markup;
+        changedMarkup.replace(changedMarkup.find("<i id=i>"), 8, "<i id=i style='display: block; width: 50px'>");
+        page(changedMarkup);
+        EXPECT_EQ(changed, dump()) << test.box;
+    }
+}
+
 TEST_F(KeptLayoutTest, DeeplyNestedInlinesAreAlignedAgain)
 {
     std::string open;

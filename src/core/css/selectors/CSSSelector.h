@@ -107,7 +107,10 @@ struct CSSSelectorListItem {
         kIndirectAdjacent = 5,
     };
 
-    uint8_t bits { 0 };
+    // A whole word, so that the item has no padding: an item copied from
+    // one built on the stack would bring the stack's stale words into the
+    // collected vector, where the collector takes them for pointers.
+    uintptr_t bits { 0 };
     CSSSimpleSelector* selector { nullptr };
 
     RelationType relation() const { return static_cast<RelationType>((bits >> 1) & 7); }

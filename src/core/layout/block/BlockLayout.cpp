@@ -476,9 +476,22 @@ void FrameBlockBox::layoutContentAndHeight(LayoutContext& context, FrameBox* blo
         && !needsLayout(context, ResolveHeight, block)) {
         // Nothing this box depends on changed: its layout is kept. (Its
         // width changes when the floats that narrowed it move or go.)
-        context.setFlag(LayoutContext::ReplayingKeptLayout, true);
-        replayLayout(context);
-        context.setFlag(LayoutContext::ReplayingKeptLayout, replaying);
+        if (isAbsolutelyPositioned() && !replaying && block && block->isFrameDocument()) {
+            // A fixed box, or an absolutely positioned one whose containing
+            // block is the document's, keeps its subtree as it is: the
+            // damage test found every positioned box inside laid out
+            // against a block inside it, and the box has floats, relative
+            // offsets and line registries of its own, so a replay would
+            // only enter again what the last pass left in place. (The
+            // document is laid out in every pass; a box whose containing
+            // block keeps its layout is replayed with it, which aligns
+            // everything below that block again.)
+            ++context.damageCounts().kept;
+        } else {
+            context.setFlag(LayoutContext::ReplayingKeptLayout, true);
+            replayLayout(context);
+            context.setFlag(LayoutContext::ReplayingKeptLayout, replaying);
+        }
         // The box's place was set again by its parent; its relative offset
         // is applied again when its containing block finishes. A box on a
         // line is registered with the line instead.

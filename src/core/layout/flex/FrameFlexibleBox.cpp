@@ -5,13 +5,11 @@
 
 #include "core/layout/ContainingBlock.h"
 #include "core/layout/LayoutContext.h"
-#include "core/layout/LayoutDamage.h"
 #include "core/layout/flex/FlexLayout.h"
 #include "core/style/ComputedStyle.h"
 
 #include <algorithm>
-
-#include <tsl/robin_set.h>
+#include <vector>
 
 namespace Quendril {
 
@@ -53,43 +51,20 @@ bool FrameFlexibleBox::keptMinContentWidth(const FrameBox* item, LayoutUnit avai
     return false;
 }
 
-namespace {
-
-    // Whether anything in frame's subtree, frame included, changed since
-    // its last layout (a box marked for layout, or a length that follows
-    // a viewport that changed); the boxes found unchanged go into
-    // unchanged.
-    bool collectUnchangedBoxes(
-        const Frame& frame, LayoutContext& context, tsl::robin_set<const Frame*>& unchanged)
-    {
-        bool changed = frame.hasFlag(Frame::NeedsLayout);
-        for (const Frame* child = frame.firstChild(); child; child = child->nextSibling())
-            changed |= collectUnchangedBoxes(*child, context, unchanged);
-        if (!changed && frame.isFrameBox()) {
-            bool widthChanged = context.hasFlag(LayoutContext::ViewportWidthChanged);
-            bool heightChanged = context.hasFlag(LayoutContext::ViewportHeightChanged);
-            const ComputedStyle* style = frame.style();
-            changed = (widthChanged || heightChanged) && style
-                && styleDependsOnViewport(*style, widthChanged, heightChanged);
-        }
-        if (!changed && frame.isFrameBox())
-            unchanged.insert(&frame);
-        return changed;
-    }
-
-} // namespace
-
 void FrameFlexibleBox::forgetChangedMinContentWidth(LayoutContext& context, const FrameBox* item)
 {
     for (KeptMinContentWidth& kept : m_keptMinContentWidths) {
-        if (kept.item != item || item->isSubtreeUnchanged(context))
+        if (kept.item != item)
+            continue;
+        std::vector<const Frame*> unchanged;
+        if (item->collectUnchangedBoxes(context, unchanged))
             continue;
         // The item is measured again in this pass; what its unchanged
         // boxes measured last time holds, as long as the pass lasts.
-        tsl::robin_set<const Frame*> unchanged;
-        collectUnchangedBoxes(*item, context, unchanged);
+        std::sort(unchanged.begin(), unchanged.end());
         for (const RecordedPreferredWidths& recorded : kept.measured) {
-            if (unchanged.count(recorded.key.box))
+            const Frame* box = recorded.key.box;
+            if (std::binary_search(unchanged.begin(), unchanged.end(), box))
                 context.storePreferredWidths(recorded.key, recorded.widths);
         }
         kept = KeptMinContentWidth();
