@@ -253,28 +253,18 @@ public:
         // to the literals is cleared in one run (the receiver's and the
         // callee's slots, which the caller writes next, and the parameters
         // too), and then the given arguments go over the first parameters:
-        // element by element, without a test each and without a call of a
-        // copy routine for the few arguments most calls pass.
+        // the first two one by one, a test before each (fewer instructions
+        // than a jump through a table for the none, one or two arguments
+        // most calls pass), any more in a loop.
         clearInFours(registers, literals);
         size_t given = argc < parameterCount ? argc : parameterCount;
-        switch (given) {
-        case 4:
-            parameters[3] = argv[3];
-            [[fallthrough]];
-        case 3:
-            parameters[2] = argv[2];
-            [[fallthrough]];
-        case 2:
-            parameters[1] = argv[1];
-            [[fallthrough]];
-        case 1:
+        if (given) {
             parameters[0] = argv[0];
-            [[fallthrough]];
-        case 0:
-            break;
-        default:
-            for (size_t index = 0; index < given; index++)
-                parameters[index] = argv[index];
+            if (given > 1) {
+                parameters[1] = argv[1];
+                for (size_t index = 2; index < given; index++)
+                    parameters[index] = argv[index];
+            }
         }
         new (&registers[total]) Value();
         const Value* literalValues = m_numeralLiteralValues.data();
