@@ -42,9 +42,11 @@ public:
         // for the compiler to inline it there by itself.) The wrapper is made
         // from a copy, so the receiver's address is never taken: a receiver
         // the caller knows when compiled (a plain call's undefined) is then
-        // tested as the constant it is.
-        if (!block->hasFlag(ByteCodeBlock::StrictCode)
-            && !(receiver.isPointerValue() && receiver.asPointerValue()->isObject())) {
+        // tested as the constant it is. The object test comes first: a
+        // method call's receiver passes it, and then the block's strictness
+        // is not read.
+        if (!(receiver.isPointerValue() && receiver.asPointerValue()->isObject())
+            && !block->hasFlag(ByteCodeBlock::StrictCode)) {
             if (receiver.isUndefinedOrNull()) {
                 receiver = Value(callee->codeBlock()->context->globalThisValue());
             } else {
