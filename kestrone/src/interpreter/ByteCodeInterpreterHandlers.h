@@ -872,22 +872,33 @@ KESTRONE_DEFINE_OPCODE(GetNamedProperty)
     uint8_t mode = record->mode & PropertyGetMode::mask;
     const Value& base = KESTRONE_REGISTER(record->object);
     auto* cache = static_cast<ChainGetCache*>(reinterpret_cast<Record::GetNamedPropertyCached*>(record)->cache);
-    // The commonest hit first, with the fewest tests: plain data on the
-    // prototype a base of the first entry's structure and class names in
-    // its prototype word (a method of the base's class), the entry stamped.
-    // The structure compare tells an object (only an object's kind word is
-    // a structure); one compare of the count-and-kind word tells a chain of
-    // two and plain data. Any other hit takes the whole test below.
+    // The commonest hits first, with the fewest tests: plain data on a
+    // prototype of a base of the first entry's structure and class whose
+    // prototype word names the entry's first link (a method of the base's
+    // class, or of a class above it), the entry stamped. The structure
+    // compare tells an object (only an object's kind word is a structure);
+    // for a two-object chain, the chain of most method reads, one compare of
+    // the count-and-kind word tells its length and plain data. Any other hit
+    // takes the whole test below.
     if (mode == PropertyGetMode::chain && base.isPointerValue() && __builtin_expect(cache->count != 0, 1)) {
         const ChainCacheEntry* entry = cache->entries;
         const void* const* words = reinterpret_cast<const void* const*>(base.asPointerValue());
         constexpr uint16_t methodOfClass = (2 << 2) | ChainCacheEntry::plainData;
-        if (entry->structures[0] == words[1] && entry->countAndKind == methodOfClass && entry->baseTag == words[0]
+        uint16_t countAndKind = entry->countAndKind;
+        if (entry->structures[0] == words[1] && entry->baseTag == words[0]
             && entry->epoch == ObjectStructure::chainEpoch()) {
-            Object* holder = entry->links[0];
-            if (holder && words[2] == holder && entry->slot != PropertyCacheLimits::absentSlot) {
-                KESTRONE_REGISTER(record->dst) = holder->values()[entry->slot].toValue();
-                KESTRONE_ADVANCE(GetNamedProperty);
+            if (countAndKind == methodOfClass) {
+                Object* holder = entry->links[0];
+                if (holder && words[2] == holder && entry->slot != PropertyCacheLimits::absentSlot) {
+                    KESTRONE_REGISTER(record->dst) = holder->values()[entry->slot].toValue();
+                    KESTRONE_ADVANCE(GetNamedProperty);
+                }
+            } else if ((countAndKind & 3) == ChainCacheEntry::plainData && countAndKind > methodOfClass) {
+                Object* const* links = entry->links;
+                if (links[0] && words[2] == links[0] && entry->slot != PropertyCacheLimits::absentSlot) {
+                    KESTRONE_REGISTER(record->dst) = links[entry->count() - 2]->values()[entry->slot].toValue();
+                    KESTRONE_ADVANCE(GetNamedProperty);
+                }
             }
         }
     }

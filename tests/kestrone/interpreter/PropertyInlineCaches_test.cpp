@@ -279,37 +279,47 @@ TEST_F(PropertyInlineCaches, ChainLinksLetTheirPrototypesBeCollected)
     EXPECT_EQ(run("var bare = Object.create(null); '' + pick(bare) + pick(bare) + pick(make())"), "undefinedundefinedp");
 }
 
-// A warm entry of a two-object chain (a method read from the base's own
-// prototype, the commonest chain read) is answered by its stamp with the
-// fewest tests; every change those tests must still catch is seen: the
-// method replaced, deleted or made a getter, the base given its own
-// property, its prototype swapped for a twin of the same structure (the
-// base's structure and class stay), a base of the same structure with
-// another prototype, a base holding its prototype in rare data, and an
-// absent name on such a chain that a prototype then gains.
-TEST_F(PropertyInlineCaches, MethodReadsOfTheBasesPrototypeSeeEveryChange)
+// A warm entry of a method read (of the base's own prototype, or of a
+// prototype above it) is answered by its stamp with the fewest tests; every
+// change those tests must still catch is seen: the method replaced, deleted
+// or made a getter, the base given its own property, its prototype swapped
+// for one of another class (the base's structure and class stay), a base of
+// the same structure with another prototype, a base holding its prototype
+// in rare data, and an absent name on a two-object chain that the
+// prototype then gains.
+TEST_F(PropertyInlineCaches, MethodReadsSeeEveryChangeOfTheirChain)
 {
-    const char* setup = "function K(){ this.x = 1 } K.prototype.m = 'k'; function L(){ this.x = 2 } L.prototype.m = 'l';"
-                        " function get(o){ return o.m } var k = new K(); for (var i = 0; i < 8; i++) get(k); '';";
+    struct Chain {
+        const char* make;
+        size_t levels;
+    } chains[] = {
+        { "function K(){ this.x = 1 } var H = K.prototype;", 2 },
+        { "function Base(){} var H = Base.prototype; function K(){ this.x = 1 } K.prototype = Object.create(H);", 3 },
+    };
     const Case cases[] = {
         { "", "k,k,l,k" },
-        { "K.prototype.m = 'n';", "n,n,l,n" },
+        { "H.m = 'n';", "n,n,l,n" },
         { "k.m = 'own';", "own,own,l,k" },
         { "Object.setPrototypeOf(k, L.prototype);", "l,l,l,k" },
-        { "Object.defineProperty(K.prototype, 'm', { get: function(){ return 'g' + this.x } });", "g1,g1,l,g1" },
-        { "delete K.prototype.m; Object.prototype.m = 'o';", "o,o,l,o" },
-        { "delete K.prototype.m;", "undefined,undefined,l,undefined" },
-        { "Object.preventExtensions(k); K.prototype.m = 'r';", "r,r,l,r" },
+        { "Object.defineProperty(H, 'm', { get: function(){ return 'g' + this.x } });", "g1,g1,l,g1" },
+        { "delete H.m; Object.prototype.m = 'o';", "o,o,l,o" },
+        { "delete H.m;", "undefined,undefined,l,undefined" },
+        { "Object.preventExtensions(k); H.m = 'r';", "r,r,l,r" },
     };
-    for (const Case& c : cases) {
-        ASSERT_EQ(run(setup), "");
-        ChainGetCache* cache = chainCacheOf("get");
-        ASSERT_NE(cache, nullptr);
-        ASSERT_EQ(cache->entries[0].count(), 2u);
-        EXPECT_EQ(cache->entries[0].epoch, ObjectStructure::chainEpoch()) << "a stamped entry answers";
-        std::string after = std::string(c.source)
-            + " var t = get(k) + ',' + get(k) + ',' + get(new L()) + ',' + get(new K()); delete Object.prototype.m; t";
-        EXPECT_EQ(run(after.c_str()), c.expected) << c.source;
+    for (const Chain& chain : chains) {
+        std::string setup = std::string(chain.make)
+            + " H.m = 'k'; function L(){ this.x = 2 } L.prototype.m = 'l'; function get(o){ return o.m }"
+              " var k = new K(); for (var i = 0; i < 8; i++) get(k); '';";
+        for (const Case& c : cases) {
+            ASSERT_EQ(run(setup.c_str()), "");
+            ChainGetCache* cache = chainCacheOf("get");
+            ASSERT_NE(cache, nullptr);
+            ASSERT_EQ(cache->entries[0].count(), chain.levels);
+            EXPECT_EQ(cache->entries[0].epoch, ObjectStructure::chainEpoch()) << "a stamped entry answers";
+            std::string after = std::string(c.source)
+                + " var t = get(k) + ',' + get(k) + ',' + get(new L()) + ',' + get(new K()); delete Object.prototype.m; t";
+            EXPECT_EQ(run(after.c_str()), c.expected) << chain.make << c.source;
+        }
     }
     EXPECT_EQ(run("var end = Object.create(null); function no(o){ return o.absent } var e = Object.create(end);"
                   " var n = 0; for (var i = 0; i < 8; i++) n += no(e) === undefined; end.absent = 'now'; n + no(e)"),
