@@ -150,7 +150,18 @@ struct ForwardedCall {
 
 } // namespace
 
-Value ByteCodeInterpreter::interpret(ExecutionState* state, ByteCodeBlock* block, uint8_t* startRecord, Value* registerFile)
+// GCC compiles the loop without straight-line vectorisation, which joined
+// pairs of neighbouring word stores (a call's receiver and callee slots, the
+// first words of the callee's state) into vector moves that took twice the
+// instructions of the two plain stores.
+#if defined(__GNUC__) && !defined(__clang__)
+#define KESTRONE_LOOP_CODE_GENERATION __attribute__((optimize("no-tree-slp-vectorize")))
+#else
+#define KESTRONE_LOOP_CODE_GENERATION
+#endif
+
+KESTRONE_LOOP_CODE_GENERATION Value ByteCodeInterpreter::interpret(
+    ExecutionState* state, ByteCodeBlock* block, uint8_t* startRecord, Value* registerFile)
 {
     // The loop's own counter never has its address taken, so the compiler
     // keeps it in a register; the state sees a copy, beside the block it
@@ -485,6 +496,8 @@ LeaveConstruct : {
 #undef KESTRONE_NEXT_INSTRUCTION
 #undef KESTRONE_DEFINE_OPCODE
 }
+
+#undef KESTRONE_LOOP_CODE_GENERATION
 
 namespace {
 
