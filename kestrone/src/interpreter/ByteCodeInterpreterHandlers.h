@@ -877,28 +877,29 @@ KESTRONE_DEFINE_OPCODE(GetNamedProperty)
     // prototype word names the entry's first link (a method of the base's
     // class, or of a class above it), the entry stamped. The structure
     // compare tells an object (only an object's kind word is a structure);
-    // for a two-object chain, the chain of most method reads, one compare of
-    // the count-and-kind word tells its length and plain data. Any other hit
-    // takes the whole test below.
+    // the entry's count and kind come next, so that an entry of another
+    // kind (an accessor, a property of the base itself) leaves at once. Any
+    // other hit takes the whole test below.
     if (mode == PropertyGetMode::chain && base.isPointerValue() && __builtin_expect(cache->count != 0, 1)) {
         const ChainCacheEntry* entry = cache->entries;
         const void* const* words = reinterpret_cast<const void* const*>(base.asPointerValue());
+        // A chain of two objects and plain data: the chain of most method reads.
         constexpr uint16_t methodOfClass = (2 << 2) | ChainCacheEntry::plainData;
         uint16_t countAndKind = entry->countAndKind;
-        if (entry->structures[0] == words[1] && entry->baseTag == words[0]
+        if (entry->structures[0] == words[1] && countAndKind == methodOfClass && entry->baseTag == words[0]
             && entry->epoch == ObjectStructure::chainEpoch()) {
-            if (countAndKind == methodOfClass) {
-                Object* holder = entry->links[0];
-                if (holder && words[2] == holder && entry->slot != PropertyCacheLimits::absentSlot) {
-                    KESTRONE_REGISTER(record->dst) = holder->values()[entry->slot].toValue();
-                    KESTRONE_ADVANCE(GetNamedProperty);
-                }
-            } else if ((countAndKind & 3) == ChainCacheEntry::plainData && countAndKind > methodOfClass) {
-                Object* const* links = entry->links;
-                if (links[0] && words[2] == links[0] && entry->slot != PropertyCacheLimits::absentSlot) {
-                    KESTRONE_REGISTER(record->dst) = links[entry->count() - 2]->values()[entry->slot].toValue();
-                    KESTRONE_ADVANCE(GetNamedProperty);
-                }
+            Object* holder = entry->links[0];
+            if (holder && words[2] == holder && entry->slot != PropertyCacheLimits::absentSlot) {
+                KESTRONE_REGISTER(record->dst) = holder->values()[entry->slot].toValue();
+                KESTRONE_ADVANCE(GetNamedProperty);
+            }
+        } else if (__builtin_expect(countAndKind > methodOfClass, 0) && (countAndKind & 3) == ChainCacheEntry::plainData
+            && entry->structures[0] == words[1] && entry->baseTag == words[0]
+            && entry->epoch == ObjectStructure::chainEpoch()) {
+            Object* const* links = entry->links;
+            if (links[0] && words[2] == links[0] && entry->slot != PropertyCacheLimits::absentSlot) {
+                KESTRONE_REGISTER(record->dst) = links[entry->count() - 2]->values()[entry->slot].toValue();
+                KESTRONE_ADVANCE(GetNamedProperty);
             }
         }
     }
