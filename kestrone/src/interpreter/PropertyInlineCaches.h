@@ -185,6 +185,22 @@ struct ChainGetCache {
     // Whether arrays may be links of the chains (the name is not "length").
     bool arraysAllowed;
     ObjectStructure* pending;
+    // Guesses of where the entry for bases of a given prototype is, by a
+    // hash of the prototype word (see prototypeHintOf): a site whose bases
+    // share a structure and differ by their prototypes, met in turn (the one
+    // constructor of many classes reading `this.initialize`), finds its entry
+    // without scanning the others. A guess is only where to look first: the
+    // entry there is compared in full, so a stale one costs a compare.
+    uint8_t prototypeHints[16];
+
+    // The address in granules, multiplied by 2^64 over the golden ratio:
+    // objects made one after another a few granules apart (the prototypes
+    // of a library's classes) take distinct hints.
+    static size_t prototypeHintOf(const void* word)
+    {
+        uint64_t granule = reinterpret_cast<uintptr_t>(word) >> 4;
+        return static_cast<size_t>((granule * 0x9E3779B97F4A7C15ull) >> 60);
+    }
 };
 
 // The entry of a chain cache that describes the chain from `start` (an
