@@ -824,7 +824,7 @@ Value ByteCodeInterpreter::propertyGetFullLookup(
         cache = static_cast<ChainGetCache*>(record->cache);
     } else {
         cache = static_cast<ChainGetCache*>(allocateCacheMemory(block, sizeof(ChainGetCache), true));
-        *cache = ChainGetCache { nullptr, 0, 0, name, 0, arraysAllowed, nullptr, {} };
+        *cache = ChainGetCache { nullptr, 0, 0, name, nullptr, 0, arraysAllowed, {} };
         if (mode == PropertyGetMode::simple) {
             // The simple entries become one-structure chain entries, oldest last.
             auto* simple = static_cast<SimpleGetCache*>(record->cache);
@@ -857,7 +857,7 @@ Value ByteCodeInterpreter::propertyGetFullLookup(
     if (linksMayBeStamped(entry))
         entry.epoch = ObjectStructure::chainEpoch();
     insertEntryFirst(block, cache, entry);
-    cache->deepestLevel = std::max(cache->deepestLevel, count - 1);
+    cache->deepestLevel = static_cast<uint8_t>(std::max<size_t>(cache->deepestLevel, count - 1));
     return readChainEntry(state, entry, objects, base);
 }
 

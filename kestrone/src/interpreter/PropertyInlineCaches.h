@@ -177,14 +177,16 @@ struct ChainCacheEntry {
 
 struct ChainGetCache {
     ChainCacheEntry* entries;
-    size_t count;
-    size_t capacity;
+    // At most PropertyCacheLimits::maximumEntries.
+    uint32_t count;
+    uint32_t capacity;
     String* name;
-    // The largest structure count of an entry, less one.
-    size_t deepestLevel;
+    ObjectStructure* pending;
+    // The largest structure count of an entry, less one (at most
+    // PropertyCacheLimits::maximumChainStructures).
+    uint8_t deepestLevel;
     // Whether arrays may be links of the chains (the name is not "length").
     bool arraysAllowed;
-    ObjectStructure* pending;
     // Guesses of where the entry for bases of a given prototype is, by a
     // hash of the prototype word (see prototypeHintOf): a site whose bases
     // share a structure and differ by their prototypes, met in turn (the one
@@ -202,6 +204,9 @@ struct ChainGetCache {
         return static_cast<size_t>((granule * 0x9E3779B97F4A7C15ull) >> 60);
     }
 };
+// The hints take no room of their own: the narrower counts and the padding
+// after the flags hold them.
+static_assert(sizeof(ChainGetCache) == 7 * sizeof(void*), "a chain cache stays seven words");
 
 // The entry of a chain cache that describes the chain from `start` (an
 // object), and the object of that chain the entry ends at (the holder of
