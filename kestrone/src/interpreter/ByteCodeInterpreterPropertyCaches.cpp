@@ -824,7 +824,7 @@ Value ByteCodeInterpreter::propertyGetFullLookup(
         cache = static_cast<ChainGetCache*>(record->cache);
     } else {
         cache = static_cast<ChainGetCache*>(allocateCacheMemory(block, sizeof(ChainGetCache), true));
-        *cache = ChainGetCache { nullptr, 0, 0, name, nullptr, 0, arraysAllowed, {} };
+        *cache = ChainGetCache { nullptr, 0, name, nullptr, 0, 0, arraysAllowed, {} };
         if (mode == PropertyGetMode::simple) {
             // The simple entries become one-structure chain entries, oldest last.
             auto* simple = static_cast<SimpleGetCache*>(record->cache);

@@ -177,11 +177,12 @@ struct ChainCacheEntry {
 
 struct ChainGetCache {
     ChainCacheEntry* entries;
-    // At most PropertyCacheLimits::maximumEntries.
-    uint32_t count;
-    uint32_t capacity;
+    size_t count;
     String* name;
     ObjectStructure* pending;
+    // The room of `entries` (a power of two; count is at most
+    // PropertyCacheLimits::maximumEntries).
+    uint32_t capacity;
     // The largest structure count of an entry, less one (at most
     // PropertyCacheLimits::maximumChainStructures).
     uint8_t deepestLevel;
@@ -204,8 +205,8 @@ struct ChainGetCache {
         return static_cast<size_t>((granule * 0x9E3779B97F4A7C15ull) >> 60);
     }
 };
-// The hints take no room of their own: the narrower counts and the padding
-// after the flags hold them.
+// The hints take no room of their own: the narrower capacity and the
+// padding after the flags hold them.
 static_assert(sizeof(ChainGetCache) == 7 * sizeof(void*), "a chain cache stays seven words");
 
 // The entry of a chain cache that describes the chain from `start` (an
