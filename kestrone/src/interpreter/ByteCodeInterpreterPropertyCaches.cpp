@@ -499,6 +499,26 @@ __attribute__((noinline)) ChainCacheHit findStampedChainCacheEntryFrom(
     return hit.entry ? hit : followRememberedChains(cache, start, epoch);
 }
 
+// Moves a hit to the front, as the read's handler does for any hit past the
+// first entry (a site meeting one class in a run then finds it without a
+// call), and notes where both entries now are in the prototype hints: the
+// hit under its base's prototype word, the entry it changed places with
+// under its first link (the prototype of the bases it was made from). A
+// site whose classes come in turn so finds each one's entry by its hint.
+const ChainCacheEntry* moveChainCacheEntryFirst(
+    ChainGetCache* cache, const ChainCacheEntry* entry, const void* prototypeWord)
+{
+    size_t index = static_cast<size_t>(entry - cache->entries);
+    if (index) {
+        std::swap(cache->entries[index], cache->entries[0]);
+        const ChainCacheEntry& moved = cache->entries[index];
+        if (moved.count() > 1 && moved.links)
+            cache->prototypeHints[ChainGetCache::prototypeHintOf(moved.links[0])] = static_cast<uint8_t>(index);
+    }
+    cache->prototypeHints[ChainGetCache::prototypeHintOf(prototypeWord)] = 0;
+    return cache->entries;
+}
+
 } // namespace
 
 ChainCacheHit findRememberedChainCacheEntry(const ChainGetCache* cache, Object* start)
@@ -517,13 +537,24 @@ ChainCacheHit findRememberedChainCacheEntry(const ChainGetCache* cache, Object* 
             static_cast<const ObjectRareData*>(word)->prototype(), epoch);
         return hit.entry ? hit : followRememberedChains(cache, start, epoch);
     }
-    ChainCacheHit hit = findStampedChainCacheEntry<true>(cache->entries, cache->entries + cache->count, start,
-        start->structure(), *reinterpret_cast<const void* const*>(start), word, epoch);
-    if (hit.holder)
-        return hit;
+    // The entry the prototype's hint names first, then the others in order.
+    ObjectStructure* structure = start->structure();
+    const void* tag = *reinterpret_cast<const void* const*>(start);
+    size_t guess = cache->prototypeHints[ChainGetCache::prototypeHintOf(word)];
+    ChainCacheHit hit { nullptr, nullptr };
+    if (guess < cache->count)
+        hit = findStampedChainCacheEntry<false>(
+            cache->entries + guess, cache->entries + guess + 1, start, structure, tag, word, epoch);
+    if (!hit.entry) {
+        hit = findStampedChainCacheEntry<true>(
+            cache->entries, cache->entries + cache->count, start, structure, tag, word, epoch);
+        if (!hit.holder)
+            hit = hit.entry ? findStampedChainCacheEntryFrom(cache, start, hit.entry, epoch)
+                            : followRememberedChains(cache, start, epoch);
+    }
     if (hit.entry)
-        return findStampedChainCacheEntryFrom(cache, start, hit.entry, epoch);
-    return followRememberedChains(cache, start, epoch);
+        hit.entry = moveChainCacheEntryFirst(const_cast<ChainGetCache*>(cache), hit.entry, word);
+    return hit;
 }
 
 Value readCachedAccessor(ExecutionState& state, Object* holder, size_t slot, const Value& receiver)
@@ -793,7 +824,7 @@ Value ByteCodeInterpreter::propertyGetFullLookup(
         cache = static_cast<ChainGetCache*>(record->cache);
     } else {
         cache = static_cast<ChainGetCache*>(allocateCacheMemory(block, sizeof(ChainGetCache), true));
-        *cache = ChainGetCache { nullptr, 0, 0, name, 0, arraysAllowed, nullptr };
+        *cache = ChainGetCache { nullptr, 0, name, nullptr, 0, 0, arraysAllowed, {} };
         if (mode == PropertyGetMode::simple) {
             // The simple entries become one-structure chain entries, oldest last.
             auto* simple = static_cast<SimpleGetCache*>(record->cache);
@@ -826,7 +857,7 @@ Value ByteCodeInterpreter::propertyGetFullLookup(
     if (linksMayBeStamped(entry))
         entry.epoch = ObjectStructure::chainEpoch();
     insertEntryFirst(block, cache, entry);
-    cache->deepestLevel = std::max(cache->deepestLevel, count - 1);
+    cache->deepestLevel = static_cast<uint8_t>(std::max<size_t>(cache->deepestLevel, count - 1));
     return readChainEntry(state, entry, objects, base);
 }
 

@@ -178,14 +178,36 @@ struct ChainCacheEntry {
 struct ChainGetCache {
     ChainCacheEntry* entries;
     size_t count;
-    size_t capacity;
     String* name;
-    // The largest structure count of an entry, less one.
-    size_t deepestLevel;
+    ObjectStructure* pending;
+    // The room of `entries` (a power of two; count is at most
+    // PropertyCacheLimits::maximumEntries).
+    uint32_t capacity;
+    // The largest structure count of an entry, less one (at most
+    // PropertyCacheLimits::maximumChainStructures).
+    uint8_t deepestLevel;
     // Whether arrays may be links of the chains (the name is not "length").
     bool arraysAllowed;
-    ObjectStructure* pending;
+    // Guesses of where the entry for bases of a given prototype is, by a
+    // hash of the prototype word (see prototypeHintOf): a site whose bases
+    // share a structure and differ by their prototypes, met in turn (the one
+    // constructor of many classes reading `this.initialize`), finds its entry
+    // without scanning the others. A guess is only where to look first: the
+    // entry there is compared in full, so a stale one costs a compare.
+    uint8_t prototypeHints[16];
+
+    // The address in granules, multiplied by 2^64 over the golden ratio:
+    // objects made one after another a few granules apart (the prototypes
+    // of a library's classes) take distinct hints.
+    static size_t prototypeHintOf(const void* word)
+    {
+        uint64_t granule = reinterpret_cast<uintptr_t>(word) >> 4;
+        return static_cast<size_t>((granule * 0x9E3779B97F4A7C15ull) >> 60);
+    }
 };
+// The hints take no room of their own: the narrower capacity and the
+// padding after the flags hold them.
+static_assert(sizeof(ChainGetCache) == 7 * sizeof(void*), "a chain cache stays seven words");
 
 // The entry of a chain cache that describes the chain from `start` (an
 // object), and the object of that chain the entry ends at (the holder of

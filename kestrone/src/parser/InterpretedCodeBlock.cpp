@@ -110,9 +110,32 @@ InterpretedCodeBlock::InterpretedCodeBlock(ScopeRecord* scope, CodeBlockInfo* in
     }
 }
 
+namespace {
+
+// Whether an arrow function in `info` (or in such an arrow) calls eval, which
+// then sees this function's arguments. Only code with a descendant that
+// finds names by name can have one.
+bool arrowInsideUsesEval(const CodeBlockInfo* info)
+{
+    if (!info->hasDescendantWithNonIndexedStorage)
+        return false;
+    for (const CodeBlockInfo* child : info->children) {
+        if (child->isArrowFunctionExpression && (child->hasEval || arrowInsideUsesEval(child)))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void InterpretedCodeBlock::computeCallShape(bool bindsArgumentsObject)
 {
     CodeBlockInfo* info = m_info;
+    m_callBindsArgumentsObject = (info->usesArgumentsObject || info->hasEval || arrowInsideUsesEval(info))
+        && !info->isArrowFunctionExpression && !m_argumentsMadeOnDemand && !m_argumentsMadeByCode;
+    m_declaresFunctions = false;
+    for (const CodeBlockInfo* child : info->children)
+        m_declaresFunctions = m_declaresFunctions || child->isFunctionDeclaration;
     m_callBindsOnlySlots = info->children.empty() && !info->hasEval && !bindsArgumentsObject && m_varNames.empty()
         && m_topLexicalNames.empty();
     for (int64_t slot : m_parameterSlots)

@@ -111,6 +111,14 @@ public:
     // without inner functions, direct eval, pauses or a derived class's this.
     // A call then binds no arguments object (and may be a plain call).
     bool argumentsMadeByCode() const { return m_argumentsMadeByCode; }
+    // Whether a call's set-up binds an arguments object: the code names it,
+    // or direct eval in it (or in an arrow inside it) may, and the object is
+    // made neither on demand nor by the code. Not for an arrow (whose
+    // arguments are its enclosing function's).
+    bool callBindsArgumentsObject() const { return m_callBindsArgumentsObject; }
+    // Whether the code declares inner functions at its top (which each call
+    // makes and binds, and whose sloppy block forms bind their var).
+    bool declaresFunctions() const { return m_declaresFunctions; }
     // Function code keeps uncaptured names in variable slots unless this is
     // switched off (the benchmark compares both; every name is then found by
     // name in the call's record).
@@ -166,6 +174,8 @@ private:
     bool m_argumentsMadeOnDemand = false;
     bool m_argumentsMadeByCode = false;
     bool m_parameterNamesRepeat = false;
+    bool m_callBindsArgumentsObject = false;
+    bool m_declaresFunctions = false;
     uint16_t m_topBlockIndex;
     // Counts names that vectors of 32-bit sizes hold. Beside the flags, it
     // keeps the block at 160 bytes, a size class the collector already has

@@ -1,5 +1,6 @@
 #include "runtime/DeclarativeEnvironmentRecord.h"
 
+#include "heap/SmallBlocks.h"
 #include "kestrone/HeapStress.h"
 
 #include "runtime/ErrorObject.h"
@@ -64,7 +65,10 @@ LexicalEnvironment* DeclarativeEnvironmentRecord::createWithEnvironment(LexicalE
 void* DeclarativeEnvironmentRecord::allocateBlock(size_t bytes)
 {
     HeapStress::countAllocation();
-    void* block = GC_MALLOC(bytes);
+    // A call whose names closures capture makes one of these per call: from
+    // the engine's own lists, a few instructions instead of the collector's
+    // allocation call.
+    void* block = SmallBlocks::allocateScanned(bytes);
     if (!block)
         throw std::bad_alloc();
     return block;

@@ -427,24 +427,6 @@ ScriptFunctionObject* ScriptFunctionObject::create(
     return function;
 }
 
-namespace {
-
-// Whether an arrow function in `info` (or in such an arrow) calls eval, which
-// then sees this function's arguments. Only code with a descendant that
-// finds names by name can have one.
-bool arrowInsideUsesEval(const CodeBlockInfo* info)
-{
-    if (!info->hasDescendantWithNonIndexedStorage)
-        return false;
-    for (const CodeBlockInfo* child : info->children) {
-        if (child->isArrowFunctionExpression && (child->hasEval || arrowInsideUsesEval(child)))
-            return true;
-    }
-    return false;
-}
-
-} // namespace
-
 void ScriptFunctionObject::bindArgumentsObject(ExecutionState& state, InterpretedCodeBlock* code,
     DeclarativeEnvironmentRecord* record, Value* slots, size_t argc, Value* argv)
 {
@@ -530,11 +512,12 @@ void ScriptFunctionObject::bindCall(ExecutionState& calleeState, InterpretedCode
                 record->appendDistinctBinding(name, Value(), true);
         }
         // Direct eval in the body (or in an arrow inside it) may name arguments too.
-        if ((info->usesArgumentsObject || info->hasEval || arrowInsideUsesEval(info))
-            && !info->isArrowFunctionExpression && !code->argumentsMadeOnDemand() && !code->argumentsMadeByCode())
+        if (code->callBindsArgumentsObject())
             bindArgumentsObject(calleeState, code, record, slots, argc, argv);
         for (const BlockLexicalSlot& lexical : code->topLexicalNames())
             record->createBinding(calleeState, lexical.name, false, !lexical.isConst, false, code);
+        if (!code->declaresFunctions())
+            return;
         for (CodeBlockInfo* child : info->children) {
             // Only function declarations take part below (expressions make
             // their functions where they are evaluated).

@@ -337,6 +337,24 @@ TEST_F(CallsAndConstruction, DirectEval)
     expectAll(cases, std::size(cases));
 }
 
+// A call whose names closures capture binds, each time, its inner function
+// declarations (fresh functions per call, a sloppy block function's var first
+// undefined) and its arguments object (named by the code, or by eval in an
+// arrow inside it), and a parameter named arguments hides the object.
+TEST_F(CallsAndConstruction, CapturedCallBindings)
+{
+    static const Case cases[] = {
+        { "(function(a){ function g(){ return a } var h = () => g; return h()() + arguments.length })(3, 4)", "5" },
+        { "(function(){ var c = () => eval('arguments.length'); return c() })(1, 2, 3)", "3" },
+        { "(function(){ var before = typeof b; var k = () => typeof b; { function b(){} } return before + ',' + k() })()",
+          "undefined,function" },
+        { "function fresh(){ function g(){} var k = () => g; return k } fresh()() === fresh()()", "false" },
+        { "(function(x){ var k = () => x; function x(){} return typeof k() })(1)", "function" },
+        { "(function(arguments){ var k = () => arguments; return k() })(7)", "7" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
 // A plain call or construct builds its record and environment only when
 // something reads them: the names of the code around it, a catch clause's
 // record, super and private names, new.target, stack traces, and calls

@@ -835,6 +835,57 @@ TEST_F(PropertyInlineCaches, ReadsOfManyClassesOfOneConstructorFindTheirOwnEntry
     }
 }
 
+// The same site over bases of one structure and many prototypes, read in
+// turn: more classes than the site keeps entries and than it has prototype
+// hints (hints shared and stale, entries dropped) still read their own
+// class's answer, also after a method changes or goes; with a few classes,
+// each prototype's hint (where no other prototype shares it) names the
+// entry of its class once the site is warm, so a read in turn finds its
+// entry without scanning the others.
+TEST_F(PropertyInlineCaches, ReadsOfClassesInTurnFindTheirEntryByThePrototypesHint)
+{
+    const char* setup = "function Base(){} function get(o){ return o.init() }"
+                        " function build(n){ protos = []; objects = [];"
+                        "   for (var c = 0; c < n; c++) { var p = { init: (function(c){ return function(){ return c } })(c) };"
+                        "     protos.push(p); this['p' + c] = p; Base.prototype = p; objects.push(new Base()) } }"
+                        " function all(){ var s = ''; for (var i = 0; i < objects.length; i++)"
+                        "   s += get(objects[(i * 7) % objects.length]) + ','; return s }"
+                        " var protos, objects; ''";
+    ASSERT_EQ(run(setup), "");
+    const char* many = "build(30); var first = ''; for (var r = 0; r < 4; r++) first = all();"
+                       " protos[7].init = function(){ return 'seven' }; delete protos[20].init;"
+                       " Object.prototype.init = function(){ return 'o' }; var t = first + '|' + all();"
+                       " delete Object.prototype.init; t";
+    EXPECT_EQ(run(many),
+        "0,7,14,21,28,5,12,19,26,3,10,17,24,1,8,15,22,29,6,13,20,27,4,11,18,25,2,9,16,23,"
+        "|0,seven,14,21,28,5,12,19,26,3,10,17,24,1,8,15,22,29,6,13,o,27,4,11,18,25,2,9,16,23,");
+
+    ASSERT_EQ(run("function get(o){ return o.init() } build(6); var t; for (var r = 0; r < 4; r++) t = all(); t"),
+        "0,1,2,3,4,5,");
+    ChainGetCache* cache = chainCacheOf("get");
+    ASSERT_NE(cache, nullptr);
+    ASSERT_EQ(cache->count, 6u);
+    Object* prototypes[6];
+    for (size_t c = 0; c < 6; c++)
+        prototypes[c] = object(("p" + std::to_string(c)).c_str());
+    size_t checked = 0;
+    for (size_t c = 0; c < 6; c++) {
+        size_t hint = ChainGetCache::prototypeHintOf(prototypes[c]);
+        bool shared = false;
+        for (size_t other = 0; other < 6; other++)
+            shared |= other != c && ChainGetCache::prototypeHintOf(prototypes[other]) == hint;
+        if (shared)
+            continue;
+        size_t index = cache->prototypeHints[hint];
+        ASSERT_LT(index, cache->count) << c;
+        ASSERT_NE(cache->entries[index].links, nullptr) << c;
+        EXPECT_EQ(cache->entries[index].links[0], prototypes[c]) << c;
+        checked++;
+    }
+    // Prototypes made one after another take distinct hints.
+    EXPECT_GT(checked, 0u);
+}
+
 // Reads of `object[key]` with a string or symbol key go through the
 // thread's table of keyed reads: after a warm loop over one site, every
 // change that alters what the chain answers is seen (a name added between
