@@ -452,30 +452,31 @@ TEST_F(ScriptExecution, ClosureNamesThatCannotChangeDuringACallAreReadOnce)
           " function probe() { var a = h[0]; change(); return a + ',' + h[0] } return probe() })()",
           "1,2" },
         { "(function () { var h = 'a'; function change() { for (h in { b: 1 }); }"
-          " function probe() { var a = h; change(); return a + ',' + h } return probe() })()",
+          " function probe() { var a = h[0]; change(); return a + ',' + h[0] } return probe() })()",
           "a,b" },
         { "(function () { var n = 1, m = 1, k = 1, j = null; function change() { n++; --m; k += 2; j ?\?= 7 }"
-          " function probe() { var a = [n, m, k, j]; change(); return a + ';' + [n, m, k, j] } return probe() })()",
-          "1,1,1,;2,0,3,7" },
+          " function probe() { var a = [n | 0, m | 0, k | 0, j | 0]; change(); return a + ';' + [n | 0, m | 0, k | 0, j | 0] }"
+          " return probe() })()",
+          "1,1,1,0;2,0,3,7" },
         // The assignment sits in a function inside the function inside.
         { "(function () { var h = 1; function change() { return () => { h = 2 } }"
-          " function probe() { var a = h; change()(); return a + ',' + h } return probe() })()",
+          " function probe() { var a = h | 0; change()(); return a + ',' + (h | 0) } return probe() })()",
           "1,2" },
         { "(function () { var h = 1; function change() { eval('h = 2') }"
-          " function probe() { var a = h; change(); return a + ',' + h } return probe() })()",
+          " function probe() { var a = h | 0; change(); return a + ',' + (h | 0) } return probe() })()",
           "1,2" },
         { "(function () { var h = 1; function change(o) { with (o) h = 2 }"
-          " function probe() { var a = h; change({}); return a + ',' + h } return probe() })()",
+          " function probe() { var a = h | 0; change({}); return a + ',' + (h | 0) } return probe() })()",
           "1,2" },
         { "(function (h) { var args = arguments; function change() { args[0] = 2 }"
-          " function probe() { var a = h; change(); return a + ',' + h } return probe() })(1)",
+          " function probe() { var a = h | 0; change(); return a + ',' + (h | 0) } return probe() })(1)",
           "1,2" },
         // The enclosing function is a generator the inner call resumes.
-        { "var it = (function* () { var h = 1; function probe() { var a = h; it.next(); return a + ',' + h }"
+        { "var it = (function* () { var h = 1; function probe() { var a = h | 0; it.next(); return a + ',' + (h | 0) }"
           " yield probe; h = 2; yield })(); it.next().value()",
           "1,2" },
         // The inner function is a generator, resumed after the binding changed.
-        { "(function () { var h = 1; function* probe() { var a = h; yield; yield a + ',' + h }"
+        { "(function () { var h = 1; function* probe() { var a = h | 0; yield; yield a + ',' + (h | 0) }"
           " var it = probe(); it.next(); h = 2; return it.next().value })()",
           "1,2" },
         // A call before the binding is assigned, and one after.
