@@ -40,6 +40,7 @@ ByteCodeGenerateContext::ByteCodeGenerateContext(const ByteCodeGenerateContext& 
     , forwardingApplyCalls(parent.forwardingApplyCalls)
     , argumentsObjectRecord(parent.argumentsObjectRecord)
     , argumentsAlias(parent.argumentsAlias)
+    , closureNameRegisters(parent.closureNameRegisters)
 {
     inWithBody = parent.inWithBody;
     inParameterInitializers = parent.inParameterInitializers;

@@ -20,6 +20,7 @@
 namespace Kestrone {
 
 class ByteCodeBlock;
+struct CodeBlockIdentifier;
 class Context;
 class InterpretedCodeBlock;
 class Node;
@@ -150,6 +151,11 @@ struct ByteCodeGenerateContext {
     // The body's name for its arguments object, if any; shared with child
     // contexts.
     ArgumentsAlias* argumentsAlias = nullptr;
+    // The register of each closure name the code keeps for the call (see
+    // NodeCodeGeneration's closureNameRegister), by the name's identifier in
+    // the enclosing function's code block; null where no name is kept. Shared
+    // with child contexts.
+    std::unordered_map<const CodeBlockIdentifier*, uint16_t>* closureNameRegisters = nullptr;
 };
 
 } // namespace Kestrone

@@ -95,7 +95,8 @@ void makeArgumentsOnDemand(Context* context, InterpretedCodeBlock* codeBlock, By
 //   read's LoadFromEnvironment record, right before the GetByValue or
 //   SetByValue(ShiftedKey) record that takes its value as the object, becomes a
 //   LoadFromEnvironmentForElement (same fields), which may read or write the
-//   element as well;
+//   element as well; a LoadFromEnvironmentOnce record there becomes a
+//   LoadFromEnvironmentOnceForElement;
 // - a Move record right before another becomes a MovePair, which makes both
 //   copies, and a LoadLiteral record right before another a LoadLiteralPair;
 // - a record right before a record of the kind that often follows it in
@@ -129,6 +130,8 @@ constexpr FusedPair fusedPairs[] = {
         Opcode::ShiftRightUnsignedThenJumpIfNotRelationToUint32 },
     { Opcode::LoadFromEnvironment, Opcode::AddToInt32, Opcode::LoadFromEnvironmentThenAddToInt32 },
     { Opcode::LoadFromEnvironment, Opcode::Add, Opcode::LoadFromEnvironmentThenAdd },
+    { Opcode::LoadFromEnvironmentOnce, Opcode::AddToInt32, Opcode::LoadFromEnvironmentOnceThenAddToInt32 },
+    { Opcode::LoadFromEnvironmentOnce, Opcode::Add, Opcode::LoadFromEnvironmentOnceThenAdd },
     { Opcode::Move, Opcode::Jump, Opcode::MoveThenJump },
 };
 
@@ -144,7 +147,11 @@ void markFusedRecords(ByteCodeBlock* block)
         size_t next = position + ByteCodeBlock::recordLength(block->code() + position, opcode);
         static_assert(Record::GetByValue::size == Record::SetByValue::size, "element records of one size");
         unsigned second = next < end ? opcodeAt(next) : opcodeCount;
-        if (opcode == static_cast<unsigned>(Opcode::LoadFromEnvironment) && next + Record::GetByValue::size <= end
+        bool isNameRead = opcode == static_cast<unsigned>(Opcode::LoadFromEnvironment)
+            || opcode == static_cast<unsigned>(Opcode::LoadFromEnvironmentOnce);
+        static_assert(offsetof(Record::LoadFromEnvironment, dst) == offsetof(Record::LoadFromEnvironmentOnce, dst),
+            "both name reads keep dst in one place");
+        if (isNameRead && next + Record::GetByValue::size <= end
             && ((second == static_cast<unsigned>(Opcode::GetByValue)
                     && block->recordAt<Record::GetByValue>(next)->object
                         == block->recordAt<Record::LoadFromEnvironment>(position)->dst)
@@ -153,7 +160,9 @@ void markFusedRecords(ByteCodeBlock* block)
                     && block->recordAt<Record::SetByValue>(next)->object
                         == block->recordAt<Record::LoadFromEnvironment>(position)->dst))) {
             block->recordAt<Record::LoadFromEnvironment>(position)->header
-                = static_cast<uint64_t>(Opcode::LoadFromEnvironmentForElement);
+                = static_cast<uint64_t>(opcode == static_cast<unsigned>(Opcode::LoadFromEnvironment)
+                        ? Opcode::LoadFromEnvironmentForElement
+                        : Opcode::LoadFromEnvironmentOnceForElement);
         } else if (opcode == static_cast<unsigned>(Opcode::Move) && second == static_cast<unsigned>(Opcode::Move)) {
             block->recordAt<Record::Move>(position)->header = static_cast<uint64_t>(Opcode::MovePair);
             next += Record::Move::size;
@@ -206,6 +215,8 @@ ByteCodeBlock* ByteCodeGenerator::generate(
     generateContext.argumentsObjectRecord = &argumentsObjectRecord;
     ArgumentsAlias argumentsAlias;
     generateContext.argumentsAlias = &argumentsAlias;
+    std::unordered_map<const CodeBlockIdentifier*, uint16_t> closureNameRegisters;
+    generateContext.closureNameRegisters = &closureNameRegisters;
     // Until trimmed, the instruction buffer is malloc memory only this
     // frame would free.
     try {
@@ -250,6 +261,8 @@ void ByteCodeGenerator::recordLocations(
     context.numeralLiterals = &numeralLiterals;
     context.numeralLiteralSlots = &numeralLiteralSlots;
     context.setFlag(ByteCodeGenerateContext::NumeralLiteralsInRegisters, true);
+    std::unordered_map<const CodeBlockIdentifier*, uint16_t> closureNameRegisters;
+    context.closureNameRegisters = &closureNameRegisters;
     NodeCodeGeneration::emitStatement(root, context);
 }
 

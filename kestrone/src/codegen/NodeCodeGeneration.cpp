@@ -31,6 +31,10 @@ namespace {
 const char* const uninitializedMessage = "Cannot access '%s' before initialization";
 const char* const constantAssignmentMessage = "Assignment to constant variable '%s'";
 
+// The most literal slots a code block has (numbers, and the registers of
+// closure names kept for the call).
+constexpr size_t numeralLiteralSlotLimit = 4096;
+
 // Identifiers -----------------------------------------------------------------------
 
 NameLookupResult lookup(ByteCodeGenerateContext& context, AtomicString name)
@@ -48,8 +52,17 @@ void appendThrowError(ByteCodeGenerateContext& context, Node* node, ErrorCode co
     append(context, Record::ThrowError(code, message, name.string()), node);
 }
 
+uint16_t closureNameRegister(IdentifierNode* node, ByteCodeGenerateContext& context);
+
 uint16_t identifierResultRegister(IdentifierNode* node, ByteCodeGenerateContext& context)
 {
+    if (context.hasFlag(ByteCodeGenerateContext::DirectRegisterAllowed)) {
+        uint16_t kept = closureNameRegister(node, context);
+        if (kept != ByteCodeGenerator::noRegister) {
+            context.pushRegister(kept);
+            return kept;
+        }
+    }
     if (context.codeBlock->bindingsResolvedStatically()) {
         NameLookupResult result = lookup(context, node->name);
         if (result.found && result.inStackSlot && result.isMutable
@@ -234,6 +247,60 @@ bool isReadByName(ByteCodeGenerateContext& context, AtomicString name)
     return context.codeBlock->isFunctionCode() && !resolvesToGlobal(context, name);
 }
 
+// Whether a binding of an enclosing function keeps its value while a call
+// of a function inside it runs, so that the call may read it once: a var
+// or function name (no parameter, which an arguments object may write) that
+// no function inside its own assigns, of a function that never suspends
+// (its own statements then never run during such a call), where no eval
+// or with can reach it.
+bool keepsValueDuringInnerCalls(const CodeBlockInfo* owner, const CodeBlockIdentifier& identifier)
+{
+    return owner->parent && !owner->isEvalCode && !owner->isGenerator && !owner->isAsync && !owner->hasEval
+        && !owner->hasWith && !owner->inWith && owner->canUseIndexedVariableStorage
+        && !owner->hasDescendantWithNonIndexedStorage && !identifier.needToAllocateOnStack
+        && !identifier.isParameter && !identifier.isRedeclaredParameter && !identifier.isAssignedByInnerCode
+        && identifier.name != owner->context->staticStrings().arguments;
+}
+
+// The register in which a call of the code keeps the value of the closure
+// name `node` reads (see Record::LoadFromEnvironmentOnce), made on the
+// first read of the name; noRegister when the name may change during the
+// call. Code that suspends keeps none: the binding's function may run
+// while it waits.
+uint16_t closureNameRegister(IdentifierNode* node, ByteCodeGenerateContext& context)
+{
+    const CodeBlockInfo* info = context.codeBlock->info();
+    if (!context.closureNameRegisters || !context.numeralLiterals || !info || !context.codeBlock->isFunctionCode()
+        || info->isGenerator || info->isAsync || !scopesAreFixed(context) || !isReadByName(context, node->name))
+        return ByteCodeGenerator::noRegister;
+    const CodeBlockIdentifier* identifier = nullptr;
+    const CodeBlockInfo* owner = nullptr;
+    CodeBlockNameLookup found
+        = info->lookupName(node->name, static_cast<uint16_t>(context.lexicalBlockIndex), &identifier, &owner);
+    if (!found.found || !identifier || owner == info || !keepsValueDuringInnerCalls(owner, *identifier))
+        return ByteCodeGenerator::noRegister;
+    auto kept = context.closureNameRegisters->find(identifier);
+    if (kept != context.closureNameRegisters->end())
+        return kept->second;
+    // The register is a literal slot holding undefined, which every call's
+    // set-up writes there.
+    std::vector<Value>& values = *context.numeralLiterals;
+    if (values.size() >= numeralLiteralSlotLimit)
+        return ByteCodeGenerator::noRegister;
+    uint16_t reg = static_cast<uint16_t>(ByteCodeGenerator::firstLiteralSlot + values.size());
+    values.push_back(Value());
+    context.closureNameRegisters->emplace(identifier, reg);
+    return reg;
+}
+
+// Whether `reg` is a register closureNameRegister made.
+bool isClosureNameRegister(ByteCodeGenerateContext& context, uint16_t reg)
+{
+    return reg >= ByteCodeGenerator::firstLiteralSlot && reg != ByteCodeGenerator::noRegister && context.numeralLiterals
+        && static_cast<size_t>(reg - ByteCodeGenerator::firstLiteralSlot) < context.numeralLiterals->size()
+        && (*context.numeralLiterals)[reg - ByteCodeGenerator::firstLiteralSlot].isUndefined();
+}
+
 void emitIdentifierRead(IdentifierNode* node, ByteCodeGenerateContext& context, uint16_t dst)
 {
     NameLookupResult result = lookup(context, node->name);
@@ -254,6 +321,13 @@ void emitIdentifierRead(IdentifierNode* node, ByteCodeGenerateContext& context, 
         return;
     }
     if (isReadByName(context, node->name)) {
+        if (isClosureNameRegister(context, dst)) {
+            context.byteCodeBlock->setFlag(ByteCodeBlock::ReadsClosureNames, true);
+            append(context,
+                Record::LoadFromEnvironmentOnce(dst, unknownBindingPlace, unknownBindingPlace, node->name.string()),
+                node);
+            return;
+        }
         appendNameRead(node, context, dst);
         return;
     }
@@ -640,14 +714,20 @@ size_t emitConditionJump(BinaryExpressionNode* node, ByteCodeGenerateContext& co
     size_t rightStart;
     emitOperands(node, context, left, right, &rightStart);
     // `left < name` and `left <= name` with the name read from the scope
-    // chain (its code is that one read): the read becomes part of the jump
-    // record, which keeps the read's source position.
+    // chain (its code is that one read, kept for the call or not): the read
+    // becomes part of the jump record, which keeps the read's source
+    // position.
     ByteCodeBlock* block = context.byteCodeBlock;
     if ((node->nodeType() == NodeType::BinaryExpressionLessThan
             || node->nodeType() == NodeType::BinaryExpressionLessThanOrEqual)
         && block->codeSize() - rightStart == Record::LoadFromEnvironment::size) {
         Record::LoadFromEnvironment read = *block->recordAt<Record::LoadFromEnvironment>(rightStart);
-        if (read.header == static_cast<uint64_t>(Opcode::LoadFromEnvironment) && read.dst == right) {
+        static_assert(sizeof(Record::LoadFromEnvironment) == sizeof(Record::LoadFromEnvironmentOnce)
+                && offsetof(Record::LoadFromEnvironment, name) == offsetof(Record::LoadFromEnvironmentOnce, name),
+            "both name reads have one layout");
+        if ((read.header == static_cast<uint64_t>(Opcode::LoadFromEnvironment)
+                || read.header == static_cast<uint64_t>(Opcode::LoadFromEnvironmentOnce))
+            && read.dst == right) {
             uint8_t orEqual = node->nodeType() == NodeType::BinaryExpressionLessThanOrEqual;
             block->truncateCode(rightStart);
             if (jumpWhenTrue)
@@ -1905,7 +1985,6 @@ void emitWhile(WhileStatementNode* node, ByteCodeGenerateContext& context)
 // Numbers are read from a numeral-literal slot of the register file (filled
 // before the code runs) instead of being loaded; the slots are shared by equal
 // values (same bits).
-static constexpr size_t numeralLiteralSlotLimit = 4096;
 
 uint16_t numeralLiteralRegister(LiteralNode* literal, ByteCodeGenerateContext& context)
 {

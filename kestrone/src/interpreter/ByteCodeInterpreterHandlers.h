@@ -1204,6 +1204,27 @@ KESTRONE_DEFINE_OPCODE(LoadFromEnvironment)
     KESTRONE_ADVANCE(LoadFromEnvironment);
 }
 
+// The choice of a fused name read's handler once the element record after
+// it (at programCounter) ran: with `value` the name's value, the kind's own
+// one (from `firstGet` or `firstSet` on, in the kinds' order) when the
+// element record took its kind's handler, `plain` for good after the
+// returns, else a count.
+#define KESTRONE_CHOOSE_FUSED_ELEMENT_HANDLER(value, plain, firstGet, firstSet)                                       \
+    {                                                                                                                 \
+        auto* fused = reinterpret_cast<uint8_t*>(record);                                                             \
+        int kind = value.isPointerValue() ? TypedArrayObject::numberKindOf(value.asPointerValue()) : -1;              \
+        if (record->fusedReturns >= ByteCodeInterpreter::elementSiteReturns)                                          \
+            ByteCodeInterpreter::rewriteOpcode(fused, Opcode::plain);                                                 \
+        else if (kind >= 0 && ByteCodeInterpreter::hasOpcode(                                                        \
+                     programCounter, static_cast<Opcode>(static_cast<int>(Opcode::GetInt8Element) + kind)))           \
+            ByteCodeInterpreter::rewriteOpcode(fused, static_cast<Opcode>(static_cast<int>(Opcode::firstGet) + kind)); \
+        else if (kind >= 0 && ByteCodeInterpreter::hasOpcode(                                                        \
+                     programCounter, static_cast<Opcode>(static_cast<int>(Opcode::SetInt8Element) + kind)))           \
+            ByteCodeInterpreter::rewriteOpcode(fused, static_cast<Opcode>(static_cast<int>(Opcode::firstSet) + kind)); \
+        else                                                                                                          \
+            record->fusedReturns++;                                                                                   \
+    }
+
 // The name read of `heap[index]` (see the opcode list): read as above into
 // dst. Once the element record after it took the own handler of the
 // base's typed-array kind, this record takes the matching one below; any
@@ -1218,22 +1239,8 @@ KESTRONE_DEFINE_OPCODE(LoadFromEnvironmentForElement)
     KESTRONE_READ_ENVIRONMENT_BY(value, LoadFromEnvironmentForElementRead, pendingFirstSearchSerial)
     KESTRONE_REGISTER(record->dst) = value;
     programCounter += Record::LoadFromEnvironmentForElement::size;
-    {
-        auto* fused = reinterpret_cast<uint8_t*>(record);
-        int kind = value.isPointerValue() ? TypedArrayObject::numberKindOf(value.asPointerValue()) : -1;
-        if (record->fusedReturns >= ByteCodeInterpreter::elementSiteReturns)
-            ByteCodeInterpreter::rewriteOpcode(fused, Opcode::LoadFromEnvironment);
-        else if (kind >= 0 && ByteCodeInterpreter::hasOpcode(
-                     programCounter, static_cast<Opcode>(static_cast<int>(Opcode::GetInt8Element) + kind)))
-            ByteCodeInterpreter::rewriteOpcode(
-                fused, static_cast<Opcode>(static_cast<int>(Opcode::LoadEnvironmentGetInt8Element) + kind));
-        else if (kind >= 0 && ByteCodeInterpreter::hasOpcode(
-                     programCounter, static_cast<Opcode>(static_cast<int>(Opcode::SetInt8Element) + kind)))
-            ByteCodeInterpreter::rewriteOpcode(
-                fused, static_cast<Opcode>(static_cast<int>(Opcode::LoadEnvironmentSetInt8Element) + kind));
-        else
-            record->fusedReturns++;
-    }
+    KESTRONE_CHOOSE_FUSED_ELEMENT_HANDLER(
+        value, LoadFromEnvironment, LoadEnvironmentGetInt8Element, LoadEnvironmentSetInt8Element)
     KESTRONE_NEXT_INSTRUCTION();
 }
 
@@ -1289,6 +1296,93 @@ KESTRONE_ENVIRONMENT_ELEMENT_HANDLERS(Float32)
 KESTRONE_ENVIRONMENT_ELEMENT_HANDLERS(Float64)
 #undef KESTRONE_ENVIRONMENT_ELEMENT_HANDLERS
 #undef KESTRONE_ENVIRONMENT_ELEMENT_HANDLER
+
+// A closure name that keeps its value for the whole call (see the opcode
+// list): its register starts each call with undefined and is read into
+// only while it still holds that, so that every read after the first is
+// the test of the register alone.
+KESTRONE_DEFINE_OPCODE(LoadFromEnvironmentOnce)
+{
+    KESTRONE_LOCAL_RECORD(LoadFromEnvironmentOnce);
+    if (__builtin_expect(!KESTRONE_REGISTER(record->dst).isUndefined(), 1)) {
+        KESTRONE_ADVANCE(LoadFromEnvironmentOnce);
+    }
+    Value value;
+    KESTRONE_READ_ENVIRONMENT_BY(value, LoadFromEnvironmentOnceRead, pendingFirstSearchSerial)
+    KESTRONE_REGISTER(record->dst) = value;
+    KESTRONE_ADVANCE(LoadFromEnvironmentOnce);
+}
+
+// LoadFromEnvironmentForElement for such a name: the register read as
+// LoadFromEnvironmentOnce reads it, then the same choice of the kind's own
+// handler below (or, after the returns, LoadFromEnvironmentOnce for good).
+KESTRONE_DEFINE_OPCODE(LoadFromEnvironmentOnceForElement)
+{
+    KESTRONE_LOCAL_RECORD(LoadFromEnvironmentOnceForElement);
+    Value value = KESTRONE_REGISTER(record->dst);
+    if (value.isUndefined()) {
+        KESTRONE_READ_ENVIRONMENT_BY(value, LoadFromEnvironmentOnceForElementRead, pendingFirstSearchSerial)
+        KESTRONE_REGISTER(record->dst) = value;
+    }
+    programCounter += Record::LoadFromEnvironmentOnceForElement::size;
+    KESTRONE_CHOOSE_FUSED_ELEMENT_HANDLER(
+        value, LoadFromEnvironmentOnce, LoadEnvironmentOnceGetInt8Element, LoadEnvironmentOnceSetInt8Element)
+    KESTRONE_NEXT_INSTRUCTION();
+}
+
+// The kind's own handlers of such a read: the element of the view in the
+// register read or written as LoadEnvironment<access><kind>Element does.
+// The call's first read finds undefined there: the name is read into the
+// register and the element tried again, which counts as no return.
+#define KESTRONE_ONCE_ELEMENT_HANDLER(access, kind)                                                                   \
+    static_assert(static_cast<size_t>(Opcode::LoadEnvironmentOnce##access##kind##Element)                             \
+                - static_cast<size_t>(Opcode::LoadEnvironmentOnce##access##Int8Element)                               \
+            == static_cast<size_t>(Opcode::access##kind##Element) - static_cast<size_t>(Opcode::access##Int8Element), \
+        "the fused element opcodes go in the order of the element opcodes");                                          \
+    KESTRONE_DEFINE_OPCODE(LoadEnvironmentOnce##access##kind##Element)                                                \
+    {                                                                                                                 \
+        KESTRONE_LOCAL_RECORD(LoadEnvironmentOnce##access##kind##Element);                                            \
+        auto* element = reinterpret_cast<Record::access##kind##Element*>(                                             \
+            programCounter + Record::LoadFromEnvironmentOnce::size);                                                  \
+        for (;;) {                                                                                                    \
+            const Value& key = KESTRONE_REGISTER(element->key);                                                       \
+            const Value& base = KESTRONE_REGISTER(record->dst);                                                       \
+            auto* array = TypedArrayObject::ofKind<TypedArrayType::kind>(base);                                       \
+            if (__builtin_expect(key.isInt32() && array && KESTRONE_ENVIRONMENT_ELEMENT_##access(element, array, key), \
+                    1)) {                                                                                             \
+                programCounter += Record::LoadFromEnvironmentOnce::size + Record::access##kind##Element::size;        \
+                KESTRONE_NEXT_INSTRUCTION();                                                                          \
+            }                                                                                                         \
+            if (!base.isUndefined())                                                                                  \
+                break;                                                                                                \
+            Value value;                                                                                              \
+            KESTRONE_READ_ENVIRONMENT_BY(                                                                             \
+                value, LoadEnvironmentOnce##access##kind##ElementRead, pendingFirstSearchSerial)                      \
+            KESTRONE_REGISTER(record->dst) = value;                                                                   \
+            if (value.isUndefined())                                                                                  \
+                break;                                                                                                \
+        }                                                                                                             \
+        ByteCodeInterpreter::leaveElementSite(                                                                        \
+            programCounter, record->fusedReturns, Opcode::LoadFromEnvironmentOnceForElement);                         \
+        programCounter += Record::LoadFromEnvironmentOnce::size;                                                      \
+        KESTRONE_NEXT_INSTRUCTION();                                                                                  \
+    }
+#define KESTRONE_ONCE_ELEMENT_HANDLERS(kind)                                                                          \
+    KESTRONE_ONCE_ELEMENT_HANDLER(Get, kind)                                                                          \
+    KESTRONE_ONCE_ELEMENT_HANDLER(Set, kind)
+
+KESTRONE_ONCE_ELEMENT_HANDLERS(Int8)
+KESTRONE_ONCE_ELEMENT_HANDLERS(Uint8)
+KESTRONE_ONCE_ELEMENT_HANDLERS(Uint8Clamped)
+KESTRONE_ONCE_ELEMENT_HANDLERS(Int16)
+KESTRONE_ONCE_ELEMENT_HANDLERS(Uint16)
+KESTRONE_ONCE_ELEMENT_HANDLERS(Int32)
+KESTRONE_ONCE_ELEMENT_HANDLERS(Uint32)
+KESTRONE_ONCE_ELEMENT_HANDLERS(Float32)
+KESTRONE_ONCE_ELEMENT_HANDLERS(Float64)
+#undef KESTRONE_ONCE_ELEMENT_HANDLERS
+#undef KESTRONE_ONCE_ELEMENT_HANDLER
+#undef KESTRONE_CHOOSE_FUSED_ELEMENT_HANDLER
 #undef KESTRONE_ENVIRONMENT_ELEMENT_Set
 #undef KESTRONE_ENVIRONMENT_ELEMENT_Get
 
@@ -1412,6 +1506,17 @@ KESTRONE_PAIR_HANDLER(ShiftRightUnsignedThenJumpIfNotRelationToUint32, KESTRONE_
 KESTRONE_PAIR_HANDLER(LoadFromEnvironmentThenAddToInt32,
     KESTRONE_ENVIRONMENT_READ_BODY(LoadFromEnvironmentThenAddToInt32Read), AddToInt32)
 KESTRONE_PAIR_HANDLER(LoadFromEnvironmentThenAdd, KESTRONE_ENVIRONMENT_READ_BODY(LoadFromEnvironmentThenAddRead), Add)
+// The name read of LoadFromEnvironmentOnce.
+#define KESTRONE_ONCE_READ_BODY(read)                                                                                 \
+    if (KESTRONE_REGISTER(record->dst).isUndefined()) {                                                               \
+        Value value;                                                                                                  \
+        KESTRONE_READ_ENVIRONMENT_BY(value, read, pendingFirstSearchSerial)                                           \
+        KESTRONE_REGISTER(record->dst) = value;                                                                       \
+    }
+KESTRONE_PAIR_HANDLER(LoadFromEnvironmentOnceThenAddToInt32,
+    KESTRONE_ONCE_READ_BODY(LoadFromEnvironmentOnceThenAddToInt32Read), AddToInt32)
+KESTRONE_PAIR_HANDLER(LoadFromEnvironmentOnceThenAdd, KESTRONE_ONCE_READ_BODY(LoadFromEnvironmentOnceThenAddRead), Add)
+#undef KESTRONE_ONCE_READ_BODY
 KESTRONE_TRIPLE_HANDLER(ShiftLeftThenShiftRightSignedThenJumpOnEquality,
     KESTRONE_BITWISE_BODY(static_cast<uint32_t>(a) << (b & 31), slowShift, 0), ShiftRightSigned, JumpOnEquality)
 KESTRONE_TRIPLE_HANDLER(BitwiseAndThenShiftLeftThenAdd, KESTRONE_BITWISE_BODY(a & b, slowBitwise, 0), ShiftLeft, Add)

@@ -313,7 +313,8 @@ bool CodeBlockInfo::readsArgumentsInPlace() const
     return true;
 }
 
-bool CodeBlockInfo::markIdentifierCaptured(uint16_t blockIndex, AtomicString name, bool fromParameters, int32_t& declaringBlock)
+bool CodeBlockInfo::markIdentifierCaptured(
+    uint16_t blockIndex, AtomicString name, bool fromParameters, bool assigned, int32_t& declaringBlock)
 {
     // A parameter expression's function sees none of the body's lexical names.
     for (CodeBlockBlock* block = fromParameters ? nullptr : findBlock(blockIndex); block;
@@ -321,6 +322,7 @@ bool CodeBlockInfo::markIdentifierCaptured(uint16_t blockIndex, AtomicString nam
         for (CodeBlockIdentifier& identifier : block->identifiers) {
             if (identifier.name == name) {
                 identifier.needToAllocateOnStack = false;
+                identifier.isAssignedByInnerCode = identifier.isAssignedByInnerCode || assigned;
                 declaringBlock = block->blockIndex;
                 return true;
             }
@@ -334,6 +336,7 @@ bool CodeBlockInfo::markIdentifierCaptured(uint16_t blockIndex, AtomicString nam
         && (name != context->staticStrings().arguments || isArrowFunctionExpression))
         return false;
     identifiers[index].needToAllocateOnStack = false;
+    identifiers[index].isAssignedByInnerCode = identifiers[index].isAssignedByInnerCode || assigned;
     declaringBlock = -1;
     return true;
 }
@@ -494,7 +497,8 @@ void CodeBlockInfo::reanalyseForRunTimeScopes()
     hasDescendantWithNonIndexedStorage = true;
 }
 
-CodeBlockNameLookup CodeBlockInfo::lookupName(AtomicString name, uint16_t blockIndex) const
+CodeBlockNameLookup CodeBlockInfo::lookupName(AtomicString name, uint16_t blockIndex,
+    const CodeBlockIdentifier** functionLevel, const CodeBlockInfo** owner) const
 {
     CodeBlockNameLookup result;
     AtomicString arguments = context->staticStrings().arguments;
@@ -539,6 +543,10 @@ CodeBlockNameLookup CodeBlockInfo::lookupName(AtomicString name, uint16_t blockI
                     result.isMutable = identifier.isMutable;
                     result.upperEnvironmentCount = count;
                     result.index = identifier.index;
+                    if (functionLevel)
+                        *functionLevel = &identifier;
+                    if (owner)
+                        *owner = codeBlock;
                     return result;
                 }
             }
@@ -682,7 +690,7 @@ bool hasParameterNamed(const CodeBlockInfo* codeBlock, AtomicString name)
     return false;
 }
 
-void resolveUsedName(CodeBlockInfo* codeBlock, LexicalBlockRecord* record, AtomicString name)
+void resolveUsedName(CodeBlockInfo* codeBlock, LexicalBlockRecord* record, AtomicString name, bool assigned)
 {
     AtomicString arguments = codeBlock->context->staticStrings().arguments;
     if (name == codeBlock->functionName && codeBlock->parent)
@@ -729,7 +737,7 @@ void resolveUsedName(CodeBlockInfo* codeBlock, LexicalBlockRecord* record, Atomi
     for (CodeBlockInfo* outer = codeBlock->parent; outer && !codeBlock->isEvalCode; blockIndex = outer->parentBlockIndex,
                       fromParameters = outer->inParentParameters, outer = outer->isEvalCode ? nullptr : outer->parent) {
         int32_t declaringBlock = -1;
-        if (outer->markIdentifierCaptured(blockIndex, name, fromParameters, declaringBlock)) {
+        if (outer->markIdentifierCaptured(blockIndex, name, fromParameters, assigned, declaringBlock)) {
             if (outer->parent && allIndexed) {
                 if (declaringBlock >= 0)
                     outer->markHeapAllocatedBlocks(static_cast<uint16_t>(declaringBlock), outer);
@@ -799,7 +807,7 @@ CodeBlockInfo* buildTree(Context* context, ScopeRecord* scope, CodeBlockInfo* pa
     for (size_t i = 0; i < scope->blockCount(); i++) {
         LexicalBlockRecord* record = scope->blockAt(i);
         for (AtomicString name : record->usedNames)
-            resolveUsedName(codeBlock, record, name);
+            resolveUsedName(codeBlock, record, name, scope->mayAssign(name));
     }
     // Kept for the script's life: exactly as many slots as children.
     size_t childCount = 0;

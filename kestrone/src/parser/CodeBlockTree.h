@@ -37,6 +37,7 @@ struct CodeBlockIdentifier {
         , isExplicitVar(false)
         , isVarDeclaration(false)
         , isRedeclaredParameter(false)
+        , isAssignedByInnerCode(false)
     {
     }
 
@@ -52,6 +53,9 @@ struct CodeBlockIdentifier {
     bool isVarDeclaration : 1;
     // A parameter that the body declares again as a var or function.
     bool isRedeclaredParameter : 1;
+    // A function inside the code may assign the name (see
+    // ScopeRecord::mayAssign): the code's own statements are not counted.
+    bool isAssignedByInnerCode : 1;
 };
 
 // Where a name used in a code block lives, as code generation addresses it.
@@ -127,9 +131,11 @@ public:
     // sloppy arguments object (see readsArgumentsOnlyInPlace).
     bool readsArgumentsInPlace() const;
     // Marks the name, looked up from `blockIndex`, as used by a nested
-    // function: it leaves the registers. Returns whether this code declares
-    // it; `declaringBlock` is its block, or -1 for a function-level name.
-    bool markIdentifierCaptured(uint16_t blockIndex, AtomicString name, bool fromParameters, int32_t& declaringBlock);
+    // function: it leaves the registers (and, with `assigned`, counts as
+    // assigned by inner code). Returns whether this code declares it;
+    // `declaringBlock` is its block, or -1 for a function-level name.
+    bool markIdentifierCaptured(
+        uint16_t blockIndex, AtomicString name, bool fromParameters, bool assigned, int32_t& declaringBlock);
     // The blocks from `blockIndex` outwards, and the code blocks up to
     // `stop`, keep their environments on the heap.
     void markHeapAllocatedBlocks(uint16_t blockIndex, CodeBlockInfo* stop);
@@ -144,7 +150,12 @@ public:
     // Finds a name used from `blockIndex` of this code block, through the
     // enclosing code blocks that address their names by index; not found
     // means the name is resolved by name at run time.
-    CodeBlockNameLookup lookupName(AtomicString name, uint16_t blockIndex) const;
+    // `functionLevel`, when given, is set to the function-level identifier
+    // found (a parameter, var or function name of this code block or of
+    // one around it) and `owner` to its code block; both stay as they are
+    // for a block's name.
+    CodeBlockNameLookup lookupName(AtomicString name, uint16_t blockIndex,
+        const CodeBlockIdentifier** functionLevel = nullptr, const CodeBlockInfo** owner = nullptr) const;
     // A function declaration whose closure the enclosing code makes when it
     // starts: one at the top level of that code. Functions declared in
     // blocks belong to their block.

@@ -341,14 +341,16 @@ TEST_F(ScriptExecution, RelationsWithAnEnclosingVariableReadItInTheJump)
 // branch) give what separate reads give.
 TEST_F(ScriptExecution, TypedArrayElementsOfAnEnclosingVariableReadWithTheName)
 {
+    // (`drop` assigns the name from inside, so that the calls read it each time.)
     EXPECT_EQ(run("function outer() { var heap = new Int32Array(8); for (var k = 0; k < 8; k++) heap[k] = k * 3;"
+                  " outer.drop = function () { heap = null };"
                   " return function sum(n) { var s = 0; for (var p = 0; p < n << 2; p = p + 4 | 0) s = s + (heap[p >> 2] | 0) | 0;"
                   " return s } }"
                   " var sum = outer(); sum(8) + sum(8)"),
         "168");
     std::string code = functionDump("sum");
     EXPECT_NE(code.find("LoadEnvironmentGetInt32Element"), std::string::npos) << code;
-    EXPECT_EQ(run("function outerFill() { var heap = new Float64Array(4);"
+    EXPECT_EQ(run("function outerFill() { var heap = new Float64Array(4); outerFill.drop = function () { heap = null };"
                   " return function fill(n) { for (var p = 0; p < n << 3; p = p + 8 | 0) heap[p >> 3] = p; return heap } }"
                   " var fill = outerFill(); fill(4); fill(4).join()"),
         "0,8,16,24");
@@ -411,6 +413,99 @@ TEST_F(ScriptExecution, TypedArrayElementsOfAnEnclosingVariableReadWithTheName)
           "0.510.511.521.52" },
     };
     expectAll(prefix, cases, std::size(cases));
+}
+
+// A closure name that nothing can assign while a call of an inner function
+// runs (a var or function of the enclosing function that no function inside
+// it assigns, no eval or with around, neither function suspending) is read
+// once a call, into a register of its own: the typed-array element forms
+// too. Everything that may change the binding during the call keeps the
+// read of each use: inner assignments of every form, eval and with, an
+// arguments object, a generator on either side; and each call (of any
+// closure of the code) reads the name again.
+TEST_F(ScriptExecution, ClosureNamesThatCannotChangeDuringACallAreReadOnce)
+{
+    EXPECT_EQ(run("function module() { var heap = new Int32Array(8); for (var k = 0; k < 8; k++) heap[k] = k * 3;"
+                  " function twice(x) { return x * 2 }"
+                  " return function kept(n) { var s = 0, v = 0; for (var p = 0; p < n << 2; p = p + 4 | 0)"
+                  " { s = s + (heap[p >> 2] | 0) | 0; v = twice(heap[p >> 2] | 0); heap[p >> 2] = v;"
+                  " s = s + (heap[p + 4 >> 2] & 0) | 0 } return s } }"
+                  " var kept = module(); kept(8) + ',' + kept(8)"),
+        "84,168");
+    std::string code = functionDump("kept");
+    EXPECT_NE(code.find("LoadEnvironmentOnceGetInt32Element"), std::string::npos) << code;
+    EXPECT_NE(code.find("LoadEnvironmentOnceSetInt32Element"), std::string::npos) << code;
+    EXPECT_NE(code.find("LoadFromEnvironmentOnceThenAdd "), std::string::npos) << code;
+
+    // `probe` reads the name, runs `change`, then reads it again.
+    static const Case cases[] = {
+        { "(function () { var h = new Int32Array([1]); function change() { h = new Int32Array([2]) }"
+          " function probe() { var a = h[0]; change(); return a + ',' + h[0] } return probe() + ';' + probe() })()",
+          "1,2;2,2" },
+        { "(function () { var h = new Int32Array([1]); function change() { [h] = [new Int32Array([2])] }"
+          " function probe() { var a = h[0]; change(); return a + ',' + h[0] } return probe() })()",
+          "1,2" },
+        { "(function () { var h = new Int32Array([1]); function change() { ({ h } = { h: new Int32Array([2]) }) }"
+          " function probe() { var a = h[0]; change(); return a + ',' + h[0] } return probe() })()",
+          "1,2" },
+        { "(function () { var h = new Int32Array([1]); function change() { for (h of [new Int32Array([2])]); }"
+          " function probe() { var a = h[0]; change(); return a + ',' + h[0] } return probe() })()",
+          "1,2" },
+        { "(function () { var h = 'a'; function change() { for (h in { b: 1 }); }"
+          " function probe() { var a = h[0]; change(); return a + ',' + h[0] } return probe() })()",
+          "a,b" },
+        { "(function () { var n = 1, m = 1, k = 1, j = null; function change() { n++; --m; k += 2; j ?\?= 7 }"
+          " function probe() { var a = [n | 0, m | 0, k | 0, j | 0]; change(); return a + ';' + [n | 0, m | 0, k | 0, j | 0] }"
+          " return probe() })()",
+          "1,1,1,0;2,0,3,7" },
+        // The assignment sits in a function inside the function inside.
+        { "(function () { var h = 1; function change() { return () => { h = 2 } }"
+          " function probe() { var a = h | 0; change()(); return a + ',' + (h | 0) } return probe() })()",
+          "1,2" },
+        { "(function () { var h = 1; function change() { eval('h = 2') }"
+          " function probe() { var a = h | 0; change(); return a + ',' + (h | 0) } return probe() })()",
+          "1,2" },
+        { "(function () { var h = 1; function change(o) { with (o) h = 2 }"
+          " function probe() { var a = h | 0; change({}); return a + ',' + (h | 0) } return probe() })()",
+          "1,2" },
+        { "(function (h) { var args = arguments; function change() { args[0] = 2 }"
+          " function probe() { var a = h | 0; change(); return a + ',' + (h | 0) } return probe() })(1)",
+          "1,2" },
+        // The enclosing function is a generator the inner call resumes.
+        { "var it = (function* () { var h = 1; function probe() { var a = h | 0; it.next(); return a + ',' + (h | 0) }"
+          " yield probe; h = 2; yield })(); it.next().value()",
+          "1,2" },
+        // The inner function is a generator, resumed after the binding changed.
+        { "(function () { var h = 1; function* probe() { var a = h | 0; yield; yield a + ',' + (h | 0) }"
+          " var it = probe(); it.next(); h = 2; return it.next().value })()",
+          "1,2" },
+        // A call before the binding is assigned, and one after.
+        { "(function () { var s = ''; function probe() { return typeof h } s += probe();"
+          " var h = new Int8Array(1); return s + ',' + probe() })()",
+          "undefined,object" },
+        { "(function () { function probe() { return h[0] } var s; try { probe() } catch (e) { s = e.name }"
+          " let h = new Int8Array([4]); return s + probe() + probe() })()",
+          "ReferenceError44" },
+        // Each call reads again: the enclosing function's own statements
+        // between calls, and closures over other records.
+        { "(function () { var h = new Int32Array([1]); function probe() { return h[0] + h[0] } var s = probe();"
+          " h = new Float64Array([0.5]); s += ',' + probe(); h = [3]; return s + ',' + probe() })()",
+          "2,1,6" },
+        { "function make(v) { var h = new Int32Array([v]); return function () { return h[0] } }"
+          " var a = make(1), b = make(2); [a(), b(), a(), b()].join()",
+          "1,2,1,2" },
+        // A block's own binding of the name inside the function is another binding.
+        { "(function () { var h = new Int32Array([1]); function probe() { var s = h[0]; { let h = new Int32Array([5]);"
+          " s += ',' + h[0] } return s + ',' + h[0] } return probe() })()",
+          "1,5,1" },
+        { "(function () { var h = 1; var f = function h() { return typeof h }; return f() + ',' + h })()",
+          "function,1" },
+        // The view stays, its buffer does not.
+        { "(function () { var b = new ArrayBuffer(8), h = new Int32Array(b); h[0] = 7;"
+          " function probe() { var a = h[0]; b.transfer(); return a + ',' + h[0] + ',' + h.length } return probe() })()",
+          "7,undefined,0" },
+    };
+    expectAll(cases, std::size(cases));
 }
 
 // `object[index >> n] = value` shifts the key in the write: ToInt32 of the

@@ -315,6 +315,8 @@ NODE Parser::finishAssignmentExpression(Builder& builder, NODE expression, const
     if (expressionType == NodeType::AwaitExpression)
         throwError(messages::invalidLeftHandSide);
 
+    noteAssignmentTarget(expressionType,
+        expressionType == NodeType::Identifier ? Builder::nameOf(expression) : AtomicString());
     if (operatorKind == L::Assign) {
         expression = builder.reinterpretAsPattern(expression);
         NodeType targetType = Builder::typeOf(expression);
@@ -744,6 +746,7 @@ void checkUpdateOperand(Parser& parser, NODE argument, const char* strictMessage
         : type == NodeType::CallExpression && !parserContext->strict;
     if (!accepted)
         parser.throwError(messages::invalidLeftHandSide);
+    parser.noteAssignmentTarget(type, type == NodeType::Identifier ? Builder::nameOf(argument) : AtomicString());
 }
 
 template<typename Builder>

@@ -566,6 +566,7 @@ NODE Parser::parseForStatement(Builder& builder)
             if (!isTarget || isAssignmentNodeType(type))
                 throwError("Invalid left-hand side in for-loop");
             exposeArgumentsReadsFrom(expressionStart);
+            noteAssignmentTarget(type, type == NodeType::Identifier ? Builder::nameOf(expression) : AtomicString());
             nextToken();
             left = builder.reinterpretAsPattern(expression);
             form = Form::ForOf;
@@ -576,6 +577,7 @@ NODE Parser::parseForStatement(Builder& builder)
                 || type == NodeType::MetaProperty || isAssignmentNodeType(type))
                 throwError("Invalid left-hand side in for-in");
             exposeArgumentsReadsFrom(expressionStart);
+            noteAssignmentTarget(type, type == NodeType::Identifier ? Builder::nameOf(expression) : AtomicString());
             nextToken();
             left = builder.reinterpretAsPattern(expression);
             form = Form::ForIn;

@@ -94,9 +94,17 @@ ScopeRecord::ScopeRecord(bool isStrict, bool inWith, AtomicString functionName)
     , isClassFieldInitializer(false)
     , inParentParameters(false)
     , isImmediatelyInvoked(false)
+    , assignsThroughPattern(false)
     , functionKind(FunctionKind::None)
     , functionName(functionName)
 {
+}
+
+void ScopeRecord::addAssignedName(AtomicString name)
+{
+    if (!m_assignedNames)
+        m_assignedNames = createNameSet();
+    m_assignedNames->insert(name.string());
 }
 
 size_t ScopeRecord::findDeclaredName(AtomicString name) const

@@ -129,6 +129,16 @@ public:
 
     void appendChild(ScopeRecord* child);
 
+    // The names the code's own expressions assign (`name = `, compound and
+    // logical assignments, ++ and --, a for-in or for-of target), whatever
+    // binding they turn out to name; patterns set assignsThroughPattern.
+    void addAssignedName(AtomicString name);
+    // Whether the code may assign a binding of that name.
+    bool mayAssign(AtomicString name) const
+    {
+        return assignsThroughPattern || (m_assignedNames && m_assignedNames->count(name.string()));
+    }
+
     // Flags, in record order.
     bool isStrict : 1;
     bool hasEval : 1;
@@ -158,6 +168,9 @@ public:
     bool inParentParameters : 1;
     // A function or arrow expression called where it is made: `(function () {})()`.
     bool isImmediatelyInvoked : 1;
+    // The code assigns through a destructuring pattern (whose names a scan
+    // does not keep): any name it uses may be assigned.
+    bool assignsThroughPattern : 1;
     FunctionKind functionKind;
 
     // The code's own references to `arguments`, and how many of them are
@@ -184,6 +197,7 @@ public:
 
 private:
     ArenaVector<DeclaredName> m_declaredNames;
+    UsedNameSet* m_assignedNames = nullptr;
     ScopeNameIndexMap* m_declaredNameIndex = nullptr;
 
 public:

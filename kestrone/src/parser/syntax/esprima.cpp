@@ -629,6 +629,16 @@ void Parser::addUsedName(AtomicString name)
         currentBlock->addUsedName(name);
 }
 
+void Parser::noteAssignmentTarget(NodeType target, AtomicString name)
+{
+    if (isReparsing || !currentScope)
+        return;
+    if (target == NodeType::Identifier)
+        currentScope->addAssignedName(name);
+    else if (target != NodeType::MemberExpression && target != NodeType::CallExpression)
+        currentScope->assignsThroughPattern = true;
+}
+
 void Parser::exposeArgumentsReadsFrom(size_t start)
 {
     if (!isReparsing && currentScope && currentScope->argumentsPlainReads

@@ -250,6 +250,11 @@ public:
     // A target or a callee starting at `start` (a scanner index) that holds
     // a plain read of `arguments` exposes the object.
     void exposeArgumentsReadsFrom(size_t start);
+    // Notes in the running function's record what an assignment, update or
+    // for-in/of head writes: a name (`target` an identifier), nothing for a
+    // member or a call, any name for a pattern (see
+    // ScopeRecord::assignsThroughPattern).
+    void noteAssignmentTarget(NodeType target, AtomicString name);
     void validatePrivateNames(PrivateNameContext* privateNames);
 
     // Grammar, a template over NodeGenerator and SyntaxOnlyBuilder. --------------------
