@@ -135,6 +135,20 @@ constexpr FusedPair fusedPairs[] = {
     { Opcode::Move, Opcode::Jump, Opcode::MoveThenJump },
 };
 
+// Whether an opcode opens a pair or triple above: most records open none,
+// and skip the scans of both tables.
+struct FusionOpeners {
+    bool opens[opcodeCount] = {};
+    constexpr FusionOpeners()
+    {
+        for (const FusedTriple& triple : fusedTriples)
+            opens[static_cast<unsigned>(triple.first)] = true;
+        for (const FusedPair& pair : fusedPairs)
+            opens[static_cast<unsigned>(pair.first)] = true;
+    }
+};
+constexpr FusionOpeners fusionOpeners;
+
 void markFusedRecords(ByteCodeBlock* block)
 {
     size_t end = block->codeSize();
@@ -170,7 +184,7 @@ void markFusedRecords(ByteCodeBlock* block)
             && second == static_cast<unsigned>(Opcode::LoadLiteral)) {
             block->recordAt<Record::LoadLiteral>(position)->header = static_cast<uint64_t>(Opcode::LoadLiteralPair);
             next += Record::LoadLiteral::size;
-        } else if (second < opcodeCount) {
+        } else if (second < opcodeCount && opcode < opcodeCount && fusionOpeners.opens[opcode]) {
             size_t afterSecond = next + ByteCodeBlock::recordLength(block->code() + next, second);
             unsigned third = afterSecond < end ? opcodeAt(afterSecond) : opcodeCount;
             // The header word opens every record.

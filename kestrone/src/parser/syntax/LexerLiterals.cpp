@@ -129,6 +129,40 @@ bool KestroneLexer::isLegacyOctalLiteral() const
     return true;
 }
 
+namespace {
+
+// The value of a plain decimal literal (digits, at most one point, no
+// exponent or separator) of at most fifteen digits: its digits as an integer
+// and the power of ten below it are both exact doubles, so one division
+// rounds the quotient correctly, as the full conversion would. False for
+// other literals, which the full conversion reads when their value is
+// needed.
+bool shortDecimalValue(const KestroneLexer& lexer, size_t start, size_t end, double& value)
+{
+    static constexpr double powersOfTen[] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
+        1e12, 1e13, 1e14, 1e15 };
+    constexpr unsigned maximumDigits = 15;
+    uint64_t digits = 0;
+    unsigned digitCount = 0;
+    unsigned fractionDigits = 0;
+    bool inFraction = false;
+    for (size_t i = start; i < end; i++) {
+        char16_t unit = lexer.unitAt(i);
+        if (unit == '.') {
+            inFraction = true;
+            continue;
+        }
+        if (++digitCount > maximumDigits)
+            return false;
+        digits = digits * 10 + static_cast<unsigned>(unit - '0');
+        fractionDigits += inFraction;
+    }
+    value = static_cast<double>(digits) / powersOfTen[fractionDigits];
+    return true;
+}
+
+} // namespace
+
 void KestroneLexer::readNumber(Token& token)
 {
     size_t start = index;
@@ -225,6 +259,11 @@ void KestroneLexer::readNumber(Token& token)
     token.number = 0;
     token.valueEnd = 0;
     token.flags = (token.flags & ~HasSeparators) | NeedsConversion | (hasSeparators ? HasSeparators : 0);
+    double value;
+    if (!hasSeparators && !hasExponent && !isBigInt && shortDecimalValue(*this, start, index, value)) {
+        token.number = value;
+        token.flags &= ~NeedsConversion;
+    }
     // Any decimal written with a leading zero (08, 09.5, 08e1): strict code
     // refuses all of them alike.
     if (hasLeadingZero)
