@@ -67,8 +67,10 @@ void EnumerateObject::collect(ExecutionState& state, ValueVector& keys)
 void EnumerateObject::rememberShapes(ExecutionState& state)
 {
     m_structures.clear();
-    auto* array = dynamic_cast<ArrayObject*>(m_object);
-    m_arrayLength = array ? static_cast<int64_t>(array->length()) : -1;
+    // No class derives from ArrayObject, so its tag answers what a dynamic
+    // cast would, without the cast's walk of the type names (a page of
+    // read-only data every for-in kept resident).
+    m_arrayLength = ArrayObject::isArrayObject(m_object) ? static_cast<int64_t>(static_cast<ArrayObject*>(m_object)->length()) : -1;
     m_structures.push_back(m_object->structure());
     if (m_kind != Kind::ForIn)
         return;

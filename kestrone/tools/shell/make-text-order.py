@@ -18,7 +18,8 @@ benchmarks, whose peak memory is most their code, come first. Before the
 benchmarks come the short standalone scripts of --scripts (by default the
 micro suite, bench/js-suites/micro): the interpreter's core and the builtins
 such scripts share then follow the start-up code, instead of lying where the
-first benchmark that ran each happened to put it. Functions that
+first benchmark that ran each happened to put it; the script whose code not
+listed yet is smallest goes first, and so on. Functions that
 are gone since the list was made are ignored by the linker; re-run this
 script when the engine's code has changed much.
 
@@ -97,6 +98,18 @@ def profile(shell, arguments, scratch, label):
     subprocess.run(["valgrind", "--tool=callgrind", "--demangle=no", "--callgrind-out-file=" + out, shell]
                    + arguments, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
     return executed_functions(out, os.path.realpath(shell))
+
+
+def code_sizes(binary):
+    """The size in bytes of each function of `binary`, by its symbol name."""
+    listing = subprocess.run(["nm", "-S", "--defined-only", binary], stdout=subprocess.PIPE,
+                             universal_newlines=True, check=True).stdout
+    sizes = {}
+    for line in listing.splitlines():
+        fields = line.split()
+        if len(fields) == 4 and fields[2] in "tTwW":
+            sizes.setdefault(fields[3], int(fields[1], 16))
+    return sizes
 
 
 def is_empty_script(path):
@@ -192,10 +205,27 @@ def main():
                 return (-len(users[function]), users[function], -heat[function], function)
             order = hottest_first(first) + ENTRY
             listed = set(order)
-            for name in profiles:
+            def add(name):
                 added = sorted(set(profiles[name]) - listed, key=by_users)
-                order += added
+                order.extend(added)
                 listed.update(added)
+            # The scripts take their turns by the code they add: next the one
+            # whose functions not listed yet take the fewest bytes, so that
+            # the smallest scripts find theirs in the fewest 64 KiB runs
+            # after the start-up code (in the scripts' alphabetical order,
+            # local-arithmetic.js, the smallest, came eighth, its code spread
+            # over four runs more than its size takes).
+            sizes = code_sizes(os.path.realpath(args.shell))
+            def unlisted_bytes(name):
+                return sum(sizes.get(function, 0) for function in set(profiles[name]) - listed)
+            names = list(profiles)
+            pending = names[:scripts]
+            while pending:
+                name = min(pending, key=unlisted_bytes)
+                pending.remove(name)
+                add(name)
+            for name in names[scripts:]:
+                add(name)
 
     with open(args.output, "w") as f:
         for function in order:

@@ -16,7 +16,8 @@
    constants and jump tables of the interpreter loop, the syntax-tree builder,
    script function calls and the parser, which every script's run
    reads: further back they kept the second and third 64 KiB of the segment
-   resident. */
+   resident; and the jump tables of typed array construction and of making
+   an error object, which a script's first typed array or error reads. */
 SECTIONS {
   .init : { KEEP (*(SORT_NONE(.init))) }
   .fini : { KEEP (*(SORT_NONE(.fini))) }
@@ -28,7 +29,9 @@ SECTIONS {
                     *(.rodata.cst32) *libgc.a:mark.o(.rodata)
                     *libkestrone.a:ByteCodeInterpreter.cpp.o(.rodata) *libkestrone.a:ASTBuilder.cpp.o(.rodata)
                     *libkestrone.a:ScriptFunctionObject.cpp.o(.rodata)
-                    *libkestrone.a:ParserExpressions.cpp.o(.rodata) *(.rodata._ZN8Kestrone7esprima6Parser*) }
+                    *libkestrone.a:ParserExpressions.cpp.o(.rodata) *(.rodata._ZN8Kestrone7esprima6Parser*)
+                    *libkestrone.a:TypedArrayObject.cpp.o(.rodata) *libkestrone.a:ErrorObject.cpp.o(.rodata)
+                    *libkestrone.a:GlobalObject.cpp.o(.rodata) }
 } INSERT BEFORE .rodata;
 
 /* The dynamic section and the global offset table, which the loader reads
