@@ -1202,7 +1202,9 @@ bool mayRunCode(Node* expression)
 // So does a plain assignment of strict code to a name it does not declare
 // (`right` given) when its right side may run code: the name unresolvable
 // before the right side runs stays a ReferenceError even when the right side
-// creates it.
+// creates it. A name an enclosing function declares, in scopes no eval or
+// with can change, is resolvable before and after alike (a library's
+// closure writing its module's variables).
 uint16_t emitReferenceBase(IdentifierNode* target, ByteCodeGenerateContext& context, Node* right = nullptr)
 {
     NameLookupResult result = lookup(context, target->name);
@@ -1211,7 +1213,8 @@ uint16_t emitReferenceBase(IdentifierNode* target, ByteCodeGenerateContext& cont
     bool underWith = context.inWithBody || context.codeBlock->info()->inWith;
     bool affectedByEval = context.codeBlock->namesByName()
         || (!context.codeBlock->bindingsResolvedStatically() && isReadByName(context, target->name));
-    bool strictUndeclared = right && !result.found && context.codeBlock->isStrict() && mayRunCode(right);
+    bool strictUndeclared = right && !result.found && context.codeBlock->isStrict() && mayRunCode(right)
+        && !(scopesAreFixed(context) && !resolvesToGlobal(context, target->name));
     if (!underWith && !affectedByEval && !strictUndeclared)
         return ByteCodeGenerator::noRegister;
     uint16_t depth = context.takeRegister();
