@@ -120,6 +120,9 @@ TEST_F(ConformanceFindings, StrictAssignmentsToEnclosingNames)
           " function s() { l = !0; n = g() + n } s(); return l + ',' + n })()", "true,6" },
         { "(function () { 'use strict'; var log = []; (function () { try { made = (log.push('right'), globalThis.made = 1) }"
           " catch (e) { log.push(e.name) } })(); delete globalThis.made; return log.join() })()", "right,ReferenceError" },
+        { "{ let elsewhere = 0; } (function () { 'use strict'; try { elsewhere = (globalThis.elsewhere = 1, 2);"
+          " return 'no error' } catch (e) { return e.name } finally { delete globalThis.elsewhere } })()",
+            "ReferenceError" },
         { "(function () { 'use strict'; { let b = 1; (function () { b = String(2) })(); return b } })()", "2" },
         { "(function () { 'use strict'; try { (function () { t = String(1) })() } catch (e) { return e.name } let t })()",
             "ReferenceError" },
