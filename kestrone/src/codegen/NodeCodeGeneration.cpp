@@ -237,6 +237,17 @@ bool resolvesToGlobal(ByteCodeGenerateContext& context, AtomicString name)
     return !result.found || result.isGlobalLexical;
 }
 
+// Whether code around the function declares the name (not as a global
+// lexical name) in scopes no eval or with can change: the binding is there
+// from before the function exists to after its calls.
+bool declaredInFixedEnclosingScope(ByteCodeGenerateContext& context, AtomicString name)
+{
+    if (!scopesAreFixed(context))
+        return false;
+    CodeBlockNameLookup result = context.codeBlock->info()->lookupName(name, static_cast<uint16_t>(context.lexicalBlockIndex));
+    return result.found && !result.isGlobalLexical;
+}
+
 // Function code reads names no code around holds by name; inside `with` (or
 // code a with surrounds) every name that is not in a slot is read by name, so
 // that the with object's properties come first.
@@ -1282,7 +1293,9 @@ bool mayRunCode(Node* expression)
 // So does a plain assignment of strict code to a name it does not declare
 // (`right` given) when its right side may run code: the name unresolvable
 // before the right side runs stays a ReferenceError even when the right side
-// creates it.
+// creates it. A name code around declares, in scopes no eval or with can
+// change, is resolvable before and after alike (a library's closure writing
+// its module's variables).
 uint16_t emitReferenceBase(IdentifierNode* target, ByteCodeGenerateContext& context, Node* right = nullptr)
 {
     NameLookupResult result = lookup(context, target->name);
@@ -1291,7 +1304,8 @@ uint16_t emitReferenceBase(IdentifierNode* target, ByteCodeGenerateContext& cont
     bool underWith = context.inWithBody || context.codeBlock->info()->inWith;
     bool affectedByEval = context.codeBlock->namesByName()
         || (!context.codeBlock->bindingsResolvedStatically() && isReadByName(context, target->name));
-    bool strictUndeclared = right && !result.found && context.codeBlock->isStrict() && mayRunCode(right);
+    bool strictUndeclared = right && !result.found && context.codeBlock->isStrict() && mayRunCode(right)
+        && !declaredInFixedEnclosingScope(context, target->name);
     if (!underWith && !affectedByEval && !strictUndeclared)
         return ByteCodeGenerator::noRegister;
     uint16_t depth = context.takeRegister();

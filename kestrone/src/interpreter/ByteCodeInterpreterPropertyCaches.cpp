@@ -1105,6 +1105,96 @@ void rememberKeyedWrite(ExecutionState& state, Object* base, const ObjectPropert
     readKeyedThroughTable(state, base, name, Value(base), ignored, 0);
 }
 
+// Additions of an index to a plain object -----------------------------------
+
+namespace {
+
+// `object[index] = value` that adds the index to a plain object, seen once
+// the slow way: the object's structure before and the structure the addition
+// moved it to, by the structure and the index. A library's array-like
+// wrapper is filled so (jQuery's merge: `first[i++] = second[j]`), and the
+// ordinary [[Set]] walks the whole chain for each element.
+struct IndexedAdditionEntry {
+    const ObjectStructure* before;
+    ObjectStructure* after;
+    GC_word collection;
+    uint32_t index;
+    uint32_t slot;
+};
+
+constexpr size_t indexedAdditionTableBits = 10;
+
+IndexedAdditionEntry* const indexedAdditionTable
+    = makeUnscannedTable<IndexedAdditionEntry>(size_t(1) << indexedAdditionTableBits);
+
+inline IndexedAdditionEntry& indexedAdditionEntryFor(const ObjectStructure* structure, uint32_t index)
+{
+    uint64_t mixed = (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(structure)) + index) * 0x9E3779B97F4A7C15ull;
+    return indexedAdditionTable[mixed >> (64 - indexedAdditionTableBits)];
+}
+
+// Whether [[Set]] of an index on an object with this prototype chain ends in
+// a definition on the object itself: every prototype is an ordinary object
+// (a plain one, one used as a prototype, or the realm's Object.prototype)
+// whose properties all live in its structure, none of them index-like, so no
+// setter or read-only property of the chain takes part.
+bool chainLacksIndexedProperties(ExecutionState& state, const Object* object)
+{
+    const Global::ClassTags& tags = Global::classTags();
+    Object* objectPrototype = nullptr;
+    for (Object* walk = object->rawPrototype(); walk; walk = walk->rawPrototype()) {
+        const void* tag = *reinterpret_cast<const void* const*>(walk);
+        if (tag != tags.object && tag != tags.prototypeObject) {
+            if (!objectPrototype)
+                objectPrototype = state.context()->objectPrototype(state);
+            if (walk != objectPrototype)
+                return false;
+        }
+        if (walk->structure()->hasIndexLikeKey())
+            return false;
+    }
+    return true;
+}
+
+bool isPlainExtensibleObject(ExecutionState& state, Object* object)
+{
+    return *reinterpret_cast<const void* const*>(object) == Global::classTags().object
+        && object->Object::isExtensible(state);
+}
+
+} // namespace
+
+bool addIndexedDataCached(ExecutionState& state, Object* base, uint32_t index, const Value& value)
+{
+    if (!ByteCodeInterpreter::inlineCachesEnabled())
+        return false;
+    ObjectStructure* structure = base->structure();
+    const IndexedAdditionEntry& entry = indexedAdditionEntryFor(structure, index);
+    if (entry.before != structure || entry.index != index || entry.collection != SmallBlocks::collectionCount()
+        || !isPlainExtensibleObject(state, base) || !chainLacksIndexedProperties(state, base))
+        return false;
+    base->addPropertyWithStructure(entry.after, entry.slot, value);
+    return true;
+}
+
+void rememberIndexedAddition(ExecutionState& state, Object* base, ObjectStructure* before, uint32_t index)
+{
+    ObjectStructure* after = base->structure();
+    if (!ByteCodeInterpreter::inlineCachesEnabled() || after == before || !before->isTransitionStructure()
+        || !after->isTransitionStructure() || !isPlainExtensibleObject(state, base))
+        return;
+    size_t count = after->propertyCount();
+    if (count != before->propertyCount() + 1)
+        return;
+    const StructureEntry& added = after->propertyList()[count - 1];
+    StructureAttributes attributes = added.attributes;
+    if (added.key != ObjectPropertyName::fromIndex(index).toStructureKey(state) || !isPlainData(attributes)
+        || !attributes.isWritable() || !attributes.isEnumerable() || !attributes.isConfigurable())
+        return;
+    indexedAdditionEntryFor(before, index)
+        = { before, after, SmallBlocks::collectionCount(), index, static_cast<uint32_t>(count - 1) };
+}
+
 // Writes --------------------------------------------------------------------
 
 namespace {

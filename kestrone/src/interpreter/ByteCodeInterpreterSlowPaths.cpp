@@ -502,6 +502,11 @@ void ByteCodeInterpreter::setByValueSlow(ExecutionState& state, const Value& bas
         object->setIndexedProperty(state, key, value, base);
         return;
     }
+    // An index a plain object lacks, added as before from the same structure.
+    bool addsIndex = key.isInt32() && key.asInt32() >= 0
+        && static_cast<uint32_t>(key.asInt32()) <= ObjectPropertyName::maximumCompactIndex;
+    if (addsIndex && addIndexedDataCached(state, object, static_cast<uint32_t>(key.asInt32()), value))
+        return;
     ObjectPropertyName name = ObjectPropertyName::fromKeyValue(state, key);
     // An expando stored again and again (`element[name] = value`): the
     // keyed table knows its slot.
@@ -511,6 +516,8 @@ void ByteCodeInterpreter::setByValueSlow(ExecutionState& state, const Value& bas
     object->setThrowsExceptionWhenStrictMode(state, name, value, base);
     if (object->structure() == structure)
         rememberKeyedWrite(state, object, name);
+    else if (addsIndex)
+        rememberIndexedAddition(state, object, structure, static_cast<uint32_t>(key.asInt32()));
 }
 
 bool ByteCodeInterpreter::slowDelete(ExecutionState& state, const Value& base, String* atom, const Value& key)

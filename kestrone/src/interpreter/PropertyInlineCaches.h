@@ -334,6 +334,15 @@ bool readKeyedDataCached(ExecutionState& state, Object* base, const ObjectProper
 bool writeKeyedDataCached(Object* base, const ObjectPropertyName& name, const Value& value);
 void rememberKeyedWrite(ExecutionState& state, Object* base, const ObjectPropertyName& name);
 
+// `base[index] = value` that adds the index to a plain object: moves the
+// object to the structure an earlier such addition from the same structure
+// made, when the prototype chain has no index-like property (so [[Set]]
+// would define the property on the object). False when the table does not
+// describe the addition; rememberIndexedAddition then notes the caller's own
+// store, given the object's structure before it.
+bool addIndexedDataCached(ExecutionState& state, Object* base, uint32_t index, const Value& value);
+void rememberIndexedAddition(ExecutionState& state, Object* base, ObjectStructure* before, uint32_t index);
+
 // [[Get]] of `name` from `base`, through the keyed reads' table when it
 // describes the read (see readKeyedPropertyCached).
 inline Value getThroughKeyedReads(

@@ -1,10 +1,17 @@
 // Scripts the conformance suite runs found wrong, and what they give now.
 #include "ScriptExecutionTestSupport.h"
 
+#include "bytecode/ByteCodeDisassembler.h"
+#include "parser/CodeBlockTree.h"
+#include "parser/InterpretedCodeBlock.h"
+#include "runtime/ScriptFunctionObject.h"
+
 #include <gtest/gtest.h>
+#include <string>
 
 using KestroneTest::Case;
 using KestroneTest::ScriptExecution;
+using namespace Kestrone;
 
 namespace {
 
@@ -99,6 +106,39 @@ TEST_F(ConformanceFindings, StrictAssignmentToANameCreatedByItsRightSide)
         { "'use strict'; var exists = 1; exists = (delete this.other, 2); exists", "2" },
     };
     expectAll(cases, std::size(cases));
+}
+
+// Strict code assigning a name an enclosing function declares writes that
+// binding through its fixed place, whatever its right side runs (a library's
+// closures set their module's variables so); a name no enclosing function
+// declares is still resolved before the right side runs, a binding in its
+// dead zone still throws, and scopes eval may change still go by name.
+TEST_F(ConformanceFindings, StrictAssignmentsToEnclosingNames)
+{
+    const Case cases[] = {
+        { "(function () { 'use strict'; var l = 0, n = 0; function g() { n++; return 5 }"
+          " function s() { l = !0; n = g() + n } s(); return l + ',' + n })()", "true,6" },
+        { "(function () { 'use strict'; var log = []; (function () { try { made = (log.push('right'), globalThis.made = 1) }"
+          " catch (e) { log.push(e.name) } })(); delete globalThis.made; return log.join() })()", "right,ReferenceError" },
+        { "{ let elsewhere = 0; } (function () { 'use strict'; try { elsewhere = (globalThis.elsewhere = 1, 2);"
+          " return 'no error' } catch (e) { return e.name } finally { delete globalThis.elsewhere } })()",
+            "ReferenceError" },
+        { "(function () { 'use strict'; { let b = 1; (function () { b = String(2) })(); return b } })()", "2" },
+        { "(function () { 'use strict'; try { (function () { t = String(1) })() } catch (e) { return e.name } let t })()",
+            "ReferenceError" },
+        { "function outer() { var x = 'o'; eval(''); return (function () { 'use strict'; x = String('s'); return x })() + x }"
+          " outer()", "ss" },
+    };
+    expectAll(cases, std::size(cases));
+    ASSERT_EQ(run("var setter = (function () { 'use strict'; var flag = 0; return function () { flag = !0; return flag } })();"
+                  " setter()"),
+        "true");
+    GlobalObject* global = context.globalObject();
+    Value setter = global->get(state, ObjectPropertyName(AtomicString(&context, "setter", 6))).value(state, Value(global));
+    auto* code = static_cast<ScriptFunctionObject*>(setter.asPointerValue())->codeBlock()->compiled;
+    std::string text = disassembleByteCode(code->byteCodeBlock());
+    EXPECT_EQ(text.find("ResolveNameDepth"), std::string::npos) << text;
+    EXPECT_NE(text.find("StoreToEnvironment"), std::string::npos) << text;
 }
 
 // A symbol's members are there before the script names Symbol (which

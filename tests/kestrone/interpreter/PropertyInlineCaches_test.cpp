@@ -1373,4 +1373,50 @@ TEST_F(PropertyInlineCaches, ArrayLikeElementReadsSeeEveryChangeOfTheElement)
     }
 }
 
+// `object[index] = value` adding an index to a plain object moves it, once
+// such an addition was seen from the same structure, to the structure that
+// addition made: after warm fills, every prototype that takes part in the
+// store is still asked (a setter or a read-only index on the chain, a proxy
+// or a String object as a prototype), a strict store still throws, an object
+// made non-extensible gains nothing, and entries made before a collection
+// are not trusted after it.
+TEST_F(PropertyInlineCaches, IndexAdditionsSeeEveryPrototypeThatTakesPart)
+{
+    const char* setup = "function C(){} function fill(o, n){ for (var i = 0; i < n; i++) o[i] = 'v' + i; return o }"
+                        " var s = ''; var w = fill(new C(), 4); w = fill(new C(), 4);"
+                        " s = Object.keys(w).join() === '0,1,2,3' ? '' : 'warm';";
+    const Case cases[] = {
+        { "var o = fill(new C(), 4);", "0,1,2,3|v0,v1,v2,v3" },
+        { "Object.defineProperty(C.prototype, 2, { set: function(v){ s += 'set' + v },"
+          " get: function(){ return 'g' }, configurable: true }); var o = fill(new C(), 4);",
+            "setv20,1,3|v0,v1,g,v3" },
+        { "Object.defineProperty(Object.prototype, 1, { value: 'ro', configurable: true }); var o = fill(new C(), 4);"
+          " delete Object.prototype[1];", "0,2,3|v0,undefined,v2,v3" },
+        { "Object.defineProperty(Object.prototype, 0, { value: 'ro', configurable: true }); var o = new C();"
+          " try { (function(){ 'use strict'; o[0] = 1 })() } catch (e) { s += e.name } delete Object.prototype[0];",
+            "TypeError|undefined,undefined,undefined,undefined" },
+        { "var o = new C(); Object.preventExtensions(o); fill(o, 4);", "|undefined,undefined,undefined,undefined" },
+        { "var o = fill(Object.setPrototypeOf(new C(), new Proxy({}, { set: function(t, k){ s += k; return true } })), 4);",
+            "0123|undefined,undefined,undefined,undefined" },
+        { "var o = fill(Object.setPrototypeOf(new C(), new String('ab')), 4);", "2,3|a,b,v2,v3" },
+        { "var o = fill(Object.create(null), 4);", "0,1,2,3|v0,v1,v2,v3" },
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(run(setup), "");
+        std::string after = std::string(c.source)
+            + " s + Object.keys(o).join() + '|' + [o[0], o[1], o[2], o[3]].map(String).join()";
+        EXPECT_EQ(run(after.c_str()), c.expected) << c.source;
+    }
+    // Across collections: objects and their structures die and others take
+    // their place (perhaps at the same addresses) along other fills.
+    ASSERT_EQ(run(setup), "");
+    for (int r = 0; r < 3; r++) {
+        GC_gcollect();
+        std::string v = std::to_string(r);
+        std::string source = "var t = ''; for (var i = 0; i < 3; i++) { var o = i % 2 ? fill(new C(), 3) : { z: 1 };"
+                             " o[0] = '" + v + "'; t += o[0] + Object.keys(o).length } t";
+        EXPECT_EQ(run(source.c_str()), v + "2" + v + "3" + v + "2");
+    }
+}
+
 } // namespace KestroneTest
