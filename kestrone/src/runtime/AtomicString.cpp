@@ -211,20 +211,22 @@ void AtomicStringMap::rememberRecent(const StringBufferAccess& access, String* a
 
 String* AtomicStringMap::findRecentConcatenation(String* text, int32_t number, bool numberFirst) const
 {
-    const Concatenation& last = m_concatenation;
+    const Concatenation& last = m_concatenations[concatenationSlot(text, number, numberFirst)];
     if (last.text != text || last.number != number || last.numberFirst != numberFirst || !text)
         return nullptr;
-    return last.collection == GC_get_gc_no() ? last.atom : nullptr;
+    return last.collection == GC_get_gc_no() ? last.result : nullptr;
 }
 
-void AtomicStringMap::rememberConcatenation(String* text, int32_t number, bool numberFirst, String* atom)
+void AtomicStringMap::rememberConcatenation(String* text, int32_t number, bool numberFirst, String* result)
 {
-    m_concatenation = { text, atom, static_cast<uintptr_t>(GC_get_gc_no()), number, numberFirst };
+    m_concatenations[concatenationSlot(text, number, numberFirst)]
+        = { text, result, static_cast<uintptr_t>(GC_get_gc_no()), number, numberFirst };
 }
 
 void AtomicStringMap::clear()
 {
-    m_concatenation = Concatenation();
+    for (Concatenation& entry : m_concatenations)
+        entry = Concatenation();
     memset(m_recent, 0, sizeof(m_recent));
     if (!m_entries)
         return;

@@ -79,13 +79,17 @@ public:
     String* findRecent(const StringBufferAccess& access) const;
     void rememberRecent(const StringBufferAccess& access, String* atom);
 
-    // The atom the last text-and-number key (text + number, or number +
+    // The string a recent text-and-number join (text + number, or number +
     // text when numberFirst) gave, when these are its parts again and no
-    // collection has run since (one may free the text and reuse its
-    // address); else null. A loop that stores through "test" + n with the
-    // same n then skips building and probing its text.
+    // collection has run since (one may free the text or the string and
+    // reuse its address); else null. It is the key's atom when the join was
+    // one, else the flat string built then: strings are immutable, so a loop
+    // that builds "test" + n with the same n again and again (to store
+    // through it, or to hand it to a host function, whose conversion
+    // remembers the string's address) skips building and probing its text.
+    // A few joins of different texts take turns in a small table.
     String* findRecentConcatenation(String* text, int32_t number, bool numberFirst) const;
-    void rememberConcatenation(String* text, int32_t number, bool numberFirst, String* atom);
+    void rememberConcatenation(String* text, int32_t number, bool numberFirst, String* result);
 
     // Runs when the collector has marked everything live, with the world
     // stopped: drops the weak atoms left unmarked. Allocates nothing; a set
@@ -133,15 +137,23 @@ private:
     static constexpr size_t recentBits = 8;
     static size_t recentSlot(const StringBufferAccess& access);
     String* m_recent[size_t(1) << recentBits] = {};
-    // findRecentConcatenation's entry; it holds nothing alive either.
+    // findRecentConcatenation's entries, by the text's address and the
+    // number; they hold nothing alive either.
     struct Concatenation {
         String* text = nullptr;
-        String* atom = nullptr;
+        String* result = nullptr;
         uintptr_t collection = 0;
         int32_t number = 0;
         bool numberFirst = false;
     };
-    Concatenation m_concatenation;
+    static constexpr size_t concatenationBits = 5;
+    static size_t concatenationSlot(String* text, int32_t number, bool numberFirst)
+    {
+        uint64_t hash = (reinterpret_cast<uintptr_t>(text) >> 4) ^ static_cast<uint32_t>(number)
+            ^ (static_cast<uint64_t>(numberFirst) << 40);
+        return static_cast<size_t>((hash * 0x9E3779B97F4A7C15ull) >> (64 - concatenationBits));
+    }
+    Concatenation m_concatenations[size_t(1) << concatenationBits];
 };
 
 class AtomicString {

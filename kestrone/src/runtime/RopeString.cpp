@@ -57,8 +57,8 @@ void RopeString::copyLatin1Characters(String* string, LChar* target)
 String* RopeString::concatenateWithInt32(ExecutionState& state, String* text, int32_t number, bool numberFirst)
 {
     AtomicStringMap& atoms = state.context()->vmInstance()->atomicStringSet();
-    if (String* atom = atoms.findRecentConcatenation(text, number, numberFirst))
-        return atom;
+    if (String* recent = atoms.findRecentConcatenation(text, number, numberFirst))
+        return recent;
     size_t length = text->length();
     if (length && length <= 13 && text->has8BitContent()) {
         // At most 11 characters of digits and sign: the whole fits in 24.
@@ -82,7 +82,9 @@ String* RopeString::concatenateWithInt32(ExecutionState& state, String* text, in
             atoms.rememberConcatenation(text, number, numberFirst, atom);
             return atom;
         }
-        return String::fromLatin1(buffer, length + digitCount);
+        String* result = String::fromLatin1(buffer, length + digitCount);
+        atoms.rememberConcatenation(text, number, numberFirst, result);
+        return result;
     }
     String* numberText = Value(number).toString(state);
     return numberFirst ? createRopeString(numberText, text, &state) : createRopeString(text, numberText, &state);

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <gc.h>
+#include <vector>
 
 namespace {
 
@@ -101,6 +102,46 @@ TEST_F(RuntimeTest, RepeatedTextAndIntegerKeepTheirOwnResults)
         EXPECT_EQ(RopeString::concatenateWithInt32(state, fresh, 7, false), key.string()) << text;
         EXPECT_EQ(RopeString::concatenateWithInt32(state, fresh, 7, false), key.string()) << text;
         if (i % 8 == 7)
+            GC_gcollect();
+    }
+}
+
+// Joins that make no key (ids handed to a host function, as
+// getElementById("test" + n)) are remembered too: a join done again gives
+// the string it gave before (whose conversion the host remembers), and
+// texts, numbers and orders taking turns, with a collection between,
+// each keep their own text.
+TEST_F(RuntimeTest, RepeatedJoinsGiveTheirStringAgain)
+{
+    struct Case {
+        const char* text;
+        int32_t number;
+        bool numberFirst;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { "testA", 40, false, "testA40" },
+        { "testB", 40, false, "testB40" },
+        { "testC", 40, false, "testC40" },
+        { "testA", 41, false, "testA41" },
+        { "testA", 40, true, "40testA" },
+        { "row", -2147483647 - 1, false, "row-2147483648" },
+    };
+    std::vector<String*> texts;
+    for (const Case& c : cases)
+        texts.push_back(ascii(c.text));
+    // One text object for "testA" in the cases that share it.
+    texts[3] = texts[0];
+    texts[4] = texts[0];
+    for (int round = 0; round < 3; round++) {
+        for (size_t i = 0; i < texts.size(); i++) {
+            const Case& c = cases[i];
+            String* joined = RopeString::concatenateWithInt32(state, texts[i], c.number, c.numberFirst);
+            EXPECT_EQ(joined->toUTF8StdString(), c.expected);
+            EXPECT_EQ(RopeString::concatenateWithInt32(state, texts[i], c.number, c.numberFirst), joined)
+                << c.expected;
+        }
+        if (round == 1)
             GC_gcollect();
     }
 }
