@@ -56,21 +56,23 @@ uint16_t closureNameRegister(IdentifierNode* node, ByteCodeGenerateContext& cont
 
 uint16_t identifierResultRegister(IdentifierNode* node, ByteCodeGenerateContext& context)
 {
-    if (context.hasFlag(ByteCodeGenerateContext::DirectRegisterAllowed)) {
-        uint16_t kept = closureNameRegister(node, context);
-        if (kept != ByteCodeGenerator::noRegister) {
-            context.pushRegister(kept);
-            return kept;
-        }
-    }
+    if (!context.hasFlag(ByteCodeGenerateContext::DirectRegisterAllowed))
+        return context.takeRegister();
     if (context.codeBlock->bindingsResolvedStatically()) {
         NameLookupResult result = lookup(context, node->name);
-        if (result.found && result.inStackSlot && result.isMutable
-            && context.hasFlag(ByteCodeGenerateContext::DirectRegisterAllowed)) {
+        if (result.found && result.inStackSlot && result.isMutable) {
             uint16_t reg = variableRegister(result.index);
             context.pushRegister(reg);
             return reg;
         }
+        // A name of the code's own is no closure name.
+        if (result.found)
+            return context.takeRegister();
+    }
+    uint16_t kept = closureNameRegister(node, context);
+    if (kept != ByteCodeGenerator::noRegister) {
+        context.pushRegister(kept);
+        return kept;
     }
     return context.takeRegister();
 }
