@@ -1137,7 +1137,7 @@ inline IndexedAdditionEntry& indexedAdditionEntryFor(const ObjectStructure* stru
 // a definition on the object itself: every prototype is an ordinary object
 // (a plain one, one used as a prototype, or the realm's Object.prototype)
 // whose properties all live in its structure, none of them index-like, so no
-// setter or read-only property of the chain takes part.
+// setter or read-only property of the chain has a say.
 bool chainLacksIndexedProperties(ExecutionState& state, const Object* object)
 {
     const Global::ClassTags& tags = Global::classTags();

@@ -1375,12 +1375,12 @@ TEST_F(PropertyInlineCaches, ArrayLikeElementReadsSeeEveryChangeOfTheElement)
 
 // `object[index] = value` adding an index to a plain object moves it, once
 // such an addition was seen from the same structure, to the structure that
-// addition made: after warm fills, every prototype that takes part in the
+// addition made: after warm fills, every prototype that has a say in the
 // store is still asked (a setter or a read-only index on the chain, a proxy
 // or a String object as a prototype), a strict store still throws, an object
 // made non-extensible gains nothing, and entries made before a collection
 // are not trusted after it.
-TEST_F(PropertyInlineCaches, IndexAdditionsSeeEveryPrototypeThatTakesPart)
+TEST_F(PropertyInlineCaches, IndexAdditionsStillAskEveryPrototypeWithASay)
 {
     const char* setup = "function C(){} function fill(o, n){ for (var i = 0; i < n; i++) o[i] = 'v' + i; return o }"
                         " var s = ''; var w = fill(new C(), 4); w = fill(new C(), 4);"
