@@ -196,6 +196,11 @@ TEST_F(RuntimeTest, ToBooleanAndIndexes)
     EXPECT_FALSE(Value(-0.0).toBoolean());
     EXPECT_FALSE(Value(0).toBoolean());
     EXPECT_TRUE(Value(0.5).toBoolean());
+    // Doubles of either sign and size are true; only zeros and NaNs are false.
+    const double infinity = std::numeric_limits<double>::infinity();
+    for (double value : { -0.5, 5e-324, -5e-324, 1e308, infinity, -infinity, 4294967296.0 })
+        EXPECT_TRUE(Value(value).toBoolean()) << value;
+    EXPECT_FALSE(Value(-std::nan("")).toBoolean());
     EXPECT_FALSE(Value(String::emptyString()).toBoolean());
     EXPECT_TRUE(Value(ascii("0")).toBoolean());
     EXPECT_FALSE(Value(Value::Null).toBoolean());
