@@ -197,7 +197,8 @@ TEST_F(RuntimeTest, ToBooleanAndIndexes)
     EXPECT_FALSE(Value(0).toBoolean());
     EXPECT_TRUE(Value(0.5).toBoolean());
     // Doubles of either sign and size are true; only zeros and NaNs are false.
-    for (double value : { -0.5, 5e-324, -5e-324, 1e308, INFINITY, -INFINITY, 4294967296.0 })
+    const double infinity = std::numeric_limits<double>::infinity();
+    for (double value : { -0.5, 5e-324, -5e-324, 1e308, infinity, -infinity, 4294967296.0 })
         EXPECT_TRUE(Value(value).toBoolean()) << value;
     EXPECT_FALSE(Value(-std::nan("")).toBoolean());
     EXPECT_FALSE(Value(String::emptyString()).toBoolean());
