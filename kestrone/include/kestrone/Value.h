@@ -164,11 +164,6 @@ public:
         // An absent value (`if (options)`, `x && x.y`) is false.
         if (isUndefinedOrNull())
             return false;
-        // A double is true unless zero or NaN (raytrace's `if (t)` tests).
-        if (isNumber()) {
-            double value = asDouble();
-            return value > 0 || value < 0;
-        }
         return toBooleanSlowCase();
     }
     double toNumber(ExecutionState& state) const
