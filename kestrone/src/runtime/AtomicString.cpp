@@ -209,18 +209,33 @@ void AtomicStringMap::rememberRecent(const StringBufferAccess& access, String* a
         m_recent[recentSlot(access)] = atom;
 }
 
-String* AtomicStringMap::findRecentConcatenation(String* text, int32_t number, bool numberFirst) const
+String* AtomicStringMap::findRecentConcatenation(String* text, int32_t number, bool numberFirst)
 {
-    const Concatenation& last = m_concatenations[concatenationSlot(text, number, numberFirst)];
-    if (last.text != text || last.number != number || last.numberFirst != numberFirst || !text)
+    Concatenation& last = m_concatenations[concatenationSlot(text, number, numberFirst)];
+    if (last.text != text || last.number != number || last.numberFirst != numberFirst || !text
+        || last.collection != GC_get_gc_no())
         return nullptr;
-    return last.collection == GC_get_gc_no() ? last.result : nullptr;
+    if (!last.isAtom && !last.probed) {
+        // A string built here and made a key since (text + n stored
+        // through): its atom from now on, so that the key needs no
+        // interning. Looked for once: a string handed elsewhere (to a host
+        // function) then costs no probe on every later hit.
+        last.probed = true;
+        StringBufferAccess access = last.result->bufferAccess();
+        String* atom = findRecent(access);
+        access.release();
+        if (atom) {
+            last.result = atom;
+            last.isAtom = true;
+        }
+    }
+    return last.result;
 }
 
-void AtomicStringMap::rememberConcatenation(String* text, int32_t number, bool numberFirst, String* result)
+void AtomicStringMap::rememberConcatenation(String* text, int32_t number, bool numberFirst, String* result, bool isAtom)
 {
     m_concatenations[concatenationSlot(text, number, numberFirst)]
-        = { text, result, static_cast<uintptr_t>(GC_get_gc_no()), number, numberFirst };
+        = { text, result, static_cast<uintptr_t>(GC_get_gc_no()), number, numberFirst, isAtom, false };
 }
 
 void AtomicStringMap::clear()

@@ -87,9 +87,11 @@ public:
     // that builds "test" + n with the same n again and again (to store
     // through it, or to hand it to a host function, whose conversion
     // remembers the string's address) skips building and probing its text.
-    // A few joins of different texts take turns in a small table.
-    String* findRecentConcatenation(String* text, int32_t number, bool numberFirst) const;
-    void rememberConcatenation(String* text, int32_t number, bool numberFirst, String* result);
+    // A few joins of different texts take turns in a small table. A built
+    // string that has become a key by the next hit (it has a recent atom
+    // then) gives way to its atom.
+    String* findRecentConcatenation(String* text, int32_t number, bool numberFirst);
+    void rememberConcatenation(String* text, int32_t number, bool numberFirst, String* result, bool isAtom);
 
     // Runs when the collector has marked everything live, with the world
     // stopped: drops the weak atoms left unmarked. Allocates nothing; a set
@@ -145,6 +147,9 @@ private:
         uintptr_t collection = 0;
         int32_t number = 0;
         bool numberFirst = false;
+        bool isAtom = false;
+        // Whether a hit has looked for an atom of a built string yet.
+        bool probed = false;
     };
     static constexpr size_t concatenationBits = 5;
     static size_t concatenationSlot(String* text, int32_t number, bool numberFirst)

@@ -79,11 +79,11 @@ String* RopeString::concatenateWithInt32(ExecutionState& state, String* text, in
         // the key needs no interning.
         StringBufferAccess built { true, length + digitCount, buffer, nullptr };
         if (String* atom = atoms.findRecent(built)) {
-            atoms.rememberConcatenation(text, number, numberFirst, atom);
+            atoms.rememberConcatenation(text, number, numberFirst, atom, true);
             return atom;
         }
         String* result = String::fromLatin1(buffer, length + digitCount);
-        atoms.rememberConcatenation(text, number, numberFirst, result);
+        atoms.rememberConcatenation(text, number, numberFirst, result, false);
         return result;
     }
     String* numberText = Value(number).toString(state);

@@ -144,6 +144,18 @@ TEST_F(RuntimeTest, RepeatedJoinsGiveTheirStringAgain)
         if (round == 1)
             GC_gcollect();
     }
+    // A join made a key since gives its atom from then on, which a store
+    // through it needs no interning for: here the key's atom is older than
+    // the join (a collection in between emptied the table of recent atoms),
+    // so the join built a string of its own.
+    String* text = ascii("expando");
+    AtomicString key(state, ascii("expando10240"));
+    GC_gcollect();
+    String* built = RopeString::concatenateWithInt32(state, text, 10240, false);
+    ASSERT_NE(built, key.string());
+    EXPECT_EQ(AtomicString(state, built).string(), key.string());
+    EXPECT_EQ(RopeString::concatenateWithInt32(state, text, 10240, false), key.string());
+    EXPECT_EQ(RopeString::concatenateWithInt32(state, text, 10240, false), key.string());
 }
 
 // A short concatenation onto a rope is one flat block; the rope it read
