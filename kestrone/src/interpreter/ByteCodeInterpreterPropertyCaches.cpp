@@ -1133,29 +1133,6 @@ inline IndexedAdditionEntry& indexedAdditionEntryFor(const ObjectStructure* stru
     return indexedAdditionTable[mixed >> (64 - indexedAdditionTableBits)];
 }
 
-// Whether [[Set]] of an index on an object with this prototype chain ends in
-// a definition on the object itself: every prototype is an ordinary object
-// (a plain one, one used as a prototype, or the realm's Object.prototype)
-// whose properties all live in its structure, none of them index-like, so no
-// setter or read-only property of the chain has a say.
-bool chainLacksIndexedProperties(ExecutionState& state, const Object* object)
-{
-    const Global::ClassTags& tags = Global::classTags();
-    Object* objectPrototype = nullptr;
-    for (Object* walk = object->rawPrototype(); walk; walk = walk->rawPrototype()) {
-        const void* tag = *reinterpret_cast<const void* const*>(walk);
-        if (tag != tags.object && tag != tags.prototypeObject) {
-            if (!objectPrototype)
-                objectPrototype = state.context()->objectPrototype(state);
-            if (walk != objectPrototype)
-                return false;
-        }
-        if (walk->structure()->hasIndexLikeKey())
-            return false;
-    }
-    return true;
-}
-
 bool isPlainExtensibleObject(ExecutionState& state, Object* object)
 {
     return *reinterpret_cast<const void* const*>(object) == Global::classTags().object
@@ -1171,7 +1148,8 @@ bool addIndexedDataCached(ExecutionState& state, Object* base, uint32_t index, c
     ObjectStructure* structure = base->structure();
     const IndexedAdditionEntry& entry = indexedAdditionEntryFor(structure, index);
     if (entry.before != structure || entry.index != index || entry.collection != SmallBlocks::collectionCount()
-        || !isPlainExtensibleObject(state, base) || !chainLacksIndexedProperties(state, base))
+        || !isPlainExtensibleObject(state, base)
+        || !ArrayObject::prototypesLeaveIndexStoresAlone(state, base))
         return false;
     base->addPropertyWithStructure(entry.after, entry.slot, value);
     return true;

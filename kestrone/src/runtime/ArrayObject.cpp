@@ -198,14 +198,13 @@ bool ArrayObject::ownStoresStayInVector(ExecutionState& state)
 
 bool ArrayObject::elementStoresStayInVector(ExecutionState& state)
 {
-    if (!ownStoresStayInVector(state))
-        return false;
-    // Any prototype could hold the new index (a setter, a read-only element)
-    // or store it its own way: only plain objects and the realm's
-    // Object.prototype without index keys, and arrays in fast mode with no
-    // elements, are passed over.
+    return ownStoresStayInVector(state) && prototypesLeaveIndexStoresAlone(state, this);
+}
+
+bool ArrayObject::prototypesLeaveIndexStoresAlone(ExecutionState& state, const Object* object)
+{
     const Global::ClassTags& tags = Global::classTags();
-    for (Object* prototype = rawPrototype(); prototype; prototype = prototype->rawPrototype()) {
+    for (Object* prototype = object->rawPrototype(); prototype; prototype = prototype->rawPrototype()) {
         if (prototype->structure()->hasIndexLikeKey())
             return false;
         const void* tag = *reinterpret_cast<const void* const*>(prototype);

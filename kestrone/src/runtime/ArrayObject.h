@@ -117,6 +117,13 @@ public:
         m_fastValues[index] = value;
         return true;
     }
+    // Whether no prototype of `object` has a say in a store of an index on
+    // it: every prototype is an ordinary object (a plain one, one used as a
+    // prototype, or the realm's Object.prototype) without index keys, or an
+    // array in fast mode with no elements, so no setter, read-only element
+    // or exotic store is met on the way and [[Set]] defines the index on
+    // `object` itself.
+    static bool prototypesLeaveIndexStoresAlone(ExecutionState& state, const Object* object);
     // Stores `value` as a new element at the length of a fast-mode array
     // and grows the length by one, as an ordinary store there would, when
     // nothing else can take part: the array is extensible with a writable
