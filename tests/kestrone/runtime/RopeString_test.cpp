@@ -1,5 +1,6 @@
 #include "RuntimeTestSupport.h"
 
+#include "kestrone/HeapStress.h"
 #include "runtime/AtomicString.h"
 #include "runtime/ErrorObject.h"
 #include "runtime/ObjectPropertyName.h"
@@ -79,11 +80,28 @@ TEST_F(RuntimeTest, TextAndIntegerGiveTheAtomOfTheirResult)
     }
 }
 
+// Turns the collector stress mode off for a test whose collections are its
+// own: the join memo forgets everything at any collection, so a stress
+// collection between two joins would change what the test looks at.
+class StressCollectionsPaused {
+public:
+    StressCollectionsPaused()
+        : m_interval(HeapStress::interval())
+    {
+        HeapStress::setInterval(0);
+    }
+    ~StressCollectionsPaused() { HeapStress::setInterval(m_interval); }
+
+private:
+    size_t m_interval;
+};
+
 // The same text and integer again give the atom straight away; any other
 // text, integer or order gives its own characters, also for texts made
 // after a collection (which may take the address of a text that died).
 TEST_F(RuntimeTest, RepeatedTextAndIntegerKeepTheirOwnResults)
 {
+    StressCollectionsPaused paused;
     String* test = ascii("test");
     AtomicString atom(state, ascii("test10240"));
     AtomicString other(state, ascii("test10241"));
@@ -113,6 +131,7 @@ TEST_F(RuntimeTest, RepeatedTextAndIntegerKeepTheirOwnResults)
 // each keep their own text.
 TEST_F(RuntimeTest, RepeatedJoinsGiveTheirStringAgain)
 {
+    StressCollectionsPaused paused;
     struct Case {
         const char* text;
         int32_t number;
