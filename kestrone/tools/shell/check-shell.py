@@ -48,6 +48,11 @@ check(["--dump-bytecode", "-e", "var a = 1, b = a + 2"],
                 "Return value=r0"])
 check(["--dump-bytecode", "-e", "{ let i = 0, s = 0; while (i < 10) { s = s + i; i = i + 1 } }"],
       contains=["JumpIfNotRelation target=@168 left=r4 right=r7", "JumpIfRelation target=@80 left=r4 right=r7", "Add left=r5 right=r4 dst=r0"])
+# print writes its lines straight to standard output: in the order of the
+# calls, after the byte-code dump flushed before the script ran, and whole
+# when a line is longer than the pipe holds at once.
+check(["--dump-bytecode", "-e", "print('one')", "-e", "print('two', 'x'.repeat(200000).length); print('x'.repeat(300000))"],
+      contains=["== <command line>\n", "one\n== <command line>\n", "two 200000\n" + "x" * 300000 + "\n"])
 
 # The libraries the shell opens while a script runs: ICU for locale-aware
 # case mapping and formatting, the math library for Math's functions.

@@ -26,6 +26,7 @@
 #include "parser/InterpretedCodeBlock.h"
 #include "runtime/FinalizationRegistryObject.h"
 
+#include <cerrno>
 #include <chrono>
 #include <gc.h>
 #include <cstdio>
@@ -64,6 +65,26 @@ ValueRef* runSource(ExecutionStateRef* state, StringRef* source, StringRef* name
     return parsed.script->execute(state);
 }
 
+// Writes text to standard output at once, without the C library's buffered
+// stream: print is all a script writes there (the byte-code dumps flush
+// theirs before it runs), and the stream's code was a 64 KiB run of the
+// library's code resident for every script that prints. A failed write ends
+// the line, as a full disk or a closed pipe did through the stream.
+void writeOut(const std::string& text)
+{
+    const char* next = text.data();
+    size_t left = text.size();
+    while (left) {
+        ssize_t written = write(STDOUT_FILENO, next, left);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return;
+        next += written;
+        left -= static_cast<size_t>(written);
+    }
+}
+
 ValueRef* print(ExecutionStateRef* state, ValueRef*, size_t argc, ValueRef** argv, bool)
 {
     std::string line;
@@ -73,8 +94,7 @@ ValueRef* print(ExecutionStateRef* state, ValueRef*, size_t argc, ValueRef** arg
         line += argv[index]->toString(state)->toStdUTF8String();
     }
     line.push_back('\n');
-    fwrite(line.data(), 1, line.size(), stdout);
-    fflush(stdout);
+    writeOut(line);
     return ValueRef::createUndefined();
 }
 
