@@ -136,15 +136,15 @@ namespace {
 // and the power of ten below it are both exact doubles, so one division
 // rounds the quotient correctly, as the full conversion would. False for
 // other literals, which the full conversion reads when their value is
-// needed.
+// needed. The power is counted up beside the digits rather than read from a
+// table: a table of the object's read-only data kept a 64 KiB run of the
+// program's data resident in every script that has such a literal.
 bool shortDecimalValue(const KestroneLexer& lexer, size_t start, size_t end, double& value)
 {
-    static constexpr double powersOfTen[] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
-        1e12, 1e13, 1e14, 1e15 };
     constexpr unsigned maximumDigits = 15;
     uint64_t digits = 0;
     unsigned digitCount = 0;
-    unsigned fractionDigits = 0;
+    uint64_t scale = 1;
     bool inFraction = false;
     for (size_t i = start; i < end; i++) {
         char16_t unit = lexer.unitAt(i);
@@ -155,9 +155,10 @@ bool shortDecimalValue(const KestroneLexer& lexer, size_t start, size_t end, dou
         if (++digitCount > maximumDigits)
             return false;
         digits = digits * 10 + static_cast<unsigned>(unit - '0');
-        fractionDigits += inFraction;
+        if (inFraction)
+            scale *= 10;
     }
-    value = static_cast<double>(digits) / powersOfTen[fractionDigits];
+    value = static_cast<double>(digits) / static_cast<double>(scale);
     return true;
 }
 
