@@ -415,8 +415,11 @@ Value ByteCodeInterpreter::directEval(ExecutionState& state, ByteCodeBlock* call
     InterpretedCodeBlock* code = script->topCodeBlock();
 
     const Value& callerSlot = callerRegisters[callerBlock->requiredOperandRegisters() + 1];
-    auto* callerFunction = callerSlot.isObject()
-        ? dynamic_cast<ScriptFunctionObject*>(static_cast<Object*>(callerSlot.asPointerValue()))
+    // The class is final: its virtual table tells it without a dynamic cast
+    // (whose type-information walk a short script's run does not otherwise
+    // touch).
+    auto* callerFunction = callerSlot.isObject() && ScriptFunctionObject::isScriptFunction(callerSlot.asPointerValue())
+        ? static_cast<ScriptFunctionObject*>(static_cast<Object*>(callerSlot.asPointerValue()))
         : nullptr;
 
     // Lexical names (and, in strict code, every name) in a record of the
