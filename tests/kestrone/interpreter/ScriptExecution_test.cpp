@@ -508,6 +508,48 @@ TEST_F(ScriptExecution, ClosureNamesThatCannotChangeDuringACallAreReadOnce)
     expectAll(cases, std::size(cases));
 }
 
+// The read of a kept closure name that is the object of an element access
+// goes right before the element record, after the key (and a stored value),
+// so that both run in one step (`heap[l + (r << 2) >> 1]`); a key whose
+// code starts with a sum keeps the read first, where it runs with the sum.
+// Keys and values that run code or throw, and a name still undefined, give
+// what reading the name first gives.
+TEST_F(ScriptExecution, KeptClosureNamesAreReadRightBeforeTheirElement)
+{
+    EXPECT_EQ(run("function module() { var heap = new Int16Array(16), out = new Int32Array(4);"
+                  " return function walk(l, n) { var s = 0; for (var r = 0; r < n; r = r + 1 | 0) {"
+                  " heap[l + (r << 2) >> 1] = r * 3; s = s + (heap[l + (r << 2) >> 1] | 0) | 0; out[r << 2 >> 2] = s }"
+                  " return s + ',' + out.join() } }"
+                  " var walk = module(); walk(0, 4) + ';' + walk(2, 4)"),
+        "18,0,3,9,18;18,0,3,9,18");
+    std::string code = functionDump("walk");
+    EXPECT_NE(code.find("LoadEnvironmentOnceGetInt16Element"), std::string::npos) << code;
+    EXPECT_NE(code.find("LoadEnvironmentOnceSetInt16Element"), std::string::npos) << code;
+    EXPECT_NE(code.find("LoadEnvironmentOnceSetInt32Element"), std::string::npos) << code;
+
+    static const Case cases[] = {
+        // The key converts its object (twice) before the undefined base throws.
+        { "(function () { var h, log = ''; function r(k) { return h[k + (k << 1) >> 1] }"
+          " try { r({ valueOf() { log += 'v'; return 1 } }) } catch (e) { log += e.name } return log })()",
+          "vvTypeError" },
+        { "(function () { var h, log = ''; function w(k, v) { h[(k << 1) >> 1] = v() }"
+          " try { w({ valueOf() { log += 'k'; return 1 } }, function () { log += 'v' }) } catch (e) { log += e.name }"
+          " return log })()",
+          "kvTypeError" },
+        // A value that throws stores nothing; one that reads the view sees it as it is.
+        { "(function () { var h = new Int8Array(4); function w(i, v) { h[(i << 1) >> 1] = v() }"
+          " try { w(1, function () { throw 'x' }) } catch (e) {} w(2, function () { return h[1] + 5 });"
+          " w(3, function () { return h[(2 << 1) >> 1] * 2 }); return h.join() })()",
+          "0,0,5,10" },
+        // Each call reads the name again, whatever it holds then.
+        { "(function () { var h = new Uint8Array([1, 2, 3]); function r(i) { return h[(i << 1) >> 1] }"
+          " var s = '' + r(1) + r(2); h = new Float64Array([0.5, 1.5]); s += ',' + r(1); h = [7, 8]; s += ',' + r(0);"
+          " h = 'ab'; s += ',' + r(1); h = null; try { r(0) } catch (e) { s += ',' + e.name } return s })()",
+          "23,1.5,7,b,TypeError" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
 // `object[index >> n] = value` shifts the key in the write: ToInt32 of the
 // index first (strings, large doubles, an object's valueOf, a BigInt's
 // TypeError), then the store into a typed array, an array or an object.
