@@ -671,6 +671,21 @@ void emitPrivateIn(BinaryExpressionNode* node, ByteCodeGenerateContext& context,
     append(context, Record::TestIn(name, object, dst, 1), node);
 }
 
+// Whether an operand is a number, or a name whose variable slot an
+// instruction reads as its operand in place, with no record of its own
+// (see identifierResultRegister): reading it runs nothing, and an
+// instruction that reads the slot sees every write made before.
+bool isReadInPlace(Node* node, ByteCodeGenerateContext& context)
+{
+    if (node->nodeType() == NodeType::Literal)
+        return static_cast<LiteralNode*>(node)->value.isNumber();
+    if (node->nodeType() != NodeType::Identifier || !context.hasFlag(ByteCodeGenerateContext::DirectRegisterAllowed)
+        || !context.codeBlock->bindingsResolvedStatically())
+        return false;
+    NameLookupResult result = lookup(context, static_cast<IdentifierNode*>(node)->name);
+    return result.found && result.inStackSlot && result.isMutable && !result.inBlockEnvironment && !result.lexical;
+}
+
 // `value >>> 0`, the operand's ToUint32.
 bool isShiftToUint32(Node* node)
 {
@@ -703,9 +718,19 @@ size_t emitConditionJump(BinaryExpressionNode* node, ByteCodeGenerateContext& co
     NodeType type = node->nodeType();
     if (type >= NodeType::BinaryExpressionGreaterThan && type <= NodeType::BinaryExpressionLessThanOrEqual
         && isShiftToUint32(node->right)) {
-        emitOperands(node->left, static_cast<BinaryExpressionNode*>(node->right)->left, context, left, right);
         bool swapped = type == NodeType::BinaryExpressionGreaterThan || type == NodeType::BinaryExpressionGreaterThanOrEqual;
         uint8_t orEqual = type == NodeType::BinaryExpressionGreaterThanOrEqual || type == NodeType::BinaryExpressionLessThanOrEqual;
+        // `x >>> 0 < y >>> 0` with y a number or a variable slot, whose read
+        // runs nothing: both shifts go into the jump record, the left one
+        // still done before anything else of the right side would run.
+        Node* shiftedRight = static_cast<BinaryExpressionNode*>(node->right)->left;
+        if (isShiftToUint32(node->left) && isReadInPlace(shiftedRight, context)) {
+            emitOperands(static_cast<BinaryExpressionNode*>(node->left)->left, shiftedRight, context, left, right);
+            if (jumpWhenTrue)
+                return append(context, Record::JumpIfRelationOfUint32s(SIZE_MAX, left, right, orEqual, swapped), node);
+            return append(context, Record::JumpIfNotRelationOfUint32s(SIZE_MAX, left, right, orEqual, swapped), node);
+        }
+        emitOperands(node->left, shiftedRight, context, left, right);
         uint16_t first = swapped ? right : left;
         uint16_t second = swapped ? left : right;
         if (jumpWhenTrue)

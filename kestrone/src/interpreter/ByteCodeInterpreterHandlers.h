@@ -1756,6 +1756,36 @@ KESTRONE_UINT32_RELATION_JUMP_HANDLER(JumpIfNotRelationToUint32, false)
 KESTRONE_UINT32_RELATION_JUMP_HANDLER(JumpIfRelationToUint32, true)
 #undef KESTRONE_UINT32_RELATION_JUMP_HANDLER
 
+// The same with `>>> 0` of both operands, the left one first: the uint32
+// each number stands for, other kinds through the shift's routine (which
+// may run valueOf or throw); swapped for > and >=.
+#define KESTRONE_UINT32_OPERAND(value, slot)                                                                          \
+    uint32_t value;                                                                                                   \
+    if (const Value& operand = KESTRONE_REGISTER(slot); __builtin_expect(operand.isNumber(), 1)) {                    \
+        value = static_cast<uint32_t>(numberToInt32(operand));                                                        \
+    } else {                                                                                                          \
+        KESTRONE_PUBLISH();                                                                                           \
+        value = static_cast<uint32_t>(ByteCodeInterpreter::slowShift(*state, operand, Value(0), 2).asNumber());       \
+    }
+#define KESTRONE_UINT32_PAIR_RELATION_JUMP_HANDLER(Name, jumpWhenHolds)                                               \
+    KESTRONE_DEFINE_OPCODE(Name)                                                                                      \
+    {                                                                                                                 \
+        KESTRONE_LOCAL_RECORD(Name);                                                                                  \
+        KESTRONE_UINT32_OPERAND(a, record->left)                                                                      \
+        KESTRONE_UINT32_OPERAND(b, record->right)                                                                     \
+        if (record->swapped)                                                                                          \
+            std::swap(a, b);                                                                                          \
+        if ((record->orEqual ? a <= b : a < b) == (jumpWhenHolds)) {                                                  \
+            KESTRONE_JUMP_TO(reinterpret_cast<uint8_t*>(record->target));                                             \
+        }                                                                                                             \
+        KESTRONE_ADVANCE(Name);                                                                                       \
+    }
+
+KESTRONE_UINT32_PAIR_RELATION_JUMP_HANDLER(JumpIfNotRelationOfUint32s, false)
+KESTRONE_UINT32_PAIR_RELATION_JUMP_HANDLER(JumpIfRelationOfUint32s, true)
+#undef KESTRONE_UINT32_PAIR_RELATION_JUMP_HANDLER
+#undef KESTRONE_UINT32_OPERAND
+
 // The same with the right operand a name of the scope chain (a loop's bound
 // kept by an enclosing function), read first.
 #define KESTRONE_RELATION_TO_ENVIRONMENT_HANDLER(Name, jumpWhenHolds)                                                 \
