@@ -671,6 +671,21 @@ void emitPrivateIn(BinaryExpressionNode* node, ByteCodeGenerateContext& context,
     append(context, Record::TestIn(name, object, dst, 1), node);
 }
 
+// Whether an operand is a number, or a name whose variable slot an
+// instruction reads as its operand in place, with no record of its own
+// (see identifierResultRegister): reading it runs nothing, and an
+// instruction that reads the slot sees every write made before.
+bool isReadInPlace(Node* node, ByteCodeGenerateContext& context)
+{
+    if (node->nodeType() == NodeType::Literal)
+        return static_cast<LiteralNode*>(node)->value.isNumber();
+    if (node->nodeType() != NodeType::Identifier || !context.hasFlag(ByteCodeGenerateContext::DirectRegisterAllowed)
+        || !context.codeBlock->bindingsResolvedStatically())
+        return false;
+    NameLookupResult result = lookup(context, static_cast<IdentifierNode*>(node)->name);
+    return result.found && result.inStackSlot && result.isMutable && !result.inBlockEnvironment && !result.lexical;
+}
+
 // `value >>> 0`, the operand's ToUint32.
 bool isShiftToUint32(Node* node)
 {
@@ -703,9 +718,19 @@ size_t emitConditionJump(BinaryExpressionNode* node, ByteCodeGenerateContext& co
     NodeType type = node->nodeType();
     if (type >= NodeType::BinaryExpressionGreaterThan && type <= NodeType::BinaryExpressionLessThanOrEqual
         && isShiftToUint32(node->right)) {
-        emitOperands(node->left, static_cast<BinaryExpressionNode*>(node->right)->left, context, left, right);
         bool swapped = type == NodeType::BinaryExpressionGreaterThan || type == NodeType::BinaryExpressionGreaterThanOrEqual;
         uint8_t orEqual = type == NodeType::BinaryExpressionGreaterThanOrEqual || type == NodeType::BinaryExpressionLessThanOrEqual;
+        // `x >>> 0 < y >>> 0` with y a number or a variable slot, whose read
+        // runs nothing: both shifts go into the jump record, the left one
+        // still done before anything else of the right side would run.
+        Node* shiftedRight = static_cast<BinaryExpressionNode*>(node->right)->left;
+        if (isShiftToUint32(node->left) && isReadInPlace(shiftedRight, context)) {
+            emitOperands(static_cast<BinaryExpressionNode*>(node->left)->left, shiftedRight, context, left, right);
+            if (jumpWhenTrue)
+                return append(context, Record::JumpIfRelationOfUint32s(SIZE_MAX, left, right, orEqual, swapped), node);
+            return append(context, Record::JumpIfNotRelationOfUint32s(SIZE_MAX, left, right, orEqual, swapped), node);
+        }
+        emitOperands(node->left, shiftedRight, context, left, right);
         uint16_t first = swapped ? right : left;
         uint16_t second = swapped ? left : right;
         if (jumpWhenTrue)
@@ -936,20 +961,77 @@ struct MemberOperands {
     // A key `++slot` or `--slot` left to the read (GetByValue's key-update
     // flags) instead of an update record of its own.
     uint8_t keyUpdate = 0;
+    // An object read left to emitMemberRead or emitMemberWrite, which
+    // append it right before the element record (see emitMemberOperands).
+    Node* deferredObject = nullptr;
 };
 
 // `directObject`, `directKey`: object and key may be variable slots
 // themselves (see resultRegister) when the instructions that use them never
 // write them and nothing evaluated after them changes them.
+// Whether an operand's value needs no record of its own: a number literal
+// (a literal register) or a name in a variable slot.
+bool isPlainOperand(Node* node, ByteCodeGenerateContext& context)
+{
+    if (node->nodeType() == NodeType::Literal)
+        return static_cast<LiteralNode*>(node)->value.isNumber();
+    if (node->nodeType() != NodeType::Identifier)
+        return false;
+    NameLookupResult result = lookup(context, static_cast<IdentifierNode*>(node)->name);
+    return result.found && result.inStackSlot && !result.inBlockEnvironment && !result.lexical;
+}
+
+// Whether the first record the code of `node` appends is likely a sum
+// (Add, or AddToInt32 for `(a + b) | 0`): the operators' operands are
+// emitted left to right before the operator's own record.
+bool startsWithSum(Node* node, ByteCodeGenerateContext& context)
+{
+    NodeType type = node->nodeType();
+    if (!isBinaryNodeType(type) || type == NodeType::LogicalExpressionAnd || type == NodeType::LogicalExpressionOr
+        || type == NodeType::LogicalExpressionCoalesce)
+        return false;
+    auto* binary = static_cast<BinaryExpressionNode*>(node);
+    if (!isPlainOperand(binary->left, context))
+        return startsWithSum(binary->left, context);
+    if (!isPlainOperand(binary->right, context))
+        return startsWithSum(binary->right, context);
+    return type == NodeType::BinaryExpressionAddition;
+}
+
+// Whether the object read of `node` (then `value`, for a store) goes better
+// after the key and value (see emitMemberOperands): unless the code that
+// follows the read starts with a sum, which runs with a closure name's read
+// in one step already (LoadFromEnvironmentOnceThenAdd).
+bool defersClosureObject(MemberExpressionNode* node, Node* value, ByteCodeGenerateContext& context)
+{
+    if (node->nonComputed || node->object->nodeType() != NodeType::Identifier)
+        return false;
+    if (!isPlainOperand(node->property, context))
+        return !startsWithSum(node->property, context);
+    return !value || isPlainOperand(value, context) || !startsWithSum(value, context);
+}
+
+// `deferClosureObject`: an object that is a closure name kept for the call
+// (see closureNameRegister) is read after the key instead, by the caller's
+// emitMemberRead or emitMemberWrite, so that its read sits right before the
+// element record and runs with it in one step (`heap[p + k >> 2]`). Nothing
+// the key or a stored value evaluates can change such a name, and its read
+// (of a var or function name, never in a dead zone) neither throws nor runs
+// code: the later read gives what the first would have.
 MemberOperands emitMemberOperands(MemberExpressionNode* node, ByteCodeGenerateContext& context,
-    bool directObject = false, bool directKey = false, bool keyUpdateInSlot = false, bool keyUpdateInRead = false)
+    bool directObject = false, bool directKey = false, bool keyUpdateInSlot = false, bool keyUpdateInRead = false,
+    bool deferClosureObject = false)
 {
     if ((node->optional && !context.optionalChainJumps) || node->isPrivate || node->object->nodeType() == NodeType::Super)
         NodeCodeGeneration::unsupported(node);
     MemberOperands operands { directObject ? NodeCodeGeneration::resultRegister(node->object, context)
                                                      : context.takeRegister(),
         ByteCodeGenerator::noRegister, nullptr };
-    NodeCodeGeneration::emitExpression(node->object, context, operands.object);
+    if (deferClosureObject && !node->nonComputed && !node->optional && node->object->nodeType() == NodeType::Identifier
+        && isClosureNameRegister(context, operands.object))
+        operands.deferredObject = node->object;
+    else
+        NodeCodeGeneration::emitExpression(node->object, context, operands.object);
     // `object?.name`: a null or undefined object ends the whole chain.
     if (node->optional)
         context.optionalChainJumps->push_back(append(context, Record::JumpIfNullish(SIZE_MAX, 0, operands.object), node));
@@ -1025,6 +1107,13 @@ uint16_t takeShiftedKey(ByteCodeGenerateContext& context, Node* node)
     return value;
 }
 
+// The object read emitMemberOperands left to the element record's emitter.
+void emitDeferredObject(const MemberOperands& operands, ByteCodeGenerateContext& context)
+{
+    if (operands.deferredObject)
+        NodeCodeGeneration::emitExpression(operands.deferredObject, context, operands.object);
+}
+
 // `keepKey`: a read before a write of the same member leaves the key,
 // converted once, in its register for the write.
 void emitMemberRead(
@@ -1037,11 +1126,13 @@ void emitMemberRead(
     // `object[value >> n]`: the read shifts the key itself (flags 16 * n).
     if (unsigned count = !keepKey && !operands.keyUpdate ? shiftedKeyCount(context, operands.key) : 0) {
         uint16_t value = takeShiftedKey(context, node);
+        emitDeferredObject(operands, context);
         context.byteCodeBlock->appendRecord(
             Record::GetByValue(operands.object, value, dst, static_cast<uint8_t>(count << getByValueShiftBits)), nullptr,
             SIZE_MAX);
         return;
     }
+    emitDeferredObject(operands, context);
     append(context,
         Record::GetByValue(operands.object, operands.key, dst, (keepKey ? getByValueKeepKey : 0) | operands.keyUpdate),
         node);
@@ -1127,13 +1218,15 @@ void emitMember(MemberExpressionNode* node, ByteCodeGenerateContext& context, ui
         // read in place (the key is evaluated last).
         DirectRegisterScope fresh(context, true);
         context.directRegisterCheckPassed = false;
-        MemberOperands operands = emitMemberOperands(node, context, true, true, true, true);
+        MemberOperands operands
+            = emitMemberOperands(node, context, true, true, true, true, defersClosureObject(node, nullptr, context));
         emitMemberRead(operands, context, dst, node);
         releaseMemberOperands(operands, context);
         return;
     }
     DirectRegisterScope direct(context, NodeCodeGeneration::canUseDirectRegister(context, node->object, key));
-    MemberOperands operands = emitMemberOperands(node, context, true, true, true, true);
+    MemberOperands operands
+        = emitMemberOperands(node, context, true, true, true, true, defersClosureObject(node, nullptr, context));
     emitMemberRead(operands, context, dst, node);
     releaseMemberOperands(operands, context);
 }
@@ -1195,10 +1288,13 @@ void emitMemberWrite(const MemberOperands& operands, ByteCodeGenerateContext& co
         // `object[index >> n] = value` with nothing evaluated after the
         // shift (the value is a register's): the write shifts the key itself.
         uint16_t index = takeShiftedKey(context, node);
+        emitDeferredObject(operands, context);
         context.byteCodeBlock->appendRecord(
             Record::SetByValueShiftedKey(operands.object, index, value, static_cast<uint8_t>(count)), nullptr, SIZE_MAX);
-    } else
+    } else {
+        emitDeferredObject(operands, context);
         append(context, Record::SetByValue(operands.object, operands.key, value), node);
+    }
 }
 
 // `object.name = value` and `object[key] = value` and their compound and
@@ -1219,7 +1315,8 @@ void emitMemberAssignment(AssignmentExpressionNode* node, ByteCodeGenerateContex
         bool keyUpdateInSlot = key && !writesName(node->right, key);
         if (NodeCodeGeneration::canUseDirectRegister(context, { target->object, key, node->right })) {
             DirectRegisterScope direct(context, true);
-            operands = emitMemberOperands(target, context, true, true, keyUpdateInSlot);
+            operands = emitMemberOperands(
+                target, context, true, true, keyUpdateInSlot, false, defersClosureObject(target, node->right, context));
         } else if (context.hasFlag(ByteCodeGenerateContext::DirectRegisterAllowed)) {
             // The value writes names: object and key are read in place
             // unless what is evaluated after them writes their name.
@@ -1227,7 +1324,8 @@ void emitMemberAssignment(AssignmentExpressionNode* node, ByteCodeGenerateContex
             context.directRegisterCheckPassed = false;
             bool objectStays = !writesName(node->right, target->object)
                 && !(key && writesName(key, target->object));
-            operands = emitMemberOperands(target, context, objectStays, keyUpdateInSlot, keyUpdateInSlot);
+            operands = emitMemberOperands(target, context, objectStays, keyUpdateInSlot, keyUpdateInSlot, false,
+                defersClosureObject(target, node->right, context));
         } else {
             DirectRegisterScope direct(context, false);
             operands = emitMemberOperands(target, context, true, true);

@@ -84,8 +84,8 @@
     KESTRONE_DEFINE_OPCODE(Name)                                                                                      \
     {                                                                                                                 \
         KESTRONE_LOCAL_RECORD(Name);                                                                                  \
-        const Value& left = KESTRONE_REGISTER(record->left);                                                          \
-        const Value& right = KESTRONE_REGISTER(record->right);                                                        \
+        Value left = KESTRONE_REGISTER(record->left);                                                                 \
+        Value right = KESTRONE_REGISTER(record->right);                                                               \
         KESTRONE_ARITHMETIC_BODY(Name, Name, overflowBuiltin, doubleOperator, slowRoutine, left, right)               \
     }
 
@@ -123,8 +123,8 @@
     KESTRONE_DEFINE_OPCODE(Name)                                                                                      \
     {                                                                                                                 \
         KESTRONE_LOCAL_RECORD(Name);                                                                                  \
-        const Value& left = KESTRONE_REGISTER(record->left);                                                          \
-        const Value& right = KESTRONE_REGISTER(record->right);                                                        \
+        Value left = KESTRONE_REGISTER(record->left);                                                                 \
+        Value right = KESTRONE_REGISTER(record->right);                                                               \
         bool holds;                                                                                                   \
         if (bothInt32(left, right)) {                                                                                 \
             holds = left.asInt32() relation right.asInt32();                                                          \
@@ -143,8 +143,8 @@
 // through the routine. The body stores into the record's dst.
 #define KESTRONE_BITWISE_BODY(expression, slowRoutine, kind)                                                         \
     {                                                                                                                 \
-        const Value& left = KESTRONE_REGISTER(record->left);                                                          \
-        const Value& right = KESTRONE_REGISTER(record->right);                                                        \
+        Value left = KESTRONE_REGISTER(record->left);                                                                 \
+        Value right = KESTRONE_REGISTER(record->right);                                                               \
         if (bothInt32(left, right)) {                                                                                 \
             int32_t a = left.asInt32();                                                                               \
             int32_t b = right.asInt32();                                                                              \
@@ -167,8 +167,8 @@
     KESTRONE_DEFINE_OPCODE(Name)                                                                                      \
     {                                                                                                                 \
         KESTRONE_LOCAL_RECORD(Name);                                                                                  \
-        const Value& left = KESTRONE_REGISTER(record->left);                                                          \
-        const Value& right = KESTRONE_REGISTER(record->right);                                                        \
+        Value left = KESTRONE_REGISTER(record->left);                                                                 \
+        Value right = KESTRONE_REGISTER(record->right);                                                               \
         if (__builtin_expect(bothInt32(left, right), 1)) {                                                            \
             int32_t a = left.asInt32();                                                                               \
             int32_t b = right.asInt32();                                                                              \
@@ -224,8 +224,8 @@ KESTRONE_ARITHMETIC_HANDLER(Subtract, __builtin_sub_overflow, -, slowSubtract)
 // stores into the record's dst.
 #define KESTRONE_TO_INT32_ARITHMETIC_BODY(wrapped, doubleOperator, slowRoutine)                                      \
     {                                                                                                                 \
-        const Value& left = KESTRONE_REGISTER(record->left);                                                          \
-        const Value& right = KESTRONE_REGISTER(record->right);                                                        \
+        Value left = KESTRONE_REGISTER(record->left);                                                                 \
+        Value right = KESTRONE_REGISTER(record->right);                                                               \
         if (bothInt32(left, right)) {                                                                                 \
             uint32_t a = static_cast<uint32_t>(left.asInt32());                                                       \
             uint32_t b = static_cast<uint32_t>(right.asInt32());                                                      \
@@ -256,16 +256,16 @@ KESTRONE_TO_INT32_ARITHMETIC_HANDLER(SubtractToInt32, a - b, -, slowSubtract)
 KESTRONE_DEFINE_OPCODE(Multiply)
 {
     KESTRONE_LOCAL_RECORD(Multiply);
-    const Value& left = KESTRONE_REGISTER(record->left);
-    const Value& right = KESTRONE_REGISTER(record->right);
+    Value left = KESTRONE_REGISTER(record->left);
+    Value right = KESTRONE_REGISTER(record->right);
     KESTRONE_MULTIPLY_BODY(Multiply, left, right)
 }
 
 KESTRONE_DEFINE_OPCODE(Divide)
 {
     KESTRONE_LOCAL_RECORD(Divide);
-    const Value& left = KESTRONE_REGISTER(record->left);
-    const Value& right = KESTRONE_REGISTER(record->right);
+    Value left = KESTRONE_REGISTER(record->left);
+    Value right = KESTRONE_REGISTER(record->right);
     if (left.isNumber() && right.isNumber()) {
         KESTRONE_REGISTER(record->dst) = Value::fromDoubleUnnarrowed(left.asNumber() / right.asNumber());
     } else {
@@ -286,8 +286,8 @@ KESTRONE_DEFINE_OPCODE(Exponentiate)
 KESTRONE_DEFINE_OPCODE(Remainder)
 {
     KESTRONE_LOCAL_RECORD(Remainder);
-    const Value& left = KESTRONE_REGISTER(record->left);
-    const Value& right = KESTRONE_REGISTER(record->right);
+    Value left = KESTRONE_REGISTER(record->left);
+    Value right = KESTRONE_REGISTER(record->right);
     if (bothInt32(left, right) && right.asInt32()) {
         // The sign of the dividend: a zero remainder of a negative dividend
         // is -0. Computed in 64 bits, so INT32_MIN % -1 cannot trap.
@@ -444,8 +444,8 @@ KESTRONE_DEFINE_OPCODE(BitwiseNot)
 KESTRONE_DEFINE_OPCODE(LooseEquals)
 {
     KESTRONE_LOCAL_RECORD(LooseEquals);
-    const Value& left = KESTRONE_REGISTER(record->left);
-    const Value& right = KESTRONE_REGISTER(record->right);
+    Value left = KESTRONE_REGISTER(record->left);
+    Value right = KESTRONE_REGISTER(record->right);
     bool equal;
     if (bothInt32(left, right))
         equal = left == right;
@@ -463,8 +463,8 @@ KESTRONE_DEFINE_OPCODE(LooseEquals)
 KESTRONE_DEFINE_OPCODE(StrictEquals)
 {
     KESTRONE_LOCAL_RECORD(StrictEquals);
-    const Value& left = KESTRONE_REGISTER(record->left);
-    const Value& right = KESTRONE_REGISTER(record->right);
+    Value left = KESTRONE_REGISTER(record->left);
+    Value right = KESTRONE_REGISTER(record->right);
     // undefined and null have one word each.
     bool equal;
     if ((bothInt32(left, right)) || left.isUndefinedOrNull() || right.isUndefinedOrNull()) {
@@ -518,8 +518,8 @@ KESTRONE_BITWISE_HANDLER(ShiftRightSigned, a >> (b & 31), slowShift, 1)
 // operands of other kinds than numbers take the routine.
 #define KESTRONE_SHIFT_RIGHT_UNSIGNED_BODY                                                                            \
     {                                                                                                                 \
-        const Value& left = KESTRONE_REGISTER(record->left);                                                          \
-        const Value& right = KESTRONE_REGISTER(record->right);                                                        \
+        Value left = KESTRONE_REGISTER(record->left);                                                                 \
+        Value right = KESTRONE_REGISTER(record->right);                                                               \
         if (bothInt32(left, right) && left.asInt32() >= 0 && right.asInt32() >= 0)                                    \
             KESTRONE_REGISTER(record->dst) = Value(left.asInt32() >> (right.asInt32() & 31));                         \
         else if (left.isNumber() && right.isNumber())                                                                 \
@@ -693,7 +693,7 @@ KESTRONE_DEFINE_OPCODE(NewObject)
     KESTRONE_DEFINE_OPCODE(Get##kind##Element)                                                                        \
     {                                                                                                                 \
         KESTRONE_LOCAL_RECORD(Get##kind##Element);                                                                    \
-        const Value& key = KESTRONE_REGISTER(record->key);                                                            \
+        Value key = KESTRONE_REGISTER(record->key);                                                                   \
         auto* array = TypedArrayObject::ofKind<TypedArrayType::kind>(KESTRONE_REGISTER(record->object));              \
         Value element;                                                                                                \
         if (__builtin_expect(key.isInt32() && array                                                                   \
@@ -708,7 +708,7 @@ KESTRONE_DEFINE_OPCODE(NewObject)
     KESTRONE_DEFINE_OPCODE(Set##kind##Element)                                                                        \
     {                                                                                                                 \
         KESTRONE_LOCAL_RECORD(Set##kind##Element);                                                                    \
-        const Value& key = KESTRONE_REGISTER(record->key);                                                            \
+        Value key = KESTRONE_REGISTER(record->key);                                                                   \
         auto* array = TypedArrayObject::ofKind<TypedArrayType::kind>(KESTRONE_REGISTER(record->object));              \
         if (__builtin_expect(key.isInt32() && array                                                                   \
                     && array->writeNumberElement(                                                                     \
@@ -1251,12 +1251,16 @@ KESTRONE_DEFINE_OPCODE(LoadFromEnvironmentForElement)
 // element read, or a number written. Anything else leaves the element to
 // the element record and this record goes back to
 // LoadFromEnvironmentForElement.
-#define KESTRONE_ENVIRONMENT_ELEMENT_Get(element, array, key)                                                       \
-    array->readNumberElement(                                                                                         \
-        static_cast<uint32_t>(key.asInt32() >> (element->keepKey >> 4)), KESTRONE_REGISTER(element->dst))
-#define KESTRONE_ENVIRONMENT_ELEMENT_Set(element, array, key)                                                       \
+// A read goes through the local `read` to the element record's dst (a
+// store of a local is one instruction, a register's address taken for the
+// read one more).
+#define KESTRONE_ENVIRONMENT_ELEMENT_Get(element, array, key, read)                                                 \
+    array->readNumberElement(static_cast<uint32_t>(key.asInt32() >> (element->keepKey >> 4)), read)
+#define KESTRONE_ENVIRONMENT_ELEMENT_Set(element, array, key, read)                                                 \
     array->writeNumberElement(                                                                                        \
         static_cast<uint32_t>(key.asInt32() >> element->keyShift), KESTRONE_REGISTER(element->value))
+#define KESTRONE_ENVIRONMENT_ELEMENT_RESULT_Get(element, read) KESTRONE_REGISTER(element->dst) = read;
+#define KESTRONE_ENVIRONMENT_ELEMENT_RESULT_Set(element, read) (void)read;
 #define KESTRONE_ENVIRONMENT_ELEMENT_HANDLER(access, kind)                                                            \
     static_assert(static_cast<size_t>(Opcode::LoadEnvironment##access##kind##Element)                                 \
                 - static_cast<size_t>(Opcode::LoadEnvironment##access##Int8Element)                                   \
@@ -1270,9 +1274,12 @@ KESTRONE_DEFINE_OPCODE(LoadFromEnvironmentForElement)
         KESTRONE_REGISTER(record->dst) = base;                                                                        \
         auto* element                                                                                                 \
             = reinterpret_cast<Record::access##kind##Element*>(programCounter + Record::LoadFromEnvironment::size);   \
-        const Value& key = KESTRONE_REGISTER(element->key);                                                           \
+        Value key = KESTRONE_REGISTER(element->key);                                                                  \
         auto* array = TypedArrayObject::ofKind<TypedArrayType::kind>(base);                                           \
-        if (__builtin_expect(key.isInt32() && array && KESTRONE_ENVIRONMENT_ELEMENT_##access(element, array, key), 1)) { \
+        Value read;                                                                                                   \
+        if (__builtin_expect(                                                                                         \
+                key.isInt32() && array && KESTRONE_ENVIRONMENT_ELEMENT_##access(element, array, key, read), 1)) {     \
+            KESTRONE_ENVIRONMENT_ELEMENT_RESULT_##access(element, read)                                               \
             programCounter += Record::LoadFromEnvironment::size + Record::access##kind##Element::size;                \
             KESTRONE_NEXT_INSTRUCTION();                                                                              \
         }                                                                                                             \
@@ -1345,11 +1352,13 @@ KESTRONE_DEFINE_OPCODE(LoadFromEnvironmentOnceForElement)
         auto* element = reinterpret_cast<Record::access##kind##Element*>(                                             \
             programCounter + Record::LoadFromEnvironmentOnce::size);                                                  \
         for (;;) {                                                                                                    \
-            const Value& key = KESTRONE_REGISTER(element->key);                                                       \
-            const Value& base = KESTRONE_REGISTER(record->dst);                                                       \
+            Value key = KESTRONE_REGISTER(element->key);                                                              \
+            Value base = KESTRONE_REGISTER(record->dst);                                                              \
             auto* array = TypedArrayObject::ofKind<TypedArrayType::kind>(base);                                       \
-            if (__builtin_expect(key.isInt32() && array && KESTRONE_ENVIRONMENT_ELEMENT_##access(element, array, key), \
-                    1)) {                                                                                             \
+            Value read;                                                                                               \
+            if (__builtin_expect(                                                                                     \
+                    key.isInt32() && array && KESTRONE_ENVIRONMENT_ELEMENT_##access(element, array, key, read), 1)) { \
+                KESTRONE_ENVIRONMENT_ELEMENT_RESULT_##access(element, read)                                           \
                 programCounter += Record::LoadFromEnvironmentOnce::size + Record::access##kind##Element::size;        \
                 KESTRONE_NEXT_INSTRUCTION();                                                                          \
             }                                                                                                         \
@@ -1383,6 +1392,8 @@ KESTRONE_ONCE_ELEMENT_HANDLERS(Float64)
 #undef KESTRONE_ONCE_ELEMENT_HANDLERS
 #undef KESTRONE_ONCE_ELEMENT_HANDLER
 #undef KESTRONE_CHOOSE_FUSED_ELEMENT_HANDLER
+#undef KESTRONE_ENVIRONMENT_ELEMENT_RESULT_Set
+#undef KESTRONE_ENVIRONMENT_ELEMENT_RESULT_Get
 #undef KESTRONE_ENVIRONMENT_ELEMENT_Set
 #undef KESTRONE_ENVIRONMENT_ELEMENT_Get
 
@@ -1437,8 +1448,8 @@ KESTRONE_DEFINE_OPCODE(StoreToEnvironment)
 #define KESTRONE_INT32_OPERANDS_OF(Type, next, step)                                                                  \
     {                                                                                                                 \
         auto* next = reinterpret_cast<Record::Type*>(programCounter);                                                 \
-        const Value& next##Left = KESTRONE_REGISTER(next->left);                                                      \
-        const Value& next##Right = KESTRONE_REGISTER(next->right);                                                    \
+        Value next##Left = KESTRONE_REGISTER(next->left);                                                             \
+        Value next##Right = KESTRONE_REGISTER(next->right);                                                           \
         if (bothInt32(next##Left, next##Right)) {                                                                     \
             int32_t a = next##Left.asInt32();                                                                         \
             int32_t b = next##Right.asInt32();                                                                        \
@@ -1712,8 +1723,8 @@ KESTRONE_DEFINE_OPCODE(JumpIfNullish)
     KESTRONE_DEFINE_OPCODE(Name)                                                                                      \
     {                                                                                                                 \
         KESTRONE_LOCAL_RECORD(Name);                                                                                  \
-        const Value& left = KESTRONE_REGISTER(record->left);                                                          \
-        const Value& right = KESTRONE_REGISTER(record->right);                                                        \
+        Value left = KESTRONE_REGISTER(record->left);                                                                 \
+        Value right = KESTRONE_REGISTER(record->right);                                                               \
         KESTRONE_JUMP_ON_RELATION(Name, left, right, record->swapped, jumpWhenHolds)                                  \
     }
 
@@ -1728,8 +1739,8 @@ KESTRONE_RELATION_JUMP_HANDLER(JumpIfRelation, true)
     KESTRONE_DEFINE_OPCODE(Name)                                                                                      \
     {                                                                                                                 \
         KESTRONE_LOCAL_RECORD(Name);                                                                                  \
-        const Value& plain = KESTRONE_REGISTER(record->swapped ? record->right : record->left);                      \
-        const Value& shifted = KESTRONE_REGISTER(record->swapped ? record->left : record->right);                     \
+        Value plain = KESTRONE_REGISTER(record->swapped ? record->right : record->left);                             \
+        Value shifted = KESTRONE_REGISTER(record->swapped ? record->left : record->right);                            \
         if (bothInt32(plain, shifted)) {                                                                              \
             int64_t a = plain.asInt32();                                                                              \
             int64_t b = static_cast<uint32_t>(shifted.asInt32());                                                     \
@@ -1756,6 +1767,36 @@ KESTRONE_UINT32_RELATION_JUMP_HANDLER(JumpIfNotRelationToUint32, false)
 KESTRONE_UINT32_RELATION_JUMP_HANDLER(JumpIfRelationToUint32, true)
 #undef KESTRONE_UINT32_RELATION_JUMP_HANDLER
 
+// The same with `>>> 0` of both operands, the left one first: the uint32
+// each number stands for, other kinds through the shift's routine (which
+// may run valueOf or throw); swapped for > and >=.
+#define KESTRONE_UINT32_OPERAND(value, slot)                                                                          \
+    uint32_t value;                                                                                                   \
+    if (const Value& operand = KESTRONE_REGISTER(slot); __builtin_expect(operand.isNumber(), 1)) {                    \
+        value = static_cast<uint32_t>(numberToInt32(operand));                                                        \
+    } else {                                                                                                          \
+        KESTRONE_PUBLISH();                                                                                           \
+        value = static_cast<uint32_t>(ByteCodeInterpreter::slowShift(*state, operand, Value(0), 2).asNumber());       \
+    }
+#define KESTRONE_UINT32_PAIR_RELATION_JUMP_HANDLER(Name, jumpWhenHolds)                                               \
+    KESTRONE_DEFINE_OPCODE(Name)                                                                                      \
+    {                                                                                                                 \
+        KESTRONE_LOCAL_RECORD(Name);                                                                                  \
+        KESTRONE_UINT32_OPERAND(a, record->left)                                                                      \
+        KESTRONE_UINT32_OPERAND(b, record->right)                                                                     \
+        if (record->swapped)                                                                                          \
+            std::swap(a, b);                                                                                          \
+        if ((record->orEqual ? a <= b : a < b) == (jumpWhenHolds)) {                                                  \
+            KESTRONE_JUMP_TO(reinterpret_cast<uint8_t*>(record->target));                                             \
+        }                                                                                                             \
+        KESTRONE_ADVANCE(Name);                                                                                       \
+    }
+
+KESTRONE_UINT32_PAIR_RELATION_JUMP_HANDLER(JumpIfNotRelationOfUint32s, false)
+KESTRONE_UINT32_PAIR_RELATION_JUMP_HANDLER(JumpIfRelationOfUint32s, true)
+#undef KESTRONE_UINT32_PAIR_RELATION_JUMP_HANDLER
+#undef KESTRONE_UINT32_OPERAND
+
 // The same with the right operand a name of the scope chain (a loop's bound
 // kept by an enclosing function), read first.
 #define KESTRONE_RELATION_TO_ENVIRONMENT_HANDLER(Name, jumpWhenHolds)                                                 \
@@ -1774,8 +1815,8 @@ KESTRONE_RELATION_TO_ENVIRONMENT_HANDLER(JumpIfRelationToEnvironment, true)
 KESTRONE_DEFINE_OPCODE(JumpOnEquality)
 {
     KESTRONE_LOCAL_RECORD(JumpOnEquality);
-    const Value& left = KESTRONE_REGISTER(record->left);
-    const Value& right = KESTRONE_REGISTER(record->right);
+    Value left = KESTRONE_REGISTER(record->left);
+    Value right = KESTRONE_REGISTER(record->right);
     bool equal;
     if (bothInt32(left, right))
         equal = left == right;

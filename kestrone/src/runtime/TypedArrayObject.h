@@ -153,7 +153,7 @@ public:
         } else {
             if (index >= m_arrayLength)
                 return false;
-            result = readFast(static_cast<int32_t>(index));
+            result = readAt(index);
             return true;
         }
     }
@@ -232,7 +232,10 @@ private:
     {
     }
 
-    Value readFast(int32_t index) const
+    Value readFast(int32_t index) const { return readAt(static_cast<uint32_t>(index)); }
+    // The element at an index below the length (a size_t index needs no
+    // sign extension before the load).
+    Value readAt(size_t index) const
     {
         Element element = elements()[index];
         if constexpr (ElementTraits<T>::isBigInt)

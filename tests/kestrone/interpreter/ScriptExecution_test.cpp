@@ -508,6 +508,48 @@ TEST_F(ScriptExecution, ClosureNamesThatCannotChangeDuringACallAreReadOnce)
     expectAll(cases, std::size(cases));
 }
 
+// The read of a kept closure name that is the object of an element access
+// goes right before the element record, after the key (and a stored value),
+// so that both run in one step (`heap[l + (r << 2) >> 1]`); a key whose
+// code starts with a sum keeps the read first, where it runs with the sum.
+// Keys and values that run code or throw, and a name still undefined, give
+// what reading the name first gives.
+TEST_F(ScriptExecution, KeptClosureNamesAreReadRightBeforeTheirElement)
+{
+    EXPECT_EQ(run("function module() { var heap = new Int16Array(16), out = new Int32Array(4);"
+                  " return function walk(l, n) { var s = 0; for (var r = 0; r < n; r = r + 1 | 0) {"
+                  " heap[l + (r << 2) >> 1] = r * 3; s = s + (heap[l + (r << 2) >> 1] | 0) | 0; out[r << 2 >> 2] = s }"
+                  " return s + ',' + out.join() } }"
+                  " var walk = module(); walk(0, 4) + ';' + walk(2, 4)"),
+        "18,0,3,9,18;18,0,3,9,18");
+    std::string code = functionDump("walk");
+    EXPECT_NE(code.find("LoadEnvironmentOnceGetInt16Element"), std::string::npos) << code;
+    EXPECT_NE(code.find("LoadEnvironmentOnceSetInt16Element"), std::string::npos) << code;
+    EXPECT_NE(code.find("LoadEnvironmentOnceSetInt32Element"), std::string::npos) << code;
+
+    static const Case cases[] = {
+        // The key converts its object (twice) before the undefined base throws.
+        { "(function () { var h, log = ''; function r(k) { return h[k + (k << 1) >> 1] }"
+          " try { r({ valueOf() { log += 'v'; return 1 } }) } catch (e) { log += e.name } return log })()",
+          "vvTypeError" },
+        { "(function () { var h, log = ''; function w(k, v) { h[(k << 1) >> 1] = v() }"
+          " try { w({ valueOf() { log += 'k'; return 1 } }, function () { log += 'v' }) } catch (e) { log += e.name }"
+          " return log })()",
+          "kvTypeError" },
+        // A value that throws stores nothing; one that reads the view sees it as it is.
+        { "(function () { var h = new Int8Array(4); function w(i, v) { h[(i << 1) >> 1] = v() }"
+          " try { w(1, function () { throw 'x' }) } catch (e) {} w(2, function () { return h[1] + 5 });"
+          " w(3, function () { return h[(2 << 1) >> 1] * 2 }); return h.join() })()",
+          "0,0,5,10" },
+        // Each call reads the name again, whatever it holds then.
+        { "(function () { var h = new Uint8Array([1, 2, 3]); function r(i) { return h[(i << 1) >> 1] }"
+          " var s = '' + r(1) + r(2); h = new Float64Array([0.5, 1.5]); s += ',' + r(1); h = [7, 8]; s += ',' + r(0);"
+          " h = 'ab'; s += ',' + r(1); h = null; try { r(0) } catch (e) { s += ',' + e.name } return s })()",
+          "23,1.5,7,b,TypeError" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
 // `object[index >> n] = value` shifts the key in the write: ToInt32 of the
 // index first (strings, large doubles, an object's valueOf, a BigInt's
 // TypeError), then the store into a typed array, an array or an object.
@@ -644,16 +686,24 @@ TEST_F(ScriptExecution, LiteralsInARowLoadInOneStep)
 // (`base + i | 0`, `base + i`), and a copy and the jump after it (the end of
 // an if's first branch) run in one step, with the results they give alone:
 // `>>> 0` of negative numbers past INT32_MAX, NaN, strings, valueOf; sums
-// that wrap, overflow, concatenate, or read a name not yet assigned.
+// that wrap, overflow, concatenate, or read a name not yet assigned. With a
+// variable on the right (`u`) both shifts go into the jump record; with a
+// let there (`up`, left to the records of each shift) the left shift runs
+// with the jump after it.
 TEST_F(ScriptExecution, NameReadsUnsignedRelationsAndCopiesPairedWithTheRecordAfter)
 {
     EXPECT_EQ(run("function u(x, y) { var s = ''; if ((x >>> 0) < (y >>> 0)) s += 'a'; if ((x >>> 0) <= (y >>> 0)) s += 'b';"
                   " if ((y >>> 0) > (x >>> 0)) s += 'c'; if ((y >>> 0) >= (x >>> 0)) s += 'd'; return s || '-' }"
-                  " [u(1, 2), u(2, 1), u(2, 2), u(-1, 1), u(1, -1), u(-1, -1), u(-2, -1), u(2.5, 3), u('7', 8), u(NaN, 0),"
-                  " u(4294967296, 1), u({ valueOf() { return 3 } }, 4)].join()"),
-        "abcd,-,bd,-,abcd,bd,abcd,abcd,abcd,bd,abcd,abcd");
-    EXPECT_NE(functionDump("u").find("ShiftRightUnsignedThenJumpIfNotRelationToUint32"), std::string::npos)
-        << functionDump("u");
+                  " function up(x, v) { let y = v; var s = ''; if ((x >>> 0) < (y >>> 0)) s += 'a';"
+                  " if ((x >>> 0) <= (y >>> 0)) s += 'b'; return s || '-' }"
+                  " var ins = [[1, 2], [2, 1], [2, 2], [-1, 1], [1, -1], [-1, -1], [-2, -1], [2.5, 3], ['7', 8], [NaN, 0],"
+                  " [4294967296, 1], [{ valueOf() { return 3 } }, 4]];"
+                  " ins.map(p => u(p[0], p[1])).join() + ';' + ins.map(p => up(p[0], p[1])).join()"),
+        "abcd,-,bd,-,abcd,bd,abcd,abcd,abcd,bd,abcd,abcd;ab,-,b,-,ab,b,ab,ab,ab,b,ab,ab");
+    EXPECT_NE(functionDump("u").find("JumpIfNotRelationOfUint32s"), std::string::npos) << functionDump("u");
+    EXPECT_EQ(functionDump("u").find("ShiftRightUnsigned"), std::string::npos) << functionDump("u");
+    EXPECT_NE(functionDump("up").find("ShiftRightUnsignedThenJumpIfNotRelationToUint32"), std::string::npos)
+        << functionDump("up");
 
     EXPECT_EQ(run("var f, g, set; function mk(b) { var base = b; f = function (i) { return base + i | 0 };"
                   " g = function (i) { return base + i }; set = function (v) { base = v } }"
@@ -775,11 +825,28 @@ TEST_F(ScriptExecution, JumpsOnAComparisonWithAnUnsignedShiftDecideAsTheValue)
         "none");
     std::string code = functionDump("decide");
     EXPECT_NE(code.find("JumpIfNotRelationToUint32"), std::string::npos) << code;
+    EXPECT_NE(code.find("JumpIfNotRelationOfUint32s"), std::string::npos) << code;
+    // A negated test jumps when the relation holds.
+    EXPECT_EQ(run("function neg(a, b) { var r = ''; if (!((a >>> 0) < (b >>> 0))) r += 'N';"
+                  " if (!((a >>> 0) >= (b >>> 0))) r += 'L'; return r }"
+                  " [neg(1, 2), neg(2, 1), neg(-1, 1), neg(1, -1), neg(3, 3), neg(4294967296, 0.5)].join()"),
+        "L,N,N,L,N,N");
+    EXPECT_NE(functionDump("neg").find("JumpIfRelationOfUint32s"), std::string::npos) << functionDump("neg");
 
     static const Case cases[] = {
         { "(function () { var log = ''; function o(n, v) { return { valueOf() { log += n; return v } } }"
           " var x = o('x', 1), c = 0; while (x < o('y', 3) >>> 0) { if (++c > 2) break } return c + log })()",
           "3yxyxyx" },
+        // Both shifted: the left operand is converted first, and what its
+        // valueOf writes (through the arguments object) the right one reads.
+        { "(function (x, y) { var log = ''; x = { valueOf() { log += 'x'; return 7 } };"
+          " y = { valueOf() { log += 'y'; return 9 } }; if ((x >>> 0) < (y >>> 0)) log += 'T'; return log })()",
+          "xyT" },
+        { "(function (x, y) { var a = arguments; a[0] = { valueOf() { a[1] = 5; return 3 } };"
+          " return ((x >>> 0) < (y >>> 0)) + ',' + y })(0, 1)",
+          "true,5" },
+        { "(function (x, y) { try { if ((x >>> 0) < (y >>> 0)) return 'no' } catch (e) { return e.name } })(1, 2n)",
+          "TypeError" },
         { "(function (x, y) { var c = 0; do c++; while (x++ < y >>> 0 && c < 9); return c })(0, -4294967293)", "4" },
         { "(function (y) { try { if (1 < y >>> 0) return 'no' } catch (e) { return e.name } })(2n)", "TypeError" },
     };
