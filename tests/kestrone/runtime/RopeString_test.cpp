@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <gc.h>
 #include <vector>
 
@@ -146,14 +147,17 @@ TEST_F(RuntimeTest, RepeatedJoinsGiveTheirStringAgain)
         { "testA", 40, true, "40testA" },
         { "row", -2147483647 - 1, false, "row-2147483648" },
     };
-    std::vector<String*> texts;
-    for (const Case& c : cases)
-        texts.push_back(ascii(c.text));
+    // The texts stay on the stack, where the collection below sees them (a
+    // std::vector's storage is not scanned, so they could be freed and their
+    // memory handed to a later join's result).
+    String* texts[std::size(cases)];
+    for (size_t i = 0; i < std::size(cases); i++)
+        texts[i] = ascii(cases[i].text);
     // One text object for "testA" in the cases that share it.
     texts[3] = texts[0];
     texts[4] = texts[0];
     for (int round = 0; round < 3; round++) {
-        for (size_t i = 0; i < texts.size(); i++) {
+        for (size_t i = 0; i < std::size(cases); i++) {
             const Case& c = cases[i];
             String* joined = RopeString::concatenateWithInt32(state, texts[i], c.number, c.numberFirst);
             EXPECT_EQ(joined->toUTF8StdString(), c.expected);
