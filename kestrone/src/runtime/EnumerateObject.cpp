@@ -67,6 +67,13 @@ void EnumerateObject::collect(ExecutionState& state, ValueVector& keys)
 void EnumerateObject::rememberShapes(ExecutionState& state)
 {
     m_structures.clear();
+    // A for-in loop's chain is most often its object and one or two
+    // prototypes: room for a chain the key cache takes makes one block
+    // where growing one structure at a time made one per doubling (a loop
+    // that answers at its first key, as an emptiness test does, paid more
+    // for those blocks than for the rest of its enumeration).
+    if (m_kind == Kind::ForIn && m_structures.capacity() < ForInKeyCache::maximumChainLength)
+        m_structures.reserve(ForInKeyCache::maximumChainLength);
     // No class derives from ArrayObject, so its tag answers what a dynamic
     // cast would, without the cast's walk of the type names (a page of
     // read-only data every for-in kept resident).

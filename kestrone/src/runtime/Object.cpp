@@ -2,6 +2,7 @@
 
 #include "kestrone/HeapStress.h"
 #include "heap/ObjectMarking.h"
+#include "heap/SmallBlocks.h"
 #include "runtime/ArgumentsObject.h"
 #include "runtime/ArrayObject.h"
 #include "runtime/BoundFunctionObject.h"
@@ -555,7 +556,7 @@ __attribute__((noinline)) bool readOwnIndexedDataSlow(
     if (!found.found())
         return false;
     if (index < StaticStrings::numeralCount && structure->isTransitionStructure()) {
-        indexedReadEntryFor(structure) = { structure, GC_get_gc_no(), structure->propertyList(),
+        indexedReadEntryFor(structure) = { structure, SmallBlocks::collectionCount(), structure->propertyList(),
             structure->propertyCount(), static_cast<ptrdiff_t>(found.index) - static_cast<ptrdiff_t>(index) };
     }
     StructureAttributes attributes = found.entry->attributes;
@@ -571,7 +572,10 @@ bool Object::readOwnIndexedDataValue(ExecutionState& state, uint32_t index, Valu
 {
     ObjectStructure* structure = m_structure;
     const IndexedReadEntry& entry = indexedReadEntryFor(structure);
-    if (index < StaticStrings::numeralCount && entry.structure == structure && entry.collection == GC_get_gc_no()) {
+    // The collector's count read from its variable, as the keyed table
+    // does: the library call that answers it cost a call per read.
+    if (index < StaticStrings::numeralCount && entry.structure == structure
+        && entry.collection == SmallBlocks::collectionCount()) {
         size_t position = index + entry.offset;
         uintptr_t key = reinterpret_cast<uintptr_t>(state.context()->staticStrings().numeral(index).string()) | 1;
         if (position < entry.count && entry.entries[position].key.word() == key) {

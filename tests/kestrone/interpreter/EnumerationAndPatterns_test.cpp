@@ -80,6 +80,14 @@ TEST_F(EnumerationAndPatterns, ForInKeysOfOneShapeFollowChangesOfTheChain)
         { "var s = ''; var o = Object.create(new String('ab')); o.q = 1; for (var r = 0; r < 2; r++) for (var k in o) s += k; s",
           "q01q01" },
         { "var s = ''; for (var r = 0; r < 2; r++) for (var k in {b: 1, 1: 2, a: 3, 0: 4}) s += k; s", "01ba01ba" },
+        // Chains longer than the key cache takes (nine objects and
+        // Object.prototype): every prototype's keys come in order, a key
+        // added at the top shows in the next loop, and one deleted from the
+        // top while the loop runs is skipped.
+        { "var top = {t: 1}, o = top; for (var i = 0; i < 8; i++) { o = Object.create(o); o['k' + i] = i }"
+          " var s = ''; for (var r = 0; r < 2; r++) { for (var k in o) s += k; s += ';'; top.u = 2 }"
+          " for (var k in o) { if (k == 'k7') delete top.t; s += k } s",
+          "k7k6k5k4k3k2k1k0t;k7k6k5k4k3k2k1k0tu;k7k6k5k4k3k2k1k0u" },
     };
     expectAll(cases, std::size(cases));
 }
