@@ -3,6 +3,7 @@
 #include "kestrone/HeapStress.h"
 #include "heap/SmallBlocks.h"
 #include "runtime/RopeString.h"
+#include "runtime/StringKinds.h"
 
 #include <cstring>
 #include <new>
@@ -12,10 +13,10 @@ namespace Kestrone {
 namespace {
 
 // Whether the characters of `string` are read without flattening anything:
-// any kind but a rope not yet flattened.
+// any kind but a rope not yet flattened, whose tag word alone has bit 1 set.
 bool readsInPlace(String* string)
 {
-    return !string->hasSpecialBuffer() || !string->isRopeString() || static_cast<RopeString*>(string)->isFlattened();
+    return !(string->tag() & 2);
 }
 
 // Copies the 8-bit characters of a string (a rope is flattened first);
@@ -51,11 +52,12 @@ String* AppendableString::createNewest(LChar* buffer, size_t length)
     return new (memory) AppendableString(length, buffer);
 }
 
-String* AppendableString::tryAppend(String* left, String* right, size_t total)
+static_assert(AppendableString::shortestLength == ShortLatin1String::maximumLength + 1,
+    "a chain starts past the short chains' flat results");
+
+String* AppendableString::append(String* left, String* right, size_t total)
 {
     size_t pieceLength = right->length();
-    if (pieceLength > longestPiece)
-        return nullptr;
     size_t leftLength = left->length();
     if (!left->hasSpecialBuffer()) {
         if (!left->isAppendableString())

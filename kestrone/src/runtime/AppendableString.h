@@ -33,13 +33,25 @@ public:
     // longestStartingPiece with another such piece after it (the second
     // append of a loop, which starts the chain). Null for any other pair, and
     // when no memory is left.
-    static String* tryAppend(String* left, String* right, size_t total);
+    static String* tryAppend(String* left, String* right, size_t total)
+    {
+        // The left half is a chain's string, longer than the flat results of
+        // short chains (see RopeString::createRopeString), or a rope not yet
+        // flattened (its tag word has bit 1 set), which may start a chain.
+        if (right->length() > longestPiece)
+            return nullptr;
+        if (left->hasSpecialBuffer() ? !(left->tag() & 2) : left->length() < shortestLength)
+            return nullptr;
+        return append(left, right, total);
+    }
+    static constexpr size_t shortestLength = 65;
 
     bool isAppendableString() const override { return true; }
     bool tracesTagWord() const override { return true; }
     char16_t charAt(size_t index) override { return static_cast<const LChar*>(m_buffer)[index]; }
 
 private:
+    static String* append(String* left, String* right, size_t total);
     AppendableString(size_t length, void* buffer)
         : String(makeLengthAndFlags(length, true, false), buffer)
     {

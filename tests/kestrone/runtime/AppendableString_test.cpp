@@ -38,15 +38,17 @@ TEST_F(RuntimeTest, EveryStringOfAnAppendChainKeepsItsText)
     const std::vector<std::string> pieces = { "a", "bc", "def", std::string(16, 'g'), std::string(200, 'h') };
     for (const std::string& piece : pieces) {
         String* pieceString = ascii(piece);
-        std::vector<String*> steps;
+        // Collected memory: the collector sees the strings kept there.
+        constexpr size_t stepCount = 600;
+        String** steps = static_cast<String**>(GC_MALLOC(stepCount * sizeof(String*)));
         String* text = String::emptyString();
-        for (int i = 0; i < 600; i++) {
+        for (size_t i = 0; i < stepCount; i++) {
             text = append(text, pieceString);
-            steps.push_back(text);
+            steps[i] = text;
         }
         std::string expected;
         bool chainStarted = false;
-        for (size_t i = 0; i < steps.size(); i++) {
+        for (size_t i = 0; i < stepCount; i++) {
             expected += piece;
             ASSERT_EQ(steps[i]->toUTF8StdString(), expected) << piece.size() << " at " << i;
             chainStarted = chainStarted || isAppendable(steps[i]);
@@ -54,7 +56,7 @@ TEST_F(RuntimeTest, EveryStringOfAnAppendChainKeepsItsText)
         // A chain starts only from short pieces; longer ones stay ropes.
         EXPECT_EQ(chainStarted, piece.size() <= AppendableString::longestStartingPiece) << piece.size();
         if (chainStarted) {
-            EXPECT_TRUE(isAppendable(steps.back())) << piece.size();
+            EXPECT_TRUE(isAppendable(steps[stepCount - 1])) << piece.size();
         }
     }
 }
