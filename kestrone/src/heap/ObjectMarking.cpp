@@ -75,7 +75,7 @@ struct PlausibleRange {
     bool holds(GC_word candidate) const { return candidate - least <= greatest - least; }
 };
 
-inline GC_ms_entry* passOn(GC_word* slot, GC_ms_entry* top, GC_ms_entry* limit, const PlausibleRange& heap)
+inline GC_ms_entry* passOn(GC_word* slot, GC_ms_entry* top, GC_ms_entry* limit, PlausibleRange heap)
 {
     GC_word candidate = *slot;
     if (!heap.holds(candidate))
@@ -83,7 +83,7 @@ inline GC_ms_entry* passOn(GC_word* slot, GC_ms_entry* top, GC_ms_entry* limit, 
     return GC_mark_and_push(reinterpret_cast<void*>(candidate), top, limit, reinterpret_cast<void**>(slot));
 }
 
-inline GC_ms_entry* passOnOnce(GC_word* slot, GC_ms_entry* top, GC_ms_entry* limit, bool useTable, const PlausibleRange& heap)
+inline GC_ms_entry* passOnOnce(GC_word* slot, GC_ms_entry* top, GC_ms_entry* limit, bool useTable, PlausibleRange heap)
 {
     GC_word candidate = *slot;
     if (!heap.holds(candidate))
@@ -99,7 +99,7 @@ inline GC_ms_entry* passOnOnce(GC_word* slot, GC_ms_entry* top, GC_ms_entry* lim
 
 // A value word through the table of passed values, while the first lookups
 // of the phase count what it answers.
-inline GC_ms_entry* passOnValue(GC_word* slot, GC_ms_entry* top, GC_ms_entry* limit, const PlausibleRange& heap)
+inline GC_ms_entry* passOnValue(GC_word* slot, GC_ms_entry* top, GC_ms_entry* limit, PlausibleRange heap)
 {
     GC_word candidate = *slot;
     if (!heap.holds(candidate))
@@ -120,8 +120,12 @@ inline GC_ms_entry* passOnValue(GC_word* slot, GC_ms_entry* top, GC_ms_entry* li
     return GC_mark_and_push(reinterpret_cast<void*>(candidate), top, limit, reinterpret_cast<void**>(slot));
 }
 
+// Inlined into the loop of scanObjects: a call per object saved and restored
+// six registers, and the heap's bounds, passed by reference, were read from
+// memory again after every call into the collector.
 template <bool throughValueTable>
-GC_ms_entry* scanObject(GC_word* object, GC_ms_entry* top, GC_ms_entry* limit, bool inPhase, const PlausibleRange& heap)
+__attribute__((always_inline)) inline GC_ms_entry* scanObject(
+    GC_word* object, GC_ms_entry* top, GC_ms_entry* limit, bool inPhase, PlausibleRange heap)
 {
     // The engine never allocates objects through the collector's debugging
     // allocator: the words start at the block's start.

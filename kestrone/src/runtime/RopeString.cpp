@@ -2,6 +2,7 @@
 
 #include "kestrone/HeapStress.h"
 #include "heap/SmallBlocks.h"
+#include "runtime/AppendableString.h"
 #include "runtime/AtomicString.h"
 #include "runtime/Context.h"
 #include "runtime/ErrorObject.h"
@@ -128,6 +129,12 @@ String* RopeString::createRopeString(String* left, String* right, ExecutionState
     }
     if (state && total > String::maximumLength)
         ErrorObject::throwBuiltinError(*state, ErrorCode::RangeError, "", false, "", "Invalid string length");
+    // A loop that appends short pieces (`text += c`) writes them into one
+    // growing buffer instead of making a rope of one node a piece.
+    if (is8Bit) {
+        if (String* appended = AppendableString::tryAppend(left, right, total))
+            return appended;
+    }
 
     void* memory;
     if (is8Bit) {

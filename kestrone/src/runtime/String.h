@@ -92,6 +92,7 @@ public:
     virtual bool isCompressibleString() const { return false; }
     virtual bool isReloadableString() const { return false; }
     virtual bool isRopeString() const { return false; }
+    virtual bool isAppendableString() const { return false; }
     virtual bool hasExternalBuffer() const { return false; }
     // Whether the collector traces the tag word of this kind, so that an
     // atom cached there stays alive through it.
