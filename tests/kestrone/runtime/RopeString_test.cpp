@@ -359,16 +359,26 @@ TEST_F(RuntimeTest, RopesCompareLikeFlatStrings)
 
 TEST_F(RuntimeTest, DeepRopesFlattenWithoutRecursion)
 {
-    // 100,000 concatenations in both directions: a left-deep and a right-deep chain.
+    // 100,000 concatenations in both directions: a left-deep and a right-deep
+    // chain. Short pieces appended on the right go to an append buffer, so the
+    // left-deep rope is also built from pieces too long for one.
     constexpr int steps = 100000;
     String* piece = ascii("0123456789abcdefghijklmnopqrstuv");
     String* leftDeep = piece;
     String* rightDeep = piece;
+    String* leftDeepRope = piece;
     String* one = ascii("z");
+    String* longPiece = ascii(std::string(17, 'y'));
     for (int i = 0; i < steps; i++) {
         leftDeep = RopeString::createRopeString(leftDeep, one);
         rightDeep = RopeString::createRopeString(one, rightDeep);
+        leftDeepRope = RopeString::createRopeString(leftDeepRope, longPiece);
     }
+    ASSERT_TRUE(leftDeepRope->isRopeString());
+    std::string flatLeftRope = leftDeepRope->toUTF8StdString();
+    EXPECT_EQ(flatLeftRope.size(), 32u + 17u * steps);
+    EXPECT_EQ(flatLeftRope.substr(0, 32), "0123456789abcdefghijklmnopqrstuv");
+    EXPECT_EQ(flatLeftRope.find_first_not_of('y', 32), std::string::npos);
     EXPECT_EQ(leftDeep->length(), 32u + steps);
     std::string flatLeft = leftDeep->toUTF8StdString();
     EXPECT_EQ(flatLeft.substr(0, 32), "0123456789abcdefghijklmnopqrstuv");
