@@ -154,7 +154,9 @@ void markFusedRecords(ByteCodeBlock* block)
     size_t end = block->codeSize();
     size_t position = 0;
     auto opcodeAt = [&](size_t at) {
-        return ByteCodeBlock::opcodeOfHeader(*reinterpret_cast<const uint64_t*>(block->code() + at));
+        // Before relocation every header is its opcode's number.
+        uint64_t header = *reinterpret_cast<const uint64_t*>(block->code() + at);
+        return header < opcodeCount ? static_cast<unsigned>(header) : ByteCodeBlock::opcodeOfHeader(header);
     };
     while (position < end) {
         unsigned opcode = opcodeAt(position);

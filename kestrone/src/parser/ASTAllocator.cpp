@@ -65,6 +65,8 @@ void ASTAllocator::reset()
         m_current = m_end - firstChunkSize;
         return;
     }
+    size_t chunkCount = m_retiredChunks.size() + 1;
+    size_t lastChunkUse = static_cast<size_t>(m_current - (m_end - currentChunkSize()));
     bool steadyChunksFreed = currentChunkSize() == steadyChunkSize;
     free(m_end - currentChunkSize());
     for (size_t i = 1; i < m_retiredChunks.size(); i++)
@@ -76,9 +78,21 @@ void ASTAllocator::reset()
     // freed here lie below memory allocated since and would stay resident
     // for the rest of the run (1 MB over box2d's run, whose script reads its
     // outer functions in full). A trim hands back the whole pages of free
-    // memory wherever they lie.
-    if (steadyChunksFreed)
-        malloc_trim(0);
+    // memory wherever they lie. Once the largest parse so far came again to
+    // the byte (a script evaluated again and again), the pages of that parse
+    // and of smaller ones are kept: the next evaluation takes them, and
+    // giving them back each time only made every parse fault them in anew.
+    if (steadyChunksFreed) {
+        if (chunkCount > m_largestParse.chunkCount
+            || (chunkCount == m_largestParse.chunkCount && lastChunkUse > m_largestParse.lastChunkUse)) {
+            m_largestParse = { chunkCount, lastChunkUse };
+            m_largestParseRepeated = false;
+        } else if (chunkCount == m_largestParse.chunkCount && lastChunkUse == m_largestParse.lastChunkUse) {
+            m_largestParseRepeated = true;
+        }
+        if (!m_largestParseRepeated)
+            malloc_trim(0);
+    }
     uint8_t* first = m_retiredChunks[0];
     m_retiredChunks.clear();
     m_current = first;

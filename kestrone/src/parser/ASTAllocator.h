@@ -66,6 +66,15 @@ private:
     // of their own, kept apart so that chunk sizes stay derived from the
     // number of retired chunks.
     std::vector<void*> m_oversizedBlocks;
+    // The largest parse of steady chunks so far (its chunk count and the
+    // bytes it took of its last chunk), and whether one of exactly that size
+    // came again since.
+    struct ParseSize {
+        size_t chunkCount;
+        size_t lastChunkUse;
+    };
+    ParseSize m_largestParse = { 0, 0 };
+    bool m_largestParseRepeated = false;
 };
 
 } // namespace Kestrone

@@ -181,6 +181,62 @@ TEST(ASTAllocatorTest, ResetGivesLargeChunksPagesBack)
     free(later);
 }
 
+// Parses of the steady chunk size, in turn: once the largest so far came
+// again to the byte (the same script evaluated again), that one and smaller
+// ones keep their pages for the next parse, which would fault them in again;
+// a larger one gives them back, and so do smaller ones until it comes again.
+TEST(ASTAllocatorTest, PagesAreKeptOnceTheLargestParseComesAgain)
+{
+    void* raisesThreshold = malloc(1 << 20);
+    ASSERT_NE(raisesThreshold, nullptr);
+    free(raisesThreshold);
+
+    ASTAllocator arena;
+    // Something allocated after each parse keeps the break above its chunks.
+    std::vector<void*> later;
+    // A parse of `chunks` chunks, all full but the last, which takes
+    // `lastUse` bytes (0: all of it).
+    auto parse = [&](int chunks, size_t lastUse) {
+        std::vector<const void*> steadyChunks;
+        for (int i = 0; i < chunks; i++) {
+            if (arena.currentChunkSize() == ASTAllocator::steadyChunkSize)
+                steadyChunks.push_back(arena.currentChunkStart());
+            if (i + 1 < chunks || !lastUse)
+                fillCurrentChunk(arena);
+            else
+                arena.allocate(lastUse);
+            if (i + 1 < chunks)
+                arena.allocate(8);
+        }
+        later.push_back(malloc(1000));
+        arena.reset();
+        bool anyResident = false;
+        for (const void* chunk : steadyChunks)
+            anyResident |= anyInnerPageResident(chunk, ASTAllocator::steadyChunkSize);
+        return anyResident;
+    };
+    constexpr size_t half = ASTAllocator::steadyChunkSize / 2;
+    const struct {
+        int chunks;
+        size_t lastUse;
+        bool keepsPages;
+    } parses[] = {
+        { 6, 0, false },
+        { 6, half, false },
+        { 6, 0, true },
+        { 5, 0, true },
+        { 6, half, true },
+        { 7, half, false },
+        { 5, 0, false },
+        { 7, half, true },
+        { 5, 0, true },
+    };
+    for (const auto& step : parses)
+        EXPECT_EQ(parse(step.chunks, step.lastUse), step.keepsPages) << step.chunks << " chunks, " << step.lastUse;
+    for (void* block : later)
+        free(block);
+}
+
 TEST(ASTAllocatorTest, DestroyingWithRetiredChunksReleasesThem)
 {
     // Run under a leak checker this shows no lost chunk; here it must at least

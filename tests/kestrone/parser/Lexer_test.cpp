@@ -71,6 +71,47 @@ TEST_F(LexerTest, TokenSequences)
         EXPECT_EQ(summary(test.source, test.isModule), test.expected) << test.source;
 }
 
+// Every operator, between names and at the very end of the source: 8-bit
+// text reads the common ones on a short way of its own, 16-bit text always
+// the general way, and both must give the same tokens of the same kinds.
+TEST_F(LexerTest, EveryPunctuatorReadsAlikeInBothStorages)
+{
+    // "Type text" of each token, a punctuator followed by the spelling of its kind.
+    auto kinds = [&](String* text) {
+        std::string result;
+        for (const DumpedToken& token : tokens(text)) {
+            if (token.type == KestroneLexer::EndOfSource)
+                break;
+            if (!result.empty())
+                result += " | ";
+            result += std::string(tokenTypeName(token.type)) + " " + token.text;
+            if (token.type == KestroneLexer::Punctuator)
+                result += std::string(" as ") + punctuatorText(static_cast<KestroneLexer::PunctuatorKind>(token.kind));
+        }
+        return result;
+    };
+    for (uint8_t kind = 0; kind < KestroneLexer::PunctuatorKindEnd; kind++) {
+        std::string text = punctuatorText(static_cast<KestroneLexer::PunctuatorKind>(kind));
+        // "#" and "#!" start private names and hashbangs, not operators.
+        if (text.empty() || text[0] == '#')
+            continue;
+        const std::string operand = "Punctuator " + text + " as " + text;
+        const struct {
+            std::string source;
+            std::string expected;
+        } cases[] = {
+            { "a" + text + "b", "Identifier a | " + operand + " | Identifier b" },
+            { "a" + text, "Identifier a | " + operand },
+            { "a " + text + " 1", "Identifier a | " + operand + " | NumericLiteral 1" },
+        };
+        for (const auto& test : cases) {
+            EXPECT_EQ(kinds(source(test.source)), test.expected) << test.source;
+            std::u16string wide(test.source.begin(), test.source.end());
+            EXPECT_EQ(kinds(source16(wide)), test.expected) << test.source << " (16-bit)";
+        }
+    }
+}
+
 TEST_F(LexerTest, HashBangThenNameAtTheLexerLevel)
 {
     String* text = source("#!x");

@@ -88,6 +88,97 @@ inline uint8_t asciiClass(char32_t c)
     return asciiClasses.classes[c];
 }
 
+// The operators most code is made of, told apart by at most the two units
+// after `first` (`at(1)`, `at(2)`, 0 past the end): answers the length and
+// sets `kind`, or answers 0 for any other spelling (">>", "**", "...", "/"),
+// which the full list of candidates reads.
+template<typename At>
+__attribute__((always_inline)) inline size_t readCommonOperator(char16_t first, const At& at, uint8_t& kind)
+{
+    using L = KestroneLexer;
+    char16_t second = at(1);
+    switch (first) {
+    case '.':
+        if (second == '.' || (second >= '0' && second <= '9'))
+            return 0;
+        kind = L::Period;
+        return 1;
+    case '=':
+    case '!': {
+        bool assign = first == '=';
+        if (second == '=') {
+            bool strict = at(2) == '=';
+            kind = assign ? (strict ? L::StrictEqual : L::Equal) : (strict ? L::StrictNotEqual : L::NotEqual);
+            return strict ? 3 : 2;
+        }
+        if (assign && second == '>') {
+            kind = L::Arrow;
+            return 2;
+        }
+        kind = assign ? L::Assign : L::LogicalNot;
+        return 1;
+    }
+    case '+':
+    case '-': {
+        bool plus = first == '+';
+        if (second == first) {
+            kind = plus ? L::Increment : L::Decrement;
+            return 2;
+        }
+        if (second == '=') {
+            kind = plus ? L::PlusAssign : L::MinusAssign;
+            return 2;
+        }
+        kind = plus ? L::Plus : L::Minus;
+        return 1;
+    }
+    case '&':
+    case '|': {
+        bool isAnd = first == '&';
+        if (second == first) {
+            bool assign = at(2) == '=';
+            kind = isAnd ? (assign ? L::LogicalAndAssign : L::LogicalAnd) : (assign ? L::LogicalOrAssign : L::LogicalOr);
+            return assign ? 3 : 2;
+        }
+        if (second == '=') {
+            kind = isAnd ? L::BitwiseAndAssign : L::BitwiseOrAssign;
+            return 2;
+        }
+        kind = isAnd ? L::BitwiseAnd : L::BitwiseOr;
+        return 1;
+    }
+    case '<':
+        if (second == '<') {
+            bool assign = at(2) == '=';
+            kind = assign ? L::LeftShiftAssign : L::LeftShift;
+            return assign ? 3 : 2;
+        }
+        if (second == '=') {
+            kind = L::LessThanOrEqual;
+            return 2;
+        }
+        kind = L::LessThan;
+        return 1;
+    case '>':
+        if (second == '>')
+            return 0;
+        if (second == '=') {
+            kind = L::GreaterThanOrEqual;
+            return 2;
+        }
+        kind = L::GreaterThan;
+        return 1;
+    case '?':
+        // "?." followed by a digit is "?" and a number (a?.5:1).
+        if (second == '?' || (second == '.' && !(at(2) >= '0' && at(2) <= '9')))
+            return 0;
+        kind = L::QuestionMark;
+        return 1;
+    default:
+        return 0;
+    }
+}
+
 inline bool isDecimalDigit(char32_t c)
 {
     return c >= '0' && c <= '9';
@@ -460,10 +551,11 @@ void KestroneLexer::readToken(Token& token)
     token.lineSpan = 0;
     token.flags &= ~(LeadingZeroDecimal | LegacyOctal | HasAllocatedValue | NeedsConversion);
 
-    // 8-bit text: a name of ASCII letters, digits, '$' and '_' and the
-    // punctuators of one character (most tokens of compact code) are read
-    // here, with no call and no frame. A name that runs into a non-ASCII unit
-    // or a backslash, and every other token, is read the general way.
+    // 8-bit text: a name of ASCII letters, digits, '$' and '_', the
+    // punctuators of one character and the common operators (most tokens of
+    // compact code) are read here, with no call and no frame. A name that
+    // runs into a non-ASCII unit or a backslash, and every other token, is
+    // read the general way.
     size_t start = index;
     if (m_is8Bit && start < m_length) {
         const LChar* units = m_latin1;
@@ -483,6 +575,15 @@ void KestroneLexer::readToken(Token& token)
             uint8_t single = singlePunctuators.kinds[first];
             if (single != noSinglePunctuator) {
                 finishPunctuator(token, single, 1);
+                return;
+            }
+            size_t length = m_length;
+            auto at = [units, start, length](size_t offset) -> char16_t {
+                return start + offset < length ? units[start + offset] : 0;
+            };
+            uint8_t kind;
+            if (size_t operatorLength = readCommonOperator(first, at, kind)) {
+                finishPunctuator(token, kind, operatorLength);
                 return;
             }
         }
@@ -720,70 +821,35 @@ void KestroneLexer::readPunctuator(Token& token, char16_t c)
 {
     size_t start = index;
     auto at = [this](size_t offset) -> char16_t { return index + offset < m_length ? unitAt(index + offset) : 0; };
-    PunctuatorKind kind;
-    size_t length = 1;
     // (The one-character punctuators that start no longer one are read by
     // readToken.) The most frequent ones are told apart directly; the others
     // try their spellings longest first.
-    switch (c) {
-    case '.':
-        kind = Period;
-        if (at(1) == '.' && at(2) == '.') {
-            kind = Ellipsis;
-            length = 3;
-        }
-        break;
-    case '=':
-    case '!': {
-        bool assign = c == '=';
-        kind = assign ? Assign : LogicalNot;
-        if (at(1) == '=') {
-            bool strict = at(2) == '=';
-            kind = assign ? (strict ? StrictEqual : Equal) : (strict ? StrictNotEqual : NotEqual);
-            length = strict ? 3 : 2;
-        } else if (assign && at(1) == '>') {
-            kind = Arrow;
-            length = 2;
-        }
-        break;
+    uint8_t commonKind;
+    if (size_t commonLength = readCommonOperator(c, at, commonKind)) {
+        finishPunctuator(token, commonKind, commonLength);
+        return;
     }
-    case '+':
-    case '-': {
-        bool plus = c == '+';
-        kind = plus ? Plus : Minus;
-        if (at(1) == c) {
-            kind = plus ? Increment : Decrement;
-            length = 2;
-        } else if (at(1) == '=') {
-            kind = plus ? PlusAssign : MinusAssign;
-            length = 2;
-        }
+    PunctuatorCandidates candidates = candidatesFor(c);
+    if (!candidates.count)
+        throwIllegalAt(index + 1);
+    PunctuatorKind kind = candidates.kinds[candidates.count - 1];
+    size_t length = 1;
+    for (uint8_t i = 0; i + 1 < candidates.count; i++) {
+        const char* text = punctuatorText(candidates.kinds[i]);
+        size_t offset = 1;
+        while (text[offset] && at(offset) == static_cast<unsigned char>(text[offset]))
+            offset++;
+        if (text[offset])
+            continue;
+        // "?." followed by a digit is "?" and a number (a?.5:1); "#!" is a
+        // hashbang only at the very start of the source.
+        if (candidates.kinds[i] == OptionalChaining && isDecimalDigit(at(2)))
+            continue;
+        if (candidates.kinds[i] == HashBang && start)
+            continue;
+        kind = candidates.kinds[i];
+        length = offset;
         break;
-    }
-    default: {
-        PunctuatorCandidates candidates = candidatesFor(c);
-        if (!candidates.count)
-            throwIllegalAt(index + 1);
-        kind = candidates.kinds[candidates.count - 1];
-        for (uint8_t i = 0; i + 1 < candidates.count; i++) {
-            const char* text = punctuatorText(candidates.kinds[i]);
-            size_t offset = 1;
-            while (text[offset] && at(offset) == static_cast<unsigned char>(text[offset]))
-                offset++;
-            if (text[offset])
-                continue;
-            // "?." followed by a digit is "?" and a number (a?.5:1); "#!" is a
-            // hashbang only at the very start of the source.
-            if (candidates.kinds[i] == OptionalChaining && isDecimalDigit(at(2)))
-                continue;
-            if (candidates.kinds[i] == HashBang && start)
-                continue;
-            kind = candidates.kinds[i];
-            length = offset;
-            break;
-        }
-        break;
-    }
     }
     finishPunctuator(token, kind, length);
 }

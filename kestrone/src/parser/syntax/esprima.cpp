@@ -363,7 +363,7 @@ void Parser::throwUnexpectedToken(const KestroneLexer::Token& token, const char*
         static_cast<int64_t>(index - lineStart + 1), String::emptyString(), ErrorCode::SyntaxError);
 }
 
-void Parser::checkNotEscapedReservedWord(const KestroneLexer::Token& token)
+void Parser::checkEscapedName(const KestroneLexer::Token& token)
 {
     bool isEscapedStrictWord = parserContext->strict && token.type == KestroneLexer::Identifier
         && token.hasFlag(KestroneLexer::HasAllocatedValue)

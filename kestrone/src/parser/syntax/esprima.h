@@ -228,7 +228,13 @@ public:
 
     // Where an identifier reference or binding is read: a reserved word
     // written with escapes (\u0069f; in strict code also l\u0065t, st\u0061tic) is an IdentifierName only.
-    void checkNotEscapedReservedWord(const KestroneLexer::Token& token);
+    void checkNotEscapedReservedWord(const KestroneLexer::Token& token)
+    {
+        // Only a name written with escapes carries an allocated value.
+        if (token.hasFlag(KestroneLexer::HasAllocatedValue))
+            checkEscapedName(token);
+    }
+    void checkEscapedName(const KestroneLexer::Token& token);
 
     // In strict code: refuses legacy octal numbers and string escapes, and
     // decimals written with a leading zero (08, 09.5, 08e1).
