@@ -199,6 +199,10 @@ FunctionObjectRef* ExecutionStateRef::resolveCallee()
 GlobalObjectRef* ExecutionStateRef::callerGlobalObject()
 {
     ExecutionState* state = toImpl(this);
+    // A page's scripts ask this on every read of its window or document: with
+    // one realm in the process the walk would meet no other.
+    if (Context::madeCount() == 1)
+        return toRef<GlobalObjectRef>(state->context()->globalObject());
     for (ExecutionState* parent = state->parent(); parent; parent = parent->parent()) {
         if (parent->context() != state->context())
             return toRef<GlobalObjectRef>(parent->context()->globalObject());

@@ -913,7 +913,7 @@ KESTRONE_DEFINE_OPCODE(GetNamedProperty)
         if (__builtin_expect(!hit.entry, 0) && record->missCounter <= PropertyCacheLimits::missLimit) {
             hit = findRememberedChainCacheEntry(cache, start);
             if (!hit.entry)
-                hit = findChainCacheEntry(cache, start);
+                hit = findChainCacheEntryOfLinks(*state, block, cache, start);
         }
         if (const ChainCacheEntry* entry = hit.entry) {
             uint16_t slot = entry->slot;

@@ -395,6 +395,35 @@ ChainCacheHit findChainCacheEntry(const ChainGetCache* cache, Object* start)
     return { nullptr, nullptr };
 }
 
+ChainCacheHit findChainCacheEntryOfLinks(ExecutionState& state, ByteCodeBlock* block, ChainGetCache* cache, Object* start)
+{
+    ChainCacheHit hit = findChainCacheEntry(cache, start);
+    const ChainCacheEntry* entry = hit.entry;
+    if (!entry || cache->count >= Limits::maximumEntries || entry->count() < 2 || !entry->links
+        || entry->slot == Limits::absentSlot || entry->baseTag != *reinterpret_cast<const void* const*>(start)
+        || !linksMayBeStamped(*entry) || linksAreTheChainOf(entry->links, entry->count() - 1, start->rawPrototype()))
+        return hit;
+    // The entry answered through its structures alone: the base's
+    // prototypes are other objects of the same structures (the prototypes
+    // of two element interfaces with the same members), which no stamp
+    // certifies. The base's own chain gets an entry of its own, stamped, so
+    // that its next bases are answered by their prototype, not followed in
+    // full again at every read.
+    Object* objects[Limits::maximumChainStructures + 1];
+    size_t count = entry->count();
+    objects[0] = start;
+    for (size_t i = 1; i < count; i++) {
+        objects[i] = objects[i - 1]->rawPrototype();
+        prepareChainLink(state, objects[i]);
+    }
+    ChainCacheEntry copy = *entry;
+    copy.structures = copyStructures(block, objects, count, nullptr);
+    copy.links = rememberLinks(block, objects, count);
+    copy.epoch = linksMayBeStamped(copy) ? ObjectStructure::chainEpoch() : 0;
+    insertEntryFirst(block, cache, copy);
+    return { cache->entries, hit.holder };
+}
+
 namespace {
 
 // The rest of findRememberedChainCacheEntry: each entry's links followed.
@@ -521,6 +550,10 @@ const ChainCacheEntry* moveChainCacheEntryFirst(
 
 } // namespace
 
+// The entries of a site past which its wrappers' entries are looked up by
+// their prototype's hint first (see findRememberedChainCacheEntry).
+constexpr size_t hintedWrapperEntries = 4;
+
 ChainCacheHit findRememberedChainCacheEntry(const ChainGetCache* cache, Object* start)
 {
     // First the stamped entries, compared with the base's prototype word
@@ -531,11 +564,29 @@ ChainCacheHit findRememberedChainCacheEntry(const ChainGetCache* cache, Object* 
     if (Object::isRareData(word)) {
         // A host object's wrapper (its native object in rare data): the
         // entries are compared with the prototype inside, as a site that
-        // meets wrappers of several classes in turn (a walk up a tree) reads.
-        ChainCacheHit hit = findStampedChainCacheEntry<false>(cache->entries, cache->entries + cache->count, start,
-            start->structure(), *reinterpret_cast<const void* const*>(start),
-            static_cast<const ObjectRareData*>(word)->prototype(), epoch);
-        return hit.entry ? hit : followRememberedChains(cache, start, epoch);
+        // meets wrappers of several classes in turn (a walk up a tree, the
+        // children of an element) reads. Past a few entries (the children
+        // of elements of many kinds) the entry the prototype's hint names
+        // is compared first, as for other objects; a scan of a few costs less.
+        const void* prototype = static_cast<const ObjectRareData*>(word)->prototype();
+        ObjectStructure* structure = start->structure();
+        const void* tag = *reinterpret_cast<const void* const*>(start);
+        bool hinted = cache->count > hintedWrapperEntries;
+        ChainCacheHit hit { nullptr, nullptr };
+        if (hinted) {
+            size_t guess = cache->prototypeHints[ChainGetCache::prototypeHintOf(prototype)];
+            if (guess < cache->count)
+                hit = findStampedChainCacheEntry<false>(
+                    cache->entries + guess, cache->entries + guess + 1, start, structure, tag, prototype, epoch);
+        }
+        if (!hit.entry)
+            hit = findStampedChainCacheEntry<false>(
+                cache->entries, cache->entries + cache->count, start, structure, tag, prototype, epoch);
+        if (!hit.entry)
+            hit = followRememberedChains(cache, start, epoch);
+        if (hit.entry && hinted)
+            hit.entry = moveChainCacheEntryFirst(const_cast<ChainGetCache*>(cache), hit.entry, prototype);
+        return hit;
     }
     // The entry the prototype's hint names first, then the others in order.
     ObjectStructure* structure = start->structure();

@@ -30,6 +30,8 @@
 
 namespace Kestrone {
 
+class ByteCodeBlock;
+class ExecutionState;
 class ObjectStructure;
 class String;
 
@@ -230,6 +232,10 @@ struct ChainCacheHit {
 ChainCacheHit findRememberedChainCacheEntry(const ChainGetCache* cache, Object* start);
 // The whole rule, for a read the common hit did not answer.
 ChainCacheHit findChainCacheEntry(const ChainGetCache* cache, Object* start);
+// findChainCacheEntry for a read site of `block`; an entry that answers a
+// base through its structures only, its links being other objects, is
+// copied first with the base's own links (see its definition).
+ChainCacheHit findChainCacheEntryOfLinks(ExecutionState& state, ByteCodeBlock* block, ChainGetCache* cache, Object* start);
 
 // The first entry's stamped hit, in the read's own code: a site meeting
 // objects of one class in a run (a hit moves its entry to the front) finds

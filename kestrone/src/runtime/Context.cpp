@@ -19,6 +19,8 @@
 
 namespace Kestrone {
 
+std::atomic<size_t> Context::s_madeCount { 0 };
+
 Context::Context(VMInstance* instance)
     : m_instance(instance)
     , m_staticStrings(&instance->staticStrings())
@@ -35,6 +37,7 @@ Context::Context(VMInstance* instance)
     m_globalVariableCache = new (memory) GlobalVariableCacheMap();
     m_globalVariableCache->max_load_factor(0.5f);
 
+    s_madeCount.fetch_add(1, std::memory_order_relaxed);
     ExecutionState state(this);
     m_globalObject = new GlobalObject(state);
     m_globalThisValue = m_globalObject;

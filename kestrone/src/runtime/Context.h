@@ -11,6 +11,7 @@
 
 #include <tsl/robin_map.h>
 
+#include <atomic>
 #include <functional>
 
 namespace Kestrone {
@@ -59,6 +60,10 @@ public:
     typedef String* (*DynamicCodeCheck)(ExecutionState& state, Context* context, bool isEval, void* data);
 
     explicit Context(VMInstance* instance);
+
+    // How many realms the process has made: while it is one, every state
+    // runs in that realm, and no walk up the callers can meet another.
+    static size_t madeCount() { return s_madeCount.load(std::memory_order_relaxed); }
 
     GlobalObject* globalObject() const { return m_globalObject; }
     Object* globalThisValue() const { return m_globalThisValue; }
@@ -146,6 +151,7 @@ public:
     LegacyRegExpStatics& legacyRegExpStatics() { return m_legacyRegExpStatics; }
 
 private:
+    static std::atomic<size_t> s_madeCount;
     // Runs the String installer in this realm.
     void installString();
 

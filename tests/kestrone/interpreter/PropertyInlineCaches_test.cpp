@@ -886,6 +886,55 @@ TEST_F(PropertyInlineCaches, ReadsOfClassesInTurnFindTheirEntryByThePrototypesHi
     EXPECT_GT(checked, 0u);
 }
 
+// Bases of one structure whose prototypes are twins (other objects of one
+// structure, as the prototypes of two element interfaces with the same
+// members are) over a shared holder, read in turn: each twin's chain gets an
+// entry of its own, stamped, whose links are its own prototypes (one entry
+// answering both through its structures would be followed in full at every
+// read of the other twin's bases), for plain bases and for bases whose
+// prototype sits in their rare data (wrappers); and each base keeps reading
+// its own chain's answer after a twin gains the name, the holder loses it,
+// or a twin takes another prototype.
+TEST_F(PropertyInlineCaches, ReadsOfTwinPrototypesInTurnGetAnEntryEach)
+{
+    const char* setup = "function Base(){} Base.prototype.m = 'base';"
+                        " function twin(tag){ var p = Object.create(Base.prototype); p.x = tag; p.y = tag; return p }"
+                        " var pa = twin('a'), pb = twin('b'), a = Object.create(pa), b = Object.create(pb);"
+                        " function get(o){ return o.m } ''";
+    const char* warm = "var s = ''; for (var i = 0; i < 10; i++) s += get(a) + get(b);"
+                       " s === 'basebase'.repeat(10) ? '' : s";
+    const Case cases[] = {
+        { "", "base,base" },
+        { "pb.m = 'twin';", "base,twin" },
+        { "delete Base.prototype.m;", "undefined,undefined" },
+        { "Object.setPrototypeOf(pa, { m: 'other' });", "other,base" },
+    };
+    for (bool rareBases : { false, true }) {
+        for (const Case& c : cases) {
+            ASSERT_EQ(run(setup), "");
+            if (rareBases) {
+                object("a")->ensureRareData();
+                object("b")->ensureRareData();
+            }
+            ASSERT_EQ(run(warm), "") << rareBases;
+            ChainGetCache* cache = chainCacheOf("get");
+            ASSERT_NE(cache, nullptr);
+            ASSERT_EQ(cache->count, 2u) << rareBases;
+            Object* twins[] = { object("pa"), object("pb") };
+            for (size_t i = 0; i < 2; i++) {
+                const ChainCacheEntry& entry = cache->entries[i];
+                ASSERT_EQ(entry.count(), 3u);
+                ASSERT_NE(entry.links, nullptr);
+                EXPECT_EQ(entry.links[0], twins[entry.links[0] == twins[1]]) << rareBases << i;
+                EXPECT_EQ(entry.epoch, ObjectStructure::chainEpoch()) << "stamped " << rareBases << i;
+            }
+            EXPECT_NE(cache->entries[0].links[0], cache->entries[1].links[0]);
+            std::string after = std::string(c.source) + " get(a) + ',' + get(b)";
+            EXPECT_EQ(run(after.c_str()), c.expected) << rareBases << c.source;
+        }
+    }
+}
+
 // Reads of `object[key]` with a string or symbol key go through the
 // thread's table of keyed reads: after a warm loop over one site, every
 // change that alters what the chain answers is seen (a name added between

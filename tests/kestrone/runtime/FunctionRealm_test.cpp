@@ -71,4 +71,32 @@ TEST_F(FunctionRealmTest, CalleesRunInTheirOwnRealm)
     EXPECT_EQ(run(toRef<ContextRef>(&context), "seen"), "other");
 }
 
+// The caller's global object (what a window's access checks compare) is the
+// one of the nearest state up the callers that runs in another realm, else
+// the asking state's own: a native of the other realm called from this one
+// sees this realm's global, directly, through call and through a function
+// of its own realm; called from its own realm's code alone it sees its own.
+TEST_F(FunctionRealmTest, CallerGlobalObjectIsTheNearestOtherRealms)
+{
+    Evaluator::execute(
+        other.get(),
+        +[](ExecutionStateRef* state) -> ValueRef* {
+            FunctionObjectRef::NativeFunctionInfo info(AtomicStringRef::create(state->context(), "caller"),
+                [](ExecutionStateRef* state, ValueRef*, size_t, ValueRef**, bool) -> ValueRef* {
+                    return state->callerGlobalObject();
+                },
+                0, true, false);
+            state->context()->globalObject()->defineDataProperty(state,
+                AtomicStringRef::create(state->context(), "caller")->string(), FunctionObjectRef::create(state, info),
+                true, true, true);
+            return ValueRef::createUndefined();
+        });
+    run(other.get(), "function viaOwn() { return caller(); } function own() { return caller() === globalThis; }");
+    EXPECT_EQ(run(toRef<ContextRef>(&context),
+                  "[w.caller() === globalThis, w.caller.call(null) === globalThis, w.viaOwn() === globalThis,"
+                  " w.own(), w.caller() === w].join()"),
+        "true,true,true,false,false");
+    EXPECT_EQ(run(other.get(), "[caller() === globalThis, viaOwn() === globalThis, own()].join()"), "true,true,true");
+}
+
 } // namespace
