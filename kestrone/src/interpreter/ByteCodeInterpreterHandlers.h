@@ -1037,10 +1037,22 @@ KESTRONE_DEFINE_OPCODE(SetNamedProperty)
         auto* cache = static_cast<SetCache*>(record->cache);
         if (cache->count) {
             const SetCacheEntry& newest = cache->entries[0];
-            if (newest.head == reinterpret_cast<ObjectStructure*>(base.asPointerValue()->kindTag()) && newest.slot >= 0) {
-                static_cast<Object*>(base.asPointerValue())
-                    ->setValueAt(static_cast<size_t>(newest.slot), KESTRONE_REGISTER(record->value));
-                KESTRONE_ADVANCE(SetNamedProperty);
+            if (newest.head == reinterpret_cast<ObjectStructure*>(base.asPointerValue()->kindTag())) {
+                auto* object = static_cast<Object*>(base.asPointerValue());
+                if (newest.slot >= 0) {
+                    object->setValueAt(static_cast<size_t>(newest.slot), KESTRONE_REGISTER(record->value));
+                    KESTRONE_ADVANCE(SetNamedProperty);
+                }
+                // A stamped addition to a plain object naming the entry's
+                // first link (see SetCacheEntry): the fields a constructor
+                // adds to each new object, met in a run.
+                const void* word = prototypeWordOf(object);
+                if (newest.epoch == ObjectStructure::chainEpoch() && word && word == newest.links[0]
+                    && *reinterpret_cast<const void* const*>(object) == Global::classTags().object) {
+                    object->addPropertyInPlace(
+                        newest.structures[newest.count - 1u], newest.addedIndex, KESTRONE_REGISTER(record->value));
+                    KESTRONE_ADVANCE(SetNamedProperty);
+                }
             }
         }
     }

@@ -1419,4 +1419,45 @@ TEST_F(PropertyInlineCaches, IndexAdditionsStillAskEveryPrototypeWithASay)
     }
 }
 
+// A site whose stamped addition comes first adds the property in its own
+// code to plain objects of the remembered structure naming the first link;
+// every other base of that structure and prototype takes the whole rule:
+// an object of another class (an array, a date, an error, a map, a boxed
+// number or string, a proxy), one that is not extensible or sealed (its
+// side record holds the prototype), one whose prototype changed.
+TEST_F(PropertyInlineCaches, StampedAdditionsInLineTakePlainObjectsAlone)
+{
+    const char* setup = "'use strict'; var seen = ''; function A(){} A.prototype.a = 1;"
+                        " function add(o, v){ o.m = v; return o } for (var i = 0; i < 10; i++) add(new A(), i); ''";
+    const Case cases[] = {
+        { "new A()", "m|v|false|" },
+        { "Object.create(A.prototype)", "m|v|false|" },
+        { "Reflect.construct(Array, [], A)", "lengthm|v|true|" },
+        { "Reflect.construct(Date, [0], A)", "m|v|false|" },
+        { "Reflect.construct(Error, [], A)", "stackm|v|false|" },
+        { "Reflect.construct(Map, [], A)", "m|v|false|" },
+        { "Reflect.construct(Number, [3], A)", "m|v|false|" },
+        { "Reflect.construct(String, ['s'], A)", "0lengthm|v|false|" },
+        { "Object.preventExtensions(new A())", "TypeError" },
+        { "Object.seal(new A())", "TypeError" },
+        { "new Proxy(new A(), { set: function(t, k, v){ seen += 'trap ' + k; t[k] = v; return true } })",
+            "m|v|false|trap m" },
+        { "Object.setPrototypeOf(new A(),"
+          " Object.create(A.prototype, { m: { set: function(v){ seen += 'set ' + v } } }))",
+            "|undefined|false|set v" },
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(run(setup), "");
+        auto* cache = static_cast<SetCache*>(writeSite("add")->cache);
+        ASSERT_NE(cache, nullptr);
+        ASSERT_EQ(cache->count, 1u);
+        EXPECT_LT(cache->entries[0].slot, 0);
+        EXPECT_EQ(cache->entries[0].epoch, ObjectStructure::chainEpoch()) << "the warm additions were stamped";
+        std::string probe = std::string("'use strict'; try { var o = add(") + c.source
+            + ", 'v'); [Object.getOwnPropertyNames(o).join(''), String(o.m), Array.isArray(o), seen].join('|') }"
+              " catch (e) { e.name }";
+        EXPECT_EQ(run(probe.c_str()), c.expected) << c.source;
+    }
+}
+
 } // namespace KestroneTest
