@@ -912,19 +912,23 @@ KESTRONE_DEFINE_OPCODE(GetNamedProperty)
         ChainCacheHit hit = findFirstStampedChainCacheEntry(cache, start);
         if (__builtin_expect(!hit.entry, 0) && record->missCounter <= PropertyCacheLimits::missLimit) {
             hit = findRememberedChainCacheEntry(cache, start);
-            if (!hit.entry)
+            if (!hit.entry) {
                 hit = findChainCacheEntry(cache, start);
+                // A hit past the first entry changes places with the first
+                // (any matching entry answers alike): a site that meets
+                // objects of many classes in runs (the children of an
+                // element) finds the current class first. Before a getter
+                // runs, which may change the cache. (A remembered entry's
+                // hit moves as findRememberedChainCacheEntry decides.)
+                if (hit.entry && hit.entry != cache->entries) {
+                    std::swap(*const_cast<ChainCacheEntry*>(hit.entry), cache->entries[0]);
+                    hit.entry = cache->entries;
+                }
+            }
         }
         if (const ChainCacheEntry* entry = hit.entry) {
             uint16_t slot = entry->slot;
             uint16_t kind = entry->countAndKind;
-            // A hit past the first entry changes places with the first (any
-            // matching entry answers alike): a site that meets objects of
-            // many classes in runs (the children of an element) finds the
-            // current class first. Before a getter runs, which may change
-            // the cache.
-            if (entry != cache->entries)
-                std::swap(*const_cast<ChainCacheEntry*>(entry), cache->entries[0]);
             if (slot == PropertyCacheLimits::absentSlot)
                 KESTRONE_REGISTER(record->dst) = Value();
             else if (kind & ChainCacheEntry::plainData)

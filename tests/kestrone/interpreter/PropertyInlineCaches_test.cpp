@@ -14,6 +14,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <vector>
 #include <gc.h>
 
 namespace KestroneTest {
@@ -884,6 +885,43 @@ TEST_F(PropertyInlineCaches, ReadsOfClassesInTurnFindTheirEntryByThePrototypesHi
     }
     // Prototypes made one after another take distinct hints.
     EXPECT_GT(checked, 0u);
+}
+
+// Classes read in turn through their prototypes' hints leave the entries
+// where they are (each hint stays true, and no read pays for a move); a
+// class read twice in a row takes the first place, where the read's own
+// code finds the rest of its run. The answers stay each class's.
+TEST_F(PropertyInlineCaches, HintHitsMoveTheirEntryFirstOnlyInARun)
+{
+    ASSERT_EQ(run("function Base(){} function get(o){ return o.init() } var protos = [], objects = [];"
+                  " for (var c = 0; c < 6; c++) { var p = { init: (function(c){ return function(){ return c } })(c) };"
+                  "   protos.push(p); Base.prototype = p; objects.push(new Base()) }"
+                  " function all(){ var s = ''; for (var i = 0; i < 6; i++) s += get(objects[(i * 5) % 6]) + ',';"
+                  "   return s } var t; for (var r = 0; r < 4; r++) t = all(); t"),
+        "0,5,4,3,2,1,");
+    ChainGetCache* cache = chainCacheOf("get");
+    ASSERT_NE(cache, nullptr);
+    ASSERT_EQ(cache->count, 6u);
+    auto order = [cache]() {
+        std::vector<Object*> links;
+        for (size_t i = 0; i < cache->count; i++)
+            links.push_back(cache->entries[i].links ? cache->entries[i].links[0] : nullptr);
+        return links;
+    };
+    // Prototypes that share a hint find their entries by a scan, which
+    // moves them: the order is compared when every prototype has its own.
+    bool hintsShared = false;
+    for (Object* link : order())
+        for (Object* other : order())
+            hintsShared |= link != other && ChainGetCache::prototypeHintOf(link) == ChainGetCache::prototypeHintOf(other);
+    std::vector<Object*> warm = order();
+    ASSERT_EQ(run("all() + all()"), "0,5,4,3,2,1,0,5,4,3,2,1,");
+    if (!hintsShared) {
+        EXPECT_EQ(order(), warm);
+    }
+    ASSERT_EQ(run("var second = objects[2]; get(second) + ',' + get(second) + ',' + get(second)"), "2,2,2");
+    EXPECT_EQ(cache->entries[0].links[0], object("second")->rawPrototype());
+    EXPECT_EQ(run("protos[2].init = function(){ return 'two' }; all()"), "0,5,4,3,two,1,");
 }
 
 // Reads of `object[key]` with a string or symbol key go through the
