@@ -251,16 +251,17 @@ GC_ms_entry* markObject(GC_word* object, GC_ms_entry* top, GC_ms_entry* limit, G
     return scanObjects<false>(object, top, limit, inPhase);
 }
 
+// The granules of a native function object (72 bytes).
+constexpr size_t startGranules = 5;
+
+} // namespace
+
 // Allocation lists per size in granules, filled a collector block's worth at
 // a time and taken from without the collector's lock (only the engine thread
 // allocates). The lists are roots: their blocks stay allocated across
 // collections, each linked to the next through its first word (see
 // markObject).
-void* allocationLists[GC_TINY_FREELISTS];
-// The granules of a native function object (72 bytes).
-constexpr size_t startGranules = 5;
-
-} // namespace
+void* ObjectMarking::allocationLists[GC_TINY_FREELISTS];
 
 void ObjectMarking::initialize()
 {

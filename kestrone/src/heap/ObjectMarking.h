@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstddef>
+#include <gc/gc_inline.h>
 
 namespace Kestrone {
 
@@ -30,6 +31,21 @@ public:
     static void initialize();
     // Cleared memory of `bytes` bytes in the kind; null when none is left.
     static void* allocate(size_t bytes);
+    // The same in the caller's code while the allocation list of the size
+    // has a block (the call fills an empty one).
+    static void* allocateFromList(size_t bytes)
+    {
+        size_t granules = (bytes + GC_GRANULE_BYTES - 1) / GC_GRANULE_BYTES;
+        if (granules && granules < GC_TINY_FREELISTS) {
+            void** list = &allocationLists[granules];
+            if (void* block = *list) {
+                *list = *static_cast<void**>(block);
+                *static_cast<void**>(block) = nullptr;
+                return block;
+            }
+        }
+        return allocate(bytes);
+    }
     // The operations table of the class that keeps elements inside its
     // block (see above).
     static void setInlineElementsClass(const void* operations);
@@ -43,6 +59,9 @@ public:
     // every word.
     static void markPhaseStarted();
     static void markPhaseEnded();
+
+private:
+    static void* allocationLists[GC_TINY_FREELISTS];
 };
 
 } // namespace Kestrone

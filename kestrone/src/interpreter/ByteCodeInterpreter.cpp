@@ -67,6 +67,42 @@ __attribute__((always_inline)) inline ByteCodeBlock* loopFrameBlock(ScriptFuncti
     return block && !block->hasFlag(ByteCodeBlock::NeedsExtendedExecutionState) ? block : nullptr;
 }
 
+// The receiver of a construct of `function` as its own new.target
+// (ScriptFunctionObject::createConstructReceiver), in the loop's code: a
+// constructor on its realm's settled structure keeps its "prototype" as a
+// plain value in its slot, and an object there is the new object's prototype.
+__attribute__((always_inline)) inline Object* ownConstructReceiver(
+    ExecutionState& state, ScriptFunctionObject* function)
+{
+    CodeBlockInfo* code = function->codeBlock();
+    if (function->structure() == code->context->functionStructures().settledConstructor) {
+        Value prototype = function->values()[ScriptFunctionObject::prototypePropertySlot].toValue();
+        if (prototype.isPointerValue() && prototype.asPointerValue()->isObject()) {
+            return Object::createWithInlineValues(
+                state, static_cast<Object*>(prototype.asPointerValue()), code->constructedPropertyCount);
+        }
+    }
+    return function->createConstructReceiver(state, function);
+}
+
+// The answer of a construct the loop took (ScriptFunctionObject::finishConstruct),
+// in the loop's code: the count of a receiver on a shared transition
+// structure, the commonest, is read without the virtual call. The loop is
+// past the compiler's limits for inlining: the object tests here are
+// spelled out, as Value::isObject would be a call.
+__attribute__((always_inline)) inline Value finishOwnConstruct(
+    ScriptFunctionObject* function, Object* receiver, const Value& result)
+{
+    ObjectStructure* structure = receiver->structure();
+    size_t count = &typeid(*structure) == &typeid(ObjectStructureWithTransition)
+        ? static_cast<ObjectStructureWithTransition*>(structure)->propertyCount()
+        : structure->propertyCount();
+    CodeBlockInfo* code = function->codeBlock();
+    if (count > code->constructedPropertyCount)
+        code->constructedPropertyCount = static_cast<uint8_t>(std::min<size_t>(count, 32));
+    return result.isPointerValue() && result.asPointerValue()->isObject() ? result : Value(receiver);
+}
+
 // The callee's state takes its strict bit from its block's flags as it is.
 static_assert(ByteCodeBlock::StrictCode == ExecutionState::strictFlag, "one strict bit");
 
@@ -99,7 +135,7 @@ __attribute__((always_inline)) inline ExecutionState* setUpPlainFrame(ExecutionS
     } else if (newTarget) {
         // A class's "prototype" is fixed: its instance's prototype needs no lookup.
         frame->constructed = newTarget == function
-            ? function->createConstructReceiver(*state, function)
+            ? ownConstructReceiver(*state, function)
             : Object::createWithInlineValues(*state, static_cast<ClassConstructorObject*>(newTarget)->prototypeObject(),
                 function->codeBlock()->constructedPropertyCount);
     }
@@ -457,7 +493,7 @@ LeaveConstruct : {
         InlineCallStack::pop(leaving);
         returned = ClassConstructorObject::finishDerivedConstruct(*state, returned, thisBound, thisValue);
     } else {
-        returned = leaving->call.callee()->finishConstruct(leaving->constructed, returned);
+        returned = finishOwnConstruct(leaving->call.callee(), leaving->constructed, returned);
         InlineCallStack::pop(leaving);
     }
     if (superOf) {

@@ -912,19 +912,23 @@ KESTRONE_DEFINE_OPCODE(GetNamedProperty)
         ChainCacheHit hit = findFirstStampedChainCacheEntry(cache, start);
         if (__builtin_expect(!hit.entry, 0) && record->missCounter <= PropertyCacheLimits::missLimit) {
             hit = findRememberedChainCacheEntry(cache, start);
-            if (!hit.entry)
+            if (!hit.entry) {
                 hit = findChainCacheEntryOfLinks(*state, block, cache, start);
+                // A hit past the first entry changes places with the first
+                // (any matching entry answers alike): a site that meets
+                // objects of many classes in runs (the children of an
+                // element) finds the current class first. Before a getter
+                // runs, which may change the cache. (A remembered entry's
+                // hit moves as findRememberedChainCacheEntry decides.)
+                if (hit.entry && hit.entry != cache->entries) {
+                    std::swap(*const_cast<ChainCacheEntry*>(hit.entry), cache->entries[0]);
+                    hit.entry = cache->entries;
+                }
+            }
         }
         if (const ChainCacheEntry* entry = hit.entry) {
             uint16_t slot = entry->slot;
             uint16_t kind = entry->countAndKind;
-            // A hit past the first entry changes places with the first (any
-            // matching entry answers alike): a site that meets objects of
-            // many classes in runs (the children of an element) finds the
-            // current class first. Before a getter runs, which may change
-            // the cache.
-            if (entry != cache->entries)
-                std::swap(*const_cast<ChainCacheEntry*>(entry), cache->entries[0]);
             if (slot == PropertyCacheLimits::absentSlot)
                 KESTRONE_REGISTER(record->dst) = Value();
             else if (kind & ChainCacheEntry::plainData)
@@ -1037,10 +1041,22 @@ KESTRONE_DEFINE_OPCODE(SetNamedProperty)
         auto* cache = static_cast<SetCache*>(record->cache);
         if (cache->count) {
             const SetCacheEntry& newest = cache->entries[0];
-            if (newest.head == reinterpret_cast<ObjectStructure*>(base.asPointerValue()->kindTag()) && newest.slot >= 0) {
-                static_cast<Object*>(base.asPointerValue())
-                    ->setValueAt(static_cast<size_t>(newest.slot), KESTRONE_REGISTER(record->value));
-                KESTRONE_ADVANCE(SetNamedProperty);
+            if (newest.head == reinterpret_cast<ObjectStructure*>(base.asPointerValue()->kindTag())) {
+                auto* object = static_cast<Object*>(base.asPointerValue());
+                if (newest.slot >= 0) {
+                    object->setValueAt(static_cast<size_t>(newest.slot), KESTRONE_REGISTER(record->value));
+                    KESTRONE_ADVANCE(SetNamedProperty);
+                }
+                // A stamped addition to a plain object naming the entry's
+                // first link (see SetCacheEntry): the fields a constructor
+                // adds to each new object, met in a run.
+                const void* word = prototypeWordOf(object);
+                if (newest.epoch == ObjectStructure::chainEpoch() && word && word == newest.links[0]
+                    && *reinterpret_cast<const void* const*>(object) == Global::classTags().object) {
+                    object->addPropertyInPlace(
+                        newest.structures[newest.count - 1u], newest.addedIndex, KESTRONE_REGISTER(record->value));
+                    KESTRONE_ADVANCE(SetNamedProperty);
+                }
             }
         }
     }

@@ -528,11 +528,11 @@ __attribute__((noinline)) ChainCacheHit findStampedChainCacheEntryFrom(
     return hit.entry ? hit : followRememberedChains(cache, start, epoch);
 }
 
-// Moves a hit to the front, as the read's handler does for any hit past the
-// first entry (a site meeting one class in a run then finds it without a
-// call), and notes where both entries now are in the prototype hints: the
-// hit under its base's prototype word, the entry it changed places with
-// under its first link (the prototype of the bases it was made from). A
+// Moves a hit to the front, as the read's handler does for a hit of the
+// full rule past the first entry (a site meeting one class in a run then
+// finds it without a call), and notes where both entries now are in the
+// prototype hints: the hit under its base's prototype word, the entry it
+// changed places with under its first link (the prototype of the bases it was made from). A
 // site whose classes come in turn so finds each one's entry by its hint.
 const ChainCacheEntry* moveChainCacheEntryFirst(
     ChainGetCache* cache, const ChainCacheEntry* entry, const void* prototypeWord)
@@ -596,6 +596,10 @@ ChainCacheHit findRememberedChainCacheEntry(const ChainGetCache* cache, Object* 
     if (guess < cache->count)
         hit = findStampedChainCacheEntry<false>(
             cache->entries + guess, cache->entries + guess + 1, start, structure, tag, word, epoch);
+    if (hit.entry && guess != cache->lastHintHit) {
+        const_cast<ChainGetCache*>(cache)->lastHintHit = static_cast<uint8_t>(guess);
+        return hit;
+    }
     if (!hit.entry) {
         hit = findStampedChainCacheEntry<true>(
             cache->entries, cache->entries + cache->count, start, structure, tag, word, epoch);
@@ -666,30 +670,6 @@ void giveUpGet(uint8_t* recordBytes, String* name)
 }
 
 } // namespace
-
-// A site past its miss limit (one that meets objects of many shapes, such
-// as a compiler's tree nodes of every kind) reads an object base through
-// the thread's table of keyed reads, which is indexed by the name and the
-// base's structure as well, before its own entries: one probe where the
-// entries would be compared one by one (its handler does not compare them
-// past the first). A read the table does not describe (a host object that
-// serves names of its own, a private structure no cache names yet; see
-// fillKeyedEntry) takes the full lookup, as does every other miss.
-Value ByteCodeInterpreter::propertyGetCacheMiss(
-    ExecutionState& state, ByteCodeBlock* block, uint8_t* recordBytes, Value* registerFile)
-{
-    auto* record = reinterpret_cast<Record::GetNamedPropertyCached*>(recordBytes);
-    const Value& base = registerFile[record->object];
-    Object* asked = nullptr;
-    if (record->missCounter > Limits::missLimit && (record->mode & PropertyGetMode::mask) != PropertyGetMode::none
-        && base.isObject()) {
-        asked = static_cast<Object*>(base.asPointerValue());
-        Value result;
-        if (readKeyedPropertyOfNamedSite(state, asked, atomPropertyName(nameOfGetRecord(record)), base, result, true))
-            return result;
-    }
-    return propertyGetFullLookup(state, block, recordBytes, registerFile, asked);
-}
 
 Value ByteCodeInterpreter::propertyGetFullLookup(
     ExecutionState& state, ByteCodeBlock* block, uint8_t* recordBytes, Value* registerFile, Object* asked)
@@ -875,7 +855,7 @@ Value ByteCodeInterpreter::propertyGetFullLookup(
         cache = static_cast<ChainGetCache*>(record->cache);
     } else {
         cache = static_cast<ChainGetCache*>(allocateCacheMemory(block, sizeof(ChainGetCache), true));
-        *cache = ChainGetCache { nullptr, 0, name, nullptr, 0, 0, arraysAllowed, {} };
+        *cache = ChainGetCache { nullptr, 0, name, nullptr, 0, 0, arraysAllowed, {}, 0 };
         if (mode == PropertyGetMode::simple) {
             // The simple entries become one-structure chain entries, oldest last.
             auto* simple = static_cast<SimpleGetCache*>(record->cache);
@@ -1063,6 +1043,31 @@ __attribute__((noinline)) bool fillKeyedEntry(ExecutionState& state, Object* bas
     return true;
 }
 
+// The object `entry` answers a read of `word` from `base` with (the
+// holder, or the end of the chain for an absent name), when it describes
+// the base's chain; null otherwise.
+__attribute__((always_inline)) inline Object* keyedEntryHolder(const KeyedReadEntry& entry, uintptr_t word, Object* base)
+{
+    ObjectStructure* structure = base->structure();
+    if (entry.name != word || entry.structures[0] != structure || entry.collection != SmallBlocks::collectionCount()
+        || entry.baseTag != *reinterpret_cast<const void* const*>(base))
+        return nullptr;
+    Object* prototype = base->rawPrototype();
+    Object* object = base;
+    size_t level = 1;
+    if (entry.count > 1 && entry.epoch == ObjectStructure::chainEpoch() && prototype == entry.links[0]) {
+        // Stamped: no link has changed since the chain was followed.
+        object = entry.links[entry.count - 2];
+        level = entry.count;
+    }
+    for (Object* link = prototype; level < entry.count; level++, link = object->rawPrototype()) {
+        if (link != entry.links[level - 1] || link->structure() != entry.structures[level])
+            break;
+        object = link;
+    }
+    return level == entry.count ? object : nullptr;
+}
+
 // Without keyedRunsGetters, a read the table describes as a getter's (or
 // a host accessor's) answers nothing, and the getter does not run.
 __attribute__((always_inline)) inline bool readKeyedThroughTable(ExecutionState& state, Object* base,
@@ -1071,37 +1076,20 @@ __attribute__((always_inline)) inline bool readKeyedThroughTable(ExecutionState&
     if (!ByteCodeInterpreter::inlineCachesEnabled() || !(name.isAtom() || name.isSymbol()))
         return false;
     uintptr_t word = name.word();
-    ObjectStructure* structure = base->structure();
-    Object* prototype = base->rawPrototype();
-    KeyedReadEntry& entry = keyedReadEntryFor(word, structure, prototype);
-    if (entry.name == word && entry.structures[0] == structure && entry.collection == SmallBlocks::collectionCount()
-        && entry.baseTag == *reinterpret_cast<const void* const*>(base)) {
-        Object* object = base;
-        size_t level = 1;
-        if (entry.count > 1 && entry.epoch == ObjectStructure::chainEpoch() && prototype == entry.links[0]) {
-            // Stamped: no link has changed since the chain was followed.
-            object = entry.links[entry.count - 2];
-            level = entry.count;
+    KeyedReadEntry& entry = keyedReadEntryFor(word, base->structure(), base->rawPrototype());
+    if (Object* object = keyedEntryHolder(entry, word, base)) {
+        if (entry.kind == keyedPlainData) {
+            result = object->values()[entry.slot].toValue();
+            return true;
         }
-        for (Object* link = prototype; level < entry.count; level++, link = object->rawPrototype()) {
-            if (link != entry.links[level - 1] || link->structure() != entry.structures[level])
-                break;
-            object = link;
+        if (entry.kind != keyedAbsent) {
+            if (!(flags & keyedRunsGetters))
+                return false;
+            return readKeyedAccessorEntry(state, entry, object, receiver, result);
         }
-        if (level == entry.count) {
-            if (entry.kind == keyedPlainData) {
-                result = object->values()[entry.slot].toValue();
-                return true;
-            }
-            if (entry.kind != keyedAbsent) {
-                if (!(flags & keyedRunsGetters))
-                    return false;
-                return readKeyedAccessorEntry(state, entry, object, receiver, result);
-            }
-            if (!object->rawPrototype()) {
-                result = Value();
-                return true;
-            }
+        if (!object->rawPrototype()) {
+            result = Value();
+            return true;
         }
     }
     return fillKeyedEntry(state, base, name, receiver, result, flags);
@@ -1121,6 +1109,54 @@ bool readKeyedPropertyOfNamedSite(ExecutionState& state, Object* base, const Obj
 {
     return readKeyedThroughTable(state, base, name, receiver, result,
         keyedRunsGetters | keyedMarkedBasesOnly | (cachesAbsence ? keyedCachesAbsence : 0));
+}
+
+namespace {
+
+// The rest of a read at a site past its miss limit (see
+// propertyGetCacheMiss): out of line, so that the table's common answer
+// takes a frame that saves no registers.
+__attribute__((noinline)) Value readPastMissLimit(ExecutionState& state, ByteCodeBlock* block, uint8_t* recordBytes,
+    Value* registerFile, Object* object, ObjectPropertyName name)
+{
+    auto* record = reinterpret_cast<Record::GetNamedPropertyCached*>(recordBytes);
+    Value result;
+    if (readKeyedPropertyOfNamedSite(state, object, name, registerFile[record->object], result, true))
+        return result;
+    return ByteCodeInterpreter::propertyGetFullLookup(state, block, recordBytes, registerFile, object);
+}
+
+} // namespace
+
+// A site past its miss limit (one that meets objects of many shapes, such
+// as a compiler's tree nodes of every kind) reads an object base through
+// the thread's table of keyed reads, which is indexed by the name and the
+// base's structure as well, before its own entries: one probe where the
+// entries would be compared one by one (its handler does not compare them
+// past the first). The table's common answer, a data property or an absent
+// name, is taken here without a call; any other through
+// readKeyedPropertyOfNamedSite. A read the table does not describe (a host
+// object that serves names of its own, a private structure no cache names
+// yet; see fillKeyedEntry) takes the full lookup, as does every other miss.
+Value ByteCodeInterpreter::propertyGetCacheMiss(
+    ExecutionState& state, ByteCodeBlock* block, uint8_t* recordBytes, Value* registerFile)
+{
+    auto* record = reinterpret_cast<Record::GetNamedPropertyCached*>(recordBytes);
+    const Value& base = registerFile[record->object];
+    if (record->missCounter <= Limits::missLimit || (record->mode & PropertyGetMode::mask) == PropertyGetMode::none
+        || !base.isObject())
+        return propertyGetFullLookup(state, block, recordBytes, registerFile, nullptr);
+    auto* object = static_cast<Object*>(base.asPointerValue());
+    ObjectPropertyName name = atomPropertyName(nameOfGetRecord(record));
+    if (s_inlineCachesEnabled) {
+        const KeyedReadEntry& entry = keyedReadEntryFor(name.word(), object->structure(), object->rawPrototype());
+        Object* holder = keyedEntryHolder(entry, name.word(), object);
+        if (holder && entry.kind == keyedPlainData)
+            return holder->values()[entry.slot].toValue();
+        if (holder && entry.kind == keyedAbsent && !holder->rawPrototype())
+            return Value();
+    }
+    return readPastMissLimit(state, block, recordBytes, registerFile, object, name);
 }
 
 bool readKeyedDataCached(ExecutionState& state, Object* base, const ObjectPropertyName& name, Value& result)

@@ -31,11 +31,13 @@ __attribute__((always_inline)) inline bool ByteCodeInterpreter::plainInstanceof(
     if (!functionPrototype || prototypeWordOf(function) != functionPrototype)
         return false;
     holds = false;
-    if (!value.isObject())
+    // The object tests are spelled out: the loop is past the compiler's
+    // limits for inlining, and Value::isObject became a call.
+    if (!value.isPointerValue() || !value.asPointerValue()->isObject())
         return true;
     // The settled structure has "prototype" as a plain data property.
-    Value prototype = function->valueAt(ScriptFunctionObject::prototypePropertySlot);
-    if (!prototype.isObject())
+    Value prototype = function->values()[ScriptFunctionObject::prototypePropertySlot].toValue();
+    if (!prototype.isPointerValue() || !prototype.asPointerValue()->isObject())
         return false;
     const Global::ClassTags& tags = Global::classTags();
     Object* walk = static_cast<Object*>(value.asPointerValue());

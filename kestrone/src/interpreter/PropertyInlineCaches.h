@@ -197,6 +197,12 @@ struct ChainGetCache {
     // without scanning the others. A guess is only where to look first: the
     // entry there is compared in full, so a stale one costs a compare.
     uint8_t prototypeHints[16];
+    // The entry a hint found last and left where it was: a second hit of
+    // it in a row (a run of bases of one class) moves it first, where the
+    // read's own code compares it; one hit among other classes' (the classes
+    // coming in turn) leaves the order as it is, and each class's hint
+    // stays true.
+    uint8_t lastHintHit;
 
     // The address in granules, multiplied by 2^64 over the golden ratio:
     // objects made one after another a few granules apart (the prototypes
@@ -238,8 +244,9 @@ ChainCacheHit findChainCacheEntry(const ChainGetCache* cache, Object* start);
 ChainCacheHit findChainCacheEntryOfLinks(ExecutionState& state, ByteCodeBlock* block, ChainGetCache* cache, Object* start);
 
 // The first entry's stamped hit, in the read's own code: a site meeting
-// objects of one class in a run (a hit moves its entry to the front) finds
-// it without a call; a null entry when the first entry does not answer.
+// objects of one class in a run (the run's second hit moves its entry to
+// the front) finds it without a call; a null entry when the first entry
+// does not answer.
 __attribute__((always_inline)) inline ChainCacheHit findFirstStampedChainCacheEntry(
     const ChainGetCache* cache, Object* start)
 {

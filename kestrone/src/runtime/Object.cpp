@@ -220,7 +220,7 @@ Object* Object::createWithInlineValues(ExecutionState& state, Object* prototype,
     // for one value as big, and appendValue counts on it.
     capacity = std::max(capacity, minimumInlineCapacity);
     HeapStress::countAllocation();
-    void* memory = ObjectMarking::allocate(sizeof(Object) + capacity * sizeof(StoredValue));
+    void* memory = ObjectMarking::allocateFromList(sizeof(Object) + capacity * sizeof(StoredValue));
     KESTRONE_RELEASE_ASSERT(memory);
     auto* object = new (memory) Object(state, prototype);
     object->m_values = object->inlineValues();

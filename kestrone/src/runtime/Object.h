@@ -249,6 +249,13 @@ public:
     // size the block for the fields they add).
     void addPropertyWithStructure(ObjectStructure* next, size_t index, const Value& value)
     {
+        addPropertyInPlace(next, index, value);
+    }
+    // The same in the caller's code, for the interpreter's cached addition
+    // to a plain object (constructors fill their new objects this way): the
+    // compiler keeps the form above as a call there.
+    __attribute__((always_inline)) void addPropertyInPlace(ObjectStructure* next, size_t index, const Value& value)
+    {
         ObjectStructure::noteObjectChange(m_structure);
         m_structure = next;
         if (hasInlineValues() && (index < minimumInlineCapacity || index < inlineValueCapacity()))

@@ -395,4 +395,40 @@ TEST_F(CallsAndConstruction, PlainCallsReadTheirRecordsWhenNeeded)
     expectAll(cases, std::size(cases));
 }
 
+// A constructor learns the most properties its objects had when it returned
+// (at most 32), also from an object that left the shared structures (a
+// deleted property) and from one it dropped for an object it returned; the
+// next objects start with room for them, and objects that outgrow the room
+// keep every value.
+TEST_F(CallsAndConstruction, ConstructorsLearnTheRoomOfTheirObjects)
+{
+    struct RoomCase {
+        const char* source;
+        const char* expected;
+        unsigned learned;
+    };
+    static const RoomCase cases[] = {
+        { "function F(n){ for (var i = 0; i < n; i++) this['p' + i] = i * 1.5 }"
+          " var a = new F(1), b = new F(5), c = new F(3), d = new F(9), e = new F(2);"
+          " [Object.keys(b).join(''), b.p4, c.p2, d.p8, Object.keys(d).length, e.p1].join()",
+            "p0p1p2p3p4,6,3,12,9,1.5", 9 },
+        { "function F(n){ this.a = 1; for (var i = 0; i < n; i++) this['p' + i] = i; delete this.a }"
+          " var o = new F(1); o = new F(4); [Object.keys(o).join(''), o.p3].join()", "p0p1p2p3,3", 4 },
+        { "function F(n){ for (var i = 0; i < n; i++) this['p' + i] = i; return { other: true } }"
+          " var o = new F(1); o = new F(3); Object.keys(o).join()", "other", 3 },
+        { "function F(){ for (var i = 0; i < 40; i++) this['p' + i] = i } new F(); [new F().p39, new F().p0].join()",
+            "39,0", 32 },
+        { "function F(){ this.x = 1; return 7 } new F(); new F().x", "1", 1 },
+    };
+    for (const RoomCase& c : cases) {
+        EXPECT_EQ(run(c.source), c.expected) << c.source;
+        GlobalObject* global = context.globalObject();
+        Value function
+            = global->get(state, ObjectPropertyName(AtomicString(&context, "F", 1))).value(state, Value(global));
+        ASSERT_TRUE(function.isObject());
+        CodeBlockInfo* code = static_cast<ScriptFunctionObject*>(function.asPointerValue())->codeBlock();
+        EXPECT_EQ(static_cast<unsigned>(code->constructedPropertyCount), c.learned) << c.source;
+    }
+}
+
 } // namespace KestroneTest

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <vector>
 #include <gc.h>
 
 namespace KestroneTest {
@@ -935,6 +936,43 @@ TEST_F(PropertyInlineCaches, ReadsOfTwinPrototypesInTurnGetAnEntryEach)
     }
 }
 
+// Classes read in turn through their prototypes' hints leave the entries
+// where they are (each hint stays true, and no read pays for a move); a
+// class read twice in a row takes the first place, where the read's own
+// code finds the rest of its run. The answers stay each class's.
+TEST_F(PropertyInlineCaches, HintHitsMoveTheirEntryFirstOnlyInARun)
+{
+    ASSERT_EQ(run("function Base(){} function get(o){ return o.init() } var protos = [], objects = [];"
+                  " for (var c = 0; c < 6; c++) { var p = { init: (function(c){ return function(){ return c } })(c) };"
+                  "   protos.push(p); Base.prototype = p; objects.push(new Base()) }"
+                  " function all(){ var s = ''; for (var i = 0; i < 6; i++) s += get(objects[(i * 5) % 6]) + ',';"
+                  "   return s } var t; for (var r = 0; r < 4; r++) t = all(); t"),
+        "0,5,4,3,2,1,");
+    ChainGetCache* cache = chainCacheOf("get");
+    ASSERT_NE(cache, nullptr);
+    ASSERT_EQ(cache->count, 6u);
+    auto order = [cache]() {
+        std::vector<Object*> links;
+        for (size_t i = 0; i < cache->count; i++)
+            links.push_back(cache->entries[i].links ? cache->entries[i].links[0] : nullptr);
+        return links;
+    };
+    // Prototypes that share a hint find their entries by a scan, which
+    // moves them: the order is compared when every prototype has its own.
+    bool hintsShared = false;
+    for (Object* link : order())
+        for (Object* other : order())
+            hintsShared |= link != other && ChainGetCache::prototypeHintOf(link) == ChainGetCache::prototypeHintOf(other);
+    std::vector<Object*> warm = order();
+    ASSERT_EQ(run("all() + all()"), "0,5,4,3,2,1,0,5,4,3,2,1,");
+    if (!hintsShared) {
+        EXPECT_EQ(order(), warm);
+    }
+    ASSERT_EQ(run("var second = objects[2]; get(second) + ',' + get(second) + ',' + get(second)"), "2,2,2");
+    EXPECT_EQ(cache->entries[0].links[0], object("second")->rawPrototype());
+    EXPECT_EQ(run("protos[2].init = function(){ return 'two' }; all()"), "0,5,4,3,two,1,");
+}
+
 // Reads of `object[key]` with a string or symbol key go through the
 // thread's table of keyed reads: after a warm loop over one site, every
 // change that alters what the chain answers is seen (a name added between
@@ -1465,6 +1503,47 @@ TEST_F(PropertyInlineCaches, IndexAdditionsStillAskEveryPrototypeWithASay)
         std::string source = "var t = ''; for (var i = 0; i < 3; i++) { var o = i % 2 ? fill(new C(), 3) : { z: 1 };"
                              " o[0] = '" + v + "'; t += o[0] + Object.keys(o).length } t";
         EXPECT_EQ(run(source.c_str()), v + "2" + v + "3" + v + "2");
+    }
+}
+
+// A site whose stamped addition comes first adds the property in its own
+// code to plain objects of the remembered structure naming the first link;
+// every other base of that structure and prototype takes the whole rule:
+// an object of another class (an array, a date, an error, a map, a boxed
+// number or string, a proxy), one that is not extensible or sealed (its
+// side record holds the prototype), one whose prototype changed.
+TEST_F(PropertyInlineCaches, StampedAdditionsInLineTakePlainObjectsAlone)
+{
+    const char* setup = "'use strict'; var seen = ''; function A(){} A.prototype.a = 1;"
+                        " function add(o, v){ o.m = v; return o } for (var i = 0; i < 10; i++) add(new A(), i); ''";
+    const Case cases[] = {
+        { "new A()", "m|v|false|" },
+        { "Object.create(A.prototype)", "m|v|false|" },
+        { "Reflect.construct(Array, [], A)", "lengthm|v|true|" },
+        { "Reflect.construct(Date, [0], A)", "m|v|false|" },
+        { "Reflect.construct(Error, [], A)", "stackm|v|false|" },
+        { "Reflect.construct(Map, [], A)", "m|v|false|" },
+        { "Reflect.construct(Number, [3], A)", "m|v|false|" },
+        { "Reflect.construct(String, ['s'], A)", "0lengthm|v|false|" },
+        { "Object.preventExtensions(new A())", "TypeError" },
+        { "Object.seal(new A())", "TypeError" },
+        { "new Proxy(new A(), { set: function(t, k, v){ seen += 'trap ' + k; t[k] = v; return true } })",
+            "m|v|false|trap m" },
+        { "Object.setPrototypeOf(new A(),"
+          " Object.create(A.prototype, { m: { set: function(v){ seen += 'set ' + v } } }))",
+            "|undefined|false|set v" },
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(run(setup), "");
+        auto* cache = static_cast<SetCache*>(writeSite("add")->cache);
+        ASSERT_NE(cache, nullptr);
+        ASSERT_EQ(cache->count, 1u);
+        EXPECT_LT(cache->entries[0].slot, 0);
+        EXPECT_EQ(cache->entries[0].epoch, ObjectStructure::chainEpoch()) << "the warm additions were stamped";
+        std::string probe = std::string("'use strict'; try { var o = add(") + c.source
+            + ", 'v'); [Object.getOwnPropertyNames(o).join(''), String(o.m), Array.isArray(o), seen].join('|') }"
+              " catch (e) { e.name }";
+        EXPECT_EQ(run(probe.c_str()), c.expected) << c.source;
     }
 }
 
