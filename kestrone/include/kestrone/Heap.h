@@ -62,7 +62,9 @@ public:
     // it (0: none). A short script's heap then holds about one and a half
     // times its blocks in use instead of those and the whole floor. Not
     // applied while a growth phase or a churn floor raised the floor past
-    // the requested one; `leastBytes` 0 (the default) asks for none.
+    // the requested one; `leastBytes` 0 (the default) asks for none. The
+    // cycle running when it is asked takes the floor of the blocks in use
+    // then, as if a collection had just left them.
     static void requestSmallHeapFloor(size_t leastBytes, size_t heapBytes);
     static size_t bytesBetweenSmallHeapCollections(size_t usedBytes, size_t leastBytes, size_t smallHeapBytes);
     // A higher floor once the heap has more in use: after a collection that

@@ -339,10 +339,17 @@ void Heap::requestSmallHeapFloor(size_t leastBytes, size_t heapBytes)
 {
     smallFloorLeast = leastBytes;
     smallFloorHeapBytes = heapBytes;
-    if (!leastBytes) {
-        smallFloor = 0;
-        applyFloor();
+    // The first collection is paced by the blocks in use now, as every later
+    // one is by those its collection left: a short script's first cycle would
+    // otherwise run the whole floor above what the engine's start allocated.
+    size_t used = 0;
+    if (leastBytes) {
+        GC_prof_stats_s stats;
+        GC_get_prof_stats(&stats, sizeof(stats));
+        used = stats.heapsize_full - std::min<size_t>(stats.free_bytes_full, stats.heapsize_full);
     }
+    smallFloor = leastBytes ? bytesBetweenSmallHeapCollections(used, leastBytes, heapBytes) : 0;
+    applyFloor();
 }
 
 void Heap::requestUsedHeapFloor(size_t bytes, size_t fromUsedBytes)

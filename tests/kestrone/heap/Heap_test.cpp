@@ -243,6 +243,24 @@ TEST_F(HeapTest, ASmallHeapFloorHoldsOnlyWhileLittleIsInUse)
     Heap::requestChurnFloors(true);
 }
 
+// Asked for between two collections, the small heap's floor paces the cycle
+// already running by the blocks in use then: a short script's first
+// collection comes after that floor, not after the requested one.
+TEST_F(HeapTest, ASmallHeapFloorPacesTheCycleRunningWhenItIsAsked)
+{
+    constexpr size_t least = 64 * 1024;
+    Heap::requestChurnFloors(false);
+    GC_gcollect();
+    size_t requested = Heap::requestedBytesBetweenCollections();
+    size_t inUse = GC_get_heap_size() - GC_get_free_bytes();
+    Heap::requestSmallHeapFloor(least, inUse + (size_t(2) << 20));
+    EXPECT_GE(GC_get_min_bytes_allocd(), least);
+    EXPECT_LT(GC_get_min_bytes_allocd(), requested);
+    Heap::requestSmallHeapFloor(0, 0);
+    EXPECT_EQ(GC_get_min_bytes_allocd(), requested);
+    Heap::requestChurnFloors(true);
+}
+
 // A heap with less in use than asked collects after the requested floor; a
 // live chain that takes it past that collects after the higher floor; asking
 // for none puts the requested floor back.
