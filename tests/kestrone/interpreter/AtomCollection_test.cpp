@@ -15,15 +15,6 @@
 
 namespace KestroneTest {
 
-// Overwrites the stack below the caller, where stale copies of pointers from
-// finished calls would otherwise keep their objects alive.
-__attribute__((noinline)) static void scrubStack()
-{
-    volatile char area[32768];
-    for (size_t i = 0; i < sizeof(area); i++)
-        area[i] = 0;
-}
-
 class AtomCollection : public ScriptExecution {
 protected:
     size_t atomCount() { return vm->atomicStringSet().size(); }

@@ -1,4 +1,5 @@
 #include "ByteCodeAssembler.h"
+#include "../runtime/RuntimeTestSupport.h"
 
 #include "runtime/VMInstance.h"
 
@@ -7,6 +8,7 @@
 
 using namespace Kestrone;
 using KestroneTest::ByteCodeAssembler;
+using KestroneTest::scrubStack;
 
 namespace {
 
@@ -121,15 +123,6 @@ __attribute__((noinline)) void makeCountedBlocks(VMInstance* vm, size_t count)
         block->countIn(vm);
     }
     GC_enable();
-}
-
-// Overwrites the stack below the caller, where stale copies of pointers from
-// finished calls would otherwise keep their blocks alive.
-__attribute__((noinline)) void scrubStack()
-{
-    volatile char area[32768];
-    for (size_t i = 0; i < sizeof(area); i++)
-        area[i] = 0;
 }
 
 // The VM's list holds its blocks weakly: a collection drops the ones it found

@@ -13,6 +13,7 @@ namespace {
 
 using namespace Kestrone;
 using KestroneTest::RuntimeTest;
+using KestroneTest::scrubStack;
 
 bool isAppendable(String* string)
 {
@@ -147,13 +148,6 @@ __attribute__((noinline)) String** makeChainKeepingEveryTenth(size_t steps)
             kept[i / 10] = text;
     }
     return kept;
-}
-
-__attribute__((noinline)) void scrubStack()
-{
-    volatile char scratch[16384];
-    for (size_t i = 0; i < sizeof(scratch); i++)
-        scratch[i] = 0;
 }
 
 TEST_F(RuntimeTest, TheStringsOfAChainKeepTheirBufferThroughCollections)

@@ -21,6 +21,7 @@ namespace {
 
 using namespace Kestrone;
 using KestroneTest::RuntimeTest;
+using KestroneTest::scrubStack;
 
 RopeString* asRope(String* string)
 {
@@ -304,13 +305,6 @@ __attribute__((noinline)) void makeAndIndexRopes(int count)
         rope->charAt(2);
         GC_register_finalizer_no_order(rope, countFinalizedRope, reinterpret_cast<void*>(uintptr_t(i == count - 1)), nullptr, nullptr);
     }
-}
-
-__attribute__((noinline)) void scrubStack()
-{
-    volatile char scratch[16384];
-    for (size_t i = 0; i < sizeof(scratch); i++)
-        scratch[i] = 0;
 }
 
 // Ropes of both widths whose halves are reachable only through the ropes,

@@ -28,6 +28,15 @@ struct ReloadSource {
     int unloads = 0;
 };
 
+// Overwrites the stack below the caller, where stale copies of pointers from
+// finished calls would otherwise keep their objects alive.
+__attribute__((noinline)) inline void scrubStack()
+{
+    volatile char area[32768];
+    for (size_t i = 0; i < sizeof(area); i++)
+        area[i] = 0;
+}
+
 inline void* loadText(void* data)
 {
     ReloadSource* source = static_cast<ReloadSource*>(data);
