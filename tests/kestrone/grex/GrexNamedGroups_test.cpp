@@ -115,10 +115,14 @@ TEST_F(GrexNamesTest, ParseOptionReadsFlagsOrThrowsNamingTheFault)
     };
     for (const Case& c : cases) {
         std::string label(c.flags.begin(), c.flags.end());
-        std::vector<String*> texts { utf16(c.flags) };
+        // Both forms stay on the stack, where a collection during the first
+        // parse (its error object) sees the second.
+        String* texts[2] = { utf16(c.flags), nullptr };
         if (c.flags.find(u'\u0100') == std::u16string::npos)
-            texts.push_back(String::fromLatin1(label.data(), label.size()));
+            texts[1] = String::fromLatin1(label.data(), label.size());
         for (String* text : texts) {
+            if (!text)
+                continue;
             try {
                 unsigned options = RegExpObject::parseOption(state, text);
                 EXPECT_FALSE(c.message) << label;
