@@ -57,10 +57,10 @@ public:
     static void requestChurnFloors(bool wanted);
     // A lower floor while the heap is small: after a collection that left
     // fewer than `heapBytes` in use (the blocks holding live objects), the
-    // next comes after half as many bytes, at least `leastBytes` and never
-    // more than the requested floor; bytesBetweenSmallHeapCollections gives
-    // it (0: none). A short script's heap then holds about one and a half
-    // times its blocks in use instead of those and the whole floor. Not
+    // next comes after a third as many bytes, at least `leastBytes` and
+    // never more than the requested floor; bytesBetweenSmallHeapCollections
+    // gives it (0: none). A short script's heap then holds about one and a
+    // third times its blocks in use instead of those and the whole floor. Not
     // applied while a growth phase or a churn floor raised the floor past
     // the requested one; `leastBytes` 0 (the default) asks for none. The
     // cycle running when it is asked takes the floor of the blocks in use

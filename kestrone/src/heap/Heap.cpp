@@ -366,7 +366,7 @@ size_t Heap::bytesBetweenSmallHeapCollections(size_t usedBytes, size_t leastByte
 {
     if (usedBytes >= smallHeapBytes)
         return 0;
-    return std::max(usedBytes / 2, leastBytes);
+    return std::max(usedBytes / 3, leastBytes);
 }
 
 bool Heap::collectsBeforeExtending(size_t vectorBytes, size_t allocatedSinceCollection, size_t heapBytes)

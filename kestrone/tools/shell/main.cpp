@@ -400,13 +400,17 @@ static int runShell(int argc, char** argv)
     // to a half (box2d 8.1 to 12.3 MB) for no measurable time.
     Kestrone::Heap::requestChurnFloors(false);
     // A heap with under 512 KiB in use (a short script's: the builtins and
-    // little beside) collects after half its blocks in use are allocated
-    // again, at least 128 KiB, instead of after the whole floor: such a
-    // script's peak is a sixth lower (exceptions 3.4 to 2.9 MB), for 5 to
-    // 20% more instructions there; the Octane heaps have more in use once
-    // they start their work (raytrace 650 KiB, deltablue 720 KiB) and keep
-    // the floor.
-    Kestrone::Heap::requestSmallHeapFloor(128 * 1024, 512 * 1024);
+    // little beside) collects after a third of its blocks in use are
+    // allocated again, at least 96 KiB, instead of after the whole floor:
+    // such a script's peak is a sixth lower (exceptions 3.4 to 2.9 MB). With
+    // half of them and 128 KiB the collector extended heaps of 250 to 450
+    // KiB in use by one or two 64 KiB runs more (for-in, exceptions,
+    // eval-repeated and regexp-search ended with 80 to 130 KiB more
+    // anonymous memory resident; the peaks of for-in and eval-repeated were
+    // 128 KiB higher), for 3 to 12% fewer instructions there. The Octane
+    // heaps have more in use once they start their work (raytrace 650 KiB,
+    // deltablue 720 KiB) and keep the floor.
+    Kestrone::Heap::requestSmallHeapFloor(96 * 1024, 512 * 1024);
     // A heap with 1 MiB or more in use collects every 1 MiB, the engine's
     // own floor: below a few megabytes the divisor asks for less, and each
     // collection marked twice what the cycle before had allocated. The

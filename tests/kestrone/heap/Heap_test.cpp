@@ -196,18 +196,18 @@ TEST_F(HeapTest, ACycleOfGarbageSetsTheFloorToTheLiveBytes)
             << c.allocated << " allocated, " << c.freed << " freed, " << c.live << " live";
 }
 
-// While fewer bytes than the boundary are in use, the floor is half of
+// While fewer bytes than the boundary are in use, the floor is a third of
 // them, at least the least floor asked for; from the boundary on, none.
-TEST_F(HeapTest, ASmallHeapsFloorIsHalfItsBytesInUse)
+TEST_F(HeapTest, ASmallHeapsFloorIsAThirdOfItsBytesInUse)
 {
     constexpr size_t kib = 1024;
     struct Case {
         size_t used, least, boundary, floor;
     } cases[] = {
-        { 400 * kib, 128 * kib, 512 * kib, 200 * kib },
-        { 200 * kib, 128 * kib, 512 * kib, 128 * kib }, // the least floor
-        { 512 * kib, 128 * kib, 512 * kib, 0 }, // at the boundary
-        { 4096 * kib, 128 * kib, 512 * kib, 0 },
+        { 420 * kib, 96 * kib, 512 * kib, 140 * kib },
+        { 240 * kib, 96 * kib, 512 * kib, 96 * kib }, // the least floor
+        { 512 * kib, 96 * kib, 512 * kib, 0 }, // at the boundary
+        { 4096 * kib, 96 * kib, 512 * kib, 0 },
     };
     for (const Case& c : cases)
         EXPECT_EQ(Heap::bytesBetweenSmallHeapCollections(c.used, c.least, c.boundary), c.floor)
