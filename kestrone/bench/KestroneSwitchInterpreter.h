@@ -9,6 +9,7 @@
 #include "interpreter/ByteCodeInterpreterLiterals.h"
 #include "interpreter/DynamicImport.h"
 #include "interpreter/DoubleArithmetic.h"
+#include "interpreter/StringEquality.h"
 #include "interpreter/ObjectLiteralBuilderHead.h"
 #include "interpreter/PlainInstanceof.h"
 #include "interpreter/PropertyInlineCaches.h"

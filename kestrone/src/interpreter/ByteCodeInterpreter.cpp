@@ -9,6 +9,7 @@
 #include "interpreter/DoubleArithmetic.h"
 #include "interpreter/PlainInstanceof.h"
 #include "interpreter/PropertyInlineCaches.h"
+#include "interpreter/StringEquality.h"
 #include "parser/CodeBlockTree.h"
 #include "runtime/ArgumentsObject.h"
 #include "runtime/ArrayObject.h"

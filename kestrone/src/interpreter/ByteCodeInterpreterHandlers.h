@@ -452,7 +452,7 @@ KESTRONE_DEFINE_OPCODE(LooseEquals)
     else if (left.isUndefinedOrNull() || right.isUndefinedOrNull())
         // x == null: undefined and null equal each other and nothing else.
         equal = left.isUndefinedOrNull() && right.isUndefinedOrNull();
-    else if (!decideEquality(left, right, false, equal)) {
+    else if (!decideEquality(left, right, false, equal) && !decideStringEquality(left, right, equal)) {
         KESTRONE_PUBLISH();
         equal = left.abstractEqualsTo(*state, right);
     }
@@ -469,7 +469,7 @@ KESTRONE_DEFINE_OPCODE(StrictEquals)
     bool equal;
     if ((bothInt32(left, right)) || left.isUndefinedOrNull() || right.isUndefinedOrNull()) {
         equal = left == right;
-    } else if (!decideEquality(left, right, true, equal)) {
+    } else if (!decideEquality(left, right, true, equal) && !decideStringEquality(left, right, equal)) {
         KESTRONE_PUBLISH();
         equal = left.strictEqualsTo(*state, right);
     }
@@ -1840,7 +1840,7 @@ KESTRONE_DEFINE_OPCODE(JumpOnEquality)
         // undefined and null have one word each, and loosely equal each
         // other and nothing else.
         equal = record->strict ? left == right : left.isUndefinedOrNull() && right.isUndefinedOrNull();
-    else if (!decideEquality(left, right, record->strict, equal)) {
+    else if (!decideEquality(left, right, record->strict, equal) && !decideStringEquality(left, right, equal)) {
         KESTRONE_PUBLISH();
         equal = record->strict ? left.strictEqualsTo(*state, right) : left.abstractEqualsTo(*state, right);
     }

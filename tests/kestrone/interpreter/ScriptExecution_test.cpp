@@ -45,6 +45,35 @@ TEST_F(ScriptExecution, StringsAddedToIntegers)
         EXPECT_EQ(run(c.source), c.expected) << c.source;
 }
 
+// Two strings compared by text in each comparison form (a value of ==, ===,
+// != and !==, and the jump of an if): strings of one text made apart, of two
+// lengths, of one length and other units, empty ones, one text in one-byte
+// and two-byte units, joined halves, and strings against what is no string.
+TEST_F(ScriptExecution, StringsCompareByTextInEveryComparisonForm)
+{
+    const char* compare = "function forms(a, b) { var r = '' + (a == b ? 1 : 0) + (a === b ? 1 : 0) + (a != b ? 1 : 0)"
+                          " + (a !== b ? 1 : 0); if (a == b) r += 'L'; if (a === b) r += 'S'; return r; } ";
+    const Case cases[] = {
+        { "forms('ab', ['a', 'b'].join(''))", "1100LS" },
+        { "forms('object', 'string') + forms('abc', 'ab') + forms('ab', 'abc')", "001100110011" },
+        { "forms('', 'x'.slice(1)) + forms('', ' ')", "1100LS0011" },
+        { "var wide = '\u0100\u00e9'.substring(1); forms('\u00e9', wide) + forms(wide, '\u00e8') + wide.length",
+            "1100LS00111" },
+        { "forms('\u0100a', ['\u0100', 'a'].join('')) + forms('\u0100a', '\u0100b')", "1100LS0011" },
+        { "var half = 'lo'; for (var i = 0; i < 3; i++) half = half + 'ng'; forms(half, 'longngng')", "1100LS" },
+        { "forms('a', new String('a')) + forms('1', 1) + forms('null', null) + forms('undefined', undefined)",
+            "1001L1001L00110011" },
+        { "forms(typeof 'x', 'string') + forms('undefined', typeof forms)", "1100LS0011" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(run(std::string(compare) + c.source), c.expected) << c.source;
+    // Scripts keep such text in one-byte units; a host may hand in two-byte ones.
+    const char16_t units[] = { u'\u00e9', u'a' };
+    context.globalObject()->set(state, ObjectPropertyName(state, Value(String::fromASCII("wideText", 8))),
+        Value(String::createUTF16(units, 2)));
+    EXPECT_EQ(run(std::string(compare) + "forms(wideText, '\u00e9a') + forms('\u00e9b', wideText)"), "1100LS0011");
+}
+
 TEST_F(ScriptExecution, CompletionValues)
 {
     const Case cases[] = {
