@@ -99,6 +99,9 @@ void makeArgumentsOnDemand(Context* context, InterpretedCodeBlock* codeBlock, By
 //   LoadFromEnvironmentOnceForElement;
 // - a Move record right before another becomes a MovePair, which makes both
 //   copies, and a LoadLiteral record right before another a LoadLiteralPair;
+// - a JumpOnEquality record right before a Jump record takes that Jump's
+//   target as its way on when it does not jump (elseJump, and the opcode
+//   JumpOnEqualityElseJump for the record run alone);
 // - a record right before a record of the kind that often follows it in
 //   compiled integer code becomes the pair's opcode, which also runs the
 //   second record (on int32 operands); the same for three records.
@@ -133,6 +136,7 @@ constexpr FusedPair fusedPairs[] = {
     { Opcode::LoadFromEnvironmentOnce, Opcode::AddToInt32, Opcode::LoadFromEnvironmentOnceThenAddToInt32 },
     { Opcode::LoadFromEnvironmentOnce, Opcode::Add, Opcode::LoadFromEnvironmentOnceThenAdd },
     { Opcode::Move, Opcode::Jump, Opcode::MoveThenJump },
+    { Opcode::LoadLiteral, Opcode::Jump, Opcode::LoadLiteralThenJump },
 };
 
 // Whether an opcode opens a pair or triple above: most records open none,
@@ -148,6 +152,68 @@ struct FusionOpeners {
     }
 };
 constexpr FusionOpeners fusionOpeners;
+
+// The records whose jump target is the byte position at offset 8.
+constexpr Opcode jumpOpcodes[] = { Opcode::Jump, Opcode::JumpIfTrue, Opcode::JumpIfFalse, Opcode::JumpIfNullish,
+    Opcode::JumpIfNotRelation, Opcode::JumpIfRelation, Opcode::JumpOnEquality, Opcode::JumpIfNotRelationToEnvironment,
+    Opcode::JumpIfRelationToEnvironment, Opcode::JumpIfNotRelationToUint32, Opcode::JumpIfRelationToUint32,
+    Opcode::JumpIfNotRelationOfUint32s, Opcode::JumpIfRelationOfUint32s };
+static_assert(offsetof(Record::Jump, target) == 8 && offsetof(Record::JumpIfTrue, target) == 8
+        && offsetof(Record::JumpIfFalse, target) == 8 && offsetof(Record::JumpIfNullish, target) == 8
+        && offsetof(Record::JumpIfNotRelation, target) == 8 && offsetof(Record::JumpIfRelation, target) == 8
+        && offsetof(Record::JumpOnEquality, target) == 8 && offsetof(Record::JumpIfNotRelationToEnvironment, target) == 8
+        && offsetof(Record::JumpIfRelationToEnvironment, target) == 8
+        && offsetof(Record::JumpIfNotRelationToUint32, target) == 8
+        && offsetof(Record::JumpIfRelationToUint32, target) == 8
+        && offsetof(Record::JumpIfNotRelationOfUint32s, target) == 8
+        && offsetof(Record::JumpIfRelationOfUint32s, target) == 8,
+    "every jump record keeps its target at offset 8");
+struct JumpOpcodeSet {
+    bool jumps[opcodeCount] = {};
+    constexpr JumpOpcodeSet()
+    {
+        for (Opcode opcode : jumpOpcodes)
+            jumps[static_cast<unsigned>(opcode)] = true;
+    }
+};
+constexpr JumpOpcodeSet jumpOpcodeSet;
+// The most Jump records one jump is taken past.
+constexpr int maximumJumpHops = 8;
+
+// A jump whose target is a Jump record (a `continue` or `break` that lands
+// on a loop's own jump back or out) goes to where that Jump goes, on the
+// finished code before relocation (targets are byte positions then); the
+// Jump record stays for the other ways into it. A jump is retargeted only
+// when it then spends as many steps of the execution budget as before:
+// each backward jump spends one, so the chain it replaces must hold as
+// many backward jumps as the new jump is backward (none or one).
+void threadJumps(ByteCodeBlock* block)
+{
+    size_t end = block->codeSize();
+    auto opcodeAt = [&](size_t at) {
+        uint64_t header = *reinterpret_cast<const uint64_t*>(block->code() + at);
+        return header < opcodeCount ? static_cast<unsigned>(header) : ByteCodeBlock::opcodeOfHeader(header);
+    };
+    auto targetOf = [&](size_t at) -> uint64_t& { return *reinterpret_cast<uint64_t*>(block->code() + at + 8); };
+    for (size_t position = 0; position < end;) {
+        unsigned opcode = opcodeAt(position);
+        if (opcode < opcodeCount && jumpOpcodeSet.jumps[opcode]) {
+            uint64_t target = targetOf(position);
+            int backwardJumps = target <= position;
+            int hops = 0;
+            while (hops < maximumJumpHops && target < end && opcodeAt(target) == static_cast<unsigned>(Opcode::Jump)
+                && targetOf(target) != target) {
+                uint64_t next = targetOf(target);
+                backwardJumps += next <= target;
+                target = next;
+                hops++;
+            }
+            if (hops && backwardJumps == static_cast<int>(target <= position))
+                targetOf(position) = target;
+        }
+        position += ByteCodeBlock::recordLength(block->code() + position, opcode);
+    }
+}
 
 void markFusedRecords(ByteCodeBlock* block)
 {
@@ -182,6 +248,11 @@ void markFusedRecords(ByteCodeBlock* block)
         } else if (opcode == static_cast<unsigned>(Opcode::Move) && second == static_cast<unsigned>(Opcode::Move)) {
             block->recordAt<Record::Move>(position)->header = static_cast<uint64_t>(Opcode::MovePair);
             next += Record::Move::size;
+        } else if (opcode == static_cast<unsigned>(Opcode::JumpOnEquality)
+            && second == static_cast<unsigned>(Opcode::Jump)) {
+            block->recordAt<Record::JumpOnEquality>(position)->elseJump = 1;
+            block->recordAt<Record::JumpOnEquality>(position)->header
+                = static_cast<uint64_t>(Opcode::JumpOnEqualityElseJump);
         } else if (opcode == static_cast<unsigned>(Opcode::LoadLiteral)
             && second == static_cast<unsigned>(Opcode::LoadLiteral)) {
             block->recordAt<Record::LoadLiteral>(position)->header = static_cast<uint64_t>(Opcode::LoadLiteralPair);
@@ -252,6 +323,7 @@ ByteCodeBlock* ByteCodeGenerator::generate(
     if (total >= noRegister)
         throw CompileError::generatorLimit("register limit exceed while generate byte code");
     block->setTotalRegisters(static_cast<uint16_t>(total));
+    threadJumps(block);
     markFusedRecords(block);
     relocate(block, codeBlock->variableSlotCount(), headerTable);
     codeBlock->setByteCodeBlock(block);

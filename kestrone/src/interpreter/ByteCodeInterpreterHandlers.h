@@ -55,6 +55,19 @@
         KESTRONE_NEXT_INSTRUCTION();                               \
     } while (0)
 
+// Goes on after a JumpOnEquality record at the program counter that did
+// not jump: at the target of the Jump record right after it when the
+// generator marked it so (elseJump), as that record would, else at the
+// record after it.
+#define KESTRONE_PAST_EQUALITY(equality)                                                                              \
+    do {                                                                                                              \
+        bool elseJump = (equality)->elseJump;                                                                         \
+        programCounter += Record::JumpOnEquality::size;                                                               \
+        if (elseJump)                                                                                                 \
+            KESTRONE_JUMP_TO(reinterpret_cast<uint8_t*>(reinterpret_cast<Record::Jump*>(programCounter)->target));    \
+        KESTRONE_NEXT_INSTRUCTION();                                                                                  \
+    } while (0)
+
 // Sum, difference and product of two operands: int32 results while they fit,
 // doubles (never narrowed) otherwise; other operand kinds take the routine.
 // The body stores into the record's dst and goes on; `right` may be a local.
@@ -1501,7 +1514,7 @@ KESTRONE_DEFINE_OPCODE(StoreToEnvironment)
 #define KESTRONE_THEN_JumpOnEquality(next, a, b)                                                                      \
     if ((a == b) != static_cast<bool>(next->jumpWhen))                                                                \
         KESTRONE_JUMP_TO(reinterpret_cast<uint8_t*>(next->target));                                                   \
-    KESTRONE_ADVANCE(JumpOnEquality);
+    KESTRONE_PAST_EQUALITY(next);
 // As JumpIfNotRelationToUint32 does it: the operand written on the right
 // (the left one when swapped) as the uint32 it stands for.
 #define KESTRONE_THEN_JumpIfNotRelationToUint32(next, a, b)                                                           \
@@ -1580,6 +1593,15 @@ KESTRONE_DEFINE_OPCODE(MoveThenJump)
     KESTRONE_LOCAL_RECORD(MoveThenJump);
     KESTRONE_REGISTER(record->dst) = KESTRONE_REGISTER(record->source);
     programCounter += Record::MoveThenJump::size;
+    KESTRONE_JUMP_TO(reinterpret_cast<uint8_t*>(reinterpret_cast<Record::Jump*>(programCounter)->target));
+}
+
+// A literal, then the jump after it.
+KESTRONE_DEFINE_OPCODE(LoadLiteralThenJump)
+{
+    KESTRONE_LOCAL_RECORD(LoadLiteralThenJump);
+    KESTRONE_REGISTER(record->dst) = record->value;
+    programCounter += Record::LoadLiteralThenJump::size;
     KESTRONE_JUMP_TO(reinterpret_cast<uint8_t*>(reinterpret_cast<Record::Jump*>(programCounter)->target));
 }
 
@@ -1828,27 +1850,37 @@ KESTRONE_UINT32_PAIR_RELATION_JUMP_HANDLER(JumpIfRelationOfUint32s, true)
 KESTRONE_RELATION_TO_ENVIRONMENT_HANDLER(JumpIfNotRelationToEnvironment, false)
 KESTRONE_RELATION_TO_ENVIRONMENT_HANDLER(JumpIfRelationToEnvironment, true)
 
-KESTRONE_DEFINE_OPCODE(JumpOnEquality)
-{
-    KESTRONE_LOCAL_RECORD(JumpOnEquality);
-    Value left = KESTRONE_REGISTER(record->left);
-    Value right = KESTRONE_REGISTER(record->right);
-    bool equal;
-    if (bothInt32(left, right))
-        equal = left == right;
-    else if (left.isUndefinedOrNull() || right.isUndefinedOrNull())
-        // undefined and null have one word each, and loosely equal each
-        // other and nothing else.
-        equal = record->strict ? left == right : left.isUndefinedOrNull() && right.isUndefinedOrNull();
-    else if (!decideEquality(left, right, record->strict, equal) && !decideStringEquality(left, right, equal)) {
-        KESTRONE_PUBLISH();
-        equal = record->strict ? left.strictEqualsTo(*state, right) : left.abstractEqualsTo(*state, right);
+// `left == right` (or `===`) decides a jump. JumpOnEqualityElseJump, a
+// JumpOnEquality record right before a Jump record, goes on at that Jump's
+// target when it does not jump (see KESTRONE_PAST_EQUALITY); the plain
+// record goes on after itself.
+#define KESTRONE_EQUALITY_JUMP_HANDLER(Name, goOn)                                                                     \
+    KESTRONE_DEFINE_OPCODE(Name)                                                                                      \
+    {                                                                                                                 \
+        KESTRONE_LOCAL_RECORD(Name);                                                                                  \
+        Value left = KESTRONE_REGISTER(record->left);                                                                 \
+        Value right = KESTRONE_REGISTER(record->right);                                                               \
+        bool equal;                                                                                                   \
+        if (bothInt32(left, right))                                                                                   \
+            equal = left == right;                                                                                    \
+        else if (left.isUndefinedOrNull() || right.isUndefinedOrNull())                                               \
+            /* undefined and null have one word each, and loosely equal */                                            \
+            /* each other and nothing else. */                                                                        \
+            equal = record->strict ? left == right : left.isUndefinedOrNull() && right.isUndefinedOrNull();          \
+        else if (!decideEquality(left, right, record->strict, equal)                                                  \
+                 && !decideStringEquality(left, right, equal)) {                                                      \
+            KESTRONE_PUBLISH();                                                                                       \
+            equal = record->strict ? left.strictEqualsTo(*state, right) : left.abstractEqualsTo(*state, right);      \
+        }                                                                                                             \
+        if (equal != static_cast<bool>(record->jumpWhen)) {                                                           \
+            KESTRONE_JUMP_TO(reinterpret_cast<uint8_t*>(record->target));                                             \
+        }                                                                                                             \
+        goOn;                                                                                                         \
     }
-    if (equal != static_cast<bool>(record->jumpWhen)) {
-        KESTRONE_JUMP_TO(reinterpret_cast<uint8_t*>(record->target));
-    }
-    KESTRONE_ADVANCE(JumpOnEquality);
-}
+
+KESTRONE_EQUALITY_JUMP_HANDLER(JumpOnEquality, KESTRONE_ADVANCE(JumpOnEquality))
+KESTRONE_EQUALITY_JUMP_HANDLER(JumpOnEqualityElseJump, KESTRONE_PAST_EQUALITY(record))
+#undef KESTRONE_EQUALITY_JUMP_HANDLER
 
 // Calls --------------------------------------------------------------------
 

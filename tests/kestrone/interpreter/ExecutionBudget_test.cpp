@@ -38,6 +38,11 @@ TEST_F(ExecutionBudgetTest, EndlessScriptsTerminate)
         "do {} while (1)",
         "for (;;) { try { continue } finally {} }",
         "L: for (;;) { for (;;) continue L }",
+        // Loops whose `continue` lands on the jump back, and a jump back to
+        // a jump forward out of a block.
+        "var i = 0; while (true) { i = i + 1 | 0; if ((i | 0) != 3) continue; i = 0 }",
+        "for (;;) { if (Math.PI) continue; break }",
+        "do { if (Math.PI) { continue } } while (Math.PI)",
         "function f() { return f() } for (;;) try { f() } catch (e) {}",
         "var i = 0; try { while (true) i++ } catch (e) {} finally { globalThis.escaped = true }",
         "for (;;) { try { for (;;) {} } catch (e) { } }",

@@ -628,6 +628,54 @@ TEST_F(ScriptExecution, CopiesInARowRunInOrder)
     expectAll(cases, std::size(cases));
 }
 
+// A jump that lands on a Jump record (the end of an if that closes a
+// `while (1)` body, a `continue` in a `for (;;)`) goes where that Jump goes:
+// the loops give the results they gave, labelled ones too, and no jump of
+// the code names a Jump record as its target.
+TEST_F(ScriptExecution, JumpsOntoAJumpGoWhereItGoes)
+{
+    EXPECT_EQ(run("function spin(n) { var i = 0, s = 0; while (1) { i = i + 1 | 0; if ((i & 1) == 0) { s = s + i | 0 }"
+                  " else if (i > n) break } return s } function down(i) { var k = 0; for (;;) { i = i - 1 | 0; k++;"
+                  " if ((i | 0) != 2) continue; break } return k } function nest(n) { var s = ''; outer: while (1) {"
+                  " n = n - 1 | 0; if ((n | 0) < 0) break; for (var j = 0; j < 4; j++) { if (j == n) continue outer;"
+                  " if (j == 3) break outer; s += j } } return s } [spin(0), spin(9), down(3), down(7), nest(0), nest(3),"
+                  " nest(9)].join()"),
+        "0,30,1,5,,010,012");
+    for (const char* name : { "spin", "down" }) {
+        std::string code = functionDump(name);
+        for (size_t at = code.find("target=@"); at != std::string::npos; at = code.find("target=@", at + 1)) {
+            size_t position = std::stoul(code.substr(at + 8));
+            char label[16];
+            snprintf(label, sizeof label, "\n%04zu ", position);
+            size_t line = code.find(label);
+            ASSERT_NE(line, std::string::npos) << position << "\n" << code;
+            EXPECT_NE(code.compare(line + strlen(label), 12, "Jump target="), 0) << position << "\n" << code;
+        }
+    }
+}
+
+// An equality jump right before a Jump record (a loop left by `break`, or
+// taken again by `continue`) goes straight to that Jump's target when it
+// does not jump itself; a jump to the Jump record still runs it.
+TEST_F(ScriptExecution, EqualityJumpsBeforeAJumpGoOnAtItsTarget)
+{
+    EXPECT_EQ(run("function brk(n) { var i = 0, s = 0; while (1) { s = s + i | 0; i = i + 1 | 0; if ((i | 0) == (n | 0)) break }"
+                  " return s } function cont(n) { var i = n, k = 0; for (;;) { i = i - 1 | 0; k++; if ((i | 0) != 2) continue;"
+                  " break } return k } [brk(1), brk(10), cont(5), cont(3), cont(7)].join()"),
+        "0,45,3,1,5");
+    EXPECT_NE(functionDump("brk").find("elseJump=1"), std::string::npos) << functionDump("brk");
+
+    static const Case cases[] = {
+        { "function lp(a, b) { var n = 0; do { n++; if (n === 4) break; if (a == b) continue; n += 10 } while (n < 30); return n }"
+          " lp(1, 1) + ',' + lp(1, '1') + ',' + lp(1, 2) + ',' + lp(null, undefined)",
+            "4,4,33,4" },
+        { "function wh(x) { var s = ''; while (x != null) { s += x.v; x = x.next } return s }"
+          " wh({ v: 'a', next: { v: 'b', next: null } }) + wh(undefined)",
+            "ab" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
 // A shift or bitwise record and the record after it (`(n << 2) + 1`,
 // `n << 24 >> 24`, `(n & 255) << 3`, `(n | 0) == 7`, `(n >> 1) != 3`) run in
 // one step: the first on any operands, as alone (ToInt32 of doubles,
@@ -708,6 +756,12 @@ TEST_F(ScriptExecution, LiteralsInARowLoadInOneStep)
                   " return [a, b, d, e].join() } lits(true) + ';' + lits(false)"),
         "1,two,7,-3;,2.5,7,-3");
     EXPECT_NE(functionDump("lits").find("LoadLiteralPair"), std::string::npos) << functionDump("lits");
+    // A literal before the jump at the end of a branch loads it, then jumps.
+    EXPECT_EQ(run("function pick(c) { var r; if (c) r = 'a'; else r = 2; return r }"
+                  " function last(n) { var r = 0; while (n-- > 0) { if (n & 1) { r = 1.5; continue } r = r + n } return r }"
+                  " pick(1) + pick(0) + ',' + last(0) + ',' + last(5)"),
+        "a2,0,1.5");
+    EXPECT_NE(functionDump("pick").find("LoadLiteralThenJump"), std::string::npos) << functionDump("pick");
 }
 
 // Unsigned relations (`(x >>> 0) < (y >>> 0)` either way round, with and
