@@ -164,6 +164,12 @@ public:
         // An absent value (`if (options)`, `x && x.y`) is false.
         if (isUndefinedOrNull())
             return false;
+        // A double is true unless it is +-0 or NaN (neither less nor more
+        // than 0).
+        if (isNumber()) {
+            double number = asDouble();
+            return number < 0 || number > 0;
+        }
         return toBooleanSlowCase();
     }
     double toNumber(ExecutionState& state) const
