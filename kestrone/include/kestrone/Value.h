@@ -164,6 +164,12 @@ public:
         // An absent value (`if (options)`, `x && x.y`) is false.
         if (isUndefinedOrNull())
             return false;
+        // A double is true unless it is +-0 or NaN (neither less nor more
+        // than 0).
+        if (isNumber()) {
+            double number = asDouble();
+            return number < 0 || number > 0;
+        }
         return toBooleanSlowCase();
     }
     double toNumber(ExecutionState& state) const
@@ -245,11 +251,8 @@ struct Value::NumericResult {
 // ToNumber of a string's text (the StringToNumber grammar).
 double stringToNumber(String* string);
 
-// The one-word form in which slots keep values: small integers as 2i + 1,
-// other numbers in a NumberBox owned by the slot, its address plus 4 (heap
-// blocks are 16-byte aligned and no immediate word ends in binary 100; the
-// collector counts such words as references to the box), everything else
-// the word.
+// A two-word box holding a number: the embedding handles' form of a number
+// outside the small-integer range (see ValueRef).
 struct NumberBox {
     uint64_t valueWord;
     uint64_t kindTag;
@@ -258,70 +261,38 @@ struct NumberBox {
     static NumberBox* create(const Value& number);
 };
 
+// The word in which slots keep values: the value's own word, a number in
+// its canonical form (an integral double in int32 range that is not -0 is
+// the int32). No number needs memory of its own: a double's word lies at or
+// above 2^48, outside every heap address, so the collector passes it over.
 class StoredValue {
 public:
-    static constexpr int64_t smallIntegerMinimum = -(int64_t(1) << 30);
-    static constexpr int64_t smallIntegerMaximum = (int64_t(1) << 30) - 1;
-    static constexpr uint64_t boxTag = 4;
-
     StoredValue()
         : m_word(Value::valueUndefined)
     {
     }
-    StoredValue(const Value& value) { m_word = encode(value, nullptr); }
+    StoredValue(const Value& value)
+        : m_word(encode(value))
+    {
+    }
 
-    // Stores over the current content; a number stored over a boxed number
-    // reuses the box.
-    void set(const Value& value) { m_word = encode(value, currentBox()); }
-    Value toValue() const;
+    void set(const Value& value) { m_word = encode(value); }
+    Value toValue() const { return Value::fromWord(m_word); }
     uint64_t word() const { return m_word; }
-    bool isBoxedNumber() const { return currentBox() != nullptr; }
 
 private:
-    NumberBox* currentBox() const;
-    // Inline for the words property writes store most (non-numbers, small
-    // integers, a double over a box the slot owns); a new box is made out of
-    // line.
-    static uint64_t encode(const Value& value, NumberBox* reusable);
-    static uint64_t encodeInNewBox(const Value& value);
+    // Arithmetic leaves integral doubles unnarrowed; a slot narrows them, so
+    // that a read gives the int32 the integer paths expect. Kept inline even
+    // in the interpreter loop, whose size otherwise makes the compiler call
+    // it out of line on every cached property write.
+    __attribute__((always_inline)) static uint64_t encode(const Value& value)
+    {
+        if (!value.isDouble())
+            return value.word();
+        return Value(value.asDouble()).word();
+    }
 
     uint64_t m_word;
 };
-
-// Inline: every property read of an object goes through these. A box is
-// told by its word alone (no read of the box unless it is one).
-inline NumberBox* StoredValue::currentBox() const
-{
-    if ((m_word & 7) != boxTag)
-        return nullptr;
-    return reinterpret_cast<NumberBox*>(m_word - boxTag);
-}
-
-inline uint64_t StoredValue::encode(const Value& value, NumberBox* reusable)
-{
-    if (!value.isNumber())
-        return value.word();
-    if (value.isInt32()) {
-        int64_t i = value.asInt32();
-        if (i >= smallIntegerMinimum && i <= smallIntegerMaximum)
-            return static_cast<uint64_t>(i * 2 + 1);
-    }
-    if (!reusable)
-        return encodeInNewBox(value);
-    // A box holds the canonical form: an integral double is narrowed.
-    reusable->valueWord = (value.isInt32() ? value : Value(value.asDouble())).word();
-    return reinterpret_cast<uint64_t>(reusable) + boxTag;
-}
-
-// Kept inline even in the interpreter loop, whose size otherwise makes the
-// compiler call it out of line on every cached property read.
-__attribute__((always_inline)) inline Value StoredValue::toValue() const
-{
-    if (m_word & 1)
-        return Value(static_cast<int32_t>(static_cast<int64_t>(m_word) >> 1));
-    if ((m_word & 7) == boxTag)
-        return Value::fromWord(reinterpret_cast<const NumberBox*>(m_word - boxTag)->valueWord);
-    return Value::fromWord(m_word);
-}
 
 } // namespace Kestrone

@@ -143,7 +143,7 @@ void ByteCodeBlock::shrinkCodeToFit()
         // Pointer-free: heap values that records name are kept by the
         // retained lists, and jump targets point into the buffer itself.
         // The short code of most functions comes from the engine's lists of
-        // small blocks, beside the number boxes.
+        // small blocks, beside short strings and ropes.
         HeapStress::countAllocation();
         finished = static_cast<uint8_t*>(SmallBlocks::allocatePointerFree(m_code.size));
         if (!finished)

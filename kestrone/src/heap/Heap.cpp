@@ -209,9 +209,6 @@ void Heap::initialize()
     // A rope not yet flattened holds its left half in its tag word as
     // `left | 3` (see RopeString).
     GC_register_displacement(3);
-    // Slots refer to their number boxes through the box's address plus 4
-    // (see StoredValue).
-    GC_register_displacement(StoredValue::boxTag);
     // An object whose values sit in its own block points to them, 32 bytes
     // past its start. Unregistered, that word is an invalid interior pointer
     // the marker looks up and black-lists on every collection, for every such

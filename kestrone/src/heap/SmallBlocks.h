@@ -1,5 +1,5 @@
 // Small collected blocks for the records the engine makes by the hundred
-// thousand (number boxes, ropes), taken from lists of the engine's own: the
+// thousand (short strings, ropes), taken from lists of the engine's own: the
 // collector's allocation call takes its lock and finds the free list of the
 // size on every call (about 90 instructions), a list here is popped in a
 // few. An empty list is refilled with the free blocks of one collector

@@ -559,7 +559,7 @@ uint32_t Value::tryToUseAsArrayIndex(ExecutionState& state) const
     return toString(state)->tryToUseAsArrayIndex();
 }
 
-// StoredValue ------------------------------------------------------------
+// NumberBox --------------------------------------------------------------
 
 NumberBox* NumberBox::create(const Value& number)
 {
@@ -567,12 +567,6 @@ NumberBox* NumberBox::create(const Value& number)
     box->valueWord = number.word();
     box->kindTag = tag;
     return box;
-}
-
-uint64_t StoredValue::encodeInNewBox(const Value& value)
-{
-    Value canonical = value.isInt32() ? value : Value(value.asDouble());
-    return reinterpret_cast<uint64_t>(NumberBox::create(canonical)) + boxTag;
 }
 
 } // namespace Kestrone

@@ -238,41 +238,55 @@ TEST_F(RuntimeTest, EqualityRelations)
     EXPECT_FALSE(nan.abstractEqualsTo(state, nan));
 }
 
-TEST(StoredValue, SmallIntegersStayInTheSlotOthersAreBoxed)
+TEST(StoredValue, NumbersStayInTheSlotInCanonicalForm)
 {
+    // Every number is kept in the slot's word, with no memory of its own;
+    // an integral double arithmetic left unnarrowed comes back as the int32,
+    // while -0, NaN, infinities and integers past int32 stay doubles.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
     struct Case {
-        double number;
-        bool boxed;
+        Value stored;
+        Value read;
     } cases[] = {
-        { 1073741823, false },
-        { -1073741824, false },
-        { 0, false },
-        { 1073741824, true },
-        { -1073741825, true },
-        { 1.5, true },
-        { -0.0, true },
+        { Value(1073741823), Value(1073741823) },
+        { Value(INT32_MIN), Value(INT32_MIN) },
+        { Value(INT32_MAX), Value(INT32_MAX) },
+        { Value(1.5), Value(1.5) },
+        { Value(-0.0), Value(-0.0) },
+        { Value(nan), Value(nan) },
+        { Value(-infinity), Value(-infinity) },
+        { Value(4294967296.0), Value(4294967296.0) },
+        { Value::fromDoubleUnnarrowed(3.0), Value(3) },
+        { Value::fromDoubleUnnarrowed(-2147483648.0), Value(INT32_MIN) },
+        { Value::fromDoubleUnnarrowed(2147483648.0), Value(2147483648.0) },
+        { Value::fromDoubleUnnarrowed(-0.0), Value(-0.0) },
     };
     for (const Case& test : cases) {
-        StoredValue slot(Value(test.number));
-        EXPECT_EQ(slot.isBoxedNumber(), test.boxed) << test.number;
-        Value back = slot.toValue();
-        EXPECT_EQ(back.word(), Value(test.number).word()) << test.number;
+        StoredValue slot(test.stored);
+        EXPECT_EQ(slot.word(), test.read.word()) << test.stored.asNumber();
+        EXPECT_EQ(slot.toValue().word(), test.read.word()) << test.stored.asNumber();
+        StoredValue overwritten(Value(Value::Null));
+        overwritten.set(test.stored);
+        EXPECT_EQ(overwritten.toValue().word(), test.read.word()) << test.stored.asNumber();
     }
-    StoredValue immediate { Value(Value::Null) };
-    EXPECT_EQ(immediate.word(), 0xAu);
-    EXPECT_EQ(StoredValue(Value(5)).word(), 11u);
-    EXPECT_EQ(StoredValue(Value(-1)).word(), UINT64_MAX) << "-1 is stored as 2 * -1 + 1";
+    EXPECT_TRUE(std::signbit(StoredValue(Value(-0.0)).toValue().asDouble()));
+    EXPECT_EQ(StoredValue(Value(Value::Null)).word(), 0xAu);
+    EXPECT_EQ(StoredValue(Value(Value::EmptyValue)).word(), 0u);
 }
 
-TEST(StoredValue, StoringANumberOverABoxReusesTheBox)
+TEST(StoredValue, OverwritingASlotKeepsNoTraceOfTheOldValue)
 {
-    StoredValue slot(Value(1.5));
-    uint64_t box = slot.word();
-    slot.set(Value(2.5));
-    EXPECT_EQ(slot.word(), box);
-    EXPECT_EQ(slot.toValue().asDouble(), 2.5);
-    slot.set(Value(3));
-    EXPECT_EQ(slot.word(), 7u) << "a small integer leaves the box";
+    // Two slots given the same double stay independent when one of them is
+    // overwritten, whatever the new value's kind.
+    StoredValue first(Value(1.5));
+    StoredValue second = first;
+    const Value sequence[] = { Value(2.5), Value(3), Value(-0.0), Value(Value::Undefined), Value(7.25) };
+    for (const Value& value : sequence) {
+        first.set(value);
+        EXPECT_EQ(first.toValue().word(), value.word());
+        EXPECT_EQ(second.toValue().asDouble(), 1.5);
+    }
 }
 
 TEST_F(RuntimeTest, BigIntToNumberThrowsTypeError)
