@@ -718,7 +718,8 @@ Value ScriptFunctionObject::run(ExecutionState& state, const Value& thisValue, s
     // zone, then the function declarations of the body; names no closure
     // captures sit in variable slots of the register file instead.
     Value* registers;
-    if (block->totalRegisters() <= frameRegisterCapacity) {
+    bool registersInFrame = block->totalRegisters() <= frameRegisterCapacity;
+    if (registersInFrame) {
         registers = reinterpret_cast<Value*>(frameRegisters);
         block->fillFrameRegisterFile(registers);
     } else {
@@ -768,7 +769,14 @@ Value ScriptFunctionObject::run(ExecutionState& state, const Value& thisValue, s
     } else {
         bindCall(calleeState, code, record, environment, slots, argc, argv);
     }
-    return enterBody(calleeState, block, registers, slots, receiver, this, givesThrows);
+    Value result = enterBody(calleeState, block, registers, slots, receiver, this, givesThrows);
+    // A collected register file is this call's alone, as a frame's is: once
+    // the body returns nothing reads it, so it goes back to the collector at
+    // once rather than counting towards the next collection (a call that
+    // throws leaves it to the collector).
+    if (!registersInFrame)
+        GC_FREE(registers);
+    return result;
 }
 
 Value ScriptFunctionObject::runSuspendable(

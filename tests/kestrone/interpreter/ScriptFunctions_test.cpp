@@ -600,6 +600,46 @@ TEST_F(ScriptFunctions, LargeRegisterFilesInPlainCalls)
     HeapStress::setInterval(interval);
 }
 
+// Calls of functions that are no plain calls (they make closures, bind an
+// arguments object or run try statements) with large register files hand
+// the file back to the collector when they return: what such a call leaves
+// behind (closures over its variables, its arguments object, the values it
+// returned or threw) must stay intact while later calls take the freed
+// memory, called from script and from native code, nested and recursive.
+TEST_F(ScriptFunctions, LargeRegisterFilesOfOtherCallsGoBackOnReturn)
+{
+    std::string sum;
+    const std::string locals = seventyLocals(sum);
+    const std::string prelude = "function keep(n){ " + locals + "; var c = 'c' + n + ':' + (" + sum + ");"
+        " return [function () { return c }, { n: n, s: 's' + n }] }"
+        " function args(a, b){ " + locals + "; a = a + v1; return arguments }"
+        " function deep(n, t){ " + locals + "; var g = function () { return n };"
+        " try { if (!n) { if (t) throw t + g(); return 0 } return deep(n - 1, t) + " + sum + " + g() - n }"
+        " finally { v0 = -1 } }"
+        " function churn(){ var r = []; for (var i = 0; i < 64; i++) r.push({ i: i, s: 'x' + i }); return r.length } ";
+    const struct {
+        std::string source;
+        const char* expected;
+    } cases[] = {
+        { "var ks = []; for (var i = 0; i < 50; i++) { ks.push(keep(i)); churn() }"
+          " ks[0][0]() + ',' + ks[49][0]() + ',' + ks[17][1].s + ks[17][1].n",
+            "c0:2415,c49:2415,s1717" },
+        { "var as = []; for (var i = 0; i < 50; i++) { as.push(args(i, 'b' + i)); churn() }"
+          " as[3][0] + as[3][1] + ',' + as[40][0] + as[40].length",
+            "4b3,412" },
+        { "deep(3)", "7245" },
+        { "var r = []; for (var i = 0; i < 30; i++) { try { deep(4, 'e') } catch (e) { r.push(e) } churn() } r[0] + r[29]",
+            "e0e0" },
+        { "[1, 2, 3].map(function (n) { return keep(n)[0]() + deep(n) }).join()", "c1:24152415,c2:24154830,c3:24157245" },
+        { "keep.call(null, 5)[0]() + args.apply(null, [1, 2])[0]", "c5:24152" },
+    };
+    size_t interval = HeapStress::interval();
+    HeapStress::setInterval(3);
+    for (const auto& c : cases)
+        EXPECT_EQ(run(prelude + c.source), c.expected) << c.source;
+    HeapStress::setInterval(interval);
+}
+
 // Values only the frames of the loop's own calls hold survive collections
 // made in a callee.
 TEST_F(ScriptFunctions, CallFramesOfTheLoopAreRoots)
