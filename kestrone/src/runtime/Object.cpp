@@ -527,10 +527,13 @@ namespace {
 // an entry made since the last collection (while the structure cannot
 // have been freed and its address taken again) gives the position of an
 // index to try, and the key found there confirms it. One entry per
-// structure by its address.
+// structure by its address. An object's own structure (a table keyed by
+// element ids that outgrew the shared chains) changes in place: its entry
+// keeps no list, and a hit reads the structure's current one.
 struct IndexedReadEntry {
     const ObjectStructure* structure;
     GC_word collection;
+    // Null for a structure that changes in place.
     const StructureEntry* entries;
     size_t count;
     ptrdiff_t offset;
@@ -555,9 +558,15 @@ __attribute__((noinline)) bool readOwnIndexedDataSlow(
     ObjectStructure::FindResult found = findOwn(state, structure, ObjectPropertyName::fromIndex(index));
     if (!found.found())
         return false;
-    if (index < StaticStrings::numeralCount && structure->isTransitionStructure()) {
-        indexedReadEntryFor(structure) = { structure, SmallBlocks::collectionCount(), structure->propertyList(),
-            structure->propertyCount(), static_cast<ptrdiff_t>(found.index) - static_cast<ptrdiff_t>(index) };
+    IndexedReadEntry& entry = indexedReadEntryFor(structure);
+    bool shared = structure->isTransitionStructure();
+    // An own structure takes a free or stale entry only: the shared ones
+    // (array-like wrappers read in loops) keep theirs.
+    if (index < StaticStrings::numeralCount
+        && (shared || entry.structure == structure || entry.collection != SmallBlocks::collectionCount())) {
+        entry = { structure, SmallBlocks::collectionCount(),
+            shared ? structure->propertyList() : nullptr, shared ? structure->propertyCount() : 0,
+            static_cast<ptrdiff_t>(found.index) - static_cast<ptrdiff_t>(index) };
     }
     StructureAttributes attributes = found.entry->attributes;
     if (attributes.isNativeAccessor() || attributes.isAccessorPair())
@@ -578,8 +587,14 @@ bool Object::readOwnIndexedDataValue(ExecutionState& state, uint32_t index, Valu
         && entry.collection == SmallBlocks::collectionCount()) {
         size_t position = index + entry.offset;
         uintptr_t key = reinterpret_cast<uintptr_t>(state.context()->staticStrings().numeral(index).string()) | 1;
-        if (position < entry.count && entry.entries[position].key.word() == key) {
-            StructureAttributes attributes = entry.entries[position].attributes;
+        const StructureEntry* entries = entry.entries;
+        size_t count = entry.count;
+        if (!entries) {
+            entries = structure->propertyList();
+            count = structure->propertyCount();
+        }
+        if (position < count && entries[position].key.word() == key) {
+            StructureAttributes attributes = entries[position].attributes;
             if (attributes.isNativeAccessor() || attributes.isAccessorPair())
                 return false;
             value = m_values[position].toValue();

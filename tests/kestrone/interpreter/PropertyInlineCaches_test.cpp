@@ -1460,6 +1460,34 @@ TEST_F(PropertyInlineCaches, ArrayLikeElementReadsSeeEveryChangeOfTheElement)
     }
 }
 
+// Element reads of a table keyed by ids (a library's registry of elements,
+// grown past the shared shapes into a shape of its own, which changes in
+// place): each read sees the table as it is after every change of it.
+TEST_F(PropertyInlineCaches, ElementReadsOfAnOwnShapeTableSeeEveryChange)
+{
+    const char* setup = "function get(o, i){ return o[i] }"
+                        " var t = {}; for (var k = 1; k <= 100; k++) t[k] = { id: k };"
+                        " var s = ''; for (var n = 0; n < 4; n++) s = s + get(t, 50).id + get(t, 99).id;"
+                        " s = s === '5099509950995099' ? '' : s;";
+    const Case cases[] = {
+        { "t[50] = { id: 'x' };", "x,99,1,undefined" },
+        { "delete t[50];", "undefined,99,1,undefined" },
+        { "delete t[1]; delete t[2];", "50,99,undefined,undefined" },
+        { "delete t[40]; t[120] = { id: 'late' }; s += get(t, 120).id;", "late50,99,1,undefined" },
+        { "t[0] = { id: 'zero' }; s += get(t, 0).id;", "zero50,99,1,undefined" },
+        { "Object.defineProperty(t, 99, { get: function(){ return { id: 'g' } } });", "50,g,1,undefined" },
+        { "Object.prototype[101] = { id: 'p' };", "50,99,1,p" },
+        { "t = {}; for (var k = 100; k >= 1; k--) t[k] = { id: -k };", "-50,-99,-1,undefined" },
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(run(setup), "");
+        std::string after = std::string(c.source)
+            + " var r = s + [get(t, 50), get(t, 99), get(t, 1), get(t, 101)].map(function(e){ return String(e && e.id) }).join();"
+              " delete Object.prototype[101]; r";
+        EXPECT_EQ(run(after.c_str()), c.expected) << c.source;
+    }
+}
+
 // `object[index] = value` adding an index to a plain object moves it, once
 // such an addition was seen from the same structure, to the structure that
 // addition made: after warm fills, every prototype that has a say in the
