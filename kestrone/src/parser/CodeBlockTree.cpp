@@ -89,7 +89,7 @@ CodeBlockInfo::CodeBlockInfo(ScopeRecord* scope, CodeBlockInfo* parent, bool isE
     , hasDescendantWithNonIndexedStorage(false)
     , isFunctionNameSaveOnHeap(false)
     , isFunctionNameExplicitlyDeclared(false)
-    , isFunctionNameUsedBySelf(false)
+    , isFunctionNameUsedWithin(false)
     , usesArgumentsObject(false)
     , isStrict(scope->isStrict)
     , hasEval(scope->hasEval)
@@ -599,6 +599,12 @@ bool CodeBlockInfo::isVarScopedBlockFunction() const
     return parent->findVarName(functionName) >= 0;
 }
 
+bool CodeBlockInfo::ownNameNeedsRecord() const
+{
+    return isFunctionNameUsedWithin || isFunctionNameSaveOnHeap || !canUseIndexedVariableStorage || hasEval || hasWith
+        || inWith || hasDescendantWithNonIndexedStorage;
+}
+
 bool CodeBlockInfo::bodyRecordHoldsTopLexicalNames() const
 {
     return hasNonSimpleParameterList && hasEval;
@@ -693,8 +699,10 @@ bool hasParameterNamed(const CodeBlockInfo* codeBlock, AtomicString name)
 void resolveUsedName(CodeBlockInfo* codeBlock, LexicalBlockRecord* record, AtomicString name, bool assigned)
 {
     AtomicString arguments = codeBlock->context->staticStrings().arguments;
-    if (name == codeBlock->functionName && codeBlock->parent)
-        codeBlock->isFunctionNameUsedBySelf = true;
+    for (CodeBlockInfo* around = codeBlock; around; around = around->parent) {
+        if (name == around->functionName)
+            around->isFunctionNameUsedWithin = true;
+    }
     if (name == arguments) {
         CodeBlockInfo* owner = codeBlock;
         bool isPlainName = false;

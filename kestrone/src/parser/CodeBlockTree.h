@@ -171,6 +171,12 @@ public:
     // blocks around it or of the top level, has the same name. Strict code,
     // generators and async functions keep the name in the block.
     bool isVarScopedBlockFunction() const;
+    // Whether a named function expression's closure needs the record that
+    // binds the name around it: when its own code or a function inside it
+    // names it, or names are found by name at run time in or below it (eval,
+    // with). Otherwise no lookup ever reaches the record (every other name
+    // passes it by), and a closure made in a loop saves the allocation.
+    bool ownNameNeedsRecord() const;
     // Whether this code runs in a derived class constructor (an arrow in one
     // counts), and which code block that is.
     const CodeBlockInfo* derivedClassConstructor() const;
@@ -298,7 +304,9 @@ public:
     bool hasDescendantWithNonIndexedStorage : 1;
     bool isFunctionNameSaveOnHeap : 1;
     bool isFunctionNameExplicitlyDeclared : 1;
-    bool isFunctionNameUsedBySelf : 1;
+    // The name of a named function expression is used in its code or in a
+    // function inside it (in its parameters too), shadowed or not.
+    bool isFunctionNameUsedWithin : 1;
     bool usesArgumentsObject : 1;
     bool isStrict : 1;
     bool hasEval : 1;

@@ -418,7 +418,7 @@ ScriptFunctionObject* ScriptFunctionObject::create(
     ExecutionState& state, CodeBlockInfo* codeBlock, LexicalEnvironment* outer, const Value& thisValue)
 {
     Value lexicalThis = codeBlock->isArrowFunctionExpression ? thisValue : Value();
-    if (!codeBlock->isFunctionExpression || codeBlock->functionName.string()->isEmpty())
+    if (!codeBlock->isFunctionExpression || codeBlock->functionName.string()->isEmpty() || !codeBlock->ownNameNeedsRecord())
         return make(state, codeBlock, outer, lexicalThis);
     LexicalEnvironment* environment = DeclarativeEnvironmentRecord::createWithEnvironment(outer, 1);
     auto* function = make(state, codeBlock, environment, lexicalThis);

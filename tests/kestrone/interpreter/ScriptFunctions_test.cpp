@@ -63,6 +63,42 @@ TEST_F(ScriptFunctions, CallsAndClosures)
     expectAll(cases, std::size(cases));
 }
 
+// A named function expression's closure is made without the record that
+// binds its name when nothing can look the name up there: every way code
+// inside it can name it (its body, its parameters, functions and classes
+// inside it, eval, with) must still find the function, and closures made in
+// a loop that do not name themselves keep reading the names around them.
+TEST_F(ScriptFunctions, NamedFunctionExpressionsFindTheirNameWhereverTheirCodeNamesIt)
+{
+    const Case cases[] = {
+        { "var f = function g() { return typeof g }; f()", "function" },
+        { "var f = function g() { return delete g }; f()", "false" },
+        { "var f = function g() { var g; return typeof g }; f()", "undefined" },
+        { "var f = function g(a = () => g) { return a() }; f() === f", "true" },
+        { "var f = function g(a = g) { return a }; f() === f", "true" },
+        { "var f = function g() { var { a = g } = {}; return a }; f() === f", "true" },
+        { "var f = function g() { return function () { return g } }; f()() === f", "true" },
+        { "var f = function g() { return function () { return delete g } }; f()()", "false" },
+        { "var f = function g() { return () => () => g }; f()()() === f", "true" },
+        { "var f = function g() { return function* () { yield g } }; f()().next().value === f", "true" },
+        { "var f = function g() { return class { static s = g } }; f().s === f", "true" },
+        { "var f = function g() { return { get p() { return g } } }; f().p === f", "true" },
+        { "var f = function g() { return function (g) { return g } }; f()(7)", "7" },
+        { "var f = function g() { return eval('g') }; f() === f", "true" },
+        { "var f = function g() { return (function () { return eval('typeof g') })() }; f()", "function" },
+        { "var f = function g() { with ({}) return g }; f() === f", "true" },
+        { "var o = { g: 1 }; with (o) { var f = function g() { return g } } f() === f", "true" },
+        { "var f = function g() { return (0, eval)('typeof g') }; f()", "undefined" },
+        { "var f = function g() { return new Function('return typeof g')() }; f()", "undefined" },
+        { "var f = function g(n) { return n ? g(n - 1) + 1 : 0 }; f(3)", "3" },
+        { "var fs = []; for (var i = 0; i < 3; i++) fs.push(function k() { return i }); fs[0]() + fs[2]()", "6" },
+        { "function outer(s) { var i = 0, out = []; while (i < s.length) { var next = function next() { return s[i++] };"
+          " out.push(next()) } return out.join('') } outer('abc')",
+            "abc" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
 // Names of enclosing functions and blocks are read and written at the place
 // the instruction found them first; each run must still see its own records,
 // their dead zones and their constants.
