@@ -339,11 +339,24 @@ void ArrayObject::growFast(size_t capacity, bool pointerFree)
     static_assert(sizeof(Value) == sizeof(uint64_t), "a value is one word");
     if (pointerFree)
         memset(static_cast<void*>(values + kept), 0, (capacity - kept) * sizeof(Value));
+    Value* old = m_fastValues;
     if (wasInline)
         clearInlineElements(m_fastCapacity);
     m_fastValues = values;
     m_fastCapacity = static_cast<uint32_t>(capacity);
     m_valuesPointerFree = pointerFree;
+    releaseVector(old, wasInline);
+}
+
+void ArrayObject::releaseVector(Value* vector, bool wasInline)
+{
+    // Only m_fastValues ever points at a vector of its own: every reader
+    // takes the elements by value or reads m_fastValues again after a store
+    // that may grow it, so the replaced vector is garbage at once. Handing it
+    // back lets the next vector of its size take its place without waiting
+    // for a collection (pushes grow an array through every power of two).
+    if (vector && !wasInline)
+        GC_FREE(vector);
 }
 
 void ArrayObject::makeVectorScanned()
@@ -358,8 +371,10 @@ void ArrayObject::makeVectorScanned()
     if (!values)
         throw std::bad_alloc();
     std::copy(m_fastValues, m_fastValues + m_fastCapacity, values);
+    Value* old = m_fastValues;
     m_fastValues = values;
     m_valuesPointerFree = 0;
+    releaseVector(old, false);
 }
 
 void ArrayObject::convertToSlowMode(ExecutionState& state)
@@ -379,11 +394,13 @@ void ArrayObject::convertToSlowMode(ExecutionState& state)
             directDefineOwnProperty(state, ObjectPropertyName(state, Value(static_cast<double>(index))),
                 ObjectPropertyDescriptor(values[index], plainDataFlags));
     }
-    if (values == inlineElements())
+    bool wasInline = values == inlineElements();
+    if (wasInline)
         clearInlineElements(m_fastCapacity);
     m_fastValues = nullptr;
     m_fastCapacity = 0;
     m_valuesPointerFree = 0;
+    releaseVector(values, wasInline);
 }
 
 void ArrayObject::defineLiteralElements(ExecutionState& state, uint32_t firstIndex, size_t count, const Value* values)

@@ -273,6 +273,9 @@ private:
         m_fastValues[index] = value;
     }
     void makeVectorScanned();
+    // Gives a replaced vector back to the collector (not one inside the
+    // array's own block).
+    static void releaseVector(Value* vector, bool wasInline);
     bool setLength(ExecutionState& state, uint32_t newLength);
 
     // Fast mode's elements: every slot at or past the length is a hole (a

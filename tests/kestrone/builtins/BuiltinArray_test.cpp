@@ -986,4 +986,41 @@ TEST_F(BuiltinArray, ElementsMovedOutOfALiteralsBlockAreNotKeptThere)
     }
 }
 
+// A vector the array replaces (it grows, moves to a scanned vector, or its
+// elements become properties) goes back to the collector at once, and the
+// next vector of its size takes its block. Each case makes an array through
+// many vectors, some while the old one is read (the array copied into itself,
+// a walk that appends); arrays of every size filled with other values then
+// take the blocks given back, and the array must still hold what it held.
+// A digest is the length and a hash of every element's text.
+TEST_F(BuiltinArray, ReplacedVectorsGoBackToTheCollectorWithoutTheirElements)
+{
+    static const Case cases[] = {
+        { "for (var i = 0; i < 300; i++) a.push(i * 1.5); a.push({ v: 'o' }); for (var i = 0; i < 300; i++) a.push('s' + i)",
+            "601:1784355995" },
+        { "for (var i = 0; i < 2000; i++) a[i] = { v: i }", "2000:557855016" },
+        { "for (var i = 0; i < 100; i++) a.push(i); a[50] = { v: 'x' }", "100:1955082416" },
+        { "a = [{ v: 1 }, 2]; for (var i = 0; i < 100; i++) a.push(i)", "102:-1504506854" },
+        { "a.push(1, 2, 3); a.constructor = { [Symbol.species]: function () { return a } };"
+          " for (var i = 0; i < 6; i++) a.concat(a)",
+            "192:-1048160132" },
+        { "a.push('x', 2, 3); for (var i = 0; i < 6; i++) a.splice.apply(a, [1, 0].concat(a))", "192:-397499844" },
+        { "for (var i = 0; i < 100; i++) a.push(i); a.forEach(function (v) { if (a.length < 1000) a.push({ v: v }) })",
+            "200:-733207132" },
+        { "for (var i = 0; i < 100; i++) a.push(i); a[20000] = 'far'", "20001:256512217" },
+    };
+    run("function digest(a) { var s = a.map(function (v) { return typeof v === 'object' && v ? 'o' + v.v : String(v) })"
+        ".join('|'), h = 0; for (var i = 0; i < s.length; i++) h = (h * 31 + s.charCodeAt(i)) | 0; return a.length + ':' + h }"
+        "function reuse() { var keep = []; for (var n = 4; n <= 4096; n *= 2) for (var k = 0; k < 8; k++) {"
+        " var j = k & 1 ? new Array(n) : []; for (var i = 0; i < n; i++) j[i] = k & 2 ? -1 : 'junk'; keep.push(j) } }");
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.source);
+        EXPECT_EQ(run(std::string("var a = []; ") + item.source + "; digest(a)"), item.expected);
+        run("reuse()");
+        GC_gcollect();
+        run("reuse()");
+        EXPECT_EQ(run("digest(a)"), item.expected);
+    }
+}
+
 } // namespace
