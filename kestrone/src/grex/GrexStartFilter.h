@@ -74,16 +74,23 @@ public:
 
     // The first position from `position` on that leaves an admitted unit
     // in reach, or `length`.
+    // With a leading row (below), a position where a unit of the row
+    // differs is passed over too.
     template<typename CharType>
     uint32_t skip(const CharType* characters, uint32_t position, uint32_t length) const
     {
-        uint64_t from = uint64_t(position) + m_lowOffset;
-        if (from >= length)
-            return length;
-        uint32_t found = find(characters, uint32_t(from), length);
-        if (found == length)
-            return length;
-        return found - position > m_highOffset ? found - m_highOffset : position;
+        for (;;) {
+            uint64_t from = uint64_t(position) + m_lowOffset;
+            if (from >= length)
+                return length;
+            uint32_t found = find(characters, uint32_t(from), length);
+            if (found == length)
+                return length;
+            position = found - position > m_highOffset ? found - m_highOffset : position;
+            if (!m_rowLength || rowMatches(characters, position, length))
+                return position;
+            position++;
+        }
     }
 
     // A unit that every match must read somewhere at or after a least
@@ -113,6 +120,31 @@ public:
     }
 
 private:
+    // The leading row of a pattern of one alternative: characters (or case
+    // pairs) every match reads at fixed offsets from its start, before any
+    // other term. Without u or v each is one unit, and a start where one of
+    // them differs fails on its first terms.
+    struct RowUnit {
+        uint32_t offset;
+        char16_t lower;
+        char16_t upper;
+    };
+    static constexpr uint32_t longestRow = 8;
+    template<typename CharType>
+    bool rowMatches(const CharType* characters, uint32_t position, uint32_t length) const
+    {
+        if (uint64_t(position) + m_rowReach > length)
+            return false;
+        for (uint32_t k = 0; k < m_rowLength; k++) {
+            const RowUnit& unit = m_row[k];
+            char16_t c = characters[position + unit.offset];
+            if (c != unit.lower && c != unit.upper)
+                return false;
+        }
+        return true;
+    }
+    void buildRow(const CompiledTerm* terms, size_t count);
+
     void buildRequiredUnits(const CompiledTerm* terms, size_t count, bool unicode);
     void buildTrailingRun(const CompiledTerm* terms, size_t count, uint16_t flags);
     uint32_t find(const uint8_t* characters, uint32_t from, uint32_t length) const
@@ -151,6 +183,10 @@ private:
     bool m_hasRequired = false;
     bool m_laterStarts = false;
     bool m_firstStart = false;
+    RowUnit m_row[longestRow] = {};
+    uint32_t m_rowLength = 0;
+    // One past the farthest offset of the row.
+    uint32_t m_rowReach = 0;
 };
 
 } // namespace Grex
