@@ -436,6 +436,18 @@ void StartFilter::build(const CompiledDisjunction& body, uint16_t flags, bool re
     m_highOffset = uint32_t(requirement.highOffset);
     memcpy(m_units, requirement.units, sizeof(m_units));
     m_single = onlyUnit(m_units, m_highUnits);
+    if (m_single < 0 && !m_highUnits) {
+        uint32_t few = 0;
+        for (uint32_t unit = 0; unit < 0x100 && few <= 4; unit++) {
+            if (admits(unit) && few++ < 4)
+                m_few[few - 1] = uint8_t(unit);
+        }
+        if (few >= 2 && few <= 4) {
+            m_fewCount = few;
+            for (uint32_t k = few; k < 4; k++)
+                m_few[k] = m_few[0];
+        }
+    }
     // A row is worth testing past the filter's unit when the filter looks
     // at one alternative, every start's.
     if (!unicode && terms[0].next() <= 0 && !terms[0].runsOnce())

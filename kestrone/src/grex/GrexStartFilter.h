@@ -18,6 +18,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace RUZ {
 namespace Grex {
 
@@ -153,6 +157,22 @@ private:
             const void* found = memchr(characters + from, m_single, length - from);
             return found ? uint32_t(static_cast<const uint8_t*>(found) - characters) : length;
         }
+#if defined(__SSE2__)
+        if (m_fewCount) {
+            // Each block of 16 units compared with every admitted unit.
+            const __m128i first = _mm_set1_epi8(char(m_few[0]));
+            const __m128i second = _mm_set1_epi8(char(m_few[1]));
+            const __m128i third = _mm_set1_epi8(char(m_few[2]));
+            const __m128i fourth = _mm_set1_epi8(char(m_few[3]));
+            for (; uint64_t(from) + sizeof(__m128i) <= length; from += sizeof(__m128i)) {
+                __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(characters + from));
+                __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, first), _mm_cmpeq_epi8(block, second)),
+                    _mm_or_si128(_mm_cmpeq_epi8(block, third), _mm_cmpeq_epi8(block, fourth)));
+                if (unsigned mask = unsigned(_mm_movemask_epi8(hits)))
+                    return from + uint32_t(__builtin_ctz(mask));
+            }
+        }
+#endif
         while (from < length && !admits(characters[from]))
             from++;
         return from;
@@ -168,6 +188,10 @@ private:
     // The one unit admitted, when there is exactly one (and none from U+0100
     // on); -1 otherwise.
     int32_t m_single = -1;
+    // Two to four units admitted (none from U+0100 on), the first repeated
+    // in the places left; m_fewCount is 0 for other sets.
+    uint8_t m_few[4] = {};
+    uint32_t m_fewCount = 0;
     uint32_t m_lowOffset = 0;
     uint32_t m_highOffset = 0;
     bool m_highUnits = false;
