@@ -2,7 +2,9 @@
 // else (/[^\x20\t\r\n\f]+/, /\s+/, /\d{2,}/, /[a-z]*/), found in its byte
 // code: the first match from a start is the first run of the class's units
 // at least the least count long, taken whole, so a scan of the units finds
-// it without the matcher's steps. The test of a unit is the matcher's
+// it without the matcher's steps. Word boundaries around a run of word units
+// (/\b\w+\b/, /\b\w+/, /\w{2,}\b/) are of the form too: the run taken whole
+// ends at a boundary, and one begins where no word unit precedes it. The test of a unit is the matcher's
 // (the class's Latin-1 table, its lists above U+00FF, the class's inversion).
 // Under u or v a 16-bit subject may hold pairs the matcher reads as one code
 // point: those subjects go to the matcher.
@@ -20,7 +22,8 @@ struct CompiledDisjunction;
 class ClassRun {
 public:
     // Looks at the body's terms; `flags` are its RegExpObject::Option bits.
-    void build(const CompiledDisjunction& body, uint16_t flags);
+    // `wordClass` is the class the pattern's word boundaries test.
+    void build(const CompiledDisjunction& body, uint16_t flags, const GrexCharacterClass* wordClass);
 
     bool present() const { return m_class; }
     // Whether a subject of this width is answered by find.
@@ -37,6 +40,14 @@ public:
         uint32_t noMatch) const
     {
         uint32_t position = start;
+        if (m_leadingBoundary && position && position < length && admits(characters[position - 1])
+            && admits(characters[position])) {
+            // Inside a run of word units no start has a boundary before it.
+            if (sticky)
+                return noMatch;
+            while (position < length && admits(characters[position]))
+                position++;
+        }
         while (position <= length) {
             uint32_t begin = position;
             while (position < length && admits(characters[position]))
@@ -64,6 +75,8 @@ private:
     uint32_t m_minCount = 0;
     bool m_inverted = false;
     bool m_codePoints = false;
+    // A word boundary must stand before the match.
+    bool m_leadingBoundary = false;
 };
 
 } // namespace Grex

@@ -44,7 +44,7 @@ CompiledPattern* CompiledPattern::create(std::unique_ptr<CompiledDisjunction> bo
         result->requiredLiteral.build(pattern);
         result->endAnchoredWidth = RUZ::Grex::endAnchoredWidth(pattern);
         result->anchoredLiterals.build(*result->body, result->flags);
-        result->classRun.build(*result->body, result->flags);
+        result->classRun.build(*result->body, result->flags, result->wordClass);
     } catch (...) {
         result->~CompiledPattern();
         GC_FREE(memory);

@@ -61,11 +61,9 @@ bool DuplicateGroupSet::copyFrom(const DuplicateGroupSet& other)
     return true;
 }
 
-void DuplicateGroupSet::release()
+void DuplicateGroupSet::freeBlock()
 {
-    if (!(m_word & inlineBit))
-        free(const_cast<uint64_t*>(blockOf(m_word)));
-    m_word = inlineBit;
+    free(const_cast<uint64_t*>(blockOf(m_word)));
 }
 
 bool DuplicateGroupSet::contains(uint32_t member) const
@@ -87,17 +85,13 @@ uint32_t DuplicateGroupSet::countIn(uint64_t word)
     return count;
 }
 
-size_t DuplicateGroupSet::blockBytes() const
+size_t DuplicateGroupSet::blockBytesOfBlock() const
 {
-    if (m_word & inlineBit)
-        return 0;
     return size_t(1 + blockOf(m_word)[0] / 64) * sizeof(uint64_t);
 }
 
-uint64_t DuplicateGroupSet::placeCopy(void* memory) const
+uint64_t DuplicateGroupSet::placeBlockCopy(void* memory) const
 {
-    if (m_word & inlineBit)
-        return m_word;
     memcpy(memory, blockOf(m_word), blockBytes());
     return wordOfBlock(static_cast<uint64_t*>(memory));
 }

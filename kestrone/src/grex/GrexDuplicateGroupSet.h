@@ -26,9 +26,17 @@ public:
     // allocated.
     bool copyFrom(const DuplicateGroupSet& other);
     // Frees a block; the set becomes empty.
-    void release();
+    // Inline, as are count, blockBytes and placeCopy for an inline set: a
+    // repeated group's every iteration makes and copies a set, most often
+    // the empty one of a pattern without duplicated names.
+    void release()
+    {
+        if (!(m_word & inlineBit))
+            freeBlock();
+        m_word = inlineBit;
+    }
 
-    uint32_t count() const { return countIn(m_word); }
+    uint32_t count() const { return m_word == inlineBit ? 0 : countIn(m_word); }
     bool contains(uint32_t member) const;
     template<typename Visitor>
     void forEach(Visitor visit) const { forEachIn(m_word, visit); }
@@ -36,8 +44,8 @@ public:
     // The bytes a copy of the set needs outside its word (0 when inline),
     // and such a copy placed at `memory` (8-byte aligned): the word of a set
     // whose block lives there and is never freed.
-    size_t blockBytes() const;
-    uint64_t placeCopy(void* memory) const;
+    size_t blockBytes() const { return (m_word & inlineBit) ? 0 : blockBytesOfBlock(); }
+    uint64_t placeCopy(void* memory) const { return (m_word & inlineBit) ? m_word : placeBlockCopy(memory); }
 
     uint64_t word() const { return m_word; }
     static uint32_t countIn(uint64_t word);
@@ -58,6 +66,9 @@ public:
     }
 
 private:
+    void freeBlock();
+    size_t blockBytesOfBlock() const;
+    uint64_t placeBlockCopy(void* memory) const;
     static const uint64_t* blockOf(uint64_t word) { return reinterpret_cast<const uint64_t*>(word << 1); }
 
     uint64_t m_word = inlineBit;

@@ -348,6 +348,28 @@ void StartFilter::buildTrailingRun(const CompiledTerm* terms, size_t count, uint
     }
 }
 
+void StartFilter::buildRow(const CompiledTerm* terms, size_t count)
+{
+    size_t index = 1;
+    uint64_t advanced = 0;
+    if (index < count && terms[index].kind == CompiledTermKind::AdvanceInput)
+        advanced = terms[index++].inputCount();
+    for (; index < count && m_rowLength < longestRow; index++) {
+        const CompiledTerm& term = terms[index];
+        if ((term.kind != CompiledTermKind::CharacterOnce && term.kind != CompiledTermKind::CasePairOnce)
+            || term.backward() || term.inputPosition > advanced)
+            break;
+        bool pair = term.kind == CompiledTermKind::CasePairOnce;
+        uint32_t lower = pair ? term.lower() : term.character();
+        uint32_t upper = pair ? term.upper() : term.character();
+        if (lower > 0xFFFF || upper > 0xFFFF)
+            break;
+        uint32_t offset = uint32_t(advanced - term.inputPosition);
+        m_row[m_rowLength++] = { offset, char16_t(lower), char16_t(upper) };
+        m_rowReach = std::max(m_rowReach, offset + 1);
+    }
+}
+
 void StartFilter::build(const CompiledDisjunction& body, uint16_t flags, bool restSeesStart)
 {
     *this = StartFilter();
@@ -414,6 +436,22 @@ void StartFilter::build(const CompiledDisjunction& body, uint16_t flags, bool re
     m_highOffset = uint32_t(requirement.highOffset);
     memcpy(m_units, requirement.units, sizeof(m_units));
     m_single = onlyUnit(m_units, m_highUnits);
+    if (m_single < 0 && !m_highUnits) {
+        uint32_t few = 0;
+        for (uint32_t unit = 0; unit < 0x100 && few <= 4; unit++) {
+            if (admits(unit) && few++ < 4)
+                m_few[few - 1] = uint8_t(unit);
+        }
+        if (few >= 2 && few <= 4) {
+            m_fewCount = few;
+            for (uint32_t k = few; k < 4; k++)
+                m_few[k] = m_few[0];
+        }
+    }
+    // A row is worth testing past the filter's unit when the filter looks
+    // at one alternative, every start's.
+    if (!unicode && terms[0].next() <= 0 && !terms[0].runsOnce())
+        buildRow(terms, count);
 }
 
 } // namespace Grex

@@ -18,6 +18,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace RUZ {
 namespace Grex {
 
@@ -74,16 +78,23 @@ public:
 
     // The first position from `position` on that leaves an admitted unit
     // in reach, or `length`.
+    // With a leading row (below), a position where a unit of the row
+    // differs is passed over too.
     template<typename CharType>
     uint32_t skip(const CharType* characters, uint32_t position, uint32_t length) const
     {
-        uint64_t from = uint64_t(position) + m_lowOffset;
-        if (from >= length)
-            return length;
-        uint32_t found = find(characters, uint32_t(from), length);
-        if (found == length)
-            return length;
-        return found - position > m_highOffset ? found - m_highOffset : position;
+        for (;;) {
+            uint64_t from = uint64_t(position) + m_lowOffset;
+            if (from >= length)
+                return length;
+            uint32_t found = find(characters, uint32_t(from), length);
+            if (found == length)
+                return length;
+            position = found - position > m_highOffset ? found - m_highOffset : position;
+            if (!m_rowLength || rowMatches(characters, position, length))
+                return position;
+            position++;
+        }
     }
 
     // A unit that every match must read somewhere at or after a least
@@ -113,6 +124,31 @@ public:
     }
 
 private:
+    // The leading row of a pattern of one alternative: characters (or case
+    // pairs) every match reads at fixed offsets from its start, before any
+    // other term. Without u or v each is one unit, and a start where one of
+    // them differs fails on its first terms.
+    struct RowUnit {
+        uint32_t offset;
+        char16_t lower;
+        char16_t upper;
+    };
+    static constexpr uint32_t longestRow = 8;
+    template<typename CharType>
+    bool rowMatches(const CharType* characters, uint32_t position, uint32_t length) const
+    {
+        if (uint64_t(position) + m_rowReach > length)
+            return false;
+        for (uint32_t k = 0; k < m_rowLength; k++) {
+            const RowUnit& unit = m_row[k];
+            char16_t c = characters[position + unit.offset];
+            if (c != unit.lower && c != unit.upper)
+                return false;
+        }
+        return true;
+    }
+    void buildRow(const CompiledTerm* terms, size_t count);
+
     void buildRequiredUnits(const CompiledTerm* terms, size_t count, bool unicode);
     void buildTrailingRun(const CompiledTerm* terms, size_t count, uint16_t flags);
     uint32_t find(const uint8_t* characters, uint32_t from, uint32_t length) const
@@ -121,6 +157,22 @@ private:
             const void* found = memchr(characters + from, m_single, length - from);
             return found ? uint32_t(static_cast<const uint8_t*>(found) - characters) : length;
         }
+#if defined(__SSE2__)
+        if (m_fewCount) {
+            // Each block of 16 units compared with every admitted unit.
+            const __m128i first = _mm_set1_epi8(char(m_few[0]));
+            const __m128i second = _mm_set1_epi8(char(m_few[1]));
+            const __m128i third = _mm_set1_epi8(char(m_few[2]));
+            const __m128i fourth = _mm_set1_epi8(char(m_few[3]));
+            for (; uint64_t(from) + sizeof(__m128i) <= length; from += sizeof(__m128i)) {
+                __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(characters + from));
+                __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, first), _mm_cmpeq_epi8(block, second)),
+                    _mm_or_si128(_mm_cmpeq_epi8(block, third), _mm_cmpeq_epi8(block, fourth)));
+                if (unsigned mask = unsigned(_mm_movemask_epi8(hits)))
+                    return from + uint32_t(__builtin_ctz(mask));
+            }
+        }
+#endif
         while (from < length && !admits(characters[from]))
             from++;
         return from;
@@ -136,6 +188,10 @@ private:
     // The one unit admitted, when there is exactly one (and none from U+0100
     // on); -1 otherwise.
     int32_t m_single = -1;
+    // Two to four units admitted (none from U+0100 on), the first repeated
+    // in the places left; m_fewCount is 0 for other sets.
+    uint8_t m_few[4] = {};
+    uint32_t m_fewCount = 0;
     uint32_t m_lowOffset = 0;
     uint32_t m_highOffset = 0;
     bool m_highUnits = false;
@@ -151,6 +207,10 @@ private:
     bool m_hasRequired = false;
     bool m_laterStarts = false;
     bool m_firstStart = false;
+    RowUnit m_row[longestRow] = {};
+    uint32_t m_rowLength = 0;
+    // One past the farthest offset of the row.
+    uint32_t m_rowReach = 0;
 };
 
 } // namespace Grex

@@ -559,34 +559,34 @@ ArrayObject* RegExpObject::createRegExpMatchedArray(ExecutionState& state, const
     size_t elementCount = size_t(groupCount()) + 1;
     // The start and end of group k (0: the whole match).
     auto pairOf = [offsets](size_t k) { return RegExpMatchRecord::Pair { offsets[2 * k], offsets[2 * k + 1] }; };
-    // The pieces wait on the stack (where the collector sees them) unless
-    // there are many groups.
-    constexpr size_t stackElements = 16;
-    Value onStack[stackElements];
-    std::vector<Value, GCAllocator<Value>> inHeap;
-    Value* elements = onStack;
-    if (elementCount > stackElements) {
-        inHeap.resize(elementCount);
-        elements = inHeap.data();
-    }
-    {
-        SubjectTexts texts(state, subject);
-        for (size_t k = 0; k < elementCount; k++) {
-            RegExpMatchRecord::Pair pair = pairOf(k);
-            elements[k] = pair.start == RegExpMatchRecord::unset ? Value() : Value(texts.text(pair.start, pair.end));
-        }
-    }
+    auto textOf = [&](SubjectTexts& texts, size_t k) {
+        RegExpMatchRecord::Pair pair = pairOf(k);
+        return pair.start == RegExpMatchRecord::unset ? Value() : Value(texts.text(pair.start, pair.end));
+    };
     // The usual result keeps index, input and groups in the array's own
-    // block, after its elements: one allocation for the whole result.
+    // block, after its elements: one allocation for the whole result, made
+    // first, whose elements are each stored as made (the array on the stack
+    // holds those made before).
     bool usual = !(m_option & HasIndices) && elementCount <= ArrayObject::maximumInlineLength;
     ArrayObject* array;
+    std::vector<Value, GCAllocator<Value>> inHeap;
     if (usual) {
         array = ArrayObject::createWithValuesInBlock(state, static_cast<uint32_t>(elementCount), 3);
-        array->defineLiteralElements(state, 0, elementCount, elements);
+        SubjectTexts texts(state, subject);
+        bool stored = array->tryDefineLiteralElementsInVector(
+            0, elementCount, [&](size_t k) { return textOf(texts, k); });
+        KESTRONE_RELEASE_ASSERT(stored);
     } else {
-        array = static_cast<ArrayObject*>(Builtins::createArrayFromList(state, elementCount, elements).asPointerValue());
+        inHeap.resize(elementCount);
+        {
+            SubjectTexts texts(state, subject);
+            for (size_t k = 0; k < elementCount; k++)
+                inHeap[k] = textOf(texts, k);
+        }
+        array = static_cast<ArrayObject*>(Builtins::createArrayFromList(state, elementCount, inHeap.data()).asPointerValue());
     }
     size_t firstCount = elementCount;
+    auto elementOf = [&](uint32_t group) { return usual ? array->fastElementAt(group) : inHeap[group]; };
     auto define = [&](const AtomicString& name, const Value& value) {
         array->defineOwnProperty(
             state, ObjectPropertyName(name), ObjectPropertyDescriptor(value, Builtins::dataPropertyAttributes));
@@ -641,7 +641,7 @@ ArrayObject* RegExpObject::createRegExpMatchedArray(ExecutionState& state, const
         // The usual result: a fresh array gets index, input and groups at
         // once, as the prebuilt structure of the three, instead of three
         // definitions by name.
-        Value groups = makeGroups([&](uint32_t group) { return elements[group]; });
+        Value groups = makeGroups(elementOf);
         StoredValue* values = array->values();
         if (!usual) {
             values = static_cast<StoredValue*>(GC_MALLOC(3 * sizeof(StoredValue)));
@@ -675,7 +675,7 @@ ArrayObject* RegExpObject::createRegExpMatchedArray(ExecutionState& state, const
         indexArray->defineOwnProperty(state, ObjectPropertyName(strings.groups),
             ObjectPropertyDescriptor(indexGroups, Builtins::dataPropertyAttributes));
     }
-    define(strings.groups, makeGroups([&](uint32_t group) { return elements[group]; }));
+    define(strings.groups, makeGroups(elementOf));
 
     if (!m_legacyFeaturesEnabled)
         legacyStatics(state).invalidate();

@@ -198,6 +198,25 @@ TEST(GrexStartFilter, MatchesAsWithoutIt)
         { u"a+$", "i", u"AaBaA", 0, "3,5" },
         { u"[^a]*$", "", u"a\u0100b", 0, "1,3" },
         { u"x\\s*$", "m", u"x \nx", 0, "0,2" },
+        // The leading row is tested past the filter's unit: starts where
+        // one of its units differs (or lies past the end) are passed over.
+        { u"TNQP=([^;]*)", "i", u"a=b; tnqp=x; c", 0, "5,11 10,11" },
+        { u"TNQP=([^;]*)", "i", u"NQP=b; TnQp=", 0, "7,12 12,12" },
+        { u"TNQP=([^;]*)", "i", u"TNQ=P=TNQP", 0, "-1" },
+        { u"TNQP=([^;]*)", "i", u"=tnqp=", 1, "1,6 6,6" },
+        { u"ab=", "i", u"Ab", 0, "-1" },
+        { u"x[ab]=", "", u"xc= xb=", 0, "4,7" },
+        { u"Āb=", "", u"ab=Āc=Āb=", 0, "6,9" },
+        { u"a(?:b|c)=", "", u"a= ac=", 0, "3,6" },
+        // A few admitted units are looked for in blocks of 16 units: a hit
+        // in the first block, at its last unit, in the rest after a block
+        // without one, a hit whose start fails, none at all.
+        { u"[+, ][+, ]", "", u"a+ ", 0, "1,3" },
+        { u"[+, ][+, ]", "", std::u16string(15, u'a') + u"++" + std::u16string(17, u'b'), 0, "15,17" },
+        { u"[+, ][+, ]", "", std::u16string(20, u'a') + u",,", 0, "20,22" },
+        { u"[+, ][+, ]", "", std::u16string(17, u'a') + u"+y" + std::u16string(18, u'a') + u"  ", 0, "37,39" },
+        { u"[+, ][+, ]", "", std::u16string(17, u'a') + u"+y" + std::u16string(18, u'a') + u"  ", 38, "-1" },
+        { u"[+, ][+, ]", "", std::u16string(40, u'a'), 0, "-1" },
         // Later positions of an anchored pattern.
         { u"^a|b", "", u"cab", 0, "2,3" },
         { u"^a|b", "", u"abc", 1, "1,2" },
