@@ -8,10 +8,6 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#define GREX_WIDE_VECTORS 1
-#endif
 
 namespace RUZ {
 namespace Grex {
@@ -298,66 +294,6 @@ uint32_t findRun(const Unit* characters, uint32_t from, uint32_t length, const U
     return length;
 }
 
-#if defined(GREX_WIDE_VECTORS)
-// Whether the processor has 32-byte vectors, asked once: the build assumes
-// 16-byte ones only.
-bool hasWideVectors()
-{
-    static const bool wide = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return wide;
-}
-
-// findRun with 32-byte blocks of starts while a block fits, the rest by
-// findRun from where they end.
-template<typename Unit>
-__attribute__((target("avx2"))) uint32_t findRunWide(
-    const Unit* characters, uint32_t from, uint32_t length, const Unit* units, size_t count)
-{
-    const Unit first = units[0];
-    const Unit last = units[count - 1];
-    const size_t middleBytes = count > 2 ? (count - 2) * sizeof(Unit) : 0;
-    const size_t lastStart = length - count;
-    constexpr size_t lanes = sizeof(__m256i) / sizeof(Unit);
-    const __m256i firsts = sizeof(Unit) == 1 ? _mm256_set1_epi8(char(first)) : _mm256_set1_epi16(short(first));
-    const __m256i lasts = sizeof(Unit) == 1 ? _mm256_set1_epi8(char(last)) : _mm256_set1_epi16(short(last));
-    size_t index = from;
-    for (; index + lanes - 1 <= lastStart; index += lanes) {
-        __m256i heads = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(characters + index));
-        __m256i tails = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(characters + index + count - 1));
-        __m256i both;
-        if constexpr (sizeof(Unit) == 1)
-            both = _mm256_and_si256(_mm256_cmpeq_epi8(heads, firsts), _mm256_cmpeq_epi8(tails, lasts));
-        else
-            both = _mm256_and_si256(_mm256_cmpeq_epi16(heads, firsts), _mm256_cmpeq_epi16(tails, lasts));
-        unsigned candidates = unsigned(_mm256_movemask_epi8(both));
-        if constexpr (sizeof(Unit) == 2)
-            candidates &= 0x55555555u;
-        while (candidates) {
-            size_t at = index + size_t(__builtin_ctz(candidates)) / sizeof(Unit);
-            if (!memcmp(characters + at + 1, units + 1, middleBytes))
-                return uint32_t(at);
-            candidates &= candidates - 1;
-        }
-    }
-    return findRun(characters, uint32_t(index), length, units, count);
-}
-#endif
-
-// findRun in the widest blocks the processor reads.
-template<typename Unit>
-uint32_t findRunInBlocks(const Unit* characters, uint32_t from, uint32_t length, const Unit* units, size_t count)
-{
-#if defined(GREX_WIDE_VECTORS)
-    // A subject shorter than two blocks is left to the narrower loop.
-    if (length - from >= 2 * sizeof(__m256i) / sizeof(Unit) && hasWideVectors())
-        return findRunWide(characters, from, length, units, count);
-#endif
-    return findRun(characters, from, length, units, count);
-}
-
 } // namespace
 
 uint32_t endAnchoredWidth(const GrexPattern& pattern)
@@ -442,7 +378,7 @@ uint32_t RequiredLiteral::find(const uint8_t* characters, uint32_t from, uint32_
         const void* found = memchr(characters + from, m_narrowUnits[0], length - from);
         return found ? uint32_t(static_cast<const uint8_t*>(found) - characters) : length;
     }
-    return findRunInBlocks(characters, from, length, m_narrowUnits.data(), count);
+    return findRun(characters, from, length, m_narrowUnits.data(), count);
 }
 
 uint32_t RequiredLiteral::find(const char16_t* characters, uint32_t from, uint32_t length) const
@@ -450,7 +386,7 @@ uint32_t RequiredLiteral::find(const char16_t* characters, uint32_t from, uint32
     size_t count = m_units.size();
     if (!count || from >= length || length - from < count)
         return length;
-    return findRunInBlocks(characters, from, length, m_units.data(), count);
+    return findRun(characters, from, length, m_units.data(), count);
 }
 
 } // namespace Grex

@@ -105,7 +105,7 @@ TEST(GrexRequiredLiteral, FindsFirstOccurrence)
     };
     std::vector<std::u16string> subjects;
     const char16_t fill[] = { u'a', u'b', u' ', 0x0161, 0x0162 };
-    for (size_t length : { 0, 1, 2, 15, 16, 17, 31, 33, 47, 63, 64, 65, 80, 97, 130 }) {
+    for (size_t length : { 0, 1, 2, 15, 16, 17, 31, 33, 47, 80 }) {
         // Mostly the run's own units, so that candidates abound.
         std::u16string subject;
         for (size_t i = 0; i < length; i++)
@@ -114,12 +114,9 @@ TEST(GrexRequiredLiteral, FindsFirstOccurrence)
         subjects.push_back(std::u16string(length, u'a'));
     }
     for (const std::u16string& run : runs) {
-        // Each run once at the end and once across a block's edge (of
-        // 16-byte and of 32-byte blocks, read where the processor has them).
+        // Each run once at the end and once across a block's edge.
         subjects.push_back(std::u16string(60, u'a') + run);
         subjects.push_back(std::u16string(14, u'b') + run + u"b");
-        subjects.push_back(std::u16string(30, u'b') + run + std::u16string(40, u'b'));
-        subjects.push_back(std::u16string(62, u'b') + run + std::u16string(3, u'b'));
     }
     for (const std::u16string& run : runs) {
         CompiledPattern* compiled = compileToByteCode(run, "");
