@@ -15,6 +15,9 @@ ByteCodeGenerateContext::ByteCodeGenerateContext(InterpretedCodeBlock* codeBlock
     : codeBlock(codeBlock)
     , byteCodeBlock(byteCodeBlock)
 {
+    // Room for the registers most code holds at once, so that the stack
+    // does not grow a step at a time for each function compiled.
+    registerStack->reserve(32);
     flags = DirectRegisterAllowed;
     setFlag(GlobalScope, globalScope);
     setFlag(EvalCode, evalCode);

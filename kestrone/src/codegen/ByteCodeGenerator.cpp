@@ -153,6 +153,20 @@ struct FusionOpeners {
 };
 constexpr FusionOpeners fusionOpeners;
 
+// Whether an opcode is the second record of a pair or triple above: an
+// opener (a Move, a LoadLiteral) is mostly followed by none of them.
+struct FusionSeconds {
+    bool follows[opcodeCount] = {};
+    constexpr FusionSeconds()
+    {
+        for (const FusedTriple& triple : fusedTriples)
+            follows[static_cast<unsigned>(triple.second)] = true;
+        for (const FusedPair& pair : fusedPairs)
+            follows[static_cast<unsigned>(pair.second)] = true;
+    }
+};
+constexpr FusionSeconds fusionSeconds;
+
 // The records whose jump target is the byte position at offset 8.
 constexpr Opcode jumpOpcodes[] = { Opcode::Jump, Opcode::JumpIfTrue, Opcode::JumpIfFalse, Opcode::JumpIfNullish,
     Opcode::JumpIfNotRelation, Opcode::JumpIfRelation, Opcode::JumpOnEquality, Opcode::JumpIfNotRelationToEnvironment,
@@ -257,7 +271,8 @@ void markFusedRecords(ByteCodeBlock* block)
             && second == static_cast<unsigned>(Opcode::LoadLiteral)) {
             block->recordAt<Record::LoadLiteral>(position)->header = static_cast<uint64_t>(Opcode::LoadLiteralPair);
             next += Record::LoadLiteral::size;
-        } else if (second < opcodeCount && opcode < opcodeCount && fusionOpeners.opens[opcode]) {
+        } else if (second < opcodeCount && opcode < opcodeCount && fusionOpeners.opens[opcode]
+            && fusionSeconds.follows[second]) {
             size_t afterSecond = next + ByteCodeBlock::recordLength(block->code() + next, second);
             unsigned third = afterSecond < end ? opcodeAt(afterSecond) : opcodeCount;
             // The header word opens every record.

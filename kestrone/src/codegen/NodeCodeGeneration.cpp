@@ -12,6 +12,7 @@
 #include "parser/CodeBlockTree.h"
 #include "parser/InterpretedCodeBlock.h"
 #include "parser/ast/Node.h"
+#include "parser/syntax/InlineVector.h"
 #include "parser/syntax/Lexer.h"
 #include "runtime/Context.h"
 #include "runtime/StaticStrings.h"
@@ -1313,7 +1314,8 @@ void emitMemberAssignment(AssignmentExpressionNode* node, ByteCodeGenerateContex
         MemberOperands operands;
         Node* key = target->nonComputed ? nullptr : target->property;
         bool keyUpdateInSlot = key && !writesName(node->right, key);
-        if (NodeCodeGeneration::canUseDirectRegister(context, { target->object, key, node->right })) {
+        Node* readFirst[] = { target->object, key, node->right };
+        if (NodeCodeGeneration::canUseDirectRegister(context, readFirst, 3)) {
             DirectRegisterScope direct(context, true);
             operands = emitMemberOperands(
                 target, context, true, true, keyUpdateInSlot, false, defersClosureObject(target, node->right, context));
@@ -3261,24 +3263,31 @@ bool NodeCodeGeneration::forEachIdentifier(Node* node, const std::function<void(
 
 bool NodeCodeGeneration::canUseDirectRegister(ByteCodeGenerateContext& context, Node* left, Node* right)
 {
-    return canUseDirectRegister(context, std::vector<Node*> { left, right });
+    Node* operands[] = { left, right };
+    return canUseDirectRegister(context, operands, 2);
 }
 
 bool NodeCodeGeneration::canUseDirectRegister(ByteCodeGenerateContext& context, const std::vector<Node*>& operands)
+{
+    return canUseDirectRegister(context, operands.data(), operands.size());
+}
+
+bool NodeCodeGeneration::canUseDirectRegister(ByteCodeGenerateContext& context, Node* const* operands, size_t count)
 {
     if (!context.hasFlag(ByteCodeGenerateContext::DirectRegisterAllowed))
         return false;
     if (context.directRegisterCheckPassed)
         return true;
-    std::vector<String*> read;
-    std::vector<String*> written;
+    // Operands name few identifiers: the lists stay inside the frame.
+    InlineVector<String*, 16> read;
+    InlineVector<String*, 16> written;
     auto collect = [&](AtomicString name, bool isWrite) {
-        std::vector<String*>& list = isWrite ? written : read;
+        InlineVector<String*, 16>& list = isWrite ? written : read;
         if (std::find(list.begin(), list.end(), name.string()) == list.end())
             list.push_back(name.string());
     };
-    for (Node* operand : operands) {
-        if (!forEachIdentifier(operand, collect))
+    for (size_t index = 0; index < count; index++) {
+        if (!forEachIdentifier(operands[index], collect))
             return false;
     }
     for (String* name : read) {

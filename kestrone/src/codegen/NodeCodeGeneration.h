@@ -42,6 +42,7 @@ public:
     static bool canUseDirectRegister(ByteCodeGenerateContext& context, Node* left, Node* right);
     // The same over any number of operands (null entries are skipped).
     static bool canUseDirectRegister(ByteCodeGenerateContext& context, const std::vector<Node*>& operands);
+    static bool canUseDirectRegister(ByteCodeGenerateContext& context, Node* const* operands, size_t count);
 };
 
 } // namespace Kestrone

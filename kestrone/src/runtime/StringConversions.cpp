@@ -4,6 +4,7 @@
 #include "runtime/StringKinds.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <double-conversion/double-to-string.h>
 #include <gc.h>
@@ -186,10 +187,30 @@ bool isAllLatin1Units(const char16_t* units, size_t count)
     return any < 0x100;
 }
 
+namespace {
+
+// The high bit of each byte of a word: a word of ASCII bytes has none.
+constexpr uint64_t highBitsOfBytes = 0x8080808080808080ull;
+
+inline uint64_t wordAt(const char* bytes)
+{
+    uint64_t word;
+    memcpy(&word, bytes, sizeof(word));
+    return word;
+}
+
+} // namespace
+
 bool isAllASCIIBytes(const char* bytes, size_t count)
 {
+    // Eight bytes at a time, the rest one by one.
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        if (wordAt(bytes + i) & highBitsOfBytes)
+            return false;
+    }
     unsigned char any = 0;
-    for (size_t i = 0; i < count; i++)
+    for (; i < count; i++)
         any |= static_cast<unsigned char>(bytes[i]);
     return any < 0x80;
 }
@@ -197,24 +218,41 @@ bool isAllASCIIBytes(const char* bytes, size_t count)
 size_t latin1LengthOfUTF8(const char* bytes, size_t length)
 {
     size_t count = 0;
-    for (size_t i = 0; i < length; i++, count++) {
-        unsigned char byte = static_cast<unsigned char>(bytes[i]);
-        if (byte < 0x80)
+    size_t i = 0;
+    while (i < length) {
+        // Runs of ASCII, which most text is, eight bytes at a time.
+        if (i + 8 <= length && !(wordAt(bytes + i) & highBitsOfBytes)) {
+            i += 8;
+            count += 8;
             continue;
+        }
+        unsigned char byte = static_cast<unsigned char>(bytes[i]);
+        count++;
+        if (byte < 0x80) {
+            i++;
+            continue;
+        }
         if ((byte != 0xC2 && byte != 0xC3) || i + 1 >= length
             || (static_cast<unsigned char>(bytes[i + 1]) & 0xC0) != 0x80)
             return SIZE_MAX;
-        i++;
+        i += 2;
     }
     return count;
 }
 
 void decodeLatin1UTF8(const char* bytes, size_t length, LChar* output)
 {
-    for (size_t i = 0; i < length; i++) {
-        unsigned char byte = static_cast<unsigned char>(bytes[i]);
+    size_t i = 0;
+    while (i < length) {
+        if (i + 8 <= length && !(wordAt(bytes + i) & highBitsOfBytes)) {
+            memcpy(output, bytes + i, 8);
+            output += 8;
+            i += 8;
+            continue;
+        }
+        unsigned char byte = static_cast<unsigned char>(bytes[i++]);
         if (byte >= 0x80)
-            byte = static_cast<unsigned char>(((byte & 0x03) << 6) | (static_cast<unsigned char>(bytes[++i]) & 0x3F));
+            byte = static_cast<unsigned char>(((byte & 0x03) << 6) | (static_cast<unsigned char>(bytes[i++]) & 0x3F));
         *output++ = byte;
     }
 }

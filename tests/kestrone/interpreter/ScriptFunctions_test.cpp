@@ -330,6 +330,13 @@ TEST_F(ScriptFunctions, OperandsReadInPlaceKeepEvaluationOrder)
         { "(function(){ var u, i = 0; try { u[++i] } catch (e) { return i } })()", "1" },
         { "(function(){ let t = u + 1; var u = 1; return t })()", "NaN" },
         { "(function(){ v++; let v = 1 })()", "ReferenceError: Cannot access 'v' before initialization" },
+        // Operands naming more names than the check keeps in its frame.
+        { "(function(){ var a=1,b=2,c=3,d=4,e=5,f=6,g=7,h=8,i=9,j=10,k=11,l=12,m=13,n=14,o=15,p=16,q=17, r=18; "
+          "return (a+b+c+d+e+f+g+h+i+j+k+l+m+n+o+p+q+r) + (r = 100) })()", "271" },
+        { "(function(){ var a=1,b=2,c=3,d=4,e=5,f=6,g=7,h=8,i=9,j=10,k=11,l=12,m=13,n=14,o=15,p=16,q=17, r=18; "
+          "return r + (a=0,b=0,c=0,d=0,e=0,f=0,g=0,h=0,i=0,j=0,k=0,l=0,m=0,n=0,o=0,p=0,q=0, r=0) })()", "18" },
+        { "(function(){ var x=[0,0], a=1,b=2,c=3,d=4,e=5,f=6,g=7,h=8,i=9,j=10,k=11,l=12,m=13,n=14,o=15,p=16,q=17, r=1; "
+          "x[r] = (a=0,b=0,c=0,d=0,e=0,f=0,g=0,h=0,i=0,j=0,k=0,l=0,m=0,n=0,o=0,p=0,q=0, r=0, 7); return x.join() + r })()", "0,70" },
     };
     expectAll(cases, std::size(cases));
 }

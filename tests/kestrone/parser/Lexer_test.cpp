@@ -388,6 +388,87 @@ TEST_F(LexerTest, StringLiteralValues)
     }
 }
 
+// Literals long enough for runs between escapes, over 8-bit and 16-bit text
+// of the same characters: the value is the same, and 8-bit unless an escape
+// names a unit past U+00FF.
+TEST_F(LexerTest, LongStringLiteralValuesOverBothWidths)
+{
+    struct Case {
+        std::u16string body;
+        std::u16string value;
+    };
+    const std::u16string run = u"abcdefghijklmnopqrstuvwxyz0123456789";
+    const Case cases[] = {
+        { run, run },
+        { run + u"\\\"" + run + u"\\'", run + u"\"" + run + u"'" },
+        { run + u"\\\n" + run + u"\\\r\n" + run, run + run + run },
+        { u"\\x41" + run + u"\\u00e9" + run + u"\\t", u"A" + run + u"\u00e9" + run + u"\t" },
+        { run + u"\u00e9\u00ff" + run, run + u"\u00e9\u00ff" + run },
+        // Units past U+00FF after runs, continuations and 8-bit escapes.
+        { run + u"\\\n\\x41" + run + u"\\u0100" + run + u"\\101", run + u"A" + run + u"\u0100" + run + u"A" },
+        { run + u"\\u{1F600}" + run, run + u"\xD83D\xDE00" + run },
+        { u"\\\"\\\\" + run + u"\"", u"\"\\" + run + u"\"" },
+    };
+    for (const Case& test : cases) {
+        std::u16string literal = u"'" + test.body + u"'";
+        std::u16string wide = literal + u" \u0100";
+        String* narrowText = String::fromUTF16(literal.data(), literal.size());
+        String* wideText = source16(wide);
+        ASSERT_TRUE(narrowText->has8BitContent());
+        for (String* text : { narrowText, wideText }) {
+            KestroneLexer lexer(&context, nullptr, text, false);
+            KestroneLexer::Token token;
+            lexer.readToken(token);
+            ASSERT_EQ(token.type, KestroneLexer::StringLiteral);
+            ASSERT_EQ(token.end, literal.size());
+            String* value = token.stringValue(lexer);
+            std::u16string units;
+            for (size_t i = 0; i < value->length(); i++)
+                units.push_back(value->charAt(i));
+            EXPECT_EQ(units, test.value) << value->toUTF8StdString();
+            // A literal without escapes is a view of its source.
+            bool narrow = text->has8BitContent();
+            if (token.hasFlag(KestroneLexer::HasAllocatedValue)) {
+                narrow = true;
+                for (char16_t unit : test.value)
+                    narrow = narrow && unit < 256;
+            }
+            EXPECT_EQ(value->has8BitContent(), narrow) << value->toUTF8StdString();
+            EXPECT_EQ(lexer.index, literal.size()) << "decoding leaves the position alone";
+        }
+    }
+}
+
+// The scan and the decoding of 8-bit literals look at eight units at a
+// time: an escape, a quote or a line end at every position of those words.
+TEST_F(LexerTest, StringLiteralStopsAtEveryPositionOfALongRun)
+{
+    struct Stop {
+        const char* text;
+        const char* value;
+    };
+    const Stop stops[] = { { "\\n", "\n" }, { "\\'", "'" }, { "\\\\", "\\" }, { "\"", "\"" }, { "\\\n", "" },
+        { "\\x41", "A" } };
+    for (size_t offset = 0; offset <= 17; offset++) {
+        const std::string before(offset, 'x');
+        const std::string after(21, 'y');
+        for (const Stop& stop : stops) {
+            std::string literal = "'" + before + stop.text + after + "'";
+            String* text = source(literal + " z");
+            KestroneLexer lexer(&context, nullptr, text, false);
+            KestroneLexer::Token token;
+            lexer.readToken(token);
+            ASSERT_EQ(token.type, KestroneLexer::StringLiteral) << literal;
+            ASSERT_EQ(token.end, literal.size()) << literal;
+            EXPECT_EQ(token.stringValue(lexer)->toUTF8StdString(), before + stop.value + after) << literal;
+        }
+        for (const char* lineEnd : { "\n", "\r" })
+            EXPECT_TRUE(lexError("'" + before + lineEnd + after + "'").thrown) << "a line end in a literal";
+        EXPECT_TRUE(lexError("'" + before + after).thrown) << "no closing quote";
+        EXPECT_TRUE(lexError("'" + before + "\\").thrown) << "a backslash at the end";
+    }
+}
+
 TEST_F(LexerTest, StringContinuationsCountLines)
 {
     std::vector<DumpedToken> list = tokens(source("'a\\\r\nb\\\n\rc\\\nd' x"));

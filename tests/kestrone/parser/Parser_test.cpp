@@ -484,6 +484,30 @@ TEST_F(ParserCoreTest, UsedNamesAreKeptOnceInOrder)
         EXPECT_EQ(used[i], atom(("n" + std::to_string(i)).c_str()));
 }
 
+TEST_F(ParserCoreTest, UsedNamesRepeatedBeforeTheSetTakesOverAreKeptOnce)
+{
+    // Repeats among the first names, which a list holds: in order, in
+    // reverse, and each right after itself, for list sizes up to the set's.
+    for (int count = 1; count <= 17; count++) {
+        Parser& parser = parserWithFirstBlock();
+        std::vector<AtomicString> names;
+        for (int i = 0; i < count; i++)
+            names.push_back(atom(("r" + std::to_string(count) + "_" + std::to_string(i)).c_str()));
+        for (AtomicString name : names) {
+            parser.addUsedName(name);
+            parser.addUsedName(name);
+        }
+        for (AtomicString name : names)
+            parser.addUsedName(name);
+        for (auto name = names.rbegin(); name != names.rend(); ++name)
+            parser.addUsedName(*name);
+        const ArenaVector<AtomicString>& used = parser.currentBlock->usedNames;
+        ASSERT_EQ(used.size(), names.size()) << count;
+        for (size_t i = 0; i < names.size(); i++)
+            EXPECT_EQ(used[i], names[i]) << count;
+    }
+}
+
 TEST_F(ParserCoreTest, EmptyBlocksDissolveIntoTheirParent)
 {
     String* text = source("");

@@ -39,6 +39,42 @@ TEST(StringConversions, UTF8DecodingReplacesEveryMalformedSequence)
     }
 }
 
+// The 8-bit readings of UTF-8 take ASCII eight bytes at a time: a byte past
+// ASCII at every position of texts around those words is still seen, and
+// the text reads as the general decoder reads it.
+TEST(StringConversions, Latin1ReadingOfUTF8AtEveryPosition)
+{
+    const std::string inserts[] = { "\xC3\xA9", "\xC2\x80", "\xC3", "\xC4\x80", "\xE2\x82\xAC", "\x80", "\xC3\x41" };
+    for (size_t length = 0; length <= 20; length++) {
+        std::string ascii;
+        for (size_t i = 0; i < length; i++)
+            ascii.push_back(static_cast<char>('a' + i % 26));
+        EXPECT_TRUE(isAllASCIIBytes(ascii.data(), ascii.size())) << length;
+        EXPECT_EQ(latin1LengthOfUTF8(ascii.data(), ascii.size()), length);
+        for (size_t position = 0; position <= length; position++) {
+            for (const std::string& insert : inserts) {
+                std::string bytes = ascii.substr(0, position) + insert + ascii.substr(position);
+                EXPECT_FALSE(isAllASCIIBytes(bytes.data(), bytes.size())) << length << " " << position;
+                std::u16string expected = utf8ToUTF16StdString(bytes.data(), bytes.size());
+                bool narrow = true;
+                for (char16_t unit : expected)
+                    narrow = narrow && unit < 0x100 && unit != 0xFFFD;
+                size_t latin1Length = latin1LengthOfUTF8(bytes.data(), bytes.size());
+                ASSERT_EQ(latin1Length, narrow ? expected.size() : SIZE_MAX) << length << " " << position;
+                if (narrow) {
+                    std::vector<LChar> decoded(latin1Length);
+                    decodeLatin1UTF8(bytes.data(), bytes.size(), decoded.data());
+                    EXPECT_EQ(std::u16string(decoded.begin(), decoded.end()), expected) << length << " " << position;
+                }
+                String* string = String::fromUTF8(bytes.data(), bytes.size());
+                EXPECT_EQ(string->has8BitContent(), narrow);
+                UTF16StringData data = string->toUTF16Buffer();
+                EXPECT_EQ(std::u16string(data.units, data.length), expected) << length << " " << position;
+            }
+        }
+    }
+}
+
 TEST(StringConversions, CodePointEncoders)
 {
     char bytes[8];

@@ -248,6 +248,9 @@ public:
         // The value of a StringLiteral; escapes are decoded on first request.
         String* stringValue(KestroneLexer& lexer);
         void computeStringValue(KestroneLexer& lexer);
+        // computeStringValue over 8-bit source text whose escapes all stay
+        // below U+0100; false (nothing set) when one does not.
+        bool computeLatin1StringValue(KestroneLexer& lexer);
         // For a BigInt literal: its digits without the n and without
         // separators, prefix included (what the BigInt text parser takes).
         std::string bigIntText(KestroneLexer& lexer) const;
@@ -366,6 +369,10 @@ private:
     int32_t readHexEscape(char16_t prefix);
     char32_t readCodePointEscape();
     uint32_t readLegacyOctalEscape(char16_t first, bool decodeMode);
+    // The value of a string literal's escape whose unit after the backslash,
+    // `d`, was read (the scan checked it), moving past the rest of it; -1 for
+    // a line continuation.
+    int32_t readStringEscapeValue(char16_t d);
 
     void readTemplatePartRecovering(std::u16string& raw, bool& tail);
 

@@ -34,6 +34,50 @@ inline bool isOctalDigit(char32_t c)
     return c >= '0' && c <= '7';
 }
 
+// The 8-bit units a string literal's scan stops at: the quotes, the
+// backslash, line feed and carriage return.
+constexpr uint64_t stringRunStopsBelow64 = (uint64_t(1) << '"') | (uint64_t(1) << '\'') | (uint64_t(1) << 0x0A)
+    | (uint64_t(1) << 0x0D);
+
+inline bool endsStringRun(LChar c)
+{
+    return c < 64 ? (stringRunStopsBelow64 >> c) & 1 : c == '\\';
+}
+
+constexpr uint64_t everyByteOne = 0x0101010101010101ull;
+
+inline uint64_t eightUnitsAt(const LChar* units)
+{
+    uint64_t word;
+    memcpy(&word, units, sizeof(word));
+    return word;
+}
+
+// Non-zero when a byte of `word` is `byte`: the high bit of a byte of
+// word ^ byte-in-every-byte that is zero (a borrow may flag a byte above a
+// match as well; only whether one matches counts).
+inline uint64_t hasByte(uint64_t word, LChar byte)
+{
+    uint64_t x = word ^ (everyByteOne * byte);
+    return (x - everyByteOne) & ~x & (everyByteOne << 7);
+}
+
+// The position of the first unit at or after `position` that is `quote`
+// or a backslash (eight units at a time while the text lasts): the caller
+// knows one lies before `length`.
+inline size_t findQuoteOrBackslash(const LChar* units, size_t position, size_t length, LChar quote)
+{
+    while (position + 8 <= length) {
+        uint64_t word = eightUnitsAt(units + position);
+        if (hasByte(word, quote) | hasByte(word, '\\'))
+            break;
+        position += 8;
+    }
+    while (units[position] != quote && units[position] != '\\')
+        position++;
+    return position;
+}
+
 inline int hexDigitValue(char32_t c)
 {
     if (c >= '0' && c <= '9')
@@ -473,6 +517,19 @@ void KestroneLexer::readStringLiteral(Token& token)
     bool hasEscapes = false;
     bool isLegacyOctal = false;
     for (;;) {
+        if (m_is8Bit) {
+            // Past the units that need no look: all but the quotes, the
+            // backslash and the line ends, eight at a time while they last.
+            while (index + 8 <= m_length) {
+                uint64_t word = eightUnitsAt(m_latin1 + index);
+                if (hasByte(word, static_cast<LChar>(quote)) | hasByte(word, '\\') | hasByte(word, 0x0A)
+                    | hasByte(word, 0x0D))
+                    break;
+                index += 8;
+            }
+            while (index < m_length && !endsStringRun(m_latin1[index]))
+                index++;
+        }
         if (index >= m_length)
             throwErrorAt(start, startLineNumber, start - startLineStart + 1, "Unexpected token ILLEGAL");
         char16_t c = unitAt(index++);
@@ -528,11 +585,82 @@ void KestroneLexer::readStringLiteral(Token& token)
     }
 }
 
+int32_t KestroneLexer::readStringEscapeValue(char16_t d)
+{
+    if (isLineTerminator(d)) {
+        if (index < m_length && ((d == 0x0D && unitAt(index) == 0x0A) || (d == 0x0A && unitAt(index) == 0x0D)))
+            index++;
+        return -1;
+    }
+    switch (d) {
+    case 'b': return 0x08;
+    case 'f': return 0x0C;
+    case 'n': return 0x0A;
+    case 'r': return 0x0D;
+    case 't': return 0x09;
+    case 'v': return 0x0B;
+    case 'u':
+        if (unitAt(index) == '{') {
+            index++;
+            return static_cast<int32_t>(readCodePointEscape());
+        }
+        return readHexEscape('u');
+    case 'x':
+        return readHexEscape('x');
+    default:
+        if (isOctalDigit(d))
+            return static_cast<int32_t>(readLegacyOctalEscape(d, true));
+        return d;
+    }
+}
+
+bool KestroneLexer::Token::computeLatin1StringValue(KestroneLexer& lexer)
+{
+    // Runs of plain units between escapes are copied whole. An escape past
+    // U+00FF makes the value 16-bit: the general way decodes it then.
+    const LChar* units = lexer.m_latin1;
+    LChar quote = units[start];
+    std::string text;
+    text.reserve(end - start - 2);
+    size_t position = start + 1;
+    for (;;) {
+        size_t run = position;
+        // The scan found the closing quote: every run ends at it or before.
+        position = findQuoteOrBackslash(units, position, end, quote);
+        LChar c = units[position];
+        text.append(reinterpret_cast<const char*>(units + run), position - run);
+        position++;
+        if (c == quote)
+            break;
+        LChar d = units[position++];
+        lexer.index = position;
+        int32_t value = lexer.readStringEscapeValue(d);
+        position = lexer.index;
+        if (value < 0)
+            continue;
+        if (value > 0xFF)
+            return false;
+        text.push_back(static_cast<char>(value));
+    }
+    if (text.empty())
+        string = String::emptyString();
+    else
+        string = String::fromLatin1(reinterpret_cast<const LChar*>(text.data()), text.size());
+    return true;
+}
+
 void KestroneLexer::Token::computeStringValue(KestroneLexer& lexer)
 {
     size_t savedIndex = lexer.index;
     size_t savedLineNumber = lexer.lineNumber;
     size_t savedLineStart = lexer.lineStart;
+
+    if (lexer.m_is8Bit && computeLatin1StringValue(lexer)) {
+        lexer.index = savedIndex;
+        lexer.lineNumber = savedLineNumber;
+        lexer.lineStart = savedLineStart;
+        return;
+    }
 
     std::u16string text;
     bool allBelow256 = true;
@@ -548,42 +676,14 @@ void KestroneLexer::Token::computeStringValue(KestroneLexer& lexer)
             continue;
         }
         char16_t d = lexer.unitAt(lexer.index++);
-        if (isLineTerminator(d)) {
-            if (lexer.index < lexer.m_length
-                && ((d == 0x0D && lexer.unitAt(lexer.index) == 0x0A) || (d == 0x0A && lexer.unitAt(lexer.index) == 0x0D)))
-                lexer.index++;
+        int32_t value = lexer.readStringEscapeValue(d);
+        if (value < 0)
             continue;
-        }
-        char32_t value;
-        switch (d) {
-        case 'b': value = 0x08; break;
-        case 'f': value = 0x0C; break;
-        case 'n': value = 0x0A; break;
-        case 'r': value = 0x0D; break;
-        case 't': value = 0x09; break;
-        case 'v': value = 0x0B; break;
-        case 'u':
-            if (lexer.unitAt(lexer.index) == '{') {
-                lexer.index++;
-                value = lexer.readCodePointEscape();
-            } else {
-                value = static_cast<char32_t>(lexer.readHexEscape('u'));
-            }
-            break;
-        case 'x':
-            value = static_cast<char32_t>(lexer.readHexEscape('x'));
-            break;
-        default:
-            if (isOctalDigit(d))
-                value = lexer.readLegacyOctalEscape(d, true);
-            else
-                value = d;
-        }
-        char16_t units[2];
-        unsigned count = UTF16CodeUnits(value, units);
+        char16_t escaped[2];
+        unsigned count = UTF16CodeUnits(static_cast<char32_t>(value), escaped);
         for (unsigned i = 0; i < count; i++) {
-            allBelow256 &= units[i] < 256;
-            text.push_back(units[i]);
+            allBelow256 &= escaped[i] < 256;
+            text.push_back(escaped[i]);
         }
     }
 

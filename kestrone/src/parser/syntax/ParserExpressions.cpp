@@ -1094,7 +1094,7 @@ NODE Parser::parseDotMemberProperty(Builder& builder, NODE object, size_t source
     if constexpr (!Builder::buildsNodes) {
         // A summary keeps nothing of the property: its name is not needed.
         if (isIdentifierNameToken(lookahead)) {
-            nextToken();
+            nextTokenInline();
             return builder.member(sourceIndex, object, NODE(), true, optional, false);
         }
     }
@@ -1211,7 +1211,7 @@ NODE Parser::parsePrimaryExpression(Builder& builder)
         if (isAsyncFunctionAhead())
             return parseFunctionExpression(builder);
         L::Token token;
-        nextToken(&token);
+        nextTokenInline(&token);
         return createIdentifierNode(builder, token);
     }
     case L::BooleanLiteral: {
@@ -1227,7 +1227,7 @@ NODE Parser::parsePrimaryExpression(Builder& builder)
         checkStrictLiteral(lookahead);
         clearTargetFlags(parserContext);
         L::Token token;
-        nextToken(&token);
+        nextTokenInline(&token);
         Value value;
         if constexpr (Builder::buildsNodes)
             value = Value(token.stringValue(scanner));

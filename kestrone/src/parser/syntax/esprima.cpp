@@ -105,29 +105,7 @@ void Parser::readFirstToken()
 
 void Parser::nextToken(KestroneLexer::Token* consumed)
 {
-    if (consumed)
-        *consumed = lookahead;
-    lastMarker = Marker { scanner.index, scanner.lineNumber, scanner.lineStart };
-    scanner.skipSpaceAndComments();
-    startMarker = Marker { scanner.index, scanner.lineNumber, scanner.lineStart };
-    scanner.readToken(lookahead);
-    hasLineTerminator = startMarker.lineNumber != lastMarker.lineNumber;
-    convertStrictReservedWord(lookahead);
-}
-
-void Parser::convertStrictReservedWord(KestroneLexer::Token& token)
-{
-    // A word written with escapes stays an identifier token, so that the
-    // grammar can still refuse it as an escaped reserved word.
-    if (parserContext->strict && token.type == KestroneLexer::Identifier
-        && !token.hasFlag(KestroneLexer::HasAllocatedValue)
-        && token.secondaryKeywordKind > KestroneLexer::StrictModeReservedWordsStart
-        && token.secondaryKeywordKind < KestroneLexer::StrictModeReservedWordsEnd) {
-        uint8_t kind = token.secondaryKeywordKind;
-        token.type = KestroneLexer::Keyword;
-        token.valueStart = 0;
-        token.kind = kind;
-    }
+    nextTokenInline(consumed);
 }
 
 void Parser::nextRegexToken(KestroneLexer::Token& literal)
@@ -144,7 +122,7 @@ void Parser::expect(KestroneLexer::PunctuatorKind kind)
     // The expected token needs no copy; a wrong one is reported after the
     // next token was read, so that an error in that one still comes first.
     if (lookahead.isPunctuator(kind)) {
-        nextToken();
+        nextTokenInline();
         return;
     }
     KestroneLexer::Token token;
@@ -155,7 +133,7 @@ void Parser::expect(KestroneLexer::PunctuatorKind kind)
 void Parser::expectKeyword(KestroneLexer::KeywordKind kind)
 {
     if (lookahead.isKeyword(kind)) {
-        nextToken();
+        nextTokenInline();
         return;
     }
     KestroneLexer::Token token;
@@ -166,7 +144,7 @@ void Parser::expectKeyword(KestroneLexer::KeywordKind kind)
 void Parser::consumeSemicolon()
 {
     if (match(KestroneLexer::Semicolon)) {
-        nextToken();
+        nextTokenInline();
         return;
     }
     if (!hasLineTerminator) {

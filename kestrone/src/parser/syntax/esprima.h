@@ -189,6 +189,10 @@ public:
     // Tokens.
     void readFirstToken();
     void nextToken(KestroneLexer::Token* consumed = nullptr);
+    // nextToken, inline where most tokens are read (a name, a punctuator
+    // expected, a property name): a call of its own saves and restores
+    // registers around the lexer's call for every token.
+    inline void nextTokenInline(KestroneLexer::Token* consumed = nullptr);
     void nextRegexToken(KestroneLexer::Token& literal);
     void expect(KestroneLexer::PunctuatorKind kind);
     void expectKeyword(KestroneLexer::KeywordKind kind);
@@ -457,7 +461,7 @@ public:
 
     // In strict code, a word reserved there (static, let, yield...) read as an
     // identifier becomes a keyword token.
-    void convertStrictReservedWord(KestroneLexer::Token& token);
+    inline void convertStrictReservedWord(KestroneLexer::Token& token);
     size_t sourceIndexOf(size_t index) const { return baseOffset + index; }
     bool isAwaitExpressionAhead() const;
     // The look-ahead is a name, a literal or `this`: no unary or update
@@ -592,6 +596,33 @@ private:
     // and a hit skips the atom set's keyed hash and probe.
     ParserNameCacheEntry* m_nameCache = nullptr;
 };
+
+inline void Parser::nextTokenInline(KestroneLexer::Token* consumed)
+{
+    if (consumed)
+        *consumed = lookahead;
+    lastMarker = Marker { scanner.index, scanner.lineNumber, scanner.lineStart };
+    scanner.skipSpaceAndComments();
+    startMarker = Marker { scanner.index, scanner.lineNumber, scanner.lineStart };
+    scanner.readToken(lookahead);
+    hasLineTerminator = startMarker.lineNumber != lastMarker.lineNumber;
+    convertStrictReservedWord(lookahead);
+}
+
+inline void Parser::convertStrictReservedWord(KestroneLexer::Token& token)
+{
+    // A word written with escapes stays an identifier token, so that the
+    // grammar can still refuse it as an escaped reserved word.
+    if (parserContext->strict && token.type == KestroneLexer::Identifier
+        && !token.hasFlag(KestroneLexer::HasAllocatedValue)
+        && token.secondaryKeywordKind > KestroneLexer::StrictModeReservedWordsStart
+        && token.secondaryKeywordKind < KestroneLexer::StrictModeReservedWordsEnd) {
+        uint8_t kind = token.secondaryKeywordKind;
+        token.type = KestroneLexer::Keyword;
+        token.valueStart = 0;
+        token.kind = kind;
+    }
+}
 
 // The grammar saves and restores the cover flags around most
 // sub-expressions, so these stay inline.
