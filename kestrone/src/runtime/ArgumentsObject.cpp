@@ -13,6 +13,9 @@
 
 #include <gc/gc.h>
 
+#include <algorithm>
+#include <cstddef>
+
 namespace Kestrone {
 
 namespace {
@@ -35,10 +38,10 @@ ArgumentsObject* ArgumentsObject::create(ExecutionState& state, Object* prototyp
     const AtomicString* parameterNames, size_t parameterCount, size_t argc, const Value* argv,
     EnvironmentRecord* environment, bool mapped)
 {
-    static_assert(sizeof(ArgumentsObject) % alignof(Entry) == 0, "the entries follow the fields unpadded");
+    static_assert(sizeof(ArgumentsObject) % alignof(Value) == 0, "the entries follow the fields unpadded");
     HeapStress::countAllocation();
     // The values of its three properties follow the entries in the block.
-    void* memory = ObjectMarking::allocate(sizeof(ArgumentsObject) + argc * sizeof(Entry) + 3 * sizeof(StoredValue));
+    void* memory = ObjectMarking::allocate(sizeof(ArgumentsObject) + argc * sizeof(Value) + 3 * sizeof(StoredValue));
     KESTRONE_RELEASE_ASSERT(memory);
     return new (memory) ArgumentsObject(
         state, prototype, sourceFunction, parameterNames, parameterCount, argc, argv, environment, mapped);
@@ -48,14 +51,13 @@ ArgumentsObject::ArgumentsObject(ExecutionState& state, Object* prototype, Objec
     const AtomicString* parameterNames, size_t parameterCount, size_t argc, const Value* argv,
     EnvironmentRecord* environment, bool mapped)
     : Object(state, prototype)
-    , m_environment(environment)
-    , m_sourceFunction(sourceFunction)
+    , m_ties(nullptr)
     , m_argumentCount(argc)
     , m_materialized(nullptr)
 {
-    Entry* entries = this->entries();
+    Value* entries = this->entries();
     for (size_t i = 0; i < argc; i++)
-        new (&entries[i]) Entry { argv[i], AtomicString(), true };
+        entries[i] = argv[i];
     m_values = blockValues();
     VMInstance* vm = state.context()->vmInstance();
     m_values[0] = StoredValue(countValue(argc));
@@ -65,20 +67,37 @@ ArgumentsObject::ArgumentsObject(ExecutionState& state, Object* prototype, Objec
     if (mapped) {
         m_structure = vm->structureForMappedArguments();
         // From the last parameter backwards: of a repeated name only the last
-        // one is tied to its index.
-        for (size_t i = parameterCount; i-- > 0;) {
+        // one is tied to its index. Without the call's record no element is
+        // tied.
+        for (size_t i = environment ? std::min(parameterCount, argc) : 0; i-- > 0;) {
             AtomicString name = parameterNames[i];
             bool seen = false;
             for (size_t later = i + 1; later < parameterCount && !seen; later++)
                 seen = parameterNames[later] == name;
-            if (!seen && i < argc)
-                entries[i] = Entry { Value(), name, true };
+            if (!seen)
+                tie(static_cast<uint32_t>(i), name, environment);
         }
         m_values[2] = StoredValue(Value(sourceFunction));
     } else {
         m_structure = vm->structureForUnmappedArguments();
         m_values[2] = StoredValue(Value(state.context()->globalObject()->throwerAccessorPair(state)));
     }
+}
+
+void ArgumentsObject::tie(uint32_t index, const AtomicString& name, EnvironmentRecord* environment)
+{
+    if (!m_ties) {
+        void* memory = GC_MALLOC(offsetof(Ties, names) + m_argumentCount * sizeof(AtomicString));
+        KESTRONE_RELEASE_ASSERT(memory);
+        m_ties = static_cast<Ties*>(memory);
+        m_ties->environment = environment;
+        for (size_t i = 0; i < m_argumentCount; i++)
+            new (&m_ties->names[i]) AtomicString();
+    }
+    m_ties->names[index] = name;
+    // The value lives in the binding; the entry only says the element is
+    // there.
+    entries()[index] = Value();
 }
 
 Value ArgumentsObject::plainLength(ExecutionState& state) const
@@ -98,12 +117,12 @@ uint32_t ArgumentsObject::indexOf(const ObjectPropertyName& name)
 
 bool ArgumentsObject::isIndexedArgumentStored(uint32_t index) const
 {
-    return index < m_argumentCount && entries()[index].isStored;
+    return index < m_argumentCount && !entries()[index].isEmpty();
 }
 
 bool ArgumentsObject::isIndexedArgumentMapped(uint32_t index) const
 {
-    return isIndexedArgumentStored(index) && entries()[index].parameterName != AtomicString();
+    return isIndexedArgumentStored(index) && isIndexedArgumentTied(index);
 }
 
 bool ArgumentsObject::isMaterialized(uint32_t index) const
@@ -123,19 +142,17 @@ void ArgumentsObject::setMaterialized(uint32_t index)
 
 Value ArgumentsObject::getIndexedArgumentValue(ExecutionState& state, uint32_t index)
 {
-    Entry& entry = entries()[index];
-    if (entry.parameterName == AtomicString() || !m_environment)
-        return entry.value;
-    return m_environment->getBindingValue(state, entry.parameterName).value;
+    if (!isIndexedArgumentTied(index))
+        return entries()[index];
+    return m_ties->environment->getBindingValue(state, m_ties->names[index]).value;
 }
 
 void ArgumentsObject::setIndexedArgumentValue(ExecutionState& state, uint32_t index, const Value& value)
 {
-    Entry& entry = entries()[index];
-    if (entry.parameterName == AtomicString() || !m_environment)
-        entry.value = value;
+    if (!isIndexedArgumentTied(index))
+        entries()[index] = value;
     else
-        m_environment->setMutableBinding(state, entry.parameterName, value);
+        m_ties->environment->setMutableBinding(state, m_ties->names[index], value);
 }
 
 ObjectGetResult ArgumentsObject::getOwnProperty(ExecutionState& state, const ObjectPropertyName& name)

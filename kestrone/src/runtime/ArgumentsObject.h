@@ -1,12 +1,19 @@
 // The arguments object of a script function call. Its indexed elements live
-// outside the structure, one entry per argument: an unmapped entry holds the
-// argument's value, a mapped one (sloppy functions with simple parameter
-// lists) the name of the parameter whose binding holds the value, so that
-// the element and the parameter follow each other. An element moves into the
-// ordinary property storage ("materialised") when a definition needs
-// attributes the entry cannot express; a deleted element leaves the entries.
-// "length", Symbol.iterator and "callee" are ordinary properties of the
-// prebuilt mapped or unmapped structure.
+// outside the structure, one value per argument in the object's own block;
+// an element tied to a parameter (sloppy functions with simple parameter
+// lists) reads and writes the parameter's binding instead, through the
+// names a small record beside the object keeps (made only for an object
+// that ties an element), so that the element and the parameter follow each
+// other. An element moves into the ordinary property storage
+// ("materialised") when a definition needs attributes the entry cannot
+// express; a deleted element leaves the entries (its value becomes the
+// empty value, which no argument is). "length", Symbol.iterator and
+// "callee" are ordinary properties of the prebuilt mapped or unmapped
+// structure.
+//
+// Libraries make one of these per call of their wrappers (`f.apply(null,
+// merge([this], arguments))`), so the block stays small: one word per
+// argument, three fields, the three values.
 #pragma once
 
 #include "runtime/AtomicString.h"
@@ -69,29 +76,34 @@ public:
 
 
 private:
-    struct Entry {
-        Value value;
-        // Empty (null) for an unmapped entry.
-        AtomicString parameterName;
-        bool isStored;
+    // The call's record and, per argument, the name of the parameter the
+    // element is tied to (the empty name for an untied one).
+    struct Ties {
+        EnvironmentRecord* environment;
+        AtomicString names[1];
     };
 
     ArgumentsObject(ExecutionState& state, Object* prototype, Object* sourceFunction,
         const AtomicString* parameterNames, size_t parameterCount, size_t argc, const Value* argv,
         EnvironmentRecord* environment, bool mapped);
-    // The entries, one per argument, right after the object's fields; the
-    // values of the properties the object starts with follow them.
-    Entry* entries() const { return reinterpret_cast<Entry*>(const_cast<ArgumentsObject*>(this) + 1); }
+    // The entries, one value per argument, right after the object's fields
+    // (the empty value once the element is gone); the values of the
+    // properties the object starts with follow them.
+    Value* entries() const { return reinterpret_cast<Value*>(const_cast<ArgumentsObject*>(this) + 1); }
+    bool isIndexedArgumentTied(uint32_t index) const
+    {
+        return m_ties && m_ties->names[index] != AtomicString();
+    }
+    void tie(uint32_t index, const AtomicString& name, EnvironmentRecord* environment);
 
     StoredValue* blockValues() const { return reinterpret_cast<StoredValue*>(entries() + m_argumentCount); }
     static uint32_t indexOf(const ObjectPropertyName& name);
     bool isMaterialized(uint32_t index) const;
     void setMaterialized(uint32_t index);
-    void removeEntry(uint32_t index) { entries()[index].isStored = false; }
+    void removeEntry(uint32_t index) { entries()[index] = Value(Value::EmptyValue); }
 
-    EnvironmentRecord* m_environment;
-    // Not read; as a pointer the collector sees, it keeps the function alive.
-    [[maybe_unused]] Object* m_sourceFunction;
+    // Null while no element is tied to a parameter.
+    Ties* m_ties;
     size_t m_argumentCount;
     // Null until the first index is materialised; then one byte per argument.
     uint8_t* m_materialized;

@@ -1,6 +1,8 @@
 #include "runtime/GlobalObjectProxyObject.h"
 
 #include "runtime/AtomicString.h"
+#include "runtime/Context.h"
+#include "runtime/ExecutionState.h"
 #include "runtime/GlobalObject.h"
 #include "runtime/ObjectPropertyDescriptor.h"
 #include "runtime/ObjectPropertyName.h"
@@ -16,13 +18,22 @@ GlobalObjectProxyObject::GlobalObjectProxyObject(
 {
 }
 
+bool GlobalObjectProxyObject::isOwnRealmAccess(ExecutionState& state) const
+{
+    return state.context()->globalObject() == m_target;
+}
+
 void GlobalObjectProxyObject::check(ExecutionState& state, AccessKind kind)
 {
+    if (isOwnRealmAccess(state))
+        return;
     m_check(state, this, m_target, kind, nullptr, m_checkData);
 }
 
 void GlobalObjectProxyObject::check(ExecutionState& state, AccessKind kind, const ObjectPropertyName& name)
 {
+    if (isOwnRealmAccess(state))
+        return;
     String* propertyName = nullptr;
     if (name.isAtom())
         propertyName = name.string();
@@ -38,6 +49,12 @@ bool GlobalObjectProxyObject::indexedProperty(
 {
     if (!m_indexedProperty || name.isSymbol())
         return false;
+    // Most names (`window.Event`) are words: no index starts otherwise.
+    if (!name.isIndex()) {
+        String* string = name.string();
+        if (!string->length() || string->charAt(0) < '0' || string->charAt(0) > '9')
+            return false;
+    }
     uint32_t index = name.tryToUseAsArrayIndex();
     if (index == ObjectPropertyName::notAnIndex)
         return false;

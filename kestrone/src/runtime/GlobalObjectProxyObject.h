@@ -2,7 +2,9 @@
 // proxy): each operation first asks the embedder's security check, with the
 // access kind and the property name when the key is a string, then forwards
 // to the current target. The check refuses by throwing, before the target
-// is touched.
+// is touched. Code running in the target's own realm is not checked: the
+// check guards a realm's global object from other realms' code, and a page
+// reads its own window through the proxy all the time (`window.Event`).
 #pragma once
 
 #include "runtime/Object.h"
@@ -64,6 +66,7 @@ public:
     bool needsEnumerationOperation() const override { return true; }
 
 private:
+    bool isOwnRealmAccess(ExecutionState& state) const;
     void check(ExecutionState& state, AccessKind kind);
     void check(ExecutionState& state, AccessKind kind, const ObjectPropertyName& name);
     bool indexedProperty(ExecutionState& state, const ObjectPropertyName& name, ObjectGetResult& result);

@@ -251,6 +251,13 @@ TEST_F(BuiltinObject, PrototypeToStringUsesAStringToStringTag)
                   "fixed[Symbol.toStringTag] = 'Changed';"
                   "out.every(function(v, i) { return v === '[object T' + (i >> 1) + ']'; }) + again + s.call(fixed)"),
         "true[object Fixed][object Fixed][object Changed]");
+    // An array answers Array whether asked before or after its tag is read;
+    // a proxy's array is asked first, so a tag read that revokes the proxy
+    // still names it.
+    EXPECT_EQ(run("var s = Object.prototype.toString, r = Proxy.revocable([], { get: function (t, k) {"
+                  " r.revoke(); return undefined } });"
+                  "[s.call([]), s.call(new Proxy([], {})), s.call(r.proxy), s.call(Object.create([])), s.call(new Proxy({}, {}))].join()"),
+        "[object Array],[object Array],[object Array],[object Object],[object Object]");
 }
 
 // Objects without a tag anywhere on their chain are asked again and again:

@@ -186,6 +186,15 @@ TEST_F(ArgumentsObjects, EntriesInTheObjectsOwnBlock)
             "A0b0b0 A199b199b199" },
         { "function none(){ return arguments } var o = none(); o.extra = 1; o.length + ',' + o.extra + ',' + o[0]",
             "0,1,undefined" },
+        // The names that tie elements to parameters sit apart from the
+        // block: collections between the call and the writes keep them, and
+        // a deleted element stays untied.
+        { "function pair(a, b){ return [arguments, () => a + b] } var pairs = [];"
+          " for (var n = 0; n < 200; n++) pairs.push(pair(n, 'b', 'c' + n));"
+          " var junk = []; for (var n = 0; n < 600; n++) junk.push({ n: n });"
+          " pairs[42][0][0] = 'w'; pairs[42][0][1] = 'v'; delete pairs[7][0][1]; pairs[7][0][1] = 'x';"
+          " pairs[42][1]() + ',' + pairs[7][1]() + ',' + pairs[7][0][1] + ',' + pairs[199][0][0] + pairs[199][0][2]",
+            "wv,7b,x,199c199" },
         // The values of length, Symbol.iterator and callee sit in the block
         // too: properties added past them, and deleted ones, keep the rest.
         { "function grow(a){ var args = arguments; args.p = { v: a }; args.q = [a]; delete args.length;"

@@ -58,18 +58,20 @@ protected:
             target.get());
     }
 
-    std::string run(const char* source)
+    std::string run(const char* source) { return runIn(toRef<ContextRef>(&context), source); }
+
+    std::string runIn(ContextRef* where, const char* source)
     {
         proxyLog.clear();
         Evaluator::EvaluatorResult result = Evaluator::execute(
-            toRef<ContextRef>(&context),
+            where,
             +[](ExecutionStateRef* state, const char* source) -> ValueRef* {
                 InitializeScriptResult parsed = state->context()->scriptParser()->initializeScript(
                     StringRef::createFromASCII(source, strlen(source)), StringRef::createFromASCII("t", 1));
                 return parsed.script->execute(state);
             },
             source);
-        std::string text = result.isSuccessful() ? "" : "!" + result.resultOrErrorToString(toRef<ContextRef>(&context))->toStdUTF8String();
+        std::string text = result.isSuccessful() ? "" : "!" + result.resultOrErrorToString(where)->toStdUTF8String();
         GC_FREE(result.stackTraceData.data);
         for (const std::string& entry : proxyLog)
             text += (text.empty() ? "" : " ") + entry;
@@ -122,6 +124,29 @@ TEST_F(GlobalObjectProxyTest, ANewTargetTakesTheNextAccess)
     proxy->setTarget(second->globalObject());
     EXPECT_EQ(proxy->target(), second->globalObject());
     EXPECT_EQ(run("w.probe"), "0:probe");
+}
+
+// The target's own code reaches its global object through the proxy without
+// the check (a page reads its window so all the time); other realms' code is
+// still checked, also after the target changes.
+TEST_F(GlobalObjectProxyTest, TheTargetsOwnRealmIsNotChecked)
+{
+    ExecutionStateRef* es = toRef<ExecutionStateRef>(&state);
+    auto* proxy = static_cast<GlobalObjectProxyObjectRef*>(
+        toRef<ContextRef>(&context)->globalObject()->get(es, AtomicStringRef::create(toRef<ContextRef>(&context), "w")->string())->asObject());
+    Evaluator::execute(
+        target.get(),
+        +[](ExecutionStateRef* state, GlobalObjectProxyObjectRef* proxy) -> ValueRef* {
+            state->context()->globalObject()->defineDataProperty(
+                state, AtomicStringRef::create(state->context(), "me")->string(), proxy, true, true, true);
+            return ValueRef::createUndefined();
+        },
+        proxy);
+    EXPECT_EQ(runIn(target.get(), "me.blockedProbe; me.blocked = 1; me.probe"), "target read target read");
+    EXPECT_EQ(run("w.blocked"), "!TypeError: refused 0:blocked");
+    PersistentHolder<ContextRef> second = ContextRef::create(toRef<VMInstanceRef>(vm));
+    proxy->setTarget(second->globalObject());
+    EXPECT_EQ(runIn(target.get(), "me.blocked"), "!TypeError: refused 0:blocked");
 }
 
 } // namespace

@@ -391,13 +391,17 @@ Value builtinObjectPrototypeToString(ExecutionState& state, const Value& thisVal
     Object* object = thisValue.toObject(state);
     // IsArray looks through proxies (a revoked one throws) and is asked before
     // the tag is read: a proxy revoked by that read still names its array.
-    bool isArray = ArrayLike::isArray(state, Value(object));
+    // Any other object is an array or not for good, so the question waits
+    // until no tag answers (host objects, which libraries ask over and over,
+    // have one).
+    bool isProxy = object->isProxyObject();
+    bool isArray = isProxy && ArrayLike::isArray(state, Value(object));
     // Libraries ask host objects for their tag over and over: the read goes
     // through the keyed reads' table.
     Value tag = getThroughKeyedReads(state, object, ObjectPropertyName(toStringTag), Value(object), true);
     if (tag.isString())
         return objectStringForTag(state, tag.asString());
-    if (isArray)
+    if (isArray || (!isProxy && ArrayObject::isArrayObject(object)))
         return Value(strings.lazyObjectArray().string());
     if (object->isArgumentsObject())
         return Value(strings.lazyObjectArguments().string());
