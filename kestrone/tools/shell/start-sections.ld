@@ -17,7 +17,12 @@
    script function calls and the parser, which every script's run
    reads: further back they kept the second and third 64 KiB of the segment
    resident; and the jump tables of typed array construction and of making
-   an error object, which a script's first typed array or error reads. */
+   an error object, which a script's first typed array or error reads. So
+   have the jump tables of the regular-expression parser (its syntax check
+   and its pattern builder each read their own), of the pattern rewriting,
+   compiling, start filter, required literal and matcher, and the
+   processor-feature table the first search asks: a script's first RegExp
+   literal and search read them 64 KiB apart, two runs of 64 KiB more. */
 SECTIONS {
   .init : { KEEP (*(SORT_NONE(.init))) }
   .fini : { KEEP (*(SORT_NONE(.fini))) }
@@ -31,7 +36,11 @@ SECTIONS {
                     *libkestrone.a:ScriptFunctionObject.cpp.o(.rodata)
                     *libkestrone.a:ParserExpressions.cpp.o(.rodata) *(.rodata._ZN8Kestrone7esprima6Parser*)
                     *libkestrone.a:TypedArrayObject.cpp.o(.rodata) *libkestrone.a:ErrorObject.cpp.o(.rodata)
-                    *libkestrone.a:GlobalObject.cpp.o(.rodata) }
+                    *libkestrone.a:GlobalObject.cpp.o(.rodata)
+                    *(.rodata._ZN3RUZ4Grex6Parser*) *libkestrone.a:GrexPatternRewriting.cpp.o(.rodata)
+                    *libkestrone.a:GrexInterpreter.cpp.o(.rodata) *libkestrone.a:GrexByteCompiler.cpp.o(.rodata)
+                    *libkestrone.a:GrexStartFilter.cpp.o(.rodata) *libkestrone.a:GrexRequiredLiteral.cpp.o(.rodata)
+                    *libgcc.a:cpuinfo.o(.rodata) }
 } INSERT BEFORE .rodata;
 
 /* The dynamic section and the global offset table, which the loader reads
