@@ -11,6 +11,7 @@
 #include "runtime/ExecutionBudget.h"
 #include "runtime/ExecutionState.h"
 #include "runtime/Global.h"
+#include "runtime/IndexedReadTable.h"
 #include "runtime/KestroneAssert.h"
 #include "runtime/ScriptFunctionObject.h"
 #include "runtime/StaticStrings.h"
@@ -518,35 +519,21 @@ ObjectGetResult Object::getOwnProperty(ExecutionState& state, const ObjectProper
     return resultForSlot(this, found.entry->attributes, found.index);
 }
 
+IndexedReadEntry* const IndexedReadTable::s_entries
+    = makeUnscannedTable<IndexedReadEntry>(size_t(1) << IndexedReadTable::bits);
+
 namespace {
 
-// Where the index keys of a shared structure start: an array-like object
-// (a library's wrapper of a list of nodes) holds index n at position n +
-// offset, the offset being the named properties it had before its first
-// index. The entries of a structure on the shared chains never change, so
-// an entry made since the last collection (while the structure cannot
-// have been freed and its address taken again) gives the position of an
-// index to try, and the key found there confirms it. One entry per
-// structure by its address. An object's own structure (a table keyed by
-// element ids that outgrew the shared chains) changes in place: its entry
-// keeps no list, and a hit reads the structure's current one.
-struct IndexedReadEntry {
-    const ObjectStructure* structure;
-    GC_word collection;
-    // Null for a structure that changes in place.
-    const StructureEntry* entries;
-    size_t count;
-    ptrdiff_t offset;
-};
-
-constexpr size_t indexedReadTableBits = 6;
-
-IndexedReadEntry* const indexedReadTable = makeUnscannedTable<IndexedReadEntry>(size_t(1) << indexedReadTableBits);
-
-inline IndexedReadEntry& indexedReadEntryFor(const ObjectStructure* structure)
+// The key word a structure entry holds for index `index` (below
+// StaticStrings::numeralCount).
+inline uintptr_t indexKeyWord(ExecutionState& state, uint32_t index)
 {
-    uint64_t mixed = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(structure)) * 0x9E3779B97F4A7C15ull;
-    return indexedReadTable[mixed >> (64 - indexedReadTableBits)];
+    return reinterpret_cast<uintptr_t>(state.context()->staticStrings().numeral(index).string()) | 1;
+}
+
+inline bool holdsDataValue(StructureAttributes attributes)
+{
+    return !attributes.isNativeAccessor() && !attributes.isAccessorPair();
 }
 
 // The read of an index the table did not give: finds it in the structure
@@ -558,18 +545,37 @@ __attribute__((noinline)) bool readOwnIndexedDataSlow(
     ObjectStructure::FindResult found = findOwn(state, structure, ObjectPropertyName::fromIndex(index));
     if (!found.found())
         return false;
-    IndexedReadEntry& entry = indexedReadEntryFor(structure);
+    IndexedReadEntry& entry = IndexedReadTable::entryFor(structure);
     bool shared = structure->isTransitionStructure();
+    StructureAttributes attributes = found.entry->attributes;
     // An own structure takes a free or stale entry only: the shared ones
     // (array-like wrappers read in loops) keep theirs.
     if (index < StaticStrings::numeralCount
         && (shared || entry.structure == structure || entry.collection != SmallBlocks::collectionCount())) {
-        entry = { structure, SmallBlocks::collectionCount(),
-            shared ? structure->propertyList() : nullptr, shared ? structure->propertyCount() : 0,
-            static_cast<ptrdiff_t>(found.index) - static_cast<ptrdiff_t>(index) };
+        const StructureEntry* list = shared ? structure->propertyList() : nullptr;
+        size_t count = shared ? structure->propertyCount() : 0;
+        ptrdiff_t offset = static_cast<ptrdiff_t>(found.index) - static_cast<ptrdiff_t>(index);
+        // The run of plain data indices at consecutive positions around this
+        // one (a wrapper's 0 to length - 1), found once here so that reads
+        // inside it compare no key.
+        uint32_t first = index;
+        uint32_t end = index;
+        if (shared && holdsDataValue(attributes)) {
+            auto holdsIndex = [&](uint32_t candidate) {
+                ptrdiff_t position = static_cast<ptrdiff_t>(candidate) + offset;
+                return position >= 0 && static_cast<size_t>(position) < count
+                    && list[position].key.word() == indexKeyWord(state, candidate)
+                    && holdsDataValue(list[position].attributes);
+            };
+            while (first > 0 && holdsIndex(first - 1))
+                first--;
+            end++;
+            while (end < StaticStrings::numeralCount && holdsIndex(end))
+                end++;
+        }
+        entry = { structure, SmallBlocks::collectionCount(), list, count, offset, first, end - first };
     }
-    StructureAttributes attributes = found.entry->attributes;
-    if (attributes.isNativeAccessor() || attributes.isAccessorPair())
+    if (!holdsDataValue(attributes))
         return false;
     value = object->values()[found.index].toValue();
     return true;
@@ -577,16 +583,21 @@ __attribute__((noinline)) bool readOwnIndexedDataSlow(
 
 } // namespace
 
-bool Object::readOwnIndexedDataValue(ExecutionState& state, uint32_t index, Value& value)
+namespace {
+
+// A read outside the run the structure's entry knows: the position the entry
+// gives, confirmed by the key found there, else the structure's lookup.
+__attribute__((noinline)) bool readOwnIndexedDataOutsideRun(
+    ExecutionState& state, Object* object, uint32_t index, Value& value)
 {
-    ObjectStructure* structure = m_structure;
-    const IndexedReadEntry& entry = indexedReadEntryFor(structure);
+    ObjectStructure* structure = object->structure();
+    const IndexedReadEntry& entry = IndexedReadTable::entryFor(structure);
     // The collector's count read from its variable, as the keyed table
     // does: the library call that answers it cost a call per read.
     if (index < StaticStrings::numeralCount && entry.structure == structure
         && entry.collection == SmallBlocks::collectionCount()) {
         size_t position = index + entry.offset;
-        uintptr_t key = reinterpret_cast<uintptr_t>(state.context()->staticStrings().numeral(index).string()) | 1;
+        uintptr_t key = indexKeyWord(state, index);
         const StructureEntry* entries = entry.entries;
         size_t count = entry.count;
         if (!entries) {
@@ -594,14 +605,24 @@ bool Object::readOwnIndexedDataValue(ExecutionState& state, uint32_t index, Valu
             count = structure->propertyCount();
         }
         if (position < count && entries[position].key.word() == key) {
-            StructureAttributes attributes = entries[position].attributes;
-            if (attributes.isNativeAccessor() || attributes.isAccessorPair())
+            if (!holdsDataValue(entries[position].attributes))
                 return false;
-            value = m_values[position].toValue();
+            value = object->values()[position].toValue();
             return true;
         }
     }
-    return readOwnIndexedDataSlow(state, this, structure, index, value);
+    return readOwnIndexedDataSlow(state, object, structure, index, value);
+}
+
+} // namespace
+
+bool Object::readOwnIndexedDataValue(ExecutionState& state, uint32_t index, Value& value)
+{
+    // Inside the run the entry knows: no frame of its own (the rest is a
+    // jump to the lookup outside it).
+    if (IndexedReadTable::readInRun(this, index, value))
+        return true;
+    return readOwnIndexedDataOutsideRun(state, this, index, value);
 }
 
 bool Object::hasOwnProperty(ExecutionState& state, const ObjectPropertyName& name)

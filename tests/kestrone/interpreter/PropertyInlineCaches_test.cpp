@@ -1439,6 +1439,16 @@ TEST_F(PropertyInlineCaches, ArrayLikeElementReadsSeeEveryChangeOfTheElement)
         { "a = { x: 1 }; a[0] = 'c0'; a[1] = 'c1'; a[2] = 'c2';", "c0,c1,c2,b1" },
         { "a = { length: 3 }; a[2] = 'd2'; a[1] = 'd1'; a[0] = 'd0';", "d0,d1,d2,b1" },
         { "a = wrap(['e0']);", "e0,undefined,undefined,b1" },
+        // A named property between the elements, and a run first met at its
+        // end.
+        { "a = { 0: 'i0' }; a.mid = 1; a[1] = 'i1'; a[2] = 'i2'; s += get(a, 1) + get(a, 0) + a.mid;",
+            "i1i01i0,i1,i2,b1" },
+        { "a = wrap(['j0', 'j1', 'j2', 'j3']); s += get(a, 3) + get(a, 2) + get(a, 4);", "j3j2undefinedj0,j1,j2,b1" },
+        { "a = wrap(['k0', 'k1', 'k2']); Object.defineProperty(a, 1, { get: function(){ return 'g' } });"
+          " s += get(a, 2) + get(a, 1) + get(a, 0);", "k2gk0k0,g,k2,b1" },
+        { "function build(){ var o = {}; o[0] = 'l0'; Object.defineProperty(o, 1, { get: function(){ return 'g' },"
+          " enumerable: true, configurable: true }); o[2] = 'l2'; return o } build(); a = build();"
+          " s += get(a, 2) + get(a, 0) + get(a, 1);", "l2l0gl0,g,l2,b1" },
         // Past the numerals kept at hand.
         { "var big = []; for (var k = 0; k < 300; k++) big.push('n' + k); a = wrap(big);"
           " s += get(a, 127) + get(a, 128) + get(a, 299) + get(a, 300);", "n127n128n299undefinedn0,n1,n2,b1" },
