@@ -203,7 +203,13 @@ bool ArrayObject::elementStoresStayInVector(ExecutionState& state)
 
 bool ArrayObject::prototypesLeaveIndexStoresAlone(ExecutionState& state, const Object* object)
 {
+    // Runs on every append: the usual chain is Array.prototype (an empty
+    // array) and then Object.prototype, compared by address: the global
+    // object holds the realm's one (before the global object exists, the
+    // context makes it).
     const Global::ClassTags& tags = Global::classTags();
+    GlobalObject* global = state.context()->globalObject();
+    Object* objectPrototype = global ? global->objectPrototype() : state.context()->objectPrototype(state);
     for (Object* prototype = object->rawPrototype(); prototype; prototype = prototype->rawPrototype()) {
         if (prototype->structure()->hasIndexLikeKey())
             return false;
@@ -212,8 +218,7 @@ bool ArrayObject::prototypesLeaveIndexStoresAlone(ExecutionState& state, const O
             auto* array = static_cast<ArrayObject*>(prototype);
             if (array->m_isSlow || array->m_length)
                 return false;
-        } else if (tag != tags.object && tag != tags.prototypeObject
-            && prototype != state.context()->objectPrototype(state)) {
+        } else if (prototype != objectPrototype && tag != tags.object && tag != tags.prototypeObject) {
             return false;
         }
     }

@@ -613,6 +613,27 @@ TEST_F(BuiltinArray, AppendsMeetWhatThePrototypesHold)
           " var q = [, , 'c']; Object.setPrototypeOf(q, p); a[0] + ',' + a.join('-') + ',' + a.indexOf('x') + ','"
           " + q.join('-')",
             "x,x-b,0,x-y-c" },
+        // The chain is asked again on every append: a setter or a read-only
+        // index that appears after appends, a prototype swapped in after them,
+        // a String wrapper's own indices and a chain that ends early.
+        { "var a = []; for (var i = 0; i < 5; i++) a.push(i); var log = ''; Object.defineProperty("
+          "Object.prototype, '5', { set(v) { log += v }, configurable: true }); a.push(5); a[a.length] = 6;"
+          " delete Object.prototype[5]; log + ',' + a.length + ',' + a.hasOwnProperty(5)",
+            "5,7,false" },
+        { "var a = [1]; a.push(2); Object.defineProperty(Array.prototype, '2', { value: 'ro', configurable: "
+          "true }); a[a.length] = 3; var r = a.length + ',' + a[2] + ','; try { a.push(3) } catch (e) { r += "
+          "e.name } delete Array.prototype[2]; r",
+            "2,ro,TypeError" },
+        { "var a = []; a.push(0); Object.setPrototypeOf(a, new String('xy')); a[a.length] = 1; var r = "
+          "a.length + ','; try { Array.prototype.push.call(a, 2) } catch (e) { r += e.name } r",
+            "1,TypeError" },
+        { "var a = []; a.push(0); a.push(1); var log = ''; var p = Object.create(Array.prototype); "
+          "Object.defineProperty(p, '2', { set(v) { log += v } }); Object.setPrototypeOf(a, p); a.push(2); "
+          "a[a.length] = 3; log + ',' + a.length + ',' + a.hasOwnProperty(2)",
+            "2,4,false" },
+        { "var a = []; a.push(0); Object.setPrototypeOf(a, null); a.push = Array.prototype.push; a.push(1); "
+          "a[a.length] = 2; a.length + ',' + a[2]",
+            "3,2" },
     };
     expectAll(cases, std::size(cases));
 }
