@@ -37,11 +37,5 @@ void RegExpPrototypeObject::rememberMethodSlots(const uint32_t* methodSlots)
         m_methodSlots[i] = methodSlots[i];
 }
 
-Value RegExpPrototypeObject::rememberedMethod(ProtocolMethod method) const
-{
-    if (!methodSlotsAreCurrent() || m_methodSlots[method] == noSlot)
-        return Value(Value::EmptyValue);
-    return values()[m_methodSlots[method]].toValue();
-}
 
 } // namespace Kestrone

@@ -47,7 +47,12 @@ public:
     void rememberMethodSlots(const uint32_t* methodSlots);
     // The method's value from its remembered slot, or the empty value when
     // the structure changed since or it was not an own data property.
-    Value rememberedMethod(ProtocolMethod) const;
+    Value rememberedMethod(ProtocolMethod method) const
+    {
+        if (!methodSlotsAreCurrent() || m_methodSlots[method] == noSlot)
+            return Value(Value::EmptyValue);
+        return values()[m_methodSlots[method]].toValue();
+    }
     bool methodSlotsAreCurrent() const { return m_methodStructure && structure() == m_methodStructure; }
 
 private:

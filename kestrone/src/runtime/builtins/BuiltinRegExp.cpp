@@ -301,8 +301,10 @@ RegExpPrototypeObject* plainRegExpPrototype(ExecutionState& state, const Value& 
     if ((regexp->option() & RegExpObject::Sticky) || !regexp->legacyFeaturesEnabled()
         || !regexp->hasOnlyLastIndexProperty(state))
         return nullptr;
+    // A RegExp object's prototype is its stored one (no RegExp class reads
+    // it another way), so the field answers without a virtual call.
     Object* prototype = state.context()->globalObject()->regexpPrototype(state);
-    if (regexp->getPrototypeObject(state) != prototype)
+    if (regexp->rawPrototype() != prototype)
         return nullptr;
     return static_cast<RegExpPrototypeObject*>(prototype);
 }
