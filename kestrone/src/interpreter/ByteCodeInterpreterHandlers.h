@@ -1085,6 +1085,16 @@ KESTRONE_DEFINE_OPCODE(SetNamedProperty)
         // others. Then the chains of the other additions of the structure.
         const void* word = prototypeWordOf(object);
         uint64_t epoch = ObjectStructure::chainEpoch();
+        // A site of many entries asks the additions' table first (see
+        // AdditionTableEntry); a stamped entry's hit below fills it.
+        bool many = cache->count > fewSetEntries
+            && *reinterpret_cast<const void* const*>(object) == Global::classTags().object;
+        if (many) {
+            if (const AdditionTableEntry* added = findAddition(record->name, structure, word)) {
+                object->addPropertyInPlace(added->after, added->addedIndex, KESTRONE_REGISTER(record->value));
+                KESTRONE_ADVANCE(SetNamedProperty);
+            }
+        }
         bool follow = false;
         for (size_t i = 0; i < cache->count; i++) {
             const SetCacheEntry& entry = cache->entries[i];
@@ -1099,6 +1109,8 @@ KESTRONE_DEFINE_OPCODE(SetNamedProperty)
                 break;
             }
             if (entry.epoch == epoch && word && word == entry.links[0]) {
+                if (many)
+                    rememberAddition(entry, record->name, word);
                 object->addPropertyWithStructure(
                     entry.structures[entry.count - 1u], entry.addedIndex, KESTRONE_REGISTER(record->value));
                 // The entry changes places with the first, as a read's does:
@@ -1122,6 +1134,8 @@ KESTRONE_DEFINE_OPCODE(SetNamedProperty)
                 [](Object* link) { return isInlineCacheableObject(link); });
             if (level == last && !walk->rawPrototype()) {
                 stampSetCacheEntry(entry, object);
+                if (many && entry.epoch == epoch && entry.links && word == entry.links[0])
+                    rememberAddition(entry, record->name, word);
                 object->addPropertyWithStructure(entry.structures[last], entry.addedIndex, KESTRONE_REGISTER(record->value));
                 KESTRONE_ADVANCE(SetNamedProperty);
             }

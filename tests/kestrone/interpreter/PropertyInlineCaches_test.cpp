@@ -1575,4 +1575,62 @@ TEST_F(PropertyInlineCaches, StampedAdditionsInLineTakePlainObjectsAlone)
     }
 }
 
+// A site adding a property to the instances of many classes (a base
+// constructor's field), which share their structures and differ by their
+// prototypes, answers through the additions' table once warm; the table
+// takes a plain object of the class's structure and prototype alone, sees
+// every change of the chain the site's own entries see, and names nothing
+// after a collection.
+TEST_F(PropertyInlineCaches, AdditionsOfManyClassesThroughTheTableSeeEveryChange)
+{
+    const char* setup = "'use strict'; var seen = ''; function Base(){} Base.prototype.base = 1; var kinds = [];"
+                        " for (var k = 0; k < 6; k++) { var K = function(){};"
+                        " K.prototype = Object.create(Base.prototype); K.prototype['k' + k] = k; kinds.push(K) }"
+                        " function add(o, v){ o.m = v; return o }"
+                        " for (var i = 0; i < 20; i++) for (var k = 0; k < 6; k++) add(new kinds[k](), i);"
+                        " var K = kinds[3], warm = new K(); ''";
+    const Case cases[] = {
+        { "new K()", "m|v|false|" },
+        { "Object.create(K.prototype)", "m|v|false|" },
+        { "new kinds[5]()", "m|v|false|" },
+        { "Reflect.construct(Array, [], K)", "lengthm|v|true|" },
+        { "Reflect.construct(Map, [], K)", "m|v|false|" },
+        { "Reflect.construct(String, ['s'], K)", "0lengthm|v|false|" },
+        { "(function(){ return arguments })()", "lengthcalleem|v|false|" },
+        { "Object.preventExtensions(new K())", "TypeError" },
+        { "Object.seal(new K())", "TypeError" },
+        { "new Proxy(new K(), { set: function(t, k, v){ seen += 'trap ' + k; t[k] = v; return true } })",
+            "m|v|false|trap m" },
+        { "(Object.defineProperty(K.prototype, 'm', { set: function(v){ seen += 'set ' + v }, configurable: true }),"
+          " new K())",
+            "|undefined|false|set v" },
+        { "(Object.defineProperty(Base.prototype, 'm', { value: 'ro', writable: false, configurable: true }),"
+          " new K())",
+            "TypeError" },
+        { "(Object.setPrototypeOf(K.prototype, { set m(v){ seen += 'other ' + v } }), new K())",
+            "|undefined|false|other v" },
+        { "(Object.setPrototypeOf(Base.prototype, { get m(){ return 'g' } }), new K())", "TypeError" },
+        { "(K.prototype.m = 'p', new K())", "m|v|false|" },
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(run(setup), "");
+        auto* site = writeSite("add");
+        auto* cache = static_cast<SetCache*>(site->cache);
+        ASSERT_NE(cache, nullptr);
+        ASSERT_GT(cache->count, fewSetEntries);
+        Object* warm = object("warm");
+        EXPECT_NE(findAddition(site->name, warm->structure(), prototypeWordOf(warm)), nullptr) << "the table answers";
+        std::string probe = std::string("'use strict'; try { var o = add(") + c.source
+            + ", 'v'); [Object.getOwnPropertyNames(o).join(''), String(o.m), Array.isArray(o), seen].join('|') }"
+              " catch (e) { e.name }";
+        EXPECT_EQ(run(probe.c_str()), c.expected) << c.source;
+    }
+    ASSERT_EQ(run(setup), "");
+    Object* warm = object("warm");
+    GC_gcollect();
+    EXPECT_EQ(findAddition(writeSite("add")->name, warm->structure(), prototypeWordOf(warm)), nullptr)
+        << "a collection ends every entry";
+    EXPECT_EQ(run("var o = add(new K(), 'v'); Object.getOwnPropertyNames(o).join('') + o.m"), "mv");
+}
+
 } // namespace KestroneTest
