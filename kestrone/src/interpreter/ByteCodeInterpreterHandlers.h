@@ -1085,13 +1085,16 @@ KESTRONE_DEFINE_OPCODE(SetNamedProperty)
         // others. Then the chains of the other additions of the structure.
         const void* word = prototypeWordOf(object);
         uint64_t epoch = ObjectStructure::chainEpoch();
-        // A site of many entries asks the additions' table first (see
-        // AdditionTableEntry); a stamped entry's hit below fills it.
+        // A site of many entries asks the named writes' table first (see
+        // NamedWriteTableEntry); a hit of its entries below fills it.
         bool many = cache->count > fewSetEntries
             && *reinterpret_cast<const void* const*>(object) == Global::classTags().object;
         if (many) {
-            if (const AdditionTableEntry* added = findAddition(record->name, structure, word)) {
-                object->addPropertyInPlace(added->after, added->addedIndex, KESTRONE_REGISTER(record->value));
+            if (const NamedWriteTableEntry* known = findNamedWrite(record->name, structure, word)) {
+                if (known->after)
+                    object->addPropertyInPlace(known->after, known->slot, KESTRONE_REGISTER(record->value));
+                else
+                    object->setValueAt(known->slot, KESTRONE_REGISTER(record->value));
                 KESTRONE_ADVANCE(SetNamedProperty);
             }
         }
@@ -1101,6 +1104,8 @@ KESTRONE_DEFINE_OPCODE(SetNamedProperty)
             if (entry.head != structure)
                 continue;
             if (entry.slot >= 0) {
+                if (many)
+                    rememberNamedWrite(entry, record->name, word);
                 object->setValueAt(static_cast<size_t>(entry.slot), KESTRONE_REGISTER(record->value));
                 KESTRONE_ADVANCE(SetNamedProperty);
             }
@@ -1110,7 +1115,7 @@ KESTRONE_DEFINE_OPCODE(SetNamedProperty)
             }
             if (entry.epoch == epoch && word && word == entry.links[0]) {
                 if (many)
-                    rememberAddition(entry, record->name, word);
+                    rememberNamedWrite(entry, record->name, word);
                 object->addPropertyWithStructure(
                     entry.structures[entry.count - 1u], entry.addedIndex, KESTRONE_REGISTER(record->value));
                 // The entry changes places with the first, as a read's does:
@@ -1135,7 +1140,7 @@ KESTRONE_DEFINE_OPCODE(SetNamedProperty)
             if (level == last && !walk->rawPrototype()) {
                 stampSetCacheEntry(entry, object);
                 if (many && entry.epoch == epoch && entry.links && word == entry.links[0])
-                    rememberAddition(entry, record->name, word);
+                    rememberNamedWrite(entry, record->name, word);
                 object->addPropertyWithStructure(entry.structures[last], entry.addedIndex, KESTRONE_REGISTER(record->value));
                 KESTRONE_ADVANCE(SetNamedProperty);
             }

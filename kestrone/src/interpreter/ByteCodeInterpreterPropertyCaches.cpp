@@ -1285,12 +1285,15 @@ bool dropOutgrownSetEntries(Record::SetNamedProperty* record)
 
 } // namespace
 
-AdditionTableEntry* const additionTable = makeUnscannedTable<AdditionTableEntry>(size_t(1) << additionTableBits);
+NamedWriteTableEntry* const namedWriteTable
+    = makeUnscannedTable<NamedWriteTableEntry>(size_t(1) << namedWriteTableBits);
 
-void rememberAddition(const SetCacheEntry& entry, const String* name, const void* prototype)
+void rememberNamedWrite(const SetCacheEntry& entry, const String* name, const void* prototype)
 {
-    additionEntryFor(name, entry.head, prototype) = AdditionTableEntry { name, entry.head, prototype,
-        entry.structures[entry.count - 1u], entry.epoch, SmallBlocks::collectionCount(), entry.addedIndex };
+    bool own = entry.slot >= 0;
+    namedWriteEntryFor(name, entry.head, prototype) = NamedWriteTableEntry { name, entry.head, prototype,
+        own ? nullptr : entry.structures[entry.count - 1u], ObjectStructure::chainEpoch(),
+        SmallBlocks::collectionCount(), own ? static_cast<size_t>(entry.slot) : entry.addedIndex };
 }
 
 void stampSetCacheEntry(const SetCacheEntry& entry, Object* object)

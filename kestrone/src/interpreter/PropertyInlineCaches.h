@@ -319,52 +319,56 @@ __attribute__((always_inline)) inline size_t keyedTableIndex(
     return static_cast<size_t>(mixed >> (64 - bits));
 }
 
-// The thread's table of named additions to plain objects, by the name, the
+// The thread's table of named writes to plain objects, by the name, the
 // structure before and the prototype word: a base constructor's
 // `this.x = ...` runs for the instances of every class below it, which
-// share their structures and differ by their prototypes, so its write site
-// holds an addition entry per class and would compare them one by one. A
-// site with more than fewSetEntries entries asks the table after its newest
-// entry; an addition found through a stamped entry of such a site (see
-// SetCacheEntry) fills it. As the keyed reads' table, it holds no
-// references: an entry is good until the next collection, which may free
-// what it names, and while the chain epoch it was stamped at has not moved.
-struct AdditionTableEntry {
+// share their structures and differ by their prototypes, and a method of
+// the base class writes the fields of them all, so such a write site holds
+// an entry per class and would compare them one by one. A site with more
+// than fewSetEntries entries asks the table after its newest entry; a hit of
+// its own entries fills it: an own property's slot (`after` null), or an
+// addition of a stamped entry (see SetCacheEntry) with the structure the
+// object gets. As the keyed reads' table, it holds no references: an entry
+// is good until the next collection, which may free what it names, and
+// while the chain epoch it was made at has not moved.
+struct NamedWriteTableEntry {
     const String* name;
     const ObjectStructure* head;
     const void* prototype;
     ObjectStructure* after;
     uint64_t epoch;
     uintptr_t collection;
-    size_t addedIndex;
+    size_t slot;
 };
 
-constexpr size_t fewSetEntries = 2;
-constexpr unsigned additionTableBits = 10;
-extern AdditionTableEntry* const additionTable;
+constexpr size_t fewSetEntries = 4;
+constexpr unsigned namedWriteTableBits = 10;
+extern NamedWriteTableEntry* const namedWriteTable;
 
-__attribute__((always_inline)) inline AdditionTableEntry& additionEntryFor(
+__attribute__((always_inline)) inline NamedWriteTableEntry& namedWriteEntryFor(
     const String* name, const ObjectStructure* head, const void* prototype)
 {
-    return additionTable[keyedTableIndex(reinterpret_cast<uintptr_t>(name), head, prototype, additionTableBits)];
+    return namedWriteTable[keyedTableIndex(reinterpret_cast<uintptr_t>(name), head, prototype, namedWriteTableBits)];
 }
 
-// The entry of the table that describes adding `name` to a plain object of
-// structure `head` whose prototype word is `prototype` (never null); null
-// when none does.
-__attribute__((always_inline)) inline const AdditionTableEntry* findAddition(
+// The entry of the table that describes writing `name` to a plain object
+// of structure `head` whose prototype word is `prototype`; null when none
+// does.
+__attribute__((always_inline)) inline const NamedWriteTableEntry* findNamedWrite(
     const String* name, const ObjectStructure* head, const void* prototype)
 {
-    const AdditionTableEntry& entry = additionEntryFor(name, head, prototype);
+    const NamedWriteTableEntry& entry = namedWriteEntryFor(name, head, prototype);
     if (entry.name == name && entry.head == head && entry.prototype == prototype
         && entry.epoch == ObjectStructure::chainEpoch() && entry.collection == SmallBlocks::collectionCount())
         return &entry;
     return nullptr;
 }
 
-// Fills the table from a site's addition entry stamped at the current chain
-// epoch whose first link `prototype` is (a plain object's prototype word).
-void rememberAddition(const SetCacheEntry& entry, const String* name, const void* prototype);
+// Fills the table from a site's entry that just wrote `name` to a plain
+// object whose prototype word is `prototype`: an own property's entry, or
+// an addition stamped at the current chain epoch whose first link
+// `prototype` is.
+void rememberNamedWrite(const SetCacheEntry& entry, const String* name, const void* prototype);
 
 // Reads `object[key]` of a string or symbol key through the thread's table
 // of keyed reads, into `result`; false when the table cannot answer (the

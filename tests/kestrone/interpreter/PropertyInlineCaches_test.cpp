@@ -1577,7 +1577,7 @@ TEST_F(PropertyInlineCaches, StampedAdditionsInLineTakePlainObjectsAlone)
 
 // A site adding a property to the instances of many classes (a base
 // constructor's field), which share their structures and differ by their
-// prototypes, answers through the additions' table once warm; the table
+// prototypes, answers through the named writes' table once warm; the table
 // takes a plain object of the class's structure and prototype alone, sees
 // every change of the chain the site's own entries see, and names nothing
 // after a collection.
@@ -1619,7 +1619,7 @@ TEST_F(PropertyInlineCaches, AdditionsOfManyClassesThroughTheTableSeeEveryChange
         ASSERT_NE(cache, nullptr);
         ASSERT_GT(cache->count, fewSetEntries);
         Object* warm = object("warm");
-        EXPECT_NE(findAddition(site->name, warm->structure(), prototypeWordOf(warm)), nullptr) << "the table answers";
+        EXPECT_NE(findNamedWrite(site->name, warm->structure(), prototypeWordOf(warm)), nullptr) << "the table answers";
         std::string probe = std::string("'use strict'; try { var o = add(") + c.source
             + ", 'v'); [Object.getOwnPropertyNames(o).join(''), String(o.m), Array.isArray(o), seen].join('|') }"
               " catch (e) { e.name }";
@@ -1628,9 +1628,48 @@ TEST_F(PropertyInlineCaches, AdditionsOfManyClassesThroughTheTableSeeEveryChange
     ASSERT_EQ(run(setup), "");
     Object* warm = object("warm");
     GC_gcollect();
-    EXPECT_EQ(findAddition(writeSite("add")->name, warm->structure(), prototypeWordOf(warm)), nullptr)
+    EXPECT_EQ(findNamedWrite(writeSite("add")->name, warm->structure(), prototypeWordOf(warm)), nullptr)
         << "a collection ends every entry";
     EXPECT_EQ(run("var o = add(new K(), 'v'); Object.getOwnPropertyNames(o).join('') + o.m"), "mv");
+}
+
+
+// A site writing an own property of objects of many shapes (a base class's
+// method setting a field of instances of every class) answers through the
+// named writes' table once warm, and sees every change of the written
+// object: the property made read-only, frozen, deleted, turned into an
+// accessor, and an object of another shape.
+TEST_F(PropertyInlineCaches, OwnWritesOfManyShapesThroughTheTableSeeEveryChange)
+{
+    const char* setup = "'use strict'; var seen = ''; var shapes = [];"
+                        " for (var k = 0; k < 6; k++) { var o = {}; o['s' + k] = k; o.m = 0; shapes.push(o) }"
+                        " function put(o, v){ o.m = v; return o }"
+                        " for (var i = 0; i < 20; i++) for (var k = 0; k < 6; k++) put(shapes[k], i);"
+                        " var warm = shapes[3]; ''";
+    const Case cases[] = {
+        { "shapes[3]", "s3m|v" },
+        { "shapes[0]", "s0m|v" },
+        { "{ m: 1, s3: 3 }", "ms3|v" },
+        { "Object.defineProperty(shapes[3], 'm', { writable: false })", "TypeError" },
+        { "Object.freeze(shapes[3])", "TypeError" },
+        { "(delete shapes[3].m, shapes[3])", "s3m|v" },
+        { "Object.defineProperty(shapes[3], 'm', { set: function(v){ seen += 'set ' + v } })", "s3m|undefined|set v" },
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(run(setup), "");
+        auto* site = writeSite("put");
+        auto* cache = static_cast<SetCache*>(site->cache);
+        ASSERT_NE(cache, nullptr);
+        ASSERT_GT(cache->count, fewSetEntries);
+        Object* warm = object("warm");
+        const NamedWriteTableEntry* known = findNamedWrite(site->name, warm->structure(), prototypeWordOf(warm));
+        ASSERT_NE(known, nullptr) << "the table answers";
+        EXPECT_EQ(known->after, nullptr);
+        std::string probe = std::string("'use strict'; try { var o = put(") + c.source
+            + ", 'v'); [Object.getOwnPropertyNames(o).join(''), String(o.m)].join('|') + (seen ? '|' + seen : '') }"
+              " catch (e) { e.name }";
+        EXPECT_EQ(run(probe.c_str()), c.expected) << c.source;
+    }
 }
 
 } // namespace KestroneTest
