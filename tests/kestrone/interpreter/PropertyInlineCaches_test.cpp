@@ -6,6 +6,7 @@
 #include "ScriptExecutionTestSupport.h"
 
 #include "interpreter/PropertyInlineCaches.h"
+#include "kestrone/HeapStress.h"
 #include "parser/CodeBlockTree.h"
 #include "runtime/NumberObject.h"
 #include "runtime/ScriptFunctionObject.h"
@@ -1618,8 +1619,13 @@ TEST_F(PropertyInlineCaches, AdditionsOfManyClassesThroughTheTableSeeEveryChange
         auto* cache = static_cast<SetCache*>(site->cache);
         ASSERT_NE(cache, nullptr);
         ASSERT_GT(cache->count, fewSetEntries);
+        // Under the heap stress mode the collections in the warm-up end
+        // the entries; the probe's answers hold either way.
         Object* warm = object("warm");
-        EXPECT_NE(findNamedWrite(site->name, warm->structure(), prototypeWordOf(warm)), nullptr) << "the table answers";
+        if (!HeapStress::interval()) {
+            EXPECT_NE(findNamedWrite(site->name, warm->structure(), prototypeWordOf(warm)), nullptr)
+                << "the table answers";
+        }
         std::string probe = std::string("'use strict'; try { var o = add(") + c.source
             + ", 'v'); [Object.getOwnPropertyNames(o).join(''), String(o.m), Array.isArray(o), seen].join('|') }"
               " catch (e) { e.name }";
@@ -1663,8 +1669,10 @@ TEST_F(PropertyInlineCaches, OwnWritesOfManyShapesThroughTheTableSeeEveryChange)
         ASSERT_GT(cache->count, fewSetEntries);
         Object* warm = object("warm");
         const NamedWriteTableEntry* known = findNamedWrite(site->name, warm->structure(), prototypeWordOf(warm));
-        ASSERT_NE(known, nullptr) << "the table answers";
-        EXPECT_EQ(known->after, nullptr);
+        if (!HeapStress::interval()) {
+            ASSERT_NE(known, nullptr) << "the table answers";
+            EXPECT_EQ(known->after, nullptr);
+        }
         std::string probe = std::string("'use strict'; try { var o = put(") + c.source
             + ", 'v'); [Object.getOwnPropertyNames(o).join(''), String(o.m)].join('|') + (seen ? '|' + seen : '') }"
               " catch (e) { e.name }";
