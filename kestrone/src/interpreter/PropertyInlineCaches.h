@@ -341,7 +341,7 @@ struct NamedWriteTableEntry {
     size_t slot;
 };
 
-constexpr size_t fewSetEntries = 4;
+constexpr size_t fewSetEntries = 2;
 constexpr unsigned namedWriteTableBits = 10;
 extern NamedWriteTableEntry* const namedWriteTable;
 
