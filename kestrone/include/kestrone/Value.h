@@ -74,12 +74,18 @@ public:
     }
     // Canonical: an integral double in int32 range that is not -0 is an int32.
     explicit Value(double value)
+        : m_word(narrowedWord(value))
+    {
+    }
+    // The word of a number: an int32's when the double is one (not -0),
+    // else the double's. Inline wherever it is used (StoredValue's encode
+    // in the interpreter loop, past the compiler's limits for inlining).
+    __attribute__((always_inline)) static uint64_t narrowedWord(double value)
     {
         if (value >= INT32_MIN && value <= INT32_MAX && static_cast<double>(static_cast<int32_t>(value)) == value
             && !(value == 0 && std::signbit(value)))
-            m_word = int32Tag | static_cast<uint32_t>(static_cast<int32_t>(value));
-        else
-            m_word = encodeDouble(value);
+            return int32Tag | static_cast<uint32_t>(static_cast<int32_t>(value));
+        return encodeDouble(value);
     }
     Value(PointerValue* pointer)
         : m_word(reinterpret_cast<uint64_t>(pointer))
@@ -271,12 +277,14 @@ public:
         : m_word(Value::valueUndefined)
     {
     }
-    StoredValue(const Value& value)
+    // Inline as encode is (below): a call in the interpreter loop's cached
+    // writes costs more than the store.
+    __attribute__((always_inline)) StoredValue(const Value& value)
         : m_word(encode(value))
     {
     }
 
-    void set(const Value& value) { m_word = encode(value); }
+    __attribute__((always_inline)) void set(const Value& value) { m_word = encode(value); }
     Value toValue() const { return Value::fromWord(m_word); }
     uint64_t word() const { return m_word; }
 
@@ -289,7 +297,7 @@ private:
     {
         if (!value.isDouble())
             return value.word();
-        return Value(value.asDouble()).word();
+        return Value::narrowedWord(value.asDouble());
     }
 
     uint64_t m_word;

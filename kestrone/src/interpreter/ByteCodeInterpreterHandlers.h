@@ -1085,12 +1085,27 @@ KESTRONE_DEFINE_OPCODE(SetNamedProperty)
         // others. Then the chains of the other additions of the structure.
         const void* word = prototypeWordOf(object);
         uint64_t epoch = ObjectStructure::chainEpoch();
+        // A site of many entries asks the named writes' table first (see
+        // NamedWriteTableEntry); a hit of its entries below fills it.
+        bool many = cache->count > fewSetEntries
+            && *reinterpret_cast<const void* const*>(object) == Global::classTags().object;
+        if (many) {
+            if (const NamedWriteTableEntry* known = findNamedWrite(record->name, structure, word)) {
+                if (known->after)
+                    object->addPropertyInPlace(known->after, known->slot, KESTRONE_REGISTER(record->value));
+                else
+                    object->setValueAt(known->slot, KESTRONE_REGISTER(record->value));
+                KESTRONE_ADVANCE(SetNamedProperty);
+            }
+        }
         bool follow = false;
         for (size_t i = 0; i < cache->count; i++) {
             const SetCacheEntry& entry = cache->entries[i];
             if (entry.head != structure)
                 continue;
             if (entry.slot >= 0) {
+                if (many)
+                    rememberNamedWrite(entry, record->name, word);
                 object->setValueAt(static_cast<size_t>(entry.slot), KESTRONE_REGISTER(record->value));
                 KESTRONE_ADVANCE(SetNamedProperty);
             }
@@ -1099,6 +1114,8 @@ KESTRONE_DEFINE_OPCODE(SetNamedProperty)
                 break;
             }
             if (entry.epoch == epoch && word && word == entry.links[0]) {
+                if (many)
+                    rememberNamedWrite(entry, record->name, word);
                 object->addPropertyWithStructure(
                     entry.structures[entry.count - 1u], entry.addedIndex, KESTRONE_REGISTER(record->value));
                 // The entry changes places with the first, as a read's does:
@@ -1122,6 +1139,8 @@ KESTRONE_DEFINE_OPCODE(SetNamedProperty)
                 [](Object* link) { return isInlineCacheableObject(link); });
             if (level == last && !walk->rawPrototype()) {
                 stampSetCacheEntry(entry, object);
+                if (many && entry.epoch == epoch && entry.links && word == entry.links[0])
+                    rememberNamedWrite(entry, record->name, word);
                 object->addPropertyWithStructure(entry.structures[last], entry.addedIndex, KESTRONE_REGISTER(record->value));
                 KESTRONE_ADVANCE(SetNamedProperty);
             }

@@ -927,16 +927,12 @@ constexpr uint8_t keyedAbsent = 3;
 
 KeyedReadEntry* const keyedReadTable = makeUnscannedTable<KeyedReadEntry>(size_t(1) << keyedReadTableBits);
 
-// By the name, the base's structure and its prototype: wrappers of
-// elements of every kind share their (empty) structure and differ by their
-// prototypes, and a walk up a tree meets them in turn.
+// By the name, the base's structure and its prototype: a walk up a tree
+// meets wrappers of elements of every kind in turn.
 __attribute__((always_inline)) inline KeyedReadEntry& keyedReadEntryFor(
     uintptr_t name, const ObjectStructure* structure, const Object* prototype)
 {
-    uint64_t mixed = (static_cast<uint64_t>(name) ^ (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(structure)) >> 3)
-                         ^ (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(prototype)) << 7))
-        * 0x9E3779B97F4A7C15ull;
-    return keyedReadTable[mixed >> (64 - keyedReadTableBits)];
+    return keyedReadTable[keyedTableIndex(name, structure, prototype, keyedReadTableBits)];
 }
 
 Value readKeyedEntry(ExecutionState& state, const KeyedReadEntry& entry, Object* holder, const Value& receiver)
@@ -1288,6 +1284,17 @@ bool dropOutgrownSetEntries(Record::SetNamedProperty* record)
 }
 
 } // namespace
+
+NamedWriteTableEntry* const namedWriteTable
+    = makeUnscannedTable<NamedWriteTableEntry>(size_t(1) << namedWriteTableBits);
+
+void rememberNamedWrite(const SetCacheEntry& entry, const String* name, const void* prototype)
+{
+    bool own = entry.slot >= 0;
+    namedWriteEntryFor(name, entry.head, prototype) = NamedWriteTableEntry { name, entry.head, prototype,
+        own ? nullptr : entry.structures[entry.count - 1u], ObjectStructure::chainEpoch(),
+        SmallBlocks::collectionCount(), own ? static_cast<size_t>(entry.slot) : entry.addedIndex };
+}
 
 void stampSetCacheEntry(const SetCacheEntry& entry, Object* object)
 {

@@ -20,6 +20,7 @@
 // cache allocations; the entry arrays and structure arrays hang off them.
 #pragma once
 
+#include "heap/SmallBlocks.h"
 #include "runtime/ArrayObject.h"
 #include "runtime/Global.h"
 #include "runtime/Object.h"
@@ -304,6 +305,70 @@ struct SetCache {
     size_t capacity;
     ObjectStructure* pending;
 };
+
+// The index of a thread table (the keyed reads', the additions') of
+// 2^bits entries for a name, a structure and a prototype word: wrappers of
+// elements of every kind, and the instances of a class hierarchy's classes,
+// share their structures and differ by their prototypes.
+__attribute__((always_inline)) inline size_t keyedTableIndex(
+    uintptr_t name, const void* structure, const void* prototype, unsigned bits)
+{
+    uint64_t mixed = (static_cast<uint64_t>(name) ^ (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(structure)) >> 3)
+                         ^ (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(prototype)) << 7))
+        * 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(mixed >> (64 - bits));
+}
+
+// The thread's table of named writes to plain objects, by the name, the
+// structure before and the prototype word: a base constructor's
+// `this.x = ...` runs for the instances of every class below it, which
+// share their structures and differ by their prototypes, and a method of
+// the base class writes the fields of them all, so such a write site holds
+// an entry per class and would compare them one by one. A site with more
+// than fewSetEntries entries asks the table after its newest entry; a hit of
+// its own entries fills it: an own property's slot (`after` null), or an
+// addition of a stamped entry (see SetCacheEntry) with the structure the
+// object gets. As the keyed reads' table, it holds no references: an entry
+// is good until the next collection, which may free what it names, and
+// while the chain epoch it was made at has not moved.
+struct NamedWriteTableEntry {
+    const String* name;
+    const ObjectStructure* head;
+    const void* prototype;
+    ObjectStructure* after;
+    uint64_t epoch;
+    uintptr_t collection;
+    size_t slot;
+};
+
+constexpr size_t fewSetEntries = 2;
+constexpr unsigned namedWriteTableBits = 10;
+extern NamedWriteTableEntry* const namedWriteTable;
+
+__attribute__((always_inline)) inline NamedWriteTableEntry& namedWriteEntryFor(
+    const String* name, const ObjectStructure* head, const void* prototype)
+{
+    return namedWriteTable[keyedTableIndex(reinterpret_cast<uintptr_t>(name), head, prototype, namedWriteTableBits)];
+}
+
+// The entry of the table that describes writing `name` to a plain object
+// of structure `head` whose prototype word is `prototype`; null when none
+// does.
+__attribute__((always_inline)) inline const NamedWriteTableEntry* findNamedWrite(
+    const String* name, const ObjectStructure* head, const void* prototype)
+{
+    const NamedWriteTableEntry& entry = namedWriteEntryFor(name, head, prototype);
+    if (entry.name == name && entry.head == head && entry.prototype == prototype
+        && entry.epoch == ObjectStructure::chainEpoch() && entry.collection == SmallBlocks::collectionCount())
+        return &entry;
+    return nullptr;
+}
+
+// Fills the table from a site's entry that just wrote `name` to a plain
+// object whose prototype word is `prototype`: an own property's entry, or
+// an addition stamped at the current chain epoch whose first link
+// `prototype` is.
+void rememberNamedWrite(const SetCacheEntry& entry, const String* name, const void* prototype);
 
 // Reads `object[key]` of a string or symbol key through the thread's table
 // of keyed reads, into `result`; false when the table cannot answer (the

@@ -6,6 +6,7 @@
 #include "ScriptExecutionTestSupport.h"
 
 #include "interpreter/PropertyInlineCaches.h"
+#include "kestrone/HeapStress.h"
 #include "parser/CodeBlockTree.h"
 #include "runtime/NumberObject.h"
 #include "runtime/ScriptFunctionObject.h"
@@ -1580,6 +1581,110 @@ TEST_F(PropertyInlineCaches, StampedAdditionsInLineTakePlainObjectsAlone)
         EXPECT_EQ(cache->entries[0].epoch, ObjectStructure::chainEpoch()) << "the warm additions were stamped";
         std::string probe = std::string("'use strict'; try { var o = add(") + c.source
             + ", 'v'); [Object.getOwnPropertyNames(o).join(''), String(o.m), Array.isArray(o), seen].join('|') }"
+              " catch (e) { e.name }";
+        EXPECT_EQ(run(probe.c_str()), c.expected) << c.source;
+    }
+}
+
+// A site adding a property to the instances of many classes (a base
+// constructor's field), which share their structures and differ by their
+// prototypes, answers through the named writes' table once warm; the table
+// takes a plain object of the class's structure and prototype alone, sees
+// every change of the chain the site's own entries see, and names nothing
+// after a collection.
+TEST_F(PropertyInlineCaches, AdditionsOfManyClassesThroughTheTableSeeEveryChange)
+{
+    const char* setup = "'use strict'; var seen = ''; function Base(){} Base.prototype.base = 1; var kinds = [];"
+                        " for (var k = 0; k < 6; k++) { var K = function(){};"
+                        " K.prototype = Object.create(Base.prototype); K.prototype['k' + k] = k; kinds.push(K) }"
+                        " function add(o, v){ o.m = v; return o }"
+                        " for (var i = 0; i < 20; i++) for (var k = 0; k < 6; k++) add(new kinds[k](), i);"
+                        " var K = kinds[3], warm = new K(); ''";
+    const Case cases[] = {
+        { "new K()", "m|v|false|" },
+        { "Object.create(K.prototype)", "m|v|false|" },
+        { "new kinds[5]()", "m|v|false|" },
+        { "Reflect.construct(Array, [], K)", "lengthm|v|true|" },
+        { "Reflect.construct(Map, [], K)", "m|v|false|" },
+        { "Reflect.construct(String, ['s'], K)", "0lengthm|v|false|" },
+        { "(function(){ return arguments })()", "lengthcalleem|v|false|" },
+        { "Object.preventExtensions(new K())", "TypeError" },
+        { "Object.seal(new K())", "TypeError" },
+        { "new Proxy(new K(), { set: function(t, k, v){ seen += 'trap ' + k; t[k] = v; return true } })",
+            "m|v|false|trap m" },
+        { "(Object.defineProperty(K.prototype, 'm', { set: function(v){ seen += 'set ' + v }, configurable: true }),"
+          " new K())",
+            "|undefined|false|set v" },
+        { "(Object.defineProperty(Base.prototype, 'm', { value: 'ro', writable: false, configurable: true }),"
+          " new K())",
+            "TypeError" },
+        { "(Object.setPrototypeOf(K.prototype, { set m(v){ seen += 'other ' + v } }), new K())",
+            "|undefined|false|other v" },
+        { "(Object.setPrototypeOf(Base.prototype, { get m(){ return 'g' } }), new K())", "TypeError" },
+        { "(K.prototype.m = 'p', new K())", "m|v|false|" },
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(run(setup), "");
+        auto* site = writeSite("add");
+        auto* cache = static_cast<SetCache*>(site->cache);
+        ASSERT_NE(cache, nullptr);
+        ASSERT_GT(cache->count, fewSetEntries);
+        // Under the heap stress mode the collections in the warm-up end
+        // the entries; the probe's answers hold either way.
+        Object* warm = object("warm");
+        if (!HeapStress::interval()) {
+            EXPECT_NE(findNamedWrite(site->name, warm->structure(), prototypeWordOf(warm)), nullptr)
+                << "the table answers";
+        }
+        std::string probe = std::string("'use strict'; try { var o = add(") + c.source
+            + ", 'v'); [Object.getOwnPropertyNames(o).join(''), String(o.m), Array.isArray(o), seen].join('|') }"
+              " catch (e) { e.name }";
+        EXPECT_EQ(run(probe.c_str()), c.expected) << c.source;
+    }
+    ASSERT_EQ(run(setup), "");
+    Object* warm = object("warm");
+    GC_gcollect();
+    EXPECT_EQ(findNamedWrite(writeSite("add")->name, warm->structure(), prototypeWordOf(warm)), nullptr)
+        << "a collection ends every entry";
+    EXPECT_EQ(run("var o = add(new K(), 'v'); Object.getOwnPropertyNames(o).join('') + o.m"), "mv");
+}
+
+
+// A site writing an own property of objects of many shapes (a base class's
+// method setting a field of instances of every class) answers through the
+// named writes' table once warm, and sees every change of the written
+// object: the property made read-only, frozen, deleted, turned into an
+// accessor, and an object of another shape.
+TEST_F(PropertyInlineCaches, OwnWritesOfManyShapesThroughTheTableSeeEveryChange)
+{
+    const char* setup = "'use strict'; var seen = ''; var shapes = [];"
+                        " for (var k = 0; k < 6; k++) { var o = {}; o['s' + k] = k; o.m = 0; shapes.push(o) }"
+                        " function put(o, v){ o.m = v; return o }"
+                        " for (var i = 0; i < 20; i++) for (var k = 0; k < 6; k++) put(shapes[k], i);"
+                        " var warm = shapes[3]; ''";
+    const Case cases[] = {
+        { "shapes[3]", "s3m|v" },
+        { "shapes[0]", "s0m|v" },
+        { "{ m: 1, s3: 3 }", "ms3|v" },
+        { "Object.defineProperty(shapes[3], 'm', { writable: false })", "TypeError" },
+        { "Object.freeze(shapes[3])", "TypeError" },
+        { "(delete shapes[3].m, shapes[3])", "s3m|v" },
+        { "Object.defineProperty(shapes[3], 'm', { set: function(v){ seen += 'set ' + v } })", "s3m|undefined|set v" },
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(run(setup), "");
+        auto* site = writeSite("put");
+        auto* cache = static_cast<SetCache*>(site->cache);
+        ASSERT_NE(cache, nullptr);
+        ASSERT_GT(cache->count, fewSetEntries);
+        Object* warm = object("warm");
+        const NamedWriteTableEntry* known = findNamedWrite(site->name, warm->structure(), prototypeWordOf(warm));
+        if (!HeapStress::interval()) {
+            ASSERT_NE(known, nullptr) << "the table answers";
+            EXPECT_EQ(known->after, nullptr);
+        }
+        std::string probe = std::string("'use strict'; try { var o = put(") + c.source
+            + ", 'v'); [Object.getOwnPropertyNames(o).join(''), String(o.m)].join('|') + (seen ? '|' + seen : '') }"
               " catch (e) { e.name }";
         EXPECT_EQ(run(probe.c_str()), c.expected) << c.source;
     }
