@@ -20,6 +20,7 @@
 #include "runtime/ErrorObject.h"
 #include "runtime/ExecutionState.h"
 #include "runtime/GlobalObject.h"
+#include "runtime/GlobalObjectProxyObject.h"
 #include "runtime/KestroneAssert.h"
 #include "runtime/Object.h"
 #include "runtime/NativeFunctionObject.h"
@@ -721,6 +722,13 @@ Value ByteCodeInterpreter::propertyGetFullLookup(
     // found on a prototype is cached from the host object itself (below):
     // later reads of it ask nothing of the host object.
     Object* hostBase = nullptr;
+    // The page's own code reading its window (`window.Event`): the read goes
+    // to the global object as a read of it would, cached from it, with the
+    // proxy as the receiver.
+    if (s_inlineCachesEnabled && !isReadCacheableObject(start, arraysAllowed) && start->isGlobalObjectProxyObject()) {
+        if (Object* target = static_cast<GlobalObjectProxyObject*>(start)->directReadTarget(state, name))
+            start = target;
+    }
     if (s_inlineCachesEnabled && ExposableObject::isExposableObject(start)) {
         ObjectGetResult own = start->getOwnProperty(state, propertyName);
         if (own.hasValue())

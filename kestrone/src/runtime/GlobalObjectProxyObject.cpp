@@ -44,6 +44,16 @@ void GlobalObjectProxyObject::check(ExecutionState& state, AccessKind kind, cons
     m_check(state, this, m_target, kind, propertyName, m_checkData);
 }
 
+Object* GlobalObjectProxyObject::directReadTarget(ExecutionState& state, String* name) const
+{
+    if (!isOwnRealmAccess(state))
+        return nullptr;
+    // An array index starts with a digit.
+    if (m_indexedProperty && (!name->length() || (name->charAt(0) >= '0' && name->charAt(0) <= '9')))
+        return nullptr;
+    return m_target;
+}
+
 bool GlobalObjectProxyObject::indexedProperty(
     ExecutionState& state, const ObjectPropertyName& name, ObjectGetResult& result)
 {

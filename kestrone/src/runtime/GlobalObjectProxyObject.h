@@ -42,6 +42,12 @@ public:
         m_indexedPropertyData = data;
     }
 
+    // Where a read of the string key `name` may go straight to: the target,
+    // when the running code is of the target's own realm and the name is no
+    // array index (neither the check nor the indexed properties then stand in
+    // front of the target); null otherwise. The receiver stays the proxy.
+    Object* directReadTarget(ExecutionState& state, String* name) const;
+
     bool isGlobalObjectProxyObject() const override { return true; }
     bool isExtensible(ExecutionState& state) override;
     bool hasNonStructureOwnKeys() const override { return true; }

@@ -149,4 +149,48 @@ TEST_F(GlobalObjectProxyTest, TheTargetsOwnRealmIsNotChecked)
     EXPECT_EQ(runIn(target.get(), "me.blocked"), "!TypeError: refused 0:blocked");
 }
 
+// A read through the proxy from the target's own realm goes to the global
+// object through the site's cache: each site below reads many times while
+// the global object changes under it, and must see every change, with the
+// proxy as the receiver of getters.
+TEST_F(GlobalObjectProxyTest, OwnRealmReadsFollowTheGlobalObject)
+{
+    ExecutionStateRef* es = toRef<ExecutionStateRef>(&state);
+    auto* proxy = static_cast<GlobalObjectProxyObjectRef*>(
+        toRef<ContextRef>(&context)->globalObject()->get(es, AtomicStringRef::create(toRef<ContextRef>(&context), "w")->string())->asObject());
+    Evaluator::execute(
+        target.get(),
+        +[](ExecutionStateRef* state, GlobalObjectProxyObjectRef* proxy) -> ValueRef* {
+            state->context()->globalObject()->defineDataProperty(
+                state, AtomicStringRef::create(state->context(), "me")->string(), proxy, true, true, true);
+            return ValueRef::createUndefined();
+        },
+        proxy);
+    const char* prelude = "function expect(got, want) { if (got.join() !== want) throw new Error(got.join()); }"
+                          "var got = [], i;";
+    std::string tenProbes = "target read";
+    for (int i = 1; i < 10; i++)
+        tenProbes += " target read";
+    const struct {
+        const char* script;
+        std::string log;
+    } cases[] = {
+        { "var a = 'x'; for (i = 0; i < 10; i++) { if (i == 6) a = 'y'; got.push(me.a); }"
+          "expect(got, 'x,x,x,x,x,x,y,y,y,y')", "" },
+        { "this.d = 1; for (i = 0; i < 10; i++) { if (i == 6) delete this.d; got.push(me.d); }"
+          "expect(got, '1,1,1,1,1,1,,,,')", "" },
+        { "Object.prototype.up = 'p'; for (i = 0; i < 10; i++) { if (i == 6) this.up = 'own'; got.push(me.up); }"
+          "expect(got, 'p,p,p,p,p,p,own,own,own,own')", "" },
+        { "Object.defineProperty(this, 'g', { get: function () { return this === me; }, configurable: true });"
+          "for (i = 0; i < 10; i++) { if (i == 6) Object.defineProperty(this, 'g', { value: 'v' }); got.push(me.g); }"
+          "expect(got, 'true,true,true,true,true,true,v,v,v,v')", "" },
+        { "for (i = 0; i < 10; i++) got.push(me['0'] === undefined, me.probe);"
+          "expect(got, 'true,1,true,1,true,1,true,1,true,1,true,1,true,1,true,1,true,1,true,1')", tenProbes },
+    };
+    for (const auto& entry : cases) {
+        std::string source = std::string(prelude) + entry.script;
+        EXPECT_EQ(runIn(target.get(), source.c_str()), entry.log) << entry.script;
+    }
+}
+
 } // namespace
