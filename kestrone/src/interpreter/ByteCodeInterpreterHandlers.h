@@ -1244,15 +1244,33 @@ KESTRONE_DEFINE_OPCODE(LoadFromEnvironment)
         int kind = value.isPointerValue() ? TypedArrayObject::numberKindOf(value.asPointerValue()) : -1;              \
         if (record->fusedReturns >= ByteCodeInterpreter::elementSiteReturns)                                          \
             ByteCodeInterpreter::rewriteOpcode(fused, Opcode::plain);                                                 \
-        else if (kind >= 0 && ByteCodeInterpreter::hasOpcode(                                                        \
-                     programCounter, static_cast<Opcode>(static_cast<int>(Opcode::GetInt8Element) + kind)))           \
-            ByteCodeInterpreter::rewriteOpcode(fused, static_cast<Opcode>(static_cast<int>(Opcode::firstGet) + kind)); \
-        else if (kind >= 0 && ByteCodeInterpreter::hasOpcode(                                                        \
-                     programCounter, static_cast<Opcode>(static_cast<int>(Opcode::SetInt8Element) + kind)))           \
-            ByteCodeInterpreter::rewriteOpcode(fused, static_cast<Opcode>(static_cast<int>(Opcode::firstSet) + kind)); \
+        else if (KESTRONE_ELEMENT_RECORD_HAS_KIND(kind, GetInt8Element))                                              \
+            KESTRONE_TAKE_FUSED_KIND(fused, kind, firstGet);                                                          \
+        else if (KESTRONE_ELEMENT_RECORD_HAS_KIND(kind, SetInt8Element))                                              \
+            KESTRONE_TAKE_FUSED_KIND(fused, kind, firstSet);                                                          \
         else                                                                                                          \
             record->fusedReturns++;                                                                                   \
     }
+// The same for a record fused with element reads only.
+#define KESTRONE_CHOOSE_FUSED_GET_HANDLER(value, plain, firstGet)                                                     \
+    {                                                                                                                 \
+        auto* fused = reinterpret_cast<uint8_t*>(record);                                                             \
+        int kind = value.isPointerValue() ? TypedArrayObject::numberKindOf(value.asPointerValue()) : -1;              \
+        if (record->fusedReturns >= ByteCodeInterpreter::elementSiteReturns)                                          \
+            ByteCodeInterpreter::rewriteOpcode(fused, Opcode::plain);                                                 \
+        else if (KESTRONE_ELEMENT_RECORD_HAS_KIND(kind, GetInt8Element))                                              \
+            KESTRONE_TAKE_FUSED_KIND(fused, kind, firstGet);                                                          \
+        else                                                                                                          \
+            record->fusedReturns++;                                                                                   \
+    }
+// Whether the element record at programCounter has the own handler of the
+// number kind `kind` (-1 for none), the kinds' handlers from `first` on.
+#define KESTRONE_ELEMENT_RECORD_HAS_KIND(kind, first)                                                                 \
+    (kind >= 0                                                                                                        \
+        && ByteCodeInterpreter::hasOpcode(                                                                            \
+            programCounter, static_cast<Opcode>(static_cast<int>(Opcode::first) + kind)))
+#define KESTRONE_TAKE_FUSED_KIND(fused, kind, first)                                                                  \
+    ByteCodeInterpreter::rewriteOpcode(fused, static_cast<Opcode>(static_cast<int>(Opcode::first) + kind))
 
 // The name read of `heap[index]` (see the opcode list): read as above into
 // dst. Once the element record after it took the own handler of the
@@ -1420,6 +1438,72 @@ KESTRONE_ONCE_ELEMENT_HANDLERS(Float32)
 KESTRONE_ONCE_ELEMENT_HANDLERS(Float64)
 #undef KESTRONE_ONCE_ELEMENT_HANDLERS
 #undef KESTRONE_ONCE_ELEMENT_HANDLER
+
+// The sum of `heap[left + right | 0]` (see the opcode list): made as
+// AddToInt32 makes it, then the choice of the kind's own handler below as
+// LoadFromEnvironmentForElement chooses (or, after the returns,
+// AddToInt32 for good). The element record then runs as usual.
+KESTRONE_DEFINE_OPCODE(AddToInt32ForElement)
+{
+    KESTRONE_LOCAL_RECORD(AddToInt32ForElement);
+    KESTRONE_TO_INT32_ARITHMETIC_BODY(a + b, +, slowAdd)
+    programCounter += Record::AddToInt32ForElement::size;
+    Value base = KESTRONE_REGISTER(reinterpret_cast<Record::GetByValue*>(programCounter)->object);
+    KESTRONE_CHOOSE_FUSED_GET_HANDLER(base, AddToInt32, AddToInt32GetInt8Element)
+    KESTRONE_NEXT_INSTRUCTION();
+}
+
+// The sum and the element read in one step: on two int32 operands the sum
+// is stored as AddToInt32 stores it and, when it is below the length of a
+// typed array of the kind (after the element record's shift), the element
+// read into the element record's dst. A base of another kind leaves the
+// element to the element record; other operands leave the sum to the
+// chooser above, which this record goes back to.
+#define KESTRONE_SUM_ELEMENT_HANDLER(kind)                                                                            \
+    static_assert(static_cast<size_t>(Opcode::AddToInt32Get##kind##Element)                                           \
+                - static_cast<size_t>(Opcode::AddToInt32GetInt8Element)                                               \
+            == static_cast<size_t>(Opcode::Get##kind##Element) - static_cast<size_t>(Opcode::GetInt8Element),         \
+        "the fused element opcodes go in the order of the element opcodes");                                          \
+    KESTRONE_DEFINE_OPCODE(AddToInt32Get##kind##Element)                                                              \
+    {                                                                                                                 \
+        KESTRONE_LOCAL_RECORD(AddToInt32Get##kind##Element);                                                          \
+        Value left = KESTRONE_REGISTER(record->left);                                                                 \
+        Value right = KESTRONE_REGISTER(record->right);                                                               \
+        if (__builtin_expect(!bothInt32(left, right), 0)) {                                                           \
+            ByteCodeInterpreter::leaveElementSite(                                                                    \
+                programCounter, record->fusedReturns, Opcode::AddToInt32ForElement);                                  \
+            KESTRONE_NEXT_INSTRUCTION();                                                                              \
+        }                                                                                                             \
+        int32_t sum = static_cast<int32_t>(                                                                           \
+            static_cast<uint32_t>(left.asInt32()) + static_cast<uint32_t>(right.asInt32()));                          \
+        KESTRONE_REGISTER(record->dst) = Value(sum);                                                                  \
+        auto* element = reinterpret_cast<Record::Get##kind##Element*>(programCounter + Record::AddToInt32::size);    \
+        auto* array = TypedArrayObject::ofKind<TypedArrayType::kind>(KESTRONE_REGISTER(element->object));            \
+        Value read;                                                                                                   \
+        if (__builtin_expect(                                                                                         \
+                array && array->readNumberElement(static_cast<uint32_t>(sum >> (element->keepKey >> 4)), read), 1)) { \
+            KESTRONE_REGISTER(element->dst) = read;                                                                   \
+            programCounter += Record::AddToInt32::size + Record::Get##kind##Element::size;                            \
+            KESTRONE_NEXT_INSTRUCTION();                                                                              \
+        }                                                                                                             \
+        ByteCodeInterpreter::leaveElementSite(programCounter, record->fusedReturns, Opcode::AddToInt32ForElement);   \
+        programCounter += Record::AddToInt32::size;                                                                   \
+        KESTRONE_NEXT_INSTRUCTION();                                                                                  \
+    }
+
+KESTRONE_SUM_ELEMENT_HANDLER(Int8)
+KESTRONE_SUM_ELEMENT_HANDLER(Uint8)
+KESTRONE_SUM_ELEMENT_HANDLER(Uint8Clamped)
+KESTRONE_SUM_ELEMENT_HANDLER(Int16)
+KESTRONE_SUM_ELEMENT_HANDLER(Uint16)
+KESTRONE_SUM_ELEMENT_HANDLER(Int32)
+KESTRONE_SUM_ELEMENT_HANDLER(Uint32)
+KESTRONE_SUM_ELEMENT_HANDLER(Float32)
+KESTRONE_SUM_ELEMENT_HANDLER(Float64)
+#undef KESTRONE_SUM_ELEMENT_HANDLER
+#undef KESTRONE_CHOOSE_FUSED_GET_HANDLER
+#undef KESTRONE_TAKE_FUSED_KIND
+#undef KESTRONE_ELEMENT_RECORD_HAS_KIND
 #undef KESTRONE_CHOOSE_FUSED_ELEMENT_HANDLER
 #undef KESTRONE_ENVIRONMENT_ELEMENT_RESULT_Set
 #undef KESTRONE_ENVIRONMENT_ELEMENT_RESULT_Get
