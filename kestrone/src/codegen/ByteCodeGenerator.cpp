@@ -100,7 +100,7 @@ void makeArgumentsOnDemand(Context* context, InterpretedCodeBlock* codeBlock, By
 // - a Move record right before another becomes a MovePair, which makes both
 //   copies, and a LoadLiteral record right before another a LoadLiteralPair;
 // - `heap[left + right | 0]`: the AddToInt32 record right before the
-//   GetByValue record that takes its sum as the key becomes an
+//   GetByValue record that takes its sum (a temporary) as the key becomes an
 //   AddToInt32ForElement, which may read the element as well; a name read
 //   of the code's own register right before the sum (the base, read once a
 //   call) then stays apart rather than fused with the sum;
@@ -229,15 +229,17 @@ void markFusedRecords(ByteCodeBlock* block)
         uint64_t header = *reinterpret_cast<const uint64_t*>(block->code() + at);
         return header < opcodeCount ? static_cast<unsigned>(header) : ByteCodeBlock::opcodeOfHeader(header);
     };
-    // Whether the record at `at` is an AddToInt32 record whose sum is the
-    // key of the GetByValue record right after it.
+    // Whether the record at `at` is an AddToInt32 record whose sum, in a
+    // temporary register (which nothing reads after the element record),
+    // is the key of the GetByValue record right after it.
     auto isElementSum = [&](size_t at) {
         if (at + Record::AddToInt32::size + Record::GetByValue::size > end
             || opcodeAt(at) != static_cast<unsigned>(Opcode::AddToInt32)
             || opcodeAt(at + Record::AddToInt32::size) != static_cast<unsigned>(Opcode::GetByValue))
             return false;
-        return block->recordAt<Record::GetByValue>(at + Record::AddToInt32::size)->key
-            == block->recordAt<Record::AddToInt32>(at)->dst;
+        uint16_t sum = block->recordAt<Record::AddToInt32>(at)->dst;
+        return sum < ByteCodeGenerator::firstVariableSlot
+            && block->recordAt<Record::GetByValue>(at + Record::AddToInt32::size)->key == sum;
     };
     while (position < end) {
         unsigned opcode = opcodeAt(position);

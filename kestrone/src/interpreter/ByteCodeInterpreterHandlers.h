@@ -1453,12 +1453,13 @@ KESTRONE_DEFINE_OPCODE(AddToInt32ForElement)
     KESTRONE_NEXT_INSTRUCTION();
 }
 
-// The sum and the element read in one step: on two int32 operands the sum
-// is stored as AddToInt32 stores it and, when it is below the length of a
-// typed array of the kind (after the element record's shift), the element
-// read into the element record's dst. A base of another kind leaves the
-// element to the element record; other operands leave the sum to the
-// chooser above, which this record goes back to.
+// The sum and the element read in one step: on two int32 operands whose
+// sum is below the length of a typed array of the kind (after the element
+// record's shift), the element read into the element record's dst; the
+// sum's register is left as it is (see the opcode list). A base of another
+// kind leaves the element to the element record, with the sum stored as
+// AddToInt32 stores it; other operands leave the sum to the chooser above,
+// which this record goes back to.
 #define KESTRONE_SUM_ELEMENT_HANDLER(kind)                                                                            \
     static_assert(static_cast<size_t>(Opcode::AddToInt32Get##kind##Element)                                           \
                 - static_cast<size_t>(Opcode::AddToInt32GetInt8Element)                                               \
@@ -1476,7 +1477,6 @@ KESTRONE_DEFINE_OPCODE(AddToInt32ForElement)
         }                                                                                                             \
         int32_t sum = static_cast<int32_t>(                                                                           \
             static_cast<uint32_t>(left.asInt32()) + static_cast<uint32_t>(right.asInt32()));                          \
-        KESTRONE_REGISTER(record->dst) = Value(sum);                                                                  \
         auto* element = reinterpret_cast<Record::Get##kind##Element*>(programCounter + Record::AddToInt32::size);    \
         auto* array = TypedArrayObject::ofKind<TypedArrayType::kind>(KESTRONE_REGISTER(element->object));            \
         Value read;                                                                                                   \
@@ -1486,6 +1486,7 @@ KESTRONE_DEFINE_OPCODE(AddToInt32ForElement)
             programCounter += Record::AddToInt32::size + Record::Get##kind##Element::size;                            \
             KESTRONE_NEXT_INSTRUCTION();                                                                              \
         }                                                                                                             \
+        KESTRONE_REGISTER(record->dst) = Value(sum);                                                                  \
         ByteCodeInterpreter::leaveElementSite(programCounter, record->fusedReturns, Opcode::AddToInt32ForElement);   \
         programCounter += Record::AddToInt32::size;                                                                   \
         KESTRONE_NEXT_INSTRUCTION();                                                                                  \

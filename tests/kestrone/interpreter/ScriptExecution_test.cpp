@@ -585,12 +585,14 @@ TEST_F(ScriptExecution, KeptClosureNamesAreReadRightBeforeTheirElement)
 // that are no int32 values or no numbers (converted, or throwing), bases
 // of other kinds or none, a kept closure name changing between calls and
 // in its dead zone, detached and shrunk buffers, the element's `| 0` and
-// a sum used after the read give what separate records give.
+// a sum kept in a variable and read after the element give what separate
+// records give.
 TEST_F(ScriptExecution, SumsKeyingAnElementReadReadItInTheSameStep)
 {
     EXPECT_EQ(run("function module() { var heap = new Int8Array([5, -6, 7, 8]);"
                   " return function pick(a, b) { return heap[a + b | 0] } }"
-                  " function scan(h, n) { var s = 0; for (var i = 0; i < n; i = i + 1 | 0) { var v = h[i + 0 | 0]; s = s + v | 0 } return s }"
+                  " function scan(h, n) { var s = 0;"
+                  " for (var i = 0; i < n; i = i + 1 | 0) { var v = h[i + 0 | 0]; s = s + v | 0 } return s }"
                   " var pick = module(), t = new Uint16Array([1, 2, 65535]);"
                   " var s = 0; for (var k = 0; k < 20; k++) s += pick(k & 1, 1) + scan(t, 3); s"),
         "1310770");
@@ -610,7 +612,14 @@ TEST_F(ScriptExecution, SumsKeyingAnElementReadReadItInTheSameStep)
           " warm(r, 4, 4); return [r(4, 4), r(-4, 0), r(1, 2), r(12, 0), r(2147483647, 2147483647)].join() })()",
           "30,,10,," },
         // A base in a register of the function, of other kinds between the
-        // calls, and the sum read after the element.
+        // calls.
+        { "(function () { function r(h, a, b) { return h[a + b | 0] } var s = [];"
+          " var u = new Uint32Array([4294967295, 7]); warm(function (a, b) { r(u, a, b) }, 0, 1);"
+          " s.push(r(u, 0, 0), r(u, 1, 0), r(u, 1, 1), r(new Float32Array([0.1, 2.5]), 0, 1), r([5, 6], 1, 0),"
+          " r('abc', 1, 1), r({ 3: 'o' }, 1, 2)); try { r(null, 0, 0) } catch (e) { s.push(e.name) }"
+          " return s.join() })()",
+          "4294967295,7,,2.5,6,c,o,TypeError" },
+        // The same with the sum in a variable, read after the element.
         { "(function () { function r(h, a, b) { var k = a + b | 0; return h[k] + ':' + k } var s = [];"
           " var u = new Uint32Array([4294967295, 7]); warm(function (a, b) { r(u, a, b) }, 0, 1);"
           " s.push(r(u, 0, 0), r(u, 1, 0), r(u, 1, 1), r(new Float32Array([0.1, 2.5]), 0, 1),"
@@ -626,7 +635,8 @@ TEST_F(ScriptExecution, SumsKeyingAnElementReadReadItInTheSameStep)
           "ReferenceError,65535,2,1.5,8,q,TypeError" },
         // A detached buffer, and a resizable one that shrinks under a view
         // that follows its length.
-        { "(function () { var b = new ArrayBuffer(8), h = new Int16Array(b); h[1] = 5; function r(a, b) { return h[a + b | 0] }"
+        { "(function () { var b = new ArrayBuffer(8), h = new Int16Array(b); h[1] = 5;"
+          " function r(a, b) { return h[a + b | 0] }"
           " warm(r, 0, 1); var s = r(0, 1) + ','; b.transfer(); s += r(0, 1) + ',' + r(0, 0) + ',' + h.length;"
           " var c = new ArrayBuffer(8, { maxByteLength: 16 }), g = new Uint8Array(c); g[6] = 3;"
           " function q(a, b) { return g[a + b | 0] } warm(q, 3, 3); s += ';' + q(3, 3); c.resize(4);"
