@@ -1892,9 +1892,9 @@ KESTRONE_UINT32_RELATION_JUMP_HANDLER(JumpIfRelationToUint32, true)
 
 // The same with `>>> 0` of both operands, the left one first: the uint32
 // each number stands for, other kinds through the shift's routine (which
-// may run valueOf or throw); swapped for > and >=.
+// may run valueOf or throw); swapped for > and >=. Two int32 operands (the
+// common case) are their own uint32 values, with one test of both.
 #define KESTRONE_UINT32_OPERAND(value, slot)                                                                          \
-    uint32_t value;                                                                                                   \
     if (const Value& operand = KESTRONE_REGISTER(slot); __builtin_expect(operand.isNumber(), 1)) {                    \
         value = static_cast<uint32_t>(numberToInt32(operand));                                                        \
     } else {                                                                                                          \
@@ -1905,13 +1905,21 @@ KESTRONE_UINT32_RELATION_JUMP_HANDLER(JumpIfRelationToUint32, true)
     KESTRONE_DEFINE_OPCODE(Name)                                                                                      \
     {                                                                                                                 \
         KESTRONE_LOCAL_RECORD(Name);                                                                                  \
-        KESTRONE_UINT32_OPERAND(a, record->left)                                                                      \
-        KESTRONE_UINT32_OPERAND(b, record->right)                                                                     \
-        if (record->swapped)                                                                                          \
-            std::swap(a, b);                                                                                          \
-        if ((record->orEqual ? a <= b : a < b) == (jumpWhenHolds)) {                                                  \
-            KESTRONE_JUMP_TO(reinterpret_cast<uint8_t*>(record->target));                                             \
+        uint32_t a;                                                                                                   \
+        uint32_t b;                                                                                                   \
+        if (Value left = KESTRONE_REGISTER(record->left), right = KESTRONE_REGISTER(record->right);                   \
+            __builtin_expect(bothInt32(left, right), 1)) {                                                            \
+            a = static_cast<uint32_t>(left.asInt32());                                                                \
+            b = static_cast<uint32_t>(right.asInt32());                                                               \
+        } else {                                                                                                      \
+            KESTRONE_UINT32_OPERAND(a, record->left)                                                                  \
+            KESTRONE_UINT32_OPERAND(b, record->right)                                                                 \
         }                                                                                                             \
+        /* x <= y is x < y + 1 over 64 bits: one comparison for both. */                                              \
+        uint64_t x = record->swapped ? b : a;                                                                         \
+        uint64_t y = record->swapped ? a : b;                                                                         \
+        if ((x < y + (record->orEqual != 0)) == (jumpWhenHolds))                                                      \
+            KESTRONE_JUMP_TO(reinterpret_cast<uint8_t*>(record->target));                                             \
         KESTRONE_ADVANCE(Name);                                                                                       \
     }
 
