@@ -533,8 +533,9 @@ KESTRONE_BITWISE_HANDLER(ShiftRightSigned, a >> (b & 31), slowShift, 1)
     {                                                                                                                 \
         Value left = KESTRONE_REGISTER(record->left);                                                                 \
         Value right = KESTRONE_REGISTER(record->right);                                                               \
-        if (bothInt32(left, right) && left.asInt32() >= 0 && right.asInt32() >= 0)                                    \
-            KESTRONE_REGISTER(record->dst) = Value(left.asInt32() >> (right.asInt32() & 31));                         \
+        if (bothInt32(left, right))                                                                                   \
+            KESTRONE_REGISTER(record->dst) = Value(                                                                   \
+                static_cast<uint32_t>(left.asInt32()) >> (static_cast<uint32_t>(right.asInt32()) & 31));              \
         else if (left.isNumber() && right.isNumber())                                                                 \
             KESTRONE_REGISTER(record->dst) = Value(                                                                   \
                 static_cast<uint32_t>(numberToInt32(left)) >> (static_cast<uint32_t>(numberToInt32(right)) & 31));    \

@@ -960,6 +960,25 @@ TEST_F(ScriptExecution, MemberStoresOfANameOrALiteralWriteItInPlace)
     expectAll(cases, std::size(cases));
 }
 
+// `a >>> b` of int32 registers of either sign: the uint32 value, an int32
+// up to INT32_MAX and a double past it, alone and deciding a jump.
+TEST_F(ScriptExecution, UnsignedShiftsOfInt32sOfEitherSignGiveTheUint32Value)
+{
+    const std::string prefix = "var vals = [0, 1, -1, -8, 2147483647, -2147483648, 31, 32, -33], out = [];"
+                               " function each(f) { for (var a of vals) for (var b of vals) out.push(f(a, b)) } ";
+    static const Case cases[] = {
+        { "each(function (a, b) { return a >>> b }); out.join()",
+          "0,0,0,0,0,0,0,0,0,1,0,0,0,0,1,0,1,0,4294967295,2147483647,1,255,1,4294967295,1,4294967295,1,"
+          "4294967288,2147483644,1,255,1,4294967288,1,4294967288,1,2147483647,1073741823,0,127,0,2147483647,0,"
+          "2147483647,0,2147483648,1073741824,1,128,1,2147483648,1,2147483648,1,31,15,0,0,0,31,0,31,0,32,16,0,0,0,"
+          "32,0,32,0,4294967263,2147483631,1,255,1,4294967263,1,4294967263,1" },
+        { "each(function (a, b) { var n = 0; if ((a >>> b) < 2147483648) n += 1; if ((a >>> b) <= 4294967295) n += 2;"
+          " return n }); out.join('')",
+          "333333333333333333233332323233332323333333333233332323333333333333333333233332323" },
+    };
+    expectAll(prefix, cases, std::size(cases));
+}
+
 // `x < y >>> 0` (and <=, >, >=) deciding a jump does the shift in the jump
 // record: over int32, uint32-sized, fractional, NaN, -0 and non-number
 // operands it decides as the comparison of the values does, the shift's
