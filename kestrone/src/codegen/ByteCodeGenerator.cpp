@@ -99,6 +99,11 @@ void makeArgumentsOnDemand(Context* context, InterpretedCodeBlock* codeBlock, By
 //   LoadFromEnvironmentOnceForElement;
 // - a Move record right before another becomes a MovePair, which makes both
 //   copies, and a LoadLiteral record right before another a LoadLiteralPair;
+// - `heap[left + right | 0]`: the AddToInt32 record right before the
+//   GetByValue record that takes its sum (a temporary) as the key becomes an
+//   AddToInt32ForElement, which may read the element as well; a name read
+//   of the code's own register right before the sum (the base, read once a
+//   call) then stays apart rather than fused with the sum;
 // - a JumpOnEquality record right before a Jump record takes that Jump's
 //   target as its way on when it does not jump (elseJump, and the opcode
 //   JumpOnEqualityElseJump for the record run alone);
@@ -238,11 +243,34 @@ void markFusedRecords(ByteCodeBlock* block)
         uint64_t header = *reinterpret_cast<const uint64_t*>(block->code() + at);
         return header < opcodeCount ? static_cast<unsigned>(header) : ByteCodeBlock::opcodeOfHeader(header);
     };
+    // Whether the record at `at` is an AddToInt32 record whose sum, in a
+    // temporary register (which nothing reads after the element record),
+    // is the key of the GetByValue record right after it.
+    auto isElementSum = [&](size_t at) {
+        if (at + Record::AddToInt32::size + Record::GetByValue::size > end
+            || opcodeAt(at) != static_cast<unsigned>(Opcode::AddToInt32)
+            || opcodeAt(at + Record::AddToInt32::size) != static_cast<unsigned>(Opcode::GetByValue))
+            return false;
+        uint16_t sum = block->recordAt<Record::AddToInt32>(at)->dst;
+        return sum < ByteCodeGenerator::firstVariableSlot
+            && block->recordAt<Record::GetByValue>(at + Record::AddToInt32::size)->key == sum;
+    };
     while (position < end) {
         unsigned opcode = opcodeAt(position);
         size_t next = position + ByteCodeBlock::recordLength(block->code() + position, opcode);
         static_assert(Record::GetByValue::size == Record::SetByValue::size, "element records of one size");
         unsigned second = next < end ? opcodeAt(next) : opcodeCount;
+        if (opcode == static_cast<unsigned>(Opcode::AddToInt32) && isElementSum(position)) {
+            block->recordAt<Record::AddToInt32>(position)->header = static_cast<uint64_t>(Opcode::AddToInt32ForElement);
+            position = next;
+            continue;
+        }
+        // A once-read name right before such a sum costs a test of its
+        // register alone: the sum goes with its element instead.
+        if (opcode == static_cast<unsigned>(Opcode::LoadFromEnvironmentOnce) && isElementSum(next)) {
+            position = next;
+            continue;
+        }
         bool isNameRead = opcode == static_cast<unsigned>(Opcode::LoadFromEnvironment)
             || opcode == static_cast<unsigned>(Opcode::LoadFromEnvironmentOnce);
         static_assert(offsetof(Record::LoadFromEnvironment, dst) == offsetof(Record::LoadFromEnvironmentOnce, dst),

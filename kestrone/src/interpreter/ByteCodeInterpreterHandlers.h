@@ -533,8 +533,9 @@ KESTRONE_BITWISE_HANDLER(ShiftRightSigned, a >> (b & 31), slowShift, 1)
     {                                                                                                                 \
         Value left = KESTRONE_REGISTER(record->left);                                                                 \
         Value right = KESTRONE_REGISTER(record->right);                                                               \
-        if (bothInt32(left, right) && left.asInt32() >= 0 && right.asInt32() >= 0)                                    \
-            KESTRONE_REGISTER(record->dst) = Value(left.asInt32() >> (right.asInt32() & 31));                         \
+        if (bothInt32(left, right))                                                                                   \
+            KESTRONE_REGISTER(record->dst) = Value(                                                                   \
+                static_cast<uint32_t>(left.asInt32()) >> (static_cast<uint32_t>(right.asInt32()) & 31));              \
         else if (left.isNumber() && right.isNumber())                                                                 \
             KESTRONE_REGISTER(record->dst) = Value(                                                                   \
                 static_cast<uint32_t>(numberToInt32(left)) >> (static_cast<uint32_t>(numberToInt32(right)) & 31));    \
@@ -1263,15 +1264,33 @@ KESTRONE_DEFINE_OPCODE(LoadFromEnvironment)
         int kind = value.isPointerValue() ? TypedArrayObject::numberKindOf(value.asPointerValue()) : -1;              \
         if (record->fusedReturns >= ByteCodeInterpreter::elementSiteReturns)                                          \
             ByteCodeInterpreter::rewriteOpcode(fused, Opcode::plain);                                                 \
-        else if (kind >= 0 && ByteCodeInterpreter::hasOpcode(                                                        \
-                     programCounter, static_cast<Opcode>(static_cast<int>(Opcode::GetInt8Element) + kind)))           \
-            ByteCodeInterpreter::rewriteOpcode(fused, static_cast<Opcode>(static_cast<int>(Opcode::firstGet) + kind)); \
-        else if (kind >= 0 && ByteCodeInterpreter::hasOpcode(                                                        \
-                     programCounter, static_cast<Opcode>(static_cast<int>(Opcode::SetInt8Element) + kind)))           \
-            ByteCodeInterpreter::rewriteOpcode(fused, static_cast<Opcode>(static_cast<int>(Opcode::firstSet) + kind)); \
+        else if (KESTRONE_ELEMENT_RECORD_HAS_KIND(kind, GetInt8Element))                                              \
+            KESTRONE_TAKE_FUSED_KIND(fused, kind, firstGet);                                                          \
+        else if (KESTRONE_ELEMENT_RECORD_HAS_KIND(kind, SetInt8Element))                                              \
+            KESTRONE_TAKE_FUSED_KIND(fused, kind, firstSet);                                                          \
         else                                                                                                          \
             record->fusedReturns++;                                                                                   \
     }
+// The same for a record fused with element reads only.
+#define KESTRONE_CHOOSE_FUSED_GET_HANDLER(value, plain, firstGet)                                                     \
+    {                                                                                                                 \
+        auto* fused = reinterpret_cast<uint8_t*>(record);                                                             \
+        int kind = value.isPointerValue() ? TypedArrayObject::numberKindOf(value.asPointerValue()) : -1;              \
+        if (record->fusedReturns >= ByteCodeInterpreter::elementSiteReturns)                                          \
+            ByteCodeInterpreter::rewriteOpcode(fused, Opcode::plain);                                                 \
+        else if (KESTRONE_ELEMENT_RECORD_HAS_KIND(kind, GetInt8Element))                                              \
+            KESTRONE_TAKE_FUSED_KIND(fused, kind, firstGet);                                                          \
+        else                                                                                                          \
+            record->fusedReturns++;                                                                                   \
+    }
+// Whether the element record at programCounter has the own handler of the
+// number kind `kind` (-1 for none), the kinds' handlers from `first` on.
+#define KESTRONE_ELEMENT_RECORD_HAS_KIND(kind, first)                                                                 \
+    (kind >= 0                                                                                                        \
+        && ByteCodeInterpreter::hasOpcode(                                                                            \
+            programCounter, static_cast<Opcode>(static_cast<int>(Opcode::first) + kind)))
+#define KESTRONE_TAKE_FUSED_KIND(fused, kind, first)                                                                  \
+    ByteCodeInterpreter::rewriteOpcode(fused, static_cast<Opcode>(static_cast<int>(Opcode::first) + kind))
 
 // The name read of `heap[index]` (see the opcode list): read as above into
 // dst. Once the element record after it took the own handler of the
@@ -1439,6 +1458,73 @@ KESTRONE_ONCE_ELEMENT_HANDLERS(Float32)
 KESTRONE_ONCE_ELEMENT_HANDLERS(Float64)
 #undef KESTRONE_ONCE_ELEMENT_HANDLERS
 #undef KESTRONE_ONCE_ELEMENT_HANDLER
+
+// The sum of `heap[left + right | 0]` (see the opcode list): made as
+// AddToInt32 makes it, then the choice of the kind's own handler below as
+// LoadFromEnvironmentForElement chooses (or, after the returns,
+// AddToInt32 for good). The element record then runs as usual.
+KESTRONE_DEFINE_OPCODE(AddToInt32ForElement)
+{
+    KESTRONE_LOCAL_RECORD(AddToInt32ForElement);
+    KESTRONE_TO_INT32_ARITHMETIC_BODY(a + b, +, slowAdd)
+    programCounter += Record::AddToInt32ForElement::size;
+    Value base = KESTRONE_REGISTER(reinterpret_cast<Record::GetByValue*>(programCounter)->object);
+    KESTRONE_CHOOSE_FUSED_GET_HANDLER(base, AddToInt32, AddToInt32GetInt8Element)
+    KESTRONE_NEXT_INSTRUCTION();
+}
+
+// The sum and the element read in one step: on two int32 operands whose
+// sum is below the length of a typed array of the kind (after the element
+// record's shift), the element read into the element record's dst; the
+// sum's register is left as it is (see the opcode list). A base of another
+// kind leaves the element to the element record, with the sum stored as
+// AddToInt32 stores it; other operands leave the sum to the chooser above,
+// which this record goes back to.
+#define KESTRONE_SUM_ELEMENT_HANDLER(kind)                                                                            \
+    static_assert(static_cast<size_t>(Opcode::AddToInt32Get##kind##Element)                                           \
+                - static_cast<size_t>(Opcode::AddToInt32GetInt8Element)                                               \
+            == static_cast<size_t>(Opcode::Get##kind##Element) - static_cast<size_t>(Opcode::GetInt8Element),         \
+        "the fused element opcodes go in the order of the element opcodes");                                          \
+    KESTRONE_DEFINE_OPCODE(AddToInt32Get##kind##Element)                                                              \
+    {                                                                                                                 \
+        KESTRONE_LOCAL_RECORD(AddToInt32Get##kind##Element);                                                          \
+        Value left = KESTRONE_REGISTER(record->left);                                                                 \
+        Value right = KESTRONE_REGISTER(record->right);                                                               \
+        if (__builtin_expect(!bothInt32(left, right), 0)) {                                                           \
+            ByteCodeInterpreter::leaveElementSite(                                                                    \
+                programCounter, record->fusedReturns, Opcode::AddToInt32ForElement);                                  \
+            KESTRONE_NEXT_INSTRUCTION();                                                                              \
+        }                                                                                                             \
+        int32_t sum = static_cast<int32_t>(                                                                           \
+            static_cast<uint32_t>(left.asInt32()) + static_cast<uint32_t>(right.asInt32()));                          \
+        auto* element = reinterpret_cast<Record::Get##kind##Element*>(programCounter + Record::AddToInt32::size);    \
+        auto* array = TypedArrayObject::ofKind<TypedArrayType::kind>(KESTRONE_REGISTER(element->object));            \
+        Value read;                                                                                                   \
+        if (__builtin_expect(                                                                                         \
+                array && array->readNumberElement(static_cast<uint32_t>(sum >> (element->keepKey >> 4)), read), 1)) { \
+            KESTRONE_REGISTER(element->dst) = read;                                                                   \
+            programCounter += Record::AddToInt32::size + Record::Get##kind##Element::size;                            \
+            KESTRONE_NEXT_INSTRUCTION();                                                                              \
+        }                                                                                                             \
+        KESTRONE_REGISTER(record->dst) = Value(sum);                                                                  \
+        ByteCodeInterpreter::leaveElementSite(programCounter, record->fusedReturns, Opcode::AddToInt32ForElement);   \
+        programCounter += Record::AddToInt32::size;                                                                   \
+        KESTRONE_NEXT_INSTRUCTION();                                                                                  \
+    }
+
+KESTRONE_SUM_ELEMENT_HANDLER(Int8)
+KESTRONE_SUM_ELEMENT_HANDLER(Uint8)
+KESTRONE_SUM_ELEMENT_HANDLER(Uint8Clamped)
+KESTRONE_SUM_ELEMENT_HANDLER(Int16)
+KESTRONE_SUM_ELEMENT_HANDLER(Uint16)
+KESTRONE_SUM_ELEMENT_HANDLER(Int32)
+KESTRONE_SUM_ELEMENT_HANDLER(Uint32)
+KESTRONE_SUM_ELEMENT_HANDLER(Float32)
+KESTRONE_SUM_ELEMENT_HANDLER(Float64)
+#undef KESTRONE_SUM_ELEMENT_HANDLER
+#undef KESTRONE_CHOOSE_FUSED_GET_HANDLER
+#undef KESTRONE_TAKE_FUSED_KIND
+#undef KESTRONE_ELEMENT_RECORD_HAS_KIND
 #undef KESTRONE_CHOOSE_FUSED_ELEMENT_HANDLER
 #undef KESTRONE_ENVIRONMENT_ELEMENT_RESULT_Set
 #undef KESTRONE_ENVIRONMENT_ELEMENT_RESULT_Get
@@ -1826,9 +1912,9 @@ KESTRONE_UINT32_RELATION_JUMP_HANDLER(JumpIfRelationToUint32, true)
 
 // The same with `>>> 0` of both operands, the left one first: the uint32
 // each number stands for, other kinds through the shift's routine (which
-// may run valueOf or throw); swapped for > and >=.
+// may run valueOf or throw); swapped for > and >=. Two int32 operands (the
+// common case) are their own uint32 values, with one test of both.
 #define KESTRONE_UINT32_OPERAND(value, slot)                                                                          \
-    uint32_t value;                                                                                                   \
     if (const Value& operand = KESTRONE_REGISTER(slot); __builtin_expect(operand.isNumber(), 1)) {                    \
         value = static_cast<uint32_t>(numberToInt32(operand));                                                        \
     } else {                                                                                                          \
@@ -1839,13 +1925,21 @@ KESTRONE_UINT32_RELATION_JUMP_HANDLER(JumpIfRelationToUint32, true)
     KESTRONE_DEFINE_OPCODE(Name)                                                                                      \
     {                                                                                                                 \
         KESTRONE_LOCAL_RECORD(Name);                                                                                  \
-        KESTRONE_UINT32_OPERAND(a, record->left)                                                                      \
-        KESTRONE_UINT32_OPERAND(b, record->right)                                                                     \
-        if (record->swapped)                                                                                          \
-            std::swap(a, b);                                                                                          \
-        if ((record->orEqual ? a <= b : a < b) == (jumpWhenHolds)) {                                                  \
-            KESTRONE_JUMP_TO(reinterpret_cast<uint8_t*>(record->target));                                             \
+        uint32_t a;                                                                                                   \
+        uint32_t b;                                                                                                   \
+        if (Value left = KESTRONE_REGISTER(record->left), right = KESTRONE_REGISTER(record->right);                   \
+            __builtin_expect(bothInt32(left, right), 1)) {                                                            \
+            a = static_cast<uint32_t>(left.asInt32());                                                                \
+            b = static_cast<uint32_t>(right.asInt32());                                                               \
+        } else {                                                                                                      \
+            KESTRONE_UINT32_OPERAND(a, record->left)                                                                  \
+            KESTRONE_UINT32_OPERAND(b, record->right)                                                                 \
         }                                                                                                             \
+        /* x <= y is x < y + 1 over 64 bits: one comparison for both. */                                              \
+        uint64_t x = record->swapped ? b : a;                                                                         \
+        uint64_t y = record->swapped ? a : b;                                                                         \
+        if ((x < y + (record->orEqual != 0)) == (jumpWhenHolds))                                                      \
+            KESTRONE_JUMP_TO(reinterpret_cast<uint8_t*>(record->target));                                             \
         KESTRONE_ADVANCE(Name);                                                                                       \
     }
 

@@ -43,7 +43,9 @@ public:
 private:
     [[noreturn]] static void exhausted();
 
-    static uint64_t s_remaining;
+    // Hidden, as TypedArrayObject's kind tags: every backward jump reads
+    // it, straight from its address.
+    __attribute__((visibility("hidden"))) static uint64_t s_remaining;
 };
 
 } // namespace Kestrone

@@ -117,7 +117,11 @@ private:
         int8_t slotKinds[kindSlotMask + 1];
     };
     static NumberKindTags readNumberKindTags();
-    static const NumberKindTags s_numberKindTags;
+    // Hidden, so that the element paths read it straight from its address
+    // rather than through the global offset table, which position-
+    // independent code goes through for a declaration of default visibility
+    // (the library's hidden preset covers only its definitions).
+    __attribute__((visibility("hidden"))) static const NumberKindTags s_numberKindTags;
 };
 
 // One element kind. The element fast paths handle int32 keys inline.

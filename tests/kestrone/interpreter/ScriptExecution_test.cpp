@@ -579,6 +579,82 @@ TEST_F(ScriptExecution, KeptClosureNamesAreReadRightBeforeTheirElement)
     expectAll(cases, std::size(cases));
 }
 
+// `heap[left + right | 0]`: the sum and, once the element read took the own
+// handler of its base's typed-array kind, the element read too in one
+// step. Sums out of range (wrapped past the int32 range too), operands
+// that are no int32 values or no numbers (converted, or throwing), bases
+// of other kinds or none, a kept closure name changing between calls and
+// in its dead zone, detached and shrunk buffers, the element's `| 0` and
+// a sum kept in a variable and read after the element give what separate
+// records give.
+TEST_F(ScriptExecution, SumsKeyingAnElementReadReadItInTheSameStep)
+{
+    EXPECT_EQ(run("function module() { var heap = new Int8Array([5, -6, 7, 8]);"
+                  " return function pick(a, b) { return heap[a + b | 0] } }"
+                  " function scan(h, n) { var s = 0;"
+                  " for (var i = 0; i < n; i = i + 1 | 0) { var v = h[i + 0 | 0]; s = s + v | 0 } return s }"
+                  " var pick = module(), t = new Uint16Array([1, 2, 65535]);"
+                  " var s = 0; for (var k = 0; k < 20; k++) s += pick(k & 1, 1) + scan(t, 3); s"),
+        "1310770");
+    EXPECT_NE(functionDump("pick").find("AddToInt32GetInt8Element"), std::string::npos) << functionDump("pick");
+    EXPECT_NE(functionDump("scan").find("AddToInt32GetUint16Element"), std::string::npos) << functionDump("scan");
+
+    const std::string prefix = "function warm(r, a, b) { for (var k = 0; k < 20; k++) r(a, b) } ";
+    static const Case cases[] = {
+        { "(function () { var h = new Int8Array([1, -2, 3, 4]); function r(a, b) { return h[a + b | 0] } warm(r, 1, 1);"
+          " var log = ''; var s = [r(1, 1), r(-1, 0), r(2, 2), r(2147483647, 1), r(-2147483648, -1), r(4294967296, 1),"
+          " r(0.5, 0.5), r('1', 2), r('x', 1), r({ valueOf() { log += 'v'; return 1 } }, 2), r(true, null),"
+          " r(undefined, 1), r(1, 2)].join(); try { r(Symbol(), 1) } catch (e) { s += ',' + e.name }"
+          " try { r(1n, 1) } catch (e) { s += ',' + e.name } return s + log })()",
+          "3,,,,,-2,-2,,1,4,-2,1,4,TypeError,TypeErrorv" },
+        // The element record's shift.
+        { "(function () { var h = new Int32Array([10, 20, 30]); function r(a, b) { return h[(a + b | 0) >> 2] }"
+          " warm(r, 4, 4); return [r(4, 4), r(-4, 0), r(1, 2), r(12, 0), r(2147483647, 2147483647)].join() })()",
+          "30,,10,," },
+        // A base in a register of the function, of other kinds between the
+        // calls.
+        { "(function () { function r(h, a, b) { return h[a + b | 0] } var s = [];"
+          " var u = new Uint32Array([4294967295, 7]); warm(function (a, b) { r(u, a, b) }, 0, 1);"
+          " s.push(r(u, 0, 0), r(u, 1, 0), r(u, 1, 1), r(new Float32Array([0.1, 2.5]), 0, 1), r([5, 6], 1, 0),"
+          " r('abc', 1, 1), r({ 3: 'o' }, 1, 2)); try { r(null, 0, 0) } catch (e) { s.push(e.name) }"
+          " return s.join() })()",
+          "4294967295,7,,2.5,6,c,o,TypeError" },
+        // The same with the sum in a variable, read after the element.
+        { "(function () { function r(h, a, b) { var k = a + b | 0; return h[k] + ':' + k } var s = [];"
+          " var u = new Uint32Array([4294967295, 7]); warm(function (a, b) { r(u, a, b) }, 0, 1);"
+          " s.push(r(u, 0, 0), r(u, 1, 0), r(u, 1, 1), r(new Float32Array([0.1, 2.5]), 0, 1),"
+          " r(new Uint8ClampedArray([300, 9]), 0, 0), r(new Float64Array([-0]), 0, 0), r([5, 6], 1, 0), r('abc', 1, 1),"
+          " r({ 3: 'o' }, 1, 2), r(new Int16Array([-9]), 0, 0)); try { r(null, 0, 0) } catch (e) { s.push(e.name) }"
+          " return s.join() })()",
+          "4294967295:0,7:1,undefined:2,2.5:1,255:0,0:0,6:1,c:2,o:3,-9:0,TypeError" },
+        // A kept closure name as the base: its dead zone, then other values.
+        { "(function () { function r(a, b) { return h[a + b | 0] } var s; try { r(0, 0) } catch (e) { s = e.name }"
+          " let h = new Uint16Array([65535, 2]); warm(r, 0, 1); s += ',' + r(0, 0) + ',' + r(0, 1);"
+          " h = new Float64Array([1.5]); s += ',' + r(0, 0); h = [8]; s += ',' + r(0, 0); h = 'q'; s += ',' + r(0, 0);"
+          " h = undefined; try { r(0, 0) } catch (e) { s += ',' + e.name } return s })()",
+          "ReferenceError,65535,2,1.5,8,q,TypeError" },
+        // A detached buffer, and a resizable one that shrinks under a view
+        // that follows its length.
+        { "(function () { var b = new ArrayBuffer(8), h = new Int16Array(b); h[1] = 5;"
+          " function r(a, b) { return h[a + b | 0] }"
+          " warm(r, 0, 1); var s = r(0, 1) + ','; b.transfer(); s += r(0, 1) + ',' + r(0, 0) + ',' + h.length;"
+          " var c = new ArrayBuffer(8, { maxByteLength: 16 }), g = new Uint8Array(c); g[6] = 3;"
+          " function q(a, b) { return g[a + b | 0] } warm(q, 3, 3); s += ';' + q(3, 3); c.resize(4);"
+          " s += ',' + q(3, 3) + ',' + q(1, 2); c.resize(16); return s + ',' + q(3, 3) + ',' + q(7, 8) })()",
+          "5,undefined,undefined,0;3,undefined,0,0,0" },
+        // `| 0` of elements that are no int32 values.
+        { "(function () { var h = new Float64Array([2.7, -1e10, NaN]); function r(a, b) { return h[a + b | 0] | 0 }"
+          " warm(r, 0, 0); return [r(0, 0), r(0, 1), r(1, 1), r(2, 1)].join() })()",
+          "2,-1410065408,0,0" },
+        // Operands that are no int32 values between int32 ones, past the
+        // returns after which the sum stays apart.
+        { "(function () { var h = new Int32Array([3, 4, 5]); function r(a, b) { return h[a + b | 0] } var s = 0;"
+          " for (var k = 0; k < 40; k++) s += r(k % 3, 0) + r((k % 2) + 0.5, 0.5) + (r('1', '') | 0); return s })()",
+          "499" },
+    };
+    expectAll(prefix, cases, std::size(cases));
+}
+
 // `object[index >> n] = value` shifts the key in the write: ToInt32 of the
 // index first (strings, large doubles, an object's valueOf, a BigInt's
 // TypeError), then the store into a typed array, an array or an object.
@@ -882,6 +958,25 @@ TEST_F(ScriptExecution, MemberStoresOfANameOrALiteralWriteItInPlace)
         { "(function () { var t = new Int8Array(2), v = 300; t[1] = v; t[0] = 0.5; return t.join() })()", "0,44" },
     };
     expectAll(cases, std::size(cases));
+}
+
+// `a >>> b` of int32 registers of either sign: the uint32 value, an int32
+// up to INT32_MAX and a double past it, alone and deciding a jump.
+TEST_F(ScriptExecution, UnsignedShiftsOfInt32sOfEitherSignGiveTheUint32Value)
+{
+    const std::string prefix = "var vals = [0, 1, -1, -8, 2147483647, -2147483648, 31, 32, -33], out = [];"
+                               " function each(f) { for (var a of vals) for (var b of vals) out.push(f(a, b)) } ";
+    static const Case cases[] = {
+        { "each(function (a, b) { return a >>> b }); out.join()",
+          "0,0,0,0,0,0,0,0,0,1,0,0,0,0,1,0,1,0,4294967295,2147483647,1,255,1,4294967295,1,4294967295,1,"
+          "4294967288,2147483644,1,255,1,4294967288,1,4294967288,1,2147483647,1073741823,0,127,0,2147483647,0,"
+          "2147483647,0,2147483648,1073741824,1,128,1,2147483648,1,2147483648,1,31,15,0,0,0,31,0,31,0,32,16,0,0,0,"
+          "32,0,32,0,4294967263,2147483631,1,255,1,4294967263,1,4294967263,1" },
+        { "each(function (a, b) { var n = 0; if ((a >>> b) < 2147483648) n += 1; if ((a >>> b) <= 4294967295) n += 2;"
+          " return n }); out.join('')",
+          "333333333333333333233332323233332323333333333233332323333333333333333333233332323" },
+    };
+    expectAll(prefix, cases, std::size(cases));
 }
 
 // `x < y >>> 0` (and <=, >, >=) deciding a jump does the shift in the jump
