@@ -78,6 +78,23 @@ protected:
         return text;
     }
 
+    // The proxy, also given to the target's own realm as the global `me`.
+    GlobalObjectProxyObjectRef* proxyAsMeInTarget()
+    {
+        ExecutionStateRef* es = toRef<ExecutionStateRef>(&state);
+        auto* proxy = static_cast<GlobalObjectProxyObjectRef*>(
+            toRef<ContextRef>(&context)->globalObject()->get(es, AtomicStringRef::create(toRef<ContextRef>(&context), "w")->string())->asObject());
+        Evaluator::execute(
+            target.get(),
+            +[](ExecutionStateRef* state, GlobalObjectProxyObjectRef* proxy) -> ValueRef* {
+                state->context()->globalObject()->defineDataProperty(
+                    state, AtomicStringRef::create(state->context(), "me")->string(), proxy, true, true, true);
+                return ValueRef::createUndefined();
+            },
+            proxy);
+        return proxy;
+    }
+
     PersistentHolder<ContextRef> target;
 };
 
@@ -131,17 +148,7 @@ TEST_F(GlobalObjectProxyTest, ANewTargetTakesTheNextAccess)
 // still checked, also after the target changes.
 TEST_F(GlobalObjectProxyTest, TheTargetsOwnRealmIsNotChecked)
 {
-    ExecutionStateRef* es = toRef<ExecutionStateRef>(&state);
-    auto* proxy = static_cast<GlobalObjectProxyObjectRef*>(
-        toRef<ContextRef>(&context)->globalObject()->get(es, AtomicStringRef::create(toRef<ContextRef>(&context), "w")->string())->asObject());
-    Evaluator::execute(
-        target.get(),
-        +[](ExecutionStateRef* state, GlobalObjectProxyObjectRef* proxy) -> ValueRef* {
-            state->context()->globalObject()->defineDataProperty(
-                state, AtomicStringRef::create(state->context(), "me")->string(), proxy, true, true, true);
-            return ValueRef::createUndefined();
-        },
-        proxy);
+    GlobalObjectProxyObjectRef* proxy = proxyAsMeInTarget();
     EXPECT_EQ(runIn(target.get(), "me.blockedProbe; me.blocked = 1; me.probe"), "target read target read");
     EXPECT_EQ(run("w.blocked"), "!TypeError: refused 0:blocked");
     PersistentHolder<ContextRef> second = ContextRef::create(toRef<VMInstanceRef>(vm));
@@ -155,17 +162,7 @@ TEST_F(GlobalObjectProxyTest, TheTargetsOwnRealmIsNotChecked)
 // proxy as the receiver of getters.
 TEST_F(GlobalObjectProxyTest, OwnRealmReadsFollowTheGlobalObject)
 {
-    ExecutionStateRef* es = toRef<ExecutionStateRef>(&state);
-    auto* proxy = static_cast<GlobalObjectProxyObjectRef*>(
-        toRef<ContextRef>(&context)->globalObject()->get(es, AtomicStringRef::create(toRef<ContextRef>(&context), "w")->string())->asObject());
-    Evaluator::execute(
-        target.get(),
-        +[](ExecutionStateRef* state, GlobalObjectProxyObjectRef* proxy) -> ValueRef* {
-            state->context()->globalObject()->defineDataProperty(
-                state, AtomicStringRef::create(state->context(), "me")->string(), proxy, true, true, true);
-            return ValueRef::createUndefined();
-        },
-        proxy);
+    proxyAsMeInTarget();
     const char* prelude = "function expect(got, want) { if (got.join() !== want) throw new Error(got.join()); }"
                           "var got = [], i;";
     std::string tenProbes = "target read";
