@@ -14,8 +14,8 @@ tokens = sys.argv[2] if len(sys.argv) > 2 else None
 failures = []
 
 
-def check(arguments, stdout=None, stderr=None, status=0, contains=None):
-    completed = subprocess.run([shell] + arguments, capture_output=True, text=True, timeout=60)
+def check(arguments, stdout=None, stderr=None, status=0, contains=None, timeout=60):
+    completed = subprocess.run([shell] + arguments, capture_output=True, text=True, timeout=timeout)
     problems = []
     if completed.returncode != status:
         problems.append("status %d, expected %d" % (completed.returncode, status))
@@ -197,7 +197,9 @@ for source, stdout, stderr, status in [
     ("new (class extends RegExp {})('a').exec('a'); /(b)/.exec('abc'); print(RegExp.$1)", "b\n", "", 0),
     ("('a'.repeat(40) + 'cb').replace(/(a*)*b/, '')", "", "RangeError: regular expression too complex\n", 1),
 ]:
-    check(["-e", source], stdout=stdout, stderr=stderr, status=status)
+    # The runaway match ends after ten seconds of the shell's processor time,
+    # which a machine busy with the other tests may give it over minutes.
+    check(["-e", source], stdout=stdout, stderr=stderr, status=status, timeout=300)
 
 # Promises and jobs: the jobs run after each script, oldest first, until
 # none is left; a job that ends in an error reports it and the next one runs.
