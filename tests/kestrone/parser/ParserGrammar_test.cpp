@@ -101,6 +101,11 @@ TEST_F(ParserGrammarTest, GoldenTrees)
         // and the same operands with more after them.
         { "f(a, 1, 'b', this, null, true); [x]; ({k: v}); c ? d : e; g(a.b, c++, d ** 2, e + f * g)",
             R"((Program (ExpressionStatement (CallExpression (Identifier f) (Identifier a) (Literal 1) (Literal "b") (ThisExpression) (Literal null) (Literal true))) (ExpressionStatement (ArrayExpression (Identifier x))) (ExpressionStatement (ObjectExpression (Property (Identifier k) (Identifier v)))) (ExpressionStatement (ConditionalExpression (Identifier c) (Identifier d) (Identifier e))) (ExpressionStatement (CallExpression (Identifier g) (MemberExpression (Identifier a) (Identifier b)) (UpdateExpressionPostfixIncrement (Identifier c)) (BinaryExpressionExponentiation (Identifier d) (Literal 2)) (BinaryExpressionAddition (Identifier e) (BinaryExpressionMultiplication (Identifier f) (Identifier g)))))))" },
+        // Operands that open with `(`, `[`, `{`, `function`, `new` or `class`,
+        // each with an operator after it or none; a parenthesized unary
+        // operand may take `**`.
+        { "f((-x) ** 2, [a][0] + 1, {a: 1}.a, (b) ? c : d, new X() * 2, function () {}(), class {}.name, (y) = 1)",
+            R"((Program (ExpressionStatement (CallExpression (Identifier f) (BinaryExpressionExponentiation (UnaryExpressionMinus (Identifier x)) (Literal 2)) (BinaryExpressionAddition (MemberExpression computed (ArrayExpression (Identifier a)) (Literal 0)) (Literal 1)) (MemberExpression (ObjectExpression (Property (Identifier a) (Literal 1))) (Identifier a)) (ConditionalExpression (Identifier b) (Identifier c) (Identifier d)) (BinaryExpressionMultiplication (NewExpression (Identifier X)) (Literal 2)) (CallExpression (FunctionExpression 0)) (MemberExpression (ClassExpression null null (ClassBody null)) (Identifier name)) (AssignmentExpressionPlain (Identifier y) (Literal 1))))))" },
     };
     for (const Case& test : cases) {
         ParseOutcome outcome = parseBoth(test.source);
@@ -174,6 +179,18 @@ TEST_F(ParserGrammarTest, ExpressionErrors)
         { "'use strict'; [a, arguments] = x", "Assignment to eval or arguments is not allowed in strict mode" },
         { "this = 1", "Invalid left-hand side in assignment" },
         { "f(1++)", "Invalid left-hand side in assignment" },
+        // A left-hand-side expression that a closing punctuator ends: an
+        // element still notes a strict eval, arrow parameters still need
+        // their arrow, and a head of its own is no target.
+        { "'use strict'; [eval\n] = x", "Assignment to eval or arguments is not allowed in strict mode" },
+        { "f((a, b)\n=> a)", "Unexpected token =>" },
+        { "(function () {}) = 1", "Invalid left-hand side in assignment" },
+        { "new X = 1", "Invalid left-hand side in assignment" },
+        { "[a]++", "Invalid left-hand side in assignment" },
+        { "({a}) += 1", "Invalid left-hand side in assignment" },
+        { "f(-x ** 2)",
+            "Unary operator used immediately before exponentiation expression. Parenthesis must be used to "
+            "disambiguate operator precedence" },
     };
     for (const Case& test : cases)
         EXPECT_EQ(errorOf(test.source), test.message) << test.source;

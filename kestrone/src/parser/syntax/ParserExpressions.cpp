@@ -92,6 +92,17 @@ inline unsigned binaryPrecedence(const L::Token& token, bool allowIn)
     return 0;
 }
 
+// `,` `)` `;` `]` `}` and `:`, which no operator level takes up.
+inline bool closesExpression(L::PunctuatorKind kind)
+{
+    constexpr uint64_t closers = (uint64_t(1) << L::Comma) | (uint64_t(1) << L::RightParenthesis)
+        | (uint64_t(1) << L::Semicolon) | (uint64_t(1) << L::RightSquareBracket) | (uint64_t(1) << L::RightBrace)
+        | (uint64_t(1) << L::Colon);
+    static_assert(L::RightParenthesis < 64 && L::Semicolon < 64 && L::RightSquareBracket < 64 && L::RightBrace < 64,
+        "the closing punctuators fit one word");
+    return kind < 64 && ((closers >> kind) & 1);
+}
+
 NodeType binaryNodeType(const L::Token& token)
 {
     if (token.type == L::Keyword)
@@ -180,6 +191,20 @@ bool Parser::isPlainOperandAhead() const
     }
 }
 
+bool Parser::isOperandHeadAhead() const
+{
+    switch (lookahead.type) {
+    case L::Punctuator:
+        return lookahead.kind == L::LeftParenthesis || lookahead.kind == L::LeftSquareBracket
+            || lookahead.kind == L::LeftBrace;
+    case L::Keyword:
+        return lookahead.kind == L::FunctionKeyword || lookahead.kind == L::ClassKeyword
+            || lookahead.kind == L::NewKeyword;
+    default:
+        return false;
+    }
+}
+
 bool Parser::isExpressionEndAfterLookahead() const
 {
     size_t position = lookahead.end;
@@ -229,11 +254,12 @@ NODE Parser::parseAssignmentExpression(Builder& builder, bool inElement)
     if (parserContext->allowYield && matchKeyword(L::YieldKeyword))
         return parseYieldExpression(builder);
 
-    if (isPlainOperandAhead()) {
+    bool isPlainOperand = isPlainOperandAhead();
+    if (isPlainOperand || isOperandHeadAhead()) {
         // The levels below add up to one cover-grammar step around the
         // operand's left-hand-side expression, with what each does after
         // its first operand.
-        if (isExpressionEndAfterLookahead()) {
+        if (isPlainOperand && isExpressionEndAfterLookahead()) {
             // None of them has anything to add to the operand.
             NODE operand = inheritCoverGrammar(*this, [&] { return parsePrimaryExpression(builder); });
             if (inElement && parserContext->strict && Builder::typeOf(operand) == NodeType::Identifier
@@ -245,13 +271,14 @@ NODE Parser::parseAssignmentExpression(Builder& builder, bool inElement)
         Marker headStart = startMarker;
         Marker headLast = lastMarker;
         size_t start = lookahead.start;
+        bool startsWithParenthesis = match(L::LeftParenthesis);
         uint8_t outerMix = binaryChainMix;
         binaryChainMix = 0;
         CoverGrammarSave save;
         beginCoverGrammar(save);
         NODE expression = parseLeftHandSideExpressionAllowCall(builder);
         expression = finishPostfixExpression(builder, expression, start);
-        expression = finishExponentiationExpression(builder, expression, start, false);
+        expression = finishExponentiationExpression(builder, expression, start, startsWithParenthesis);
         expression = finishBinaryExpression(builder, expression, start, 1);
         binaryChainMix = outerMix;
         endInheritCoverGrammar(save);
@@ -267,7 +294,19 @@ NODE Parser::parseAssignmentExpression(Builder& builder, bool inElement)
 }
 
 template<typename Builder>
-NODE Parser::finishAssignmentExpression(Builder& builder, NODE expression, const L::Token& startToken,
+__attribute__((always_inline)) inline NODE Parser::finishAssignmentExpression(Builder& builder, NODE expression,
+    const L::Token& startToken, const Marker& headStart, const Marker& headLast, bool inElement)
+{
+    // A punctuator that closes the expression: no arrow, no async arrow
+    // head (that needs a name next) and no assignment follows.
+    if (lookahead.type == L::Punctuator && closesExpression(lookahead.punctuatorKind()) && !inElement
+        && Builder::typeOf(expression) != NodeType::ArrowParameters)
+        return expression;
+    return readAssignmentOperator(builder, expression, startToken, headStart, headLast, inElement);
+}
+
+template<typename Builder>
+NODE Parser::readAssignmentOperator(Builder& builder, NODE expression, const L::Token& startToken,
     const Marker& headStart, const Marker& headLast, bool inElement)
 {
     // async x => ...
@@ -574,10 +613,16 @@ NODE Parser::parseConditionalExpression(Builder& builder)
 }
 
 template<typename Builder>
-NODE Parser::finishConditionalExpression(Builder& builder, NODE test, size_t start)
+__attribute__((always_inline)) inline NODE Parser::finishConditionalExpression(Builder& builder, NODE test, size_t start)
 {
     if (!match(L::QuestionMark))
         return test;
+    return readConditionalBranches(builder, test, start);
+}
+
+template<typename Builder>
+NODE Parser::readConditionalBranches(Builder& builder, NODE test, size_t start)
+{
     nextToken();
     bool previousAllowIn = parserContext->allowIn;
     parserContext->allowIn = true;
@@ -609,7 +654,17 @@ NODE Parser::parseBinaryExpression(Builder& builder, unsigned minimumPrecedence)
 }
 
 template<typename Builder>
-NODE Parser::finishBinaryExpression(Builder& builder, NODE left, size_t start, unsigned minimumPrecedence)
+__attribute__((always_inline)) inline NODE Parser::finishBinaryExpression(
+    Builder& builder, NODE left, size_t start, unsigned minimumPrecedence)
+{
+    unsigned precedence = binaryPrecedence(lookahead, parserContext->allowIn);
+    if (!precedence || precedence < minimumPrecedence)
+        return left;
+    return readBinaryOperators(builder, left, start, minimumPrecedence);
+}
+
+template<typename Builder>
+NODE Parser::readBinaryOperators(Builder& builder, NODE left, size_t start, unsigned minimumPrecedence)
 {
     while (true) {
         unsigned precedence = binaryPrecedence(lookahead, parserContext->allowIn);
@@ -640,7 +695,7 @@ NODE Parser::parseExponentiationExpression(Builder& builder)
     size_t start = lookahead.start;
     bool startsWithParenthesis = match(L::LeftParenthesis);
     NODE left;
-    if (isPlainOperandAhead()) {
+    if (isPlainOperandAhead() || isOperandHeadAhead()) {
         // The unary and update levels pass such an operand straight through.
         CoverGrammarSave save;
         beginCoverGrammar(save);
@@ -654,10 +709,17 @@ NODE Parser::parseExponentiationExpression(Builder& builder)
 }
 
 template<typename Builder>
-NODE Parser::finishExponentiationExpression(Builder& builder, NODE left, size_t start, bool startsWithParenthesis)
+__attribute__((always_inline)) inline NODE Parser::finishExponentiationExpression(
+    Builder& builder, NODE left, size_t start, bool startsWithParenthesis)
 {
     if (!match(L::Exponentiation))
         return left;
+    return readExponentiationOperator(builder, left, start, startsWithParenthesis);
+}
+
+template<typename Builder>
+NODE Parser::readExponentiationOperator(Builder& builder, NODE left, size_t start, bool startsWithParenthesis)
+{
     NodeType leftType = Builder::typeOf(left);
     if ((isUnaryNodeType(leftType) || leftType == NodeType::AwaitExpression) && !startsWithParenthesis)
         throwError(exponentiationAfterUnaryMessage);
@@ -771,10 +833,16 @@ NODE Parser::parseUpdateExpression(Builder& builder)
 }
 
 template<typename Builder>
-NODE Parser::finishPostfixExpression(Builder& builder, NODE argument, size_t start)
+__attribute__((always_inline)) inline NODE Parser::finishPostfixExpression(Builder& builder, NODE argument, size_t start)
 {
     if (hasLineTerminator || !(match(L::Increment) || match(L::Decrement)))
         return argument;
+    return readPostfixOperator(builder, argument, start);
+}
+
+template<typename Builder>
+NODE Parser::readPostfixOperator(Builder& builder, NODE argument, size_t start)
+{
     exposeArgumentsReadsFrom(start);
     checkUpdateOperand<Builder>(*this, argument,
         "Postfix increment/decrement may not have eval or arguments operand in strict mode");

@@ -332,6 +332,23 @@ public:
         size_t start, bool startsWithParenthesis);
     template<typename Builder>
     typename Builder::ASTNode finishPostfixExpression(Builder& builder, typename Builder::ASTNode argument, size_t start);
+    // The work of those levels once the look-ahead is an operator of theirs.
+    // The levels above test the look-ahead inline: most operands meet no
+    // operator at all, and a call per level for each of them costs more
+    // than the test.
+    template<typename Builder>
+    typename Builder::ASTNode readAssignmentOperator(Builder& builder, typename Builder::ASTNode expression,
+        const KestroneLexer::Token& startToken, const Marker& headStart, const Marker& headLast, bool inElement);
+    template<typename Builder>
+    typename Builder::ASTNode readConditionalBranches(Builder& builder, typename Builder::ASTNode test, size_t start);
+    template<typename Builder>
+    typename Builder::ASTNode readBinaryOperators(Builder& builder, typename Builder::ASTNode left, size_t start,
+        unsigned minimumPrecedence);
+    template<typename Builder>
+    typename Builder::ASTNode readExponentiationOperator(Builder& builder, typename Builder::ASTNode left,
+        size_t start, bool startsWithParenthesis);
+    template<typename Builder>
+    typename Builder::ASTNode readPostfixOperator(Builder& builder, typename Builder::ASTNode argument, size_t start);
     template<typename Builder> typename Builder::ASTNode parseLeftHandSideExpressionAllowCall(Builder& builder);
     template<typename Builder> typename Builder::ASTNode parseLeftHandSideExpression(Builder& builder);
     template<typename Builder> typename Builder::ASTNode parseNewExpression(Builder& builder);
@@ -468,6 +485,10 @@ public:
     // operator, no `await`, `yield`, `new` or `async` head, so that every
     // level down to the left-hand-side expression passes straight through.
     bool isPlainOperandAhead() const;
+    // The look-ahead opens a left-hand-side expression that is no plain
+    // operand: `(`, `[`, `{`, `function`, `class` or `new`. The levels above
+    // the left-hand-side expression pass it straight through as well.
+    bool isOperandHeadAhead() const;
     // The next token, on the same line as the look-ahead, is one that no
     // operator level takes up: `,` `)` `;` `]` `}` or `:`. Told from the
     // source text after the look-ahead.
