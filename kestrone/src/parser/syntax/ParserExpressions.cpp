@@ -103,6 +103,13 @@ inline bool closesExpression(L::PunctuatorKind kind)
     return kind < 64 && ((closers >> kind) & 1);
 }
 
+// `?.`, `(`, `[` and `.`, which continue a left-hand-side expression.
+inline bool continuesChain(L::PunctuatorKind kind)
+{
+    return kind == L::OptionalChaining || kind == L::LeftParenthesis || kind == L::LeftSquareBracket
+        || kind == L::Period;
+}
+
 NodeType binaryNodeType(const L::Token& token)
 {
     if (token.type == L::Keyword)
@@ -205,7 +212,7 @@ bool Parser::isOperandHeadAhead() const
     }
 }
 
-bool Parser::isExpressionEndAfterLookahead() const
+__attribute__((always_inline)) inline bool Parser::isExpressionEndAfterLookahead() const
 {
     size_t position = lookahead.end;
     if (scanner.index != position)
@@ -890,6 +897,9 @@ NODE Parser::parseLeftHandSideExpressionAllowCall(Builder& builder)
     bool inChain = false;
     bool isHead = true;
     while (true) {
+        // Only `?.`, `(`, `[`, `.` and a template go on with the chain.
+        if (lookahead.type == L::Punctuator ? !continuesChain(lookahead.punctuatorKind()) : lookahead.type != L::Template)
+            break;
         bool optional = false;
         if (match(L::OptionalChaining)) {
             nextToken();
