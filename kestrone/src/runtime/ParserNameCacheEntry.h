@@ -5,11 +5,15 @@
 
 #include "runtime/AtomicString.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace Kestrone {
 
 struct ParserNameCacheEntry {
+    // The cache holds 1 << slotBits entries.
+    static constexpr size_t slotBits = 11;
+
     AtomicString atom;
     uint64_t textKey = 0;
 };

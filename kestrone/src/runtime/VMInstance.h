@@ -279,7 +279,7 @@ public:
     // the VM shares it: scripts and functions compiled one after another
     // share most of their names. Not traced: the atom set pins every atom the
     // parser interns for the VM's life.
-    static constexpr size_t parserNameCacheBits = 11;
+    static constexpr size_t parserNameCacheBits = ParserNameCacheEntry::slotBits;
     ParserNameCacheEntry* parserNameCache()
     {
         if (!m_parserNameCache)

@@ -1207,7 +1207,12 @@ NODE Parser::parsePrivateName(Builder& builder)
 template<typename Builder>
 NODE Parser::createIdentifierNode(Builder& builder, const L::Token& token)
 {
-    AtomicString name = nameOf(token);
+    return createIdentifierNode(builder, nameOf(token), token.start);
+}
+
+template<typename Builder>
+NODE Parser::createIdentifierNode(Builder& builder, AtomicString name, size_t tokenStart)
+{
     if (trackUsedNames && !isReparsing && name == stringArguments)
         currentScope->argumentsReferences++;
     if (trackUsedNames && !isReparsing && name != lastUsedName) {
@@ -1216,7 +1221,7 @@ NODE Parser::createIdentifierNode(Builder& builder, const L::Token& token)
             throwError("arguments is not valid in here");
         addUsedName(name);
     }
-    return builder.identifier(sourceIndexOf(token.start), name);
+    return builder.identifier(sourceIndexOf(tokenStart), name);
 }
 
 template<typename Builder>
@@ -1288,9 +1293,11 @@ NODE Parser::parsePrimaryExpression(Builder& builder)
             throwUnexpectedToken(lookahead);
         if (isAsyncFunctionAhead())
             return parseFunctionExpression(builder);
-        L::Token token;
-        nextTokenInline(&token);
-        return createIdentifierNode(builder, token);
+        // The name is taken before the token is passed: no copy of it.
+        AtomicString name = nameOf(lookahead);
+        size_t tokenStart = lookahead.start;
+        nextTokenInline();
+        return createIdentifierNode(builder, name, tokenStart);
     }
     case L::BooleanLiteral: {
         clearTargetFlags(parserContext);

@@ -74,6 +74,7 @@ Parser::Parser(Context* context, String* source, bool isModule, bool strict, siz
     m_rootContext.await = isModule;
     scanner.setParserContext(parserContext);
     lastMarker = startMarker = Marker { 0, startLine, startLineStart };
+    m_nameCache = context->vmInstance()->parserNameCache();
 }
 
 Parser::~Parser() = default;
@@ -369,19 +370,6 @@ void Parser::checkStrictLiteral(const KestroneLexer::Token& token)
 
 // Names -------------------------------------------------------------------------------
 
-namespace {
-
-// All of a name of up to three units and its length, in one word (the empty
-// name is 0).
-inline uint32_t shortNameKey(const LChar* units, size_t length)
-{
-    if (!length)
-        return 0;
-    return units[0] | (uint32_t(units[length / 2]) << 8) | (uint32_t(units[length - 1]) << 16)
-        | (uint32_t(length) << 24);
-}
-
-} // namespace
 
 AtomicString Parser::nameOfOtherToken(const KestroneLexer::Token& token)
 {
@@ -395,42 +383,17 @@ AtomicString Parser::nameOfOtherToken(const KestroneLexer::Token& token)
     return AtomicString(*context->staticStrings().atomicStringSet, &view);
 }
 
-AtomicString Parser::cachedNameOf(const LChar* units, size_t length)
+AtomicString Parser::cachedLongNameOf(ParserNameCacheEntry& entry, const LChar* units, size_t length, uint64_t textKey)
 {
-    // The text key: a name of up to three units with its length (see
-    // shortNameKey), else the first and the last four units. With the atom's
-    // length it is the whole text of a name of up to eight units; a longer
-    // name also compares its middle. The slot comes from the key and the
-    // length: a collision only costs a miss.
-    uint64_t key;
-    uint32_t hash;
-    if (length >= 4) {
-        uint32_t head;
-        uint32_t tail;
-        memcpy(&head, units, 4);
-        memcpy(&tail, units + length - 4, 4);
-        key = head | (uint64_t(tail) << 32);
-        hash = (head * 0x85EBCA77u) ^ (tail + static_cast<uint32_t>(length));
-    } else {
-        hash = shortNameKey(units, length);
-        key = hash;
-    }
-    constexpr size_t bits = VMInstance::parserNameCacheBits;
-    size_t slot = (hash * 0x9E3779B1u) >> (32 - bits);
-    if (!m_nameCache)
-        m_nameCache = context->vmInstance()->parserNameCache();
-    ParserNameCacheEntry& entry = m_nameCache[slot];
     String* atom = entry.atom.string();
-    if (entry.textKey == key && atom->length() == length) {
-        if (length <= 8)
-            return entry.atom;
+    if (length > 8 && entry.textKey == textKey && atom->length() == length) {
         StringBufferAccess access = atom->bufferAccess();
         bool equal = access.has8BitContent && !memcmp(access.latin1() + 4, units + 4, length - 8);
         access.release();
         if (equal)
             return entry.atom;
     }
-    return internName(entry, units, length, key);
+    return internName(entry, units, length, textKey);
 }
 
 AtomicString Parser::internName(ParserNameCacheEntry& entry, const LChar* units, size_t length, uint64_t textKey)

@@ -16,6 +16,7 @@
 #include "runtime/ParserNameCacheEntry.h"
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -364,6 +365,9 @@ public:
     template<typename Builder> typename Builder::ASTNode parseIdentifierName(Builder& builder);
     template<typename Builder>
     typename Builder::ASTNode createIdentifierNode(Builder& builder, const KestroneLexer::Token& token);
+    // The same for a name token already read, whose text began at `tokenStart`.
+    template<typename Builder>
+    typename Builder::ASTNode createIdentifierNode(Builder& builder, AtomicString name, size_t tokenStart);
     template<typename Builder> typename Builder::ASTNode parseNumericLiteral(Builder& builder);
     template<typename Builder> typename Builder::ASTNode parseTemplateLiteral(Builder& builder, bool isTagged);
     template<typename Builder>
@@ -603,17 +607,54 @@ public:
 
 private:
     // The atom of an 8-bit name read from the source, through m_nameCache.
-    AtomicString cachedNameOf(const LChar* units, size_t length);
-    // A miss of the cache: the atom of the text, kept in `entry` (out of
-    // line, so that a hit needs no frame).
-    __attribute__((noinline)) AtomicString internName(ParserNameCacheEntry& entry, const LChar* units, size_t length,
-        uint64_t textKey);
+    // The text key: a name of up to three units with its length (see
+    // shortNameKey), else the first and the last four units. With the atom's
+    // length it is the whole text of a name of up to eight units, so a hit
+    // on one is told here, inline where names are read; a longer name also
+    // compares its middle. The slot comes from the key and the length: a
+    // collision only costs a miss.
+    AtomicString cachedNameOf(const LChar* units, size_t length)
+    {
+        uint64_t key;
+        uint32_t hash;
+        if (length >= 4) {
+            uint32_t head;
+            uint32_t tail;
+            memcpy(&head, units, 4);
+            memcpy(&tail, units + length - 4, 4);
+            key = head | (uint64_t(tail) << 32);
+            hash = (head * 0x85EBCA77u) ^ (tail + static_cast<uint32_t>(length));
+        } else {
+            hash = shortNameKey(units, length);
+            key = hash;
+        }
+        size_t slot = (hash * 0x9E3779B1u) >> (32 - ParserNameCacheEntry::slotBits);
+        ParserNameCacheEntry& entry = m_nameCache[slot];
+        if (length <= 8 && entry.textKey == key && entry.atom.string()->length() == length)
+            return entry.atom;
+        return cachedLongNameOf(entry, units, length, key);
+    }
+    // All of a name of up to three units and its length, in one word (the
+    // empty name is 0).
+    static uint32_t shortNameKey(const LChar* units, size_t length)
+    {
+        if (!length)
+            return 0;
+        return units[0] | (uint32_t(units[length / 2]) << 8) | (uint32_t(units[length - 1]) << 16)
+            | (uint32_t(length) << 24);
+    }
+    // The rest of cachedNameOf, out of line: a name of more than eight
+    // units, whose middle is compared, and a miss.
+    __attribute__((noinline)) AtomicString cachedLongNameOf(ParserNameCacheEntry& entry, const LChar* units,
+        size_t length, uint64_t textKey);
+    // A miss of the cache: the atom of the text, kept in `entry`.
+    AtomicString internName(ParserNameCacheEntry& entry, const LChar* units, size_t length, uint64_t textKey);
     // nameOf for keywords, escaped names and 16-bit source text.
     AtomicString nameOfOtherToken(const KestroneLexer::Token& token);
 
     std::vector<uint64_t> m_literalValues;
     // The VM's cache of the atoms of names read lately (see
-    // VMInstance::parserNameCache), taken on first use. Most names recur,
+    // VMInstance::parserNameCache), taken when the parser is made. Most names recur,
     // and a hit skips the atom set's keyed hash and probe.
     ParserNameCacheEntry* m_nameCache = nullptr;
 };
