@@ -487,6 +487,16 @@ TEST_F(ScriptExecution, ClosureNamesThatCannotChangeDuringACallAreReadOnce)
           " function probe() { var a = [n | 0, m | 0, k | 0, j | 0]; change(); return a + ';' + [n | 0, m | 0, k | 0, j | 0] }"
           " return probe() })()",
           "1,1,1,0;2,0,3,7" },
+        // A function that assigns more names than its short list holds, the
+        // kept name among the first and among the last of them.
+        { "(function () { var h = 1; function change() { h = 2; a0 = a1 = a2 = a3 = a4 = a5 = a6 = a7 = a8 = a9 ="
+          " a10 = a11 = a12 = a13 = a14 = a15 = a16 = a17 = a18 = a19 = 0 }"
+          " function probe() { var a = h | 0; change(); return a + ',' + (h | 0) } return probe() })()",
+          "1,2" },
+        { "(function () { var h = 1; function change() { a0 = a1 = a2 = a3 = a4 = a5 = a6 = a7 = a8 = a9 ="
+          " a10 = a11 = a12 = a13 = a14 = a15 = a16 = a17 = a18 = a19 = 0; h = 2 }"
+          " function probe() { var a = h | 0; change(); return a + ',' + (h | 0) } return probe() })()",
+          "1,2" },
         // The assignment sits in a function inside the function inside.
         { "(function () { var h = 1; function change() { return () => { h = 2 } }"
           " function probe() { var a = h | 0; change()(); return a + ',' + (h | 0) } return probe() })()",

@@ -8,6 +8,7 @@ namespace Kestrone {
 namespace {
 
 constexpr size_t declaredNameSearchLimit = 32;
+constexpr size_t assignedNameSearchLimit = 16;
 constexpr size_t initialUsedNameCapacity = 8;
 constexpr size_t initialDeclaredNameCapacity = 8;
 
@@ -102,9 +103,21 @@ ScopeRecord::ScopeRecord(bool isStrict, bool inWith, AtomicString functionName)
 
 void ScopeRecord::addAssignedName(AtomicString name)
 {
-    if (!m_assignedNames)
-        m_assignedNames = createNameSet();
-    m_assignedNames->insert(name.string());
+    if (m_assignedNameSet) {
+        if (m_assignedNameSet->insert(name.string()).second)
+            m_assignedNames.append(name);
+        return;
+    }
+    for (AtomicString assigned : m_assignedNames) {
+        if (assigned == name)
+            return;
+    }
+    m_assignedNames.append(name);
+    if (m_assignedNames.size() > assignedNameSearchLimit) {
+        m_assignedNameSet = createNameSet();
+        for (AtomicString assigned : m_assignedNames)
+            m_assignedNameSet->insert(assigned.string());
+    }
 }
 
 size_t ScopeRecord::findDeclaredName(AtomicString name) const

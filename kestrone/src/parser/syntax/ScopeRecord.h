@@ -136,7 +136,15 @@ public:
     // Whether the code may assign a binding of that name.
     bool mayAssign(AtomicString name) const
     {
-        return assignsThroughPattern || (m_assignedNames && m_assignedNames->count(name.string()));
+        if (assignsThroughPattern)
+            return true;
+        if (m_assignedNameSet)
+            return m_assignedNameSet->count(name.string());
+        for (AtomicString assigned : m_assignedNames) {
+            if (assigned == name)
+                return true;
+        }
+        return false;
     }
 
     // Flags, in record order.
@@ -197,7 +205,10 @@ public:
 
 private:
     ArenaVector<DeclaredName> m_declaredNames;
-    UsedNameSet* m_assignedNames = nullptr;
+    // The assigned names: a short list, searched in place (most code
+    // assigns a few names), and past a few dozen a set as well.
+    ArenaVector<AtomicString> m_assignedNames;
+    UsedNameSet* m_assignedNameSet = nullptr;
     ScopeNameIndexMap* m_declaredNameIndex = nullptr;
 
 public:
