@@ -19,8 +19,11 @@ namespace Kestrone {
 ErrorObject::ErrorObject(ExecutionState& state, Object* prototype, String* message, bool fillStackInfo)
     : Object(state, prototype)
 {
+    // A new object, extensible, with no own property and no one's
+    // prototype: each definition adds the property, and the unchecked one
+    // does so without looking the name up first.
     if (message && message->length()) {
-        defineOwnPropertyThrowsException(state, ObjectPropertyName(state.context()->staticStrings().message),
+        directDefineOwnProperty(state, ObjectPropertyName(state.context()->staticStrings().message),
             ObjectPropertyDescriptor(Value(message),
                 ObjectPropertyDescriptor::WritablePresent | ObjectPropertyDescriptor::NonEnumerablePresent
                     | ObjectPropertyDescriptor::ConfigurablePresent));
@@ -33,7 +36,7 @@ ErrorObject::ErrorObject(ExecutionState& state, Object* prototype, String* messa
     NativeFunctionInfo setterInfo { NativeFunctionInfo::Strict, stackName,
         [](ExecutionState& state, const Value& thisValue, size_t, Value*, Object*) { return stackSetter(state, thisValue); },
         0 };
-    defineOwnPropertyThrowsException(state, ObjectPropertyName(stackName),
+    directDefineOwnProperty(state, ObjectPropertyName(stackName),
         ObjectPropertyDescriptor::accessor(Value(new NativeFunctionObject(state, getterInfo)),
             Value(new NativeFunctionObject(state, setterInfo)),
             ObjectPropertyDescriptor::NonEnumerablePresent | ObjectPropertyDescriptor::ConfigurablePresent));
