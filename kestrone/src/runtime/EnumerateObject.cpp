@@ -10,6 +10,8 @@
 #include "runtime/String.h"
 #include "runtime/Symbol.h"
 
+#include <algorithm>
+#include <cstring>
 #include <gc.h>
 #include <string>
 #include <unordered_set>
@@ -66,28 +68,50 @@ void EnumerateObject::collect(ExecutionState& state, ValueVector& keys)
 
 void EnumerateObject::rememberShapes(ExecutionState& state)
 {
-    m_structures.clear();
-    // A for-in loop's chain is most often its object and one or two
-    // prototypes: room for a chain the key cache takes makes one block
-    // where growing one structure at a time made one per doubling (a loop
-    // that answers at its first key, as an emptiness test does, paid more
-    // for those blocks than for the rest of its enumeration).
-    if (m_kind == Kind::ForIn && m_structures.capacity() < ForInKeyCache::maximumChainLength)
-        m_structures.reserve(ForInKeyCache::maximumChainLength);
+    releaseStructures();
     // No class derives from ArrayObject, so its tag answers what a dynamic
     // cast would, without the cast's walk of the type names (a page of
     // read-only data every for-in kept resident).
     m_arrayLength = ArrayObject::isArrayObject(m_object) ? static_cast<int64_t>(static_cast<ArrayObject*>(m_object)->length()) : -1;
-    m_structures.push_back(m_object->structure());
+    appendStructure(m_object->structure());
     if (m_kind != Kind::ForIn)
         return;
     for (Object* prototype = m_object->getPrototypeObject(state); prototype;
          prototype = prototype->getPrototypeObject(state)) {
-        m_structures.push_back(prototype->structure());
-        if (m_structures.size() > maximumChainLength)
+        appendStructure(prototype->structure());
+        if (structureCount() > maximumChainLength)
             ErrorObject::throwBuiltinError(state, ErrorCode::RangeError, String::emptyString(), false,
                 String::emptyString(), "Maximum call stack size exceeded");
     }
+}
+
+void EnumerateObject::appendStructure(ObjectStructure* structure)
+{
+    size_t length = m_chainLength;
+    if (!m_longChain && length < inlineChainLength) {
+        m_chain[m_chainLength++] = structure;
+        return;
+    }
+    if (!m_longChain || (length >= 8 && !(length & (length - 1)))) {
+        size_t capacity = m_longChain ? length * 2 : 8;
+        HeapStress::countAllocation();
+        auto* grown = static_cast<ObjectStructure**>(GC_MALLOC(capacity * sizeof(ObjectStructure*)));
+        KESTRONE_RELEASE_ASSERT(grown);
+        memcpy(static_cast<void*>(grown), structures(), length * sizeof(ObjectStructure*));
+        if (m_longChain)
+            GC_FREE(m_longChain);
+        m_longChain = grown;
+    }
+    m_longChain[m_chainLength++] = structure;
+}
+
+void EnumerateObject::releaseStructures()
+{
+    if (m_longChain)
+        GC_FREE(m_longChain);
+    m_longChain = nullptr;
+    std::fill(m_chain, m_chain + inlineChainLength, nullptr);
+    m_chainLength = 0;
 }
 
 bool EnumerateObject::chainKeysAreInStructures(ExecutionState& state) const
@@ -111,10 +135,11 @@ bool EnumerateObject::chainKeysAreInStructures(ExecutionState& state) const
 
 void EnumerateObject::collectForInFromStructures(ValueVector& keys)
 {
-    ObjectStructure* own = m_structures[0];
+    ObjectStructure* const* chain = structures();
+    ObjectStructure* own = chain[0];
     bool prototypesList = false;
-    for (size_t index = 1; index < m_structures.size() && !prototypesList; index++)
-        prototypesList = m_structures[index]->hasEnumerableProperty();
+    for (size_t index = 1; index < structureCount() && !prototypesList; index++)
+        prototypesList = chain[index]->hasEnumerableProperty();
     if (!prototypesList) {
         // Only the object's own enumerable names: no name can hide another.
         const StructureEntry* entries = own->propertyList();
@@ -127,8 +152,8 @@ void EnumerateObject::collectForInFromStructures(ValueVector& keys)
     // A name met on a nearer object hides the same name further up; of the
     // names that cannot be listed only the object's own hide anything.
     std::unordered_set<StructureKey, StructureKeyHash, StructureKeyEqual> visited;
-    for (size_t holder = 0; holder < m_structures.size(); holder++) {
-        ObjectStructure* structure = m_structures[holder];
+    for (size_t holder = 0; holder < structureCount(); holder++) {
+        ObjectStructure* structure = chain[holder];
         const StructureEntry* entries = structure->propertyList();
         for (size_t index = 0, count = structure->propertyCount(); index < count; index++) {
             const StructureEntry& entry = entries[index];
@@ -183,17 +208,17 @@ void EnumerateObject::startForIn(ExecutionState& state)
         collectForIn(state, m_keys);
         return;
     }
-    m_shared = ForInKeyCache::find(m_structures.data(), m_structures.size());
+    m_shared = ForInKeyCache::find(structures(), structureCount());
     if (m_shared)
         return;
     ValueVector keys;
     collectForInFromStructures(keys);
-    if (m_structures.size() > ForInKeyCache::maximumChainLength) {
+    if (structureCount() > ForInKeyCache::maximumChainLength) {
         m_keys.swap(keys);
         return;
     }
     m_shared = ForInKeyList::create(keys.data(), keys.size());
-    ForInKeyCache::insert(m_structures.data(), m_structures.size(), m_shared);
+    ForInKeyCache::insert(structures(), structureCount(), m_shared);
 }
 
 void EnumerateObject::collectOwnKeys(ExecutionState& state, ValueVector& keys)
@@ -213,9 +238,10 @@ void EnumerateObject::collectOwnKeys(ExecutionState& state, ValueVector& keys)
 bool EnumerateObject::checkIfModified(ExecutionState& state)
 {
     size_t position = 0;
-    for (Object* holder = m_object; holder && position < m_structures.size();
+    ObjectStructure* const* chain = structures();
+    for (Object* holder = m_object; holder && position < structureCount();
          holder = m_kind == Kind::ForIn ? holder->getPrototypeObject(state) : nullptr, position++) {
-        if (holder->structure() != m_structures[position])
+        if (holder->structure() != chain[position])
             return true;
     }
     if (m_arrayLength < 0)
@@ -313,8 +339,7 @@ void EnumerateObject::release()
 {
     m_shared = nullptr;
     ValueVector().swap(m_keys);
-    m_structures.clear();
-    m_structures.shrink_to_fit();
+    releaseStructures();
     m_index = 0;
 }
 

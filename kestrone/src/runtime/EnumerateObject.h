@@ -70,7 +70,7 @@ private:
     void startForIn(ExecutionState& state);
     void collectForIn(ExecutionState& state, ValueVector& keys);
     // The keys of a chain whose objects all keep their keys in their
-    // structures (rememberShapes filled m_structures), from the structures.
+    // structures (rememberShapes listed them), from the structures.
     void collectForInFromStructures(ValueVector& keys);
     bool chainKeysAreInStructures(ExecutionState& state) const;
     void collectOwnKeys(ExecutionState& state, ValueVector& keys);
@@ -87,10 +87,24 @@ private:
     // the same shapes (see ForInKeyCache), never changed.
     ForInKeyList* m_shared = nullptr;
     size_t m_index = 0;
-    // The structures of the object and (for-in) of its prototypes at collection.
-    std::vector<ObjectStructure*, GCAllocator<ObjectStructure*>> m_structures;
+    // The structures of the object and (for-in) of its prototypes at
+    // collection, in chain order.
+    ObjectStructure* const* structures() const { return m_longChain ? m_longChain : m_chain; }
+    size_t structureCount() const { return m_chainLength; }
+    void appendStructure(ObjectStructure* structure);
+    void releaseStructures();
+
+    // A chain of up to three (an object, its constructor's prototype and
+    // Object.prototype: most loops) sits in the enumerator itself, where a
+    // block of its own beside every enumerator cost an allocation and a
+    // free per loop; a longer one in a collected block of its own, with
+    // room for 8, then for the next power of two.
+    static constexpr size_t inlineChainLength = 3;
+    ObjectStructure* m_chain[inlineChainLength] = {};
+    ObjectStructure** m_longChain = nullptr;
     // An array's length at collection (-1: not an array).
     int64_t m_arrayLength = -1;
+    uint32_t m_chainLength = 0;
     Kind m_kind;
 };
 

@@ -11,6 +11,7 @@
 #include "runtime/StringBuilder.h"
 
 #include <cstring>
+#include <gc.h>
 #include <string>
 
 namespace Kestrone {
@@ -18,8 +19,11 @@ namespace Kestrone {
 ErrorObject::ErrorObject(ExecutionState& state, Object* prototype, String* message, bool fillStackInfo)
     : Object(state, prototype)
 {
+    // A new object, extensible, with no own property and no one's
+    // prototype: each definition adds the property, and the unchecked one
+    // does so without looking the name up first.
     if (message && message->length()) {
-        defineOwnPropertyThrowsException(state, ObjectPropertyName(state.context()->staticStrings().message),
+        directDefineOwnProperty(state, ObjectPropertyName(state.context()->staticStrings().message),
             ObjectPropertyDescriptor(Value(message),
                 ObjectPropertyDescriptor::WritablePresent | ObjectPropertyDescriptor::NonEnumerablePresent
                     | ObjectPropertyDescriptor::ConfigurablePresent));
@@ -32,7 +36,7 @@ ErrorObject::ErrorObject(ExecutionState& state, Object* prototype, String* messa
     NativeFunctionInfo setterInfo { NativeFunctionInfo::Strict, stackName,
         [](ExecutionState& state, const Value& thisValue, size_t, Value*, Object*) { return stackSetter(state, thisValue); },
         0 };
-    defineOwnPropertyThrowsException(state, ObjectPropertyName(stackName),
+    directDefineOwnProperty(state, ObjectPropertyName(stackName),
         ObjectPropertyDescriptor::accessor(Value(new NativeFunctionObject(state, getterInfo)),
             Value(new NativeFunctionObject(state, setterInfo)),
             ObjectPropertyDescriptor::NonEnumerablePresent | ObjectPropertyDescriptor::ConfigurablePresent));
@@ -147,12 +151,49 @@ void ErrorObject::throwBuiltinError(ExecutionState& state, ErrorCode code, Strin
     state.throwException(Value(error));
 }
 
+namespace {
+
+// The frames of the error being made are gathered here and copied into its
+// record: the buffer stays for the next error, where a vector of its own
+// for each took one allocation per frame count it grew through and a free
+// for each. Only the engine thread makes errors. A capture inside a capture
+// (a proxy's trap reading a callee's name may make an error) takes a vector
+// of its own.
+StackTraceVector captureBuffer;
+bool captureBufferInUse = false;
+
+} // namespace
+
 void ErrorObject::updateStackTraceData(ExecutionState& state)
 {
-    StackTraceVector trace;
-    captureStackTrace(trace, state);
-    m_stackTraceData = ErrorStackRecord::create(trace, Value());
-    trace.clear();
+    if (captureBufferInUse) {
+        StackTraceVector trace;
+        captureStackTrace(trace, state);
+        m_stackTraceData = ErrorStackRecord::create(trace, Value());
+        trace.clear();
+        return;
+    }
+    static bool registered = false;
+    if (!registered) {
+        // The collector scans no static data but its registered roots.
+        GC_add_roots(&captureBuffer.data, &captureBuffer.data + 1);
+        registered = true;
+    }
+    struct Use {
+        Use() { captureBufferInUse = true; }
+        ~Use()
+        {
+            // The frames name callees and scripts: the buffer must not
+            // keep them alive until the next error.
+            if (captureBuffer.count)
+                memset(static_cast<void*>(captureBuffer.data), 0, captureBuffer.count * sizeof(StackTraceData));
+            captureBufferInUse = false;
+            captureBuffer.count = 0;
+        }
+    } use;
+    captureBuffer.count = 0;
+    captureStackTrace(captureBuffer, state);
+    m_stackTraceData = ErrorStackRecord::create(captureBuffer, Value());
 }
 
 Value ErrorObject::stackGetter(ExecutionState& state, const Value& thisValue)
@@ -216,7 +257,7 @@ void ErrorObject::stackTraceString(ErrorStackRecord* record, ExecutionState& sta
     // Frames are resolved in place on the first read.
     StackTraceResolver resolver;
     for (size_t i = 0; i < record->count; i++) {
-        StackTraceData& frame = record->frames[i];
+        StackTraceData& frame = record->frames()[i];
         resolver.resolve(frame);
         if (i)
             builder.appendChar('\n');

@@ -61,16 +61,14 @@ void StackTraceVector::clear()
 
 ErrorStackRecord* ErrorStackRecord::create(const StackTraceVector& trace, const Value& thrownValue)
 {
-    auto* record = static_cast<ErrorStackRecord*>(GC_MALLOC(sizeof(ErrorStackRecord)));
+    static_assert(sizeof(ErrorStackRecord) % alignof(StackTraceData) == 0, "the frames follow the record");
+    size_t size = sizeof(ErrorStackRecord) + trace.count * sizeof(StackTraceData);
+    auto* record = static_cast<ErrorStackRecord*>(GC_MALLOC(size));
     KESTRONE_RELEASE_ASSERT(record);
-    record->frames = nullptr;
     record->count = trace.count;
     record->thrownValue = thrownValue;
-    if (trace.count) {
-        record->frames = static_cast<StackTraceData*>(GC_MALLOC(trace.count * sizeof(StackTraceData)));
-        KESTRONE_RELEASE_ASSERT(record->frames);
-        memcpy(static_cast<void*>(record->frames), trace.data, trace.count * sizeof(StackTraceData));
-    }
+    if (trace.count)
+        memcpy(static_cast<void*>(record->frames()), trace.data, trace.count * sizeof(StackTraceData));
     return record;
 }
 

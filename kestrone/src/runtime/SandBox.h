@@ -83,12 +83,13 @@ struct SandBoxResult {
 };
 
 // The frames kept by an error object (its "stack" text is built from them)
-// and the value that was thrown with them.
+// and the value that was thrown with them. The frames follow the record in
+// its block: one allocation per error instead of two.
 struct ErrorStackRecord {
-    StackTraceData* frames;
     size_t count;
     Value thrownValue;
 
+    StackTraceData* frames() { return reinterpret_cast<StackTraceData*>(this + 1); }
     static ErrorStackRecord* create(const StackTraceVector& trace, const Value& thrownValue);
 };
 

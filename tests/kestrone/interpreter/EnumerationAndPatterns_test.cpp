@@ -80,6 +80,13 @@ TEST_F(EnumerationAndPatterns, ForInKeysOfOneShapeFollowChangesOfTheChain)
         { "var s = ''; var o = Object.create(new String('ab')); o.q = 1; for (var r = 0; r < 2; r++) for (var k in o) s += k; s",
           "q01q01" },
         { "var s = ''; for (var r = 0; r < 2; r++) for (var k in {b: 1, 1: 2, a: 3, 0: 4}) s += k; s", "01ba01ba" },
+        // A chain of four (past those the enumerator holds in itself): a key
+        // added to the far prototype shows in the next loop, and one deleted
+        // from it while the loop runs is skipped.
+        { "var a = {a: 1}, b = Object.create(a); b.b = 2; var c = Object.create(b); c.c = 3; var s = '';"
+          " for (var r = 0; r < 2; r++) { for (var k in c) s += k; s += ';'; a.x = 1 }"
+          " for (var k in c) { if (k == 'c') delete a.a; s += k } s",
+          "cba;cbax;cbx" },
         // Chains longer than the key cache takes (nine objects and
         // Object.prototype): every prototype's keys come in order, a key
         // added at the top shows in the next loop, and one deleted from the

@@ -179,6 +179,13 @@ TEST_F(StackTraces, StackTextOfErrors)
             "             ^\nat app.js:4:1\nf().stack\n^" },
         // A builtin's error caught by the script itself passed no sandbox.
         { "try { null.x } catch (e) { e.stack }", "" },
+        // Errors made in turn at different depths (their frames gathered in
+        // one buffer) each keep only their own: the constructor's frame, the
+        // calls and the script's.
+        { "function d(n) { return n ? d(n - 1) : new Error('deep') }\n"
+          "var a = d(3), b = new Error('top'), c = d(1);\n"
+          "[a, b, c].map(function (e) { return e.stack.split('\\nat ').length }).join()",
+            "6,2,4" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(run(c.source, "app.js"), c.expected) << c.source;
