@@ -11,6 +11,7 @@
 #include "runtime/EnvironmentRecord.h"
 #include "runtime/ErrorObject.h"
 #include "runtime/ExecutionState.h"
+#include "runtime/FrameFunctionEnvironmentRecord.h"
 #include "runtime/GlobalEnvironmentRecord.h"
 #include "runtime/GlobalObject.h"
 #include "runtime/Object.h"
@@ -217,7 +218,10 @@ void ByteCodeInterpreter::writeVarScopeName(ExecutionState& state, String* name,
 
 Value ByteCodeInterpreter::createClosure(ExecutionState& state, void* codeBlock, const Value& thisValue)
 {
-    return Value(ScriptFunctionObject::create(state, static_cast<CodeBlockInfo*>(codeBlock), environmentOf(state), thisValue));
+    // A call's record still in its frame moves out now (see
+    // FrameFunctionEnvironmentRecord).
+    LexicalEnvironment* environment = FrameFunctionEnvironmentRecord::environmentForClosure(environmentOf(state));
+    return Value(ScriptFunctionObject::create(state, static_cast<CodeBlockInfo*>(codeBlock), environment, thisValue));
 }
 
 Value ByteCodeInterpreter::findNameDepth(ExecutionState& state, String* name)

@@ -43,6 +43,28 @@ bool recordCanStayInFrame(const CodeBlockInfo* info)
     return info->children.empty() && !info->hasEval && !info->isGenerator && !info->isAsync;
 }
 
+// Whether a call's record may start in its frame and move to collected
+// memory only when the call makes a closure (FrameFunctionEnvironmentRecord):
+// nothing but closures made while the call runs keeps it past the call, and
+// nothing adds bindings to it once the call's set-up is done. Not with
+// direct eval or with anywhere inside (they find and declare names by name),
+// a pause, an arguments object, function declarations (made as the call
+// starts, so the record moves at once anyway), a parameter list with
+// defaults, nor a derived constructor (whose this the record binds later).
+bool recordCanMoveOnClosure(const CodeBlockInfo* info)
+{
+    if (info->hasEval || info->hasWith || info->inWith || info->hasDescendantWithNonIndexedStorage
+        || !info->canUseIndexedVariableStorage || info->isGenerator || info->isAsync || info->usesArgumentsObject
+        || info->hasNonSimpleParameterList || info->isDerivedClassConstructor || info->isClassFieldInitializer
+        || info->isClassStaticBlock)
+        return false;
+    for (const CodeBlockInfo* child : info->children) {
+        if (child->isFunctionDeclaration)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 InterpretedCodeBlock::InterpretedCodeBlock(ScopeRecord* scope, CodeBlockInfo* info, bool isFunctionCode)
@@ -81,6 +103,7 @@ InterpretedCodeBlock::InterpretedCodeBlock(ScopeRecord* scope, CodeBlockInfo* in
         bool argumentsKeepRecord = info->usesArgumentsObject && !info->isStrict && !info->hasNonSimpleParameterList
             && !info->parameterNames.empty() && !info->readsArgumentsInPlace();
         m_environmentStaysInFrame = !argumentsKeepRecord && recordCanStayInFrame(info);
+        m_environmentMovesOnClosure = !m_environmentStaysInFrame && recordCanMoveOnClosure(info);
         m_argumentsMadeByCode = info->usesArgumentsObject && !argumentsKeepRecord && !info->hasNonSimpleParameterList
             && recordCanStayInFrame(info) && !info->isArrowFunctionExpression && !info->isDerivedClassConstructor
             && argumentsInVariableSlot(info);

@@ -88,6 +88,22 @@ public:
     // it, no arguments object maps onto it and the call never suspends. Such
     // a call keeps its record and environment in its native frame.
     bool environmentStaysInFrame() const { return m_environmentStaysInFrame; }
+    // Whether a call's record and environment start in its native frame and
+    // move to collected memory when the call makes a closure (see
+    // FrameFunctionEnvironmentRecord): code with closures whose record
+    // nothing else can keep past the call.
+    bool environmentMovesOnClosure() const { return m_environmentMovesOnClosure; }
+    // A call of such code moved its record (on its first closure) or ended
+    // with the record still in its frame. Code that moves it on every call
+    // pays for the move on top of the block it would have made anyway: after
+    // a few such calls in a row, its calls make their records in collected
+    // memory from the start.
+    void noteRecordMoved()
+    {
+        if (++m_recordMovesInARow >= recordMovesBeforeCollectedRecords)
+            m_environmentMovesOnClosure = false;
+    }
+    void noteRecordStayed() { m_recordMovesInARow = 0; }
     // Whether a call binds nothing by name: every parameter in a variable
     // slot, no var or body-level lexical name in the record, no inner
     // function to instantiate, no arguments object and no direct eval. Such
@@ -169,6 +185,9 @@ private:
     bool m_hasWith;
     bool m_namesByName = false;
     bool m_environmentStaysInFrame = false;
+    bool m_environmentMovesOnClosure = false;
+    static constexpr uint8_t recordMovesBeforeCollectedRecords = 16;
+    uint8_t m_recordMovesInARow = 0;
     bool m_callBindsOnlySlots = false;
     bool m_isPlainCall = false;
     bool m_argumentsMadeOnDemand = false;

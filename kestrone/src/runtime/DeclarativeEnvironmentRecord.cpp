@@ -89,6 +89,19 @@ void DeclarativeEnvironmentRecord::growBindings(size_t count)
     memset(static_cast<void*>(room), 0, used * sizeof(Binding));
 }
 
+void DeclarativeEnvironmentRecord::shareBindingsInRoomOf(DeclarativeEnvironmentRecord* other)
+{
+    size_t count = m_bindings.size();
+    if (!count)
+        return;
+    Binding* room = other->m_bindings.data();
+    memcpy(static_cast<void*>(room), m_bindings.data(), count * sizeof(Binding));
+    other->m_bindings.growWithinCapacity(count);
+    m_bindings.useRoomOf(room, count);
+    m_bindings.growWithinCapacity(count);
+    m_bindingsInBorrowedRoom = true;
+}
+
 void DeclarativeEnvironmentRecord::appendBinding(const Binding& binding)
 {
     if (m_bindingsInBorrowedRoom && m_bindings.size() == m_bindings.capacity()) {

@@ -54,6 +54,10 @@ public:
     bool isCatchParameterRecord() const { return m_isCatchParameterRecord; }
     void setCatchParameterRecord() { m_isCatchParameterRecord = true; }
 
+    // The byte of a call's record (see FunctionEnvironmentRecord's bits); 0
+    // for the other records.
+    uint8_t callState() const { return m_callState; }
+
     // Room for `count` bindings in all, made at once.
     void reserveBindings(size_t count)
     {
@@ -218,6 +222,14 @@ protected:
         }
         return ::new (block + environmentOffset) LexicalEnvironment(record, outer);
     }
+    // Copies the bindings into the room of `other`, a record made by
+    // createInOneBlock with room for exactly as many and none of its own yet,
+    // and keeps them there: both records then read and write the same
+    // bindings (neither adds any later: the vector must not grow). The
+    // caller renews the serials of the environments whose caches may hold
+    // the old addresses (the layout epoch stays).
+    void shareBindingsInRoomOf(DeclarativeEnvironmentRecord* other);
+    size_t bindingCount() const { return m_bindings.size(); }
 
 private:
     static void* allocateBlock(size_t bytes);

@@ -97,11 +97,19 @@ public:
     }
     EnvironmentRecord* record() const { return m_record; }
     LexicalEnvironment* outer() const { return m_outer; }
+    // Only for a call's record moving out of its frame (see
+    // FrameFunctionEnvironmentRecord): the environments inside it that a
+    // closure keeps go on to the moved one, which holds the same bindings.
+    void setOuter(LexicalEnvironment* outer) { m_outer = outer; }
     // A number no other environment made on this thread has (never 0): an
     // environment at the same address later (a call's frame used again, or
     // collected memory handed out anew) has another, so the interpreter's
     // binding-place caches can key on it.
     uint64_t serial() const { return m_serial; }
+    // A new serial, for an environment whose bindings, or those of one on
+    // its chain, moved (the caches keyed on the old one hold their old
+    // addresses).
+    void renewSerial() { m_serial = ++s_lastSerial; }
 
 private:
     // Initial-exec, as DeclarativeEnvironmentRecord's layout epoch.

@@ -20,7 +20,7 @@ public:
     // A derived class constructor's record starts without a this value
     // (`thisBound` false): `super(...)` binds it.
     FunctionEnvironmentRecord(ScriptFunctionObject* function, const Value& thisValue, Object* newTarget, bool thisBound)
-        : DeclarativeEnvironmentRecord(thisBound ? thisBoundBit : 0)
+        : DeclarativeEnvironmentRecord(static_cast<uint8_t>((thisBound ? thisBoundBit : 0) | callRecordBit))
         , m_function(function)
         , m_thisValue(thisValue)
         , m_newTarget(newTarget)
@@ -54,6 +54,14 @@ public:
     // The prototype of the function's home object (null when it has none),
     // undefined when the function has no home object.
     Value getSuperBase(ExecutionState& state) override;
+
+    // Every call's record says so in its byte of flags (m_callState, see
+    // callState()), so that a walk up an environment chain finds the
+    // nearest one without a virtual call; a record in its call's frame
+    // that moves to collected memory when a closure is made
+    // (FrameFunctionEnvironmentRecord) says that too.
+    static constexpr uint8_t callRecordBit = 4;
+    static constexpr uint8_t movesOnClosureBit = 8;
 
 private:
     ScriptFunctionObject* m_function;

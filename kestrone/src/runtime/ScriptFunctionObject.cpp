@@ -18,6 +18,7 @@
 #include "runtime/ExecutionState.h"
 #include "runtime/ExtendedExecutionState.h"
 #include "runtime/ExecutionPauser.h"
+#include "runtime/FrameFunctionEnvironmentRecord.h"
 #include "runtime/FunctionEnvironmentRecord.h"
 #include "runtime/GeneratorObject.h"
 #include "runtime/GlobalObject.h"
@@ -650,7 +651,7 @@ Value ScriptFunctionObject::run(ExecutionState& state, const Value& thisValue, s
     // The registers have the room a plain call's set-up may write past them.
     alignas(Value) unsigned char
         frameRegisters[sizeof(Value) * (frameRegisterCapacity + 1 + ByteCodeBlock::plainFrameOverrun)];
-    alignas(FunctionEnvironmentRecord) unsigned char frameRecord[sizeof(FunctionEnvironmentRecord)];
+    alignas(FrameFunctionEnvironmentRecord) unsigned char frameRecord[sizeof(FrameFunctionEnvironmentRecord)];
     alignas(LexicalEnvironment) unsigned char frameEnvironment[sizeof(LexicalEnvironment)];
 
     // A function or arrow expression called where it is made (`(function () {})()`)
@@ -741,20 +742,29 @@ Value ScriptFunctionObject::run(ExecutionState& state, const Value& thisValue, s
     FunctionEnvironmentRecord* record;
     LexicalEnvironment* environment;
     bool thisBound = !info->isDerivedClassConstructor;
-    if (code->environmentStaysInFrame()) {
-        record = ::new (frameRecord) FunctionEnvironmentRecord(this, receiver, newTarget, thisBound);
+    // Its bindings go in the frame's registers past the file and the slot
+    // after it when they leave room (parameters kept by name beside an
+    // arguments object read without being made, the arguments object
+    // itself): most such calls then allocate nothing for their record.
+    size_t frameBindings = 0;
+    if (!code->callBindsOnlySlots() && registersInFrame) {
+        size_t used = (block->totalRegisters() + 1) * sizeof(Value);
+        size_t room = std::min(sizeof(frameRegisters) - used, frameBindingCapacity * DeclarativeEnvironmentRecord::bindingBytes());
+        frameBindings = room / DeclarativeEnvironmentRecord::bindingBytes();
+    }
+    // Code that makes closures on some paths only starts the same way when
+    // all its bindings fit there: its record moves to collected memory when
+    // the first closure is made.
+    FrameFunctionEnvironmentRecord* movable = nullptr;
+    bool moves = code->environmentMovesOnClosure() && code->recordBindingCount() <= frameBindings;
+    if (code->environmentStaysInFrame() || moves) {
+        if (moves)
+            record = movable = ::new (frameRecord) FrameFunctionEnvironmentRecord(this, receiver, newTarget);
+        else
+            record = ::new (frameRecord) FunctionEnvironmentRecord(this, receiver, newTarget, thisBound);
         environment = ::new (frameEnvironment) LexicalEnvironment(record, m_outer);
-        // Its bindings too, in the frame's registers past the file and the
-        // slot after it when they leave room (parameters kept by name beside
-        // an arguments object read without being made, the arguments object
-        // itself): most such calls then allocate nothing for their record.
-        if (!code->callBindsOnlySlots() && registers == reinterpret_cast<Value*>(frameRegisters)) {
-            size_t used = (block->totalRegisters() + 1) * sizeof(Value);
-            size_t room = std::min(sizeof(frameRegisters) - used, frameBindingCapacity * DeclarativeEnvironmentRecord::bindingBytes());
-            size_t capacity = room / DeclarativeEnvironmentRecord::bindingBytes();
-            if (capacity)
-                record->startBindingsInFrame(frameRegisters + used, capacity);
-        }
+        if (frameBindings)
+            record->startBindingsInFrame(frameRegisters + (block->totalRegisters() + 1) * sizeof(Value), frameBindings);
     } else {
         environment = FunctionEnvironmentRecord::createWithEnvironment(
             this, receiver, newTarget, thisBound, m_outer, code->callBindsOnlySlots() ? 0 : code->recordBindingCount());
@@ -770,6 +780,8 @@ Value ScriptFunctionObject::run(ExecutionState& state, const Value& thisValue, s
         bindCall(calleeState, code, record, environment, slots, argc, argv);
     }
     Value result = enterBody(calleeState, block, registers, slots, receiver, this, givesThrows);
+    if (movable && !movable->moved())
+        code->noteRecordStayed();
     // A collected register file is this call's alone, as a frame's is: once
     // the body returns nothing reads it, so it goes back to the collector at
     // once rather than counting towards the next collection (a call that

@@ -289,6 +289,85 @@ TEST_F(ScriptFunctions, EnvironmentsInTheFrame)
     expectAll(cases, std::size(cases));
 }
 
+// Calls whose code makes closures on some paths only start with their
+// record in the frame and move it to collected memory at the first closure:
+// the closures keep every name the call had (through collections, and after
+// later calls took the frame's memory), the code that goes on in the call
+// and the closures read and write the same bindings, and closures made in
+// blocks, in a try, in a class or in a loop's passes all reach the moved
+// record.
+TEST_F(ScriptFunctions, RecordsMovedOutOfTheFrameByAClosure)
+{
+    size_t interval = HeapStress::interval();
+    HeapStress::setInterval(3);
+    const Case cases[] = {
+        // One branch wraps the callback (as a library's bulk access does).
+        { "function access(fn, key, value, wrap){ var bulk = key == null; if (wrap) { bulk = fn;"
+          " fn = function(v){ return bulk(v) + '!' } } return fn(value) }"
+          " function id(v){ return '' + v } var out = [], kept = [];"
+          " for (var n = 0; n < 200; n++) { out.push(access(id, null, n, n % 3 == 0));"
+          " if (n % 50 == 0) kept.push(function(){ return access(id, null, n, true) }) }"
+          " out[0] + out[1] + out[3] + out[199] + kept.length",
+            "0!13!1994" },
+        // Closures used after their calls returned, with other calls in
+        // between taking the frames' memory.
+        { "function mk(n, make){ var v = n; var g = null; if (make) g = function(){ return v }; v = v * 2;"
+          " return g ? g : v } var fs = [], s = 0; for (var i = 0; i < 100; i++) { var r = mk(i, i % 4 == 0);"
+          " if (typeof r == 'function') fs.push(r); else s += r }"
+          " function spill(a, b, c){ var x = a + b + c, y = [x, a]; return y.length } for (var i = 0; i < 50; i++) spill(i, i, i);"
+          " var junk = []; for (var n = 0; n < 600; n++) junk.push({ n: n }); fs[0]() + ',' + fs[1]() + ',' + fs[24]() + ',' + s",
+            "0,8,192,7500" },
+        // A closure made in a block, kept past its call: the block's
+        // environment goes on to the moved record, not to the frame's, which
+        // later calls of the same function fill again.
+        { "function inBlock(a, make){ var t = a; if (make) { let p = a + 1; return () => t + ':' + p } return t }"
+          " var keep = []; for (var i = 0; i < 20; i++) { var r = inBlock(i, i % 5 == 0); if (typeof r == 'function') keep.push(r) }"
+          " for (var i = 0; i < 20; i++) inBlock(100 + i, false); keep.map(f => f()).join()",
+            "0:1,5:6,10:11,15:16" },
+        // The same reads and writes before and after the move, in a loop:
+        // what they remembered of the frame's room no longer holds.
+        { "function loop(n){ var v = 0, g = null; for (var i = 0; i < n; i++) { v = v + 1; if (i == 2) g = () => v += 100;"
+          " if (g) g() } return v } loop(2) + ',' + loop(5) + ',' + loop(5)",
+            "2,305,305" },
+        // Code that moves its record on every call makes it in collected
+        // memory from the start after a while, calls then on either way.
+        { "function sw(k){ var v = k; var g = k >= 0 ? () => v : null; v++; return g ? g() : v }"
+          " var t = 0, fs = []; for (var i = 0; i < 40; i++) { t += sw(i); fs.push(sw(i) && (() => i)) }"
+          " t + ',' + sw(-1) + ',' + sw(-5) + ',' + sw(3)",
+            "820,0,-4,4" },
+        // Writes on either side after the move.
+        { "function both(k){ var x = 1; var inc = k ? () => x++ : null; x = 10; if (inc) { inc(); inc() } return x + ':' + (inc ? inc() : '-') }"
+          " both(0) + ' ' + both(1) + ' ' + both(1)",
+            "10:- 12:12 12:12" },
+        // A closure made in a block, then another one at the call's level.
+        { "function blocks(a){ var tot = a; var fs = []; { let b = a + 1; fs.push(() => tot + b) } tot += 100;"
+          " fs.push(() => tot); tot += 1000; return fs[0]() + ',' + fs[1]() } blocks(1) + ' ' + blocks(2)",
+            "1103,1101 1105,1102" },
+        // Two blocks deep, and after a try's end (which puts the frame's
+        // environment back).
+        { "function nested(a){ var t = a; var g; { let p = 1; { let q = 2; g = () => t + p + q } } t = 50; return g() }"
+          " function tried(a){ var t = a, f, h; try { f = () => t++ } finally { t += 10 } h = () => t; f(); return h() + ',' + f() }"
+          " nested(1) + ' ' + tried(1) + ' ' + tried(5)",
+            "53 12,12 16,16" },
+        // A loop's passes each with their own let binding.
+        { "function passes(m){ var base = m, fs = []; for (let i = 0; i < 4; i++) { if (i % 2) fs.push(() => base + i) } base = 100;"
+          " return fs.map(f => f()).join() } passes(1) + ' ' + passes(2)",
+            "101,103 101,103" },
+        // A class, a named function expression, this and new.target in arrows.
+        { "function classy(k){ var v = k; if (k > 1) { class C { m(){ return v } } v++; return new C().m() } return v }"
+          " function named(k){ var v = k; var f = k ? function self(n){ return n ? self(n - 1) + v : 0 } : null; v = 3; return f ? f(2) : v }"
+          " function Maker(k){ var v = k; if (k) this.get = () => this.tag + v + (new.target === Maker); this.tag = 't'; v = k * 10 }"
+          " classy(1) + ',' + classy(5) + ',' + named(0) + ',' + named(1) + ',' + new Maker(4).get()",
+            "1,6,3,6,t40true" },
+        // Recursion: each call's record is its own.
+        { "function rec(n){ var mine = n; var g = n % 2 ? () => mine : null; var below = n ? rec(n - 1) : ''; mine = mine + 'x';"
+          " return below + (g ? g() : mine) } rec(7)",
+            "0x1x2x3x4x5x6x7x" },
+    };
+    expectAll(cases, std::size(cases));
+    HeapStress::setInterval(interval);
+}
+
 // Operands that are variable slots are read in place and assignments and
 // updates write slots directly, unless code evaluated later writes the name.
 TEST_F(ScriptFunctions, OperandsReadInPlaceKeepEvaluationOrder)
