@@ -35,6 +35,7 @@
 #include "runtime/builtins/BuiltinTypedArray.h"
 
 #include <algorithm>
+#include <cstring>
 #include <gc.h>
 
 namespace Kestrone {
@@ -841,7 +842,7 @@ Value ByteCodeInterpreter::propertyGetFullLookup(
         SimpleGetCache* cache;
         if (mode == PropertyGetMode::none) {
             cache = static_cast<SimpleGetCache*>(allocateCacheMemory(block, sizeof(SimpleGetCache), true));
-            *cache = SimpleGetCache { { nullptr, nullptr, nullptr }, { 0, 0, 0 }, name, nullptr };
+            *cache = SimpleGetCache { { nullptr, nullptr, nullptr }, { 0, 0, 0 }, name, nullptr, nullptr };
             record->cache = cache;
             record->mode = (record->mode & ~PropertyGetMode::mask) | PropertyGetMode::simple;
             ByteCodeInterpreter::rewriteOpcode(recordBytes, Opcode::GetNamedPropertyFast);
@@ -1115,7 +1116,58 @@ bool readKeyedPropertyOfNamedSite(ExecutionState& state, Object* base, const Obj
         keyedRunsGetters | keyedMarkedBasesOnly | (cachesAbsence ? keyedCachesAbsence : 0));
 }
 
+void SimpleGetOverflow::insert(ObjectStructure* structure, uint8_t slot)
+{
+    size_t held = lineHolding(structure);
+    if (held != lines) {
+        slots[held] = slot;
+        return;
+    }
+    uint64_t hash = hashOf(structure);
+    size_t line = firstLine(hash);
+    if (structures[line] && !structures[secondLine(hash)])
+        line = secondLine(hash);
+    for (size_t move = 0;; move++) {
+        std::swap(structures[line], structure);
+        std::swap(slots[line], slot);
+        if (!structure || move == maximumMoves)
+            return;
+        // The structure put out goes to its other line.
+        hash = hashOf(structure);
+        size_t first = firstLine(hash);
+        line = first == line ? secondLine(hash) : first;
+    }
+}
+
 namespace {
+
+// A read at a simple site past its miss limit of `object`'s own plain data
+// property: its structure takes a line of the site's overflow table (made
+// now when the site has none), and the slot's value goes to `result`. False
+// for any other read, which the caller reads as before. As the keyed reads'
+// table, the overflow table takes a private structure only once a cache
+// names it (see fillKeyedEntry).
+__attribute__((noinline)) bool rememberOwnSlotPastMissLimit(
+    ExecutionState& state, ByteCodeBlock* block, SimpleGetCache* cache, Object* object, Value& result)
+{
+    ObjectStructure* structure = object->structure();
+    if (!isReadCacheableObject(object, cache->name != state.context()->staticStrings().length.string())
+        || (!structure->isTransitionStructure() && !structure->isReferencedByInlineCache()))
+        return false;
+    ObjectStructure::FindResult own = structure->findProperty(atomPropertyName(cache->name).toStructureKey(state));
+    if (!own.found() || !isPlainData(own.entry->attributes) || own.index > Limits::maximumSimpleSlot)
+        return false;
+    structure->markReferencedByInlineCache();
+    SimpleGetOverflow* overflow = cache->overflow;
+    if (!overflow) {
+        overflow = static_cast<SimpleGetOverflow*>(allocateCacheMemory(block, sizeof(SimpleGetOverflow), true));
+        memset(static_cast<void*>(overflow), 0, sizeof(SimpleGetOverflow));
+        cache->overflow = overflow;
+    }
+    overflow->insert(structure, static_cast<uint8_t>(own.index));
+    result = object->valueAt(own.index);
+    return true;
+}
 
 // The rest of a read at a site past its miss limit (see
 // propertyGetCacheMiss): out of line, so that the table's common answer
@@ -1125,6 +1177,9 @@ __attribute__((noinline)) Value readPastMissLimit(ExecutionState& state, ByteCod
 {
     auto* record = reinterpret_cast<Record::GetNamedPropertyCached*>(recordBytes);
     Value result;
+    if ((record->mode & PropertyGetMode::mask) == PropertyGetMode::simple && ByteCodeInterpreter::inlineCachesEnabled()
+        && rememberOwnSlotPastMissLimit(state, block, static_cast<SimpleGetCache*>(record->cache), object, result))
+        return result;
     if (readKeyedPropertyOfNamedSite(state, object, name, registerFile[record->object], result, true))
         return result;
     return ByteCodeInterpreter::propertyGetFullLookup(state, block, recordBytes, registerFile, object);
@@ -1152,7 +1207,9 @@ Value ByteCodeInterpreter::propertyGetCacheMiss(
         return propertyGetFullLookup(state, block, recordBytes, registerFile, nullptr);
     auto* object = static_cast<Object*>(base.asPointerValue());
     ObjectPropertyName name = atomPropertyName(nameOfGetRecord(record));
-    if (s_inlineCachesEnabled) {
+    // A simple site's own data property fills its overflow table instead
+    // (see readPastMissLimit).
+    if (s_inlineCachesEnabled && (record->mode & PropertyGetMode::mask) == PropertyGetMode::chain) {
         const KeyedReadEntry& entry = keyedReadEntryFor(name.word(), object->structure(), object->rawPrototype());
         Object* holder = keyedEntryHolder(entry, name.word(), object);
         if (holder && entry.kind == keyedPlainData)

@@ -508,6 +508,56 @@ TEST_F(PropertyInlineCaches, PastThirtyTwoMissesNoEntriesButHits)
     EXPECT_EQ(static_cast<SimpleGetCache*>(readSite("get")->cache), cache);
 }
 
+// A simple site past its miss limit keeps the structures it meets in its
+// overflow table, one per line: more shapes than lines, each with the name
+// at its own slot, read over and over, take each other's lines and never
+// read another shape's slot. A line holds its structure, so an object that
+// leaves it (grows, loses the name, becomes a large object, gets a getter
+// or another prototype) leaves the other objects of that shape answering as
+// before; bases the site cannot describe by their structure answer as a
+// lookup would.
+TEST_F(PropertyInlineCaches, SimpleSitesOfManyShapesReadThroughTheirOverflowTable)
+{
+    const char* setup = "function get(o){ return o.x } var objects = [];"
+                        " function make(i, x){ var o = {}; o['p' + i] = 0; for (var j = 0; j < i % 6; j++) o['q' + j] = j;"
+                        "   o.x = x; return o }"
+                        " for (var i = 0; i < 150; i++) objects.push(make(i, i));"
+                        " var sum = 0; for (var r = 0; r < 4; r++) for (var i = 0; i < 150; i++) sum += get(objects[i]);"
+                        " var a = objects[7], b = make(7, 'twin'), c = objects[100], d = make(100, 'twin');"
+                        " var last = objects[149];"
+                        " sum === 44700 ? '' : sum";
+    const Case cases[] = {
+        { "", "7,twin,100,twin" },
+        { "a.y = 1;", "7,twin,100,twin" },
+        { "a.x = 'new'; c.x = 0;", "new,twin,0,twin" },
+        { "delete a.x;", "undefined,twin,100,twin" },
+        { "for (var k = 0; k < 600; k++) a['z' + k] = k; a.x = 'large';", "large,twin,100,twin" },
+        { "Object.defineProperty(a, 'x', { get: function(){ return this === a ? 'getter' : '?' } });",
+            "getter,twin,100,twin" },
+        { "delete a.x; Object.setPrototypeOf(a, { x: 'proto' });", "proto,twin,100,twin" },
+        { "Object.freeze(c); Object.defineProperty(d, 'x', { enumerable: false });", "7,twin,100,twin" },
+        { "a = [7]; a.x = 'array';", "array,twin,100,twin" },
+        { "a = (function(){ return arguments })(); a.x = 'args';", "args,twin,100,twin" },
+        { "a = new Proxy(b, { get: function(t, k){ return k === 'x' ? 'proxy' : t[k] } });", "proxy,twin,100,twin" },
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(run(setup), "");
+        auto* site = readSite("get");
+        ASSERT_EQ(site->mode & PropertyGetMode::mask, PropertyGetMode::simple);
+        EXPECT_GT(site->missCounter, PropertyCacheLimits::missLimit);
+        SimpleGetOverflow* overflow = static_cast<SimpleGetCache*>(site->cache)->overflow;
+        ASSERT_NE(overflow, nullptr);
+        // The last read left its object's structure in one of its lines,
+        // with the slot of x after p149 and q0 to q4.
+        ObjectStructure* last = object("last")->structure();
+        size_t line = overflow->lineHolding(last);
+        ASSERT_NE(line, SimpleGetOverflow::lines);
+        EXPECT_EQ(overflow->slots[line], 6u);
+        std::string after = std::string(c.source) + " get(a) + ',' + get(b) + ',' + get(c) + ',' + get(d)";
+        EXPECT_EQ(run(after.c_str()), c.expected) << c.source;
+    }
+}
+
 // A large object (a private structure) that keeps growing while its sites
 // run gives each site a new structure per step; those misses follow one
 // object and must not use up the site's budget, while many distinct large
