@@ -87,6 +87,27 @@ void* allocateCacheMemory(ByteCodeBlock* block, size_t bytes, bool retain, bool 
     return memory;
 }
 
+// The links arrays made last (see rememberLinks), one per line by a hash of
+// their objects. The table holds its arrays (it is a root the collector
+// scans, made at the first use) but not their objects: a link the
+// collector cleared is null, and no chain a new entry describes has a null
+// link, so a line whose link died is no longer found.
+struct SharedLinks {
+    Object** links;
+    size_t count;
+};
+
+constexpr unsigned sharedLinksBits = 8;
+SharedLinks* sharedLinksTable = nullptr;
+
+size_t sharedLinksLineOf(Object* const* links, size_t count)
+{
+    uint64_t mixed = count;
+    for (size_t i = 0; i < count; i++)
+        mixed = (mixed ^ (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(links[i])) >> 4)) * 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(mixed >> (64 - sharedLinksBits));
+}
+
 // The prototypes of a chain after its base (objects[1] to objects[count - 1]),
 // held weakly. The entry lives as long as its code, which a program runs
 // for objects it makes anew: a constructor declared inside another function
@@ -96,9 +117,27 @@ void* allocateCacheMemory(ByteCodeBlock* block, size_t bytes, bool retain, bool 
 // link whose object died, so it can never be taken for another object
 // made at the same address; the chain loops test a link before they read
 // it. The registrations go with the array when it is collected.
+//
+// Entries of many sites describe the same chains (a class's prototype and
+// Object.prototype), and each link is a registration with the collector,
+// which runs a full collection each time its table of registrations must
+// grow past a few thousand: an entry takes the array of the same objects
+// made last when the shared table still has it. Nothing writes to an array
+// but the collector, which clears a link for every entry alike.
 Object** rememberLinks(ByteCodeBlock* block, Object* const* objects, size_t count)
 {
-    auto** links = static_cast<Object**>(allocateCacheMemory(block, (count - 1) * sizeof(Object*), false, true));
+    size_t linkCount = count - 1;
+    if (!sharedLinksTable) {
+        auto* table = static_cast<SharedLinks*>(
+            GC_MALLOC_UNCOLLECTABLE(sizeof(SharedLinks) << sharedLinksBits));
+        KESTRONE_RELEASE_ASSERT(table);
+        memset(static_cast<void*>(table), 0, sizeof(SharedLinks) << sharedLinksBits);
+        sharedLinksTable = table;
+    }
+    SharedLinks& shared = sharedLinksTable[sharedLinksLineOf(objects + 1, linkCount)];
+    if (shared.links && shared.count == linkCount && std::equal(objects + 1, objects + count, shared.links))
+        return shared.links;
+    auto** links = static_cast<Object**>(allocateCacheMemory(block, linkCount * sizeof(Object*), false, true));
     for (size_t i = 1; i < count; i++) {
         Object*& link = links[i - 1];
         link = objects[i];
@@ -106,6 +145,7 @@ Object** rememberLinks(ByteCodeBlock* block, Object* const* objects, size_t coun
         if (base && GC_general_register_disappearing_link(reinterpret_cast<void**>(&link), base) != GC_SUCCESS)
             link = nullptr;
     }
+    shared = SharedLinks { links, linkCount };
     return links;
 }
 

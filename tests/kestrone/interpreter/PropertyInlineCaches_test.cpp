@@ -281,6 +281,60 @@ TEST_F(PropertyInlineCaches, ChainLinksLetTheirPrototypesBeCollected)
     EXPECT_EQ(run("var bare = Object.create(null); '' + pick(bare) + pick(bare) + pick(make())"), "undefinedundefinedp");
 }
 
+// Entries made for the same prototypes share one array of links (each link
+// is a registration with the collector): two read sites of one chain, and an
+// absent read and an addition whose chains end in Object.prototype. A twin
+// chain (other prototypes of the same structures) gets its own, and every
+// site answers for its own chain; the collector clears a shared link that
+// died for all the entries that hold it, and holds nothing alive.
+TEST_F(PropertyInlineCaches, EntriesOfOneChainShareTheirLinks)
+{
+    EXPECT_EQ(run("function A(){} A.prototype.m = 'a'; function B(){} B.prototype = new A();"
+                  " function B2(){} B2.prototype = new A(); var b = new B(), b2 = new B2();"
+                  " function get1(o){ return o.m } function get2(o){ return o.m } function has(o){ return o.absent }"
+                  " function put(o){ o.z = 1 } var s = '';"
+                  " for (var i = 0; i < 6; i++) { s += get1(b) + get2(b) + has(b); put(new B()) }"
+                  " s === 'aaundefined'.repeat(6) ? 'ok' : s"),
+        "ok");
+    ChainGetCache* first = chainCacheOf("get1");
+    ChainGetCache* second = chainCacheOf("get2");
+    ChainGetCache* absent = chainCacheOf("has");
+    ASSERT_TRUE(first && second && absent);
+    ASSERT_EQ(first->entries[0].count(), 3u);
+    EXPECT_EQ(first->entries[0].links, second->entries[0].links);
+    auto* write = static_cast<SetCache*>(writeSite("put")->cache);
+    ASSERT_NE(write, nullptr);
+    ASSERT_EQ(write->entries[0].count, absent->entries[0].count() + 1);
+    EXPECT_EQ(write->entries[0].links, absent->entries[0].links);
+
+    EXPECT_EQ(run("var t = ''; for (var i = 0; i < 6; i++) t += get1(b2) + get1(b); t"), "aaaaaaaaaaaa");
+    size_t ownLinks = 0;
+    for (size_t i = 0; i < first->count; i++)
+        ownLinks += first->entries[i].count() == 3 && first->entries[i].links != second->entries[0].links;
+    EXPECT_EQ(ownLinks, 1u) << "the twin chain's entry";
+    EXPECT_EQ(run("B2.prototype.m = 'b2'; '' + get1(b2) + get2(b) + get1(b) + get2(b2)"), "b2aab2");
+    EXPECT_EQ(run("A.prototype.m = 'A'; delete B2.prototype.m; '' + get1(b2) + get2(b) + get1(b) + get2(b2)"), "AAAA");
+
+    EXPECT_EQ(run("function make(){ function F(){} F.prototype.v = 'p'; return new F() }"
+                  " function pick1(o){ return o.v } function pick2(o){ return o.v } var s = '';"
+                  " for (var i = 0; i < 10; i++) { var o = make(); s += pick1(o) + pick2(o) } s.length"),
+        "20");
+    ChainGetCache* picks[] = { chainCacheOf("pick1"), chainCacheOf("pick2") };
+    ASSERT_TRUE(picks[0] && picks[1]);
+    for (int i = 0; i < 3; i++)
+        GC_gcollect();
+    size_t clearedForBoth = 0;
+    for (size_t i = 0; i < picks[0]->count; i++) {
+        for (size_t j = 0; j < picks[1]->count; j++) {
+            Object** links = picks[0]->entries[i].links;
+            if (links && links == picks[1]->entries[j].links && !links[0])
+                clearedForBoth++;
+        }
+    }
+    EXPECT_GE(clearedForBoth, 1u) << "a prototype nothing else holds";
+    EXPECT_EQ(run("'' + pick1(make()) + pick2(make())"), "pp");
+}
+
 // A warm entry of a method read (of the base's own prototype, or of a
 // prototype above it) is answered by its stamp with the fewest tests; every
 // change those tests must still catch is seen: the method replaced, deleted
