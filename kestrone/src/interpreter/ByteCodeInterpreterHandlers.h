@@ -994,9 +994,9 @@ KESTRONE_DEFINE_OPCODE(GetNamedPropertyFast)
     // The kind word of any collected value is compared with the cached
     // structures: only an object's kind word is a structure (the other
     // kinds are small tags), so a match tells an object too. An emptied
-    // entry is null, so a match with a null kind word does not count; the
-    // newest entry is compared first and, on a match, its slot read with no
-    // index carried over from the comparisons.
+    // entry or line is null, so a match with a null kind word does not
+    // count; the newest entry is compared first and, on a match, its slot
+    // read with no index carried over from the comparisons.
     if (base.isPointerValue()) {
         auto* structure = reinterpret_cast<ObjectStructure*>(base.asPointerValue()->kindTag());
         auto* cache = static_cast<SimpleGetCache*>(record->cache);
@@ -1007,7 +1007,13 @@ KESTRONE_DEFINE_OPCODE(GetNamedPropertyFast)
             slot = cache->slots[1];
         else if (cache->structures[2] == structure)
             slot = cache->slots[2];
-        else
+        else if (SimpleGetOverflow* overflow = cache->overflow) {
+            // A site of many shapes: the structure's lines of its table.
+            size_t line = overflow->lineHolding(structure);
+            if (line == SimpleGetOverflow::lines)
+                goto GetNamedPropertyFastMiss;
+            slot = overflow->slots[line];
+        } else
             goto GetNamedPropertyFastMiss;
         static_assert(PropertyCacheLimits::simpleEntries == 3, "the comparisons above cover every entry");
         if (__builtin_expect(structure != nullptr, 1)) {

@@ -35,6 +35,7 @@
 #include "runtime/builtins/BuiltinTypedArray.h"
 
 #include <algorithm>
+#include <cstring>
 #include <gc.h>
 
 namespace Kestrone {
@@ -86,6 +87,27 @@ void* allocateCacheMemory(ByteCodeBlock* block, size_t bytes, bool retain, bool 
     return memory;
 }
 
+// The links arrays made last (see rememberLinks), one per line by a hash of
+// their objects. The table holds its arrays (it is a root the collector
+// scans, made at the first use) but not their objects: a link the
+// collector cleared is null, and no chain a new entry describes has a null
+// link, so a line whose link died is no longer found.
+struct SharedLinks {
+    Object** links;
+    size_t count;
+};
+
+constexpr unsigned sharedLinksBits = 8;
+SharedLinks* sharedLinksTable = nullptr;
+
+size_t sharedLinksLineOf(Object* const* links, size_t count)
+{
+    uint64_t mixed = count;
+    for (size_t i = 0; i < count; i++)
+        mixed = (mixed ^ (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(links[i])) >> 4)) * 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(mixed >> (64 - sharedLinksBits));
+}
+
 // The prototypes of a chain after its base (objects[1] to objects[count - 1]),
 // held weakly. The entry lives as long as its code, which a program runs
 // for objects it makes anew: a constructor declared inside another function
@@ -95,9 +117,27 @@ void* allocateCacheMemory(ByteCodeBlock* block, size_t bytes, bool retain, bool 
 // link whose object died, so it can never be taken for another object
 // made at the same address; the chain loops test a link before they read
 // it. The registrations go with the array when it is collected.
+//
+// Entries of many sites describe the same chains (a class's prototype and
+// Object.prototype), and each link is a registration with the collector,
+// which runs a full collection each time its table of registrations must
+// grow past a few thousand: an entry takes the array of the same objects
+// made last when the shared table still has it. Nothing writes to an array
+// but the collector, which clears a link for every entry alike.
 Object** rememberLinks(ByteCodeBlock* block, Object* const* objects, size_t count)
 {
-    auto** links = static_cast<Object**>(allocateCacheMemory(block, (count - 1) * sizeof(Object*), false, true));
+    size_t linkCount = count - 1;
+    if (!sharedLinksTable) {
+        auto* table = static_cast<SharedLinks*>(
+            GC_MALLOC_UNCOLLECTABLE(sizeof(SharedLinks) << sharedLinksBits));
+        KESTRONE_RELEASE_ASSERT(table);
+        memset(static_cast<void*>(table), 0, sizeof(SharedLinks) << sharedLinksBits);
+        sharedLinksTable = table;
+    }
+    SharedLinks& shared = sharedLinksTable[sharedLinksLineOf(objects + 1, linkCount)];
+    if (shared.links && shared.count == linkCount && std::equal(objects + 1, objects + count, shared.links))
+        return shared.links;
+    auto** links = static_cast<Object**>(allocateCacheMemory(block, linkCount * sizeof(Object*), false, true));
     for (size_t i = 1; i < count; i++) {
         Object*& link = links[i - 1];
         link = objects[i];
@@ -105,6 +145,7 @@ Object** rememberLinks(ByteCodeBlock* block, Object* const* objects, size_t coun
         if (base && GC_general_register_disappearing_link(reinterpret_cast<void**>(&link), base) != GC_SUCCESS)
             link = nullptr;
     }
+    shared = SharedLinks { links, linkCount };
     return links;
 }
 
@@ -841,7 +882,7 @@ Value ByteCodeInterpreter::propertyGetFullLookup(
         SimpleGetCache* cache;
         if (mode == PropertyGetMode::none) {
             cache = static_cast<SimpleGetCache*>(allocateCacheMemory(block, sizeof(SimpleGetCache), true));
-            *cache = SimpleGetCache { { nullptr, nullptr, nullptr }, { 0, 0, 0 }, name, nullptr };
+            *cache = SimpleGetCache { { nullptr, nullptr, nullptr }, { 0, 0, 0 }, name, nullptr, nullptr };
             record->cache = cache;
             record->mode = (record->mode & ~PropertyGetMode::mask) | PropertyGetMode::simple;
             ByteCodeInterpreter::rewriteOpcode(recordBytes, Opcode::GetNamedPropertyFast);
@@ -1115,7 +1156,58 @@ bool readKeyedPropertyOfNamedSite(ExecutionState& state, Object* base, const Obj
         keyedRunsGetters | keyedMarkedBasesOnly | (cachesAbsence ? keyedCachesAbsence : 0));
 }
 
+void SimpleGetOverflow::insert(ObjectStructure* structure, uint8_t slot)
+{
+    size_t held = lineHolding(structure);
+    if (held != lines) {
+        slots[held] = slot;
+        return;
+    }
+    uint64_t hash = hashOf(structure);
+    size_t line = firstLine(hash);
+    if (structures[line] && !structures[secondLine(hash)])
+        line = secondLine(hash);
+    for (size_t move = 0;; move++) {
+        std::swap(structures[line], structure);
+        std::swap(slots[line], slot);
+        if (!structure || move == maximumMoves)
+            return;
+        // The structure put out goes to its other line.
+        hash = hashOf(structure);
+        size_t first = firstLine(hash);
+        line = first == line ? secondLine(hash) : first;
+    }
+}
+
 namespace {
+
+// A read at a simple site past its miss limit of `object`'s own plain data
+// property: its structure takes a line of the site's overflow table (made
+// now when the site has none), and the slot's value goes to `result`. False
+// for any other read, which the caller reads as before. As the keyed reads'
+// table, the overflow table takes a private structure only once a cache
+// names it (see fillKeyedEntry).
+__attribute__((noinline)) bool rememberOwnSlotPastMissLimit(
+    ExecutionState& state, ByteCodeBlock* block, SimpleGetCache* cache, Object* object, Value& result)
+{
+    ObjectStructure* structure = object->structure();
+    if (!isReadCacheableObject(object, cache->name != state.context()->staticStrings().length.string())
+        || (!structure->isTransitionStructure() && !structure->isReferencedByInlineCache()))
+        return false;
+    ObjectStructure::FindResult own = structure->findProperty(atomPropertyName(cache->name).toStructureKey(state));
+    if (!own.found() || !isPlainData(own.entry->attributes) || own.index > Limits::maximumSimpleSlot)
+        return false;
+    structure->markReferencedByInlineCache();
+    SimpleGetOverflow* overflow = cache->overflow;
+    if (!overflow) {
+        overflow = static_cast<SimpleGetOverflow*>(allocateCacheMemory(block, sizeof(SimpleGetOverflow), true));
+        memset(static_cast<void*>(overflow), 0, sizeof(SimpleGetOverflow));
+        cache->overflow = overflow;
+    }
+    overflow->insert(structure, static_cast<uint8_t>(own.index));
+    result = object->valueAt(own.index);
+    return true;
+}
 
 // The rest of a read at a site past its miss limit (see
 // propertyGetCacheMiss): out of line, so that the table's common answer
@@ -1125,6 +1217,9 @@ __attribute__((noinline)) Value readPastMissLimit(ExecutionState& state, ByteCod
 {
     auto* record = reinterpret_cast<Record::GetNamedPropertyCached*>(recordBytes);
     Value result;
+    if ((record->mode & PropertyGetMode::mask) == PropertyGetMode::simple && ByteCodeInterpreter::inlineCachesEnabled()
+        && rememberOwnSlotPastMissLimit(state, block, static_cast<SimpleGetCache*>(record->cache), object, result))
+        return result;
     if (readKeyedPropertyOfNamedSite(state, object, name, registerFile[record->object], result, true))
         return result;
     return ByteCodeInterpreter::propertyGetFullLookup(state, block, recordBytes, registerFile, object);
@@ -1152,7 +1247,9 @@ Value ByteCodeInterpreter::propertyGetCacheMiss(
         return propertyGetFullLookup(state, block, recordBytes, registerFile, nullptr);
     auto* object = static_cast<Object*>(base.asPointerValue());
     ObjectPropertyName name = atomPropertyName(nameOfGetRecord(record));
-    if (s_inlineCachesEnabled) {
+    // A simple site's own data property fills its overflow table instead
+    // (see readPastMissLimit).
+    if (s_inlineCachesEnabled && (record->mode & PropertyGetMode::mask) == PropertyGetMode::chain) {
         const KeyedReadEntry& entry = keyedReadEntryFor(name.word(), object->structure(), object->rawPrototype());
         Object* holder = keyedEntryHolder(entry, name.word(), object);
         if (holder && entry.kind == keyedPlainData)

@@ -2,14 +2,15 @@
 // uncached (mode 0, the name in the record); a read that finds a plain data
 // property on the object itself turns it into the simple form (mode 1, the
 // record's handler becomes GetNamedPropertyFast), which remembers up to three
-// structures with their slots, newest first; anything else (a property on a
+// structures with their slots, newest first (past the miss limit, more in a
+// table by structure: see SimpleGetOverflow); anything else (a property on a
 // prototype, an absent property, an accessor, a slot above 255) turns it into
 // the chain form (mode 2, back to GetNamedProperty), a list of structure
 // chains newest first. A write record keeps a list of own-property and
 // add-property entries. Records that miss more than 32 times add no entries
 // (and keep hitting the ones they have: a read site its first entry, past
 // which it reads an object through the keyed reads' table, see
-// propertyGetCacheMiss); a record that meets something it
+// propertyGetCacheMiss; a simple one fills its overflow table); a record that meets something it
 // cannot cache gives up for good (no cache, counter 33). A miss that finds
 // entries naming a superseded structure (a large object with a private
 // structure that changed since) drops them and is not counted: the site is
@@ -127,11 +128,56 @@ struct PropertyGetMode {
 // above); it is cached when met again, so that an object that changes
 // between every two reads is never marked as cached (a cached private
 // structure copies its list on each change).
+struct SimpleGetOverflow;
+
 struct SimpleGetCache {
     ObjectStructure* structures[PropertyCacheLimits::simpleEntries];
     uint8_t slots[PropertyCacheLimits::simpleEntries];
     String* name;
     ObjectStructure* pending;
+    // Null until the site passes its miss limit.
+    SimpleGetOverflow* overflow;
+};
+
+// The structures a simple read site past its miss limit met (a compiler's
+// tree nodes of many kinds, each with the name as its own data property),
+// with their slots, by a hash of the structure's address: the read's
+// handler compares two lines after the three newest entries, where the site
+// would otherwise probe the thread's keyed reads' table through a call at
+// every read. A structure may take either of its two lines; one that finds
+// both taken moves the structure of its first line to that one's other
+// line, and so on for a few moves (the last one moved is dropped), so that
+// a site's few dozen shapes each keep a line and stop missing. The lines
+// hold their structures (the table is collected memory the cache points
+// to), so an entry stays true as the three do: a structure a cache names
+// never changes its properties (see markReferencedByInlineCache).
+struct SimpleGetOverflow {
+    static constexpr unsigned bits = 6;
+    static constexpr size_t lines = size_t(1) << bits;
+    static constexpr size_t maximumMoves = 8;
+    ObjectStructure* structures[lines];
+    uint8_t slots[lines];
+
+    // The address in granules, multiplied by 2^64 over the golden ratio:
+    // the top bits name the first line, the next ones the second.
+    static uint64_t hashOf(const void* structure)
+    {
+        return (reinterpret_cast<uintptr_t>(structure) >> 4) * 0x9E3779B97F4A7C15ull;
+    }
+    static size_t firstLine(uint64_t hash) { return static_cast<size_t>(hash >> (64 - bits)); }
+    static size_t secondLine(uint64_t hash) { return static_cast<size_t>(hash >> (64 - 2 * bits)) & (lines - 1); }
+
+    // The line that holds `structure`, or `lines`. An empty line holds null.
+    __attribute__((always_inline)) size_t lineHolding(const ObjectStructure* structure) const
+    {
+        uint64_t hash = hashOf(structure);
+        size_t first = firstLine(hash);
+        if (structures[first] == structure)
+            return first;
+        size_t second = secondLine(hash);
+        return structures[second] == structure ? second : lines;
+    }
+    void insert(ObjectStructure* structure, uint8_t slot);
 };
 
 // The structures of an object and of its prototypes, base first; the slot is

@@ -281,6 +281,60 @@ TEST_F(PropertyInlineCaches, ChainLinksLetTheirPrototypesBeCollected)
     EXPECT_EQ(run("var bare = Object.create(null); '' + pick(bare) + pick(bare) + pick(make())"), "undefinedundefinedp");
 }
 
+// Entries made for the same prototypes share one array of links (each link
+// is a registration with the collector): two read sites of one chain, and an
+// absent read and an addition whose chains end in Object.prototype. A twin
+// chain (other prototypes of the same structures) gets its own, and every
+// site answers for its own chain; the collector clears a shared link that
+// died for all the entries that hold it, and holds nothing alive.
+TEST_F(PropertyInlineCaches, EntriesOfOneChainShareTheirLinks)
+{
+    EXPECT_EQ(run("function A(){} A.prototype.m = 'a'; function B(){} B.prototype = new A();"
+                  " function B2(){} B2.prototype = new A(); var b = new B(), b2 = new B2();"
+                  " function get1(o){ return o.m } function get2(o){ return o.m } function has(o){ return o.absent }"
+                  " function put(o){ o.z = 1 } var s = '';"
+                  " for (var i = 0; i < 6; i++) { s += get1(b) + get2(b) + has(b); put(new B()) }"
+                  " s === 'aaundefined'.repeat(6) ? 'ok' : s"),
+        "ok");
+    ChainGetCache* first = chainCacheOf("get1");
+    ChainGetCache* second = chainCacheOf("get2");
+    ChainGetCache* absent = chainCacheOf("has");
+    ASSERT_TRUE(first && second && absent);
+    ASSERT_EQ(first->entries[0].count(), 3u);
+    EXPECT_EQ(first->entries[0].links, second->entries[0].links);
+    auto* write = static_cast<SetCache*>(writeSite("put")->cache);
+    ASSERT_NE(write, nullptr);
+    ASSERT_EQ(write->entries[0].count, absent->entries[0].count() + 1);
+    EXPECT_EQ(write->entries[0].links, absent->entries[0].links);
+
+    EXPECT_EQ(run("var t = ''; for (var i = 0; i < 6; i++) t += get1(b2) + get1(b); t"), "aaaaaaaaaaaa");
+    size_t ownLinks = 0;
+    for (size_t i = 0; i < first->count; i++)
+        ownLinks += first->entries[i].count() == 3 && first->entries[i].links != second->entries[0].links;
+    EXPECT_EQ(ownLinks, 1u) << "the twin chain's entry";
+    EXPECT_EQ(run("B2.prototype.m = 'b2'; '' + get1(b2) + get2(b) + get1(b) + get2(b2)"), "b2aab2");
+    EXPECT_EQ(run("A.prototype.m = 'A'; delete B2.prototype.m; '' + get1(b2) + get2(b) + get1(b) + get2(b2)"), "AAAA");
+
+    EXPECT_EQ(run("function make(){ function F(){} F.prototype.v = 'p'; return new F() }"
+                  " function pick1(o){ return o.v } function pick2(o){ return o.v } var s = '';"
+                  " for (var i = 0; i < 10; i++) { var o = make(); s += pick1(o) + pick2(o) } s.length"),
+        "20");
+    ChainGetCache* picks[] = { chainCacheOf("pick1"), chainCacheOf("pick2") };
+    ASSERT_TRUE(picks[0] && picks[1]);
+    for (int i = 0; i < 3; i++)
+        GC_gcollect();
+    size_t clearedForBoth = 0;
+    for (size_t i = 0; i < picks[0]->count; i++) {
+        for (size_t j = 0; j < picks[1]->count; j++) {
+            Object** links = picks[0]->entries[i].links;
+            if (links && links == picks[1]->entries[j].links && !links[0])
+                clearedForBoth++;
+        }
+    }
+    EXPECT_GE(clearedForBoth, 1u) << "a prototype nothing else holds";
+    EXPECT_EQ(run("'' + pick1(make()) + pick2(make())"), "pp");
+}
+
 // A warm entry of a method read (of the base's own prototype, or of a
 // prototype above it) is answered by its stamp with the fewest tests; every
 // change those tests must still catch is seen: the method replaced, deleted
@@ -506,6 +560,56 @@ TEST_F(PropertyInlineCaches, PastThirtyTwoMissesNoEntriesButHits)
     EXPECT_EQ(run("var t = 0; for (var i = 0; i < 10; i++) t += get(objects[39]) + get(objects[30]); t"), "690");
     EXPECT_EQ(cache->structures[0], element(32)->structure());
     EXPECT_EQ(static_cast<SimpleGetCache*>(readSite("get")->cache), cache);
+}
+
+// A simple site past its miss limit keeps the structures it meets in its
+// overflow table, one per line: more shapes than lines, each with the name
+// at its own slot, read over and over, take each other's lines and never
+// read another shape's slot. A line holds its structure, so an object that
+// leaves it (grows, loses the name, becomes a large object, gets a getter
+// or another prototype) leaves the other objects of that shape answering as
+// before; bases the site cannot describe by their structure answer as a
+// lookup would.
+TEST_F(PropertyInlineCaches, SimpleSitesOfManyShapesReadThroughTheirOverflowTable)
+{
+    const char* setup = "function get(o){ return o.x } var objects = [];"
+                        " function make(i, x){ var o = {}; o['p' + i] = 0; for (var j = 0; j < i % 6; j++) o['q' + j] = j;"
+                        "   o.x = x; return o }"
+                        " for (var i = 0; i < 150; i++) objects.push(make(i, i));"
+                        " var sum = 0; for (var r = 0; r < 4; r++) for (var i = 0; i < 150; i++) sum += get(objects[i]);"
+                        " var a = objects[7], b = make(7, 'twin'), c = objects[100], d = make(100, 'twin');"
+                        " var last = objects[149];"
+                        " sum === 44700 ? '' : sum";
+    const Case cases[] = {
+        { "", "7,twin,100,twin" },
+        { "a.y = 1;", "7,twin,100,twin" },
+        { "a.x = 'new'; c.x = 0;", "new,twin,0,twin" },
+        { "delete a.x;", "undefined,twin,100,twin" },
+        { "for (var k = 0; k < 600; k++) a['z' + k] = k; a.x = 'large';", "large,twin,100,twin" },
+        { "Object.defineProperty(a, 'x', { get: function(){ return this === a ? 'getter' : '?' } });",
+            "getter,twin,100,twin" },
+        { "delete a.x; Object.setPrototypeOf(a, { x: 'proto' });", "proto,twin,100,twin" },
+        { "Object.freeze(c); Object.defineProperty(d, 'x', { enumerable: false });", "7,twin,100,twin" },
+        { "a = [7]; a.x = 'array';", "array,twin,100,twin" },
+        { "a = (function(){ return arguments })(); a.x = 'args';", "args,twin,100,twin" },
+        { "a = new Proxy(b, { get: function(t, k){ return k === 'x' ? 'proxy' : t[k] } });", "proxy,twin,100,twin" },
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(run(setup), "");
+        auto* site = readSite("get");
+        ASSERT_EQ(site->mode & PropertyGetMode::mask, PropertyGetMode::simple);
+        EXPECT_GT(site->missCounter, PropertyCacheLimits::missLimit);
+        SimpleGetOverflow* overflow = static_cast<SimpleGetCache*>(site->cache)->overflow;
+        ASSERT_NE(overflow, nullptr);
+        // The last read left its object's structure in one of its lines,
+        // with the slot of x after p149 and q0 to q4.
+        ObjectStructure* last = object("last")->structure();
+        size_t line = overflow->lineHolding(last);
+        ASSERT_NE(line, SimpleGetOverflow::lines);
+        EXPECT_EQ(overflow->slots[line], 6u);
+        std::string after = std::string(c.source) + " get(a) + ',' + get(b) + ',' + get(c) + ',' + get(d)";
+        EXPECT_EQ(run(after.c_str()), c.expected) << c.source;
+    }
 }
 
 // A large object (a private structure) that keeps growing while its sites
