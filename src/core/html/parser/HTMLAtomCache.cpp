@@ -4,10 +4,15 @@
 #include "core/html/parser/HTMLNameHash.h"
 #include "core/html/parser/HTMLTreeBuilder.h"
 #include "core/util/AtomicString.h"
+#include "core/util/AtomicStringTable.h"
+#include "platform/logging/Assertions.h"
 #include "platform/text/String.h"
+
+#include <gc.h>
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace Quendril {
 
@@ -115,6 +120,27 @@ namespace {
     }
 
 } // namespace
+
+HTMLAtomCache& HTMLAtomCache::sharedForFragments(const AtomicStringTable& table)
+{
+    struct Shared {
+        // The serial of the table whose atoms the cache holds (serials are
+        // never reused, addresses may be).
+        uint64_t tableSerial;
+        HTMLAtomCache cache;
+    };
+    static Shared* shared = [] {
+        void* block = GC_MALLOC_UNCOLLECTABLE(sizeof(Shared));
+        RELEASE_ASSERT(block);
+        return ::new (block) Shared { 0, {} };
+    }();
+    if (shared->tableSerial != table.serial()) {
+        shared->cache.~HTMLAtomCache();
+        ::new (&shared->cache) HTMLAtomCache;
+        shared->tableSerial = table.serial();
+    }
+    return shared->cache;
+}
 
 inline bool HTMLAtomCache::holds(size_t slot, const char* bytes, size_t length) const
 {

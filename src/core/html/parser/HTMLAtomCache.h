@@ -38,6 +38,16 @@ public:
     HTMLAtomCache(const HTMLAtomCache&) = delete;
     HTMLAtomCache& operator=(const HTMLAtomCache&) = delete;
 
+    // The cache every fragment parse (innerHTML, insertAdjacentHTML, a
+    // range's fragment) shares. Pages set short markup over and over, often
+    // once an element: a cache of its own each time would clear its keys
+    // (20 KB) and allocate its blocks again, and meet every name as a miss,
+    // for the few names and texts of a snippet, far more work than the parse.
+    // Its atoms are table's: made afresh when the engine's table is another
+    // than the one of the last call. Lives in an uncollectable block, which
+    // the collector scans; only the engine thread parses.
+    static HTMLAtomCache& sharedForFragments(const AtomicStringTable& table);
+
     // The atom of table for the bytes (ASCII, at most maximumLength).
     String* intern(AtomicStringTable&, const char* bytes, size_t length);
     // The same for a lower-case tag name, with its tree builder tag in tag.

@@ -18,6 +18,7 @@
 #include "core/html/parser/HTMLTreeBuilderRules.h"
 #include "core/svg/SVGElement.h"
 #include "core/util/AtomicString.h"
+#include "core/util/AtomicStringTable.h"
 
 #include <cstring>
 
@@ -111,10 +112,18 @@ HTMLTreeTag HTMLTreeBuilder::tagForASCII(const char* name, size_t length)
 }
 
 HTMLTreeBuilder::HTMLTreeBuilder(Document* document, HTMLTokenizer* tokenizer)
+    : HTMLTreeBuilder(document, tokenizer, nullptr)
+{
+}
+
+HTMLTreeBuilder::HTMLTreeBuilder(Document* document, HTMLTokenizer* tokenizer, HTMLAtomCache* atomCache)
     : m_document(document)
     , m_attachmentRoot(document)
     , m_tokenizer(tokenizer)
+    , m_atomCache(atomCache)
 {
+    if (!m_atomCache)
+        m_atomCache = &m_ownAtomCache.emplace();
     m_htmlNamespace = htmlNamespaceURI();
     m_svgNamespace = svgNamespaceURI();
     m_mathNamespace = AtomicString::createAtomicString("http://www.w3.org/1998/Math/MathML");
@@ -122,7 +131,7 @@ HTMLTreeBuilder::HTMLTreeBuilder(Document* document, HTMLTokenizer* tokenizer)
 
 HTMLTreeBuilder::HTMLTreeBuilder(
     DocumentFragment* fragment, Element* context, HTMLTokenizer* tokenizer)
-    : HTMLTreeBuilder(fragment->ownerDocument(), tokenizer)
+    : HTMLTreeBuilder(fragment->ownerDocument(), tokenizer, &HTMLAtomCache::sharedForFragments(AtomicStringTable::current()))
 {
     m_attachmentRoot = fragment;
     m_fragment = fragment;
@@ -208,7 +217,7 @@ void HTMLTreeBuilder::processToken(HTMLTreeToken& token)
 {
     if (m_stopped)
         return;
-    if (!m_tokenDepth && m_closedItemCount)
+    if (!m_tokenDepth && !m_closedItems.isEmpty())
         recycleClosedItems();
     struct DepthScope {
         unsigned& depth;

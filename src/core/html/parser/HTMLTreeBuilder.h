@@ -20,6 +20,7 @@
 
 #include "platform/memory/Collected.h"
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace Quendril {
@@ -167,9 +168,13 @@ public:
     // The longest name of a tag the tree builder knows.
     static constexpr size_t maximumTagNameLength = 12;
     // The parse's cache of short atoms (names, values and texts).
-    HTMLAtomCache& atomCache() { return m_atomCache; }
+    HTMLAtomCache& atomCache() { return *m_atomCache; }
 
 private:
+    // The set-up both kinds of parse share; atomCache null gives the parse
+    // a cache of its own.
+    HTMLTreeBuilder(Document*, HTMLTokenizer*, HTMLAtomCache* atomCache);
+
     struct Place {
         Node* parent;
         Node* before;
@@ -334,13 +339,12 @@ private:
     size_t m_openTemplates { 0 };
     CollectedArray<HTMLParserItem*> m_formatting;
     // Records popped since the last top-level token, then records ready for
-    // reuse: two scanned blocks of maximumSpareItems entries, made on the
-    // first pop. Records beyond them are left to the collector.
+    // reuse: at most maximumSpareItems of each, in blocks that grow with the
+    // parse (a fragment of a few elements closes a few). Records beyond them
+    // are left to the collector.
     static constexpr size_t maximumSpareItems = 512;
-    HTMLParserItem** m_closedItems { nullptr };
-    HTMLParserItem** m_spareItems { nullptr };
-    size_t m_closedItemCount { 0 };
-    size_t m_spareItemCount { 0 };
+    CollectedArray<HTMLParserItem*> m_closedItems;
+    CollectedArray<HTMLParserItem*> m_spareItems;
     // A recycled record's copy of formatting attributes, for the next
     // formatting element with at most as many (a page's links each take it
     // and give it back, instead of a new block and a free per link).
@@ -367,7 +371,10 @@ private:
     Node* m_pendingParent { nullptr };
     Node* m_pendingBefore { nullptr };
     HTMLTextBuffer m_pendingText;
-    HTMLAtomCache m_atomCache;
+    // A document's parse keeps a cache of its own (its names and texts are
+    // the page's), a fragment's uses the shared one.
+    HTMLAtomCache* m_atomCache;
+    std::optional<HTMLAtomCache> m_ownAtomCache;
     // Per tag: the constructor, once looked up (constructorLookedUp).
     HTMLElementConstructor m_constructors[htmlTreeTagCount + 1] {};
     bool m_constructorLookedUp[htmlTreeTagCount + 1] {};

@@ -44,19 +44,13 @@ void HTMLTreeBuilder::pop()
 
 void HTMLTreeBuilder::closeItem(HTMLParserItem* item)
 {
-    if (!m_closedItems) {
-        m_closedItems = allocateCollectedItems<HTMLParserItem*>(maximumSpareItems);
-        m_spareItems = allocateCollectedItems<HTMLParserItem*>(maximumSpareItems);
-    }
-    if (m_closedItemCount < maximumSpareItems)
-        m_closedItems[m_closedItemCount++] = item;
+    if (m_closedItems.size() < maximumSpareItems)
+        m_closedItems.append(item);
 }
 
 void HTMLTreeBuilder::recycleClosedItems()
 {
-    for (size_t i = 0; i < m_closedItemCount; ++i) {
-        HTMLParserItem* item = m_closedItems[i];
-        m_closedItems[i] = nullptr;
+    for (HTMLParserItem* item : m_closedItems) {
         // Kept after it was popped (the head is named once it is made), or
         // pushed again (the head, while a token is reprocessed in it).
         if (item->kept || item == m_headItem || item == m_contextItem)
@@ -76,12 +70,12 @@ void HTMLTreeBuilder::recycleClosedItems()
             item->attributes = nullptr;
             item->attributeCount = 0;
         }
-        if (m_spareItemCount < maximumSpareItems) {
+        if (m_spareItems.size() < maximumSpareItems) {
             *item = HTMLParserItem();
-            m_spareItems[m_spareItemCount++] = item;
+            m_spareItems.append(item);
         }
     }
-    m_closedItemCount = 0;
+    m_closedItems.removeAllKeepingStorage();
 }
 
 void HTMLTreeBuilder::makeRoomOnStack()
@@ -418,9 +412,9 @@ HTMLParserItem* HTMLTreeBuilder::makeItem(Element* element, String* localName, S
     const HTMLTreeAttribute* attributes, size_t count, HTMLTreeTag tag)
 {
     HTMLParserItem* item;
-    if (m_spareItemCount) {
-        item = m_spareItems[--m_spareItemCount];
-        m_spareItems[m_spareItemCount] = nullptr;
+    if (!m_spareItems.isEmpty()) {
+        item = m_spareItems.last();
+        m_spareItems.removeLastKeepingStorage();
     } else {
         item = new HTMLParserItem;
     }
@@ -625,7 +619,7 @@ void HTMLTreeBuilder::flushPendingText()
     Node* before = m_pendingBefore;
     if (before && before->parentNode() != parent)
         before = nullptr;
-    String* text = textNodeData(m_atomCache, m_pendingText);
+    String* text = textNodeData(*m_atomCache, m_pendingText);
     m_pendingText.clear();
     m_pendingParent = nullptr;
     m_pendingBefore = nullptr;

@@ -705,6 +705,46 @@ TEST_F(TreeBuilderTest, WholeTextFragmentsReachTheirEnd)
         utf8(serializeMarkup(fragment("a</textarea>b", "textarea"), false)), "a&lt;/textarea&gt;b");
 }
 
+// Fragment parses share one cache of names and texts. Each fragment's
+// element names are the atoms of the table current while it is parsed,
+// when an engine's table comes and goes between parses (a new one at the
+// address of the last), and the names and texts earlier fragments left in
+// the cache are whole after a collection and new garbage.
+TEST_F(TreeBuilderTest, FragmentsParsedInTurnNameTheirElementsWithTheCurrentTablesAtoms)
+{
+    const std::string markup = "<b class=c>some text</b><i title=t>x</i><custom-tag>y</custom-tag><p>z";
+    const std::string serialized
+        = "<b class=\"c\">some text</b><i title=\"t\">x</i><custom-tag>y</custom-tag><p>z</p>";
+    auto parseAndCheck = [&](AtomicStringTable& table) {
+        DocumentFragment* parsed = fragment(markup);
+        EXPECT_EQ(utf8(serializeMarkup(parsed, false)), serialized);
+        size_t elements = 0;
+        for (Node* node = parsed->firstChild(); node; node = node->traverseNext(parsed)) {
+            if (!node->isElement())
+                continue;
+            ++elements;
+            auto* element = static_cast<Element*>(node);
+            std::string name = utf8(element->localName());
+            EXPECT_EQ(element->localName(), AtomicString::createAtomicString(table, name.c_str())) << name;
+        }
+        EXPECT_EQ(elements, 4u);
+    };
+    AtomicStringTable& processTable = AtomicStringTable::current();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        parseAndCheck(processTable);
+        GC_gcollect();
+        for (int i = 0; i < 20000; ++i)
+            str("some text " + std::to_string(i));
+        parseAndCheck(processTable);
+        AtomicStringTable instanceTable;
+        AtomicStringTable::setCurrent(&instanceTable);
+        parseAndCheck(instanceTable);
+        parseAndCheck(instanceTable);
+        AtomicStringTable::setCurrent(nullptr);
+    }
+}
+
 TEST_F(TreeBuilderTest, SerializerQuotesAndEscapes)
 {
     struct Case {
