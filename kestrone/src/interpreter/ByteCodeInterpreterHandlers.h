@@ -145,7 +145,7 @@
             holds = left.asNumber() relation right.asNumber();                                                        \
         } else {                                                                                                      \
             KESTRONE_PUBLISH();                                                                                       \
-            holds = ByteCodeInterpreter::slowRoutine(*state, first, second, swapped);                                 \
+            holds = ByteCodeInterpreter::slowRoutine(*state, Value(first), Value(second), swapped);                   \
         }                                                                                                             \
         KESTRONE_REGISTER(record->dst) = Value(holds);                                                                \
         KESTRONE_ADVANCE(Name);                                                                                       \
@@ -171,7 +171,7 @@
         KESTRONE_REGISTER(record->dst) = Value(static_cast<int32_t>(expression));                                     \
     } else {                                                                                                          \
         KESTRONE_PUBLISH();                                                                                           \
-        KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::slowRoutine(*state, left, right, kind);                 \
+        KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::slowRoutine(*state, Value(left), Value(right), kind);   \
     }
 
 // Two int32 operands take a way of their own, which ends in its own advance:
@@ -283,7 +283,7 @@ KESTRONE_DEFINE_OPCODE(Divide)
         KESTRONE_REGISTER(record->dst) = Value::fromDoubleUnnarrowed(left.asNumber() / right.asNumber());
     } else {
         KESTRONE_PUBLISH();
-        KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::slowDivide(*state, left, right);
+        KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::slowDivide(*state, Value(left), Value(right));
     }
     KESTRONE_ADVANCE(Divide);
 }
@@ -313,7 +313,7 @@ KESTRONE_DEFINE_OPCODE(Remainder)
         KESTRONE_REGISTER(record->dst) = Value(std::fmod(left.asNumber(), right.asNumber()));
     } else {
         KESTRONE_PUBLISH();
-        KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::slowRemainder(*state, left, right);
+        KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::slowRemainder(*state, Value(left), Value(right));
     }
     KESTRONE_ADVANCE(Remainder);
 }
@@ -541,7 +541,7 @@ KESTRONE_BITWISE_HANDLER(ShiftRightSigned, a >> (b & 31), slowShift, 1)
                 static_cast<uint32_t>(numberToInt32(left)) >> (static_cast<uint32_t>(numberToInt32(right)) & 31));    \
         else {                                                                                                        \
             KESTRONE_PUBLISH();                                                                                       \
-            KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::slowShift(*state, left, right, 2);                  \
+            KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::slowShift(*state, Value(left), Value(right), 2);    \
         }                                                                                                             \
     }
 
@@ -1983,7 +1983,9 @@ KESTRONE_RELATION_TO_ENVIRONMENT_HANDLER(JumpIfRelationToEnvironment, true)
         else if (!decideEquality(left, right, record->strict, equal)                                                  \
                  && !decideStringEquality(left, right, equal)) {                                                      \
             KESTRONE_PUBLISH();                                                                                       \
-            equal = record->strict ? left.strictEqualsTo(*state, right) : left.abstractEqualsTo(*state, right);      \
+            Value slowLeft = left;                                                                                    \
+            equal = record->strict ? slowLeft.strictEqualsTo(*state, Value(right))                                    \
+                                   : slowLeft.abstractEqualsTo(*state, Value(right));                                 \
         }                                                                                                             \
         if (equal != static_cast<bool>(record->jumpWhen)) {                                                           \
             KESTRONE_JUMP_TO(reinterpret_cast<uint8_t*>(record->target));                                             \
