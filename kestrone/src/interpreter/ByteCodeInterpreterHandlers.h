@@ -1407,7 +1407,9 @@ KESTRONE_DEFINE_OPCODE(LoadFromEnvironmentOnceForElement)
 // The kind's own handlers of such a read: the element of the view in the
 // register read or written as LoadEnvironment<access><kind>Element does.
 // The call's first read finds undefined there: the name is read into the
-// register and the element tried again, which counts as no return.
+// register and the element tried again, which counts as no return. The
+// register never holds the empty value (the call's set-up writes undefined,
+// a name read an initialised binding's value), so the base's test skips it.
 #define KESTRONE_ONCE_ELEMENT_HANDLER(access, kind)                                                                   \
     static_assert(static_cast<size_t>(Opcode::LoadEnvironmentOnce##access##kind##Element)                             \
                 - static_cast<size_t>(Opcode::LoadEnvironmentOnce##access##Int8Element)                               \
@@ -1421,7 +1423,7 @@ KESTRONE_DEFINE_OPCODE(LoadFromEnvironmentOnceForElement)
         for (;;) {                                                                                                    \
             Value key = KESTRONE_REGISTER(element->key);                                                              \
             Value base = KESTRONE_REGISTER(record->dst);                                                              \
-            auto* array = TypedArrayObject::ofKind<TypedArrayType::kind>(base);                                       \
+            auto* array = TypedArrayObject::ofKindOfFilled<TypedArrayType::kind>(base);                               \
             Value read;                                                                                               \
             if (__builtin_expect(                                                                                     \
                     key.isInt32() && array && KESTRONE_ENVIRONMENT_ELEMENT_##access(element, array, key, read), 1)) { \
