@@ -124,6 +124,10 @@ public:
     // at most this many times before it keeps it.
     static constexpr uint8_t elementSiteReturns = 4;
     static void leaveElementSite(uint8_t* record, uint8_t& returns, Opcode generic);
+    // A once read's record that took LoadEnvironmentOnceGetInt32Element
+    // takes LoadEnvironmentOnceGetInt32ElementPair when the records after
+    // its element record read an Int32 element of the same name as well.
+    static void chooseOnceInt32ElementPair(uint8_t* nameRecord);
     // Writes the record's header for `opcode` in the form the buffer uses:
     // handler addresses after relocation, opcode numbers before (and in
     // buffers relocated with opcode numbers as headers).

@@ -1401,6 +1401,7 @@ KESTRONE_DEFINE_OPCODE(LoadFromEnvironmentOnceForElement)
     programCounter += Record::LoadFromEnvironmentOnceForElement::size;
     KESTRONE_CHOOSE_FUSED_ELEMENT_HANDLER(
         value, LoadFromEnvironmentOnce, LoadEnvironmentOnceGetInt8Element, LoadEnvironmentOnceSetInt8Element)
+    ByteCodeInterpreter::chooseOnceInt32ElementPair(reinterpret_cast<uint8_t*>(record));
     KESTRONE_NEXT_INSTRUCTION();
 }
 
@@ -1461,6 +1462,31 @@ KESTRONE_ONCE_ELEMENT_HANDLERS(Float64)
 #undef KESTRONE_ONCE_ELEMENT_HANDLERS
 #undef KESTRONE_ONCE_ELEMENT_HANDLER
 
+// Two Int32 element reads of the name's view (see the opcode list): the
+// second element record's key is read after the first element's write (it
+// may be that element).
+KESTRONE_DEFINE_OPCODE(LoadEnvironmentOnceGetInt32ElementPair)
+{
+    KESTRONE_LOCAL_RECORD(LoadEnvironmentOnceGetInt32ElementPair);
+    auto* first = reinterpret_cast<Record::GetInt32Element*>(programCounter + Record::LoadFromEnvironmentOnce::size);
+    auto* second = reinterpret_cast<Record::GetInt32Element*>(programCounter + Record::LoadFromEnvironmentOnce::size
+        + Record::GetInt32Element::size + Record::LoadFromEnvironmentOnce::size);
+    auto* array = TypedArrayObject::ofKindOfFilled<TypedArrayType::Int32>(KESTRONE_REGISTER(record->dst));
+    Value key = KESTRONE_REGISTER(first->key);
+    Value read;
+    if (__builtin_expect(!(key.isInt32() && array && KESTRONE_ENVIRONMENT_ELEMENT_Get(first, array, key, read)), 0))
+        goto LoadEnvironmentOnceGetInt32ElementHandler;
+    KESTRONE_REGISTER(first->dst) = read;
+    key = KESTRONE_REGISTER(second->key);
+    if (__builtin_expect(key.isInt32() && KESTRONE_ENVIRONMENT_ELEMENT_Get(second, array, key, read), 1)) {
+        KESTRONE_REGISTER(second->dst) = read;
+        programCounter += 2 * (Record::LoadFromEnvironmentOnce::size + Record::GetInt32Element::size);
+        KESTRONE_NEXT_INSTRUCTION();
+    }
+    programCounter += Record::LoadFromEnvironmentOnce::size + Record::GetInt32Element::size;
+    KESTRONE_NEXT_INSTRUCTION();
+}
+
 // The sum of `heap[left + right | 0]` (see the opcode list): made as
 // AddToInt32 makes it, then the choice of the kind's own handler below as
 // LoadFromEnvironmentForElement chooses (or, after the returns,
@@ -1475,54 +1501,82 @@ KESTRONE_DEFINE_OPCODE(AddToInt32ForElement)
     KESTRONE_NEXT_INSTRUCTION();
 }
 
+// The same with the name's record between the two (see the opcode list).
+// The name's register still holding undefined (the sum runs before the
+// call's first read of the name) counts: a sum that meets the view only
+// once a call goes back to AddToInt32, one in a loop takes the kind's
+// handler on its second round.
+KESTRONE_DEFINE_OPCODE(AddToInt32ForOnceElement)
+{
+    KESTRONE_LOCAL_RECORD(AddToInt32ForOnceElement);
+    KESTRONE_TO_INT32_ARITHMETIC_BODY(a + b, +, slowAdd)
+    programCounter += Record::AddToInt32ForOnceElement::size;
+    uint8_t* nameRecord = programCounter;
+    programCounter += Record::LoadFromEnvironmentOnce::size;
+    Value base = KESTRONE_REGISTER(reinterpret_cast<Record::GetByValue*>(programCounter)->object);
+    KESTRONE_CHOOSE_FUSED_GET_HANDLER(base, AddToInt32, AddToInt32OnceGetInt8Element)
+    programCounter = nameRecord;
+    KESTRONE_NEXT_INSTRUCTION();
+}
+
 // The sum and the element read in one step: on two int32 operands whose
 // sum is below the length of a typed array of the kind (after the element
 // record's shift), the element read into the element record's dst; the
 // sum's register is left as it is (see the opcode list). A base of another
 // kind leaves the element to the element record, with the sum stored as
 // AddToInt32 stores it; other operands leave the sum to the chooser above,
-// which this record goes back to.
-#define KESTRONE_SUM_ELEMENT_HANDLER(kind)                                                                            \
-    static_assert(static_cast<size_t>(Opcode::AddToInt32Get##kind##Element)                                           \
-                - static_cast<size_t>(Opcode::AddToInt32GetInt8Element)                                               \
+// which this record goes back to. `between` is the size of the records
+// between the sum and the element record (the once-read name's), whose
+// register holds undefined until the call's first read of the name: then
+// the sum goes on to that record without a return counted.
+#define KESTRONE_SUM_ELEMENT_HANDLER(fused, kind, between, chooser)                                                  \
+    static_assert(static_cast<size_t>(Opcode::fused##kind##Element) - static_cast<size_t>(Opcode::fused##Int8Element) \
             == static_cast<size_t>(Opcode::Get##kind##Element) - static_cast<size_t>(Opcode::GetInt8Element),         \
         "the fused element opcodes go in the order of the element opcodes");                                          \
-    KESTRONE_DEFINE_OPCODE(AddToInt32Get##kind##Element)                                                              \
+    KESTRONE_DEFINE_OPCODE(fused##kind##Element)                                                                      \
     {                                                                                                                 \
-        KESTRONE_LOCAL_RECORD(AddToInt32Get##kind##Element);                                                          \
+        KESTRONE_LOCAL_RECORD(fused##kind##Element);                                                                  \
         Value left = KESTRONE_REGISTER(record->left);                                                                 \
         Value right = KESTRONE_REGISTER(record->right);                                                               \
         if (__builtin_expect(!bothInt32(left, right), 0)) {                                                           \
-            ByteCodeInterpreter::leaveElementSite(                                                                    \
-                programCounter, record->fusedReturns, Opcode::AddToInt32ForElement);                                  \
+            ByteCodeInterpreter::leaveElementSite(programCounter, record->fusedReturns, Opcode::chooser);             \
             KESTRONE_NEXT_INSTRUCTION();                                                                              \
         }                                                                                                             \
         int32_t sum = static_cast<int32_t>(                                                                           \
             static_cast<uint32_t>(left.asInt32()) + static_cast<uint32_t>(right.asInt32()));                          \
-        auto* element = reinterpret_cast<Record::Get##kind##Element*>(programCounter + Record::AddToInt32::size);    \
-        auto* array = TypedArrayObject::ofKind<TypedArrayType::kind>(KESTRONE_REGISTER(element->object));            \
+        auto* element                                                                                                 \
+            = reinterpret_cast<Record::Get##kind##Element*>(programCounter + Record::AddToInt32::size + (between));  \
+        Value base = KESTRONE_REGISTER(element->object);                                                              \
+        auto* array = (between) ? TypedArrayObject::ofKindOfFilled<TypedArrayType::kind>(base)                        \
+                                : TypedArrayObject::ofKind<TypedArrayType::kind>(base);                               \
         Value read;                                                                                                   \
         if (__builtin_expect(                                                                                         \
                 array && array->readNumberElement(static_cast<uint32_t>(sum >> (element->keepKey >> 4)), read), 1)) { \
             KESTRONE_REGISTER(element->dst) = read;                                                                   \
-            programCounter += Record::AddToInt32::size + Record::Get##kind##Element::size;                            \
+            programCounter += Record::AddToInt32::size + (between) + Record::Get##kind##Element::size;                \
             KESTRONE_NEXT_INSTRUCTION();                                                                              \
         }                                                                                                             \
         KESTRONE_REGISTER(record->dst) = Value(sum);                                                                  \
-        ByteCodeInterpreter::leaveElementSite(programCounter, record->fusedReturns, Opcode::AddToInt32ForElement);   \
+        if (!(between) || !base.isUndefined())                                                                        \
+            ByteCodeInterpreter::leaveElementSite(programCounter, record->fusedReturns, Opcode::chooser);             \
         programCounter += Record::AddToInt32::size;                                                                   \
         KESTRONE_NEXT_INSTRUCTION();                                                                                  \
     }
+#define KESTRONE_SUM_ELEMENT_HANDLERS(kind)                                                                           \
+    KESTRONE_SUM_ELEMENT_HANDLER(AddToInt32Get, kind, 0, AddToInt32ForElement)                                        \
+    KESTRONE_SUM_ELEMENT_HANDLER(                                                                                     \
+        AddToInt32OnceGet, kind, Record::LoadFromEnvironmentOnce::size, AddToInt32ForOnceElement)
 
-KESTRONE_SUM_ELEMENT_HANDLER(Int8)
-KESTRONE_SUM_ELEMENT_HANDLER(Uint8)
-KESTRONE_SUM_ELEMENT_HANDLER(Uint8Clamped)
-KESTRONE_SUM_ELEMENT_HANDLER(Int16)
-KESTRONE_SUM_ELEMENT_HANDLER(Uint16)
-KESTRONE_SUM_ELEMENT_HANDLER(Int32)
-KESTRONE_SUM_ELEMENT_HANDLER(Uint32)
-KESTRONE_SUM_ELEMENT_HANDLER(Float32)
-KESTRONE_SUM_ELEMENT_HANDLER(Float64)
+KESTRONE_SUM_ELEMENT_HANDLERS(Int8)
+KESTRONE_SUM_ELEMENT_HANDLERS(Uint8)
+KESTRONE_SUM_ELEMENT_HANDLERS(Uint8Clamped)
+KESTRONE_SUM_ELEMENT_HANDLERS(Int16)
+KESTRONE_SUM_ELEMENT_HANDLERS(Uint16)
+KESTRONE_SUM_ELEMENT_HANDLERS(Int32)
+KESTRONE_SUM_ELEMENT_HANDLERS(Uint32)
+KESTRONE_SUM_ELEMENT_HANDLERS(Float32)
+KESTRONE_SUM_ELEMENT_HANDLERS(Float64)
+#undef KESTRONE_SUM_ELEMENT_HANDLERS
 #undef KESTRONE_SUM_ELEMENT_HANDLER
 #undef KESTRONE_CHOOSE_FUSED_GET_HANDLER
 #undef KESTRONE_TAKE_FUSED_KIND
