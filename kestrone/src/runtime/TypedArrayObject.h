@@ -171,16 +171,19 @@ public:
         if constexpr (ElementTraits<T>::isBigInt) {
             return false;
         } else {
-            if (index >= m_arrayLength || !value.isNumber())
+            if (index >= m_arrayLength)
                 return false;
             // An int32 goes to an integer kind by its low bits (ToInt8 and
-            // the like are modular), without a trip through a double.
+            // the like are modular), without a trip through a double, and
+            // without the test for other numbers first.
             if constexpr (std::is_integral<Element>::value && T != TypedArrayType::Uint8Clamped) {
                 if (value.isInt32()) {
                     elements()[index] = static_cast<Element>(static_cast<uint32_t>(value.asInt32()));
                     return true;
                 }
             }
+            if (!value.isNumber())
+                return false;
             elements()[index] = ElementTraits<T>::fromNumber(value.asNumber());
             return true;
         }
