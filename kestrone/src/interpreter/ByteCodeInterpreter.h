@@ -123,6 +123,9 @@ public:
     // took its kind's own handler goes back to the generic one (`generic`)
     // at most this many times before it keeps it.
     static constexpr uint8_t elementSiteReturns = 4;
+    // Where a fused record that reads an element keeps the element record's
+    // key shift (its keyShift field).
+    static constexpr size_t fusedKeyShiftOffset = 15;
     static void leaveElementSite(uint8_t* record, uint8_t& returns, Opcode generic);
     // A once read's record that took LoadEnvironmentOnceGetInt32Element
     // takes LoadEnvironmentOnceGetInt32ElementPair when the records after

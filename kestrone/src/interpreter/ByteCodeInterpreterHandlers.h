@@ -1265,7 +1265,7 @@ KESTRONE_DEFINE_OPCODE(LoadFromEnvironment)
         if (record->fusedReturns >= ByteCodeInterpreter::elementSiteReturns)                                          \
             ByteCodeInterpreter::rewriteOpcode(fused, Opcode::plain);                                                 \
         else if (KESTRONE_ELEMENT_RECORD_HAS_KIND(kind, GetInt8Element))                                              \
-            KESTRONE_TAKE_FUSED_KIND(fused, kind, firstGet);                                                          \
+            KESTRONE_TAKE_FUSED_GET_KIND(fused, kind, firstGet);                                                      \
         else if (KESTRONE_ELEMENT_RECORD_HAS_KIND(kind, SetInt8Element))                                              \
             KESTRONE_TAKE_FUSED_KIND(fused, kind, firstSet);                                                          \
         else                                                                                                          \
@@ -1279,7 +1279,7 @@ KESTRONE_DEFINE_OPCODE(LoadFromEnvironment)
         if (record->fusedReturns >= ByteCodeInterpreter::elementSiteReturns)                                          \
             ByteCodeInterpreter::rewriteOpcode(fused, Opcode::plain);                                                 \
         else if (KESTRONE_ELEMENT_RECORD_HAS_KIND(kind, GetInt8Element))                                              \
-            KESTRONE_TAKE_FUSED_KIND(fused, kind, firstGet);                                                          \
+            KESTRONE_TAKE_FUSED_GET_KIND(fused, kind, firstGet);                                                      \
         else                                                                                                          \
             record->fusedReturns++;                                                                                   \
     }
@@ -1291,6 +1291,20 @@ KESTRONE_DEFINE_OPCODE(LoadFromEnvironment)
             programCounter, static_cast<Opcode>(static_cast<int>(Opcode::first) + kind)))
 #define KESTRONE_TAKE_FUSED_KIND(fused, kind, first)                                                                  \
     ByteCodeInterpreter::rewriteOpcode(fused, static_cast<Opcode>(static_cast<int>(Opcode::first) + kind))
+// The same for an element read, whose handler takes the element record's
+// key shift from the fused record's keyShift (the byte after fusedReturns
+// in every such record): one load rather than a load and a shift.
+static_assert(offsetof(Record::LoadEnvironmentGetInt8Element, keyShift) == ByteCodeInterpreter::fusedKeyShiftOffset
+        && offsetof(Record::LoadEnvironmentOnceGetInt8Element, keyShift) == ByteCodeInterpreter::fusedKeyShiftOffset
+        && offsetof(Record::LoadEnvironmentOnceGetInt32ElementPair, keyShift)
+            == ByteCodeInterpreter::fusedKeyShiftOffset,
+    "the kept key shift");
+#define KESTRONE_TAKE_FUSED_GET_KIND(fused, kind, first)                                                              \
+    do {                                                                                                              \
+        fused[ByteCodeInterpreter::fusedKeyShiftOffset]                                                               \
+            = static_cast<uint8_t>(reinterpret_cast<Record::GetByValue*>(programCounter)->keepKey >> 4);              \
+        KESTRONE_TAKE_FUSED_KIND(fused, kind, first);                                                                 \
+    } while (0)
 
 // The name read of `heap[index]` (see the opcode list): read as above into
 // dst. Once the element record after it took the own handler of the
@@ -1322,7 +1336,7 @@ KESTRONE_DEFINE_OPCODE(LoadFromEnvironmentForElement)
 // store of a local is one instruction, a register's address taken for the
 // read one more).
 #define KESTRONE_ENVIRONMENT_ELEMENT_Get(element, array, key, read)                                                 \
-    array->readNumberElement(static_cast<uint32_t>(key.asInt32() >> (element->keepKey >> 4)), read)
+    array->readNumberElement(static_cast<uint32_t>(key.asInt32() >> record->keyShift), read)
 #define KESTRONE_ENVIRONMENT_ELEMENT_Set(element, array, key, read)                                                 \
     array->writeNumberElement(                                                                                        \
         static_cast<uint32_t>(key.asInt32() >> element->keyShift), KESTRONE_REGISTER(element->value))
@@ -1478,7 +1492,10 @@ KESTRONE_DEFINE_OPCODE(LoadEnvironmentOnceGetInt32ElementPair)
         goto LoadEnvironmentOnceGetInt32ElementHandler;
     KESTRONE_REGISTER(first->dst) = read;
     key = KESTRONE_REGISTER(second->key);
-    if (__builtin_expect(key.isInt32() && KESTRONE_ENVIRONMENT_ELEMENT_Get(second, array, key, read), 1)) {
+    if (__builtin_expect(key.isInt32()
+                && array->readNumberElement(
+                    static_cast<uint32_t>(key.asInt32() >> (second->keepKey >> 4)), read),
+            1)) {
         KESTRONE_REGISTER(second->dst) = read;
         programCounter += 2 * (Record::LoadFromEnvironmentOnce::size + Record::GetInt32Element::size);
         KESTRONE_NEXT_INSTRUCTION();
@@ -1533,6 +1550,8 @@ KESTRONE_DEFINE_OPCODE(AddToInt32ForOnceElement)
     static_assert(static_cast<size_t>(Opcode::fused##kind##Element) - static_cast<size_t>(Opcode::fused##Int8Element) \
             == static_cast<size_t>(Opcode::Get##kind##Element) - static_cast<size_t>(Opcode::GetInt8Element),         \
         "the fused element opcodes go in the order of the element opcodes");                                          \
+    static_assert(offsetof(Record::fused##kind##Element, keyShift) == ByteCodeInterpreter::fusedKeyShiftOffset,     \
+        "the kept key shift");                                                                                        \
     KESTRONE_DEFINE_OPCODE(fused##kind##Element)                                                                      \
     {                                                                                                                 \
         KESTRONE_LOCAL_RECORD(fused##kind##Element);                                                                  \
@@ -1551,7 +1570,7 @@ KESTRONE_DEFINE_OPCODE(AddToInt32ForOnceElement)
                                 : TypedArrayObject::ofKind<TypedArrayType::kind>(base);                               \
         Value read;                                                                                                   \
         if (__builtin_expect(                                                                                         \
-                array && array->readNumberElement(static_cast<uint32_t>(sum >> (element->keepKey >> 4)), read), 1)) { \
+                array && array->readNumberElement(static_cast<uint32_t>(sum >> record->keyShift), read), 1)) {        \
             KESTRONE_REGISTER(element->dst) = read;                                                                   \
             programCounter += Record::AddToInt32::size + (between) + Record::Get##kind##Element::size;                \
             KESTRONE_NEXT_INSTRUCTION();                                                                              \
