@@ -667,7 +667,8 @@ TEST_F(ScriptExecution, KeptViewReadsRunWithTheRecordsAroundThem)
 {
     EXPECT_EQ(run("function module() { var heap = new Int8Array([5, -6, 7, 8, 9]), idx = new Int32Array([0, 1, 2, 3]);"
                   " return [function pick(a, b) { var s = 0;"
-                  " for (var k = 0; k < 3; k++) { var v = heap[(idx[a + k & 3] | 0) + b | 0]; s = s + v | 0 } return s },"
+                  " for (var k = 0; k < 3; k++) { var v = heap[(idx[a + k & 3] | 0) + b | 0]; s = s + v | 0 }"
+                  " return s },"
                   " function two(p, q) { var a = idx[p >> 2], b = idx[q >> 2]; return a + b | 0 }] }"
                   " var pick = module()[0], two = module()[1]; var s = 0;"
                   " for (var k = 0; k < 20; k++) s += pick(k & 3, 0) + pick(1, k & 1) + two(4 * (k & 3), 4); s"),
@@ -677,7 +678,8 @@ TEST_F(ScriptExecution, KeptViewReadsRunWithTheRecordsAroundThem)
         << functionDump("two");
 
     static const Case cases[] = {
-        { "(function () { var h = new Int8Array([1, -2, 3, 4]); function r(a, b) { var v; for (var i = 0; i < 2; i++) v = h[(a << 1) + b | 0]; return v }"
+        { "(function () { var h = new Int8Array([1, -2, 3, 4]);"
+          " function r(a, b) { var v; for (var i = 0; i < 2; i++) v = h[(a << 1) + b | 0]; return v }"
           " var s = []; for (var k = 0; k < 20; k++) r(1, 0);"
           " s.push(r(0, 1), r(1, 1), r(2, 0), r(-1, 0), r(1073741823, 3), r(0.5, 1), r('1', 0));"
           " h = new Float64Array([0.5, 1.5, 2.5]); s.push(r(0, 1), r(1, 0)); h = [7, 8, 9]; s.push(r(1, 0));"
@@ -686,8 +688,10 @@ TEST_F(ScriptExecution, KeptViewReadsRunWithTheRecordsAroundThem)
           "-2,4,,,,-2,3,1.5,2.5,9,z,TypeError,65535,2" },
         // The sum on one side of a condition, a jump to the name's read on
         // the other.
-        { "(function () { var h = new Uint8Array([10, 20, 30, 40]); function r(c, a, b) { var v; for (var i = 0; i < 2; i++) v = h[c ? a : (a << 1) + b | 0]; return v }"
-          " var s = 0; for (var k = 0; k < 30; k++) s += r(k & 1, 1, 1) + r(0, 1, 0); return s + ',' + r(1, 3) + ',' + r(0, 1, 1) })()",
+        { "(function () { var h = new Uint8Array([10, 20, 30, 40]);"
+          " function r(c, a, b) { var v; for (var i = 0; i < 2; i++) v = h[c ? a : (a << 1) + b | 0]; return v }"
+          " var s = 0; for (var k = 0; k < 30; k++) s += r(k & 1, 1, 1) + r(0, 1, 0);"
+          " return s + ',' + r(1, 3) + ',' + r(0, 1, 1) })()",
           "1800,40,40" },
         { "(function () { var c = new Int32Array([8, 2, 12, 4]); function r(p) { return c[c[p >> 2] >> 2] }"
           " function t(p, q) { var a = c[p >> 2], b = c[q >> 2]; return a + ':' + b }"
