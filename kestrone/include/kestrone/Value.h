@@ -116,7 +116,8 @@ public:
     bool isTrue() const { return m_word == valueTrue; }
     bool isFalse() const { return m_word == valueFalse; }
     bool isNumber() const { return m_word >> 48; }
-    bool isInt32() const { return (m_word >> 48) == 0xFFFF; }
+    // The int32 tag is the top 16 bits all set: one comparison of the word.
+    bool isInt32() const { return m_word >= int32Tag; }
     bool isDouble() const { return isNumber() && !isInt32(); }
     bool isPointerValue() const { return !(m_word & notPointerMask) && m_word; }
     bool isString() const { return isPointerValue() && asPointerValue()->isString(); }

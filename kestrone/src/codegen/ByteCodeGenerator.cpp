@@ -103,7 +103,9 @@ void makeArgumentsOnDemand(Context* context, InterpretedCodeBlock* codeBlock, By
 //   GetByValue record that takes its sum (a temporary) as the key becomes an
 //   AddToInt32ForElement, which may read the element as well; a name read
 //   of the code's own register right before the sum (the base, read once a
-//   call) then stays apart rather than fused with the sum;
+//   call) then stays apart rather than fused with the sum; with such a
+//   name's read between the sum and the element record (the base read
+//   after the key) the sum becomes an AddToInt32ForOnceElement;
 // - a JumpOnEquality record right before a Jump record takes that Jump's
 //   target as its way on when it does not jump (elseJump, and the opcode
 //   JumpOnEqualityElseJump for the record run alone);
@@ -245,15 +247,23 @@ void markFusedRecords(ByteCodeBlock* block)
     };
     // Whether the record at `at` is an AddToInt32 record whose sum, in a
     // temporary register (which nothing reads after the element record),
-    // is the key of the GetByValue record right after it.
-    auto isElementSum = [&](size_t at) {
-        if (at + Record::AddToInt32::size + Record::GetByValue::size > end
-            || opcodeAt(at) != static_cast<unsigned>(Opcode::AddToInt32)
-            || opcodeAt(at + Record::AddToInt32::size) != static_cast<unsigned>(Opcode::GetByValue))
+    // is the key of the GetByValue record `between` bytes after it.
+    auto isElementSum = [&](size_t at, size_t between = 0) {
+        size_t element = at + Record::AddToInt32::size + between;
+        if (element + Record::GetByValue::size > end || opcodeAt(at) != static_cast<unsigned>(Opcode::AddToInt32)
+            || opcodeAt(element) != static_cast<unsigned>(Opcode::GetByValue))
             return false;
         uint16_t sum = block->recordAt<Record::AddToInt32>(at)->dst;
-        return sum < ByteCodeGenerator::firstVariableSlot
-            && block->recordAt<Record::GetByValue>(at + Record::AddToInt32::size)->key == sum;
+        return sum < ByteCodeGenerator::firstVariableSlot && block->recordAt<Record::GetByValue>(element)->key == sum;
+    };
+    // Whether such a sum has a once-read name's record between it and the
+    // GetByValue record, which takes the name's register as the object.
+    auto isOnceElementSum = [&](size_t at) {
+        size_t name = at + Record::AddToInt32::size;
+        return name < end && opcodeAt(name) == static_cast<unsigned>(Opcode::LoadFromEnvironmentOnce)
+            && isElementSum(at, Record::LoadFromEnvironmentOnce::size)
+            && block->recordAt<Record::GetByValue>(name + Record::LoadFromEnvironmentOnce::size)->object
+            == block->recordAt<Record::LoadFromEnvironmentOnce>(name)->dst;
     };
     while (position < end) {
         unsigned opcode = opcodeAt(position);
@@ -262,6 +272,12 @@ void markFusedRecords(ByteCodeBlock* block)
         unsigned second = next < end ? opcodeAt(next) : opcodeCount;
         if (opcode == static_cast<unsigned>(Opcode::AddToInt32) && isElementSum(position)) {
             block->recordAt<Record::AddToInt32>(position)->header = static_cast<uint64_t>(Opcode::AddToInt32ForElement);
+            position = next;
+            continue;
+        }
+        if (opcode == static_cast<unsigned>(Opcode::AddToInt32) && isOnceElementSum(position)) {
+            block->recordAt<Record::AddToInt32>(position)->header
+                = static_cast<uint64_t>(Opcode::AddToInt32ForOnceElement);
             position = next;
             continue;
         }

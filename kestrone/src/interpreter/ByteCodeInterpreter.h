@@ -123,7 +123,14 @@ public:
     // took its kind's own handler goes back to the generic one (`generic`)
     // at most this many times before it keeps it.
     static constexpr uint8_t elementSiteReturns = 4;
+    // Where a fused record that reads an element keeps the element record's
+    // key shift (its keyShift field).
+    static constexpr size_t fusedKeyShiftOffset = 15;
     static void leaveElementSite(uint8_t* record, uint8_t& returns, Opcode generic);
+    // A once read's record that took LoadEnvironmentOnceGetInt32Element
+    // takes LoadEnvironmentOnceGetInt32ElementPair when the records after
+    // its element record read an Int32 element of the same name as well.
+    static void chooseOnceInt32ElementPair(uint8_t* nameRecord);
     // Writes the record's header for `opcode` in the form the buffer uses:
     // handler addresses after relocation, opcode numbers before (and in
     // buffers relocated with opcode numbers as headers).

@@ -145,7 +145,7 @@
             holds = left.asNumber() relation right.asNumber();                                                        \
         } else {                                                                                                      \
             KESTRONE_PUBLISH();                                                                                       \
-            holds = ByteCodeInterpreter::slowRoutine(*state, first, second, swapped);                                 \
+            holds = ByteCodeInterpreter::slowRoutine(*state, Value(first), Value(second), swapped);                   \
         }                                                                                                             \
         KESTRONE_REGISTER(record->dst) = Value(holds);                                                                \
         KESTRONE_ADVANCE(Name);                                                                                       \
@@ -171,7 +171,7 @@
         KESTRONE_REGISTER(record->dst) = Value(static_cast<int32_t>(expression));                                     \
     } else {                                                                                                          \
         KESTRONE_PUBLISH();                                                                                           \
-        KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::slowRoutine(*state, left, right, kind);                 \
+        KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::slowRoutine(*state, Value(left), Value(right), kind);   \
     }
 
 // Two int32 operands take a way of their own, which ends in its own advance:
@@ -283,7 +283,7 @@ KESTRONE_DEFINE_OPCODE(Divide)
         KESTRONE_REGISTER(record->dst) = Value::fromDoubleUnnarrowed(left.asNumber() / right.asNumber());
     } else {
         KESTRONE_PUBLISH();
-        KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::slowDivide(*state, left, right);
+        KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::slowDivide(*state, Value(left), Value(right));
     }
     KESTRONE_ADVANCE(Divide);
 }
@@ -313,7 +313,7 @@ KESTRONE_DEFINE_OPCODE(Remainder)
         KESTRONE_REGISTER(record->dst) = Value(std::fmod(left.asNumber(), right.asNumber()));
     } else {
         KESTRONE_PUBLISH();
-        KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::slowRemainder(*state, left, right);
+        KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::slowRemainder(*state, Value(left), Value(right));
     }
     KESTRONE_ADVANCE(Remainder);
 }
@@ -541,7 +541,7 @@ KESTRONE_BITWISE_HANDLER(ShiftRightSigned, a >> (b & 31), slowShift, 1)
                 static_cast<uint32_t>(numberToInt32(left)) >> (static_cast<uint32_t>(numberToInt32(right)) & 31));    \
         else {                                                                                                        \
             KESTRONE_PUBLISH();                                                                                       \
-            KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::slowShift(*state, left, right, 2);                  \
+            KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::slowShift(*state, Value(left), Value(right), 2);    \
         }                                                                                                             \
     }
 
@@ -1271,7 +1271,7 @@ KESTRONE_DEFINE_OPCODE(LoadFromEnvironment)
         if (record->fusedReturns >= ByteCodeInterpreter::elementSiteReturns)                                          \
             ByteCodeInterpreter::rewriteOpcode(fused, Opcode::plain);                                                 \
         else if (KESTRONE_ELEMENT_RECORD_HAS_KIND(kind, GetInt8Element))                                              \
-            KESTRONE_TAKE_FUSED_KIND(fused, kind, firstGet);                                                          \
+            KESTRONE_TAKE_FUSED_GET_KIND(fused, kind, firstGet);                                                      \
         else if (KESTRONE_ELEMENT_RECORD_HAS_KIND(kind, SetInt8Element))                                              \
             KESTRONE_TAKE_FUSED_KIND(fused, kind, firstSet);                                                          \
         else                                                                                                          \
@@ -1285,7 +1285,7 @@ KESTRONE_DEFINE_OPCODE(LoadFromEnvironment)
         if (record->fusedReturns >= ByteCodeInterpreter::elementSiteReturns)                                          \
             ByteCodeInterpreter::rewriteOpcode(fused, Opcode::plain);                                                 \
         else if (KESTRONE_ELEMENT_RECORD_HAS_KIND(kind, GetInt8Element))                                              \
-            KESTRONE_TAKE_FUSED_KIND(fused, kind, firstGet);                                                          \
+            KESTRONE_TAKE_FUSED_GET_KIND(fused, kind, firstGet);                                                      \
         else                                                                                                          \
             record->fusedReturns++;                                                                                   \
     }
@@ -1297,6 +1297,20 @@ KESTRONE_DEFINE_OPCODE(LoadFromEnvironment)
             programCounter, static_cast<Opcode>(static_cast<int>(Opcode::first) + kind)))
 #define KESTRONE_TAKE_FUSED_KIND(fused, kind, first)                                                                  \
     ByteCodeInterpreter::rewriteOpcode(fused, static_cast<Opcode>(static_cast<int>(Opcode::first) + kind))
+// The same for an element read, whose handler takes the element record's
+// key shift from the fused record's keyShift (the byte after fusedReturns
+// in every such record): one load rather than a load and a shift.
+static_assert(offsetof(Record::LoadEnvironmentGetInt8Element, keyShift) == ByteCodeInterpreter::fusedKeyShiftOffset
+        && offsetof(Record::LoadEnvironmentOnceGetInt8Element, keyShift) == ByteCodeInterpreter::fusedKeyShiftOffset
+        && offsetof(Record::LoadEnvironmentOnceGetInt32ElementPair, keyShift)
+            == ByteCodeInterpreter::fusedKeyShiftOffset,
+    "the kept key shift");
+#define KESTRONE_TAKE_FUSED_GET_KIND(fused, kind, first)                                                              \
+    do {                                                                                                              \
+        fused[ByteCodeInterpreter::fusedKeyShiftOffset]                                                               \
+            = static_cast<uint8_t>(reinterpret_cast<Record::GetByValue*>(programCounter)->keepKey >> 4);              \
+        KESTRONE_TAKE_FUSED_KIND(fused, kind, first);                                                                 \
+    } while (0)
 
 // The name read of `heap[index]` (see the opcode list): read as above into
 // dst. Once the element record after it took the own handler of the
@@ -1328,7 +1342,7 @@ KESTRONE_DEFINE_OPCODE(LoadFromEnvironmentForElement)
 // store of a local is one instruction, a register's address taken for the
 // read one more).
 #define KESTRONE_ENVIRONMENT_ELEMENT_Get(element, array, key, read)                                                 \
-    array->readNumberElement(static_cast<uint32_t>(key.asInt32() >> (element->keepKey >> 4)), read)
+    array->readNumberElement(static_cast<uint32_t>(key.asInt32() >> record->keyShift), read)
 #define KESTRONE_ENVIRONMENT_ELEMENT_Set(element, array, key, read)                                                 \
     array->writeNumberElement(                                                                                        \
         static_cast<uint32_t>(key.asInt32() >> element->keyShift), KESTRONE_REGISTER(element->value))
@@ -1407,13 +1421,16 @@ KESTRONE_DEFINE_OPCODE(LoadFromEnvironmentOnceForElement)
     programCounter += Record::LoadFromEnvironmentOnceForElement::size;
     KESTRONE_CHOOSE_FUSED_ELEMENT_HANDLER(
         value, LoadFromEnvironmentOnce, LoadEnvironmentOnceGetInt8Element, LoadEnvironmentOnceSetInt8Element)
+    ByteCodeInterpreter::chooseOnceInt32ElementPair(reinterpret_cast<uint8_t*>(record));
     KESTRONE_NEXT_INSTRUCTION();
 }
 
 // The kind's own handlers of such a read: the element of the view in the
 // register read or written as LoadEnvironment<access><kind>Element does.
 // The call's first read finds undefined there: the name is read into the
-// register and the element tried again, which counts as no return.
+// register and the element tried again, which counts as no return. The
+// register never holds the empty value (the call's set-up writes undefined,
+// a name read an initialised binding's value), so the base's test skips it.
 #define KESTRONE_ONCE_ELEMENT_HANDLER(access, kind)                                                                   \
     static_assert(static_cast<size_t>(Opcode::LoadEnvironmentOnce##access##kind##Element)                             \
                 - static_cast<size_t>(Opcode::LoadEnvironmentOnce##access##Int8Element)                               \
@@ -1427,7 +1444,7 @@ KESTRONE_DEFINE_OPCODE(LoadFromEnvironmentOnceForElement)
         for (;;) {                                                                                                    \
             Value key = KESTRONE_REGISTER(element->key);                                                              \
             Value base = KESTRONE_REGISTER(record->dst);                                                              \
-            auto* array = TypedArrayObject::ofKind<TypedArrayType::kind>(base);                                       \
+            auto* array = TypedArrayObject::ofKindOfFilled<TypedArrayType::kind>(base);                               \
             Value read;                                                                                               \
             if (__builtin_expect(                                                                                     \
                     key.isInt32() && array && KESTRONE_ENVIRONMENT_ELEMENT_##access(element, array, key, read), 1)) { \
@@ -1465,6 +1482,34 @@ KESTRONE_ONCE_ELEMENT_HANDLERS(Float64)
 #undef KESTRONE_ONCE_ELEMENT_HANDLERS
 #undef KESTRONE_ONCE_ELEMENT_HANDLER
 
+// Two Int32 element reads of the name's view (see the opcode list): the
+// second element record's key is read after the first element's write (it
+// may be that element).
+KESTRONE_DEFINE_OPCODE(LoadEnvironmentOnceGetInt32ElementPair)
+{
+    KESTRONE_LOCAL_RECORD(LoadEnvironmentOnceGetInt32ElementPair);
+    auto* first = reinterpret_cast<Record::GetInt32Element*>(programCounter + Record::LoadFromEnvironmentOnce::size);
+    auto* second = reinterpret_cast<Record::GetInt32Element*>(programCounter + Record::LoadFromEnvironmentOnce::size
+        + Record::GetInt32Element::size + Record::LoadFromEnvironmentOnce::size);
+    auto* array = TypedArrayObject::ofKindOfFilled<TypedArrayType::Int32>(KESTRONE_REGISTER(record->dst));
+    Value key = KESTRONE_REGISTER(first->key);
+    Value read;
+    if (__builtin_expect(!(key.isInt32() && array && KESTRONE_ENVIRONMENT_ELEMENT_Get(first, array, key, read)), 0))
+        goto LoadEnvironmentOnceGetInt32ElementHandler;
+    KESTRONE_REGISTER(first->dst) = read;
+    key = KESTRONE_REGISTER(second->key);
+    if (__builtin_expect(key.isInt32()
+                && array->readNumberElement(
+                    static_cast<uint32_t>(key.asInt32() >> (second->keepKey >> 4)), read),
+            1)) {
+        KESTRONE_REGISTER(second->dst) = read;
+        programCounter += 2 * (Record::LoadFromEnvironmentOnce::size + Record::GetInt32Element::size);
+        KESTRONE_NEXT_INSTRUCTION();
+    }
+    programCounter += Record::LoadFromEnvironmentOnce::size + Record::GetInt32Element::size;
+    KESTRONE_NEXT_INSTRUCTION();
+}
+
 // The sum of `heap[left + right | 0]` (see the opcode list): made as
 // AddToInt32 makes it, then the choice of the kind's own handler below as
 // LoadFromEnvironmentForElement chooses (or, after the returns,
@@ -1479,54 +1524,84 @@ KESTRONE_DEFINE_OPCODE(AddToInt32ForElement)
     KESTRONE_NEXT_INSTRUCTION();
 }
 
+// The same with the name's record between the two (see the opcode list).
+// The name's register still holding undefined (the sum runs before the
+// call's first read of the name) counts: a sum that meets the view only
+// once a call goes back to AddToInt32, one in a loop takes the kind's
+// handler on its second round.
+KESTRONE_DEFINE_OPCODE(AddToInt32ForOnceElement)
+{
+    KESTRONE_LOCAL_RECORD(AddToInt32ForOnceElement);
+    KESTRONE_TO_INT32_ARITHMETIC_BODY(a + b, +, slowAdd)
+    programCounter += Record::AddToInt32ForOnceElement::size;
+    uint8_t* nameRecord = programCounter;
+    programCounter += Record::LoadFromEnvironmentOnce::size;
+    Value base = KESTRONE_REGISTER(reinterpret_cast<Record::GetByValue*>(programCounter)->object);
+    KESTRONE_CHOOSE_FUSED_GET_HANDLER(base, AddToInt32, AddToInt32OnceGetInt8Element)
+    programCounter = nameRecord;
+    KESTRONE_NEXT_INSTRUCTION();
+}
+
 // The sum and the element read in one step: on two int32 operands whose
 // sum is below the length of a typed array of the kind (after the element
 // record's shift), the element read into the element record's dst; the
 // sum's register is left as it is (see the opcode list). A base of another
 // kind leaves the element to the element record, with the sum stored as
 // AddToInt32 stores it; other operands leave the sum to the chooser above,
-// which this record goes back to.
-#define KESTRONE_SUM_ELEMENT_HANDLER(kind)                                                                            \
-    static_assert(static_cast<size_t>(Opcode::AddToInt32Get##kind##Element)                                           \
-                - static_cast<size_t>(Opcode::AddToInt32GetInt8Element)                                               \
+// which this record goes back to. `between` is the size of the records
+// between the sum and the element record (the once-read name's), whose
+// register holds undefined until the call's first read of the name: then
+// the sum goes on to that record without a return counted.
+#define KESTRONE_SUM_ELEMENT_HANDLER(fused, kind, between, chooser)                                                  \
+    static_assert(static_cast<size_t>(Opcode::fused##kind##Element) - static_cast<size_t>(Opcode::fused##Int8Element) \
             == static_cast<size_t>(Opcode::Get##kind##Element) - static_cast<size_t>(Opcode::GetInt8Element),         \
         "the fused element opcodes go in the order of the element opcodes");                                          \
-    KESTRONE_DEFINE_OPCODE(AddToInt32Get##kind##Element)                                                              \
+    static_assert(offsetof(Record::fused##kind##Element, keyShift) == ByteCodeInterpreter::fusedKeyShiftOffset,     \
+        "the kept key shift");                                                                                        \
+    KESTRONE_DEFINE_OPCODE(fused##kind##Element)                                                                      \
     {                                                                                                                 \
-        KESTRONE_LOCAL_RECORD(AddToInt32Get##kind##Element);                                                          \
+        KESTRONE_LOCAL_RECORD(fused##kind##Element);                                                                  \
         Value left = KESTRONE_REGISTER(record->left);                                                                 \
         Value right = KESTRONE_REGISTER(record->right);                                                               \
         if (__builtin_expect(!bothInt32(left, right), 0)) {                                                           \
-            ByteCodeInterpreter::leaveElementSite(                                                                    \
-                programCounter, record->fusedReturns, Opcode::AddToInt32ForElement);                                  \
+            ByteCodeInterpreter::leaveElementSite(programCounter, record->fusedReturns, Opcode::chooser);             \
             KESTRONE_NEXT_INSTRUCTION();                                                                              \
         }                                                                                                             \
         int32_t sum = static_cast<int32_t>(                                                                           \
             static_cast<uint32_t>(left.asInt32()) + static_cast<uint32_t>(right.asInt32()));                          \
-        auto* element = reinterpret_cast<Record::Get##kind##Element*>(programCounter + Record::AddToInt32::size);    \
-        auto* array = TypedArrayObject::ofKind<TypedArrayType::kind>(KESTRONE_REGISTER(element->object));            \
+        auto* element                                                                                                 \
+            = reinterpret_cast<Record::Get##kind##Element*>(programCounter + Record::AddToInt32::size + (between));  \
+        Value base = KESTRONE_REGISTER(element->object);                                                              \
+        auto* array = (between) ? TypedArrayObject::ofKindOfFilled<TypedArrayType::kind>(base)                        \
+                                : TypedArrayObject::ofKind<TypedArrayType::kind>(base);                               \
         Value read;                                                                                                   \
         if (__builtin_expect(                                                                                         \
-                array && array->readNumberElement(static_cast<uint32_t>(sum >> (element->keepKey >> 4)), read), 1)) { \
+                array && array->readNumberElement(static_cast<uint32_t>(sum >> record->keyShift), read), 1)) {        \
             KESTRONE_REGISTER(element->dst) = read;                                                                   \
-            programCounter += Record::AddToInt32::size + Record::Get##kind##Element::size;                            \
+            programCounter += Record::AddToInt32::size + (between) + Record::Get##kind##Element::size;                \
             KESTRONE_NEXT_INSTRUCTION();                                                                              \
         }                                                                                                             \
         KESTRONE_REGISTER(record->dst) = Value(sum);                                                                  \
-        ByteCodeInterpreter::leaveElementSite(programCounter, record->fusedReturns, Opcode::AddToInt32ForElement);   \
+        if (!(between) || !base.isUndefined())                                                                        \
+            ByteCodeInterpreter::leaveElementSite(programCounter, record->fusedReturns, Opcode::chooser);             \
         programCounter += Record::AddToInt32::size;                                                                   \
         KESTRONE_NEXT_INSTRUCTION();                                                                                  \
     }
+#define KESTRONE_SUM_ELEMENT_HANDLERS(kind)                                                                           \
+    KESTRONE_SUM_ELEMENT_HANDLER(AddToInt32Get, kind, 0, AddToInt32ForElement)                                        \
+    KESTRONE_SUM_ELEMENT_HANDLER(                                                                                     \
+        AddToInt32OnceGet, kind, Record::LoadFromEnvironmentOnce::size, AddToInt32ForOnceElement)
 
-KESTRONE_SUM_ELEMENT_HANDLER(Int8)
-KESTRONE_SUM_ELEMENT_HANDLER(Uint8)
-KESTRONE_SUM_ELEMENT_HANDLER(Uint8Clamped)
-KESTRONE_SUM_ELEMENT_HANDLER(Int16)
-KESTRONE_SUM_ELEMENT_HANDLER(Uint16)
-KESTRONE_SUM_ELEMENT_HANDLER(Int32)
-KESTRONE_SUM_ELEMENT_HANDLER(Uint32)
-KESTRONE_SUM_ELEMENT_HANDLER(Float32)
-KESTRONE_SUM_ELEMENT_HANDLER(Float64)
+KESTRONE_SUM_ELEMENT_HANDLERS(Int8)
+KESTRONE_SUM_ELEMENT_HANDLERS(Uint8)
+KESTRONE_SUM_ELEMENT_HANDLERS(Uint8Clamped)
+KESTRONE_SUM_ELEMENT_HANDLERS(Int16)
+KESTRONE_SUM_ELEMENT_HANDLERS(Uint16)
+KESTRONE_SUM_ELEMENT_HANDLERS(Int32)
+KESTRONE_SUM_ELEMENT_HANDLERS(Uint32)
+KESTRONE_SUM_ELEMENT_HANDLERS(Float32)
+KESTRONE_SUM_ELEMENT_HANDLERS(Float64)
+#undef KESTRONE_SUM_ELEMENT_HANDLERS
 #undef KESTRONE_SUM_ELEMENT_HANDLER
 #undef KESTRONE_CHOOSE_FUSED_GET_HANDLER
 #undef KESTRONE_TAKE_FUSED_KIND
@@ -1989,7 +2064,9 @@ KESTRONE_RELATION_TO_ENVIRONMENT_HANDLER(JumpIfRelationToEnvironment, true)
         else if (!decideEquality(left, right, record->strict, equal)                                                  \
                  && !decideStringEquality(left, right, equal)) {                                                      \
             KESTRONE_PUBLISH();                                                                                       \
-            equal = record->strict ? left.strictEqualsTo(*state, right) : left.abstractEqualsTo(*state, right);      \
+            Value slowLeft = left;                                                                                    \
+            equal = record->strict ? slowLeft.strictEqualsTo(*state, Value(right))                                    \
+                                   : slowLeft.abstractEqualsTo(*state, Value(right));                                 \
         }                                                                                                             \
         if (equal != static_cast<bool>(record->jumpWhen)) {                                                           \
             KESTRONE_JUMP_TO(reinterpret_cast<uint8_t*>(record->target));                                             \

@@ -448,6 +448,28 @@ void ByteCodeInterpreter::leaveElementSite(uint8_t* record, uint8_t& returns, Op
     rewriteOpcode(record, generic);
 }
 
+void ByteCodeInterpreter::chooseOnceInt32ElementPair(uint8_t* nameRecord)
+{
+    auto* name = reinterpret_cast<Record::LoadFromEnvironmentOnce*>(nameRecord);
+    uint8_t* element = nameRecord + Record::LoadFromEnvironmentOnce::size;
+    uint8_t* secondName = element + Record::GetInt32Element::size;
+    uint8_t* secondElement = secondName + Record::LoadFromEnvironmentOnce::size;
+    // The element record is not the last record of the code (a Return
+    // follows the code), so the header after it can be read; the second
+    // element record only after a once read's record.
+    if (!hasOpcode(nameRecord, Opcode::LoadEnvironmentOnceGetInt32Element)
+        || reinterpret_cast<Record::GetInt32Element*>(element)->dst == name->dst)
+        return;
+    if (!hasOpcode(secondName, Opcode::LoadFromEnvironmentOnceForElement)
+        && !hasOpcode(secondName, Opcode::LoadEnvironmentOnceGetInt32Element)
+        && !hasOpcode(secondName, Opcode::LoadEnvironmentOnceGetInt32ElementPair))
+        return;
+    if (reinterpret_cast<Record::LoadFromEnvironmentOnce*>(secondName)->dst == name->dst
+        && hasOpcode(secondElement, Opcode::GetInt32Element)
+        && reinterpret_cast<Record::GetInt32Element*>(secondElement)->object == name->dst)
+        rewriteOpcode(nameRecord, Opcode::LoadEnvironmentOnceGetInt32ElementPair);
+}
+
 Value ByteCodeInterpreter::getByValueSlow(ExecutionState& state, const Value& base, const Value& key)
 {
     if (!base.isObject())

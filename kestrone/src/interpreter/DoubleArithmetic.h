@@ -64,10 +64,11 @@ inline bool combineIfBothDoubles(Value left, Value right, Value& destination)
 }
 
 // Whether both operands are int32: their top 16 bits are all ones only
-// when both words' are, so one test of the words' AND answers.
+// when both words' are, so one test of the words' AND answers (as
+// Value::isInt32 tests one word).
 inline bool bothInt32(const Value& left, const Value& right)
 {
-    return ((left.word() & right.word()) >> 48) == 0xFFFF;
+    return Value::fromWord(left.word() & right.word()).isInt32();
 }
 
 // Equality of two operands told without a call where their words and kind

@@ -62,6 +62,10 @@ public:
     // class tag), or null.
     template <TypedArrayType T>
     static TypedArrayKindObject<T>* ofKind(const Value& value);
+    // The same for a value that is never the empty value (a register only
+    // names and values are written to), without the test for it.
+    template <TypedArrayType T>
+    static TypedArrayKindObject<T>* ofKindOfFilled(const Value& value);
     static bool readNumberElement(PointerValue* array, int kind, uint32_t index, Value& result);
     // Whether every element read of the kind gives an int32 value.
     static constexpr bool elementsAreInt32(TypedArrayType kind)
@@ -167,16 +171,19 @@ public:
         if constexpr (ElementTraits<T>::isBigInt) {
             return false;
         } else {
-            if (index >= m_arrayLength || !value.isNumber())
+            if (index >= m_arrayLength)
                 return false;
             // An int32 goes to an integer kind by its low bits (ToInt8 and
-            // the like are modular), without a trip through a double.
+            // the like are modular), without a trip through a double, and
+            // without the test for other numbers first.
             if constexpr (std::is_integral<Element>::value && T != TypedArrayType::Uint8Clamped) {
                 if (value.isInt32()) {
                     elements()[index] = static_cast<Element>(static_cast<uint32_t>(value.asInt32()));
                     return true;
                 }
             }
+            if (!value.isNumber())
+                return false;
             elements()[index] = ElementTraits<T>::fromNumber(value.asNumber());
             return true;
         }
@@ -256,8 +263,14 @@ private:
 template <TypedArrayType T>
 inline TypedArrayKindObject<T>* TypedArrayObject::ofKind(const Value& value)
 {
+    return value.isEmpty() ? nullptr : ofKindOfFilled<T>(value);
+}
+
+template <TypedArrayType T>
+inline TypedArrayKindObject<T>* TypedArrayObject::ofKindOfFilled(const Value& value)
+{
     static_assert(!ElementTraits<T>::isBigInt, "a number kind");
-    if (!value.isPointerValue())
+    if (value.word() & Value::notPointerMask)
         return nullptr;
     PointerValue* pointer = value.asPointerValue();
     uintptr_t tag = *reinterpret_cast<const uintptr_t*>(pointer);

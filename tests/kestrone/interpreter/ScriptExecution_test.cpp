@@ -665,6 +665,55 @@ TEST_F(ScriptExecution, SumsKeyingAnElementReadReadItInTheSameStep)
     expectAll(prefix, cases, std::size(cases));
 }
 
+// The fused element reads of a kept closure name (read once a call) with
+// the records around them: a sum keying the element with the name's read
+// between the two (`heap[(x << 1) + y | 0]`, the base read after the key),
+// and two Int32 element reads of the same name in a row. The call's first
+// read of the name, the name changing kind or value between calls, operands
+// and keys that are no int32 values or out of range on either read, a key
+// that is the element read before it, and a jump to the name's read past
+// the sum give what separate records give.
+TEST_F(ScriptExecution, KeptViewReadsRunWithTheRecordsAroundThem)
+{
+    EXPECT_EQ(run("function module() { var heap = new Int8Array([5, -6, 7, 8, 9]), idx = new Int32Array([0, 1, 2, 3]);"
+                  " return [function pick(a, b) { var s = 0;"
+                  " for (var k = 0; k < 3; k++) { var v = heap[(idx[a + k & 3] | 0) + b | 0]; s = s + v | 0 }"
+                  " return s },"
+                  " function two(p, q) { var a = idx[p >> 2], b = idx[q >> 2]; return a + b | 0 }] }"
+                  " var pick = module()[0], two = module()[1]; var s = 0;"
+                  " for (var k = 0; k < 20; k++) s += pick(k & 3, 0) + pick(1, k & 1) + two(4 * (k & 3), 4); s"),
+        "590");
+    EXPECT_NE(functionDump("pick").find("AddToInt32OnceGetInt8Element"), std::string::npos) << functionDump("pick");
+    EXPECT_NE(functionDump("two").find("LoadEnvironmentOnceGetInt32ElementPair"), std::string::npos)
+        << functionDump("two");
+
+    static const Case cases[] = {
+        { "(function () { var h = new Int8Array([1, -2, 3, 4]);"
+          " function r(a, b) { var v; for (var i = 0; i < 2; i++) v = h[(a << 1) + b | 0]; return v }"
+          " var s = []; for (var k = 0; k < 20; k++) r(1, 0);"
+          " s.push(r(0, 1), r(1, 1), r(2, 0), r(-1, 0), r(1073741823, 3), r(0.5, 1), r('1', 0));"
+          " h = new Float64Array([0.5, 1.5, 2.5]); s.push(r(0, 1), r(1, 0)); h = [7, 8, 9]; s.push(r(1, 0));"
+          " h = 'xyz'; s.push(r(0, 2)); h = undefined; try { r(0, 0) } catch (e) { s.push(e.name) }"
+          " h = new Uint16Array([65535, 2]); s.push(r(0, 0), r(0, 1)); return s.join() })()",
+          "-2,4,,,,-2,3,1.5,2.5,9,z,TypeError,65535,2" },
+        // The sum on one side of a condition, a jump to the name's read on
+        // the other.
+        { "(function () { var h = new Uint8Array([10, 20, 30, 40]);"
+          " function r(c, a, b) { var v; for (var i = 0; i < 2; i++) v = h[c ? a : (a << 1) + b | 0]; return v }"
+          " var s = 0; for (var k = 0; k < 30; k++) s += r(k & 1, 1, 1) + r(0, 1, 0);"
+          " return s + ',' + r(1, 3) + ',' + r(0, 1, 1) })()",
+          "1800,40,40" },
+        { "(function () { var c = new Int32Array([8, 2, 12, 4]); function r(p) { return c[c[p >> 2] >> 2] }"
+          " function t(p, q) { var a = c[p >> 2], b = c[q >> 2]; return a + ':' + b }"
+          " var s = []; for (var k = 0; k < 20; k++) { r(0); t(0, 4) }"
+          " s.push(r(0), r(4), r(8), r(12), r(16), t(0, 4), t(16, 4), t(4, 16), t(1.5, 4), t(4, '8'));"
+          " c = new Float64Array([0.5, 1.5]); s.push(t(0, 4)); c = [3, 4]; s.push(t(4, 0)); c = new Int32Array([6, 7]);"
+          " s.push(t(4, 0), r(0)); c = null; try { t(0, 0) } catch (e) { s.push(e.name) } return s.join() })()",
+          "12,8,4,2,8,8:2,undefined:2,2:undefined,8:2,2:12,0.5:1.5,4:3,7:6,7,TypeError" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
 // `object[index >> n] = value` shifts the key in the write: ToInt32 of the
 // index first (strings, large doubles, an object's valueOf, a BigInt's
 // TypeError), then the store into a typed array, an array or an object.
