@@ -34,12 +34,19 @@
 namespace Kestrone {
 
 // The loop's handlers again, dispatched through a switch over opcode numbers.
+// (Most of the handlers' labels go unused here.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-label"
 __attribute__((noinline)) inline Value interpretWithSwitch(
     ExecutionState* state, ByteCodeBlock* block, uint8_t* startRecord, Value* registerFile)
 {
     uint8_t* programCounter = startRecord;
     ByteCodeInterpreter::ProgramCounterScope publisher(state, &programCounter);
-#define KESTRONE_DEFINE_OPCODE(name) case static_cast<uint64_t>(Opcode::name):
+// Each case keeps its handler's label too, as a handler may go on in
+// another one's code (a fused read falling back to the single read).
+#define KESTRONE_DEFINE_OPCODE(name)                                                                                   \
+    case static_cast<uint64_t>(Opcode::name):                                                                          \
+    name##Handler:
 #define KESTRONE_NEXT_INSTRUCTION() goto dispatch
 dispatch:
     switch (*reinterpret_cast<uint64_t*>(programCounter)) {
@@ -50,6 +57,7 @@ dispatch:
 #undef KESTRONE_NEXT_INSTRUCTION
 #undef KESTRONE_DEFINE_OPCODE
 }
+#pragma GCC diagnostic pop
 
 } // namespace Kestrone
 
