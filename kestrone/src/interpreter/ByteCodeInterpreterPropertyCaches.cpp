@@ -1167,10 +1167,21 @@ void SimpleGetOverflow::insert(ObjectStructure* structure, uint8_t slot)
     size_t line = firstLine(hash);
     if (structures[line] && !structures[secondLine(hash)])
         line = secondLine(hash);
+    ObjectStructure* inserted = structure;
     for (size_t move = 0;; move++) {
         std::swap(structures[line], structure);
         std::swap(slots[line], slot);
-        if (!structure || move == maximumMoves)
+        if (!structure)
+            return;
+        // The moves came round to the new structure: it keeps its line, the
+        // one it would have put out is dropped (the site has just read the
+        // new one and is the likelier to read it again).
+        if (structure == inserted) {
+            std::swap(structures[line], structure);
+            std::swap(slots[line], slot);
+            return;
+        }
+        if (move == maximumMoves)
             return;
         // The structure put out goes to its other line.
         hash = hashOf(structure);

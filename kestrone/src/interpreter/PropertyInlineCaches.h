@@ -146,11 +146,12 @@ struct SimpleGetCache {
 // would otherwise probe the thread's keyed reads' table through a call at
 // every read. A structure may take either of its two lines; one that finds
 // both taken moves the structure of its first line to that one's other
-// line, and so on for a few moves (the last one moved is dropped), so that
-// a site's few dozen shapes each keep a line and stop missing. The lines
-// hold their structures (the table is collected memory the cache points
-// to), so an entry stays true as the three do: a structure a cache names
-// never changes its properties (see markReferencedByInlineCache).
+// line, and so on for a few moves (the last one moved is dropped, never the
+// new one), so that a site's few dozen shapes each keep a line and stop
+// missing. The lines hold their structures (the table is collected memory
+// the cache points to), so an entry stays true as the three do: a structure
+// a cache names never changes its properties (see
+// markReferencedByInlineCache).
 struct SimpleGetOverflow {
     static constexpr unsigned bits = 6;
     static constexpr size_t lines = size_t(1) << bits;
