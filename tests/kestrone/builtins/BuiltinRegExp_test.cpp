@@ -70,6 +70,16 @@ TEST_F(BuiltinRegExp, ExecAndTest)
           " out.push(r.lastIndex, o.lastIndex, p.lastIndex, p.hasOwnProperty('lastIndex'),"
           " Object.getPrototypeOf(p).lastIndex); return out.join() })()",
           "TypeError,57,7,8,true,0" },
+        // A store site whose entry takes the RegExps' shared structure: one
+        // made read-only throws, one with a property more and a subclass
+        // instance take the store, and exec starts from what was stored.
+        { "(function () { 'use strict'; var rs = [/a/g, /b/g, /c/g], out = []; function s(x, v) { x.lastIndex = v }"
+          " for (var i = 0; i < 30; i++) s(rs[i % 3], i); out.push(rs[0].lastIndex, rs[1].lastIndex, rs[2].lastIndex);"
+          " Object.defineProperty(rs[1], 'lastIndex', { writable: false }); try { s(rs[1], 5) } catch (e) { out.push(e.name) }"
+          " rs[2].extra = 1; s(rs[2], 6); class R extends RegExp {} var q = new R('a', 'g'); s(q, 1); s(rs[0], 1);"
+          " out.push(rs[1].lastIndex, rs[2].lastIndex, q.lastIndex, rs[0].exec('aa').index, rs[0].lastIndex);"
+          " return out.join() })()",
+          "27,28,29,TypeError,28,6,1,1,2" },
         { "var m = /(?<x>a)(z)?/d.exec('ba'); JSON.stringify([m.indices, m.indices.groups, m.groups])",
           "[[[1,2],[1,2],null],{\"x\":[1,2]},{\"x\":\"a\"}]" },
         { "Object.getPrototypeOf(/(?<x>a)/.exec('a').groups)", "null" },
@@ -120,6 +130,22 @@ TEST_F(BuiltinRegExp, ExecResultSurvivesCollectionsAndChanges)
             " m.groups.n, m.k5, m.length].concat(m.length > 2 ? [m[2], m[3], m[40]] : []))";
         EXPECT_EQ(run(read), changes[index].expected) << changes[index].source;
     }
+}
+
+// lastIndex lives in the RegExp's first value slot: a value held only
+// there survives collections, also after the object's values moved when it
+// got more properties.
+TEST_F(BuiltinRegExp, LastIndexValueSurvivesCollections)
+{
+    ASSERT_EQ(run("var held = [/a/, /b/]; held[0].lastIndex = { v: 'k' + 7 }; held[1].lastIndex = 'w' + 8;"
+                  " for (var k = 0; k < 6; k++) held[1]['p' + k] = k; ''"),
+        "");
+    for (int round = 0; round < 3; round++) {
+        GC_gcollect();
+        ASSERT_EQ(run("var junk = []; for (var i = 0; i < 20000; i++) junk.push({ s: 'j' + i }); junk = null; ''"), "");
+    }
+    GC_gcollect();
+    EXPECT_EQ(run("held[0].lastIndex.v + held[1].lastIndex + held[1].p5 + Object.keys(held[1]).length"), "k7w856");
 }
 
 // A match is bounded by time (lowered here), not by the subject's length;
