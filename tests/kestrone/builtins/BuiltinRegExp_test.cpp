@@ -255,6 +255,14 @@ TEST_F(BuiltinRegExp, StringMethodsSeeProtocolChanges)
           " out.push(run()); Object.defineProperty(RegExp.prototype, 'flags', { get() { n++; return d.get.call(this) + 'y' },"
           " configurable: true }); out.push(run(), n); Object.defineProperty(RegExp.prototype, 'flags', d); out.join(' ')",
           "2,a|-|b,a[b] 1,a|-|b,a[b] 4" },
+        // The flags getter changed by every way of defining or deleting it,
+        // each seen by the next native call, and put back.
+        { "var d = Object.getOwnPropertyDescriptor(RegExp.prototype, 'flags'), r = () => 'aa'.replace(/a/g, 'b');"
+          " var out = [r()]; Reflect.defineProperty(RegExp.prototype, 'flags', { get() { return '' } }); out.push(r());"
+          " Object.defineProperties(RegExp.prototype, { flags: d }); out.push(r());"
+          " RegExp.prototype.__defineGetter__('flags', () => ''); out.push(r()); delete RegExp.prototype.flags;"
+          " out.push(r()); Reflect.defineProperty(RegExp.prototype, 'flags', d); out.push(r()); out.join()",
+          "bb,ba,bb,ba,ba,bb" },
     };
     expectAll(cases, std::size(cases));
 }

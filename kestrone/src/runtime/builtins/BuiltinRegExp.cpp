@@ -36,9 +36,20 @@ namespace {
     ErrorObject::throwBuiltinError(state, ErrorCode::TypeError, "", false, "", "%s: this value is not a RegExp object");
 }
 
+// Whether `value` is a RegExp object whose only own property is lastIndex:
+// only those have the VM's RegExp structure, which their kind word holds.
+bool isPlainRegExp(ExecutionState& state, const Value& value)
+{
+    return value.isPointerValue()
+        && value.asPointerValue()->kindTag()
+        == reinterpret_cast<uintptr_t>(state.context()->vmInstance()->regExpObjectStructure());
+}
+
 // The receiver of exec and test: ToObject first, then the RegExp check.
 RegExpObject* thisRegExp(ExecutionState& state, const Value& thisValue, const char* functionName)
 {
+    if (isPlainRegExp(state, thisValue))
+        return static_cast<RegExpObject*>(thisValue.asPointerValue());
     Object* object = thisValue.toObject(state);
     if (!object->isRegExpObject())
         throwNotRegExp(state, functionName);
@@ -276,15 +287,10 @@ bool hasInitialFlagGetters(ExecutionState& state, Object* prototype)
         if (!hasInitialGetter(state, prototype, ObjectPropertyName(*getterNames[i]), getters[i]))
             return false;
     }
-    // All found as they were made: their slots answer the next calls.
-    auto slotOf = [&](const AtomicString& name) {
-        return static_cast<uint32_t>(
-            prototype->structure()->findProperty(ObjectPropertyName(name).toStructureKey(state)).index);
-    };
-    uint32_t getterSlots[RegExpPrototypeObject::flagGetterCount];
-    for (size_t i = 0; i < RegExpPrototypeObject::flagGetterCount; i++)
-        getterSlots[i] = slotOf(*getterNames[i]);
-    protocolHolder->rememberProtocolSlots(slotOf(strings.exec), getterSlots);
+    // All found as they were made: exec's slot and the count of changes
+    // answer the next calls.
+    protocolHolder->rememberProtocolSlots(static_cast<uint32_t>(
+        prototype->structure()->findProperty(ObjectPropertyName(strings.exec).toStructureKey(state)).index));
     return true;
 }
 
@@ -295,11 +301,10 @@ namespace {
 // null otherwise.
 RegExpPrototypeObject* plainRegExpPrototype(ExecutionState& state, const Value& value)
 {
-    if (!value.isObject() || !value.asPointerValue()->isRegExpObject())
+    if (!isPlainRegExp(state, value))
         return nullptr;
     auto* regexp = static_cast<RegExpObject*>(value.asPointerValue());
-    if ((regexp->option() & RegExpObject::Sticky) || !regexp->legacyFeaturesEnabled()
-        || !regexp->hasOnlyLastIndexProperty(state))
+    if ((regexp->option() & RegExpObject::Sticky) || !regexp->legacyFeaturesEnabled())
         return nullptr;
     // A RegExp object's prototype is its stored one (no RegExp class reads
     // it another way), so the field answers without a virtual call.
