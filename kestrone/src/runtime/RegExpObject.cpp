@@ -719,35 +719,4 @@ String* RegExpObject::flagsStringOf(ExecutionState& state, unsigned option)
     return table[option];
 }
 
-String* RegExpObject::computeFlagsString(ExecutionState& state, Object* object)
-{
-    if (!needsPropertyLookup(state, object))
-        return flagsStringOf(state, static_cast<RegExpObject*>(object)->m_option);
-    StaticStrings& strings = state.context()->staticStrings();
-    const AtomicString* names[] = { &strings.hasIndices, &strings.global, &strings.ignoreCase, &strings.multiline,
-        &strings.dotAll, &strings.unicode, &strings.unicodeSets, &strings.sticky };
-    unsigned option = 0;
-    for (unsigned bit = 0; bit < 8; bit++) {
-        if (object->get(state, ObjectPropertyName(*names[bit])).value(state, Value(object)).toBoolean())
-            option |= 1u << bit;
-    }
-    return flagsStringOf(state, option);
-}
-
-String* RegExpObject::sourceForToString(ExecutionState& state, Object* object)
-{
-    if (!needsPropertyLookup(state, object))
-        return static_cast<RegExpObject*>(object)->m_source;
-    return object->get(state, ObjectPropertyName(state.context()->staticStrings().source))
-        .value(state, Value(object))
-        .toString(state);
-}
-
-Value RegExpObject::flagsForToString(ExecutionState& state, Object* object)
-{
-    if (!needsPropertyLookup(state, object))
-        return Value(computeFlagsString(state, object));
-    return object->get(state, ObjectPropertyName(state.context()->staticStrings().flags)).value(state, Value(object));
-}
-
 } // namespace Kestrone

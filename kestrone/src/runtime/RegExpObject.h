@@ -226,10 +226,6 @@ public:
     // object is not a RegExp with its own flag properties untouched and a
     // RegExp prototype).
     static bool needsPropertyLookup(ExecutionState& state, Object* object);
-    // The flags text, one interned string per letter set.
-    static String* computeFlagsString(ExecutionState& state, Object* object);
-    static String* sourceForToString(ExecutionState& state, Object* object);
-    static Value flagsForToString(ExecutionState& state, Object* object);
     // The interned text of a letter set.
     static String* flagsStringOf(ExecutionState& state, unsigned option);
 

@@ -38,6 +38,21 @@ TEST_F(BuiltinRegExp, SourceAndFlags)
         { "var r = /a/g; try { r.compile('(') } catch (e) {} r.source + r.flags", "ag" },
         { "[/a/.compile().source, /a/.compile(/b/g).flags, String(/a/.compile('c', 'm'))].join()", "(?:),g,/c/m" },
         { "/a/.compile(/b/, 'g')", "TypeError: Cannot supply flags when constructing one RegExp from another" },
+        // flags reads each flag by name in the order of the letters, and
+        // toString reads source, then flags: getters a script put on
+        // RegExp.prototype are seen, then the installed ones again.
+        { "var log = []; Object.getOwnPropertyDescriptor(RegExp.prototype, 'flags').get.call(new Proxy({},"
+          " { get(t, k) { log.push(k); return k === 'global' } })) + ':' + log.join()",
+          "g:hasIndices,global,ignoreCase,multiline,dotAll,unicode,unicodeSets,sticky" },
+        { "var log = []; RegExp.prototype.toString.call(new Proxy({}, { get(t, k) { log.push(k); return k } }))"
+          " + ':' + log.join()",
+          "/source/flags:source,flags" },
+        { "var out = [], swap = (name, get) => { var d = Object.getOwnPropertyDescriptor(RegExp.prototype, name);"
+          " Object.defineProperty(RegExp.prototype, name, { get, configurable: true });"
+          " out.push(/a/g.flags + String(/a/gi)); Object.defineProperty(RegExp.prototype, name, d) };"
+          " swap('global', () => 0); swap('sticky', () => 1); swap('source', () => 'S'); swap('flags', () => 'F');"
+          " out.push(/a/g.flags + String(/a/gi)); out.join()",
+          "/a/i,gy/a/giy,g/S/gi,F/a/F,g/a/gi" },
     };
     expectAll(cases, std::size(cases));
 }
@@ -174,10 +189,22 @@ TEST_F(BuiltinRegExp, Constructor)
     static const Case cases[] = {
         { "var r = /a/g; [RegExp(r) === r, new RegExp(r) === r, RegExp(r, 'g') === r, new RegExp(r).flags].join()",
           "true,false,false,g" },
-        { "var calls = 0, re = /a/g; re.toString = function () { calls++; return 'x' }; new RegExp(re).source + calls",
-          "a1" },
+        // A RegExp pattern gives the text and flags it was made from, without
+        // its toString or getters; a RegExp-like one its source and flags.
+        { "var calls = 0, re = /a/g; re.toString = function () { calls++; return 'x' };"
+          " [new RegExp(re).source, RegExp(re, 'm').source, calls].join()",
+          "a,a,0" },
+        { "var d = Object.getOwnPropertyDescriptor(RegExp.prototype, 'source'); Object.defineProperty(RegExp.prototype,"
+          " 'source', { get() { return 'z' }, configurable: true }); var r = new RegExp(Object.defineProperty(/a/gi,"
+          " 'flags', { value: 'y' })); Object.defineProperty(RegExp.prototype, 'source', d); r.source + r.flags + r.test('A')",
+          "agitrue" },
         { "var like = { [Symbol.match]: true, source: 'q', flags: 'i' }; String(RegExp(like)) + String(new RegExp(like, 'g'))",
           "/q/i/q/g" },
+        { "String(new RegExp({ [Symbol.match]: true, source: 'q', flags: 'i', toString() { throw 1 } }))", "/q/i" },
+        // Any other pattern is converted after new.target's prototype is read.
+        { "var log = []; var P = new Proxy(function () {}, { get(t, k) { log.push(k); return RegExp.prototype } });"
+          " Reflect.construct(RegExp, [{ toString() { log.push('pattern'); return 'a' } }], P); log.join()",
+          "prototype,pattern" },
         { "class R extends RegExp {} var r = new R('a', 'g'); [r instanceof R, r.global, R[Symbol.species] === R].join()",
           "true,true,true" },
         { "var P = function () {}; P.prototype = RegExp.prototype; Object.getPrototypeOf(Reflect.construct(RegExp, ['a'], P)) === RegExp.prototype",
@@ -282,7 +309,10 @@ TEST_F(BuiltinRegExp, StringMethodsSeeGettersRedefinedInPlace)
         std::string saved = std::string("var saved = Object.getOwnPropertyDescriptor(RegExp.prototype, '") + name + "');";
         std::string redefine = std::string("Object.defineProperty(RegExp.prototype, '") + name
             + "', { get() { return '' } }); 'aa'.replace(probe, 'b') + probe.lastIndex";
-        EXPECT_EQ(run(saved + redefine), std::string(name) == "flags" ? "ba1" : "bb0") << name;
+        // The flags getter reads global by name: either getter changed makes
+        // the replacement a single one.
+        bool dropsGlobal = std::string(name) == "flags" || std::string(name) == "global";
+        EXPECT_EQ(run(saved + redefine), dropsGlobal ? "ba1" : "bb0") << name;
         EXPECT_EQ(prototype->structure(), structure) << name;
         EXPECT_FALSE(Kestrone::hasInitialRegExpProtocol(state, regexp, false)) << name;
         EXPECT_EQ(run(std::string("Object.defineProperty(RegExp.prototype, '") + name
