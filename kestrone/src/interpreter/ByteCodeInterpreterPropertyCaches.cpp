@@ -1455,10 +1455,26 @@ void ByteCodeInterpreter::propertySetCacheMiss(
         return;
     }
     auto* object = static_cast<Object*>(base.asPointerValue());
-    // A RegExp's lastIndex lives in a field that no cache entry describes:
-    // the store goes there at once, before the probes that cannot hit.
-    if (RegExpObject::storeLastIndexField(state, object, name, value))
+    // A RegExp's lastIndex is a native accessor over its first slot: the
+    // store goes there at once, before the probes that cannot hit. On an
+    // object of the VM's shared RegExp structure, whose lastIndex is always
+    // writable (making it read-only moves the object to another structure),
+    // the store is that slot's alone, so an own-slot entry lets the next
+    // stores of the site (re.lastIndex = 0 before each exec) hit.
+    if (RegExpObject::storeLastIndexField(state, object, name, value)) {
+        if (static_cast<RegExpObject*>(object)->hasOnlyLastIndexProperty(state)
+            && record->missCounter != Limits::gaveUp) {
+            auto* cache = static_cast<SetCache*>(record->cache);
+            if (!cache) {
+                cache = static_cast<SetCache*>(allocateCacheMemory(block, sizeof(SetCache), true));
+                *cache = SetCache { nullptr, 0, 0, nullptr };
+                record->cache = cache;
+            }
+            insertEntryFirst(block, cache,
+                SetCacheEntry { object->structure(), copyStructures(block, &object, 1, nullptr), 1, 0, 0, nullptr, 0 });
+        }
         return;
+    }
     if (propertySetCacheProbe(state, object, value, record))
         return;
     // Every miss counts: a site that keeps meeting new shapes stops adding

@@ -151,8 +151,8 @@ public:
     Object* regexpStringIteratorPrototype(ExecutionState& state);
     // The getters first installed on RegExp.prototype: flags, then the eight
     // flag getters in the order of the flag bits; then RegExp's
-    // Symbol.species getter.
-    static constexpr size_t regexpInitialGetterCount = 10;
+    // Symbol.species getter and RegExp.prototype's source getter.
+    static constexpr size_t regexpInitialGetterCount = 11;
     Object* const* regexpInitialGetters() const { return m_regexpInitialGetters; }
     Object* date(ExecutionState& state);
     Object* datePrototype(ExecutionState& state);

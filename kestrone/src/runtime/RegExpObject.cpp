@@ -33,14 +33,13 @@ namespace Kestrone {
 using RUZ::Grex::CompiledPattern;
 using RUZ::Grex::GrexPattern;
 
+// lastIndex is slot 0 of every RegExp structure, and the slot holds it
+// (read from the holder: the slot word a lookup copied may be older).
 struct RegExpLastIndexAccess {
-    static Value get(ExecutionState&, Object* holder, const Value&, const StoredValue&)
-    {
-        return static_cast<RegExpObject*>(holder)->m_lastIndex.toValue();
-    }
+    static Value get(ExecutionState&, Object* holder, const Value&, const StoredValue&) { return holder->valueAt(0); }
     static bool set(ExecutionState&, Object* holder, const Value&, StoredValue&, const Value& value)
     {
-        static_cast<RegExpObject*>(holder)->m_lastIndex.set(value);
+        holder->setValueAt(0, value);
         return true;
     }
 };
@@ -92,10 +91,9 @@ RegExpObject::RegExpObject(ExecutionState& state, Object* prototype)
     , m_legacyFeaturesEnabled(true)
     , m_lastIndexNotWritable(false)
     , m_hasOwnFlagProperty(false)
-    , m_lastIndex(Value(0))
 {
     m_structure = state.context()->vmInstance()->regExpObjectStructure();
-    m_values[0] = StoredValue(Value());
+    m_values[0] = StoredValue(Value(0));
 }
 
 RegExpObject::RegExpObject(ExecutionState& state, Object* prototype, String* source, String* flags)
@@ -282,7 +280,7 @@ void RegExpObject::init(ExecutionState& state, String* source, Option option, St
         m_flagsText = flags;
     if (m_lastIndexNotWritable)
         throwLastIndexNotWritable(state);
-    m_lastIndex.set(Value(0));
+    setValueAt(0, Value(0));
 }
 
 bool RegExpObject::defineOwnProperty(
@@ -317,7 +315,7 @@ bool RegExpObject::storeLastIndexField(ExecutionState& state, Object* object, St
     auto* regexp = static_cast<RegExpObject*>(object);
     if (!regexp->isLastIndexWritable())
         return false;
-    regexp->m_lastIndex.set(value);
+    regexp->setValueAt(0, value);
     return true;
 }
 
@@ -719,37 +717,6 @@ String* RegExpObject::flagsStringOf(ExecutionState& state, unsigned option)
         table[option] = String::fromLatin1(text, count);
     }
     return table[option];
-}
-
-String* RegExpObject::computeFlagsString(ExecutionState& state, Object* object)
-{
-    if (!needsPropertyLookup(state, object))
-        return flagsStringOf(state, static_cast<RegExpObject*>(object)->m_option);
-    StaticStrings& strings = state.context()->staticStrings();
-    const AtomicString* names[] = { &strings.hasIndices, &strings.global, &strings.ignoreCase, &strings.multiline,
-        &strings.dotAll, &strings.unicode, &strings.unicodeSets, &strings.sticky };
-    unsigned option = 0;
-    for (unsigned bit = 0; bit < 8; bit++) {
-        if (object->get(state, ObjectPropertyName(*names[bit])).value(state, Value(object)).toBoolean())
-            option |= 1u << bit;
-    }
-    return flagsStringOf(state, option);
-}
-
-String* RegExpObject::sourceForToString(ExecutionState& state, Object* object)
-{
-    if (!needsPropertyLookup(state, object))
-        return static_cast<RegExpObject*>(object)->m_source;
-    return object->get(state, ObjectPropertyName(state.context()->staticStrings().source))
-        .value(state, Value(object))
-        .toString(state);
-}
-
-Value RegExpObject::flagsForToString(ExecutionState& state, Object* object)
-{
-    if (!needsPropertyLookup(state, object))
-        return Value(computeFlagsString(state, object));
-    return object->get(state, ObjectPropertyName(state.context()->staticStrings().flags)).value(state, Value(object));
 }
 
 } // namespace Kestrone

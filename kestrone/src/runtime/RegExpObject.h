@@ -1,7 +1,8 @@
 // The engine's RegExp objects: an escaped source text, the flag set, the
 // parsed pattern and byte code shared through the VM's pattern cache, and
 // "lastIndex", the first property of the VM-wide RegExp structure, whose
-// value lives in a field of the object. Also the matching operations the
+// value lives in the object's first value slot (a native accessor reads and
+// writes it there, and a write site's cache may store to it directly). Also the matching operations the
 // RegExp and String builtins build on, and the syntax check the lexer runs
 // on every regular-expression literal.
 #pragma once
@@ -215,8 +216,8 @@ public:
     // For split: the captures of every match (but the first whole match)
     // appended to `array` from `index` until it reaches `limit`.
     // A store of `name` on `object` that is a store to a RegExp's lastIndex,
-    // always its own data property, kept in a field: while it is writable
-    // the store is the field's, and true is returned.
+    // always its own data property, kept in the first value slot: while it
+    // is writable the store is the slot's, and true is returned.
     static bool storeLastIndexField(ExecutionState& state, Object* object, String* name, const Value& value);
     void pushCapturesToArray(ExecutionState& state, Object* array, size_t& index, size_t limit,
         const RegExpMatchRecord& result, String* subject);
@@ -225,10 +226,6 @@ public:
     // object is not a RegExp with its own flag properties untouched and a
     // RegExp prototype).
     static bool needsPropertyLookup(ExecutionState& state, Object* object);
-    // The flags text, one interned string per letter set.
-    static String* computeFlagsString(ExecutionState& state, Object* object);
-    static String* sourceForToString(ExecutionState& state, Object* object);
-    static Value flagsForToString(ExecutionState& state, Object* object);
     // The interned text of a letter set.
     static String* flagsStringOf(ExecutionState& state, unsigned option);
 
@@ -237,14 +234,14 @@ public:
     Option option() const { return static_cast<Option>(m_option); }
     bool legacyFeaturesEnabled() const { return m_legacyFeaturesEnabled; }
     void setLegacyFeaturesEnabled(bool enabled) { m_legacyFeaturesEnabled = enabled; }
-    Value lastIndex() const { return m_lastIndex.toValue(); }
+    Value lastIndex() const { return valueAt(0); }
     // Writes lastIndex directly; TypeError when it is not writable. Inline:
     // every exec, replace and split of a g or y pattern writes it.
     void setLastIndex(ExecutionState& state, const Value& value)
     {
         if (m_lastIndexNotWritable)
             throwLastIndexNotWritable(state);
-        m_lastIndex.set(value);
+        setValueAt(0, value);
     }
     bool isLastIndexWritable() const { return !m_lastIndexNotWritable; }
 
@@ -263,7 +260,6 @@ public:
     static String* checkSyntax(String* body, String* flags, RegExpPatternCache* cache = nullptr);
 
 private:
-    friend struct RegExpLastIndexAccess;
     bool ensureByteCode(ExecutionState& state);
     bool matchUnitsInto(ExecutionState& state, String* subject, const StringBufferAccess& units, size_t startIndex,
         RegExpMatchOutput& output);
@@ -279,7 +275,6 @@ private:
     bool m_hasOwnFlagProperty : 1;
     RUZ::Grex::GrexPattern* m_grexPattern = nullptr;
     RUZ::Grex::CompiledPattern* m_bytecode = nullptr;
-    StoredValue m_lastIndex;
     String* m_lastSubject = nullptr;
 };
 

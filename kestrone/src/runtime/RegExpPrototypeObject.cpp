@@ -4,30 +4,24 @@
 
 namespace Kestrone {
 
-bool RegExpPrototypeObject::holdsRememberedProtocol(Object* exec) const
+bool RegExpPrototypeObject::defineOwnProperty(
+    ExecutionState& state, const ObjectPropertyName& name, const ObjectPropertyDescriptor& descriptor)
 {
-    if (!m_protocolStructure || structure() != m_protocolStructure)
-        return false;
-    // The same structure: exec's slot still holds a data value and each
-    // getter's slot an accessor pair; only the values may have changed.
-    const StoredValue* slots = values();
-    if (slots[m_execSlot].toValue() != Value(exec))
-        return false;
-    for (size_t i = 0; i < flagGetterCount; i++) {
-        if (reinterpret_cast<const ObjectAccessorPair*>(slots[m_getterSlots[i]].word()) != m_getterPairs[i])
-            return false;
-    }
-    return true;
+    m_changes++;
+    return PrototypeObject::defineOwnProperty(state, name, descriptor);
 }
 
-void RegExpPrototypeObject::rememberProtocolSlots(uint32_t execSlot, const uint32_t* getterSlots)
+bool RegExpPrototypeObject::deleteOwnProperty(ExecutionState& state, const ObjectPropertyName& name)
+{
+    m_changes++;
+    return PrototypeObject::deleteOwnProperty(state, name);
+}
+
+void RegExpPrototypeObject::rememberProtocolSlots(uint32_t execSlot)
 {
     m_protocolStructure = structure();
+    m_protocolChanges = m_changes;
     m_execSlot = execSlot;
-    for (size_t i = 0; i < flagGetterCount; i++) {
-        m_getterSlots[i] = getterSlots[i];
-        m_getterPairs[i] = reinterpret_cast<const ObjectAccessorPair*>(values()[getterSlots[i]].word());
-    }
 }
 
 void RegExpPrototypeObject::rememberMethodSlots(const uint32_t* methodSlots)

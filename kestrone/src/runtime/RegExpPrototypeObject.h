@@ -6,7 +6,8 @@
 // getters are the built-in ones. Finding them by name on every call cost
 // more than many a match, so the object remembers where it last found them:
 // while its structure is the one it had then, the same slots hold the same
-// kinds of property, and comparing their values answers.
+// kinds of property; while no property was defined or deleted since, the
+// getters' slots hold what they held, and exec's value alone is compared.
 #pragma once
 
 #include "runtime/PrototypeObject.h"
@@ -15,7 +16,6 @@
 
 namespace Kestrone {
 
-class ObjectAccessorPair;
 class ObjectStructure;
 
 class RegExpPrototypeObject : public PrototypeObject {
@@ -26,17 +26,29 @@ public:
     }
 
     bool isRegExpPrototypeObject() const override { return true; }
+    // Both count a change of the object's own properties (see
+    // holdsRememberedProtocol), then do what a prototype's do.
+    bool defineOwnProperty(
+        ExecutionState& state, const ObjectPropertyName& name, const ObjectPropertyDescriptor& descriptor) override;
+    bool deleteOwnProperty(ExecutionState& state, const ObjectPropertyName& name) override;
 
     // exec and the flag getters (in the order of `flagGetterCount` names the
     // caller keeps) whose slots were remembered.
     static constexpr size_t flagGetterCount = 9;
     // Whether the remembered slots are still this object's and hold `exec`
-    // as a data value and the accessor pairs they held when remembered.
-    bool holdsRememberedProtocol(Object* exec) const;
-    // Remembers the slots of the current structure and the accessor pairs
-    // in the getters' slots; the caller checked by name that they hold exec
-    // and the built-in getters.
-    void rememberProtocolSlots(uint32_t execSlot, const uint32_t* getterSlots);
+    // as a data value and the accessor pairs they held when remembered: an
+    // accessor's slot changes only by a definition or a deletion, which the
+    // object counts, so the same structure and count leave them as they
+    // were, and only exec's value (which a cached write may store) is read.
+    bool holdsRememberedProtocol(Object* exec) const
+    {
+        return m_protocolStructure && structure() == m_protocolStructure && m_changes == m_protocolChanges
+            && values()[m_execSlot].toValue() == Value(exec);
+    }
+    // Remembers exec's slot in the current structure and the count of
+    // changes; the caller checked by name that the object holds exec and
+    // the built-in getters.
+    void rememberProtocolSlots(uint32_t execSlot);
 
     // The symbol-keyed methods String.prototype looks up on a RegExp, by
     // their slots while the structure is the remembered one.
@@ -57,12 +69,11 @@ public:
 
 private:
     ObjectStructure* m_protocolStructure = nullptr;
+    // Definitions and deletions of own properties so far, and their number
+    // when the slots were remembered.
+    uint64_t m_changes = 0;
+    uint64_t m_protocolChanges = 0;
     uint32_t m_execSlot = 0;
-    uint32_t m_getterSlots[flagGetterCount] = {};
-    // A pair is never changed once made (redefining an accessor stores a
-    // new one), so the same pair in a slot has the same getter; held here,
-    // the pairs stay alive, and no new pair can take one's address.
-    const ObjectAccessorPair* m_getterPairs[flagGetterCount] = {};
     // Kept apart from the structure above: a structure remembered here
     // is the one the slots were found in.
     ObjectStructure* m_methodStructure = nullptr;

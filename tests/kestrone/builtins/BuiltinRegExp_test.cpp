@@ -38,6 +38,21 @@ TEST_F(BuiltinRegExp, SourceAndFlags)
         { "var r = /a/g; try { r.compile('(') } catch (e) {} r.source + r.flags", "ag" },
         { "[/a/.compile().source, /a/.compile(/b/g).flags, String(/a/.compile('c', 'm'))].join()", "(?:),g,/c/m" },
         { "/a/.compile(/b/, 'g')", "TypeError: Cannot supply flags when constructing one RegExp from another" },
+        // flags reads each flag by name in the order of the letters, and
+        // toString reads source, then flags: getters a script put on
+        // RegExp.prototype are seen, then the installed ones again.
+        { "var log = []; Object.getOwnPropertyDescriptor(RegExp.prototype, 'flags').get.call(new Proxy({},"
+          " { get(t, k) { log.push(k); return k === 'global' } })) + ':' + log.join()",
+          "g:hasIndices,global,ignoreCase,multiline,dotAll,unicode,unicodeSets,sticky" },
+        { "var log = []; RegExp.prototype.toString.call(new Proxy({}, { get(t, k) { log.push(k); return k } }))"
+          " + ':' + log.join()",
+          "/source/flags:source,flags" },
+        { "var out = [], swap = (name, get) => { var d = Object.getOwnPropertyDescriptor(RegExp.prototype, name);"
+          " Object.defineProperty(RegExp.prototype, name, { get, configurable: true });"
+          " out.push(/a/g.flags + String(/a/gi)); Object.defineProperty(RegExp.prototype, name, d) };"
+          " swap('global', () => 0); swap('sticky', () => 1); swap('source', () => 'S'); swap('flags', () => 'F');"
+          " out.push(/a/g.flags + String(/a/gi)); out.join()",
+          "/a/i,gy/a/giy,g/S/gi,F/a/F,g/a/gi" },
     };
     expectAll(cases, std::size(cases));
 }
@@ -70,6 +85,16 @@ TEST_F(BuiltinRegExp, ExecAndTest)
           " out.push(r.lastIndex, o.lastIndex, p.lastIndex, p.hasOwnProperty('lastIndex'),"
           " Object.getPrototypeOf(p).lastIndex); return out.join() })()",
           "TypeError,57,7,8,true,0" },
+        // A store site whose entry takes the RegExps' shared structure: one
+        // made read-only throws, one with a property more and a subclass
+        // instance take the store, and exec starts from what was stored.
+        { "(function () { 'use strict'; var rs = [/a/g, /b/g, /c/g], out = []; function s(x, v) { x.lastIndex = v }"
+          " for (var i = 0; i < 30; i++) s(rs[i % 3], i); out.push(rs[0].lastIndex, rs[1].lastIndex, rs[2].lastIndex);"
+          " Object.defineProperty(rs[1], 'lastIndex', { writable: false }); try { s(rs[1], 5) } catch (e) { out.push(e.name) }"
+          " rs[2].extra = 1; s(rs[2], 6); class R extends RegExp {} var q = new R('a', 'g'); s(q, 1); s(rs[0], 1);"
+          " out.push(rs[1].lastIndex, rs[2].lastIndex, q.lastIndex, rs[0].exec('aa').index, rs[0].lastIndex);"
+          " return out.join() })()",
+          "27,28,29,TypeError,28,6,1,1,2" },
         { "var m = /(?<x>a)(z)?/d.exec('ba'); JSON.stringify([m.indices, m.indices.groups, m.groups])",
           "[[[1,2],[1,2],null],{\"x\":[1,2]},{\"x\":\"a\"}]" },
         { "Object.getPrototypeOf(/(?<x>a)/.exec('a').groups)", "null" },
@@ -122,6 +147,22 @@ TEST_F(BuiltinRegExp, ExecResultSurvivesCollectionsAndChanges)
     }
 }
 
+// lastIndex lives in the RegExp's first value slot: a value held only
+// there survives collections, also after the object's values moved when it
+// got more properties.
+TEST_F(BuiltinRegExp, LastIndexValueSurvivesCollections)
+{
+    ASSERT_EQ(run("var held = [/a/, /b/]; held[0].lastIndex = { v: 'k' + 7 }; held[1].lastIndex = 'w' + 8;"
+                  " for (var k = 0; k < 6; k++) held[1]['p' + k] = k; ''"),
+        "");
+    for (int round = 0; round < 3; round++) {
+        GC_gcollect();
+        ASSERT_EQ(run("var junk = []; for (var i = 0; i < 20000; i++) junk.push({ s: 'j' + i }); junk = null; ''"), "");
+    }
+    GC_gcollect();
+    EXPECT_EQ(run("held[0].lastIndex.v + held[1].lastIndex + held[1].p5 + Object.keys(held[1]).length"), "k7w856");
+}
+
 // A match is bounded by time (lowered here), not by the subject's length;
 // a pattern that needs a unit the subject lacks after the start fails at
 // once however long the subject.
@@ -148,10 +189,22 @@ TEST_F(BuiltinRegExp, Constructor)
     static const Case cases[] = {
         { "var r = /a/g; [RegExp(r) === r, new RegExp(r) === r, RegExp(r, 'g') === r, new RegExp(r).flags].join()",
           "true,false,false,g" },
-        { "var calls = 0, re = /a/g; re.toString = function () { calls++; return 'x' }; new RegExp(re).source + calls",
-          "a1" },
+        // A RegExp pattern gives the text and flags it was made from, without
+        // its toString or getters; a RegExp-like one its source and flags.
+        { "var calls = 0, re = /a/g; re.toString = function () { calls++; return 'x' };"
+          " [new RegExp(re).source, RegExp(re, 'm').source, calls].join()",
+          "a,a,0" },
+        { "var d = Object.getOwnPropertyDescriptor(RegExp.prototype, 'source'); Object.defineProperty(RegExp.prototype,"
+          " 'source', { get() { return 'z' }, configurable: true }); var r = new RegExp(Object.defineProperty(/a/gi,"
+          " 'flags', { value: 'y' })); Object.defineProperty(RegExp.prototype, 'source', d); r.source + r.flags + r.test('A')",
+          "agitrue" },
         { "var like = { [Symbol.match]: true, source: 'q', flags: 'i' }; String(RegExp(like)) + String(new RegExp(like, 'g'))",
           "/q/i/q/g" },
+        { "String(new RegExp({ [Symbol.match]: true, source: 'q', flags: 'i', toString() { throw 1 } }))", "/q/i" },
+        // Any other pattern is converted after new.target's prototype is read.
+        { "var log = []; var P = new Proxy(function () {}, { get(t, k) { log.push(k); return RegExp.prototype } });"
+          " Reflect.construct(RegExp, [{ toString() { log.push('pattern'); return 'a' } }], P); log.join()",
+          "prototype,pattern" },
         { "class R extends RegExp {} var r = new R('a', 'g'); [r instanceof R, r.global, R[Symbol.species] === R].join()",
           "true,true,true" },
         { "var P = function () {}; P.prototype = RegExp.prototype; Object.getPrototypeOf(Reflect.construct(RegExp, ['a'], P)) === RegExp.prototype",
@@ -229,6 +282,14 @@ TEST_F(BuiltinRegExp, StringMethodsSeeProtocolChanges)
           " out.push(run()); Object.defineProperty(RegExp.prototype, 'flags', { get() { n++; return d.get.call(this) + 'y' },"
           " configurable: true }); out.push(run(), n); Object.defineProperty(RegExp.prototype, 'flags', d); out.join(' ')",
           "2,a|-|b,a[b] 1,a|-|b,a[b] 4" },
+        // The flags getter changed by every way of defining or deleting it,
+        // each seen by the next native call, and put back.
+        { "var d = Object.getOwnPropertyDescriptor(RegExp.prototype, 'flags'), r = () => 'aa'.replace(/a/g, 'b');"
+          " var out = [r()]; Reflect.defineProperty(RegExp.prototype, 'flags', { get() { return '' } }); out.push(r());"
+          " Object.defineProperties(RegExp.prototype, { flags: d }); out.push(r());"
+          " RegExp.prototype.__defineGetter__('flags', () => ''); out.push(r()); delete RegExp.prototype.flags;"
+          " out.push(r()); Reflect.defineProperty(RegExp.prototype, 'flags', d); out.push(r()); out.join()",
+          "bb,ba,bb,ba,ba,bb" },
     };
     expectAll(cases, std::size(cases));
 }
@@ -248,7 +309,10 @@ TEST_F(BuiltinRegExp, StringMethodsSeeGettersRedefinedInPlace)
         std::string saved = std::string("var saved = Object.getOwnPropertyDescriptor(RegExp.prototype, '") + name + "');";
         std::string redefine = std::string("Object.defineProperty(RegExp.prototype, '") + name
             + "', { get() { return '' } }); 'aa'.replace(probe, 'b') + probe.lastIndex";
-        EXPECT_EQ(run(saved + redefine), std::string(name) == "flags" ? "ba1" : "bb0") << name;
+        // The flags getter reads global by name: either getter changed makes
+        // the replacement a single one.
+        bool dropsGlobal = std::string(name) == "flags" || std::string(name) == "global";
+        EXPECT_EQ(run(saved + redefine), dropsGlobal ? "ba1" : "bb0") << name;
         EXPECT_EQ(prototype->structure(), structure) << name;
         EXPECT_FALSE(Kestrone::hasInitialRegExpProtocol(state, regexp, false)) << name;
         EXPECT_EQ(run(std::string("Object.defineProperty(RegExp.prototype, '") + name

@@ -28,6 +28,11 @@ namespace Kestrone {
 
 namespace {
 
+// Where the global object keeps RegExp.prototype's first source getter:
+// after the flags getters and RegExp's Symbol.species getter.
+constexpr size_t sourceGetterIndex = RegExpPrototypeObject::flagGetterCount + 1;
+static_assert(sourceGetterIndex < GlobalObject::regexpInitialGetterCount, "the source getter has a place");
+
 [[noreturn]] void throwNotRegExp(ExecutionState& state, const char* functionName)
 {
     if (functionName)
@@ -36,9 +41,20 @@ namespace {
     ErrorObject::throwBuiltinError(state, ErrorCode::TypeError, "", false, "", "%s: this value is not a RegExp object");
 }
 
+// Whether `value` is a RegExp object whose only own property is lastIndex:
+// only those have the VM's RegExp structure, which their kind word holds.
+bool isPlainRegExp(ExecutionState& state, const Value& value)
+{
+    return value.isPointerValue()
+        && value.asPointerValue()->kindTag()
+        == reinterpret_cast<uintptr_t>(state.context()->vmInstance()->regExpObjectStructure());
+}
+
 // The receiver of exec and test: ToObject first, then the RegExp check.
 RegExpObject* thisRegExp(ExecutionState& state, const Value& thisValue, const char* functionName)
 {
+    if (isPlainRegExp(state, thisValue))
+        return static_cast<RegExpObject*>(thisValue.asPointerValue());
     Object* object = thisValue.toObject(state);
     if (!object->isRegExpObject())
         throwNotRegExp(state, functionName);
@@ -69,9 +85,6 @@ Value builtinRegExpConstructor(ExecutionState& state, const Value&, size_t, Valu
 {
     StaticStrings& strings = state.context()->staticStrings();
     Value pattern = argv[0], flags = argv[1];
-    // The pattern is converted first, whatever it is (a RegExp's text then
-    // comes from the object itself).
-    String* patternText = pattern.isUndefined() ? String::emptyString() : pattern.toString(state);
     bool patternIsRegExp = isRegExp(state, pattern);
     if (!newTarget) {
         newTarget = state.resolveCallee();
@@ -82,9 +95,11 @@ Value builtinRegExpConstructor(ExecutionState& state, const Value&, size_t, Valu
                 return pattern;
         }
     }
-    // The flags (and a RegExp-like pattern's source) as values: converted
-    // once, after the prototype of new.target is read.
-    Value sourceValue = Value(patternText);
+    // The source and flags as values: a RegExp gives the text it was made
+    // from (without calling its toString), a RegExp-like object its source
+    // and flags properties. They are converted once, after the prototype of
+    // new.target is read.
+    Value sourceValue = pattern;
     Value flagsValue = flags;
     if (pattern.isObject() && pattern.asPointerValue()->isRegExpObject()) {
         auto* other = static_cast<RegExpObject*>(pattern.asPointerValue());
@@ -111,7 +126,20 @@ Value builtinGetFlags(ExecutionState& state, const Value& thisValue, size_t, Val
     if (!thisValue.isObject())
         ErrorObject::throwBuiltinError(state, ErrorCode::TypeError,
             String::fromASCII("getter called on non-object", 27));
-    return Value(RegExpObject::computeFlagsString(state, static_cast<Object*>(thisValue.asPointerValue())));
+    auto* object = static_cast<Object*>(thisValue.asPointerValue());
+    if (hasUntouchedFlags(state, object))
+        return Value(RegExpObject::flagsStringOf(state, static_cast<RegExpObject*>(object)->option()));
+    // Each flag read by name, in the order of the letters: a getter a script
+    // defined, or a plain object's property, is seen.
+    StaticStrings& strings = state.context()->staticStrings();
+    const AtomicString* names[] = { &strings.hasIndices, &strings.global, &strings.ignoreCase, &strings.multiline,
+        &strings.dotAll, &strings.unicode, &strings.unicodeSets, &strings.sticky };
+    unsigned option = 0;
+    for (unsigned bit = 0; bit < 8; bit++) {
+        if (getProperty(state, object, ObjectPropertyName(*names[bit])).toBoolean())
+            option |= 1u << bit;
+    }
+    return Value(RegExpObject::flagsStringOf(state, option));
 }
 
 // The receiver of the flag and source getters: a RegExp object, or null for
@@ -150,9 +178,22 @@ Value builtinRegExpToString(ExecutionState& state, const Value& thisValue, size_
         ErrorObject::throwBuiltinError(
             state, ErrorCode::TypeError, "RegExp", true, "toString", "%s: this value is not an object");
     auto* object = static_cast<Object*>(thisValue.asPointerValue());
-    String* source = RegExpObject::sourceForToString(state, object);
-    // An undefined flags value prints as "undefined", as ToString gives it.
-    String* flags = RegExpObject::flagsForToString(state, object).toString(state);
+    StaticStrings& strings = state.context()->staticStrings();
+    GlobalObject* global = state.context()->globalObject();
+    String* source;
+    String* flags;
+    if (hasUntouchedFlags(state, object)
+        && hasInitialGetter(state, global->regexpPrototype(state), ObjectPropertyName(strings.source),
+            global->regexpInitialGetters()[sourceGetterIndex])) {
+        auto* regexp = static_cast<RegExpObject*>(object);
+        source = regexp->source();
+        flags = RegExpObject::flagsStringOf(state, regexp->option());
+    } else {
+        // Read by name, source first; an undefined flags value prints as
+        // "undefined", as ToString gives it.
+        source = getProperty(state, object, ObjectPropertyName(strings.source)).toString(state);
+        flags = getProperty(state, object, ObjectPropertyName(strings.flags)).toString(state);
+    }
     StringBuilder builder;
     builder.appendChar('/');
     builder.appendString(source);
@@ -276,16 +317,17 @@ bool hasInitialFlagGetters(ExecutionState& state, Object* prototype)
         if (!hasInitialGetter(state, prototype, ObjectPropertyName(*getterNames[i]), getters[i]))
             return false;
     }
-    // All found as they were made: their slots answer the next calls.
-    auto slotOf = [&](const AtomicString& name) {
-        return static_cast<uint32_t>(
-            prototype->structure()->findProperty(ObjectPropertyName(name).toStructureKey(state)).index);
-    };
-    uint32_t getterSlots[RegExpPrototypeObject::flagGetterCount];
-    for (size_t i = 0; i < RegExpPrototypeObject::flagGetterCount; i++)
-        getterSlots[i] = slotOf(*getterNames[i]);
-    protocolHolder->rememberProtocolSlots(slotOf(strings.exec), getterSlots);
+    // All found as they were made: exec's slot and the count of changes
+    // answer the next calls.
+    protocolHolder->rememberProtocolSlots(static_cast<uint32_t>(
+        prototype->structure()->findProperty(ObjectPropertyName(strings.exec).toStructureKey(state)).index));
     return true;
+}
+
+bool hasUntouchedFlags(ExecutionState& state, Object* object)
+{
+    return !RegExpObject::needsPropertyLookup(state, object)
+        && hasInitialFlagGetters(state, static_cast<RegExpObject*>(object)->rawPrototype());
 }
 
 namespace {
@@ -295,11 +337,10 @@ namespace {
 // null otherwise.
 RegExpPrototypeObject* plainRegExpPrototype(ExecutionState& state, const Value& value)
 {
-    if (!value.isObject() || !value.asPointerValue()->isRegExpObject())
+    if (!isPlainRegExp(state, value))
         return nullptr;
     auto* regexp = static_cast<RegExpObject*>(value.asPointerValue());
-    if ((regexp->option() & RegExpObject::Sticky) || !regexp->legacyFeaturesEnabled()
-        || !regexp->hasOnlyLastIndexProperty(state))
+    if ((regexp->option() & RegExpObject::Sticky) || !regexp->legacyFeaturesEnabled())
         return nullptr;
     // A RegExp object's prototype is its stored one (no RegExp class reads
     // it another way), so the field answers without a virtual call.
@@ -453,6 +494,9 @@ void GlobalObject::installRegExp(ExecutionState& state)
     }
     ObjectGetResult species = constructor->getOwnProperty(state, ObjectPropertyName(vm->speciesSymbol()));
     m_regexpInitialGetters[slot] = static_cast<Object*>(species.accessorPair()->getterValue().asPointerValue());
+    ObjectGetResult source = prototype->getOwnProperty(state, ObjectPropertyName(strings.source));
+    m_regexpInitialGetters[sourceGetterIndex]
+        = static_cast<Object*>(source.accessorPair()->getterValue().asPointerValue());
 
     defineLegacyRegExpAccessors(state, constructor);
 

@@ -39,6 +39,10 @@ bool takesInitialProtocolMethod(
 // the flag getters as installed (their slots are remembered on the first
 // call that finds them so).
 bool hasInitialFlagGetters(ExecutionState& state, Object* prototype);
+// Whether the flags getter would answer the object's own letters: a RegExp
+// without own flag or source properties whose prototype is the realm's
+// RegExp.prototype, with exec, flags and the flag getters as installed.
+bool hasUntouchedFlags(ExecutionState& state, Object* object);
 
 // GetMethod(value, key) for the keys the String methods look up (match,
 // replace, search, split, matchAll): for a RegExp whose only own property is

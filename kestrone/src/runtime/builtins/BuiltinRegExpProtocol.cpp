@@ -52,7 +52,7 @@ void setLastIndex(ExecutionState& state, Object* object, const Value& value)
 // calling it; a getter a script defined is called.
 String* flagsOf(ExecutionState& state, Object* object)
 {
-    if (!RegExpObject::needsPropertyLookup(state, object) && hasInitialFlagGetters(state, object->getPrototypeObject(state)))
+    if (hasUntouchedFlags(state, object))
         return RegExpObject::flagsStringOf(state, static_cast<RegExpObject*>(object)->option());
     return getProperty(state, object, ObjectPropertyName(state.context()->staticStrings().flags)).toString(state);
 }
