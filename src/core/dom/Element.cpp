@@ -95,8 +95,9 @@ bool Element::isHTMLElementInHTMLDocument() const
 
 String* Element::tagName() const
 {
-    String* name = nameRecord()->toString();
-    return isHTMLElementInHTMLDocument() ? name->toUpperCaseASCII() : name;
+    if (isHTMLElementInHTMLDocument())
+        return nameTableOf(document()).upperCasedName(m_subclassValue);
+    return nameRecord()->toString();
 }
 
 Node* Element::firstChildForFrameTree() const

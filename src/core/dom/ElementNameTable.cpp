@@ -93,9 +93,13 @@ void ElementNameTable::grow()
     // Half the slots may be used, so as many records as that.
     auto** records = static_cast<const QualifiedName**>(GC_MALLOC(capacity / 2 * sizeof(QualifiedName*)));
     RELEASE_ASSERT(records);
+    // Cleared by the collector: no upper-cased name made yet.
+    auto** upperCasedNames = static_cast<String**>(GC_MALLOC(capacity / 2 * sizeof(String*)));
+    RELEASE_ASSERT(upperCasedNames);
     size_t mask = capacity - 1;
     for (uint32_t number = 0; number < m_count; ++number) {
         records[number] = m_records[number];
+        upperCasedNames[number] = m_upperCasedNames[number];
         size_t slot = hashOf(*records[number]) & mask;
         while (slots[slot])
             slot = (slot + 1) & mask;
@@ -103,7 +107,15 @@ void ElementNameTable::grow()
     }
     m_slots = slots;
     m_records = records;
+    m_upperCasedNames = upperCasedNames;
     m_capacity = capacity;
+}
+
+String* ElementNameTable::makeUpperCasedName(uint32_t number)
+{
+    String* name = m_records[number]->toString()->toUpperCaseASCII();
+    m_upperCasedNames[number] = name;
+    return name;
 }
 
 } // namespace Quendril

@@ -33,6 +33,14 @@ public:
     }
     // The record of a number numberOf gave.
     const QualifiedName* record(uint32_t number) const { return m_records[number]; }
+    // The record's qualified name upper-cased in ASCII (an HTML element's
+    // tagName in an HTML document), made on first use and then kept: scripts
+    // read tagName and nodeName on nearly every element they walk.
+    String* upperCasedName(uint32_t number)
+    {
+        String* name = m_upperCasedNames[number];
+        return name ? name : makeUpperCasedName(number);
+    }
     size_t size() const { return m_count; }
 
     // The table of elements made without a document (it lives as long as
@@ -43,6 +51,7 @@ private:
     static size_t hashOf(const QualifiedName&);
     uint32_t findInSlots(const QualifiedName&);
     void grow();
+    String* makeUpperCasedName(uint32_t number);
 
     // Numbers found lately (plus one), two per local name's address bits: a
     // page uses a few dozen names over and over, and a hit here skips the
@@ -51,6 +60,9 @@ private:
     uint32_t m_recent[recentCount] {};
     // The records by number.
     const QualifiedName** m_records { nullptr };
+    // Beside the records: the upper-cased names made so far (null until
+    // asked for).
+    String** m_upperCasedNames { nullptr };
     // Open addressing, linear probing over numbers plus one (0 is a free
     // slot); a power-of-two count of slots, at most half of them used, and
     // as many records.

@@ -6,7 +6,7 @@
 
 namespace Quendril {
 
-// The engine's static names hold the three; interning the text again at
+// The engine's static names hold these; interning the text again at
 // every call (an element's namespace test on each attribute read) hashed a
 // 28-byte string each time.
 String* htmlNamespaceURI()
@@ -23,6 +23,14 @@ String* svgNamespaceURI()
     if (engine && engine->staticNames())
         return engine->staticNames()->svgNamespaceURI.string();
     return AtomicString::createAtomicString("http://www.w3.org/2000/svg");
+}
+
+String* mathMLNamespaceURI()
+{
+    Quendril* engine = Quendril::current();
+    if (engine && engine->staticNames())
+        return engine->staticNames()->mathMLNamespaceURI.string();
+    return AtomicString::createAtomicString("http://www.w3.org/1998/Math/MathML");
 }
 
 String* xmlnsNamespaceURI()

@@ -7,6 +7,7 @@ class String;
 
 String* htmlNamespaceURI();
 String* svgNamespaceURI();
+String* mathMLNamespaceURI();
 String* xmlnsNamespaceURI();
 
 } // namespace Quendril

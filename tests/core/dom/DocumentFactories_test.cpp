@@ -172,6 +172,55 @@ TEST_F(DocumentFactoriesTest, ElementsOfOneNameShareOneNameRecord)
         &other->createElementNS(moved->namespaceURI(), moved->tagName())->tagQName());
 }
 
+// tagName (and nodeName) upper-cases in ASCII only an HTML element's name in
+// an HTML document; every other element answers its qualified name as
+// written. The upper-cased form is kept per name record, so each case is read
+// twice, and an element moved between kinds of documents answers for its new
+// document.
+TEST_F(DocumentFactoriesTest, TagNameUpperCasesOnlyHTMLElementsOfHTMLDocuments)
+{
+    struct Case {
+        const char* namespaceURI;
+        const char* qualifiedName;
+        const char* inHTML;
+        const char* inXML;
+    };
+    const Case cases[] = {
+        { "http://www.w3.org/1999/xhtml", "div", "DIV", "div" },
+        { "http://www.w3.org/1999/xhtml", "Div", "DIV", "Div" },
+        { "http://www.w3.org/1999/xhtml", "x:span", "X:SPAN", "x:span" },
+        // Non-ASCII letters keep their case: "\u0131" (dotless i), "\u00df".
+        { "http://www.w3.org/1999/xhtml", "d\u0131v", "D\u0131V", "d\u0131v" },
+        { "http://www.w3.org/1999/xhtml", "stra\u00dfe", "STRA\u00dfE", "stra\u00dfe" },
+        { "http://www.w3.org/2000/svg", "foreignObject", "foreignObject", "foreignObject" },
+        { "http://www.w3.org/2000/svg", "s:rect", "s:rect", "s:rect" },
+        { "http://www.w3.org/1998/Math/MathML", "math", "math", "math" },
+        { "urn:x", "x:thing", "x:thing", "x:thing" },
+        { nullptr, "plain", "plain", "plain" },
+    };
+    XMLDocument* xml = document()->implementation()->createDocument(nullptr, nullptr, nullptr);
+    HTMLDocument* otherHTML = document()->implementation()->createHTMLDocument(nullptr);
+    for (const Case& one : cases) {
+        String* namespaceURI = one.namespaceURI ? str(one.namespaceURI) : nullptr;
+        std::string name = one.qualifiedName;
+        Element* inHTML = document()->createElementNS(namespaceURI, str(one.qualifiedName));
+        Element* inXML = xml->createElementNS(namespaceURI, str(one.qualifiedName));
+        for (int read = 0; read < 2; ++read) {
+            EXPECT_EQ(utf8(inHTML->tagName()), one.inHTML) << name;
+            EXPECT_EQ(utf8(inHTML->nodeName()), one.inHTML) << name;
+            EXPECT_EQ(utf8(inXML->tagName()), one.inXML) << name;
+        }
+        // Moved: the XML document's element into an HTML document and back.
+        otherHTML->adoptNode(inXML);
+        EXPECT_EQ(utf8(inXML->tagName()), one.inHTML) << name;
+        xml->adoptNode(inXML);
+        EXPECT_EQ(utf8(inXML->tagName()), one.inXML) << name;
+    }
+    // createElement in an HTML document lower-cases the name first.
+    EXPECT_EQ(utf8(document()->createElement(str("TaBle"))->tagName()), "TABLE");
+    EXPECT_EQ(utf8(xml->createElement(str("TaBle"))->tagName()), "TaBle");
+}
+
 TEST_F(DocumentFactoriesTest, ImplementationMakesDetachedDocuments)
 {
     HTMLDocument* html = document()->implementation()->createHTMLDocument(str("t"));

@@ -126,7 +126,7 @@ HTMLTreeBuilder::HTMLTreeBuilder(Document* document, HTMLTokenizer* tokenizer, H
         m_atomCache = &m_ownAtomCache.emplace();
     m_htmlNamespace = htmlNamespaceURI();
     m_svgNamespace = svgNamespaceURI();
-    m_mathNamespace = AtomicString::createAtomicString("http://www.w3.org/1998/Math/MathML");
+    m_mathNamespace = mathMLNamespaceURI();
 }
 
 HTMLTreeBuilder::HTMLTreeBuilder(
