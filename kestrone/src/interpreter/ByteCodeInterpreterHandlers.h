@@ -1263,32 +1263,25 @@ KESTRONE_DEFINE_OPCODE(LoadFromEnvironment)
 // it (at programCounter) ran: with `value` the name's value, the kind's own
 // one (from `firstGet` or `firstSet` on, in the kinds' order) when the
 // element record took its kind's handler, `plain` for good after the
-// returns, else a count.
+// returns, else a count. `otherKinds` tests further kinds' handlers (the
+// element writes') before the count.
+#define KESTRONE_CHOOSE_FUSED_HANDLER(value, plain, firstGet, otherKinds)                                             \
+    {                                                                                                                 \
+        auto* fused = reinterpret_cast<uint8_t*>(record);                                                             \
+        int kind = value.isPointerValue() ? TypedArrayObject::numberKindOf(value.asPointerValue()) : -1;              \
+        if (record->fusedReturns >= ByteCodeInterpreter::elementSiteReturns)                                          \
+            ByteCodeInterpreter::rewriteOpcode(fused, Opcode::plain);                                                 \
+        else if (KESTRONE_ELEMENT_RECORD_HAS_KIND(kind, GetInt8Element))                                              \
+            KESTRONE_TAKE_FUSED_GET_KIND(fused, kind, firstGet);                                                      \
+        otherKinds else record->fusedReturns++;                                                                       \
+    }
 #define KESTRONE_CHOOSE_FUSED_ELEMENT_HANDLER(value, plain, firstGet, firstSet)                                       \
-    {                                                                                                                 \
-        auto* fused = reinterpret_cast<uint8_t*>(record);                                                             \
-        int kind = value.isPointerValue() ? TypedArrayObject::numberKindOf(value.asPointerValue()) : -1;              \
-        if (record->fusedReturns >= ByteCodeInterpreter::elementSiteReturns)                                          \
-            ByteCodeInterpreter::rewriteOpcode(fused, Opcode::plain);                                                 \
-        else if (KESTRONE_ELEMENT_RECORD_HAS_KIND(kind, GetInt8Element))                                              \
-            KESTRONE_TAKE_FUSED_GET_KIND(fused, kind, firstGet);                                                      \
+    KESTRONE_CHOOSE_FUSED_HANDLER(value, plain, firstGet,                                                             \
         else if (KESTRONE_ELEMENT_RECORD_HAS_KIND(kind, SetInt8Element))                                              \
-            KESTRONE_TAKE_FUSED_KIND(fused, kind, firstSet);                                                          \
-        else                                                                                                          \
-            record->fusedReturns++;                                                                                   \
-    }
+            KESTRONE_TAKE_FUSED_KIND(fused, kind, firstSet);)
 // The same for a record fused with element reads only.
-#define KESTRONE_CHOOSE_FUSED_GET_HANDLER(value, plain, firstGet)                                                     \
-    {                                                                                                                 \
-        auto* fused = reinterpret_cast<uint8_t*>(record);                                                             \
-        int kind = value.isPointerValue() ? TypedArrayObject::numberKindOf(value.asPointerValue()) : -1;              \
-        if (record->fusedReturns >= ByteCodeInterpreter::elementSiteReturns)                                          \
-            ByteCodeInterpreter::rewriteOpcode(fused, Opcode::plain);                                                 \
-        else if (KESTRONE_ELEMENT_RECORD_HAS_KIND(kind, GetInt8Element))                                              \
-            KESTRONE_TAKE_FUSED_GET_KIND(fused, kind, firstGet);                                                      \
-        else                                                                                                          \
-            record->fusedReturns++;                                                                                   \
-    }
+#define KESTRONE_CHOOSE_FUSED_GET_HANDLER(value, plain, firstGet) KESTRONE_CHOOSE_FUSED_HANDLER(value, plain, firstGet, )
+
 // Whether the element record at programCounter has the own handler of the
 // number kind `kind` (-1 for none), the kinds' handlers from `first` on.
 #define KESTRONE_ELEMENT_RECORD_HAS_KIND(kind, first)                                                                 \
@@ -1607,6 +1600,7 @@ KESTRONE_SUM_ELEMENT_HANDLERS(Float64)
 #undef KESTRONE_TAKE_FUSED_KIND
 #undef KESTRONE_ELEMENT_RECORD_HAS_KIND
 #undef KESTRONE_CHOOSE_FUSED_ELEMENT_HANDLER
+#undef KESTRONE_CHOOSE_FUSED_HANDLER
 #undef KESTRONE_ENVIRONMENT_ELEMENT_RESULT_Set
 #undef KESTRONE_ENVIRONMENT_ELEMENT_RESULT_Get
 #undef KESTRONE_ENVIRONMENT_ELEMENT_Set
