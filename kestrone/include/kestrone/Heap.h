@@ -73,6 +73,22 @@ public:
     // below that, the floors as before. `bytes` 0 (the default) asks for
     // none.
     static void requestUsedHeapFloor(size_t bytes, size_t fromUsedBytes);
+    // A higher floor while the heap grows: after a collection whose cycle
+    // built live data (it freed less than a quarter of what the cycle
+    // allocated) and left more bytes in use than any collection before, with
+    // the heap from `fromHeapBytes` up to below `toHeapBytes`, the next comes
+    // after twice the bytes in use over `divisor` at least, the cycle the
+    // collector's divisor `divisor` makes for a heap of pointer-holding
+    // blocks; bytesBetweenGrowingHeapCollections gives it. Such a collection
+    // marked the whole heap to free next to nothing, and one every small
+    // share of a growing heap marks it again and again; a program that makes
+    // garbage over its live data, or builds it again in the room it held
+    // before, keeps the floors as before. A lower divisor would lengthen the
+    // cycles as well but also extends the heap by a larger share each time it
+    // finds no room. Collections soon after another (explicit ones) leave
+    // the state as it is; a divisor of 0 (the default) asks for none.
+    static void requestGrowingHeapFloor(unsigned divisor, size_t fromHeapBytes, size_t toHeapBytes);
+    static size_t bytesBetweenGrowingHeapCollections(bool growing, size_t usedBytes, size_t heapBytes);
 
     // Allocates an array's element vector of `bytes`, scanned or
     // pointer-free (null when the collector has no memory). A large vector

@@ -55,9 +55,26 @@ size_t usedFloorBytes = 0;
 size_t usedFloorFromBytes = 0;
 size_t usedFloor = 0;
 
+// The floor while the heap grows, when the embedder asked for one
+// (Heap::requestGrowingHeapFloor): its divisor and the heap sizes between
+// which it holds, the floor the last collection that ended a full cycle set,
+// and the most bytes in use any collection left.
+unsigned growingFloorDivisor = 0;
+size_t growingFloorFromBytes = 0;
+size_t growingFloorToBytes = 0;
+size_t growingFloor = 0;
+size_t mostBytesInUse = 0;
+
+// Whether a cycle built live data: its collection freed less than a quarter
+// of what it allocated.
+bool cycleBuiltLiveData(size_t allocatedInCycle, size_t freedInCycle)
+{
+    return freedInCycle < allocatedInCycle / 4;
+}
+
 void applyFloor()
 {
-    size_t floor = std::max({ requestedFloor, adaptiveFloor, churnFloor, usedFloor });
+    size_t floor = std::max({ requestedFloor, adaptiveFloor, churnFloor, usedFloor, growingFloor });
     if (smallFloor && floor == requestedFloor)
         floor = std::min(floor, smallFloor);
     GC_set_min_bytes_allocd(floor);
@@ -123,6 +140,8 @@ void paceCollections()
     // The blocks in use: the live objects and the free room among them (the
     // blocks this collection emptied are free already).
     size_t used = stats.heapsize_full - std::min<size_t>(stats.free_bytes_full, stats.heapsize_full);
+    size_t mostUsedBefore = mostBytesInUse;
+    mostBytesInUse = std::max(mostBytesInUse, used);
     if (smallFloorLeast || usedFloorBytes) {
         if (smallFloorLeast)
             smallFloor = Heap::bytesBetweenSmallHeapCollections(used, smallFloorLeast, smallFloorHeapBytes);
@@ -133,12 +152,14 @@ void paceCollections()
     // program's phase.
     if (allocated < (smallFloor ? std::min(requestedFloor, smallFloor) : requestedFloor))
         return;
+    bool builtLiveData = cycleBuiltLiveData(allocated, freed);
+    growingFloor = Heap::bytesBetweenGrowingHeapCollections(builtLiveData && used > mostUsedBefore, used, heapBytes);
     churnFloor = churnFloorsWanted ? Heap::bytesBetweenChurningCollections(allocated, freed, used) : 0;
     if (!openGrowthPhases) {
         applyFloor();
         return;
     }
-    if (freed < allocated / 4)
+    if (builtLiveData)
         adaptiveFloor = std::min(std::max(adaptiveFloor, allocated) * 2, static_cast<size_t>(stats.heapsize_full) / 4);
     else if (freed >= allocated / 2)
         adaptiveFloor = 0;
@@ -434,6 +455,24 @@ void Heap::requestSmallHeapDivisor(unsigned divisor, size_t heapBytes)
     smallHeapDivisor = divisor;
     smallHeapBytes = heapBytes;
     applyDivisor(GC_get_heap_size());
+}
+
+void Heap::requestGrowingHeapFloor(unsigned divisor, size_t fromHeapBytes, size_t toHeapBytes)
+{
+    growingFloorDivisor = divisor;
+    growingFloorFromBytes = fromHeapBytes;
+    growingFloorToBytes = toHeapBytes;
+    if (!divisor) {
+        growingFloor = 0;
+        applyFloor();
+    }
+}
+
+size_t Heap::bytesBetweenGrowingHeapCollections(bool growing, size_t usedBytes, size_t heapBytes)
+{
+    if (!growing || !growingFloorDivisor || heapBytes < growingFloorFromBytes || heapBytes >= growingFloorToBytes)
+        return 0;
+    return usedBytes / growingFloorDivisor * 2;
 }
 
 Heap::GrowthPhase::GrowthPhase() { ++openGrowthPhases; }

@@ -389,6 +389,16 @@ static int runShell(int argc, char** argv)
     // peak (both stay at or under three quarters of duk's); the scripts
     // whose heaps stay under a few megabytes run by the floor below.
     Kestrone::Heap::requestSmallHeapDivisor(5, 16 << 20);
+    // A heap of 16 to 24 MiB that builds live data past the most it held
+    // before collects after two fifths of its blocks in use are allocated
+    // again, the cycle of the small heap's divisor: each collection of a
+    // growing heap marks it whole to free next to nothing. Splay's setup ran
+    // 4% fewer instructions, at the same peak. Larger heaps keep the tenth:
+    // up to 32 MiB json-tree's heap took the round's 16 MB text into the
+    // longer cycle (peak 43 to 51 MB), and up to 64 MiB splay's took one
+    // extension more, which the large heap's quarter then kept (110 to 121
+    // MB at the same work).
+    Kestrone::Heap::requestGrowingHeapFloor(5, 16 << 20, 24 << 20);
     // Small heaps collect every 512 KiB instead of the engine's 1 MiB: a
     // script whose live data stays under a megabyte peaks half a megabyte
     // lower (deltablue, crypto, raytrace), and marking so little costs no

@@ -721,4 +721,56 @@ TEST_F(HeapTest, CollectionsUntilSettledRunEveryFinalizerOfAChainAndStopOnceNoth
     EXPECT_EQ(GC_get_finalize_on_demand(), 0) << "the finalizers' own setting comes back";
 }
 
+// The growing heap's floor holds after a cycle that built live data past the
+// most any collection left in use, until a cycle of garbage; an explicit
+// collection right after another leaves it; a request for none drops it.
+TEST_F(HeapTest, GrowingHeapFloorHoldsOnlyWhileCyclesBuildLiveData)
+{
+    GC_gcollect();
+    // More than all the earlier tests can have left in use (the heap with
+    // the blocks given back to the system); a quarter of it is past the
+    // floor between collections.
+    size_t bytes = fullHeapBytes() + (size_t(8) << 20);
+    size_t requested = Heap::requestedBytesBetweenCollections();
+    // A cycle of garbage would set the floor of churning collections.
+    Heap::requestChurnFloors(false);
+    Heap::requestGrowingHeapFloor(4, 0, size_t(1) << 40);
+    EXPECT_EQ(floorAfterAllocatingAndCollecting(bytes / 4, false), requested) << "a cycle of garbage";
+    void** first = liveChainOf(bytes);
+    GC_gcollect();
+    size_t raised = GC_get_min_bytes_allocd();
+    EXPECT_GE(raised, bytes / 2) << "the chain survived: half the bytes in use";
+    GC_gcollect();
+    EXPECT_EQ(GC_get_min_bytes_allocd(), raised) << "a collection right after the last";
+    EXPECT_EQ(floorAfterAllocatingAndCollecting(bytes / 4, false), requested) << "the cells died";
+    EXPECT_GT(floorAfterAllocatingAndCollecting(bytes / 4, true), raised) << "a chain beside the first";
+    asm volatile("" : : "r"(first) : "memory");
+    Heap::requestGrowingHeapFloor(0, 0, 0);
+    EXPECT_EQ(GC_get_min_bytes_allocd(), requested);
+    Heap::requestChurnFloors(true);
+}
+
+// The floor is twice the bytes in use over the divisor for a growing heap
+// from the lower bound up to below the upper one, and none otherwise.
+TEST_F(HeapTest, GrowingHeapFloorHoldsBetweenItsBounds)
+{
+    constexpr size_t mib = size_t(1) << 20;
+    Heap::requestGrowingHeapFloor(5, 16 * mib, 24 * mib);
+    struct Case {
+        bool growing;
+        size_t used, heap, floor;
+    } cases[] = {
+        { true, 15 * mib, 16 * mib, 6 * mib },
+        { true, 20 * mib, 24 * mib - 1, 8 * mib },
+        { true, 15 * mib, 16 * mib - 1, 0 }, // below the lower bound
+        { true, 20 * mib, 24 * mib, 0 }, // at the upper bound
+        { false, 15 * mib, 16 * mib, 0 },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Heap::bytesBetweenGrowingHeapCollections(c.growing, c.used, c.heap), c.floor)
+            << c.growing << ", " << c.used << " in use, heap " << c.heap;
+    Heap::requestGrowingHeapFloor(0, 16 * mib, 24 * mib);
+    EXPECT_EQ(Heap::bytesBetweenGrowingHeapCollections(true, 15 * mib, 16 * mib), 0u) << "none asked for";
+}
+
 } // namespace
