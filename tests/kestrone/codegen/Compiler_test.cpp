@@ -108,8 +108,8 @@ TEST_F(CompilerTest, AFunctionBodyCompilesFromItsRecordOrFailsAsASyntaxError)
 
 // A function expression right after `(` or `!` in a script is read in full
 // by the first parse and compiled with the script, nested ones of the same
-// kind inside it too, and so is one right after `,` that is called where it
-// is made; the first call takes that code. It is the byte code a compile of
+// kind inside it too, and so is one that starts an item of a comma
+// expression and is called where it is made; the first call takes that code. It is the byte code a compile of
 // the function alone makes.
 TEST_F(CompilerTest, AFunctionReadInFullCompilesAsItsOwnCompileWould)
 {
@@ -125,9 +125,9 @@ TEST_F(CompilerTest, AFunctionReadInFullCompilesAsItsOwnCompileWould)
         "(function () { label: for (var i = 0; i < 3; i++) { switch (i) { case 1: continue label; default:"
         " try { throw i } catch ({ message }) {} finally {} } } let l = 1; { const m = l; } return i; }).call(null)",
         "(function () {\n return 1\n + function () { return 2 }() })()",
-        "0, function (a) { var b = [a, , function () { return a; }()]; return 1, function () { return b; }(); }(1)",
+        "0, function (a) { var b = [a, , 0, function () { return a; }()]; return 1, function () { return b; }(); }(1)",
         "v = 0, w = 1,\nfunction (a) { 'use strict'; return `${a}`; }\n(2)",
-        "(function () { var f = (a, b = [a, function (c) { return c; }(a)]) => b; return f(1); })()",
+        "(function () { var f = (a, b) => { return b, function (c) { return c; }(a); }; return f(1); })()",
     };
     for (const char* source : sources) {
         String* code = text(source);
@@ -193,16 +193,19 @@ TEST_F(CompilerTest, AFunctionReadInFullKeepsItsErrorsAndText)
         "function (a) { return a /* c */ ; }1");
 }
 
-// A function right after `,` that no call follows keeps no code from the
-// first parse, nor do the functions read in full inside it: each one's
-// first call compiles it, and it runs as any other.
+// A function that starts an item of a comma expression but that no call
+// follows keeps no code from the first parse, nor do the functions read in
+// full inside it; nor does one after a comma of a list (arguments, elements,
+// a parenthesized expression), called there or not. Each one's first call
+// compiles it, and it runs as any other.
 TEST_F(CompilerTest, AFunctionAfterACommaNotCalledAtOnceIsLeftToItsFirstCall)
 {
     const char* const sources[] = {
-        "var f = [0, function (a) { return (function () { return a + 1; })(); }][1];",
-        "var f = (0, function (a) { return !function () { return a; }(); });",
-        "var f = (0, function (a) { return a; }.call(null, 1));",
-        "var f = [0, function (a) { return a; }\n`t`];",
+        "0, function (a) { return (function () { return a + 1; })(); }",
+        "0, function (a) { return !function () { return a; }(); }.call(null, 1)",
+        "0, function (a) { return a; }\n`t`",
+        "var f = [0, function (a) { return a; }(1)]; g(0, function () {}());",
+        "var f = (0, function (a) { return a; }(1));",
     };
     for (const char* source : sources) {
         CompileResult script = Compiler::compile(&context, CompileRequest::script(text(source), String::emptyString()));
@@ -217,9 +220,9 @@ TEST_F(CompilerTest, AFunctionAfterACommaNotCalledAtOnceIsLeftToItsFirstCall)
         }
         expectCleanState();
     }
-    EXPECT_EQ(run("var f = [0, function (a) { return (function () { return a + 1; })(); }][1]; f(1)"), "2");
-    EXPECT_EQ(run("var g = (0, function (a) { return a; }.call(null, 3)); g"), "3");
-    EXPECT_EQ(run("[0, function () { return 'late'; }][1]()"), "late");
+    EXPECT_EQ(run("var f = eval('0, function (a) { return (function () { return a + 1; })(); }'); f(1)"), "2");
+    EXPECT_EQ(run("var g; g = 1, function (a) { return g + a; }.call(null, 3);"), "4");
+    EXPECT_EQ(run("[0, function (a) { return a; }(5), (0, function () { return 'late'; }())].join()"), "0,5,late");
 }
 
 // Building a tree takes more native stack than scanning: a function called

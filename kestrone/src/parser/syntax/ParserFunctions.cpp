@@ -232,7 +232,7 @@ Parser::FunctionReading Parser::functionReading(const FunctionHead& head, size_t
     char16_t previous = scanner.unitAt(previousTokenEnd - 1);
     if (previous == '(' || previous == '!')
         return FunctionReading::InFull;
-    return previous == ',' ? FunctionReading::InFullIfCalled : FunctionReading::Scanned;
+    return head.start.index == sequenceItemStart ? FunctionReading::InFullIfCalled : FunctionReading::Scanned;
 }
 
 size_t Parser::parseFunctionRest(const FunctionHead& head, bool readInFull)

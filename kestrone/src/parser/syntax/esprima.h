@@ -434,11 +434,13 @@ public:
     // at `previousTokenEnd`) in code whose tree is being built is most likely
     // called where it is made (`(function () {})()`, `!function () {}()`),
     // so that only scanning it first would be wasted: it is read in full.
-    // One right after `,` is read in full as well, for minified code calls
-    // functions at once in comma expressions too (`a(), function () {}()`),
-    // but its tree is kept only when a call follows it (see
-    // FunctionReading::InFullIfCalled); otherwise it is dropped, and the
-    // function's first call compiles it as any other.
+    // One that starts an item after a comma of a comma expression is read
+    // in full as well, for minified code calls functions at once there too
+    // (`a(), function () {}()`), but its tree is kept only when a call
+    // follows it (FunctionReading::InFullIfCalled); otherwise it is dropped,
+    // and the function's first call compiles it as any other. (Arguments and
+    // elements after a comma are mostly functions called later: they are
+    // only scanned.)
     enum class FunctionReading : uint8_t { Scanned, InFull, InFullIfCalled };
     FunctionReading functionReading(const FunctionHead& head, size_t previousTokenEnd) const;
     // parseFunctionRest's steps from the parameters on for a function read
@@ -594,6 +596,9 @@ public:
     // "use strict" directives stay out of the tree, as when the function is
     // parsed again on its own.
     bool omitsUseStrictDirectives = false;
+    // Where the latest item after a comma of a comma expression starts (see
+    // functionReading).
+    size_t sequenceItemStart = SIZE_MAX;
     // Which of ?? and &&/|| the binary operator chain being read has met.
     uint8_t binaryChainMix = 0;
 
