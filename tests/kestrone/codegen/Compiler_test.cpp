@@ -108,8 +108,9 @@ TEST_F(CompilerTest, AFunctionBodyCompilesFromItsRecordOrFailsAsASyntaxError)
 
 // A function expression right after `(` or `!` in a script is read in full
 // by the first parse and compiled with the script, nested ones of the same
-// kind inside it too; the first call takes that code. It is the byte code a
-// compile of the function alone makes.
+// kind inside it too, and so is one that starts an item of a comma
+// expression and is called where it is made; the first call takes that code. It is the byte code a compile of
+// the function alone makes.
 TEST_F(CompilerTest, AFunctionReadInFullCompilesAsItsOwnCompileWould)
 {
     const char* const sources[] = {
@@ -124,6 +125,9 @@ TEST_F(CompilerTest, AFunctionReadInFullCompilesAsItsOwnCompileWould)
         "(function () { label: for (var i = 0; i < 3; i++) { switch (i) { case 1: continue label; default:"
         " try { throw i } catch ({ message }) {} finally {} } } let l = 1; { const m = l; } return i; }).call(null)",
         "(function () {\n return 1\n + function () { return 2 }() })()",
+        "0, function (a) { var b = [a, , 0, function () { return a; }()]; return 1, function () { return b; }(); }(1)",
+        "v = 0, w = 1,\nfunction (a) { 'use strict'; return `${a}`; }\n(2)",
+        "(function () { var f = (a, b) => { return b, function (c) { return c; }(a); }; return f(1); })()",
     };
     for (const char* source : sources) {
         String* code = text(source);
@@ -163,6 +167,8 @@ TEST_F(CompilerTest, AFunctionReadInFullKeepsItsErrorsAndText)
         { "(function () {\n  var 1; })()", "[function () {\n  var 1; }]" },
         { "!function (a, a) { 'use strict'; }()", "-function (a, a) { 'use strict'; }()" },
         { "(function () { return /(/; })()", "[function () { return /(/; }]" },
+        { "0,function () {\n  var 1; }()", "0+function () {\n  var 1; }()" },
+        { "0,function (a, a) { 'use strict'; }", "0+function (a, a) { 'use strict'; }" },
     };
     for (const auto& pair : pairs) {
         CompileResult inFull = Compiler::compile(&context, CompileRequest::script(text(pair[0]), String::emptyString()));
@@ -185,6 +191,38 @@ TEST_F(CompilerTest, AFunctionReadInFullKeepsItsErrorsAndText)
         "ran, SyntaxError: register limit exceed while generate byte code");
     EXPECT_EQ(run("var s = (function (a) { return a /* c */ ; }); s.toString() + (function () { return 1 })()"),
         "function (a) { return a /* c */ ; }1");
+}
+
+// A function that starts an item of a comma expression but that no call
+// follows keeps no code from the first parse, nor do the functions read in
+// full inside it; nor does one after a comma of a list (arguments, elements,
+// a parenthesized expression), called there or not. Each one's first call
+// compiles it, and it runs as any other.
+TEST_F(CompilerTest, AFunctionAfterACommaNotCalledAtOnceIsLeftToItsFirstCall)
+{
+    const char* const sources[] = {
+        "0, function (a) { return (function () { return a + 1; })(); }",
+        "0, function (a) { return !function () { return a; }(); }.call(null, 1)",
+        "0, function (a) { return a; }\n`t`",
+        "var f = [0, function (a) { return a; }(1)]; g(0, function () {}());",
+        "var f = (0, function (a) { return a; }(1));",
+    };
+    for (const char* source : sources) {
+        CompileResult script = Compiler::compile(&context, CompileRequest::script(text(source), String::emptyString()));
+        ASSERT_NE(script.script, nullptr) << source;
+        std::vector<CodeBlockInfo*> pending { script.script->topCodeBlock()->info() };
+        while (!pending.empty()) {
+            CodeBlockInfo* function = pending.back();
+            pending.pop_back();
+            for (CodeBlockInfo* child : function->children)
+                pending.push_back(child);
+            EXPECT_EQ(function->takeCodeReadInFull(), nullptr) << source;
+        }
+        expectCleanState();
+    }
+    EXPECT_EQ(run("var f = eval('0, function (a) { return (function () { return a + 1; })(); }'); f(1)"), "2");
+    EXPECT_EQ(run("var g; g = 1, function (a) { return g + a; }.call(null, 3);"), "4");
+    EXPECT_EQ(run("[0, function (a) { return a; }(5), (0, function () { return 'late'; }())].join()"), "0,5,late");
 }
 
 // Building a tree takes more native stack than scanning: a function called

@@ -250,6 +250,7 @@ NODE Parser::parseExpression(Builder& builder)
     builder.append(expressions, first);
     while (match(L::Comma) && lookahead.start < scanner.length()) {
         nextToken();
+        sequenceItemStart = lookahead.start;
         builder.append(expressions, isolateCoverGrammar(*this, [&] { return parseAssignmentExpression(builder); }));
     }
     return builder.template make<SequenceExpressionNode>(sourceIndexOf(start), expressions);

@@ -190,10 +190,15 @@ NODE Parser::parseFunctionExpression(Builder& builder)
     }
     if (!match(L::LeftParenthesis))
         throwUnexpectedToken(lookahead);
-    bool readInFull = false;
+    FunctionReading reading = FunctionReading::Scanned;
     if constexpr (Builder::buildsNodes)
-        readInFull = readsFunctionInFull(head, previousTokenEnd);
-    size_t childIndex = parseFunctionRest(head, readInFull);
+        reading = functionReading(head, previousTokenEnd);
+    size_t childIndex = parseFunctionRest(head, reading != FunctionReading::Scanned);
+    // A tree read on the chance of a call that does not follow: the code of
+    // the function, and of those read in full inside it, is left to their
+    // first calls.
+    if (reading == FunctionReading::InFullIfCalled && !match(L::LeftParenthesis))
+        lastClosedScope->fullBody = nullptr;
     if (!inferredName.string()->isEmpty() && !isReparsing)
         lastClosedScope->inferredName = inferredName;
     clearTargetFlags(parserContext);
@@ -219,13 +224,15 @@ NODE Parser::parseMethodFunction(Builder& builder, const Marker& start, MethodFo
 
 // The parameters and body of every function form --------------------------------------------
 
-bool Parser::readsFunctionInFull(const FunctionHead& head, size_t previousTokenEnd) const
+Parser::FunctionReading Parser::functionReading(const FunctionHead& head, size_t previousTokenEnd) const
 {
     if (isReparsing || isModule || isDynamicFunction || head.isAsync || head.isGenerator || !previousTokenEnd
         || currentPrivateNameContext || declaredNameCallback)
-        return false;
+        return FunctionReading::Scanned;
     char16_t previous = scanner.unitAt(previousTokenEnd - 1);
-    return previous == '(' || previous == '!';
+    if (previous == '(' || previous == '!')
+        return FunctionReading::InFull;
+    return head.start.index == sequenceItemStart ? FunctionReading::InFullIfCalled : FunctionReading::Scanned;
 }
 
 size_t Parser::parseFunctionRest(const FunctionHead& head, bool readInFull)

@@ -429,12 +429,20 @@ public:
     // `readInFull`: the body's tree is built as well and kept in the
     // function's scope record (see fullBody).
     size_t parseFunctionRest(const FunctionHead& head, bool readInFull = false);
-    // Whether a function expression is read in full in the first parse: a
-    // plain function expression right after `(` or `!` (the token before it
-    // ends at `previousTokenEnd`) in code whose tree is being built, which
-    // is most likely called where it is made (`(function () {})()`,
-    // `!function () {}()`), so that only scanning it first would be wasted.
-    bool readsFunctionInFull(const FunctionHead& head, size_t previousTokenEnd) const;
+    // How a function expression is read in the first parse. A plain
+    // function expression right after `(` or `!` (the token before it ends
+    // at `previousTokenEnd`) in code whose tree is being built is most likely
+    // called where it is made (`(function () {})()`, `!function () {}()`),
+    // so that only scanning it first would be wasted: it is read in full.
+    // One that starts an item after a comma of a comma expression is read
+    // in full as well, for minified code calls functions at once there too
+    // (`a(), function () {}()`), but its tree is kept only when a call
+    // follows it (FunctionReading::InFullIfCalled); otherwise it is dropped,
+    // and the function's first call compiles it as any other. (Arguments and
+    // elements after a comma are mostly functions called later: they are
+    // only scanned.)
+    enum class FunctionReading : uint8_t { Scanned, InFull, InFullIfCalled };
+    FunctionReading functionReading(const FunctionHead& head, size_t previousTokenEnd) const;
     // parseFunctionRest's steps from the parameters on for a function read
     // in full.
     void readFunctionInFull(ScopeRecord* scope, ParameterOptions& options, ParameterShapeList& shapes);
@@ -588,6 +596,9 @@ public:
     // "use strict" directives stay out of the tree, as when the function is
     // parsed again on its own.
     bool omitsUseStrictDirectives = false;
+    // Where the latest item after a comma of a comma expression starts (see
+    // functionReading).
+    size_t sequenceItemStart = SIZE_MAX;
     // Which of ?? and &&/|| the binary operator chain being read has met.
     uint8_t binaryChainMix = 0;
 
