@@ -125,13 +125,9 @@ Object* EnumerateObject::nextHolder(ExecutionState& state, Object* holder, bool&
     return holder->getPrototypeObject(state);
 }
 
-void EnumerateObject::appendStructure(ObjectStructure* structure)
+void EnumerateObject::appendToLongChain(ObjectStructure* structure)
 {
     size_t length = m_chainLength;
-    if (!m_longChain && length < inlineChainLength) {
-        m_chain[m_chainLength++] = structure;
-        return;
-    }
     if (!m_longChain || (length >= 8 && !(length & (length - 1)))) {
         size_t capacity = m_longChain ? length * 2 : 8;
         HeapStress::countAllocation();
@@ -161,6 +157,15 @@ bool EnumerateObject::chainKeysAreInStructures(ExecutionState& state) const
     // (elements), a String wrapper, a typed array, arguments, a proxy, a
     // module namespace or a host object. Index-like keys are listed in
     // numeric order, which the structure's order is not.
+    if (m_linksEpoch && !m_isArray) {
+        // rememberShapes found plain objects only, whose keys are all their
+        // structures'.
+        for (size_t index = 0; index < structureCount(); index++) {
+            if (structures()[index]->hasIndexLikeKey())
+                return false;
+        }
+        return true;
+    }
     const Global::ClassTags& tags = Global::classTags();
     for (Object* holder = m_object; holder; holder = holder->getPrototypeObject(state)) {
         const void* tag = *reinterpret_cast<const void* const*>(holder);

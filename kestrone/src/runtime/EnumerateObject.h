@@ -113,7 +113,14 @@ private:
     // collection, in chain order.
     ObjectStructure* const* structures() const { return m_longChain ? m_longChain : m_chain; }
     size_t structureCount() const { return m_chainLength; }
-    void appendStructure(ObjectStructure* structure);
+    void appendStructure(ObjectStructure* structure)
+    {
+        if (!m_longChain && m_chainLength < inlineChainLength)
+            m_chain[m_chainLength++] = structure;
+        else
+            appendToLongChain(structure);
+    }
+    void appendToLongChain(ObjectStructure* structure);
     void releaseStructures();
 
     // A chain of up to three (an object, its constructor's prototype and
