@@ -67,11 +67,15 @@ public:
     // instead of unwinding the native stack, which costs far more than the
     // rest of a throw. `callerSlot` is the program-counter slot of the run
     // that holds the try statement, the run's previous slot.
+    // `caught`: the run is the try block of a statement with a catch
+    // clause, which takes the value: a throw handed over here never
+    // reaches the sandbox, and its stack trace is not taken.
     struct DirectCatch {
         ExecutionState* state;
         uint8_t** callerSlot;
         Value* thrown;
         bool threw;
+        bool caught;
     };
     // The innermost such part being run, or null (one engine thread).
     static DirectCatch* s_directCatch;

@@ -2350,13 +2350,18 @@ KESTRONE_DEFINE_OPCODE(JumpOutOfNested)
 // callee whose caller takes its throw, also from a call such a run goes on
 // with itself: the value goes to the part's DirectCatch and the run ends
 // (the calls' frames come off as it leaves). The stack trace is taken where
-// the throw is.
+// the throw is, for the sandbox to give an uncaught value; a value the
+// statement's catch clause takes never gets there, and costs only the
+// execution budget's steps.
 KESTRONE_DEFINE_OPCODE(Throw)
 {
     KESTRONE_RECORD(Throw);
     if (ByteCodeInterpreter::takesCalleeThrows(publisher.state(), publisher.previous())) {
         ByteCodeInterpreter::DirectCatch* directCatch = ByteCodeInterpreter::s_directCatch;
-        state->context()->recordException(*state, KESTRONE_REGISTER(record->value));
+        if (directCatch->caught)
+            ExecutionBudget::spend(ExecutionBudget::throwSteps);
+        else
+            state->context()->recordException(*state, KESTRONE_REGISTER(record->value));
         *directCatch->thrown = KESTRONE_REGISTER(record->value);
         directCatch->threw = true;
         return Value(Value::EmptyValue);

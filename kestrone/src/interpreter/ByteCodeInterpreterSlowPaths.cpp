@@ -766,9 +766,10 @@ private:
 
 // Runs one part; answers false, with the value, when it threw. A throw in
 // the part's own run comes back through `directCatch` without unwinding.
-bool runNestedPart(ExecutionState* state, ByteCodeBlock* block, uint8_t* start, Value* registerFile, Value& thrown)
+bool runNestedPart(
+    ExecutionState* state, ByteCodeBlock* block, uint8_t* start, Value* registerFile, Value& thrown, bool caught)
 {
-    ByteCodeInterpreter::DirectCatch directCatch { state, state->programCounterSlot(), &thrown, false };
+    ByteCodeInterpreter::DirectCatch directCatch { state, state->programCounterSlot(), &thrown, false, caught };
     struct DirectCatchScope {
         explicit DirectCatchScope(ByteCodeInterpreter::DirectCatch* innermost)
             : outer(ByteCodeInterpreter::s_directCatch)
@@ -901,7 +902,7 @@ ByteCodeInterpreter::NestedOutcome ByteCodeInterpreter::runTryStatement(
         LexicalEnvironment* outside = state->lexicalEnvironment();
         CompletionSlotScope scope(slots);
         if (!resumePart || resumePart == 1) {
-            threw = !runNestedPart(state, block, next, registerFile, thrown);
+            threw = !runNestedPart(state, block, next, registerFile, thrown, record->flags & 1);
             if (state->isPausing())
                 return pausedOutcome();
             pending = threw ? nullptr : scope.slot();
@@ -911,7 +912,8 @@ ByteCodeInterpreter::NestedOutcome ByteCodeInterpreter::runTryStatement(
             scope.slot() = nullptr;
             if (resumePart != 2 && record->catchVariable != ByteCodeGenerator::noRegister)
                 registerFile[record->catchVariable] = thrown;
-            threw = !runNestedPart(state, block, resumePart == 2 ? next : code + record->catchPosition, registerFile, thrown);
+            threw = !runNestedPart(
+                state, block, resumePart == 2 ? next : code + record->catchPosition, registerFile, thrown, false);
             if (state->isPausing())
                 return pausedOutcome();
             pending = threw ? nullptr : scope.slot();

@@ -37,6 +37,20 @@ bool sameKey(const Value& a, const Value& b)
     return a.asString() == b.asString() || a.asString()->equals(b.asString());
 }
 
+// Marks a prototype's structure as a chain link, as the property caches do;
+// false for a shared structure of fewer than two properties (the empty one, a
+// fresh function prototype's), which ordinary objects leave all the time:
+// each would move the chain epoch.
+bool markChainLink(ObjectStructure* structure)
+{
+    if (structure->isChainLink())
+        return true;
+    if (structure->isTransitionStructure() && structure->propertyCount() < 2)
+        return false;
+    structure->markChainLink();
+    return true;
+}
+
 } // namespace
 
 void* EnumerateObject::operator new(size_t size)
@@ -49,8 +63,11 @@ void* EnumerateObject::operator new(size_t size)
 
 EnumerateObject::EnumerateObject(ExecutionState& state, Object* object, Kind kind)
     : m_object(object)
-    , m_kind(kind)
+    , m_chainLength(0)
+    , m_isArray(0)
+    , m_kindBits(static_cast<uint32_t>(kind))
 {
+    static_assert(sizeof(EnumerateObject) <= 112, "an enumerator takes seven granules");
     if (kind == Kind::ForIn)
         startForIn(state);
     else
@@ -60,7 +77,7 @@ EnumerateObject::EnumerateObject(ExecutionState& state, Object* object, Kind kin
 void EnumerateObject::collect(ExecutionState& state, ValueVector& keys)
 {
     rememberShapes(state);
-    if (m_kind == Kind::ForIn)
+    if (kind() == Kind::ForIn)
         collectForIn(state, keys);
     else
         collectOwnKeys(state, keys);
@@ -72,26 +89,45 @@ void EnumerateObject::rememberShapes(ExecutionState& state)
     // No class derives from ArrayObject, so its tag answers what a dynamic
     // cast would, without the cast's walk of the type names (a page of
     // read-only data every for-in kept resident).
-    m_arrayLength = ArrayObject::isArrayObject(m_object) ? static_cast<int64_t>(static_cast<ArrayObject*>(m_object)->length()) : -1;
+    m_isArray = ArrayObject::isArrayObject(m_object);
+    if (m_isArray)
+        m_arrayLength = static_cast<int64_t>(static_cast<ArrayObject*>(m_object)->length());
+    else
+        m_linksEpoch = 0;
     appendStructure(m_object->structure());
-    if (m_kind != Kind::ForIn)
+    if (kind() != Kind::ForIn)
         return;
-    for (Object* prototype = m_object->getPrototypeObject(state); prototype;
-         prototype = prototype->getPrototypeObject(state)) {
+    bool plain = true;
+    Object* first = nextHolder(state, m_object, plain);
+    for (Object* prototype = first; prototype; prototype = nextHolder(state, prototype, plain)) {
         appendStructure(prototype->structure());
+        plain = plain && markChainLink(prototype->structure());
         if (structureCount() > maximumChainLength)
             ErrorObject::throwBuiltinError(state, ErrorCode::RangeError, String::emptyString(), false,
                 String::emptyString(), "Maximum call stack size exceeded");
     }
+    if (plain && !m_isArray) {
+        m_firstLink = first;
+        m_linksEpoch = ObjectStructure::chainEpoch();
+    }
 }
 
-void EnumerateObject::appendStructure(ObjectStructure* structure)
+Object* EnumerateObject::nextHolder(ExecutionState& state, Object* holder, bool& plain)
+{
+    // Object and PrototypeObject take their prototype from their field, and
+    // Object::setPrototype moves the chain epoch for an object whose
+    // structure is a chain link; Object.prototype's is null for good.
+    const Global::ClassTags& tags = Global::classTags();
+    const void* tag = *reinterpret_cast<const void* const*>(holder);
+    if (tag == tags.object || tag == tags.prototypeObject || tag == tags.objectPrototypeObject)
+        return holder->rawPrototype();
+    plain = false;
+    return holder->getPrototypeObject(state);
+}
+
+void EnumerateObject::appendToLongChain(ObjectStructure* structure)
 {
     size_t length = m_chainLength;
-    if (!m_longChain && length < inlineChainLength) {
-        m_chain[m_chainLength++] = structure;
-        return;
-    }
     if (!m_longChain || (length >= 8 && !(length & (length - 1)))) {
         size_t capacity = m_longChain ? length * 2 : 8;
         HeapStress::countAllocation();
@@ -121,6 +157,15 @@ bool EnumerateObject::chainKeysAreInStructures(ExecutionState& state) const
     // (elements), a String wrapper, a typed array, arguments, a proxy, a
     // module namespace or a host object. Index-like keys are listed in
     // numeric order, which the structure's order is not.
+    if (m_linksEpoch && !m_isArray) {
+        // rememberShapes found plain objects only, whose keys are all their
+        // structures'.
+        for (size_t index = 0; index < structureCount(); index++) {
+            if (structures()[index]->hasIndexLikeKey())
+                return false;
+        }
+        return true;
+    }
     const Global::ClassTags& tags = Global::classTags();
     for (Object* holder = m_object; holder; holder = holder->getPrototypeObject(state)) {
         const void* tag = *reinterpret_cast<const void* const*>(holder);
@@ -224,7 +269,7 @@ void EnumerateObject::startForIn(ExecutionState& state)
 void EnumerateObject::collectOwnKeys(ExecutionState& state, ValueVector& keys)
 {
     ValueVector own = m_object->ownPropertyKeys(state);
-    if (m_kind == Kind::RestKeys) {
+    if (kind() == Kind::RestKeys) {
         keys = own;
         return;
     }
@@ -237,14 +282,24 @@ void EnumerateObject::collectOwnKeys(ExecutionState& state, ValueVector& keys)
 
 bool EnumerateObject::checkIfModified(ExecutionState& state)
 {
-    size_t position = 0;
     ObjectStructure* const* chain = structures();
-    for (Object* holder = m_object; holder && position < structureCount();
-         holder = m_kind == Kind::ForIn ? holder->getPrototypeObject(state) : nullptr, position++) {
+    if (chainIsUnchanged())
+        return false;
+    size_t position = 0;
+    bool plain = kind() == Kind::ForIn;
+    Object* holder = m_object;
+    for (; holder && position < structureCount(); position++) {
         if (holder->structure() != chain[position])
             return true;
+        holder = kind() == Kind::ForIn ? nextHolder(state, holder, plain) : nullptr;
     }
-    if (m_arrayLength < 0)
+    // The chain of plain objects is the one collected: its links' structures
+    // were marked then, so the epoch may be stamped again.
+    if (plain && !m_isArray && m_linksEpoch && position == structureCount() && !holder) {
+        m_firstLink = m_object->rawPrototype();
+        m_linksEpoch = ObjectStructure::chainEpoch();
+    }
+    if (!m_isArray)
         return false;
     auto* array = static_cast<ArrayObject*>(m_object);
     if (static_cast<int64_t>(array->length()) != m_arrayLength)
@@ -294,13 +349,6 @@ void EnumerateObject::update(ExecutionState& state)
     m_index = 0;
 }
 
-bool EnumerateObject::checkLastEnumerateKey(ExecutionState& state)
-{
-    if (checkIfModified(state))
-        update(state);
-    return m_index >= keyCount();
-}
-
 void EnumerateObject::excludeKey(ExecutionState& state, const Value& key)
 {
     Value name = key.isSymbol() ? key : Value(key.toString(state));
@@ -314,7 +362,7 @@ void EnumerateObject::excludeKey(ExecutionState& state, const Value& key)
 
 void EnumerateObject::fillRestElement(ExecutionState& state, Object* target)
 {
-    KESTRONE_RELEASE_ASSERT(m_kind != Kind::ForIn);
+    KESTRONE_RELEASE_ASSERT(kind() != Kind::ForIn);
     while (m_index < m_keys.size()) {
         if (checkIfModified(state)) {
             update(state);
@@ -324,7 +372,7 @@ void EnumerateObject::fillRestElement(ExecutionState& state, Object* target)
         if (key.isEmpty())
             continue;
         ObjectPropertyName name(state, key);
-        if (m_kind == Kind::RestKeys) {
+        if (kind() == Kind::RestKeys) {
             ObjectGetResult property = m_object->getOwnProperty(state, name);
             if (!property.hasValue() || !property.isEnumerable())
                 continue;

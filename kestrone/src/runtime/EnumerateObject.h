@@ -12,6 +12,7 @@
 
 #include "runtime/ForInKeyCache.h"
 #include "runtime/Object.h"
+#include "runtime/ObjectStructure.h"
 #include "kestrone/PointerValue.h"
 #include "kestrone/Value.h"
 
@@ -21,7 +22,6 @@
 
 namespace Kestrone {
 
-class ObjectStructure;
 
 class EnumerateObject : public PointerValue {
 public:
@@ -43,14 +43,21 @@ public:
 
     bool isEnumerateObject() const override { return true; }
 
-    Kind kind() const { return m_kind; }
+    Kind kind() const { return static_cast<Kind>(m_kindBits); }
     Object* object() const { return m_object; }
     size_t index() const { return m_index; }
     size_t keyCount() const { return m_shared ? m_shared->count : m_keys.size(); }
     const Value& keyAt(size_t index) const { return m_shared ? m_shared->keys[index] : m_keys[index]; }
 
-    // Re-collects after a change, then answers whether every key was handed out.
-    bool checkLastEnumerateKey(ExecutionState& state);
+    // Re-collects after a change, then answers whether every key was handed
+    // out. A chain that the epoch shows unchanged is answered here, in the
+    // loop's own code.
+    bool checkLastEnumerateKey(ExecutionState& state)
+    {
+        if (!chainIsUnchanged() && checkIfModified(state))
+            update(state);
+        return m_index >= keyCount();
+    }
     // The next key (a string, or a symbol for the own-keys kind); empty
     // entries (keys a rest pattern excluded) are skipped by the caller.
     Value nextKey() { return keyAt(m_index++); }
@@ -76,6 +83,14 @@ private:
     void collectOwnKeys(ExecutionState& state, ValueVector& keys);
     void rememberShapes(ExecutionState& state);
     bool checkIfModified(ExecutionState& state);
+    bool chainIsUnchanged() const
+    {
+        return !m_isArray && m_linksEpoch == ObjectStructure::chainEpoch() && m_object->structure() == structures()[0]
+            && m_object->rawPrototype() == m_firstLink;
+    }
+    // The next object of the chain: a plain holder's prototype is its own
+    // field, anything else is asked (a proxy's trap runs).
+    static Object* nextHolder(ExecutionState& state, Object* holder, bool& plain);
     void update(ExecutionState& state);
 
     // Word 1 of every heap value is its kind tag: 0 says "not a string,
@@ -86,12 +101,26 @@ private:
     // In place of m_keys: a list shared with other loops over objects of
     // the same shapes (see ForInKeyCache), never changed.
     ForInKeyList* m_shared = nullptr;
-    size_t m_index = 0;
+    // The next key's place (no list holds 2^32 keys). The fields are packed
+    // so that the enumerator, made for every loop, keeps to 112 bytes: most
+    // of what a loop over small objects allocates, so its size sets how
+    // often the collector runs.
+    uint32_t m_index = 0;
+    uint32_t m_chainLength : 24;
+    uint32_t m_isArray : 1;
+    uint32_t m_kindBits : 2;
     // The structures of the object and (for-in) of its prototypes at
     // collection, in chain order.
     ObjectStructure* const* structures() const { return m_longChain ? m_longChain : m_chain; }
     size_t structureCount() const { return m_chainLength; }
-    void appendStructure(ObjectStructure* structure);
+    void appendStructure(ObjectStructure* structure)
+    {
+        if (!m_longChain && m_chainLength < inlineChainLength)
+            m_chain[m_chainLength++] = structure;
+        else
+            appendToLongChain(structure);
+    }
+    void appendToLongChain(ObjectStructure* structure);
     void releaseStructures();
 
     // A chain of up to three (an object, its constructor's prototype and
@@ -102,10 +131,18 @@ private:
     static constexpr size_t inlineChainLength = 3;
     ObjectStructure* m_chain[inlineChainLength] = {};
     ObjectStructure** m_longChain = nullptr;
-    // An array's length at collection (-1: not an array).
-    int64_t m_arrayLength = -1;
-    uint32_t m_chainLength = 0;
-    Kind m_kind;
+    union {
+        // An array's length at collection (m_isArray).
+        int64_t m_arrayLength;
+        // Otherwise, for a for-in chain of plain objects whose prototypes'
+        // structures are chain links (see ObjectStructure::chainEpoch):
+        // while the epoch is the one stamped here and the object keeps its
+        // structure and its prototype (m_firstLink), no object of the chain
+        // changed its keys or its prototype, and checkIfModified answers
+        // without walking the chain. 0: walk it.
+        uint64_t m_linksEpoch = 0;
+    };
+    Object* m_firstLink = nullptr;
 };
 
 } // namespace Kestrone

@@ -9,6 +9,7 @@
 #include "runtime/StaticStrings.h"
 #include "runtime/String.h"
 #include "runtime/StringBuilder.h"
+#include "runtime/VMInstance.h"
 
 #include <cstring>
 #include <gc.h>
@@ -17,17 +18,9 @@
 namespace Kestrone {
 
 ErrorObject::ErrorObject(ExecutionState& state, Object* prototype, String* message, bool fillStackInfo)
-    : Object(state, prototype)
+    : Object(state, prototype, message && message->length() ? 2 : 1)
 {
-    // A new object, extensible, with no own property and no one's
-    // prototype: each definition adds the property, and the unchecked one
-    // does so without looking the name up first.
-    if (message && message->length()) {
-        directDefineOwnProperty(state, ObjectPropertyName(state.context()->staticStrings().message),
-            ObjectPropertyDescriptor(Value(message),
-                ObjectPropertyDescriptor::WritablePresent | ObjectPropertyDescriptor::NonEnumerablePresent
-                    | ObjectPropertyDescriptor::ConfigurablePresent));
-    }
+    bool withMessage = message && message->length();
     // "stack": an accessor whose getter and setter are made for each error.
     AtomicString stackName = state.context()->staticStrings().stack;
     NativeFunctionInfo getterInfo { NativeFunctionInfo::Strict, stackName,
@@ -36,10 +29,34 @@ ErrorObject::ErrorObject(ExecutionState& state, Object* prototype, String* messa
     NativeFunctionInfo setterInfo { NativeFunctionInfo::Strict, stackName,
         [](ExecutionState& state, const Value& thisValue, size_t, Value*, Object*) { return stackSetter(state, thisValue); },
         0 };
-    directDefineOwnProperty(state, ObjectPropertyName(stackName),
-        ObjectPropertyDescriptor::accessor(Value(new NativeFunctionObject(state, getterInfo)),
-            Value(new NativeFunctionObject(state, setterInfo)),
-            ObjectPropertyDescriptor::NonEnumerablePresent | ObjectPropertyDescriptor::ConfigurablePresent));
+    ObjectPropertyDescriptor stack = ObjectPropertyDescriptor::accessor(Value(new NativeFunctionObject(state, getterInfo)),
+        Value(new NativeFunctionObject(state, setterInfo)),
+        ObjectPropertyDescriptor::NonEnumerablePresent | ObjectPropertyDescriptor::ConfigurablePresent);
+    // A new object, extensible, with no own property and no one's
+    // prototype, with room for its values. The first error of each kind
+    // defines the properties, each definition adding one (the unchecked
+    // one does so without looking the name up first), and leaves the
+    // structure they lead to for the next errors, which take it at once.
+    VMInstance* vm = state.context()->vmInstance();
+    ObjectStructure*& made = vm->errorStructure(withMessage);
+    bool fresh = m_structure == vm->rootStructure();
+    if (made && fresh) {
+        m_structure = made;
+        size_t index = 0;
+        if (withMessage)
+            m_values[index++] = StoredValue(Value(message));
+        m_values[index] = StoredValue(Value(ObjectAccessorPair::create(stack.getterWord(), stack.setterWord())));
+    } else {
+        if (withMessage) {
+            directDefineOwnProperty(state, ObjectPropertyName(state.context()->staticStrings().message),
+                ObjectPropertyDescriptor(Value(message),
+                    ObjectPropertyDescriptor::WritablePresent | ObjectPropertyDescriptor::NonEnumerablePresent
+                        | ObjectPropertyDescriptor::ConfigurablePresent));
+        }
+        directDefineOwnProperty(state, ObjectPropertyName(stackName), stack);
+        if (fresh)
+            made = m_structure;
+    }
     if (fillStackInfo)
         updateStackTraceData(state);
 }

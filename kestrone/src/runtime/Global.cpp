@@ -22,6 +22,7 @@ void Global::initialize(PlatformBridge* platform)
     s_platform = platform;
     s_classTags.object = Object::classTag();
     s_classTags.prototypeObject = PrototypeObject::classTag();
+    s_classTags.objectPrototypeObject = ObjectPrototypeObject::classTag();
     s_classTags.objectRareData = ObjectRareData::classTag();
     // Arrays and script functions register their tags here once they exist.
     s_isInitialized = true;

@@ -21,6 +21,7 @@ public:
     struct ClassTags {
         const void* object = nullptr;
         const void* prototypeObject = nullptr;
+        const void* objectPrototypeObject = nullptr;
         const void* objectRareData = nullptr;
         const void* arrayObject = nullptr;
         const void* arrayPrototypeObject = nullptr;

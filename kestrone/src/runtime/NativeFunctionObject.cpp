@@ -6,6 +6,7 @@
 #include "runtime/GlobalObject.h"
 #include "runtime/ObjectPropertyDescriptor.h"
 #include "runtime/StaticStrings.h"
+#include "runtime/VMInstance.h"
 
 namespace Kestrone {
 
@@ -15,11 +16,11 @@ static Object* realmFunctionPrototype(ExecutionState& state)
 }
 
 NativeFunctionObject::NativeFunctionObject(ExecutionState& state, const NativeFunctionInfo& info)
-    : Object(state, realmFunctionPrototype(state))
+    : Object(state, realmFunctionPrototype(state), 2)
     , m_info(info)
     , m_realm(state.context())
 {
-    defineLengthAndName(state);
+    setLengthAndName(state);
 }
 
 NativeFunctionObject::NativeFunctionObject(ExecutionState& state, const NativeFunctionInfo& info, BuiltinConstructorTag)
@@ -35,11 +36,22 @@ NativeFunctionObject::NativeFunctionObject(ExecutionState& state, const NativeFu
 }
 
 NativeFunctionObject::NativeFunctionObject(ExecutionState& state, const NativeFunctionInfo& info, Object* prototype)
-    : Object(state, prototype)
+    : Object(state, prototype, 2)
     , m_info(info)
     , m_realm(state.context())
 {
-    defineLengthAndName(state);
+    setLengthAndName(state);
+}
+
+void NativeFunctionObject::setLengthAndName(ExecutionState& state)
+{
+    // The object is new, with room for two values: it takes the shared
+    // structure that defining "length" and then "name" (both read-only,
+    // hidden and configurable) on the empty one leads to, without looking up
+    // the two transitions (errors make two functions each for "stack").
+    m_structure = state.context()->vmInstance()->structureWithLengthName();
+    m_values[0] = StoredValue(Value(static_cast<double>(m_info.argumentCount)));
+    m_values[1] = StoredValue(Value(m_info.name.string()));
 }
 
 void NativeFunctionObject::defineLengthAndName(ExecutionState& state)

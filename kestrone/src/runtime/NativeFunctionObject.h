@@ -89,6 +89,7 @@ public:
 
 private:
     void defineLengthAndName(ExecutionState& state);
+    void setLengthAndName(ExecutionState& state);
     // Runs the callback with at least "length" arguments.
     // Missing arguments up to "length" read as undefined; a call that
     // brings them all (every getter call) runs without the copy.

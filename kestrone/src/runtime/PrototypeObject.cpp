@@ -49,6 +49,18 @@ Object* Object::createImmutablePrototypeObject(ExecutionState& state)
     return ObjectPrototypeObject::createImmutablePrototypeObject(state);
 }
 
+const void* ObjectPrototypeObject::classTag()
+{
+    static const void* tag = [] {
+        ObjectPrototypeObject probe(ClassTagOnly);
+        probe.m_structure = nullptr;
+        probe.m_prototypeOrRareData = nullptr;
+        probe.m_values = nullptr;
+        return *reinterpret_cast<const void* const*>(&probe);
+    }();
+    return tag;
+}
+
 bool ObjectPrototypeObject::setPrototype(ExecutionState& state, const Value& prototype)
 {
     return setImmutablePrototype(state, this, prototype);

@@ -39,9 +39,15 @@ public:
 
     bool setPrototype(ExecutionState& state, const Value& prototype) override;
 
+    static const void* classTag();
+
 private:
     explicit ObjectPrototypeObject(ExecutionState& state)
         : PrototypeObject(state, nullptr)
+    {
+    }
+    explicit ObjectPrototypeObject(ClassTagOnlyTag tag)
+        : PrototypeObject(tag)
     {
     }
 };

@@ -268,6 +268,9 @@ public:
     // index, input and groups, in that order, as plain enumerable data: the
     // properties exec's result array gets beside its elements.
     ObjectStructure* regExpMatchArrayStructure() const { return m_regExpMatchArrayStructure; }
+    // The structure a new error ends with, "stack" alone or "message" and
+    // then "stack" (left by the first error of each, see ErrorObject).
+    ObjectStructure*& errorStructure(bool withMessage) { return m_errorStructures[withMessage ? 1 : 0]; }
 
     // The parsed patterns of the VM's RegExp objects (emptied at a
     // collection above 64 entries, and whatever its size when memory is
@@ -338,6 +341,7 @@ private:
     ObjectStructure* m_structureForUnmappedArguments = nullptr;
     ObjectStructure* m_regExpObjectStructure = nullptr;
     ObjectStructure* m_regExpMatchArrayStructure = nullptr;
+    ObjectStructure* m_errorStructures[2] = {};
     // Both in collected, scanned memory.
     RegExpPatternCache* m_regExpPatternCache = nullptr;
     String** m_regExpFlagsStrings = nullptr;

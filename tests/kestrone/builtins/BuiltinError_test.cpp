@@ -45,6 +45,18 @@ TEST_F(BuiltinError, Constructors)
         { "RangeError.prototype.message === '' && TypeError.prototype instanceof Error", "true" },
         { "RangeError.length + AggregateError.length + Error.name", "3Error" },
         { "Error.prototype.hasOwnProperty('stack')", "false" },
+        // Every error of a kind has the own keys and attributes of the first
+        // (later ones take the structure the first one's definitions made),
+        // and a stack accessor pair of its own. The constructors define the
+        // message after "stack", errors the engine raises before it.
+        { "function own(e) { return Reflect.ownKeys(e).map(function (k) { var d = Object.getOwnPropertyDescriptor(e, k);"
+          " return k + (d.get ? 'A' : 'D') + +!!d.writable + +d.enumerable + +d.configurable }).join() }"
+          " var a = [new Error('m'), new Error('n'), new TypeError(), RangeError(), new Error('c', {cause: 1})];"
+          " try { null.x } catch (e) { a.push(e) } try { null.y } catch (e) { a.push(e) }"
+          " a.map(own).join(' ') + ' ' + (Object.getOwnPropertyDescriptor(a[0], 'stack').get"
+          " !== Object.getOwnPropertyDescriptor(a[1], 'stack').get)",
+            "stackA001,messageD101 stackA001,messageD101 stackA001 stackA001 stackA001,messageD101,causeD101"
+            " messageD101,stackA001 messageD101,stackA001 true" },
         { "function E() {} E.prototype = RangeError.prototype; Object.prototype.toString.call(RangeError.call(E))",
             "[object Error]" },
         { "var e = new AggregateError([1, 2], 'm'); e.errors[0] + e.errors[1] + e.message"

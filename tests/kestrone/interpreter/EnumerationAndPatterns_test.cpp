@@ -75,6 +75,26 @@ TEST_F(EnumerationAndPatterns, ForInKeysOfOneShapeFollowChangesOfTheChain)
           " var o = new Q(), s = ''; for (var k in o) { if (k == 'a') { delete o.b; o.d = 4 } s += k }"
           " for (var k in new Q()) s += k; s",
           "acabc" },
+        // Chains whose prototypes have two keys or more (their structures
+        // are chain links, and a loop over an unchanged chain does not walk
+        // it): a key deleted from a prototype while the loop runs is
+        // skipped; a new prototype of the object, or of a prototype, drops
+        // the pending keys the chain no longer has; changes elsewhere
+        // change nothing.
+        { "function P() { this.a = 1 } P.prototype.m = 1; P.prototype.n = 2; var o = new P(), s = '';"
+          " for (var k in o) { if (k == 'a') delete P.prototype.n; s += k } s",
+          "am" },
+        { "var p = {m: 1, n: 2}, q = {x: 1, y: 2, z: 3}, o = Object.create(p); o.a = 1; var s = '';"
+          " for (var k in o) { if (k == 'a') Object.setPrototypeOf(o, q); s += k } s",
+          "a" },
+        { "var top = {t: 1, u: 2}, mid = Object.create(top); mid.m = 1; mid.n = 2; var o = Object.create(mid); o.a = 1;"
+          " var s = ''; for (var k in o) { if (k == 'a') Object.setPrototypeOf(mid, {v: 1, w: 2}); s += k } s",
+          "amn" },
+        { "var p = {m: 1, n: 2, o: 3}, o = Object.create(p); o.a = 1; var other = {x: 1, y: 2};"
+          " for (var k in Object.create(other)); var s = '';"
+          " for (var k in o) { Object.setPrototypeOf(other, s.length % 2 ? Array.prototype : Object.prototype);"
+          " if (k == 'm') delete p.o; s += k } s",
+          "amn" },
         // Prototypes that are not plain objects take the general walk.
         { "var s = ''; var o = Object.create(['x']); o.y = 1; for (var k in o) s += k; s", "y0" },
         { "var s = ''; var o = Object.create(new String('ab')); o.q = 1; for (var r = 0; r < 2; r++) for (var k in o) s += k; s",

@@ -86,6 +86,10 @@ TEST_F(StackTraces, ThrowsRecordTheFramesOfScriptCode)
         { "[].forEach.call([1], function g() { null.x; });", "app.js:1:37 g\n[native forEach]\n[native call]\napp.js:1:1" },
         // A throw inside a try part with a finally part.
         { "function h() { try { throw 1; } finally { } }\nh();", "app.js:1:28 h\napp.js:2:1" },
+        // A throw that a catch clause inside the finally block takes leaves
+        // the frames of the throw the finally block lets through.
+        { "function h() {\n  try { throw 1; } finally {\n    try { throw 2; } catch (e) { }\n  }\n}\nh();",
+            "app.js:2:15 h\napp.js:6:1" },
         // A rethrow records the place of the last throw.
         { "function k() { try { throw 1; } catch (e) {\n  throw e; } }\nk();", "app.js:2:9 k\napp.js:3:1" },
         { "function* gen() { yield 1; throw 2; }\nvar it = gen(); it.next();\nit.next();",
@@ -170,6 +174,11 @@ TEST_F(StackTraces, StackTextOfErrors)
     // At most 40 characters on either side of the position.
     EXPECT_EQ(first, "Error: twice\nat app.js:1:22\n(function () { throw new Error('twice'); })()\n                     ^\n"
                      "at app.js:1:1\n(function () { throw new Error('twice');\n^");
+
+    // An error that a finally block lets through keeps its own first line
+    // and frames when a catch clause in the finally block took another throw.
+    EXPECT_EQ(uncaughtStack("try {\n  throw new Error('first');\n} finally {\n  try { throw new Error('second'); } catch (e) { }\n}"),
+        "Error: first\nat app.js:2:9\n  throw new Error('first');\n        ^");
 
     const Case cases[] = {
         // An error made by a constructor records where it was made (the
