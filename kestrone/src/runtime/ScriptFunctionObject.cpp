@@ -44,8 +44,9 @@ namespace {
 
 bool isConstructorCode(const CodeBlockInfo* info)
 {
-    return !info->isArrowFunctionExpression && !info->isMethod && !info->isGenerator && !info->isAsync
-        && !info->isClassMethod && !info->isClassStaticMethod;
+    // One test of the flags' words (they are bits of the same record).
+    return !(info->isArrowFunctionExpression | info->isMethod | info->isGenerator | info->isAsync
+        | info->isClassMethod | info->isClassStaticMethod);
 }
 
 constexpr size_t prototypeSlot = ScriptFunctionObject::prototypePropertySlot;
@@ -122,6 +123,29 @@ size_t ScriptFunctionObject::rememberedValueCount(Context* context, const CodeBl
 }
 
 ScriptFunctionObject* ScriptFunctionObject::make(
+    ExecutionState& state, CodeBlockInfo* codeBlock, LexicalEnvironment* outer, const Value& lexicalThis)
+{
+    Context* context = state.context();
+    ObjectStructure* constructorShape = context->functionStructures().constructor;
+    Object* functionPrototype = context->globalObject()->functionPrototypeIfMade();
+    if (__builtin_expect(constructorShape && functionPrototype && isConstructorCode(codeBlock), 1)) {
+        // The closure nearly every function expression makes (a loop's
+        // callback): the fields and the three values of the remembered
+        // structure written straight into one block, as makeSlowly leaves
+        // them.
+        HeapStress::countAllocation();
+        void* memory = ObjectMarking::allocateFromList(sizeof(ScriptFunctionObject) + 3 * sizeof(StoredValue));
+        KESTRONE_RELEASE_ASSERT(memory);
+        auto* values = reinterpret_cast<StoredValue*>(static_cast<char*>(memory) + sizeof(ScriptFunctionObject));
+        values[0] = StoredValue(Value(static_cast<int32_t>(codeBlock->functionLength)));
+        values[1] = StoredValue(Value(codeBlock->nameValue().string()));
+        values[2] = StoredValue(Value(Value::EmptyValue));
+        return new (memory) ScriptFunctionObject(codeBlock, outer, constructorShape, functionPrototype, values);
+    }
+    return makeSlowly(state, codeBlock, outer, lexicalThis);
+}
+
+ScriptFunctionObject* ScriptFunctionObject::makeSlowly(
     ExecutionState& state, CodeBlockInfo* codeBlock, LexicalEnvironment* outer, const Value& lexicalThis)
 {
     bool constructor = isConstructorCode(codeBlock);
