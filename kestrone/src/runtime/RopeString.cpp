@@ -58,7 +58,7 @@ void RopeString::copyLatin1Characters(String* string, LChar* target)
 String* RopeString::concatenateWithInt32(ExecutionState& state, String* text, int32_t number, bool numberFirst)
 {
     AtomicStringMap& atoms = state.context()->vmInstance()->atomicStringSet();
-    if (String* recent = atoms.findRecentConcatenation(text, number, numberFirst))
+    if (String* recent = atoms.findRecentConcatenation(text, number, numberFirst, SmallBlocks::collectionCount()))
         return recent;
     size_t length = text->length();
     if (length && length <= 13 && text->has8BitContent()) {
