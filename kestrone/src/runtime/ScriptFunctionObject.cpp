@@ -51,6 +51,17 @@ bool isConstructorCode(const CodeBlockInfo* info)
 
 constexpr size_t prototypeSlot = ScriptFunctionObject::prototypePropertySlot;
 
+// The values of a remembered structure: "length", "name" and, for a
+// constructor, "prototype" (its object made when first read).
+inline __attribute__((always_inline)) void fillRememberedValues(
+    StoredValue* values, const CodeBlockInfo* codeBlock, bool constructor)
+{
+    values[0] = StoredValue(Value(static_cast<int32_t>(codeBlock->functionLength)));
+    values[1] = StoredValue(Value(codeBlock->nameValue().string()));
+    if (constructor)
+        values[prototypeSlot] = StoredValue(Value(Value::EmptyValue));
+}
+
 Value readPrototype(ExecutionState& state, Object* holder, const Value& receiver, const StoredValue& slot);
 bool writePrototype(
     ExecutionState& state, Object* holder, const Value& receiver, StoredValue& slot, const Value& value);
@@ -137,9 +148,7 @@ ScriptFunctionObject* ScriptFunctionObject::make(
         void* memory = ObjectMarking::allocateFromList(sizeof(ScriptFunctionObject) + 3 * sizeof(StoredValue));
         KESTRONE_RELEASE_ASSERT(memory);
         auto* values = reinterpret_cast<StoredValue*>(static_cast<char*>(memory) + sizeof(ScriptFunctionObject));
-        values[0] = StoredValue(Value(static_cast<int32_t>(codeBlock->functionLength)));
-        values[1] = StoredValue(Value(codeBlock->nameValue().string()));
-        values[2] = StoredValue(Value(Value::EmptyValue));
+        fillRememberedValues(values, codeBlock, true);
         return new (memory) ScriptFunctionObject(codeBlock, outer, constructorShape, functionPrototype, values);
     }
     return makeSlowly(state, codeBlock, outer, lexicalThis);
@@ -180,10 +189,7 @@ ScriptFunctionObject::ScriptFunctionObject(ExecutionState& state, CodeBlockInfo*
     if (blockValues) {
         // The same properties with the same attributes as the way below,
         // in the remembered structures.
-        blockValues[0] = StoredValue(Value(static_cast<int32_t>(codeBlock->functionLength)));
-        blockValues[1] = StoredValue(Value(codeBlock->nameValue().string()));
-        if (constructor)
-            blockValues[2] = StoredValue(Value(Value::EmptyValue));
+        fillRememberedValues(blockValues, codeBlock, constructor);
         adoptLiteralProperties(shape, blockValues);
         return;
     }
