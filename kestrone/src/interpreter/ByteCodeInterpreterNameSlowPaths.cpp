@@ -220,7 +220,11 @@ Value ByteCodeInterpreter::createClosure(ExecutionState& state, void* codeBlock,
 {
     // A call's record still in its frame moves out now (see
     // FrameFunctionEnvironmentRecord).
-    LexicalEnvironment* environment = FrameFunctionEnvironmentRecord::environmentForClosure(environmentOf(state));
+    // The running call's own environment, when it has one, without the walk
+    // up the states.
+    LexicalEnvironment* running = state.lexicalEnvironment();
+    LexicalEnvironment* environment
+        = FrameFunctionEnvironmentRecord::environmentForClosure(running ? running : environmentOf(state));
     return Value(ScriptFunctionObject::create(state, static_cast<CodeBlockInfo*>(codeBlock), environment, thisValue));
 }
 

@@ -1,5 +1,7 @@
 #include "runtime/AtomicString.h"
 
+#include "heap/SmallBlocks.h"
+
 #include "runtime/Context.h"
 #include "runtime/ExecutionState.h"
 #include "runtime/KestroneAssert.h"
@@ -209,25 +211,19 @@ void AtomicStringMap::rememberRecent(const StringBufferAccess& access, String* a
         m_recent[recentSlot(access)] = atom;
 }
 
-String* AtomicStringMap::findRecentConcatenation(String* text, int32_t number, bool numberFirst)
+String* AtomicStringMap::probeConcatenation(Concatenation& last)
 {
-    Concatenation& last = m_concatenations[concatenationSlot(text, number, numberFirst)];
-    if (last.text != text || last.number != number || last.numberFirst != numberFirst || !text
-        || last.collection != GC_get_gc_no())
-        return nullptr;
-    if (!last.isAtom && !last.probed) {
-        // A string built here and made a key since (text + n stored
-        // through): its atom from now on, so that the key needs no
-        // interning. Looked for once: a string handed elsewhere (to a host
-        // function) then costs no probe on every later hit.
-        last.probed = true;
-        StringBufferAccess access = last.result->bufferAccess();
-        String* atom = findRecent(access);
-        access.release();
-        if (atom) {
-            last.result = atom;
-            last.isAtom = true;
-        }
+    // A string built here and made a key since (text + n stored through):
+    // its atom from now on, so that the key needs no interning. Looked for
+    // once: a string handed elsewhere (to a host function) then costs no
+    // probe on every later hit.
+    last.probed = true;
+    StringBufferAccess access = last.result->bufferAccess();
+    String* atom = findRecent(access);
+    access.release();
+    if (atom) {
+        last.result = atom;
+        last.isAtom = true;
     }
     return last.result;
 }
@@ -235,7 +231,7 @@ String* AtomicStringMap::findRecentConcatenation(String* text, int32_t number, b
 void AtomicStringMap::rememberConcatenation(String* text, int32_t number, bool numberFirst, String* result, bool isAtom)
 {
     m_concatenations[concatenationSlot(text, number, numberFirst)]
-        = { text, result, static_cast<uintptr_t>(GC_get_gc_no()), number, numberFirst, isAtom, false };
+        = { text, result, static_cast<uintptr_t>(SmallBlocks::collectionCount()), number, numberFirst, isAtom, false };
 }
 
 void AtomicStringMap::clear()

@@ -90,7 +90,20 @@ public:
     // A few joins of different texts take turns in a small table. A built
     // string that has become a key by the next hit (it has a recent atom
     // then) gives way to its atom.
-    String* findRecentConcatenation(String* text, int32_t number, bool numberFirst);
+    // `collection` is the collector's count of collections now
+    // (SmallBlocks::collectionCount(), which the entries are stamped with);
+    // a hit on an atom, or on a string looked at once, is answered here in
+    // the caller's code.
+    String* findRecentConcatenation(String* text, int32_t number, bool numberFirst, uintptr_t collection)
+    {
+        Concatenation& last = m_concatenations[concatenationSlot(text, number, numberFirst)];
+        if (last.text != text || last.number != number || last.numberFirst != numberFirst || !text
+            || last.collection != collection)
+            return nullptr;
+        if (last.isAtom || last.probed)
+            return last.result;
+        return probeConcatenation(last);
+    }
     void rememberConcatenation(String* text, int32_t number, bool numberFirst, String* result, bool isAtom);
 
     // Runs when the collector has marked everything live, with the world
@@ -151,6 +164,8 @@ private:
         // Whether a hit has looked for an atom of a built string yet.
         bool probed = false;
     };
+    // The first hit on a built string: its atom when it has become a key.
+    String* probeConcatenation(Concatenation& last);
     static constexpr size_t concatenationBits = 5;
     static size_t concatenationSlot(String* text, int32_t number, bool numberFirst)
     {

@@ -38,8 +38,14 @@ public:
             EnvironmentRecord* record = environment->record();
             if (record->isDeclarativeRecord()) {
                 uint8_t callState = static_cast<DeclarativeEnvironmentRecord*>(record)->callState();
-                if (callState & movesOnClosureBit)
-                    return static_cast<FrameFunctionEnvironmentRecord*>(record)->moveOut(environment, below, innermost);
+                if (callState & movesOnClosureBit) {
+                    auto* frameRecord = static_cast<FrameFunctionEnvironmentRecord*>(record);
+                    // Every closure after the first of a call with no block
+                    // between: the moved environment, with no call.
+                    if (frameRecord->m_moved && !below)
+                        return frameRecord->m_moved;
+                    return frameRecord->moveOut(environment, below, innermost);
+                }
                 if (callState & callRecordBit)
                     return innermost;
             }

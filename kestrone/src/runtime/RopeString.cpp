@@ -58,8 +58,16 @@ void RopeString::copyLatin1Characters(String* string, LChar* target)
 String* RopeString::concatenateWithInt32(ExecutionState& state, String* text, int32_t number, bool numberFirst)
 {
     AtomicStringMap& atoms = state.context()->vmInstance()->atomicStringSet();
-    if (String* recent = atoms.findRecentConcatenation(text, number, numberFirst))
+    if (String* recent = atoms.findRecentConcatenation(text, number, numberFirst, SmallBlocks::collectionCount()))
         return recent;
+    return buildWithInt32(state, atoms, text, number, numberFirst);
+}
+
+// Kept out of line: the hit above, the common case in a loop, then takes
+// a frame with nothing to save.
+__attribute__((noinline)) String* RopeString::buildWithInt32(
+    ExecutionState& state, AtomicStringMap& atoms, String* text, int32_t number, bool numberFirst)
+{
     size_t length = text->length();
     if (length && length <= 13 && text->has8BitContent()) {
         // At most 11 characters of digits and sign: the whole fits in 24.

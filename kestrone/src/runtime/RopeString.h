@@ -11,6 +11,8 @@
 
 namespace Kestrone {
 
+class AtomicStringMap;
+
 class RopeString : public String {
 public:
     // left + right; short results are flat strings and an empty operand
@@ -22,6 +24,12 @@ public:
     // the number.
     static String* concatenateWithInt32(ExecutionState& state, String* text, int32_t number, bool numberFirst);
 
+private:
+    // concatenateWithInt32 when the table of recent joins has no answer.
+    static String* buildWithInt32(
+        ExecutionState& state, AtomicStringMap& atoms, String* text, int32_t number, bool numberFirst);
+
+public:
     bool isRopeString() const override { return true; }
     bool tracesTagWord() const override { return true; }
     bool isFlattened() const { return !hasSpecialBuffer(); }

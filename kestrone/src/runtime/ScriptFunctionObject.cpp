@@ -44,11 +44,23 @@ namespace {
 
 bool isConstructorCode(const CodeBlockInfo* info)
 {
-    return !info->isArrowFunctionExpression && !info->isMethod && !info->isGenerator && !info->isAsync
-        && !info->isClassMethod && !info->isClassStaticMethod;
+    // One test of the flags' words (they are bits of the same record).
+    return !(info->isArrowFunctionExpression | info->isMethod | info->isGenerator | info->isAsync
+        | info->isClassMethod | info->isClassStaticMethod);
 }
 
 constexpr size_t prototypeSlot = ScriptFunctionObject::prototypePropertySlot;
+
+// The values of a remembered structure: "length", "name" and, for a
+// constructor, "prototype" (its object made when first read).
+inline __attribute__((always_inline)) void fillRememberedValues(
+    StoredValue* values, const CodeBlockInfo* codeBlock, bool constructor)
+{
+    values[0] = StoredValue(Value(static_cast<int32_t>(codeBlock->functionLength)));
+    values[1] = StoredValue(Value(codeBlock->nameValue().string()));
+    if (constructor)
+        values[prototypeSlot] = StoredValue(Value(Value::EmptyValue));
+}
 
 Value readPrototype(ExecutionState& state, Object* holder, const Value& receiver, const StoredValue& slot);
 bool writePrototype(
@@ -124,6 +136,27 @@ size_t ScriptFunctionObject::rememberedValueCount(Context* context, const CodeBl
 ScriptFunctionObject* ScriptFunctionObject::make(
     ExecutionState& state, CodeBlockInfo* codeBlock, LexicalEnvironment* outer, const Value& lexicalThis)
 {
+    Context* context = state.context();
+    ObjectStructure* constructorShape = context->functionStructures().constructor;
+    Object* functionPrototype = context->globalObject()->functionPrototypeIfMade();
+    if (__builtin_expect(constructorShape && functionPrototype && isConstructorCode(codeBlock), 1)) {
+        // The closure nearly every function expression makes (a loop's
+        // callback): the fields and the three values of the remembered
+        // structure written straight into one block, as makeSlowly leaves
+        // them.
+        HeapStress::countAllocation();
+        void* memory = ObjectMarking::allocateFromList(sizeof(ScriptFunctionObject) + 3 * sizeof(StoredValue));
+        KESTRONE_RELEASE_ASSERT(memory);
+        auto* values = reinterpret_cast<StoredValue*>(static_cast<char*>(memory) + sizeof(ScriptFunctionObject));
+        fillRememberedValues(values, codeBlock, true);
+        return new (memory) ScriptFunctionObject(codeBlock, outer, constructorShape, functionPrototype, values);
+    }
+    return makeSlowly(state, codeBlock, outer, lexicalThis);
+}
+
+ScriptFunctionObject* ScriptFunctionObject::makeSlowly(
+    ExecutionState& state, CodeBlockInfo* codeBlock, LexicalEnvironment* outer, const Value& lexicalThis)
+{
     bool constructor = isConstructorCode(codeBlock);
     size_t count = rememberedValueCount(state.context(), codeBlock, constructor);
     size_t thisRoom = codeBlock->isArrowFunctionExpression ? sizeof(Value) : 0;
@@ -156,10 +189,7 @@ ScriptFunctionObject::ScriptFunctionObject(ExecutionState& state, CodeBlockInfo*
     if (blockValues) {
         // The same properties with the same attributes as the way below,
         // in the remembered structures.
-        blockValues[0] = StoredValue(Value(static_cast<int32_t>(codeBlock->functionLength)));
-        blockValues[1] = StoredValue(Value(codeBlock->nameValue().string()));
-        if (constructor)
-            blockValues[2] = StoredValue(Value(Value::EmptyValue));
+        fillRememberedValues(blockValues, codeBlock, constructor);
         adoptLiteralProperties(shape, blockValues);
         return;
     }

@@ -124,12 +124,27 @@ private:
     // `constructor` says whether the code constructs.
     ScriptFunctionObject(ExecutionState& state, CodeBlockInfo* codeBlock, LexicalEnvironment* outer,
         StoredValue* blockValues, bool constructor);
+    // A closure whose structure, prototype and values its maker chose.
+    ScriptFunctionObject(CodeBlockInfo* codeBlock, LexicalEnvironment* outer, ObjectStructure* structure,
+        Object* prototype, StoredValue* values)
+        : Object(ClassTagOnly)
+        , m_codeBlock(codeBlock)
+        , m_outer(outer)
+    {
+        m_structure = structure;
+        m_prototypeOrRareData = prototype;
+        m_values = values;
+    }
     // An arrow's this value: the code that created it ran with it. It sits
     // in the word after the fields, which only arrows have.
     const Value& lexicalThis() const
     {
         return *reinterpret_cast<const Value*>(reinterpret_cast<const char*>(this) + sizeof(ScriptFunctionObject));
     }
+    // make's way for every closure but a plain one of a realm that knows its
+    // structure: the properties defined one by one until the realm knows it.
+    static ScriptFunctionObject* makeSlowly(
+        ExecutionState& state, CodeBlockInfo* codeBlock, LexicalEnvironment* outer, const Value& lexicalThis);
     // How many values the remembered structure of closures of `codeBlock`
     // has (0 while the realm knows none, and for generators).
     static size_t rememberedValueCount(Context* context, const CodeBlockInfo* codeBlock, bool constructor);

@@ -926,6 +926,12 @@ TEST_F(ScriptFunctions, FunctionsMadeAgainHaveTheirOwnProperties)
           " [descs(a), descs(b), descs(b.prototype), b.prototype.x].join(' / ')",
             "length:2:c prototype:object:w length2:3:wec / length:2:c name:f:c prototype:object:w"
             " / constructor:function:wc / " },
+        // Each kind, made again and again, takes its own kind's prototype.
+        { "var protos = [Function.prototype, Function.prototype, Function.prototype,"
+          " Object.getPrototypeOf(function* () {}), Object.getPrototypeOf(async function () {}), Function.prototype];"
+          " var seen = []; for (var r = 0; r < 3; r++) seen.push(kinds().map(function (f, i) {"
+          " return Object.getPrototypeOf(f) === protos[i] }).join()); seen.join(' ')",
+            "true,true,true,true,true,true true,true,true,true,true,true true,true,true,true,true,true" },
         { "var made = []; for (var j = 0; j < 4; j++) made.push(function (p, q) { return p + j });"
           " made.map(function (f) { return f.length + f.name + typeof f.prototype + (f.prototype.constructor === f) }).join()",
             "2objecttrue,2objecttrue,2objecttrue,2objecttrue" },
