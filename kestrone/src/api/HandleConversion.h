@@ -124,9 +124,25 @@ inline ValueRef* valueRefFromWord(uint64_t word)
     return reinterpret_cast<ValueRef*>(word);
 }
 
+// Whether a handle word is a number box: an even word past the immediates
+// whose block carries the box tag in its second word.
+inline bool isNumberBoxWord(uint64_t word)
+{
+    return !(word & 1) && word > 14 && (reinterpret_cast<NumberBox*>(word)->kindTag & 0xFF) == NumberBox::tag;
+}
+
 // ValueRef word <-> engine value; neither throws. Numbers outside the small
-// range get a new box.
-Value toValue(ValueRef* value);
+// range get a new box. toValue is inline: every host call's result and
+// every getter's passes through it.
+inline Value toValue(ValueRef* value)
+{
+    uint64_t word = wordOf(value);
+    if (word & 1)
+        return Value(static_cast<int32_t>(static_cast<int64_t>(word) >> 1));
+    if (isNumberBoxWord(word))
+        return Value::fromWord(reinterpret_cast<NumberBox*>(word)->valueWord);
+    return Value::fromWord(word);
+}
 ValueRef* toValueRef(const Value& value);
 
 // The embedder's copy of a sandbox's result (frees the sandbox's trace).

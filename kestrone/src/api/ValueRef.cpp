@@ -12,6 +12,7 @@
 #include "runtime/String.h"
 
 #include <cmath>
+#include <cstddef>
 #include <gc.h>
 
 namespace Kestrone {
@@ -36,32 +37,17 @@ ValueRef* boxed(const Value& number)
     return fromWord(reinterpret_cast<uint64_t>(NumberBox::create(number)));
 }
 
-bool isBox(uint64_t word)
-{
-    return !(word & 1) && word > 14 && (reinterpret_cast<NumberBox*>(word)->kindTag & 0xFF) == NumberBox::tag;
-}
-
 // The heap value behind a plain word, or null for numbers and immediates
 // (small integers are the odd words).
 PointerValue* heapValueOf(ValueRef* value)
 {
     uint64_t word = wordOf(value);
-    if ((word & 1) || (word & Value::notPointerMask) || word <= 14 || isBox(word))
+    if ((word & 1) || (word & Value::notPointerMask) || word <= 14 || isNumberBoxWord(word))
         return nullptr;
     return reinterpret_cast<PointerValue*>(word);
 }
 
 } // namespace
-
-Value toValue(ValueRef* value)
-{
-    uint64_t word = wordOf(value);
-    if (word & 1)
-        return Value(static_cast<int32_t>(static_cast<int64_t>(word) >> 1));
-    if (isBox(word))
-        return Value::fromWord(reinterpret_cast<NumberBox*>(word)->valueWord);
-    return Value::fromWord(word);
-}
 
 ValueRef* toValueRef(const Value& value)
 {
@@ -177,8 +163,16 @@ bool ValueRef::isObject()
 
 void* ValueRef::objectExtraData()
 {
-    PointerValue* heapValue = heapValueOf(this);
-    return heapValue && heapValue->isObject() ? static_cast<Object*>(heapValue)->extraData() : nullptr;
+    // Every host binding asks this of its receiver. A number box's second
+    // word is its tag (6), which no object kind has, so the one read of the
+    // kind word tells boxes and other heap values from objects.
+    uint64_t word = wordOf(this);
+    if ((word & 1) || (word & Value::notPointerMask) || word <= 14)
+        return nullptr;
+    static_assert(offsetof(NumberBox, kindTag) == sizeof(uintptr_t) && (NumberBox::tag & 7),
+        "a number box reads as a heap value of no object kind");
+    auto* heapValue = reinterpret_cast<PointerValue*>(word);
+    return heapValue->isObject() ? static_cast<Object*>(heapValue)->extraData() : nullptr;
 }
 
 #define KESTRONE_DEFINE_TYPE_TEST(name)                 \

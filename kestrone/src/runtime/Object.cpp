@@ -75,13 +75,6 @@ ObjectExtendedExtraData* ObjectRareData::ensureExtendedExtraData()
     return extended;
 }
 
-void* ObjectRareData::extraData() const
-{
-    if (ObjectExtendedExtraData* extended = extendedExtraData())
-        return extended->extraData;
-    return m_extraData;
-}
-
 void ObjectRareData::setExtraData(void* data)
 {
     if (ObjectExtendedExtraData* extended = extendedExtraData())
@@ -311,12 +304,6 @@ ObjectRareData* Object::ensureRareData()
     auto* rare = new ObjectRareData(static_cast<Object*>(m_prototypeOrRareData));
     m_prototypeOrRareData = rare;
     return rare;
-}
-
-void* Object::extraData() const
-{
-    ObjectRareData* rare = rareData();
-    return rare ? rare->extraData() : nullptr;
 }
 
 void Object::setExtraData(void* data)

@@ -79,7 +79,13 @@ public:
         return hasFlag(HasExtendedExtraData) ? static_cast<ObjectExtendedExtraData*>(m_extraData) : nullptr;
     }
     ObjectExtendedExtraData* ensureExtendedExtraData();
-    void* extraData() const;
+    // Inline: every host binding's receiver and argument checks read it.
+    void* extraData() const
+    {
+        if (ObjectExtendedExtraData* extended = extendedExtraData())
+            return extended->extraData;
+        return m_extraData;
+    }
     void setExtraData(void* data);
     uint16_t flags() const { return m_flags; }
 
@@ -276,8 +282,12 @@ public:
     // The fewest values such an object has room for.
     static constexpr size_t minimumInlineCapacity = 2;
 
-    // Embedder data.
-    void* extraData() const;
+    // Embedder data (inline, as the side record's read is).
+    void* extraData() const
+    {
+        ObjectRareData* rare = rareData();
+        return rare ? rare->extraData() : nullptr;
+    }
     void setExtraData(void* data);
 
     // Raw access.

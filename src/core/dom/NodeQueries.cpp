@@ -376,9 +376,45 @@ uint16_t Node::compareDocumentPosition(const Node* other) const
     uint16_t disconnectedFollowing = Disconnected | ImplementationSpecific | Following;
     if (!node1 || !node2)
         return other < this ? disconnectedPreceding : disconnectedFollowing;
-    // The tree of node2: an attribute has no parent, so searching from the
-    // attribute itself would meet neither node.
-    const Node* searchRoot = topmost(node2);
+
+    // The tree-order search over the tree of node2: an attribute has no
+    // parent, so searching from the attribute itself would meet neither node.
+    auto search = [&](const Node* first, const Node* second, uint16_t firstMet,
+                      uint16_t otherwise) -> uint16_t {
+        const Node* searchRoot = topmost(node2);
+        for (const Node* n = searchRoot; n; n = nextInTree(n, searchRoot)) {
+            if (n == first)
+                return firstMet;
+            if (n == second)
+                return otherwise;
+        }
+        return otherwise;
+    };
+
+    if (!attr1 && !attr2) {
+        // Two nodes of trees (the common question, a script library sorting
+        // what it gathered): a parent and its child or two siblings are
+        // answered at once, other pairs by one walk up each chain to where
+        // they meet.
+        const Node* parent1 = node1->parentNode();
+        const Node* parent2 = node2->parentNode();
+        if (parent1 == node2)
+            return Following | ContainedBy;
+        if (parent2 == node1)
+            return Preceding | Contains;
+        if (parent1 && parent1 == parent2)
+            return TreeOrder::siblingPrecedes(node1, node2) ? Preceding : Following;
+        Node* branch1;
+        Node* branch2;
+        Node* common = TreeOrder::commonAncestor(const_cast<Node*>(node1), const_cast<Node*>(node2), &branch1, &branch2);
+        if (!common || node1->isConnected() != node2->isConnected())
+            return search(other, this, disconnectedPreceding, disconnectedFollowing);
+        if (!branch2)
+            return Following | ContainedBy;
+        if (!branch1)
+            return Preceding | Contains;
+        return TreeOrder::siblingPrecedes(branch1, branch2) ? Preceding : Following;
+    }
 
     if (attr1 && attr2 && node1 == node2) {
         auto* element = static_cast<const Element*>(node1);
@@ -390,18 +426,6 @@ uint16_t Node::compareDocumentPosition(const Node* other) const
                 return ImplementationSpecific | Preceding;
         }
     }
-
-    // The tree-order search: whichever node comes first decides.
-    auto search = [&](const Node* first, const Node* second, uint16_t firstMet,
-                      uint16_t otherwise) -> uint16_t {
-        for (const Node* n = searchRoot; n; n = nextInTree(n, searchRoot)) {
-            if (n == first)
-                return firstMet;
-            if (n == second)
-                return otherwise;
-        }
-        return otherwise;
-    };
 
     if (node1->isConnected() != node2->isConnected() || topmost(node1) != topmost(node2))
         return search(other, this, disconnectedPreceding, disconnectedFollowing);

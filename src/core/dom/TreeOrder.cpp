@@ -137,6 +137,9 @@ Node* TreeOrder::commonAncestor(Node* a, Node* b, Node** childOfA, Node** childO
 
 bool TreeOrder::precedes(const Node* first, const Node* second)
 {
+    // Siblings need no walk up their chains.
+    if (first->parentNode() && first->parentNode() == second->parentNode())
+        return siblingPrecedes(first, second);
     Node* branchOfFirst;
     Node* branchOfSecond;
     commonAncestor(const_cast<Node*>(first), const_cast<Node*>(second), &branchOfFirst, &branchOfSecond);
@@ -145,23 +148,28 @@ bool TreeOrder::precedes(const Node* first, const Node* second)
         return true;
     if (!branchOfSecond)
         return false;
-    // The branches are siblings: their positions when the family is
-    // known, otherwise searched from the first one both ways at once, so a
-    // family costs the distance between them (and one far apart has its
-    // positions learnt for the next question).
-    const Node* parent = branchOfFirst->parentNode();
+    return siblingPrecedes(branchOfFirst, branchOfSecond);
+}
+
+bool TreeOrder::siblingPrecedes(const Node* first, const Node* second)
+{
+    // Their positions when the family is known, otherwise searched from the
+    // first one both ways at once, so a family costs the distance between
+    // them (and one far apart has its positions learnt for the next
+    // question).
+    const Node* parent = first->parentNode();
     FamilyPositions& positions = familyPositions();
     uint32_t firstAt;
     uint32_t secondAt;
-    if (positions.find(parent, branchOfFirst, branchOfSecond, firstAt, secondAt))
+    if (positions.find(parent, first, second, firstAt, secondAt))
         return firstAt < secondAt;
-    const Node* forward = branchOfFirst->nextSibling();
-    const Node* backward = branchOfFirst->previousSibling();
+    const Node* forward = first->nextSibling();
+    const Node* backward = first->previousSibling();
     for (unsigned distance = 1; forward || backward; ++distance) {
-        if (forward == branchOfSecond || backward == branchOfSecond) {
+        if (forward == second || backward == second) {
             if (distance > wideFamilyDistance)
                 positions.learn(parent);
-            return forward == branchOfSecond;
+            return forward == second;
         }
         forward = forward ? forward->nextSibling() : nullptr;
         backward = backward ? backward->previousSibling() : nullptr;

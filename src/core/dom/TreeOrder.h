@@ -20,6 +20,9 @@ Node* commonAncestor(Node* a, Node* b, Node** childOfA = nullptr, Node** childOf
 // one tree.
 bool precedes(const Node* first, const Node* second);
 
+// Whether first comes before second; two different children of one parent.
+bool siblingPrecedes(const Node* first, const Node* second);
+
 // Counts the changes of every child list (any insertion or removal of a
 // child anywhere): what was learnt of sibling order stays true while it
 // stays the same. Engine thread only.

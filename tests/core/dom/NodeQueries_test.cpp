@@ -102,6 +102,65 @@ TEST_F(NodeQueriesTest, CompareDocumentPositionFollowsTreeOrderAtEveryDepth)
     }
 }
 
+TEST_F(NodeQueriesTest, CompareDocumentPositionGivesEveryBitForEveryPair)
+{
+    // Parents and children, siblings, cousins at unequal depths, a detached
+    // tree and a shadow tree: each pair gets its containment and order bits
+    // as the nodes' ancestry and a walk of their tree give them, and nodes
+    // of two trees get the disconnected answer.
+    struct Tree {
+        Node* root;
+        std::vector<Node*> order;
+    };
+    auto build = [&](Node* root, Node* top) {
+        Tree tree { top, { top } };
+        if (root != top)
+            tree.order.push_back(root);
+        for (int i = 0; i < 4; ++i) {
+            Node* parent = root->appendChild(element("div"));
+            tree.order.push_back(parent);
+            for (int depth = 0; depth < i; ++depth) {
+                Node* leaf = parent->appendChild(text("t"));
+                tree.order.push_back(leaf);
+                parent = parent->appendChild(element("span"));
+                tree.order.push_back(parent);
+            }
+        }
+        return tree;
+    };
+    std::vector<Tree> trees;
+    trees.push_back(build(document()->appendChild(element("html")), document()));
+    Node* detached = element("section");
+    trees.push_back(build(detached, detached));
+    Node* host = trees[0].order.back();
+    ShadowRoot* shadow = static_cast<Element*>(host)->attachShadowRoot(false);
+    trees.push_back(build(shadow, shadow));
+
+    for (size_t t = 0; t < trees.size(); ++t) {
+        const std::vector<Node*>& order = trees[t].order;
+        for (size_t i = 0; i < order.size(); ++i) {
+            for (size_t j = 0; j < order.size(); ++j) {
+                if (i == j)
+                    continue;
+                unsigned expected = j < i ? 2 : 4;
+                if (order[i]->isDescendantOf(order[j]))
+                    expected |= 8;
+                if (order[j]->isDescendantOf(order[i]))
+                    expected |= 16;
+                EXPECT_EQ(order[i]->compareDocumentPosition(order[j]), expected)
+                    << "tree " << t << ": " << i << " against " << j;
+            }
+            for (size_t u = 0; u < trees.size(); ++u) {
+                if (u == t)
+                    continue;
+                Node* stranger = trees[u].order[(i * 3) % trees[u].order.size()];
+                unsigned there = order[i]->compareDocumentPosition(stranger);
+                EXPECT_TRUE(there == 35 || there == 37) << t << " " << i << " against tree " << u;
+            }
+        }
+    }
+}
+
 TEST_F(NodeQueriesTest, CompareDocumentPositionInWideFamiliesFollowsEachChange)
 {
     // Siblings far apart have their family's order remembered: every change

@@ -377,13 +377,21 @@ TEST_F(HandleObjectsTest, ObjectExtraDataIsReadFromObjectsOnly)
     static int data = 7;
     ObjectRef* withData = ObjectRef::create(es());
     withData->setExtraData(&data);
+    // A finalizer moves the extra data into the object's extended record.
+    ObjectRef* withFinalizer = ObjectRef::create(es());
+    withFinalizer->setExtraData(&data);
+    toImpl(withFinalizer)->addFinalizer([](PointerValue*, void*) {}, nullptr);
     struct Case {
         ValueRef* value;
         void* expected;
     } cases[] = {
         { withData, &data },
+        { withFinalizer, &data },
         { ObjectRef::create(es()), nullptr },
         { ValueRef::createInt32(5), nullptr },
+        // Numbers outside the small-integer range are boxed.
+        { ValueRef::createInt32(1 << 30), nullptr },
+        { ValueRef::createDouble(-0.0), nullptr },
         { ValueRef::createDouble(2.5), nullptr },
         { text("text"), nullptr },
         { ValueRef::createUndefined(), nullptr },
