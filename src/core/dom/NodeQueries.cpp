@@ -377,6 +377,13 @@ uint16_t Node::compareDocumentPosition(const Node* other) const
     if (!node1 || !node2)
         return other < this ? disconnectedPreceding : disconnectedFollowing;
 
+    // Nodes of two trees: the order is the order of the trees' roots in
+    // memory (collected objects never move), so that the two nodes' answers
+    // about each other agree.
+    auto disconnected = [&]() -> uint16_t {
+        return topmost(node1) < topmost(node2) ? disconnectedPreceding : disconnectedFollowing;
+    };
+
     // The tree-order search over the tree of node2: an attribute has no
     // parent, so searching from the attribute itself would meet neither node.
     auto search = [&](const Node* first, const Node* second, uint16_t firstMet,
@@ -408,7 +415,7 @@ uint16_t Node::compareDocumentPosition(const Node* other) const
         Node* branch2;
         Node* common = TreeOrder::commonAncestor(const_cast<Node*>(node1), const_cast<Node*>(node2), &branch1, &branch2);
         if (!common || node1->isConnected() != node2->isConnected())
-            return search(other, this, disconnectedPreceding, disconnectedFollowing);
+            return disconnected();
         if (!branch2)
             return Following | ContainedBy;
         if (!branch1)
@@ -428,7 +435,7 @@ uint16_t Node::compareDocumentPosition(const Node* other) const
     }
 
     if (node1->isConnected() != node2->isConnected() || topmost(node1) != topmost(node2))
-        return search(other, this, disconnectedPreceding, disconnectedFollowing);
+        return disconnected();
 
     if (attr2) {
         if (node1 == node2 && attr1)

@@ -69,10 +69,11 @@ TEST_F(NodeQueriesTest, CompareDocumentPosition)
     for (const auto& entry : cases)
         EXPECT_EQ(entry.self->compareDocumentPosition(entry.other), entry.expected) << entry.what;
 
-    // Unrelated trees: disconnected, implementation-specific and an order.
-    for (unsigned result :
-        { a->compareDocumentPosition(detached), detached->compareDocumentPosition(a) })
-        EXPECT_TRUE(result == 35 || result == 37) << result;
+    // Unrelated trees: disconnected, implementation-specific and an order,
+    // the same order asked either way round.
+    unsigned there = a->compareDocumentPosition(detached);
+    EXPECT_TRUE(there == 35 || there == 37) << there;
+    EXPECT_EQ(detached->compareDocumentPosition(a), there ^ 6u);
 }
 
 TEST_F(NodeQueriesTest, CompareDocumentPositionFollowsTreeOrderAtEveryDepth)
@@ -156,6 +157,8 @@ TEST_F(NodeQueriesTest, CompareDocumentPositionGivesEveryBitForEveryPair)
                 Node* stranger = trees[u].order[(i * 3) % trees[u].order.size()];
                 unsigned there = order[i]->compareDocumentPosition(stranger);
                 EXPECT_TRUE(there == 35 || there == 37) << t << " " << i << " against tree " << u;
+                EXPECT_EQ(stranger->compareDocumentPosition(order[i]), there ^ 6u)
+                    << t << " " << i << " asked back by tree " << u;
             }
         }
     }
