@@ -337,14 +337,43 @@ ValueRef* replaceAttribute(ExecutionStateRef* state, ValueRef* thisValue, const 
     return ValueRef::createUndefined();
 }
 
+namespace {
+
+// The atom of the event type a generated handler property names ("click"
+// for onclick). The text is a literal of the bindings, at one address for
+// the program's life, so a small table by that address answers a read of
+// the property (a library's trigger reads it on every target of the path)
+// without measuring, hashing and probing the text again. Entries name their
+// table by its serial, as the interning cache does; the table is scanned.
+String* eventTypeAtom(const char* type)
+{
+    struct Entry {
+        const char* text;
+        String* atom;
+        uint64_t tableSerial;
+    };
+    constexpr size_t slots = 64;
+    static Entry* entries = static_cast<Entry*>(GC_MALLOC_UNCOLLECTABLE(slots * sizeof(Entry)));
+    AtomicStringTable& table = AtomicStringTable::current();
+    uintptr_t address = reinterpret_cast<uintptr_t>(type);
+    Entry& entry = entries[((address >> 3) ^ (address >> 9)) & (slots - 1)];
+    if (entry.text == type && entry.tableSerial == table.serial())
+        return entry.atom;
+    String* atom = AtomicString::createAtomicString(table, type);
+    entry = { type, atom, table.serial() };
+    return atom;
+}
+
+} // namespace
+
 ValueRef* eventHandlerResult(EventTarget* target, const char* type)
 {
-    return eventHandlerCallback(target->attributeEventListener(AtomicString::createAtomicString(type)));
+    return eventHandlerCallback(target->attributeEventListener(eventTypeAtom(type)));
 }
 
 void setEventHandler(EventTarget* target, const char* type, ValueRef* value)
 {
-    String* name = AtomicString::createAtomicString(type);
+    String* name = eventTypeAtom(type);
     if (EventListener* listener = toEventHandler(value))
         target->setAttributeEventListener(name, listener);
     else

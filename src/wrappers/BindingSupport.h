@@ -214,7 +214,8 @@ Kestrone::ValueRef* valueIteratorForEach(Kestrone::ExecutionStateRef*, Kestrone:
 
 // Event-handler attributes: the callback of the target's attribute listener
 // of the event type, or null; an object value (callable or not) becomes the
-// type's attribute listener, any other value removes it.
+// type's attribute listener, any other value removes it. `type` is a
+// string literal (its address names its atom for the program's life).
 Kestrone::ValueRef* eventHandlerResult(EventTarget*, const char* type);
 Kestrone::ValueRef* eventHandlerCallback(EventListener*);
 EventListener* toEventHandler(Kestrone::ValueRef*);

@@ -238,6 +238,8 @@ void AtomicStringMap::clear()
 {
     for (Concatenation& entry : m_concatenations)
         entry = Concatenation();
+    for (RecentKey& entry : m_recentKeys)
+        entry = RecentKey();
     memset(m_recent, 0, sizeof(m_recent));
     if (!m_entries)
         return;
@@ -369,11 +371,17 @@ AtomicString::AtomicString(ExecutionState& state, const char* text)
 AtomicString::AtomicString(ExecutionState& state, String* string)
 {
     AtomicStringMap& map = state.context()->vmInstance()->atomicStringSet();
+    if (String* known = map.findRecentKey(string)) {
+        m_string = known;
+        return;
+    }
     if (!string->hasSpecialBuffer()) {
         StringBufferAccess access = string->bufferAccess();
         if (String* recent = map.findRecent(access)) {
             // Whether it is pinned is not known here: cached as a weak one.
             m_string = cacheAtom(string, recent, false);
+            if (!string->hasCachedAtom())
+                map.rememberRecentKey(string, m_string);
             return;
         }
     }
@@ -390,6 +398,8 @@ AtomicString::AtomicString(ExecutionState& state, String* string)
     }
     if (!string->hasSpecialBuffer())
         map.rememberRecent(string->bufferAccess(), m_string);
+    if (!string->hasCachedAtom())
+        map.rememberRecentKey(string, m_string);
 }
 
 AtomicString AtomicString::registerStaticString(AtomicStringMap& map, String* string)

@@ -14,6 +14,7 @@
 // reference (Heap::initialize registers that displacement).
 #pragma once
 
+#include "heap/SmallBlocks.h"
 #include "runtime/String.h"
 
 #include <cstddef>
@@ -78,6 +79,26 @@ public:
     // shares a slot just misses.
     String* findRecent(const StringBufferAccess& access) const;
     void rememberRecent(const StringBufferAccess& access, String* atom);
+
+    // The atom an earlier lookup of the string `key` itself gave, when no
+    // collection has run since (one may free the string and reuse its
+    // address, or drop the atom); else null. A string whose tag word the
+    // collector does not trace (a short text the script built, as
+    // "on" + type) caches no atom there: a loop that reads through that one
+    // key again and again (`cur[ontype]` along an event's path) finds its
+    // atom here by address instead of hashing the text for every read. The
+    // entries hold nothing alive.
+    String* findRecentKey(String* key) const
+    {
+        const RecentKey& entry = m_recentKeys[recentKeySlot(key)];
+        return entry.hiddenKey == hidden(key) && entry.collection == currentCollection()
+            ? reinterpret_cast<String*>(~entry.hiddenAtom)
+            : nullptr;
+    }
+    void rememberRecentKey(String* key, String* atom)
+    {
+        m_recentKeys[recentKeySlot(key)] = { hidden(key), hidden(atom), currentCollection() };
+    }
 
     // The string a recent text-and-number join (text + number, or number +
     // text when numberFirst) gave, when these are its parts again and no
@@ -174,6 +195,22 @@ private:
         return static_cast<size_t>((hash * 0x9E3779B97F4A7C15ull) >> (64 - concatenationBits));
     }
     Concatenation m_concatenations[size_t(1) << concatenationBits];
+    // findRecentKey's entries, by the key's address. The set lives in
+    // scanned memory: the two strings are kept complemented, which the
+    // collector does not take as references.
+    struct RecentKey {
+        uintptr_t hiddenKey = 0;
+        uintptr_t hiddenAtom = 0;
+        uintptr_t collection = 0;
+    };
+    static uintptr_t hidden(String* string) { return ~reinterpret_cast<uintptr_t>(string); }
+    static constexpr size_t recentKeyBits = 4;
+    static size_t recentKeySlot(String* key)
+    {
+        return static_cast<size_t>((reinterpret_cast<uintptr_t>(key) >> 4) & ((size_t(1) << recentKeyBits) - 1));
+    }
+    static uintptr_t currentCollection() { return static_cast<uintptr_t>(SmallBlocks::collectionCount()); }
+    RecentKey m_recentKeys[size_t(1) << recentKeyBits];
 };
 
 class AtomicString {

@@ -209,6 +209,44 @@ TEST_F(AtomCollection, RecentKeyLookupsGiveEachTextTheSetsAtom)
     EXPECT_EQ(AtomicString(state, String::fromASCII(text, strlen(text))), kept);
 }
 
+// Makes a weak atom of `text` from a string of its own and looks `key` (a
+// string of the same text) up twice; answers the atom's address
+// complemented, so that no word on the stack keeps it.
+__attribute__((noinline)) static uintptr_t lookUpBesideForgottenAtom(ExecutionState& state, const char* text, String* key)
+{
+    String* atom = AtomicString(state, String::fromASCII(text, strlen(text))).string();
+    EXPECT_EQ(AtomicString(state, key).string(), atom);
+    EXPECT_EQ(AtomicString(state, key).string(), atom);
+    return ~reinterpret_cast<uintptr_t>(atom);
+}
+
+// A short key the script builds keeps its text in the string itself, where
+// no atom is cached: reads through one such key again and again take its
+// atom from a small table by the key's address (keys that share a slot take
+// turns), and after a collection, which may drop the atom, the key gets the
+// set's atom of its text, never the dropped one.
+TEST_F(AtomCollection, ShortBuiltKeysReadAgainGiveTheSetsAtom)
+{
+    EXPECT_EQ(run("var o = {onclick: 1, onkeyup: 2, onblur: 3}; var types = ['click', 'keyup', 'blur', 'focus'];"
+                  "var seen = []; for (var i = 0; i < 40; i++) {"
+                  "  var k = 'on' + types[i % 4]; seen.push(o[k], o[k], k in o); o[k] = o[k]; }"
+                  "seen.slice(0, 12).join() + ':' + seen.length + ':' + Object.keys(o).join()"),
+        "1,1,true,2,2,true,3,3,true,,,false:120:onclick,onkeyup,onblur,onfocus");
+
+    const char* text = "onzzzz";
+    String* key = String::fromASCII(text, strlen(text));
+    uintptr_t forgotten = lookUpBesideForgottenAtom(state, text, key);
+    EXPECT_FALSE(key->hasCachedAtom());
+    collect();
+    AtomicStringMap& set = vm->atomicStringSet();
+    if (!set.contains(ascii(text))) {
+        AtomicString again(state, key);
+        EXPECT_NE(reinterpret_cast<uintptr_t>(again.string()), ~forgotten);
+        EXPECT_EQ(set.find(ascii(text)), again.string());
+    }
+    EXPECT_EQ(AtomicString(state, key).string(), set.find(ascii(text)));
+}
+
 // Scripts that make a million distinct keys do not grow the heap or the atom
 // set with them. Skipped under the collector stress mode, where a million
 // keys would take minutes.
