@@ -241,8 +241,13 @@ String* RegExpObject::escapePattern(String* source)
 
 RegExpCacheEntry* RegExpObject::compileSource(ExecutionState& state, String* source, Option option)
 {
+    return compileSource(state, source, option, RegExpPatternCache::hashText(source));
+}
+
+RegExpCacheEntry* RegExpObject::compileSource(ExecutionState& state, String* source, Option option, size_t hash)
+{
     RegExpPatternCache* cache = state.context()->vmInstance()->regExpPatternCache();
-    if (RegExpCacheEntry* entry = cache->find(source, option))
+    if (RegExpCacheEntry* entry = cache->find(source, option, hash))
         return entry;
     RUZ::Grex::ErrorCode error = RUZ::Grex::ErrorCode::NoError;
     GrexPattern* pattern;
@@ -267,8 +272,13 @@ void RegExpObject::init(ExecutionState& state, String* source, Option option, St
     m_option = option;
     if (!source->length())
         source = state.context()->staticStrings().defaultRegExpSource.string();
-    m_source = escapePattern(source);
-    RegExpCacheEntry* entry = compileSource(state, m_source, option);
+    RegExpPatternCache::RecentSource& recent = state.context()->vmInstance()->regExpPatternCache()->recentSource();
+    if (recent.given != source) {
+        String* stored = escapePattern(source);
+        recent = { source, stored, RegExpPatternCache::hashText(stored) };
+    }
+    m_source = recent.stored;
+    RegExpCacheEntry* entry = compileSource(state, m_source, option, recent.hash);
     if (const char* message = entry->errorMessage) {
         m_source = previousSource;
         m_option = previousOption;
