@@ -228,8 +228,17 @@ public:
     int32_t toInt32SlowCase(ExecutionState& state) const;
     Object* toObjectSlowCase(ExecutionState& state) const;
 
-    // ToInt32 of a double: the ECMAScript modulo-2^32 conversion.
-    static int32_t doubleToInt32(double number);
+    // ToInt32 of a double: the ECMAScript modulo-2^32 conversion. A double
+    // in [-2^63, 2^63) truncates exactly to an int64 whose low 32 bits are the
+    // result; NaN, the infinities and larger magnitudes take the bit-level
+    // conversion out of line.
+    static int32_t doubleToInt32(double number)
+    {
+        if (number >= -9223372036854775808.0 && number < 9223372036854775808.0)
+            return static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(number)));
+        return doubleToInt32SlowCase(number);
+    }
+    static int32_t doubleToInt32SlowCase(double number);
 
     bool operator==(const Value& other) const { return m_word == other.m_word; }
     bool operator!=(const Value& other) const { return m_word != other.m_word; }

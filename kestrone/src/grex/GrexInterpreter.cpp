@@ -1083,39 +1083,29 @@ MatchStatus Interpreter<CharType>::runDisjunction(const CompiledDisjunction& dis
     const CompiledTerm* terms = disjunction.terms.data();
     uint64_t* frame = state->frame();
     int32_t index;
-    bool forward;
-    if (!backtrack) {
-        index = 0;
-        state->matchBegin = m_position;
-        forward = true;
-    } else {
-        index = state->termIndex - 1;
-        forward = false;
-    }
 
-// Moves on in the forward loop, or turns to the backward loop at the term
-// before.
-#define NEXT       \
-    {              \
-        index++;   \
-        continue;  \
+// Moves on to the forward action of the next term, or turns to the backward
+// action of the term before. Each action goes straight to the next one's
+// dispatch: no direction flag is tested between them.
+#define NEXT                  \
+    {                         \
+        index++;              \
+        goto forwardStep;     \
     }
-#define FAIL             \
-    {                    \
-        index--;         \
-        forward = false; \
-        continue;        \
+#define FAIL                  \
+    {                         \
+        index--;              \
+        goto backwardStep;    \
     }
-#define GIVE_UP   \
-    {             \
-        index--;  \
-        continue; \
+#define GIVE_UP               \
+    {                         \
+        index--;              \
+        goto backwardStep;    \
     }
-#define RESUME_AT(target) \
-    {                     \
-        index = (target); \
-        forward = true;   \
-        continue;         \
+#define RESUME_AT(target)     \
+    {                         \
+        index = (target);     \
+        goto forwardStep;     \
     }
 #define MATCHED                         \
     {                                   \
@@ -1123,168 +1113,177 @@ MatchStatus Interpreter<CharType>::runDisjunction(const CompiledDisjunction& dis
         return MatchStatus::Match;      \
     }
 
-    for (;;) {
+    if (backtrack) {
+        index = state->termIndex - 1;
+        goto backwardStep;
+    }
+    index = 0;
+    state->matchBegin = m_position;
+
+forwardStep: {
         const CompiledTerm& term = terms[index];
         uint64_t* slots = frame + term.frameLocation;
         uint32_t d = term.inputPosition;
-        if (forward) {
-            switch (term.kind) {
-            case CompiledTermKind::TopAlternativeOpen:
-            case CompiledTermKind::BlockOpen:
+        switch (term.kind) {
+        case CompiledTermKind::TopAlternativeOpen:
+        case CompiledTermKind::BlockOpen:
+            NEXT
+        case CompiledTermKind::AlternativeOpen:
+            if (leadAdmits(terms, index))
                 NEXT
-            case CompiledTermKind::AlternativeOpen:
-                if (leadAdmits(terms, index))
-                    NEXT
-                if (int32_t chain = nextAdmittedAlternative(terms, index, false); chain > index)
-                    RESUME_AT(chain + 1)
+            if (int32_t chain = nextAdmittedAlternative(terms, index, false); chain > index)
+                RESUME_AT(chain + 1)
+            FAIL
+        case CompiledTermKind::TopAlternativeNext:
+        case CompiledTermKind::TopAlternativeClose:
+        case CompiledTermKind::BlockClose:
+            state->matchEnd = m_position;
+            MATCHED
+        case CompiledTermKind::AlternativeNext:
+        case CompiledTermKind::AlternativeClose: {
+            int32_t end = term.kind == CompiledTermKind::AlternativeNext ? term.end() : 0;
+            slots[0] = uint64_t(end);
+            index += end + 1;
+            goto forwardStep;
+        }
+        case CompiledTermKind::AssertLineStart:
+            if (m_position == d
+                || (has(RegExpObject::MultiLine) && isLineTerminator(unitAt(int64_t(m_position) - d - 1))))
+                NEXT
+            FAIL
+        case CompiledTermKind::AssertLineEnd:
+            if (int64_t(m_position) - d == int64_t(m_length)
+                || (has(RegExpObject::MultiLine) && isLineTerminator(unitAt(int64_t(m_position) - d))))
+                NEXT
+            FAIL
+        case CompiledTermKind::AssertWordBoundary:
+            if (testWordBoundary(term))
+                NEXT
+            FAIL
+        case CompiledTermKind::CharacterOnce:
+        case CompiledTermKind::CasePairOnce:
+            // Without u or v a character is one unit: read in place,
+            // with the row of such terms that follows.
+            if (!m_unicode && !term.backward()) {
+                bool matched;
+                index = matchUnitRow(terms, index, matched);
+                if (matched)
+                    goto forwardStep;
                 FAIL
-            case CompiledTermKind::TopAlternativeNext:
-            case CompiledTermKind::TopAlternativeClose:
-            case CompiledTermKind::BlockClose:
-                state->matchEnd = m_position;
-                MATCHED
-            case CompiledTermKind::AlternativeNext:
-            case CompiledTermKind::AlternativeClose: {
-                int32_t end = term.kind == CompiledTermKind::AlternativeNext ? term.end() : 0;
-                slots[0] = uint64_t(end);
-                index += end + 1;
-                continue;
             }
-            case CompiledTermKind::AssertLineStart:
-                if (m_position == d
-                    || (has(RegExpObject::MultiLine) && isLineTerminator(unitAt(int64_t(m_position) - d - 1))))
-                    NEXT
-                FAIL
-            case CompiledTermKind::AssertLineEnd:
-                if (int64_t(m_position) - d == int64_t(m_length)
-                    || (has(RegExpObject::MultiLine) && isLineTerminator(unitAt(int64_t(m_position) - d))))
-                    NEXT
-                FAIL
-            case CompiledTermKind::AssertWordBoundary:
-                if (testWordBoundary(term))
-                    NEXT
-                FAIL
-            case CompiledTermKind::CharacterOnce:
-            case CompiledTermKind::CasePairOnce:
-                // Without u or v a character is one unit: read in place,
-                // with the row of such terms that follows.
-                if (!m_unicode && !term.backward()) {
-                    bool matched;
-                    index = matchUnitRow(terms, index, matched);
-                    if (matched)
-                        continue;
-                    FAIL
-                }
-                if (matchFixedCharacters(term))
-                    NEXT
-                FAIL
-            case CompiledTermKind::CharacterFixed:
-            case CompiledTermKind::CasePairFixed:
-                if (matchFixedCharacters(term))
-                    NEXT
-                FAIL
-            case CompiledTermKind::CharacterGreedy:
-            case CompiledTermKind::CasePairGreedy:
+            if (matchFixedCharacters(term))
+                NEXT
+            FAIL
+        case CompiledTermKind::CharacterFixed:
+        case CompiledTermKind::CasePairFixed:
+            if (matchFixedCharacters(term))
+                NEXT
+            FAIL
+        case CompiledTermKind::CharacterGreedy:
+        case CompiledTermKind::CasePairGreedy:
+            if (takeGreedily(term, slots))
+                NEXT
+            FAIL
+        case CompiledTermKind::CharacterLazy:
+        case CompiledTermKind::CasePairLazy:
+            slots[0] = m_position;
+            slots[1] = 0;
+            NEXT
+        case CompiledTermKind::ClassMatch:
+            switch (QuantifierKind(term.quantifier)) {
+            case QuantifierKind::Greedy:
                 if (takeGreedily(term, slots))
                     NEXT
                 FAIL
-            case CompiledTermKind::CharacterLazy:
-            case CompiledTermKind::CasePairLazy:
+            case QuantifierKind::Lazy:
                 slots[0] = m_position;
                 slots[1] = 0;
                 NEXT
-            case CompiledTermKind::ClassMatch:
-                switch (QuantifierKind(term.quantifier)) {
-                case QuantifierKind::Greedy:
-                    if (takeGreedily(term, slots))
-                        NEXT
-                    FAIL
-                case QuantifierKind::Lazy:
-                    slots[0] = m_position;
-                    slots[1] = 0;
-                    NEXT
-                case QuantifierKind::Fixed:
-                    if (matchFixedClass(term, slots))
-                        NEXT
-                    FAIL
-                }
-                KESTRONE_RELEASE_ASSERT_NOT_REACHED();
-            case CompiledTermKind::BackReferenceMatch:
-                if (matchBackReference(term, slots))
+            case QuantifierKind::Fixed:
+                if (matchFixedClass(term, slots))
                     NEXT
                 FAIL
-            case CompiledTermKind::RepeatedGroup: {
-                MatchStatus result = matchGroupIterations(term, frame);
-                if (result == MatchStatus::Match)
-                    NEXT
-                if (result == MatchStatus::NoMatch)
-                    FAIL
-                return result;
-            }
-            case CompiledTermKind::OnceGroupOpen:
-                if (QuantifierKind(term.quantifier) == QuantifierKind::Lazy) {
-                    slots[0] = skipped;
-                    index += int32_t(term.span()) + 1;
-                    continue;
-                }
-                if (QuantifierKind(term.quantifier) == QuantifierKind::Greedy)
-                    slots[0] = m_position;
-                if (term.capturing())
-                    m_output[2 * term.groupNumber() + (term.backward() ? 1 : 0)] = m_position - d;
-                NEXT
-            case CompiledTermKind::OnceGroupClose:
-                if (term.capturing()) {
-                    m_output[2 * term.groupNumber() + (term.backward() ? 0 : 1)] = m_position - d;
-                    if (uint32_t duplicate = term.duplicateNameIndex())
-                        duplicateEntry(duplicate) = term.groupNumber();
-                }
-                if (QuantifierKind(term.quantifier) != QuantifierKind::Fixed && m_position == slots[0])
-                    FAIL
-                NEXT
-            case CompiledTermKind::TailGroupOpen:
-                slots[0] = m_position;
-                NEXT
-            case CompiledTermKind::TailGroupClose:
-                if (m_position == slots[0])
-                    FAIL
-                index -= int32_t(term.span());
-                continue;
-            case CompiledTermKind::LookaroundOpen:
-                slots[0] = m_position;
-                NEXT
-            case CompiledTermKind::LookaroundClose:
-                m_position = uint32_t(slots[0]);
-                if (term.inverted()) {
-                    clearGroupStarts(term.groupNumber(), term.lastGroupNumber());
-                    index -= int32_t(term.span()) + 1;
-                    forward = false;
-                    continue;
-                }
-                NEXT
-            case CompiledTermKind::AdvanceInput:
-                if (uint64_t(m_position) + term.inputCount() > m_length)
-                    FAIL
-                m_position += term.inputCount();
-                NEXT
-            case CompiledTermKind::RetreatInput:
-                m_position -= term.inputCount();
-                NEXT
-            case CompiledTermKind::RequireInputBehind:
-                if (term.inputCount() <= m_position && m_position - term.inputCount() < m_length)
-                    NEXT
-                FAIL
-            case CompiledTermKind::DotStarSpanExpand:
-                if (!matchDotStarSpan(term, state))
-                    FAIL
-                MATCHED
             }
             KESTRONE_RELEASE_ASSERT_NOT_REACHED();
+        case CompiledTermKind::BackReferenceMatch:
+            if (matchBackReference(term, slots))
+                NEXT
+            FAIL
+        case CompiledTermKind::RepeatedGroup: {
+            MatchStatus result = matchGroupIterations(term, frame);
+            if (result == MatchStatus::Match)
+                NEXT
+            if (result == MatchStatus::NoMatch)
+                FAIL
+            return result;
         }
+        case CompiledTermKind::OnceGroupOpen:
+            if (QuantifierKind(term.quantifier) == QuantifierKind::Lazy) {
+                slots[0] = skipped;
+                index += int32_t(term.span()) + 1;
+                goto forwardStep;
+            }
+            if (QuantifierKind(term.quantifier) == QuantifierKind::Greedy)
+                slots[0] = m_position;
+            if (term.capturing())
+                m_output[2 * term.groupNumber() + (term.backward() ? 1 : 0)] = m_position - d;
+            NEXT
+        case CompiledTermKind::OnceGroupClose:
+            if (term.capturing()) {
+                m_output[2 * term.groupNumber() + (term.backward() ? 0 : 1)] = m_position - d;
+                if (uint32_t duplicate = term.duplicateNameIndex())
+                    duplicateEntry(duplicate) = term.groupNumber();
+            }
+            if (QuantifierKind(term.quantifier) != QuantifierKind::Fixed && m_position == slots[0])
+                FAIL
+            NEXT
+        case CompiledTermKind::TailGroupOpen:
+            slots[0] = m_position;
+            NEXT
+        case CompiledTermKind::TailGroupClose:
+            if (m_position == slots[0])
+                FAIL
+            index -= int32_t(term.span());
+            goto forwardStep;
+        case CompiledTermKind::LookaroundOpen:
+            slots[0] = m_position;
+            NEXT
+        case CompiledTermKind::LookaroundClose:
+            m_position = uint32_t(slots[0]);
+            if (term.inverted()) {
+                clearGroupStarts(term.groupNumber(), term.lastGroupNumber());
+                index -= int32_t(term.span()) + 1;
+                goto backwardStep;
+            }
+            NEXT
+        case CompiledTermKind::AdvanceInput:
+            if (uint64_t(m_position) + term.inputCount() > m_length)
+                FAIL
+            m_position += term.inputCount();
+            NEXT
+        case CompiledTermKind::RetreatInput:
+            m_position -= term.inputCount();
+            NEXT
+        case CompiledTermKind::RequireInputBehind:
+            if (term.inputCount() <= m_position && m_position - term.inputCount() < m_length)
+                NEXT
+            FAIL
+        case CompiledTermKind::DotStarSpanExpand:
+            if (!matchDotStarSpan(term, state))
+                FAIL
+            MATCHED
+        }
+        KESTRONE_RELEASE_ASSERT_NOT_REACHED();
+    }
 
+backwardStep: {
         // A backward action is a step of its own.
         counted = countStep();
         if (counted != MatchStatus::Match)
             return counted;
+        const CompiledTerm& term = terms[index];
+        uint64_t* slots = frame + term.frameLocation;
+        uint32_t d = term.inputPosition;
         switch (term.kind) {
         case CompiledTermKind::TopAlternativeOpen:
         case CompiledTermKind::TopAlternativeNext: {
@@ -1359,7 +1358,7 @@ MatchStatus Interpreter<CharType>::runDisjunction(const CompiledDisjunction& dis
         }
         case CompiledTermKind::AlternativeClose:
             index -= int32_t(slots[0]) + 1;
-            continue;
+            goto backwardStep;
         case CompiledTermKind::BlockOpen:
             return MatchStatus::NoMatch;
         case CompiledTermKind::AssertLineStart:
@@ -1426,7 +1425,7 @@ MatchStatus Interpreter<CharType>::runDisjunction(const CompiledDisjunction& dis
             case QuantifierKind::Greedy:
                 if (slots[0] == skipped) {
                     index -= int32_t(term.span()) + 1;
-                    continue;
+                    goto backwardStep;
                 }
                 GIVE_UP
             case QuantifierKind::Lazy:
@@ -1452,7 +1451,7 @@ MatchStatus Interpreter<CharType>::runDisjunction(const CompiledDisjunction& dis
             m_position = uint32_t(slots[0]);
             clearGroupStarts(term.groupNumber(), term.lastGroupNumber());
             index -= int32_t(term.span()) + 1;
-            continue;
+            goto backwardStep;
         case CompiledTermKind::AdvanceInput:
             m_position -= term.inputCount();
             GIVE_UP

@@ -245,9 +245,7 @@ KESTRONE_ARITHMETIC_HANDLER(Subtract, __builtin_sub_overflow, -, slowSubtract)
             KESTRONE_REGISTER(record->dst) = Value(static_cast<int32_t>(wrapped));                                    \
         } else if (left.isNumber() && right.isNumber()) {                                                             \
             double exact = left.asNumber() doubleOperator right.asNumber();                                           \
-            KESTRONE_REGISTER(record->dst) = Value(exact > -2147483649.0 && exact < 2147483648.0                      \
-                    ? static_cast<int32_t>(exact)                                                                     \
-                    : Value::doubleToInt32(exact));                                                                   \
+            KESTRONE_REGISTER(record->dst) = Value(Value::doubleToInt32(exact));                                      \
         } else {                                                                                                      \
             KESTRONE_PUBLISH();                                                                                       \
             Value result = ByteCodeInterpreter::slowRoutine(*state, Value(left), Value(right));                       \

@@ -103,16 +103,12 @@ inline bool decideEquality(const Value& left, const Value& right, bool strict, b
 }
 
 // ToInt32 of a number operand of a bitwise operator: an int32 as it is; a
-// double strictly between -2^31 - 1 and 2^31 by truncation, which is then
-// exact; anything else (large, infinite, NaN) by the modular conversion.
+// double by the modular conversion (inline for magnitudes under 2^63).
 inline int32_t numberToInt32(const Value& number)
 {
     if (number.isInt32())
         return number.asInt32();
-    double value = number.asDouble();
-    if (value > -2147483649.0 && value < 2147483648.0)
-        return static_cast<int32_t>(value);
-    return Value::doubleToInt32(value);
+    return Value::doubleToInt32(number.asDouble());
 }
 
 // ToInt32 of an operand that needs no call to convert: a number as above, a

@@ -74,6 +74,32 @@ const char* terminatorEscape(char16_t unit)
     }
 }
 
+// The place of a flag letter in "dgimsuvy" (its bit in the flag set), or
+// -1 for any other unit.
+int flagPlace(char16_t unit)
+{
+    switch (unit) {
+    case 'd':
+        return 0;
+    case 'g':
+        return 1;
+    case 'i':
+        return 2;
+    case 'm':
+        return 3;
+    case 's':
+        return 4;
+    case 'u':
+        return 5;
+    case 'v':
+        return 6;
+    case 'y':
+        return 7;
+    default:
+        return -1;
+    }
+}
+
 LegacyRegExpStatics& legacyStatics(ExecutionState& state)
 {
     return state.context()->legacyRegExpStatics();
@@ -135,7 +161,6 @@ void RegExpObject::refreshLiteralSite(ExecutionState& state, RegExpLiteralSite& 
 
 RegExpObject::Option RegExpObject::readOption(String* flags, const char*& message)
 {
-    static const char letters[] = "dgimsuvy";
     static const char* const repeated[] = { "RegExp has multiple 'd' flags", "RegExp has multiple 'g' flags",
         "RegExp has multiple 'i' flags", "RegExp has multiple 'm' flags", "RegExp has multiple 's' flags",
         "RegExp has multiple 'u' flags", "RegExp has multiple 'v' flags", "RegExp has multiple 'y' flags" };
@@ -143,15 +168,14 @@ RegExpObject::Option RegExpObject::readOption(String* flags, const char*& messag
     message = nullptr;
     StringBufferAccess access = flags->bufferAccess();
     for (size_t i = 0; i < access.length && !message; i++) {
-        char16_t unit = access.charAt(i);
-        const char* found = unit && unit < 128 ? std::char_traits<char>::find(letters, 8, char(unit)) : nullptr;
-        if (!found) {
+        int place = flagPlace(access.charAt(i));
+        if (place < 0) {
             message = "RegExp has invalid flag";
             break;
         }
-        unsigned bit = 1u << (found - letters);
+        unsigned bit = 1u << place;
         if (seen & bit)
-            message = repeated[found - letters];
+            message = repeated[place];
         else if (bit == Unicode && (seen & UnicodeSets))
             message = "RegExp already have 'v' flag";
         else if (bit == UnicodeSets && (seen & Unicode))
@@ -241,8 +265,13 @@ String* RegExpObject::escapePattern(String* source)
 
 RegExpCacheEntry* RegExpObject::compileSource(ExecutionState& state, String* source, Option option)
 {
+    return compileSource(state, source, option, RegExpPatternCache::hashText(source));
+}
+
+RegExpCacheEntry* RegExpObject::compileSource(ExecutionState& state, String* source, Option option, size_t hash)
+{
     RegExpPatternCache* cache = state.context()->vmInstance()->regExpPatternCache();
-    if (RegExpCacheEntry* entry = cache->find(source, option))
+    if (RegExpCacheEntry* entry = cache->find(source, option, hash))
         return entry;
     RUZ::Grex::ErrorCode error = RUZ::Grex::ErrorCode::NoError;
     GrexPattern* pattern;
@@ -267,8 +296,13 @@ void RegExpObject::init(ExecutionState& state, String* source, Option option, St
     m_option = option;
     if (!source->length())
         source = state.context()->staticStrings().defaultRegExpSource.string();
-    m_source = escapePattern(source);
-    RegExpCacheEntry* entry = compileSource(state, m_source, option);
+    RegExpPatternCache::RecentSource& recent = state.context()->vmInstance()->regExpPatternCache()->recentSource();
+    if (recent.given != source) {
+        String* stored = escapePattern(source);
+        recent = { source, stored, RegExpPatternCache::hashText(stored) };
+    }
+    m_source = recent.stored;
+    RegExpCacheEntry* entry = compileSource(state, m_source, option, recent.hash);
     if (const char* message = entry->errorMessage) {
         m_source = previousSource;
         m_option = previousOption;

@@ -140,6 +140,8 @@ public:
 
     // The cache entry of a source and option set, parsing on a miss.
     static RegExpCacheEntry* compileSource(ExecutionState& state, String* source, Option option);
+    // The same with the hash of `source` (RegExpPatternCache::hashText) known.
+    static RegExpCacheEntry* compileSource(ExecutionState& state, String* source, Option option, size_t hash);
 
     // One match attempt from startIndex, the g flag ignored, into `output`
     // ((groupCount() + 1) pairs of offsets, unset for a group that did not

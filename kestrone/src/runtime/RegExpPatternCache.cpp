@@ -49,7 +49,12 @@ size_t RegExpPatternCache::hashText(String* text)
 
 RegExpCacheEntry* RegExpPatternCache::find(String* source, uint8_t options)
 {
-    auto found = m_map.find(RegExpCacheKey { source, static_cast<uint8_t>(options & keyOptionMask) });
+    return find(source, options, hashText(source));
+}
+
+RegExpCacheEntry* RegExpPatternCache::find(String* source, uint8_t options, size_t hash)
+{
+    auto found = m_map.find(RegExpCacheKey { source, static_cast<uint8_t>(options & keyOptionMask) }, hash);
     if (found == m_map.end())
         return nullptr;
     found.value().lastUse = m_trims;
@@ -60,6 +65,7 @@ void RegExpPatternCache::trim()
 {
     if (m_inserting)
         return;
+    m_recentSource = RecentSource();
     // Erasing shifts later entries back into the erased bucket, which the
     // returned iterator then visits; one shifted around the end of the
     // bucket array is visited a second time. The test reads the entry and

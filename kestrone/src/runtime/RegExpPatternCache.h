@@ -61,6 +61,8 @@ public:
     static RegExpPatternCache* create();
 
     RegExpCacheEntry* find(String* source, uint8_t options);
+    // The same with the hash of `source` (hashText) known.
+    RegExpCacheEntry* find(String* source, uint8_t options, size_t hash);
     // Valid until the next insertion, which may move entries.
     RegExpCacheEntry* insert(String* source, uint8_t options, const RegExpCacheEntry& entry);
     // The entries a trim keeps at most: a program that used more since the
@@ -75,6 +77,7 @@ public:
     {
         if (!m_inserting)
             m_map.clear();
+        m_recentSource = RecentSource();
     }
     // Drops the entries not used since the previous trim; empties the map
     // when more than maximumKeptEntries were used. Allocates nothing (a
@@ -86,6 +89,19 @@ public:
     // storage width or String object.
     static size_t hashText(String* text);
 
+    // The source text last given to a RegExp constructor (or compile), its
+    // stored form (see RegExpObject::escapePattern) and that form's hash: a
+    // library that builds the same pattern from one String per call (once
+    // per element of a page) skips the scan, the copy and the hashing. A
+    // String's text never changes, so the same String has the same stored
+    // form. Forgotten by each trim, like unused entries.
+    struct RecentSource {
+        String* given = nullptr;
+        String* stored = nullptr;
+        size_t hash = 0;
+    };
+    RecentSource& recentSource() { return m_recentSource; }
+
 private:
     struct KeyHash {
         size_t operator()(const RegExpCacheKey& key) const { return hashText(key.source); }
@@ -96,6 +112,7 @@ private:
 
     RegExpPatternCache();
     Map m_map;
+    RecentSource m_recentSource;
     // Trims so far: an entry used since the last one holds this count.
     uint32_t m_trims = 0;
     bool m_inserting = false;

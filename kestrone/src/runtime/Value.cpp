@@ -330,7 +330,7 @@ Value::NumericResult Value::toNumeric(ExecutionState& state) const
 
 // ToInt32 ----------------------------------------------------------------
 
-int32_t Value::doubleToInt32(double number)
+int32_t Value::doubleToInt32SlowCase(double number)
 {
     uint64_t bits;
     memcpy(&bits, &number, sizeof(bits));

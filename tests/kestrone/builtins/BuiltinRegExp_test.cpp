@@ -214,6 +214,21 @@ TEST_F(BuiltinRegExp, Constructor)
         { "var d = Object.getOwnPropertyDescriptor(/a/, 'lastIndex'); [d.value, d.writable, d.enumerable, d.configurable].join()",
           "0,true,false,false" },
         { "RegExp.prototype.toString.call(1)", "TypeError: RegExp.prototype.toString: this value is not an object" },
+        // One source String given again and again (a library making the same
+        // pattern per element) is stored and matched as when first given,
+        // with other sources, an invalid one, compile and collections between.
+        { "var s = 'a/b\\n(c)', out = []; for (var i = 0; i < 3; i++) { var r = new RegExp(s, i ? 'g' : '');"
+          " out.push(r.source, r.exec('xa/b\\nc')[1], new RegExp('x/y').source) } out.join()",
+          "a\\/b\\n(c),c,x\\/y,a\\/b\\n(c),c,x\\/y,a\\/b\\n(c),c,x\\/y" },
+        { "var s = '(', m = []; for (var i = 0; i < 2; i++) try { new RegExp(s) } catch (e) { m.push(e.name) }"
+          " m.push(new RegExp(s + ')').source, new RegExp(s + ')').test('')); m.join()",
+          "SyntaxError,SyntaxError,(),true" },
+        { "var s = 'q/', r = /a/; r.compile(s); var t = new RegExp(s, 'i'); [r.source, t.source, t.test('Q/')].join()",
+          "q\\/,q\\/,true" },
+        { "var s = 'k/(\\\\d)', out = [], junk = []; for (var i = 0; i < 3000; i++) {"
+          " junk.push(new Array(40).join('q') + i); if (i % 500 == 0) out.push(new RegExp(s).exec('k/' + i)[1]) }"
+          " out.join() + new RegExp(s).source",
+          "0,5,1,1,2,2k\\/(\\d)" },
     };
     expectAll(cases, std::size(cases));
 }

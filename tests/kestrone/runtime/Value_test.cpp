@@ -125,6 +125,14 @@ TEST_F(RuntimeTest, ToInt32Table)
         { -0.0, 0 },
         { 0.5, 0 },
         { 1e300, 0 },
+        { std::ldexp(1.0, 53) + 2, 2 },
+        { -4294967297.5, -1 },
+        { std::ldexp(1.0, 63) - 1024, -1024 },
+        { 1024 - std::ldexp(1.0, 63), 1024 },
+        { std::ldexp(1.0, 63), 0 },
+        { -std::ldexp(1.0, 63), 0 },
+        { std::ldexp(1.0, 63) + std::ldexp(1.0, 11) * 3, 6144 },
+        { -std::ldexp(1.0, 63) - std::ldexp(1.0, 11) * 3, -6144 },
     };
     for (const Case& test : cases)
         EXPECT_EQ(Value(test.input).toInt32(state), test.expected) << test.input;

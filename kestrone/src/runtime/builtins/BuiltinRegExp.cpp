@@ -112,11 +112,17 @@ Value builtinRegExpConstructor(ExecutionState& state, const Value&, size_t, Valu
         if (flags.isUndefined())
             flagsValue = getProperty(state, object, ObjectPropertyName(strings.flags));
     }
-    Object* prototype = Builtins::prototypeFromNewTarget(state, newTarget, &GlobalObject::regexpPrototype);
+    // The realm's own RegExp holds its prototype in a fixed property (neither
+    // writable nor configurable): no lookup by name is needed for it.
+    GlobalObject* global = state.context()->globalObject();
+    bool ownConstructor = newTarget == global->regexp(state);
+    Object* prototype = ownConstructor
+        ? global->regexpPrototype(state)
+        : Builtins::prototypeFromNewTarget(state, newTarget, &GlobalObject::regexpPrototype);
     String* source = sourceValue.isUndefined() ? String::emptyString() : sourceValue.toString(state);
     String* flagsString = flagsValue.isUndefined() ? String::emptyString() : flagsValue.toString(state);
     auto* regexp = new RegExpObject(state, prototype, source, flagsString);
-    if (newTarget != state.context()->globalObject()->regexp(state))
+    if (!ownConstructor)
         regexp->setLegacyFeaturesEnabled(false);
     return Value(regexp);
 }
