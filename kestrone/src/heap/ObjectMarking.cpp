@@ -19,8 +19,12 @@ GC_word inlineElementsClass;
 // The structure and prototype words passed to the collector in this marking
 // phase, by their address bits; one entry per place, the last word wins.
 // Relaxed atomics: should the collector mark with helper threads, a word one
-// thread finds here has been passed on by another, which marks it.
-constexpr size_t passedWordsSize = 64;
+// thread finds here has been passed on by another, which marks it. A program
+// of many shapes (a compiler's syntax nodes) marks objects of hundreds of
+// structures in turn: with 64 entries 99% of its structure and prototype
+// words were passed on again, each a lookup of the collector's block header
+// and mark bit; with 1024 (8 KiB) one in ten is.
+constexpr size_t passedWordsSize = 1024;
 std::atomic<GC_word> passedWords[passedWordsSize];
 std::atomic<bool> passedWordsInUse { false };
 

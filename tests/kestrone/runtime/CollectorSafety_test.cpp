@@ -253,6 +253,28 @@ TEST_F(ObjectTest, PrototypesReachableOnlyThroughTheirObjectSurviveEveryCollecti
     }
 }
 
+// Thousands of objects, each with a structure and a prototype of its own,
+// marked in one phase: more structure and prototype words than the marker's
+// table of words already passed on holds, so entries collide and replace one
+// another, and each object's own words are still marked, in every round.
+TEST_F(ObjectTest, ThousandsOfOwnPrototypesAndStructuresSurviveCollections)
+{
+    constexpr int count = 5000;
+    auto** kept = static_cast<Object**>(GC_MALLOC(count * sizeof(Object*)));
+    ASSERT_TRUE(kept);
+    for (int i = 0; i < count; i++)
+        kept[i] = makeObjectWithOwnPrototype(state, i);
+    for (int round = 0; round < 3; round++) {
+        collectAndChurn();
+        int wrong = 0;
+        for (int i = 0; i < count; i++) {
+            Value tag = get(kept[i], "tag");
+            wrong += !tag.isString() || tag.asString()->toUTF8StdString() != "prototype " + std::to_string(i);
+        }
+        ASSERT_EQ(wrong, 0) << round;
+    }
+}
+
 __attribute__((noinline)) Object* makeObjectWithInlineValues(ExecutionState& state, int count, size_t capacity = 2)
 {
     Object* object = Object::createWithInlineValues(state, state.context()->objectPrototype(state), capacity);
