@@ -175,6 +175,31 @@ size_t ByteCodeBlock::recordLength(const uint8_t* record, unsigned opcode)
     }
 }
 
+void ByteCodeBlock::noteFieldStoreCode()
+{
+    setFlag(StoresParametersInFields, false);
+    const uint8_t* record = m_code.data;
+    const uint8_t* end = m_code.data + m_code.size;
+    size_t stores = 0;
+    while (stores < maximumFieldStores && static_cast<size_t>(end - record) >= Record::SetNamedProperty::size
+        && ByteCodeInterpreter::hasOpcode(record, Opcode::SetNamedProperty)) {
+        const auto* store = reinterpret_cast<const Record::SetNamedProperty*>(record);
+        if (store->object != m_requiredOperandRegisters || store->value < m_firstParameterRegister
+            || store->value >= m_firstParameterRegister + m_parameterCount)
+            return;
+        record += Record::SetNamedProperty::size;
+        stores++;
+    }
+    if (!stores || static_cast<size_t>(end - record) != Record::LoadLiteral::size + Record::Return::size
+        || !ByteCodeInterpreter::hasOpcode(record, Opcode::LoadLiteral)
+        || !ByteCodeInterpreter::hasOpcode(record + Record::LoadLiteral::size, Opcode::Return))
+        return;
+    const auto* literal = reinterpret_cast<const Record::LoadLiteral*>(record);
+    const auto* answer = reinterpret_cast<const Record::Return*>(record + Record::LoadLiteral::size);
+    if (literal->value.isUndefined() && answer->value == literal->dst)
+        setFlag(StoresParametersInFields, true);
+}
+
 size_t ByteCodeBlock::findUnretainedPointer() const
 {
     // Sorted once, so that a large block is checked in n log n.

@@ -84,6 +84,10 @@ public:
         // outer environment's serial for those (see
         // PlainCallFrame::placeSearchSerial), other calls skip that.
         ReadsClosureNames = 64,
+        // Constructor code that only stores its parameters in fields of
+        // `this` and returns undefined (`this.car = car; this.cdr = cdr;`):
+        // see noteFieldStoreCode().
+        StoresParametersInFields = 128,
     };
     static constexpr size_t notFound = SIZE_MAX;
 
@@ -239,6 +243,18 @@ public:
         m_parameterCount = count;
         m_firstLiteralRegister = static_cast<uint16_t>(m_totalRegisters - m_numeralLiteralValues.size());
     }
+    // Sets StoresParametersInFields when the code, with its parameter slots
+    // set, is SetNamedProperty records of `this` and a parameter each, then
+    // the return of undefined: a construct of it may then add the fields
+    // itself (see ByteCodeInterpreter's constructByFieldStores). The
+    // records are looked at again there, in case a handler rewrote them.
+    void noteFieldStoreCode();
+    // The most stores such code has.
+    static constexpr size_t maximumFieldStores = 8;
+    // The register of the first parameter and the count of parameters (for
+    // a block whose parameter slots are set).
+    uint16_t firstParameterRegister() const { return m_firstParameterRegister; }
+    uint16_t parameterCount() const { return m_parameterCount; }
     __attribute__((always_inline)) void fillPlainCallFrame(Value* registers, size_t argc, const Value* argv) const
     {
         size_t total = m_totalRegisters;

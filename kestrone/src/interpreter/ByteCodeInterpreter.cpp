@@ -68,21 +68,27 @@ __attribute__((always_inline)) inline ByteCodeBlock* loopFrameBlock(ScriptFuncti
     return block && !block->hasFlag(ByteCodeBlock::NeedsExtendedExecutionState) ? block : nullptr;
 }
 
+// The prototype of the object a construct of `function` as its own
+// new.target makes, when the loop's code can read it: a constructor on its
+// realm's settled structure keeps its "prototype" as a plain value in its
+// slot, and an object there is the new object's prototype. Null otherwise.
+__attribute__((always_inline)) inline Object* settledConstructPrototype(ScriptFunctionObject* function)
+{
+    if (function->structure() != function->codeBlock()->context->functionStructures().settledConstructor)
+        return nullptr;
+    Value prototype = function->values()[ScriptFunctionObject::prototypePropertySlot].toValue();
+    return prototype.isPointerValue() && prototype.asPointerValue()->isObject()
+        ? static_cast<Object*>(prototype.asPointerValue())
+        : nullptr;
+}
+
 // The receiver of a construct of `function` as its own new.target
-// (ScriptFunctionObject::createConstructReceiver), in the loop's code: a
-// constructor on its realm's settled structure keeps its "prototype" as a
-// plain value in its slot, and an object there is the new object's prototype.
+// (ScriptFunctionObject::createConstructReceiver), in the loop's code.
 __attribute__((always_inline)) inline Object* ownConstructReceiver(
     ExecutionState& state, ScriptFunctionObject* function)
 {
-    CodeBlockInfo* code = function->codeBlock();
-    if (function->structure() == code->context->functionStructures().settledConstructor) {
-        Value prototype = function->values()[ScriptFunctionObject::prototypePropertySlot].toValue();
-        if (prototype.isPointerValue() && prototype.asPointerValue()->isObject()) {
-            return Object::createWithInlineValues(
-                state, static_cast<Object*>(prototype.asPointerValue()), code->constructedPropertyCount);
-        }
-    }
+    if (Object* prototype = settledConstructPrototype(function))
+        return Object::createWithInlineValues(state, prototype, function->codeBlock()->constructedPropertyCount);
     return function->createConstructReceiver(state, function);
 }
 
@@ -102,6 +108,68 @@ __attribute__((always_inline)) inline Value finishOwnConstruct(
     if (count > code->constructedPropertyCount)
         code->constructedPropertyCount = static_cast<uint8_t>(std::min<size_t>(count, 32));
     return result.isPointerValue() && result.asPointerValue()->isObject() ? result : Value(receiver);
+}
+
+// Whether each store of code that stores parameters in fields (see
+// ByteCodeBlock::noteFieldStoreCode), in turn, would add its field through
+// its site's newest entry as SetNamedProperty's first test does, to a new
+// plain object of `structure` (without properties) whose prototype is
+// `prototype`: an addition stamped at this chain epoch from that prototype,
+// whose head is the structure the store before leaves, filling the next
+// slot. Answers the count of stores, their structures in `structures` (0
+// when one would take another way, or a handler rewrote a record since).
+size_t fieldStoresAddInTurn(const ByteCodeBlock* block, ObjectStructure* structure, const Object* prototype,
+    ObjectStructure** structures)
+{
+    const uint8_t* record = block->code();
+    size_t stores = 0;
+    uint64_t epoch = ObjectStructure::chainEpoch();
+    while (ByteCodeInterpreter::hasOpcode(record, Opcode::SetNamedProperty)) {
+        const auto* cache = static_cast<const SetCache*>(reinterpret_cast<const Record::SetNamedProperty*>(record)->cache);
+        if (!cache || !cache->count || stores == ByteCodeBlock::maximumFieldStores)
+            return 0;
+        const SetCacheEntry& newest = cache->entries[0];
+        if (newest.head != structure || newest.slot >= 0 || newest.epoch != epoch || newest.links[0] != prototype
+            || newest.addedIndex != stores)
+            return 0;
+        structure = structures[stores++] = newest.structures[newest.count - 1u];
+        record += Record::SetNamedProperty::size;
+    }
+    return ByteCodeInterpreter::hasOpcode(record, Opcode::LoadLiteral) ? stores : 0;
+}
+
+// A construct of `function`, as its own new.target, whose code only stores
+// parameters in fields of `this` (ByteCodeBlock::StoresParametersInFields),
+// without a frame: when every store would add its field through its site's
+// newest entry (see fieldStoresAddInTurn), the new object takes those
+// structures and values in turn here, as the stores would give them, and
+// the construct answers it as the code's return of undefined would. The
+// call's step is spent as the frame's set-up spends it. Null, before
+// anything is spent, when the code must run.
+__attribute__((noinline)) Object* constructByFieldStores(
+    ExecutionState& state, ScriptFunctionObject* function, ByteCodeBlock* block, size_t argc, const Value* argv)
+{
+    Object* prototype = settledConstructPrototype(function);
+    ObjectStructure* structures[ByteCodeBlock::maximumFieldStores];
+    size_t stores
+        = prototype ? fieldStoresAddInTurn(block, state.context()->defaultStructureForObject(), prototype, structures) : 0;
+    if (!stores)
+        return nullptr;
+    uint64_t epoch = ObjectStructure::chainEpoch();
+    Object* object = Object::createWithInlineValues(state, prototype, function->codeBlock()->constructedPropertyCount);
+    // Nothing the allocation ran may have changed a chain (the stores'
+    // entries only change as their code runs).
+    if (__builtin_expect(epoch != ObjectStructure::chainEpoch(), 0))
+        return nullptr;
+    block->noteCall();
+    ExecutionBudget::spend();
+    const uint8_t* record = block->code();
+    for (size_t index = 0; index < stores; index++, record += Record::SetNamedProperty::size) {
+        size_t parameter = reinterpret_cast<const Record::SetNamedProperty*>(record)->value - block->firstParameterRegister();
+        object->addPropertyInPlace(structures[index], index, parameter < argc ? argv[parameter] : Value());
+    }
+    finishOwnConstruct(function, object, Value());
+    return object;
 }
 
 // The callee's state takes its strict bit from its block's flags as it is.
@@ -283,6 +351,13 @@ KESTRONE_LOOP_CODE_GENERATION Value ByteCodeInterpreter::interpret(
             auto* function = static_cast<ScriptFunctionObject*>(constructed);                                         \
             ByteCodeBlock* calleeBlock = loopFrameBlock(function);                                                    \
             if (calleeBlock && calleeBlock->hasFlag(ByteCodeBlock::ConstructorCode)) {                                \
+                if (calleeBlock->hasFlag(ByteCodeBlock::StoresParametersInFields)) {                                  \
+                    if (Object* filled = constructByFieldStores(*state, function, calleeBlock, argc, argv)) {          \
+                        *(resultRegister) = Value(filled);                                                            \
+                        programCounter = (next);                                                                      \
+                        KESTRONE_NEXT_INSTRUCTION();                                                                  \
+                    }                                                                                                 \
+                }                                                                                                     \
                 KESTRONE_ENTER_PLAIN_FRAME(function, calleeBlock, static_cast<Object*>(function), false, nullptr,      \
                     Value(), argc, argv, resultRegister, next)                                                        \
             }                                                                                                         \

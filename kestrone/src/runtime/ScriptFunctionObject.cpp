@@ -642,6 +642,8 @@ static ByteCodeBlock* plainCallBlockOf(InterpretedCodeBlock* code, const CodeBlo
             return nullptr;
     }
     block->setParameterSlots(static_cast<uint16_t>(first), static_cast<uint16_t>(count));
+    if (block->hasFlag(ByteCodeBlock::ConstructorCode) && !info->isDerivedClassConstructor)
+        block->noteFieldStoreCode();
     if (block->hasNestedRunRecords())
         block->setFlag(ByteCodeBlock::NeedsExtendedExecutionState, true);
     return block;

@@ -395,6 +395,60 @@ TEST_F(CallsAndConstruction, PlainCallsReadTheirRecordsWhenNeeded)
     expectAll(cases, std::size(cases));
 }
 
+// A warm constructor whose code only stores its parameters in fields of
+// `this` gives its objects the fields the stores give, in their order, with
+// missing arguments undefined, whatever comes between: a setter or a
+// read-only property of the name coming into a prototype (the constructor's
+// own, a link above it, Object.prototype), a replaced or frozen
+// "prototype", another new.target, a call on another object, a subclass.
+// Constructors that store a name twice, a parameter twice, more fields or
+// do anything else behave as their code says.
+TEST_F(CallsAndConstruction, ConstructorsThatStoreTheirParametersInFields)
+{
+    const char* prefix = "var seen = ''; function P(a, b){ this.car = a; this.cdr = b }"
+                         " function S(a, b){ 'use strict'; this.car = a; this.cdr = b }"
+                         " for (var i = 0; i < 10; i++) { new P(i, i); new S(i, i) }"
+                         " function show(o){ return [Object.keys(o).join(''), String(o.car), String(o.cdr), seen].join('|') }"
+                         " function warm(F){ for (var i = 0; i < 10; i++) new F(i, i) } ";
+    static const Case cases[] = {
+        { "show(new P(1, 2)) + show(new S(3, 4))", "carcdr|1|2|carcdr|3|4|" },
+        { "show(new P(1)) + show(new P()) + show(new P(1, 2, 3))",
+            "carcdr|1|undefined|carcdr|undefined|undefined|carcdr|1|2|" },
+        { "var o = new P(1, 2); [Object.getPrototypeOf(o) === P.prototype, o instanceof P, o.hasOwnProperty('cdr')].join()",
+            "true,true,true" },
+        { "Object.defineProperty(P.prototype, 'cdr', { set: function(v){ seen += 'set ' + v } }); show(new P(1, 2))",
+            "car|1|undefined|set 2" },
+        { "Object.defineProperty(Object.prototype, 'car', { set: function(v){ seen += 'root ' + v }, configurable: true });"
+          " var r = show(new P(1, 2)); delete Object.prototype.car; r",
+            "cdr|undefined|2|root 1" },
+        { "Object.setPrototypeOf(P.prototype, { set cdr(v){ seen += 'link ' + v } }); show(new P(1, 2))",
+            "car|1|undefined|link 2" },
+        { "Object.defineProperty(P.prototype, 'car', { value: 'ro' }); show(new P(1, 2))", "cdr|ro|2|" },
+        { "Object.defineProperty(S.prototype, 'car', { value: 'ro' }); try { new S(1, 2) } catch (e) { e.name }",
+            "TypeError" },
+        { "P.prototype = { k: 'k' }; var o = new P(1, 2); show(o) + o.k", "carcdr|1|2|k" },
+        { "P.prototype = 5; var o = new P(1, 2); show(o) + (Object.getPrototypeOf(o) === Object.prototype)",
+            "carcdr|1|2|true" },
+        { "Object.freeze(P.prototype); show(new P(1, 2))", "carcdr|1|2|" },
+        { "var o = Reflect.construct(P, [1, 2], Array); show(o) + Array.isArray(o) + (o instanceof Array)",
+            "carcdr|1|2|falsetrue" },
+        { "var g = { y: 1 }; P.call(g, 7, 8); show(new P(1, 2)) + show(g)", "carcdr|1|2|ycarcdr|7|8|" },
+        { "class D extends P { constructor(a, b){ super(a, b); this.d = 1 } } var o = new D(1, 2); show(o) + o.d",
+            "carcdrd|1|2|1" },
+        { "function Q(a, b){ this.x = a; this.x = b } warm(Q); var q = new Q(1, 2); Object.keys(q).join() + q.x", "x2" },
+        { "function T(a){ this.x = a; this.y = a } warm(T); var t = new T(3); [t.x, t.y].join()", "3,3" },
+        { "function R(a){ this.x = a; seen += 'body' } warm(R); seen = ''; new R(1).x + seen", "1body" },
+        { "function R(a){ this.x = a; seen = void 0 } warm(R); seen = 's'; new R(1).x + String(seen)", "1undefined" },
+        { "function R(a){ this.x = a; return { z: a } } warm(R); var r = new R(1); Object.keys(r).join() + r.z", "z1" },
+        { "function R(a, b = 5){ this.x = a; this.y = b } warm(R); var r = new R(1); [r.x, r.y].join()", "1,5" },
+        { "function M(a, b, c, d, e, f, g, h, i){ this.a = a; this.b = b; this.c = c; this.d = d; this.e = e; this.f = f;"
+          " this.g = g; this.h = h; this.i = i } warm(M); var m = new M(1, 2, 3, 4, 5, 6, 7, 8, 9);"
+          " Object.keys(m).join('') + m.h + m.i",
+            "abcdefghi89" },
+    };
+    expectAll(prefix, cases, std::size(cases));
+}
+
 // A constructor learns the most properties its objects had when it returned
 // (at most 32), also from an object that left the shared structures (a
 // deleted property) and from one it dropped for an object it returned; the
