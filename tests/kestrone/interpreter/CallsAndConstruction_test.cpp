@@ -399,8 +399,9 @@ TEST_F(CallsAndConstruction, PlainCallsReadTheirRecordsWhenNeeded)
 // `this` gives its objects the fields the stores give, in their order, with
 // missing arguments undefined, whatever comes between: a setter or a
 // read-only property of the name coming into a prototype (the constructor's
-// own, a link above it, Object.prototype), a replaced or frozen
-// "prototype", another new.target, a call on another object, a subclass.
+// own, a link above it, Object.prototype), a replaced, frozen or proxy
+// "prototype", another new.target, a call on another object, a subclass,
+// stores first met in calls rather than constructs.
 // Constructors that store a name twice, a parameter twice, more fields or
 // do anything else behave as their code says.
 TEST_F(CallsAndConstruction, ConstructorsThatStoreTheirParametersInFields)
@@ -430,11 +431,16 @@ TEST_F(CallsAndConstruction, ConstructorsThatStoreTheirParametersInFields)
         { "P.prototype = 5; var o = new P(1, 2); show(o) + (Object.getPrototypeOf(o) === Object.prototype)",
             "carcdr|1|2|true" },
         { "Object.freeze(P.prototype); show(new P(1, 2))", "carcdr|1|2|" },
+        { "P.prototype = new Proxy({}, { set: function(t, k){ seen += k; return true } }); show(new P(1, 2))",
+            "|undefined|undefined|carcdr" },
         { "var o = Reflect.construct(P, [1, 2], Array); show(o) + Array.isArray(o) + (o instanceof Array)",
             "carcdr|1|2|falsetrue" },
         { "var g = { y: 1 }; P.call(g, 7, 8); show(new P(1, 2)) + show(g)", "carcdr|1|2|ycarcdr|7|8|" },
         { "class D extends P { constructor(a, b){ super(a, b); this.d = 1 } } var o = new D(1, 2); show(o) + o.d",
             "carcdrd|1|2|1" },
+        { "function C(a, b){ this.a = a; this.b = b } for (var i = 0; i < 10; i++) C.call(Object.create(C.prototype), i, i);"
+          " var c = new C(1, 2); [Object.keys(c).join(''), c.a, c.b, c instanceof C].join()",
+            "ab,1,2,true" },
         { "function Q(a, b){ this.x = a; this.x = b } warm(Q); var q = new Q(1, 2); Object.keys(q).join() + q.x", "x2" },
         { "function T(a){ this.x = a; this.y = a } warm(T); var t = new T(3); [t.x, t.y].join()", "3,3" },
         { "function R(a){ this.x = a; seen += 'body' } warm(R); seen = ''; new R(1).x + seen", "1body" },
