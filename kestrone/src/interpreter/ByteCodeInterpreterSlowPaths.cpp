@@ -57,14 +57,11 @@ struct NumericOperands {
     BigInt* b = nullptr;
 };
 
-static NumericOperands numericOperands(ExecutionState& state, const Value& left, const Value& right)
+// The general conversion, out of the operators' way.
+static __attribute__((noinline)) NumericOperands convertNumericOperands(
+    ExecutionState& state, const Value& left, const Value& right)
 {
     NumericOperands operands;
-    if (left.isNumber() && right.isNumber()) {
-        operands.x = left.asNumber();
-        operands.y = right.asNumber();
-        return operands;
-    }
     Value::NumericResult first = left.toNumeric(state);
     Value::NumericResult second = right.toNumeric(state);
     if (first.isBigInt != second.isBigInt) {
@@ -79,6 +76,21 @@ static NumericOperands numericOperands(ExecutionState& state, const Value& left,
         operands.x = first.value.asNumber();
         operands.y = second.value.asNumber();
     }
+    return operands;
+}
+
+// Inline in each operator: numbers, and booleans, null and undefined (a
+// script's `!a - !b`, a flag added to a count), which convert without a
+// call and without side effects; only strings, objects, symbols and
+// BigInts take the general conversion.
+static __attribute__((always_inline)) inline NumericOperands numericOperands(
+    ExecutionState& state, const Value& left, const Value& right)
+{
+    if (__builtin_expect(left.isPointerValue() || right.isPointerValue(), 0))
+        return convertNumericOperands(state, left, right);
+    NumericOperands operands;
+    operands.x = left.toNumber(state);
+    operands.y = right.toNumber(state);
     return operands;
 }
 
