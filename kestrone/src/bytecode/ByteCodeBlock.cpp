@@ -84,26 +84,6 @@ ByteCodeBlock::ByteCodeBlock(VMInstance* instance, InterpretedCodeBlock* codeBlo
     instance->byteCodeBlocks().push_back(this);
 }
 
-size_t ByteCodeBlock::appendBytes(const void* bytes, size_t size, ByteCodeGenerateContext* context, size_t sourceIndex)
-{
-    size_t position = m_code.size;
-    if (context && context->locationRecords)
-        context->locationRecords->push_back({ position, sourceIndex });
-    size_t needed = position + size;
-    if (needed > m_code.capacity)
-        ensureCodeCapacity(needed);
-    m_code.size = needed;
-    // An empty append to an empty block has no buffer to copy into.
-    if (size)
-        memcpy(m_code.data + position, bytes, size);
-    if (context) {
-        uint16_t next = static_cast<uint16_t>(context->nextRegister);
-        m_requiredOperandRegisters = std::max(m_requiredOperandRegisters, next);
-        KESTRONE_RELEASE_ASSERT(m_requiredOperandRegisters != 0xFFFF);
-    }
-    return position;
-}
-
 void ByteCodeBlock::ensureCodeCapacity(size_t needed)
 {
     if (needed <= m_code.capacity)

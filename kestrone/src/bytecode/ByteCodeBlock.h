@@ -17,8 +17,11 @@
 #include "bytecode/ByteCodeOpcodes.h"
 #include "runtime/GCVector.h"
 #include "kestrone/Value.h"
+#include "runtime/KestroneAssert.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <emmintrin.h>
 #include <cstdint>
 #include <vector>
@@ -112,7 +115,26 @@ public:
         static_assert(sizeof(Record) == Record::size, "a record struct has its record size");
         return appendBytes(&record, sizeof(Record), context, sourceIndex);
     }
-    size_t appendBytes(const void* bytes, size_t size, ByteCodeGenerateContext* context, size_t sourceIndex);
+    // Inline, so that a record's copy has its size known where it is made.
+    size_t appendBytes(const void* bytes, size_t size, ByteCodeGenerateContext* context, size_t sourceIndex)
+    {
+        size_t position = m_code.size;
+        if (context && context->locationRecords)
+            context->locationRecords->push_back({ position, sourceIndex });
+        size_t needed = position + size;
+        if (needed > m_code.capacity)
+            ensureCodeCapacity(needed);
+        m_code.size = needed;
+        // An empty append to an empty block has no buffer to copy into.
+        if (size)
+            memcpy(m_code.data + position, bytes, size);
+        if (context) {
+            uint16_t next = static_cast<uint16_t>(context->nextRegister);
+            m_requiredOperandRegisters = std::max(m_requiredOperandRegisters, next);
+            KESTRONE_RELEASE_ASSERT(m_requiredOperandRegisters != 0xFFFF);
+        }
+        return position;
+    }
     // Drops the records from `position` on: the generator replaces the last
     // record it appended by one that does its work and more. Their source
     // positions stay listed; a record appended at `position` without a

@@ -44,6 +44,7 @@ ByteCodeGenerateContext::ByteCodeGenerateContext(const ByteCodeGenerateContext& 
     , argumentsObjectRecord(parent.argumentsObjectRecord)
     , argumentsAlias(parent.argumentsAlias)
     , closureNameRegisters(parent.closureNameRegisters)
+    , nameLookups(parent.nameLookups)
 {
     inWithBody = parent.inWithBody;
     inParameterInitializers = parent.inParameterInitializers;

@@ -20,6 +20,7 @@
 namespace Kestrone {
 
 class ByteCodeBlock;
+class CodeBlockNameLookupCache;
 struct CodeBlockIdentifier;
 class Context;
 class InterpretedCodeBlock;
@@ -156,6 +157,10 @@ struct ByteCodeGenerateContext {
     // the enclosing function's code block; null where no name is kept. Shared
     // with child contexts.
     std::unordered_map<const CodeBlockIdentifier*, uint16_t>* closureNameRegisters = nullptr;
+    // The last lookup of a name in the code blocks (see
+    // CodeBlockNameLookupCache); null where each lookup is made anew.
+    // Shared with child contexts.
+    CodeBlockNameLookupCache* nameLookups = nullptr;
 };
 
 } // namespace Kestrone

@@ -363,6 +363,8 @@ ByteCodeBlock* ByteCodeGenerator::generate(
     generateContext.argumentsAlias = &argumentsAlias;
     std::unordered_map<const CodeBlockIdentifier*, uint16_t> closureNameRegisters;
     generateContext.closureNameRegisters = &closureNameRegisters;
+    CodeBlockNameLookupCache nameLookups;
+    generateContext.nameLookups = &nameLookups;
     // Until trimmed, the instruction buffer is malloc memory only this
     // frame would free.
     try {
@@ -410,6 +412,8 @@ void ByteCodeGenerator::recordLocations(
     context.setFlag(ByteCodeGenerateContext::NumeralLiteralsInRegisters, true);
     std::unordered_map<const CodeBlockIdentifier*, uint16_t> closureNameRegisters;
     context.closureNameRegisters = &closureNameRegisters;
+    CodeBlockNameLookupCache nameLookups;
+    context.nameLookups = &nameLookups;
     NodeCodeGeneration::emitStatement(root, context);
 }
 

@@ -43,6 +43,18 @@ NameLookupResult lookup(ByteCodeGenerateContext& context, AtomicString name)
     return context.codeBlock->lookupName(name, static_cast<uint16_t>(context.lexicalBlockIndex));
 }
 
+// The code block tree's answer for a name read or written where the context
+// is (see CodeBlockInfo::lookupName).
+CodeBlockNameLookup lookupInCodeBlocks(ByteCodeGenerateContext& context, AtomicString name,
+    const CodeBlockIdentifier** functionLevel = nullptr, const CodeBlockInfo** owner = nullptr)
+{
+    const CodeBlockInfo* info = context.codeBlock->info();
+    uint16_t blockIndex = static_cast<uint16_t>(context.lexicalBlockIndex);
+    if (context.nameLookups)
+        return context.nameLookups->lookup(info, name, blockIndex, functionLevel, owner);
+    return info->lookupName(name, blockIndex, functionLevel, owner);
+}
+
 uint16_t variableRegister(size_t index)
 {
     return static_cast<uint16_t>(ByteCodeGenerator::firstVariableSlot + index);
@@ -236,7 +248,7 @@ bool resolvesToGlobal(ByteCodeGenerateContext& context, AtomicString name)
             || codeBlock->declaresInOwnRecord)
             return false;
     }
-    CodeBlockNameLookup result = info->lookupName(name, static_cast<uint16_t>(context.lexicalBlockIndex));
+    CodeBlockNameLookup result = lookupInCodeBlocks(context, name);
     return !result.found || result.isGlobalLexical;
 }
 
@@ -247,7 +259,7 @@ bool declaredInFixedEnclosingScope(ByteCodeGenerateContext& context, AtomicStrin
 {
     if (!scopesAreFixed(context))
         return false;
-    CodeBlockNameLookup result = context.codeBlock->info()->lookupName(name, static_cast<uint16_t>(context.lexicalBlockIndex));
+    CodeBlockNameLookup result = lookupInCodeBlocks(context, name);
     return result.found && !result.isGlobalLexical;
 }
 
@@ -289,8 +301,7 @@ uint16_t closureNameRegister(IdentifierNode* node, ByteCodeGenerateContext& cont
         return ByteCodeGenerator::noRegister;
     const CodeBlockIdentifier* identifier = nullptr;
     const CodeBlockInfo* owner = nullptr;
-    CodeBlockNameLookup found
-        = info->lookupName(node->name, static_cast<uint16_t>(context.lexicalBlockIndex), &identifier, &owner);
+    CodeBlockNameLookup found = lookupInCodeBlocks(context, node->name, &identifier, &owner);
     if (!found.found || !identifier || owner == info || !keepsValueDuringInnerCalls(owner, *identifier))
         return ByteCodeGenerator::noRegister;
     auto kept = context.closureNameRegisters->find(identifier);

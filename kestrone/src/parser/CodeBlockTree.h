@@ -370,6 +370,39 @@ public:
     int32_t identifierOnHeapCount = 0;
 };
 
+// CodeBlockInfo::lookupName with the last answer kept: the code generator
+// asks for a closure name up to three times in a row as it reads it once
+// (for the register it may keep the value in, whether it is read by name,
+// then for the read). The code blocks must not change while it is used.
+class CodeBlockNameLookupCache {
+public:
+    CodeBlockNameLookup lookup(const CodeBlockInfo* codeBlock, AtomicString name, uint16_t blockIndex,
+        const CodeBlockIdentifier** functionLevel = nullptr, const CodeBlockInfo** owner = nullptr)
+    {
+        if (codeBlock != m_codeBlock || name != m_name || blockIndex != m_blockIndex) {
+            m_functionLevel = nullptr;
+            m_owner = nullptr;
+            m_result = codeBlock->lookupName(name, blockIndex, &m_functionLevel, &m_owner);
+            m_codeBlock = codeBlock;
+            m_name = name;
+            m_blockIndex = blockIndex;
+        }
+        if (functionLevel && m_functionLevel)
+            *functionLevel = m_functionLevel;
+        if (owner && m_owner)
+            *owner = m_owner;
+        return m_result;
+    }
+
+private:
+    const CodeBlockInfo* m_codeBlock = nullptr;
+    AtomicString m_name;
+    uint16_t m_blockIndex = 0;
+    CodeBlockNameLookup m_result;
+    const CodeBlockIdentifier* m_functionLevel = nullptr;
+    const CodeBlockInfo* m_owner = nullptr;
+};
+
 // Builds the code block of `scope` and of every function inside it, and
 // decides where every variable lives. An exceeded register limit throws the
 // parser's error ("variable limit exceeded").

@@ -328,6 +328,51 @@ TEST_F(LexerTest, NumericLiteralValuesAndFlags)
     }
 }
 
+// 8-bit text reads short decimal integers on a way of its own, 16-bit text
+// always the general way: both must give the same tokens (type, text, value,
+// flags, position) or the same error, whatever follows the digits.
+TEST_F(LexerTest, NumbersReadAlikeInBothStorages)
+{
+    auto describe = [&](String* text) {
+        std::string result;
+        try {
+            for (const DumpedToken& token : tokens(text)) {
+                result += std::string(tokenTypeName(token.type)) + " " + token.text + " = " + token.value + " {"
+                    + std::to_string(token.flags) + "} " + std::to_string(token.line) + ":"
+                    + std::to_string(token.column) + " [" + std::to_string(token.start) + ","
+                    + std::to_string(token.end) + ") | ";
+            }
+        } catch (esprima::Error* error) {
+            CaughtError caught = take(error);
+            result += "error " + caught.message + " at " + std::to_string(caught.index);
+        }
+        return result;
+    };
+    // Latin-1 text, one byte a unit.
+    const char* const cases[] = {
+        "7", "7)", "0", "0;", "42 ", "x=3,y=40;", "[1,2,3]", "a[0]", "\n\n 12\n3", "123456789012345",
+        "1234567890123456", "999999999999999+1", "9007199254740993", "0.5", "5.", "5..toString", "1e3", "1E3",
+        "10n", "0n", "0x1f", "0b1", "0o7", "08", "07", "00", "0_1", "1_0", "1_", "3in", "3$", "3_", "3\\u0061",
+        "5\xE9", "1\xA0+2", "1\xAA", "4/2", "4.5.6", "12//c", "12/*c*/3", "0.",
+    };
+    for (const char* test : cases) {
+        std::string latin1(test);
+        std::u16string wide(latin1.begin(), latin1.end());
+        for (char16_t& unit : wide)
+            unit = static_cast<unsigned char>(unit);
+        std::string narrow = describe(String::fromLatin1(latin1.data(), latin1.size()));
+        EXPECT_EQ(narrow, describe(source16(wide))) << test;
+    }
+    // The short way's values and ends, and where it leaves off.
+    EXPECT_EQ(summary("x=3,y=40;"),
+        "Identifier x | Punctuator = | NumericLiteral 3 | Punctuator , | Identifier y | Punctuator = | "
+        "NumericLiteral 40 | Punctuator ;");
+    EXPECT_EQ(tokens(source("123456789012345"))[0].value, "123456789012345");
+    EXPECT_EQ(tokens(source("9007199254740993"))[0].value, "9007199254740992");
+    EXPECT_EQ(tokens(source("5..toString"))[0].text, "5.");
+    EXPECT_TRUE(lexError(String::fromLatin1("5\xE9", 2)).thrown);
+}
+
 TEST_F(LexerTest, BigIntLiteralsKeepTheirText)
 {
     const std::pair<const char*, const char*> cases[] = { { "0n", "0" }, { "0x1Fn", "0x1F" }, { "1_000n", "1000" },

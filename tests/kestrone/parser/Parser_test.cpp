@@ -856,17 +856,4 @@ TEST_F(ParserCoreTest, ModuleEntries)
     exported.clear();
 }
 
-TEST_F(ParserCoreTest, LiteralValueListKeepsSixteenDistinctValues)
-{
-    String* text = source("");
-    Parser parser(&context, text, false);
-    parser.addLiteralValue(Value(true));
-    parser.addLiteralValue(Value(true));
-    for (int i = 0; i < 20; i++)
-        parser.addLiteralValue(Value(i));
-    EXPECT_EQ(parser.literalValues().size(), 16u);
-    EXPECT_EQ(parser.literalValues()[0], Value(true).word());
-    EXPECT_EQ(parser.literalValues()[15], Value(14).word());
-}
-
 } // namespace

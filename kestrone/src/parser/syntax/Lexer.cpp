@@ -8,6 +8,7 @@
 #include "runtime/StringKinds.h"
 #include "runtime/StringView.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -544,6 +545,43 @@ __attribute__((always_inline)) inline void KestroneLexer::finishPlainIdentifierT
     token.valueEnd = index;
 }
 
+void KestroneLexer::readDecimalNumber(Token& token)
+{
+    // Such a number is exact as a double, and neither an exponent, a
+    // separator, a BigInt suffix nor a legacy octal: the value readNumber
+    // gives, with the same flags.
+    constexpr size_t maximumDigits = 15;
+    const LChar* units = m_latin1;
+    size_t start = index;
+    size_t end = std::min(m_length, start + maximumDigits);
+    size_t position = start;
+    uint64_t value = 0;
+    while (position < end && units[position] >= '0' && units[position] <= '9') {
+        value = value * 10 + static_cast<unsigned>(units[position] - '0');
+        position++;
+    }
+    if (units[start] == '0' && position - start > 1) {
+        readNumber(token);
+        return;
+    }
+    if (position < m_length) {
+        LChar next = units[position];
+        if (next >= 128 || next == '.' || isDecimalDigit(next) || (asciiClass(next) & IdentifierStartClass)) {
+            readNumber(token);
+            return;
+        }
+    }
+    index = position;
+    token.type = NumericLiteral;
+    token.number = static_cast<double>(value);
+    token.valueEnd = 0;
+    token.flags &= ~(HasSeparators | NeedsConversion);
+    token.lineNumber = lineNumber;
+    token.lineStart = lineStart;
+    token.start = start;
+    token.end = position;
+}
+
 void KestroneLexer::readToken(Token& token)
 {
     token.type = InvalidToken;
@@ -639,7 +677,10 @@ void KestroneLexer::readOtherToken(Token& token)
             return;
         default:
             if (isDecimalDigit(c)) {
-                readNumber(token);
+                if (m_is8Bit)
+                    readDecimalNumber(token);
+                else
+                    readNumber(token);
                 return;
             }
             readPunctuator(token, static_cast<char16_t>(c));

@@ -353,6 +353,10 @@ private:
     void finishPunctuator(Token& token, uint8_t kind, size_t length);
 
     void readNumber(Token& token);
+    // readNumber for 8-bit text at a digit, with a short way of its own for
+    // a decimal integer of up to 15 digits (no leading zero but a lone 0)
+    // that no digit, '.', name character or non-ASCII unit follows.
+    void readDecimalNumber(Token& token);
     void readHexNumber(Token& token, size_t start);
     void readBinaryNumber(Token& token, size_t start);
     void readOctalNumber(Token& token, size_t start, bool isLegacy);

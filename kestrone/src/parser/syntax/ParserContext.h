@@ -30,8 +30,6 @@ struct ParserContext {
     bool inCatchClause = false;
     bool inParameterParsing = false;
     bool strict = false;
-    // Loop tests and updates: their numbers join the literal-value list.
-    bool inLoop = false;
     // An eval or arguments identifier seen in strict code inside a literal
     // that may still become a destructuring pattern.
     bool restrictedWordInPattern = false;

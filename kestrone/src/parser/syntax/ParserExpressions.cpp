@@ -1246,8 +1246,6 @@ NODE Parser::parseNumericLiteral(Builder& builder)
     if constexpr (Builder::buildsNodes) {
         KestroneLexer::NumberValueResult number = token.numberValue(scanner);
         value = number.isBigInt ? bigIntLiteralValue(token) : number.value;
-        if (!number.isBigInt && (parserContext->inLoop || (value.isNumber() && value.asNumber() == 0)))
-            addLiteralValue(value);
     }
     return builder.template make<LiteralNode>(sourceIndexOf(token.start), value);
 }
@@ -1283,8 +1281,6 @@ NODE Parser::parsePrimaryExpression(Builder& builder)
     case L::NullLiteral: {
         clearTargetFlags(parserContext);
         nextToken();
-        if constexpr (Builder::buildsNodes)
-            addLiteralValue(Value(Value::Null));
         return builder.template make<LiteralNode>(start, Value(Value::Null));
     }
     case L::Identifier: {
@@ -1305,8 +1301,6 @@ NODE Parser::parsePrimaryExpression(Builder& builder)
         L::Token token;
         nextToken(&token);
         Value value(token.nameView(scanner).equalsASCII("true", 4));
-        if constexpr (Builder::buildsNodes)
-            addLiteralValue(value);
         return builder.template make<LiteralNode>(start, value);
     }
     case L::StringLiteral: {

@@ -344,10 +344,8 @@ NODE Parser::parseDoWhileStatement(Builder& builder)
 template<typename Builder>
 NODE Parser::parseWhileStatement(Builder& builder)
 {
-    bool previousInLoop = parserContext->inLoop;
     bool previousInIteration = parserContext->inIteration;
     bool previousAllowLexical = parserContext->allowLexicalDeclaration;
-    parserContext->inLoop = true;
     parserContext->allowLexicalDeclaration = false;
     expectKeyword(L::WhileKeyword);
     size_t start = sourceIndexOf(lookahead.start);
@@ -356,7 +354,6 @@ NODE Parser::parseWhileStatement(Builder& builder)
     expect(L::RightParenthesis);
     parserContext->inIteration = true;
     NODE body = parseStatement(builder, false, true);
-    parserContext->inLoop = previousInLoop;
     parserContext->inIteration = previousInIteration;
     parserContext->allowLexicalDeclaration = previousAllowLexical;
     return builder.template make<WhileStatementNode>(start, test, body);
@@ -386,7 +383,6 @@ NODE Parser::parseWithStatement(Builder& builder)
 template<typename Builder>
 NODE Parser::parseForStatement(Builder& builder)
 {
-    bool previousInLoop = parserContext->inLoop;
     expectKeyword(L::ForKeyword);
     size_t start = sourceIndexOf(lookahead.start);
     bool isAwait = false;
@@ -609,7 +605,6 @@ NODE Parser::parseForStatement(Builder& builder)
     uint16_t bodyBlockIndex;
     if (form == Form::Classic) {
         bodyBlockIndex = openBlock(bodySave);
-        parserContext->inLoop = true;
         if (!match(L::Semicolon))
             test = parseExpression(builder);
         expect(L::Semicolon);
@@ -654,7 +649,6 @@ NODE Parser::parseForStatement(Builder& builder)
     NODE body = parseStatement(builder, false, true);
     parserContext->allowLexicalDeclaration = previousAllowLexical;
     parserContext->inIteration = previousInIteration;
-    parserContext->inLoop = previousInLoop;
     closeBlock(bodySave);
     closeBlock(headSave);
 

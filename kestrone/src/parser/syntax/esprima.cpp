@@ -737,18 +737,6 @@ void Parser::checkDuplicateExportName(GCVector<AtomicString>& exportedNames, Ato
 
 // Literal values ----------------------------------------------------------------------
 
-void Parser::addLiteralValue(Value value)
-{
-    uint64_t word = value.word();
-    if (m_literalValues.size() >= literalValueLimit)
-        return;
-    for (uint64_t existing : m_literalValues) {
-        if (existing == word)
-            return;
-    }
-    m_literalValues.push_back(word);
-}
-
 Value Parser::bigIntLiteralValue(const KestroneLexer::Token& token)
 {
     std::string text = token.bigIntText(scanner);

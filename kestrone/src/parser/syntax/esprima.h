@@ -177,7 +177,6 @@ struct FunctionScopeSave {
 class Parser {
 public:
     static constexpr size_t stackHeadroom = 131072;
-    static constexpr size_t literalValueLimit = 16;
 
     // Over a whole script or module (line 1, line start 0), or over the text
     // of one function at the position recorded for it.
@@ -532,13 +531,9 @@ public:
     // An import or export name: an identifier name or a string.
     template<typename Builder> typename Builder::ASTNode parseModuleExportName(Builder& builder, AtomicString& name);
 
-    // The distinct boolean, null and numeric literal values of the function
-    // being parsed, at most literalValueLimit.
-    void addLiteralValue(Value value);
     // The BigInt of a BigInt literal token (the collector is paused while
     // parsing; the code generator retains it).
     Value bigIntLiteralValue(const KestroneLexer::Token& token);
-    const std::vector<uint64_t>& literalValues() const { return m_literalValues; }
 
     // An atomic string of a name token's text. A plain name of 8-bit source
     // text (most names) goes straight to the cache of recent names.
@@ -663,7 +658,6 @@ private:
     // nameOf for keywords, escaped names and 16-bit source text.
     AtomicString nameOfOtherToken(const KestroneLexer::Token& token);
 
-    std::vector<uint64_t> m_literalValues;
     // The VM's cache of the atoms of names read lately (see
     // VMInstance::parserNameCache), taken when the parser is made. Most names recur,
     // and a hit skips the atom set's keyed hash and probe.
