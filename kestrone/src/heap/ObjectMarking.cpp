@@ -69,6 +69,32 @@ inline size_t objectWords(GC_word* object, bool inPhase)
     return words;
 }
 
+// What one marking call keeps of the objects it scanned, in machine
+// registers: the structure and prototype words it passed on last and the
+// page and size of the last object. Objects pushed one after another are
+// often siblings (a tree's nodes, a list's entries), made one after another
+// of one shape: their structure and prototype words are the ones just
+// passed on, and they lie in one page. A word this call passed on is
+// marked already, in or outside a marking phase; the size of every object
+// that starts in one page is that of its collector block (see pageSizes).
+struct RecentWords {
+    GC_word structure = 0;
+    GC_word prototype = 0;
+    // No object starts in the page of address 0.
+    GC_word page = 0;
+    size_t words = 0;
+};
+
+inline size_t objectWords(GC_word* object, bool inPhase, RecentWords& recent)
+{
+    GC_word address = reinterpret_cast<GC_word>(object);
+    if (!((address ^ recent.page) & ~(pageBytes - 1)))
+        return recent.words;
+    recent.page = address;
+    recent.words = objectWords(object, inPhase);
+    return recent.words;
+}
+
 // The bounds of the heap's addresses. The heap does not grow while it is
 // marked: a marking procedure reads them once, into machine registers, and
 // not again after each call into the collector.
@@ -127,13 +153,13 @@ inline GC_ms_entry* passOnValue(GC_word* slot, GC_ms_entry* top, GC_ms_entry* li
 // Inlined into the loop of scanObjects: a call per object saved and restored
 // six registers, and the heap's bounds, passed by reference, were read from
 // memory again after every call into the collector.
-template <bool throughValueTable>
+template <bool inPhase, bool throughValueTable>
 __attribute__((always_inline)) inline GC_ms_entry* scanObject(
-    GC_word* object, GC_ms_entry* top, GC_ms_entry* limit, bool inPhase, PlausibleRange heap)
+    GC_word* object, GC_ms_entry* top, GC_ms_entry* limit, PlausibleRange heap, RecentWords& recent)
 {
     // The engine never allocates objects through the collector's debugging
     // allocator: the words start at the block's start.
-    size_t words = objectWords(object, inPhase);
+    size_t words = objectWords(object, inPhase, recent);
     // Word 0 is the operations table, never in the collected heap, except
     // in a block not yet handed out: that is cleared apart from its first
     // word, which links it to the next block of an allocation list (see
@@ -141,8 +167,14 @@ __attribute__((always_inline)) inline GC_ms_entry* scanObject(
     // object is made.
     if (!object[1])
         top = passOn(object, top, limit, heap);
-    top = passOnOnce(object + 1, top, limit, inPhase, heap);
-    top = passOnOnce(object + 2, top, limit, inPhase, heap);
+    if (object[1] != recent.structure) {
+        recent.structure = object[1];
+        top = passOnOnce(object + 1, top, limit, inPhase, heap);
+    }
+    if (object[2] != recent.prototype) {
+        recent.prototype = object[2];
+        top = passOnOnce(object + 2, top, limit, inPhase, heap);
+    }
     // A values word that points into the block itself (a plain object's
     // values after its four words, an arguments object's or an array's after
     // its entries) names no other block: the words it points to are read
@@ -152,22 +184,24 @@ __attribute__((always_inline)) inline GC_ms_entry* scanObject(
     if (values != reinterpret_cast<GC_word>(object + 4) && heap.holds(values)
         && values - reinterpret_cast<GC_word>(object) >= words * sizeof(GC_word))
         top = GC_mark_and_push(reinterpret_cast<void*>(values), top, limit, reinterpret_cast<void**>(object + 3));
-    size_t first = 4;
+    GC_word* slot = object + 4;
+    GC_word* end = object + words;
     // An element vector inside the block: the word that points to it is
-    // the object's own address, and a pointer-free one is not read.
+    // the object's own address, word 5 holds the array's length and flags,
+    // and a pointer-free vector is not read.
     if (words > 6 && object[4] == reinterpret_cast<GC_word>(object + 6)
         && object[0] == inlineElementsClass) {
-        first = 5;
         if (object[5] & (GC_word(1) << ObjectMarking::inlineElementsPointerFreeBit))
-            words = 6;
+            return top;
+        slot = object + 6;
     }
     if (throughValueTable) {
-        for (size_t i = first; i < words; i++)
-            top = passOnValue(object + i, top, limit, heap);
+        for (; slot < end; slot++)
+            top = passOnValue(slot, top, limit, heap);
         return top;
     }
-    for (size_t i = first; i < words; i++)
-        top = passOn(object + i, top, limit, heap);
+    for (; slot < end; slot++)
+        top = passOn(slot, top, limit, heap);
     return top;
 }
 
@@ -204,55 +238,55 @@ public:
     GC_ms_entry* refill(GC_ms_entry* top)
     {
         auto* entry = reinterpret_cast<MarkStackEntry*>(top);
-        while (entry > m_base && m_count < capacity && m_taken < takeLimit && entry->descriptor == objectDescriptor) {
+        // The bound per call is tested once a call: a call may take up to
+        // a queue's worth past it.
+        if (m_taken >= takeLimit)
+            return top;
+        while (entry > m_base && m_taken - m_scanned < capacity && entry->descriptor == objectDescriptor) {
             GC_word* object = entry->start;
             __builtin_prefetch(object);
             // The header's last word, in the next line for objects that
             // start late in one.
             __builtin_prefetch(object + 5);
-            m_objects[(m_head + m_count) % capacity] = object;
-            m_count++;
+            m_objects[m_taken % capacity] = object;
             m_taken++;
             entry--;
         }
         return reinterpret_cast<GC_ms_entry*>(entry);
     }
-    bool isEmpty() const { return !m_count; }
-    GC_word* take()
-    {
-        GC_word* object = m_objects[m_head];
-        m_head = (m_head + 1) % capacity;
-        m_count--;
-        return object;
-    }
+    bool isEmpty() const { return m_taken == m_scanned; }
+    GC_word* take() { return m_objects[m_scanned++ % capacity]; }
 
 private:
     MarkStackEntry* m_base;
     GC_word* m_objects[capacity];
-    size_t m_head = 0;
-    size_t m_count = 0;
+    // The objects this call took into the queue and took out of it; the
+    // queue holds the difference, at m_scanned modulo the capacity.
     size_t m_taken = 0;
+    size_t m_scanned = 0;
 };
 
-template <bool throughValueTable>
-GC_ms_entry* scanObjects(GC_word* object, GC_ms_entry* top, GC_ms_entry* limit, bool inPhase)
+template <bool inPhase, bool throughValueTable>
+GC_ms_entry* scanObjects(GC_word* object, GC_ms_entry* top, GC_ms_entry* limit)
 {
     const PlausibleRange heap;
+    RecentWords recent;
     ScanQueue queue(top);
-    top = scanObject<throughValueTable>(object, top, limit, inPhase, heap);
+    top = scanObject<inPhase, throughValueTable>(object, top, limit, heap, recent);
     for (top = queue.refill(top); !queue.isEmpty(); top = queue.refill(top))
-        top = scanObject<throughValueTable>(queue.take(), top, limit, inPhase, heap);
+        top = scanObject<inPhase, throughValueTable>(queue.take(), top, limit, heap, recent);
     return top;
 }
 
 GC_ms_entry* markObject(GC_word* object, GC_ms_entry* top, GC_ms_entry* limit, GC_word)
 {
-    bool inPhase = passedWordsInUse.load(std::memory_order_relaxed);
+    if (!passedWordsInUse.load(std::memory_order_relaxed))
+        return scanObjects<false, false>(object, top, limit);
     // Whether the value table is in use is read once a call: a trial that
     // ends within the call leaves it on for the rest of the call.
-    if (inPhase && passedValuesInUse.load(std::memory_order_relaxed))
-        return scanObjects<true>(object, top, limit, inPhase);
-    return scanObjects<false>(object, top, limit, inPhase);
+    if (passedValuesInUse.load(std::memory_order_relaxed))
+        return scanObjects<true, true>(object, top, limit);
+    return scanObjects<true, false>(object, top, limit);
 }
 
 // The granules of a native function object (72 bytes).

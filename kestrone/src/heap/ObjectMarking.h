@@ -7,8 +7,10 @@
 // own block right after those words, so marking word by word looks up the
 // same few structures and prototypes again for every object and the object's
 // own block once more. The procedure skips a values word that points into
-// the object itself and lets a small table of the structure and prototype
-// words it passed on in this marking phase answer for the repeats; the words
+// the object itself, skips a structure or prototype word that the object
+// it scanned just before had too, and lets a small table of the structure
+// and prototype words it passed on in this marking phase answer for the
+// other repeats; the words
 // after the four are passed on as the collector passes on those of any
 // scanned block, through a second such table for the values many objects
 // share while that table answers enough of the phase's first lookups,

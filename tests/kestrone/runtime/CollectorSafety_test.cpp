@@ -427,6 +427,71 @@ __attribute__((noinline)) void churnObjects(ExecutionState& state)
     }
 }
 
+// Child i of the parent made below: the blocks of four children made with
+// {shared structure, prototype of its own}, {shared structure, prototype of
+// its own}, {structure of its own, prototype shared with the next},
+// {structure of its own, that prototype}. Each prototype holds "ptag" =
+// "prototype i" of the first child made with it, each child "tag" = i.
+__attribute__((noinline)) Object* makeSiblingsOfMixedShapes(ExecutionState& state, int count)
+{
+    Object* parent = Object::createWithInlineValues(state, state.context()->objectPrototype(state), static_cast<size_t>(count));
+    Object* prototype = nullptr;
+    for (int i = 0; i < count; i++) {
+        if (i % 4 != 3) {
+            prototype = new Object(state);
+            std::string text = "prototype " + std::to_string(i);
+            prototype->defineOwnProperty(state, ObjectPropertyName(AtomicString(state, "ptag", 4)),
+                ObjectPropertyDescriptor(Value(String::fromASCII(text.data(), text.size())), ObjectPropertyDescriptor::AllPresent));
+        }
+        Object* child = new Object(state, prototype);
+        child->defineOwnProperty(state, ObjectPropertyName(AtomicString(state, "tag", 3)),
+            ObjectPropertyDescriptor(Value(i), ObjectPropertyDescriptor::AllPresent));
+        if (i % 4 >= 2)
+            child->convertToNonTransitionStructure(state);
+        std::string key = "c" + std::to_string(i);
+        parent->defineOwnProperty(state, ObjectPropertyName(AtomicString(state, key.data(), key.size())),
+            ObjectPropertyDescriptor(Value(child), ObjectPropertyDescriptor::AllPresent));
+    }
+    return parent;
+}
+
+// Objects with structures of their own, holding another key, so that a
+// structure the collector took for garbage is handed out again and holds
+// that key instead.
+__attribute__((noinline)) void churnOwnStructures(ExecutionState& state)
+{
+    for (int i = 0; i < 3000; i++) {
+        Object* object = new Object(state);
+        object->defineOwnProperty(state, ObjectPropertyName(AtomicString(state, "other", 5)),
+            ObjectPropertyDescriptor(Value(i), ObjectPropertyDescriptor::AllPresent));
+        object->convertToNonTransitionStructure(state);
+    }
+}
+
+// Siblings are marked one after another: one that shares its structure with
+// the sibling before but not its prototype, or its prototype but not its
+// structure, keeps its own, reachable through it alone.
+TEST_F(ObjectTest, SiblingsSharingOnlyTheirStructureOrOnlyTheirPrototypeKeepBoth)
+{
+    constexpr int count = 12;
+    Object* parent = makeSiblingsOfMixedShapes(state, count);
+    for (int round = 0; round < 2; round++) {
+        collectAndChurn();
+        churnObjects(state);
+        churnOwnStructures(state);
+    }
+    for (int i = 0; i < count; i++) {
+        Value child = get(parent, "c" + std::to_string(i));
+        ASSERT_TRUE(child.isObject()) << i;
+        Object* object = static_cast<Object*>(child.asPointerValue());
+        Value tag = get(object, "tag");
+        EXPECT_TRUE(tag.isInt32() && tag.asInt32() == i) << i;
+        Value prototypeTag = get(object, "ptag");
+        int first = i % 4 == 3 ? i - 1 : i;
+        EXPECT_TRUE(prototypeTag.isString() && prototypeTag.asString()->toUTF8StdString() == "prototype " + std::to_string(first)) << i;
+    }
+}
+
 // Marking follows objects held by objects through a queue of its own and
 // the collector's stack: wide, deep and long-chained graphs reachable only
 // through their root keep every node, in the order and with the values made.
