@@ -964,6 +964,9 @@ struct KeyedReadEntry {
     uint16_t slot;
     uint8_t count;
     uint8_t kind;
+    // A plain data property that is writable: a keyed write may replace its
+    // value (the structures an entry names never change in place).
+    bool writable;
 };
 
 constexpr uint64_t unstampedKeyedEntry = ~uint64_t(0);
@@ -1040,13 +1043,14 @@ __attribute__((noinline)) bool fillKeyedEntry(ExecutionState& state, Object* bas
     StructureKey key = name.toStructureKey(state);
     Object* objects[keyedReadLevels];
     size_t count = 0;
-    auto remember = [&](size_t levels, uint16_t slot, uint8_t kind) {
+    auto remember = [&](size_t levels, uint16_t slot, uint8_t kind, bool writable) {
         entry.name = word;
         entry.collection = collection;
         entry.baseTag = tag;
         entry.count = static_cast<uint8_t>(levels);
         entry.slot = slot;
         entry.kind = kind;
+        entry.writable = writable;
         for (size_t i = 0; i < levels; i++) {
             entry.structures[i] = objects[i]->structure();
             entry.structures[i]->markReferencedByInlineCache();
@@ -1069,7 +1073,8 @@ __attribute__((noinline)) bool fillKeyedEntry(ExecutionState& state, Object* bas
         remember(count, static_cast<uint16_t>(found.index),
             isPlainData(attributes)           ? keyedPlainData
                 : attributes.isAccessorPair() ? keyedAccessorPair
-                                              : keyedOtherAccessor);
+                                              : keyedOtherAccessor,
+            isPlainData(attributes) && attributes.isWritable());
         if (!runsGetters && entry.kind != keyedPlainData)
             return false;
         result = readKeyedEntry(state, entry, object, receiver);
@@ -1083,7 +1088,7 @@ __attribute__((noinline)) bool fillKeyedEntry(ExecutionState& state, Object* bas
     // grow as a library sets them up and then stay, are marked.
     if (!structure->isReferencedByInlineCache() && !structure->isTransitionStructure())
         return false;
-    remember(count, 0, keyedAbsent);
+    remember(count, 0, keyedAbsent, false);
     result = Value();
     return true;
 }
@@ -1286,9 +1291,7 @@ bool writeKeyedDataCached(Object* base, const ObjectPropertyName& name, const Va
     ObjectStructure* structure = base->structure();
     const KeyedReadEntry& entry = keyedReadEntryFor(word, structure, base->rawPrototype());
     if (entry.name != word || entry.structures[0] != structure || entry.count != 1 || entry.kind != keyedPlainData
-        || entry.baseTag != plainObject || entry.collection != SmallBlocks::collectionCount())
-        return false;
-    if (!structure->propertyList()[entry.slot].attributes.isWritable())
+        || entry.baseTag != plainObject || entry.collection != SmallBlocks::collectionCount() || !entry.writable)
         return false;
     base->setValueAt(entry.slot, value);
     return true;

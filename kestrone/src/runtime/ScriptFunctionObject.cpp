@@ -133,25 +133,29 @@ size_t ScriptFunctionObject::rememberedValueCount(Context* context, const CodeBl
     return known.plain ? 2 : 0;
 }
 
-ScriptFunctionObject* ScriptFunctionObject::make(
+inline __attribute__((always_inline)) ScriptFunctionObject* ScriptFunctionObject::makeInFrame(
     ExecutionState& state, CodeBlockInfo* codeBlock, LexicalEnvironment* outer, const Value& lexicalThis)
 {
     Context* context = state.context();
     ObjectStructure* constructorShape = context->functionStructures().constructor;
     Object* functionPrototype = context->globalObject()->functionPrototypeIfMade();
-    if (__builtin_expect(constructorShape && functionPrototype && isConstructorCode(codeBlock), 1)) {
-        // The closure nearly every function expression makes (a loop's
-        // callback): the fields and the three values of the remembered
-        // structure written straight into one block, as makeSlowly leaves
-        // them.
-        HeapStress::countAllocation();
-        void* memory = ObjectMarking::allocateFromList(sizeof(ScriptFunctionObject) + 3 * sizeof(StoredValue));
-        KESTRONE_RELEASE_ASSERT(memory);
-        auto* values = reinterpret_cast<StoredValue*>(static_cast<char*>(memory) + sizeof(ScriptFunctionObject));
-        fillRememberedValues(values, codeBlock, true);
-        return new (memory) ScriptFunctionObject(codeBlock, outer, constructorShape, functionPrototype, values);
-    }
-    return makeSlowly(state, codeBlock, outer, lexicalThis);
+    if (__builtin_expect(!constructorShape || !functionPrototype || !isConstructorCode(codeBlock), 0))
+        return makeSlowly(state, codeBlock, outer, lexicalThis);
+    // The closure nearly every function expression makes (a loop's
+    // callback): the fields and the three values of the remembered
+    // structure written straight into one block, as makeSlowly leaves them.
+    HeapStress::countAllocation();
+    void* memory = ObjectMarking::allocateFromList(sizeof(ScriptFunctionObject) + 3 * sizeof(StoredValue));
+    KESTRONE_RELEASE_ASSERT(memory);
+    auto* values = reinterpret_cast<StoredValue*>(static_cast<char*>(memory) + sizeof(ScriptFunctionObject));
+    fillRememberedValues(values, codeBlock, true);
+    return new (memory) ScriptFunctionObject(codeBlock, outer, constructorShape, functionPrototype, values);
+}
+
+ScriptFunctionObject* ScriptFunctionObject::make(
+    ExecutionState& state, CodeBlockInfo* codeBlock, LexicalEnvironment* outer, const Value& lexicalThis)
+{
+    return makeInFrame(state, codeBlock, outer, lexicalThis);
 }
 
 ScriptFunctionObject* ScriptFunctionObject::makeSlowly(
@@ -449,8 +453,9 @@ ScriptFunctionObject* ScriptFunctionObject::create(
     ExecutionState& state, CodeBlockInfo* codeBlock, LexicalEnvironment* outer, const Value& thisValue)
 {
     Value lexicalThis = codeBlock->isArrowFunctionExpression ? thisValue : Value();
+    // make in this frame: a loop's callback takes one call.
     if (!codeBlock->isFunctionExpression || codeBlock->functionName.string()->isEmpty() || !codeBlock->ownNameNeedsRecord())
-        return make(state, codeBlock, outer, lexicalThis);
+        return makeInFrame(state, codeBlock, outer, lexicalThis);
     LexicalEnvironment* environment = DeclarativeEnvironmentRecord::createWithEnvironment(outer, 1);
     auto* function = make(state, codeBlock, environment, lexicalThis);
     static_cast<DeclarativeEnvironmentRecord*>(environment->record())

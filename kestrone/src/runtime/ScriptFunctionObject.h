@@ -141,6 +141,11 @@ private:
     {
         return *reinterpret_cast<const Value*>(reinterpret_cast<const char*>(this) + sizeof(ScriptFunctionObject));
     }
+    // make's body, inlined into make and create: a plain function of a
+    // realm that knows its structure is written straight into its block,
+    // any other closure goes to makeSlowly.
+    static ScriptFunctionObject* makeInFrame(
+        ExecutionState& state, CodeBlockInfo* codeBlock, LexicalEnvironment* outer, const Value& lexicalThis);
     // make's way for every closure but a plain one of a realm that knows its
     // structure: the properties defined one by one until the realm knows it.
     static ScriptFunctionObject* makeSlowly(

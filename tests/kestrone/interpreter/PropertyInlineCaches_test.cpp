@@ -1208,6 +1208,12 @@ TEST_F(PropertyInlineCaches, KeyedWritesSeeEveryChangeOfTheirProperty)
           " s += arr.length + '' + arr[1];", "1undefined9" },
         { "'use strict'; var f = Object.freeze({ x: 1 }); try { (function(){ 'use strict'; f[key] = 2 })() }"
           " catch (e) { s += e.name }", "TypeError9" },
+        // An entry made by keyed reads of a read-only property: writes
+        // through it leave the value, until the property becomes writable.
+        { "var r = {}; Object.defineProperty(r, 'x', { value: 'ro', writable: false, configurable: true });"
+          " for (var i = 0; i < 5; i++) s += r[key] === 'ro' ? '' : 'read'; put(r, key, 'no'); put(r, key, 'no');"
+          " s += r.x; Object.defineProperty(r, 'x', { writable: true }); put(r, key, 'w'); put(r, key, 'w2'); s += r.x;",
+            "row29" },
     };
     for (const Case& c : cases) {
         ASSERT_EQ(run(setup), "");
