@@ -240,6 +240,19 @@ bool ArrayObject::tryDefineFast(ExecutionState& state, uint64_t index, const Val
     return ownStoresStayInVector(state) && storeInVector(index, value);
 }
 
+bool ArrayObject::tryPopFast(ExecutionState& state, Value& element)
+{
+    // Slow mode has capacity 0, so a length past the vector covers it too.
+    if (!m_length || m_length > m_fastCapacity || m_fastValues[m_length - 1].isEmpty()
+        || !ownStoresStayInVector(state))
+        return false;
+    m_length--;
+    element = m_fastValues[m_length];
+    // The dropped slot becomes a hole, as every slot past the length is.
+    m_fastValues[m_length] = Value(Value::EmptyValue);
+    return true;
+}
+
 bool ArrayObject::storeInVector(uint64_t index, const Value& value)
 {
     if (index >= maximumFastLength || !reserveFast(static_cast<uint32_t>(index), value))

@@ -140,6 +140,12 @@ public:
     // conditions count (extensible, a writable length, not a prototype).
     // False, with nothing changed, otherwise.
     bool tryDefineFast(ExecutionState& state, uint64_t index, const Value& value);
+    // pop's read, deletion and shrink of the length by one in one step, when
+    // the last slot of a fast-mode array is filled (an own data element, so
+    // no prototype is read) and the array's own conditions of tryDefineFast
+    // hold (a writable length): `element` is the value taken. False, with
+    // nothing changed, otherwise.
+    bool tryPopFast(ExecutionState& state, Value& element);
     // concat's and slice's copy of `count` elements of `source` from index
     // `from` on (a fast-mode array whose slots there are all filled, so that
     // each read is the own data element) to the indices from `at` on, in one

@@ -514,6 +514,50 @@ TEST_F(BuiltinArray, Mutators)
     expectAll(cases, std::size(cases));
 }
 
+// pop takes a filled last slot of a plain array in place; a hole there, a
+// read-only length or an array that is not plain goes the general way.
+TEST_F(BuiltinArray, PopInPlaceAndTheGeneralWay)
+{
+    static const Case cases[] = {
+        { "var a = [1, 2, 3]; var r = a.pop(); r + ':' + a.length + ':' + a.hasOwnProperty(2) + ':' + a.join()",
+            "3:2:false:1,2" },
+        { "var a = [{ v: 1 }, 'x']; a.pop() + ':' + a.pop().v + ':' + a.length + ':' + a.pop() + ':' + a.length",
+            "x:1:0:undefined:0" },
+        { "var a = [1, 2]; a.pop(); a.push(7); a.join() + ':' + a.length", "1,7:2" },
+        { "var a = [1, 2, 3]; a.pop(); a.length = 3; a.hasOwnProperty(2) + ':' + a[2]", "false:undefined" },
+        { "var a = [1, , ]; Array.prototype[1] = 'inherited'; var r = a.pop(); delete Array.prototype[1]; r + ':' + a.length",
+            "inherited:1" },
+        { "var a = []; a.length = 5; var r = a.pop(); r + ':' + a.length", "undefined:4" },
+        { "var a = [1, 2, 3]; a[7] = 8; a.pop() + ':' + a.length + ':' + a.pop() + ':' + a.length", "8:7:undefined:6" },
+        { "var a = [1, 2]; Object.defineProperty(a, 'length', { writable: false });"
+          "try { a.pop() } catch (e) { var m = e.name } m + ':' + a.length + ':' + a.hasOwnProperty(1)",
+            "TypeError:2:false" },
+        { "var a = [1, 2]; Object.preventExtensions(a); a.pop() + ':' + a.length + ':' + Object.isExtensible(a)",
+            "2:1:false" },
+        { "class Stack extends Array {} var s = new Stack(); s.push(4, 5); s.pop() + ':' + s.length + ':' + (s instanceof Stack)",
+            "5:1:true" },
+        { "var a = [1, 2]; var o = Object.create(a); var r = a.pop(); r + ':' + o[1] + ':' + o.length", "2:undefined:1" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+// new Array and Array() take the realm's Array.prototype; another new.target
+// gives its own "prototype", or the realm's when that is not an object.
+TEST_F(BuiltinArray, ConstructorPrototypes)
+{
+    static const Case cases[] = {
+        { "var a = new Array(); a.length + ':' + (Object.getPrototypeOf(a) === Array.prototype)", "0:true" },
+        { "Array(1, 2).join() + ':' + (Object.getPrototypeOf(Array()) === Array.prototype)", "1,2:true" },
+        { "class List extends Array {} var l = new List(2); (l instanceof List) + ':' + l.length", "true:2" },
+        { "function F() {} F.prototype = Object.create(Array.prototype); var r = Reflect.construct(Array, [1, 2], F);"
+          "(Object.getPrototypeOf(r) === F.prototype) + ':' + r.join()",
+            "true:1,2" },
+        { "function G() {} G.prototype = 3; Object.getPrototypeOf(Reflect.construct(Array, [], G)) === Array.prototype",
+            "true" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
 TEST_F(BuiltinArray, ShorteningStopsAboveANonConfigurableElement)
 {
     static const Case cases[] = {

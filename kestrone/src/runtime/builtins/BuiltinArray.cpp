@@ -50,7 +50,12 @@ Value builtinArrayConstructor(ExecutionState& state, const Value&, size_t argc, 
         }
     }
     Object* target = newTarget ? newTarget : state.nativeCallee();
-    Object* prototype = Builtins::prototypeFromNewTarget(state, target, &GlobalObject::arrayPrototype);
+    // The realm's own Array has a fixed "prototype" (neither writable nor
+    // configurable): the realm's Array.prototype, without the lookup.
+    GlobalObject* global = state.context()->globalObject();
+    Object* prototype = global && target == global->array(state)
+        ? global->arrayPrototype(state)
+        : Builtins::prototypeFromNewTarget(state, target, &GlobalObject::arrayPrototype);
     ArrayObject* array = ArrayObject::createWithLength(state, argumentsAreElements ? 0 : length, prototype);
     if (argumentsAreElements && argc)
         array->defineLiteralElements(state, 0, argc, argv);

@@ -71,6 +71,9 @@ Value push(ExecutionState& state, const Value& thisValue, size_t argc, Value* ar
 Value pop(ExecutionState& state, const Value& thisValue, size_t, Value*, Object*)
 {
     Object* object = thisValue.toObject(state);
+    Value popped;
+    if (ArrayObject::isArrayObject(object) && static_cast<ArrayObject*>(object)->tryPopFast(state, popped))
+        return popped;
     uint64_t length = ArrayLike::length(state, object);
     if (!length) {
         ArrayLike::setLength(state, object, 0);
