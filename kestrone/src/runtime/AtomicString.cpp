@@ -218,20 +218,22 @@ String* AtomicStringMap::probeConcatenation(Concatenation& last)
     // once: a string handed elsewhere (to a host function) then costs no
     // probe on every later hit.
     last.probed = true;
-    StringBufferAccess access = last.result->bufferAccess();
+    String* result = revealed(last.hiddenResult);
+    StringBufferAccess access = result->bufferAccess();
     String* atom = findRecent(access);
     access.release();
-    if (atom) {
-        last.result = atom;
-        last.isAtom = true;
-    }
-    return last.result;
+    if (!atom)
+        return result;
+    last.hiddenResult = hidden(atom);
+    last.isAtom = true;
+    return atom;
 }
 
 void AtomicStringMap::rememberConcatenation(String* text, int32_t number, bool numberFirst, String* result, bool isAtom)
 {
     m_concatenations[concatenationSlot(text, number, numberFirst)]
-        = { text, result, static_cast<uintptr_t>(SmallBlocks::collectionCount()), number, numberFirst, isAtom, false };
+        = { hidden(text), hidden(result), static_cast<uintptr_t>(SmallBlocks::collectionCount()), number, numberFirst,
+              isAtom, false };
 }
 
 void AtomicStringMap::clear()

@@ -92,7 +92,7 @@ public:
     {
         const RecentKey& entry = m_recentKeys[recentKeySlot(key)];
         return entry.hiddenKey == hidden(key) && entry.collection == currentCollection()
-            ? reinterpret_cast<String*>(~entry.hiddenAtom)
+            ? revealed(entry.hiddenAtom)
             : nullptr;
     }
     void rememberRecentKey(String* key, String* atom)
@@ -118,11 +118,11 @@ public:
     String* findRecentConcatenation(String* text, int32_t number, bool numberFirst, uintptr_t collection)
     {
         Concatenation& last = m_concatenations[concatenationSlot(text, number, numberFirst)];
-        if (last.text != text || last.number != number || last.numberFirst != numberFirst || !text
+        if (last.hiddenText != hidden(text) || last.number != number || last.numberFirst != numberFirst || !text
             || last.collection != collection)
             return nullptr;
         if (last.isAtom || last.probed)
-            return last.result;
+            return revealed(last.hiddenResult);
         return probeConcatenation(last);
     }
     void rememberConcatenation(String* text, int32_t number, bool numberFirst, String* result, bool isAtom);
@@ -167,17 +167,19 @@ private:
     // Set when dropping left the table mostly empty.
     bool m_shrinkDue = false;
     // findRecent's table: atoms by a cheap hash of their text. Emptied when
-    // the collector drops atoms, so it never names a dropped one; it holds
-    // no atom alive on its own.
+    // the collector drops atoms, so it never names a dropped one; the atoms
+    // it names live on until that collection's end.
     static constexpr size_t recentLimit = 24;
     static constexpr size_t recentBits = 8;
     static size_t recentSlot(const StringBufferAccess& access);
     String* m_recent[size_t(1) << recentBits] = {};
     // findRecentConcatenation's entries, by the text's address and the
-    // number; they hold nothing alive either.
+    // number. The set lives in scanned memory: the two strings are kept
+    // complemented, so the entries hold nothing alive (a stamp from before
+    // the last collection makes an entry stale).
     struct Concatenation {
-        String* text = nullptr;
-        String* result = nullptr;
+        uintptr_t hiddenText = 0;
+        uintptr_t hiddenResult = 0;
         uintptr_t collection = 0;
         int32_t number = 0;
         bool numberFirst = false;
@@ -204,6 +206,7 @@ private:
         uintptr_t collection = 0;
     };
     static uintptr_t hidden(String* string) { return ~reinterpret_cast<uintptr_t>(string); }
+    static String* revealed(uintptr_t hidden) { return reinterpret_cast<String*>(~hidden); }
     static constexpr size_t recentKeyBits = 4;
     static size_t recentKeySlot(String* key)
     {

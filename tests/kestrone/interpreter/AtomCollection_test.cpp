@@ -250,6 +250,23 @@ TEST_F(AtomCollection, ShortBuiltKeysReadAgainGiveTheSetsAtom)
 // Scripts that make a million distinct keys do not grow the heap or the atom
 // set with them. Skipped under the collector stress mode, where a million
 // keys would take minutes.
+// The table of recent text-and-number joins remembers the keys they gave,
+// without keeping them: once the object is gone, a collection drops them.
+TEST_F(AtomCollection, KeysRecentJoinsGaveAreDroppedWithTheirObject)
+{
+    constexpr int count = 40;
+    run("(function () { var o = {}; for (var i = 0; i < 40; i++) { o['a joined key nobody keeps ' + i] = i;"
+        " o['a joined key nobody keeps ' + i] = i; } })(); 0");
+    collect();
+    size_t kept = 0;
+    for (int i = 0; i < count; i++) {
+        std::string text = "a joined key nobody keeps " + std::to_string(i);
+        kept += vm->atomicStringSet().contains(String::fromASCII(text.data(), text.size()));
+    }
+    // The stack is scanned conservatively: a stray word may keep one or two.
+    EXPECT_LE(kept, 2u);
+}
+
 TEST_F(AtomCollection, MillionDistinctKeysKeepTheHeapBounded)
 {
     if (HeapStress::interval())
