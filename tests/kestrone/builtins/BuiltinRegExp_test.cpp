@@ -425,6 +425,12 @@ TEST_F(BuiltinRegExp, StringMethods)
         { "var m = 'abc'.match(); [m.length, m.index, m[0] === ''].join() + ' ' + 'a.b'.search('.') + ' ' + 'a+'.match('a+')[0]",
           "1,0,true 0 a" },
         { "[...'a1b22'.matchAll('\\\\d+')].map(m => m[0] + m.index).join()", "11,223" },
+        // A template's "$" is found in either width, at its ends too, and an
+        // empty or "$"-free template is copied as it is.
+        { "['abc'.replace(/b/, '\\u0100$&\\u0100') === 'a\\u0100b\\u0100c', 'abc'.replace(/b/g, 'x$'),"
+          " 'abc'.replace(/b/g, '$&$'), 'abc'.replace(/b/, ''), 'abc'.replace(/b/, '\\u0100') === 'a\\u0100c',"
+          " 'abc'.replace('b', '[$&]'), 'abc'.replace('b', '\\u0101$`') === 'a\\u0101ac'].join()",
+          "true,ax$c,ab$c,ac,true,a[b]c,true" },
         // Patterns of many groups and of duplicated names, past the room a
         // search's output has in place, matched again and again.
         { "var p = new RegExp('(.)'.repeat(20), 'g'), s = 'abcdefghijklmnopqrstuvwxyz'.repeat(2);"
