@@ -65,7 +65,9 @@ public:
         : m_word(int32Tag | static_cast<uint32_t>(value))
     {
     }
-    explicit Value(uint32_t value)
+    // Inline wherever it is used: the interpreter's length reads are past
+    // the compiler's limits for inlining.
+    __attribute__((always_inline)) explicit Value(uint32_t value)
     {
         if (value <= INT32_MAX)
             m_word = int32Tag | value;

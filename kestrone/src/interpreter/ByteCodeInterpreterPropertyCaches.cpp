@@ -358,6 +358,15 @@ Object* ByteCodeInterpreter::lookupStartOfPrimitive(ExecutionState& state, const
 
 Value ByteCodeInterpreter::readKeyOfPrimitive(ExecutionState& state, const Value& base, const Value& key)
 {
+    // A unit of a string at an int32 key (`text[i]`): an own index property
+    // no prototype can hide, read before the key is made a name (a negative
+    // key is past every length).
+    if (base.isString() && key.isInt32()) {
+        String* string = base.asString();
+        uint32_t index = static_cast<uint32_t>(key.asInt32());
+        if (index < string->length())
+            return Value(StringObject::unitString(state, string->charAt(index)));
+    }
     Object* start = lookupStartOfPrimitive(state, base);
     ObjectPropertyName name = ObjectPropertyName::fromKeyValue(state, key);
     if (base.isString()) {

@@ -142,6 +142,8 @@ public:
     Object* regexp(ExecutionState& state);
     Object* regexpPrototype(ExecutionState& state);
     Object* regexpExecFunction(ExecutionState& state);
+    // RegExp.prototype once RegExp is installed, else null (installs nothing).
+    Object* installedRegExpPrototype() const { return m_regexpPrototype; }
     // The functions first installed as RegExp.prototype[Symbol.match],
     // [Symbol.replace] and [Symbol.split], and the RegExp String Iterator
     // prototype.

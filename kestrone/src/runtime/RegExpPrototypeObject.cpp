@@ -17,11 +17,22 @@ bool RegExpPrototypeObject::deleteOwnProperty(ExecutionState& state, const Objec
     return PrototypeObject::deleteOwnProperty(state, name);
 }
 
-void RegExpPrototypeObject::rememberProtocolSlots(uint32_t execSlot)
+void RegExpPrototypeObject::rememberProtocolSlots(uint32_t execSlot, Object* exec)
 {
     m_protocolStructure = structure();
     m_protocolChanges = m_changes;
     m_execSlot = execSlot;
+    m_protocolExec = exec;
+}
+
+void RegExpPrototypeObject::rememberSpeciesLinks(uint32_t constructorSlot, Object* constructor, uint32_t speciesSlot)
+{
+    m_linkStructure = structure();
+    m_constructorSlot = constructorSlot;
+    m_linkedConstructor = constructor;
+    m_speciesStructure = constructor->structure();
+    m_speciesSlot = speciesSlot;
+    m_speciesPair = constructor->values()[speciesSlot].word();
 }
 
 void RegExpPrototypeObject::rememberMethodSlots(const uint32_t* methodSlots)

@@ -290,6 +290,10 @@ StringBufferAccess StringView::specialBufferAccess()
 
 char16_t StringView::charAt(size_t index)
 {
+    // A source of a plain buffer is read in place, without an access record.
+    String* whole = source();
+    if (!whole->hasSpecialBuffer())
+        return whole->bufferAccess().charAt(m_start + index);
     StringBufferAccess access = specialBufferAccess();
     char16_t unit = access.charAt(index);
     access.release();

@@ -309,6 +309,34 @@ TEST_F(BuiltinRegExp, StringMethodsSeeProtocolChanges)
     expectAll(cases, std::size(cases));
 }
 
+// Once a native split remembered the constructor link and RegExp's species
+// accessor, every change of either is seen by the next split, also one that
+// keeps both structures (a cached write of the link, a getter defined in
+// place), and so is the installed one put back.
+TEST_F(BuiltinRegExp, SplitSeesSpeciesLinksChangedAfterNativeCalls)
+{
+    static const Case cases[] = {
+        { "var split = () => 'a,b;c'.split(/,/).join('|'), C = RegExp.prototype.constructor, K = function () {};"
+          " K[Symbol.species] = function () { return /;/y }; var out = [];"
+          " for (var i = 0; i < 6; i++) { RegExp.prototype.constructor = i % 2 ? K : C; out.push(split()) }"
+          " RegExp.prototype.constructor = C; out.push(split()); out.join()",
+          "a|b;c,a,b|c,a|b;c,a,b|c,a|b;c,a,b|c,a|b;c" },
+        { "var d = Object.getOwnPropertyDescriptor(RegExp, Symbol.species), out = [split()];"
+          " Object.defineProperty(RegExp, Symbol.species, { get() { return function () { return /;/y } } });"
+          " out.push(split()); Object.defineProperty(RegExp, Symbol.species, d); out.push(split());"
+          " Object.defineProperty(RegExp, Symbol.species, { value: function () { return /;/y } }); out.push(split());"
+          " Object.defineProperty(RegExp, Symbol.species, d); out.push(split()); out.join()",
+          "a|b;c,a,b|c,a|b;c,a,b|c,a|b;c" },
+        { "var n = 0; Object.defineProperty(RegExp, Symbol.species, { get() { n++; return RegExp } });"
+          " var out = [split(), split()]; Object.defineProperty(RegExp, Symbol.species, d); out.push(split(), n);"
+          " delete RegExp[Symbol.species]; out.push(split()); Object.defineProperty(RegExp, Symbol.species, d);"
+          " Object.defineProperty(RegExp.prototype, 'constructor', { get() { n++; return RegExp } }); out.push(split(), n);"
+          " Object.defineProperty(RegExp.prototype, 'constructor', { value: C }); out.push(split(), n); out.join()",
+          "a|b;c,a|b;c,a|b;c,2,a|b;c,a|b;c,3,a|b;c,3" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
 // A getter redefined in its slot leaves RegExp.prototype's structure as it
 // was: the String methods still see that the protocol is no longer the
 // installed one, and see it again once the installed getter is put back.
@@ -397,6 +425,12 @@ TEST_F(BuiltinRegExp, StringMethods)
         { "var m = 'abc'.match(); [m.length, m.index, m[0] === ''].join() + ' ' + 'a.b'.search('.') + ' ' + 'a+'.match('a+')[0]",
           "1,0,true 0 a" },
         { "[...'a1b22'.matchAll('\\\\d+')].map(m => m[0] + m.index).join()", "11,223" },
+        // A template's "$" is found in either width, at its ends too, and an
+        // empty or "$"-free template is copied as it is.
+        { "['abc'.replace(/b/, '\\u0100$&\\u0100') === 'a\\u0100b\\u0100c', 'abc'.replace(/b/g, 'x$'),"
+          " 'abc'.replace(/b/g, '$&$'), 'abc'.replace(/b/, ''), 'abc'.replace(/b/, '\\u0100') === 'a\\u0100c',"
+          " 'abc'.replace('b', '[$&]'), 'abc'.replace('b', '\\u0101$`') === 'a\\u0101ac'].join()",
+          "true,ax$c,ab$c,ac,true,a[b]c,true" },
         // Patterns of many groups and of duplicated names, past the room a
         // search's output has in place, matched again and again.
         { "var p = new RegExp('(.)'.repeat(20), 'g'), s = 'abcdefghijklmnopqrstuvwxyz'.repeat(2);"

@@ -22,6 +22,9 @@ TEST_F(BuiltinString, ConstructorAndStatics)
           "AA065535" },
         { "var p = String.fromCodePoint(0x1F600); p.length + ',' + p.charCodeAt(0) + ',' + p.charCodeAt(1)",
           "2,55357,56832" },
+        { "String.fromCharCode(0x41, 0x42) + String.fromCharCode(0x263A).charCodeAt(0) + ','"
+          " + (String.fromCharCode(0x100, 66, 0x263A) === '\\u0100B\\u263A')",
+          "AB9786,true" },
         { "String.fromCodePoint(-0).charCodeAt(0)", "0" },
         { "String.fromCodePoint(1.5)", "RangeError: invalid code point" },
         { "String.fromCodePoint(0x110000)", "RangeError: invalid code point" },
@@ -41,6 +44,13 @@ TEST_F(BuiltinString, CharacterAccessAndReceivers)
     static const Case cases[] = {
         { "'abc'.charAt(-1) + '|' + 'abc'.charAt(3) + '|' + 'abc'.charAt() + '|' + 'abc'.charAt(1.9)", "||a|b" },
         { "'abc'.charCodeAt(3) + ',' + 'abc'.charCodeAt(0)", "NaN,97" },
+        // Long slices read through to the string they view, 8- and 16-bit.
+        { "var long = 'abcdefghij'.repeat(8), v = long.slice(3, 70), w = ('\\u0100' + long).slice(2, 60);"
+          " [v.charAt(0), v.charAt(66), v.charAt(67), v.charCodeAt(1), w.charAt(1), w.charCodeAt(57), w.charCodeAt(58),"
+          " v.charAt(-0), v.charAt(2.5), v[4]].join()",
+          "d,j,,101,c,105,NaN,d,f,h" },
+        { "String.prototype.charCodeAt.call(undefined)",
+          "TypeError: String.prototype.charCodeAt: this value is undefined or null" },
         { "'abc'.codePointAt(3) + ',' + '\\uD83D\\uDE00'.codePointAt(0) + ',' + '\\uD83D\\uDE00'.codePointAt(1)",
           "undefined,128512,56832" },
         { "'a\\uD83D'.codePointAt(1)", "55357" },

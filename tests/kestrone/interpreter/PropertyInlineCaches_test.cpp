@@ -706,6 +706,27 @@ TEST_F(PropertyInlineCaches, StringBasesReadThroughCachedChains)
     EXPECT_EQ(readSite("tr")->mode & PropertyGetMode::mask, PropertyGetMode::chain);
 }
 
+// A string's units at int32 keys are its own: String.prototype's index
+// properties answer only past the length and at negative or fractional
+// keys, at a site that also meets other bases and keys.
+TEST_F(PropertyInlineCaches, KeyedReadsOfStringUnitsComeBeforeStringPrototype)
+{
+    static const Case cases[] = {
+        { "function at(s, i) { return s[i] } var t = '\\u0100\\u0101', r = [];"
+          " for (var i = -1; i < 4; i++) r.push(at('abc', i)); r.push(at(t, 1) === '\\u0101', at('abc', 1.5), at('abc', '1'));"
+          " r.map(String).join()",
+            "undefined,a,b,c,undefined,true,undefined,b" },
+        { "String.prototype[1] = 'p'; String.prototype[5] = 'q'; String.prototype[-1] = 'n'; var r = '';"
+          " for (var i = -1; i < 6; i++) r += at('abc', i); delete String.prototype[1]; delete String.prototype[5];"
+          " delete String.prototype[-1]; r + at('abc', 5)",
+            "nabcundefinedundefinedqundefined" },
+        { "var rope = 'ab'; for (var i = 0; i < 20; i++) rope += 'cd'; var r = '';"
+          " for (var i = 38; i < 43; i++) r += at(rope, i); r + at([7, 8], 1) + at({ 2: 'o' }, 2)",
+            "cdcdundefined8o" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
 TEST_F(PropertyInlineCaches, NumberAndBooleanBasesMakeNoWrappers)
 {
     auto* prototype = static_cast<NumberObject*>(context.globalObject()->numberPrototype(state));

@@ -308,7 +308,7 @@ bool hasInitialFlagGetters(ExecutionState& state, Object* prototype)
     if (prototype != global->regexpPrototype(state))
         return false;
     auto* protocolHolder = static_cast<RegExpPrototypeObject*>(prototype);
-    if (protocolHolder->holdsRememberedProtocol(global->regexpExecFunction(state)))
+    if (protocolHolder->holdsRememberedProtocol())
         return true;
     StaticStrings& strings = state.context()->staticStrings();
     Object* const* getters = global->regexpInitialGetters();
@@ -325,8 +325,10 @@ bool hasInitialFlagGetters(ExecutionState& state, Object* prototype)
     }
     // All found as they were made: exec's slot and the count of changes
     // answer the next calls.
-    protocolHolder->rememberProtocolSlots(static_cast<uint32_t>(
-        prototype->structure()->findProperty(ObjectPropertyName(strings.exec).toStructureKey(state)).index));
+    protocolHolder->rememberProtocolSlots(
+        static_cast<uint32_t>(
+            prototype->structure()->findProperty(ObjectPropertyName(strings.exec).toStructureKey(state)).index),
+        global->regexpExecFunction(state));
     return true;
 }
 
@@ -361,17 +363,28 @@ bool prototypeHasInitialProtocol(ExecutionState& state, RegExpPrototypeObject* p
 {
     if (!hasInitialFlagGetters(state, prototype))
         return false;
-    if (!forSplit)
+    if (!forSplit || prototype->holdsRememberedSpeciesLinks())
         return true;
     GlobalObject* global = state.context()->globalObject();
     StaticStrings& strings = state.context()->staticStrings();
     Object* constructor = global->regexp(state);
-    ObjectGetResult link = prototype->getOwnProperty(state, ObjectPropertyName(strings.constructor));
+    ObjectPropertyName linkName(strings.constructor);
+    ObjectGetResult link = prototype->getOwnProperty(state, linkName);
     if (!link.hasValue() || !link.isDataProperty() || link.isNativeAccessor()
         || link.value(state, Value(prototype)) != Value(constructor))
         return false;
-    return hasInitialGetter(state, constructor, ObjectPropertyName(state.context()->vmInstance()->speciesSymbol()),
-        global->regexpInitialGetters()[RegExpPrototypeObject::flagGetterCount]);
+    ObjectPropertyName speciesName(state.context()->vmInstance()->speciesSymbol());
+    if (!hasInitialGetter(
+            state, constructor, speciesName, global->regexpInitialGetters()[RegExpPrototypeObject::flagGetterCount]))
+        return false;
+    // Both found as installed: their slots answer the next calls while the
+    // structures stay.
+    ObjectStructure::FindResult linkSlot = prototype->structure()->findProperty(linkName.toStructureKey(state));
+    ObjectStructure::FindResult speciesSlot = constructor->structure()->findProperty(speciesName.toStructureKey(state));
+    if (linkSlot.found() && speciesSlot.found())
+        prototype->rememberSpeciesLinks(
+            static_cast<uint32_t>(linkSlot.index), constructor, static_cast<uint32_t>(speciesSlot.index));
+    return true;
 }
 
 } // namespace
@@ -385,13 +398,23 @@ bool hasInitialRegExpProtocol(ExecutionState& state, const Value& value, bool fo
 bool takesInitialProtocolMethod(
     ExecutionState& state, const Value& value, RegExpPrototypeObject::ProtocolMethod method, Object* initial, bool forSplit)
 {
+    // The usual call in one pass, without the realm's lazy accessors: a
+    // plain RegExp of the realm's installed prototype, which still holds
+    // what it held when last checked by name.
+    if (isPlainRegExp(state, value)) {
+        auto* regexp = static_cast<RegExpObject*>(value.asPointerValue());
+        Object* realmPrototype = state.context()->globalObject()->installedRegExpPrototype();
+        if (regexp->rawPrototype() == realmPrototype && realmPrototype && !(regexp->option() & RegExpObject::Sticky)
+            && regexp->legacyFeaturesEnabled()) {
+            auto* prototype = static_cast<RegExpPrototypeObject*>(realmPrototype);
+            if (prototype->holdsRememberedMethod(method, initial) && prototype->holdsRememberedProtocol()
+                && (!forSplit || prototype->holdsRememberedSpeciesLinks()))
+                return true;
+        }
+    }
     RegExpPrototypeObject* prototype = plainRegExpPrototype(state, value);
     if (!prototype || !prototype->methodSlotsAreCurrent() || prototype->rememberedMethod(method) != Value(initial))
         return false;
-    // The realm's prototype still holding what it held when checked by name
-    // answers at once, as hasInitialFlagGetters would.
-    if (!forSplit && prototype->holdsRememberedProtocol(state.context()->globalObject()->regexpExecFunction(state)))
-        return true;
     return prototypeHasInitialProtocol(state, prototype, forSplit);
 }
 

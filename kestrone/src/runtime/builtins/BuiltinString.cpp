@@ -87,15 +87,22 @@ String* stringFromUnits(ExecutionState& state, const std::u16string& units)
     return String::fromUTF16(units.data(), units.size());
 }
 
-Value builtinStringFromCharCode(ExecutionState& state, const Value&, size_t argc, Value* argv, Object*)
+// fromCharCode of any other count of units. Kept apart, so that the one
+// unit of a decoder's loop is answered without this buffer's frame.
+__attribute__((noinline)) Value stringFromCharCodes(ExecutionState& state, size_t argc, Value* argv)
 {
-    if (argc == 1)
-        return Value(StringObject::unitString(state, toUint16(state, argv[0])));
     std::u16string units;
     units.reserve(argc);
     for (size_t i = 0; i < argc; i++)
         units.push_back(toUint16(state, argv[i]));
     return Value(stringFromUnits(state, units));
+}
+
+Value builtinStringFromCharCode(ExecutionState& state, const Value&, size_t argc, Value* argv, Object*)
+{
+    if (argc == 1)
+        return Value(StringObject::unitString(state, toUint16(state, argv[0])));
+    return stringFromCharCodes(state, argc, argv);
 }
 
 Value builtinStringFromCodePoint(ExecutionState& state, const Value&, size_t argc, Value* argv, Object*)
@@ -164,29 +171,36 @@ Value builtinStringValueOf(ExecutionState& state, const Value& thisValue, size_t
     return Value(thisStringValue(state, thisValue, "valueOf"));
 }
 
+// The position of charAt and charCodeAt in the this string (set), -1 when
+// it lies outside. A string and an int32 position, as a scanner's loop
+// passes them, need no conversion.
+inline int64_t unitPosition(
+    ExecutionState& state, const Value& thisValue, const Value& argument, const char* functionName, String*& string)
+{
+    if (thisValue.isString() && argument.isInt32()) {
+        string = thisValue.asString();
+        int32_t position = argument.asInt32();
+        return position >= 0 && static_cast<size_t>(position) < string->length() ? position : -1;
+    }
+    string = thisString(state, thisValue, functionName);
+    double position = Builtins::toIntegerOrInfinity(state, argument);
+    return position >= 0 && position < string->length() ? static_cast<int64_t>(position) : -1;
+}
+
 Value builtinStringCharAt(ExecutionState& state, const Value& thisValue, size_t, Value* argv, Object*)
 {
-    String* string = thisString(state, thisValue, "charAt");
-    double position = Builtins::toIntegerOrInfinity(state, argv[0]);
-    if (position < 0 || position >= string->length())
+    String* string;
+    int64_t position = unitPosition(state, thisValue, argv[0], "charAt", string);
+    if (position < 0)
         return Value(String::emptyString());
     return Value(StringObject::unitString(state, string->charAt(static_cast<size_t>(position))));
 }
 
 Value builtinStringCharCodeAt(ExecutionState& state, const Value& thisValue, size_t, Value* argv, Object*)
 {
-    // A string and an int32 position, as a scanner's loop calls it: no
-    // conversion to make.
-    if (thisValue.isString() && argv[0].isInt32()) {
-        String* string = thisValue.asString();
-        int32_t position = argv[0].asInt32();
-        if (position < 0 || static_cast<size_t>(position) >= string->length())
-            return Value(std::nan(""));
-        return Value(static_cast<int32_t>(string->charAt(static_cast<size_t>(position))));
-    }
-    String* string = thisString(state, thisValue, "charCodeAt");
-    double position = Builtins::toIntegerOrInfinity(state, argv[0]);
-    if (position < 0 || position >= string->length())
+    String* string;
+    int64_t position = unitPosition(state, thisValue, argv[0], "charCodeAt", string);
+    if (position < 0)
         return Value(std::nan(""));
     return Value(static_cast<int32_t>(string->charAt(static_cast<size_t>(position))));
 }

@@ -96,10 +96,14 @@ Value delegateToProtocol(
 
 bool containsUnit(String* string, char16_t unit)
 {
+    if (!string->length())
+        return false;
     StringBufferAccess access = string->bufferAccess();
     bool found = false;
-    for (size_t i = 0; !found && i < access.length; i++)
-        found = access.charAt(i) == unit;
+    if (access.has8BitContent)
+        found = unit < 256 && memchr(access.latin1(), unit, access.length);
+    for (size_t i = 0; !found && !access.has8BitContent && i < access.length; i++)
+        found = access.utf16()[i] == unit;
     access.release();
     return found;
 }
