@@ -7,6 +7,7 @@
 #include "kestrone/HeapStress.h"
 #include "runtime/AtomicString.h"
 #include "runtime/ObjectStructure.h"
+#include "runtime/RopeString.h"
 #include "runtime/StaticStrings.h"
 
 #include <cstring>
@@ -250,17 +251,26 @@ TEST_F(AtomCollection, ShortBuiltKeysReadAgainGiveTheSetsAtom)
 // Scripts that make a million distinct keys do not grow the heap or the atom
 // set with them. Skipped under the collector stress mode, where a million
 // keys would take minutes.
-// The table of recent text-and-number joins remembers the keys they gave,
-// without keeping them: once the object is gone, a collection drops them.
-TEST_F(AtomCollection, KeysRecentJoinsGaveAreDroppedWithTheirObject)
+// Joins of a short text and a number that then became keys, made in a frame
+// of their own (see makeWeakAtoms).
+__attribute__((noinline)) static void makeJoinedAtoms(ExecutionState& state, size_t count)
 {
-    constexpr int count = 40;
-    run("(function () { var o = {}; for (var i = 0; i < 40; i++) { o['a joined key nobody keeps ' + i] = i;"
-        " o['a joined key nobody keeps ' + i] = i; } })(); 0");
+    String* text = String::fromASCII("gone", 4);
+    for (size_t i = 0; i < count; i++)
+        AtomicString(state, RopeString::concatenateWithInt32(state, text, static_cast<int32_t>(7000 + i), false));
+}
+
+// The table of recent text-and-number joins remembers the strings they
+// gave without keeping them: once nothing else does, a collection drops
+// their atoms.
+TEST_F(AtomCollection, AtomsRecentJoinsGaveAreDroppedOnceUnreferenced)
+{
+    constexpr size_t count = 40;
+    makeJoinedAtoms(state, count);
     collect();
     size_t kept = 0;
-    for (int i = 0; i < count; i++) {
-        std::string text = "a joined key nobody keeps " + std::to_string(i);
+    for (size_t i = 0; i < count; i++) {
+        std::string text = "gone" + std::to_string(7000 + i);
         kept += vm->atomicStringSet().contains(String::fromASCII(text.data(), text.size()));
     }
     // The stack is scanned conservatively: a stray word may keep one or two.
