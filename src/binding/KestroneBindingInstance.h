@@ -189,6 +189,9 @@ public:
     struct InterfaceObjectCacheEntry {
         Kestrone::FunctionObjectRef* interfaceObject { nullptr };
         Kestrone::ValueRef* globalValue { nullptr };
+        // The interface object's "prototype" (fixed once it is built), read
+        // on the first wrapper: every wrapper of the interface gets it.
+        Kestrone::ValueRef* wrapperPrototype { nullptr };
     };
     // The interface object of an interface number, built on first use; null
     // for a number without an interface or when building failed.

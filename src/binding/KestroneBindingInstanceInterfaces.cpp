@@ -40,20 +40,28 @@ ValueRef* illegalConstructorCallback(ExecutionStateRef* state, ValueRef*, size_t
     state->throwException(Kestrone::TypeErrorObjectRef::create(state, asciiKey("Illegal constructor")));
 }
 
+FunctionObjectRef* createFunction(ExecutionStateRef* state, Kestrone::AtomicStringRef* name,
+    FunctionObjectRef::NativeFunctionPointer callback, size_t length, bool isStrict = true)
+{
+    return FunctionObjectRef::create(
+        state, FunctionObjectRef::NativeFunctionInfo(name, callback, length, isStrict, false));
+}
+
 FunctionObjectRef* createFunction(ExecutionStateRef* state, const char* name,
     FunctionObjectRef::NativeFunctionPointer callback, size_t length, bool isStrict = true)
 {
-    Kestrone::AtomicStringRef* atom = Kestrone::AtomicStringRef::create(state->context(), name);
-    return FunctionObjectRef::create(
-        state, FunctionObjectRef::NativeFunctionInfo(atom, callback, length, isStrict, false));
+    return createFunction(
+        state, Kestrone::AtomicStringRef::create(state->context(), name), callback, length, isStrict);
 }
 
-// The accessor functions have the empty name.
+// The accessor functions have the empty name, the one atom that needs no
+// look-up (every event wrapper gets its unforgeable isTrusted getter here).
 void defineAttribute(ExecutionStateRef* state, ObjectRef* target, const InterfaceAttribute& attribute, uint32_t flags)
 {
+    Kestrone::AtomicStringRef* empty = Kestrone::AtomicStringRef::emptyAtomicString();
     Kestrone::AccessorPropertyDescriptor descriptor {
-        createFunction(state, "", attribute.getter, 0),
-        attribute.setter ? createFunction(state, "", attribute.setter, 1) : nullptr,
+        createFunction(state, empty, attribute.getter, 0),
+        attribute.setter ? createFunction(state, empty, attribute.setter, 1) : nullptr,
         flags,
     };
     target->defineAccessorProperty(state, asciiKey(attribute.name), descriptor);
@@ -259,8 +267,12 @@ ValueRef* KestroneBindingInstance::createWrapperObject(
     wrapper->setExtraData(holder);
     FunctionObjectRef* interfaceObject
         = descriptor ? instance->interfaceObject(static_cast<unsigned>(descriptor->number)) : nullptr;
-    if (interfaceObject)
-        wrapper->setOrdinaryPrototype(state, interfaceObject->getFunctionPrototype(state));
+    if (interfaceObject) {
+        ValueRef*& prototype = instance->m_interfaceCache[static_cast<unsigned>(descriptor->number)].wrapperPrototype;
+        if (!prototype)
+            prototype = interfaceObject->getFunctionPrototype(state);
+        wrapper->setOrdinaryPrototype(state, prototype);
+    }
     // Unforgeable attributes of the interface and its ancestors.
     for (const InterfaceDescriptor* current = descriptor; current;
          current = current->parent >= 0 ? interfaceDescriptor(static_cast<unsigned>(current->parent)) : nullptr) {

@@ -16,10 +16,11 @@
 #include "core/util/AtomicString.h"
 #include "platform/logging/Logging.h"
 #include "platform/text/String.h"
+#include "platform/text/StringUnitAccess.h"
+#include "platform/text/StringUtilities.h"
 #include "platform/time/CurrentTime.h"
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 namespace Quendril {
@@ -35,18 +36,29 @@ constexpr const char* kPlainEventInterfaces[] = { "DragEvent", "SVGEvents", "Tex
     "BeforeUnloadEvent", "DeviceMotionEvent", "WebGLContextEvent", "PageTransitionEvent",
     "IDBVersionChangeEvent", "DeviceOrientationEvent" };
 
-bool equalsLowered(const std::string& lowered, const char* name)
+// Writes the string's characters in ASCII lower case (room for its length
+// is there); false when one is past ASCII.
+bool lowerASCII(const String* string, char* lowered)
 {
-    if (lowered.size() != std::strlen(name))
-        return false;
-    for (size_t i = 0; i < lowered.size(); ++i) {
-        char c = name[i];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c + 32);
-        if (lowered[i] != c)
+    return visitUnits(string->bufferAccessData(), [lowered](auto units, size_t length) {
+        for (size_t i = 0; i < length; ++i) {
+            char32_t unit = static_cast<char32_t>(units[i]);
+            if (unit >= 0x80)
+                return false;
+            lowered[i] = static_cast<char>(toASCIILower(unit));
+        }
+        return true;
+    });
+}
+
+// True when the lowered text is name in ASCII lower case.
+bool equalsLowered(const char* lowered, size_t length, const char* name)
+{
+    for (size_t i = 0; i < length; ++i) {
+        if (!name[i] || lowered[i] != toASCIILower(name[i]))
             return false;
     }
-    return true;
+    return !name[length];
 }
 
 bool isDisabledFormControl(const Element& element)
@@ -161,30 +173,35 @@ MouseEvent* Document::createClickEvent()
 
 Event* Document::createEvent(String* interfaceName)
 {
-    std::string lowered = interfaceName ? interfaceName->toUTF8String() : std::string();
-    for (char& c : lowered) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c + 32);
-    }
     ExecutionContext* context = executionContext();
-    if (lowered == "event" || lowered == "events")
+    // Libraries ask for "HTMLEvents" on every event they fire: the name is
+    // lowered into a buffer on the stack, and one longer than every known
+    // name or with a character past ASCII matches none. The buffer starts
+    // cleared: the collector scans the stack, and stale words left there
+    // would keep dead objects alive.
+    char lowered[32] = {};
+    size_t length = interfaceName ? interfaceName->length() : 0;
+    if (!interfaceName || length >= sizeof(lowered) || !lowerASCII(interfaceName, lowered))
+        throw new DOMException(context, DOMException::NotSupportedError);
+    auto is = [&](const char* name) { return equalsLowered(lowered, length, name); };
+    if (is("event") || is("events"))
         return new Event(context, nullptr);
-    if (lowered == "uievent" || lowered == "uievents")
+    if (is("uievent") || is("uievents"))
         return new UIEvent(context, nullptr);
-    if (lowered == "focusevent")
+    if (is("focusevent"))
         return new FocusEvent(context, nullptr);
-    if (lowered == "mouseevent" || lowered == "mouseevents")
+    if (is("mouseevent") || is("mouseevents"))
         return new MouseEvent(context, nullptr);
-    if (lowered == "keyboardevent") {
+    if (is("keyboardevent")) {
         HostKeyEventData data = HostKeyEventData::fromKeyValue(0);
         return new KeyboardEvent(context, nullptr, KeyboardEventInit(data));
     }
-    if (lowered == "customevent")
+    if (is("customevent"))
         return new CustomEvent(context, nullptr, CustomEventInit());
-    if (lowered == "touchevent")
+    if (is("touchevent"))
         return new TouchEvent(this);
     for (const char* name : kPlainEventInterfaces) {
-        if (equalsLowered(lowered, name)) {
+        if (is(name)) {
             QUENDRIL_LOG_WARN("Unsupported %s is unsupported(%s)", name, kCreateEventSignature);
             return new Event(context, nullptr);
         }

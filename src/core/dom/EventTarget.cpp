@@ -198,6 +198,40 @@ void EventTarget::setDispatchObserver(DispatchObserver observer, void* data)
     s_dispatchObserverData = data;
 }
 
+size_t EventTarget::collectPath(
+    EventTarget** items, size_t room, bool wantsActivation, EventTarget*& activationTarget)
+{
+    // The propagation path: HTML and SVG elements, then the document and its
+    // window; other nodes are passed through without being put on it. Only
+    // the first `room` entries are stored; the count is the whole path's.
+    size_t count = 0;
+    auto put = [&](EventTarget* target) {
+        if (count < room)
+            items[count] = target;
+        ++count;
+    };
+    if (!isNode()) {
+        if (isWindow())
+            put(this);
+        return count;
+    }
+    for (Node* node = static_cast<Node*>(this); node; node = node->parentNode()) {
+        if (wantsActivation && !activationTarget && node->hasActivationBehavior())
+            activationTarget = node;
+        if (node->isHTMLElement() || node->isSVGElement()) {
+            put(node);
+            continue;
+        }
+        if (node->isDocument()) {
+            put(node);
+            if (Window* window = static_cast<Document*>(node)->window())
+                put(window);
+            break;
+        }
+    }
+    return count;
+}
+
 bool EventTarget::fullDispatch(Event* event)
 {
     if (!event->m_type)
@@ -208,36 +242,26 @@ bool EventTarget::fullDispatch(Event* event)
     if (s_dispatchObserver)
         s_dispatchObserver(this, event, s_dispatchObserverData);
 
-    // The propagation path: HTML and SVG elements, then the document and its
-    // window; other nodes are passed through without being put on it.
-    CollectedArray<EventTarget*> path;
+    // The path of a usual tree fits the buffer on the stack (which the
+    // collector scans); a deeper one is walked again into a collected block
+    // of its exact size. The entries past the path are cleared: this frame
+    // stays for the whole dispatch (a page's load handler runs in it), and
+    // stale words there would keep dead objects alive.
+    EventTarget* pathBuffer[kPathBufferSize] = {};
     EventTarget* activationTarget = nullptr;
     bool wantsActivation = event->isUIEvent() && event->m_type->equals("click");
-    if (!isNode()) {
-        if (isWindow())
-            path.append(this);
-    } else {
-        for (Node* node = static_cast<Node*>(this); node; node = node->parentNode()) {
-            if (wantsActivation && !activationTarget && node->hasActivationBehavior())
-                activationTarget = node;
-            if (node->isHTMLElement() || node->isSVGElement()) {
-                path.append(node);
-                continue;
-            }
-            if (node->isDocument()) {
-                path.append(node);
-                if (Window* window = static_cast<Document*>(node)->window())
-                    path.append(window);
-                break;
-            }
-        }
+    EventTarget** path = pathBuffer;
+    size_t pathLength = collectPath(pathBuffer, kPathBufferSize, wantsActivation, activationTarget);
+    if (pathLength > kPathBufferSize) {
+        path = allocateCollectedItems<EventTarget*>(pathLength);
+        collectPath(path, pathLength, wantsActivation, activationTarget);
     }
 
     event->m_eventPhase = Event::Capturing;
     if (activationTarget)
         activationTarget->legacyPreActivationBehavior();
-    if (path.size() >= 2) {
-        for (size_t i = path.size() - 1; i >= 1 && !event->propagationStopped(); --i) {
+    if (pathLength >= 2) {
+        for (size_t i = pathLength - 1; i >= 1 && !event->propagationStopped(); --i) {
             event->m_currentTarget = path[i];
             path[i]->fireListeners(event, PhaseFilter::CaptureOnly);
         }
@@ -249,17 +273,17 @@ bool EventTarget::fullDispatch(Event* event)
         fireListeners(event, PhaseFilter::All);
     }
 
-    if (event->m_bubbles && path.size() >= 2) {
+    if (event->m_bubbles && pathLength >= 2) {
         event->m_eventPhase = Event::Bubbling;
-        for (size_t i = 1; i < path.size() && !event->propagationStopped(); ++i) {
+        for (size_t i = 1; i < pathLength && !event->propagationStopped(); ++i) {
             event->m_currentTarget = path[i];
             path[i]->fireListeners(event, PhaseFilter::BubbleOnly);
         }
     }
 
     if (!event->m_canceled) {
-        for (EventTarget* entry : path) {
-            if (entry->handleDefaultEvent(event))
+        for (size_t i = 0; i < pathLength; ++i) {
+            if (path[i]->handleDefaultEvent(event))
                 break;
         }
     } else if (isNode() || isWindow()) {

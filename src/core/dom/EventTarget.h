@@ -104,7 +104,13 @@ private:
     static DispatchObserver s_dispatchObserver;
     static void* s_dispatchObserverData;
 
+    // Room on the stack for the propagation path of a tree this deep.
+    static constexpr size_t kPathBufferSize = 32;
+
     ListenerEntry* findEntry(String* type) const;
+    // Stores the first `room` targets of this one's propagation path and
+    // returns its length; finds the activation target on the way when asked.
+    size_t collectPath(EventTarget** items, size_t room, bool wantsActivation, EventTarget*& activationTarget);
     bool fullDispatch(Event*);
     bool atTargetDispatch(EventTarget* target, Event*);
     void fireListeners(Event*, PhaseFilter);

@@ -20,6 +20,14 @@ struct PageWarnings {
     bool active = false;
     std::unordered_map<std::string, unsigned> repeats;
     std::vector<std::string> order; // first-seen order of the keys, for the summary
+    // The warning last counted or recorded: a page that repeats one warning
+    // in a loop finds it again by a pointer, a line and a text compare
+    // instead of building and hashing its key. Values of the map stay where
+    // they are until the map is cleared.
+    const char* lastFile = nullptr;
+    int lastLine = 0;
+    std::string lastMessage;
+    unsigned* lastCount = nullptr;
 };
 
 // A page with more distinct warnings than this prints the rest unfiltered
@@ -42,17 +50,27 @@ bool firstOfItsKind(int priority, const char* file, int line, const char* messag
     std::lock_guard<std::mutex> guard(warnings.lock);
     if (!warnings.active)
         return true;
-    std::string key = std::string(file) + ':' + std::to_string(line) + '\n' + message;
-    auto found = warnings.repeats.find(key);
-    if (found != warnings.repeats.end()) {
-        ++found->second;
+    if (warnings.lastCount && file == warnings.lastFile && line == warnings.lastLine
+        && warnings.lastMessage == message) {
+        ++*warnings.lastCount;
         return false;
     }
-    if (warnings.repeats.size() >= kMaxDistinctWarnings)
-        return true;
-    warnings.repeats.emplace(key, 0);
-    warnings.order.push_back(std::move(key));
-    return true;
+    std::string key = std::string(file) + ':' + std::to_string(line) + '\n' + message;
+    auto found = warnings.repeats.find(key);
+    bool first = found == warnings.repeats.end();
+    if (first) {
+        if (warnings.repeats.size() >= kMaxDistinctWarnings)
+            return true;
+        found = warnings.repeats.emplace(key, 0).first;
+        warnings.order.push_back(std::move(key));
+    } else {
+        ++found->second;
+    }
+    warnings.lastFile = file;
+    warnings.lastLine = line;
+    warnings.lastMessage = message;
+    warnings.lastCount = &found->second;
+    return first;
 }
 
 // Prints one line naming every warning that came again, with its count, and
@@ -74,6 +92,7 @@ void summarizePage(PageWarnings& warnings)
     }
     warnings.repeats.clear();
     warnings.order.clear();
+    warnings.lastCount = nullptr;
     if (!summary.empty())
         plume_print(LogPriorityWarn, kLogTag, "Repeated warnings of the page: %s", summary.c_str());
 }

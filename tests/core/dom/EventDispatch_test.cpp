@@ -475,6 +475,43 @@ TEST_F(EventDispatchTest, ClicksRunActivationBehaviour)
     EXPECT_EQ(joined(), "cancel@target body@bubble");
 }
 
+// Paths shorter and longer than the room kept on the stack, around its
+// edge: every ancestor captures and bubbles in order, and the activation
+// target at the far end of a long path is still found.
+TEST_F(EventDispatchTest, DeepPathsRunEveryAncestorInOrder)
+{
+    for (int depth : { 1, 26, 27, 28, 29, 30, 31, 32, 33, 34, 90 }) {
+        TearDown();
+        SetUp();
+        log.clear();
+        auto* control = new ActivationElement(document(), &log);
+        body->appendChild(control);
+        listenBoth(document(), "document");
+        listenBoth(html, "html");
+        listenBoth(body, "body");
+        listenBoth(control, "control");
+        Node* deepest = control;
+        std::vector<std::string> names { "document", "html", "body", "control" };
+        for (int i = 0; i < depth; ++i) {
+            deepest = deepest->appendChild(element("div"));
+            names.push_back("n" + std::to_string(i));
+            listenBoth(deepest, names.back());
+        }
+        std::string expected;
+        for (size_t i = 0; i + 1 < names.size(); ++i)
+            expected += names[i] + "+c@capture ";
+        expected += names.back() + "+c@target " + names.back() + "+b@target";
+        for (size_t i = names.size() - 1; i-- > 0;)
+            expected += " " + names[i] + "+b@bubble";
+        deepest->dispatchEvent(ping(true));
+        EXPECT_EQ(joined(), expected) << "depth " << depth;
+
+        log.clear();
+        deepest->dispatchEvent(new TestUIEvent(document()->executionContext(), "click"));
+        EXPECT_EQ(joined(), "pre-activation activation") << "depth " << depth;
+    }
+}
+
 // A document's window comes after it on the path: first to capture, last
 // to bubble. A window target has a path of itself alone.
 TEST_F(EventDispatchTest, TheWindowEndsTheDocumentsPath)

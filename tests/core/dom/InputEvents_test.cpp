@@ -38,6 +38,10 @@ TEST_F(InputEventsTest, CreateEventMakesTheNamedInterfaceOrRefusesTheName)
         { "WheelEvent", Plain, "Unsupported WheelEvent is unsupported(" },
         { "dragevent", Plain, "Unsupported DragEvent is unsupported(" },
         { "DeviceOrientationEvent", Plain, "Unsupported DeviceOrientationEvent is unsupported(" },
+        { "htmlEVENTS", Plain, "Unsupported HTMLEvents is unsupported(" },
+        // Only ASCII letters match without case: the Kelvin sign is no K.
+        { "\xE2\x84\xAA" "eyboardEvent", Refused, nullptr },
+        { "Customevent", Custom, nullptr },
         { "KeyboardEvents", Refused, nullptr },
         { "PointerEvent", Refused, nullptr },
         { "", Refused, nullptr },

@@ -94,6 +94,48 @@ TEST(Logging, APageLogsEachWarningOnceAndCountsTheRepeats)
     EXPECT_EQ(messages().size(), 1u);
 }
 
+// A warning repeated back to back is counted by the last one remembered:
+// only the same file name, line and whole text are the same warning, and a
+// new page forgets it.
+TEST(Logging, BackToBackWarningsAreCountedAsTheSameOnlyWhenEqual)
+{
+    VexaTest::LogCapture capture;
+    std::string otherCopyOfFile = "F.cpp"; // same name at another address
+    struct Warning {
+        const char* file;
+        int line;
+        const char* text;
+        bool prints;
+    };
+    const Warning sequence[] = {
+        { "F.cpp", 1, "ab", true },
+        { "F.cpp", 1, "ab", false },
+        { otherCopyOfFile.c_str(), 1, "ab", false },
+        { "F.cpp", 1, "a", true }, // a shorter text
+        { "F.cpp", 1, "abc", true }, // a longer one
+        { "F.cpp", 2, "abc", true }, // another line
+        { "G.cpp", 2, "abc", true }, // another file
+        { "G.cpp", 2, "abc", false },
+        { "F.cpp", 1, "ab", false }, // seen before, not last
+    };
+    Quendril::startLogPage();
+    for (int round = 0; round < 2; ++round) {
+        for (const Warning& warning : sequence) {
+            capture.clear();
+            Quendril::logWithLocation(5, warning.file, "f", warning.line, "%s", warning.text);
+            EXPECT_EQ(capture.lines().size(), warning.prints ? 1u : 0u)
+                << "round " << round << ": " << warning.file << ":" << warning.line << " " << warning.text;
+        }
+        capture.clear();
+        // The counts of the page, then a fresh start for the next round.
+        Quendril::startLogPage();
+        auto lines = capture.lines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].message, "Repeated warnings of the page: \"ab\" 3 more times; \"abc\" 1 more time");
+    }
+    Quendril::endLogPage();
+}
+
 TEST(Logging, SourceBaseNameDropsDirectories)
 {
     static_assert(Quendril::sourceBaseName("a/b/c.cpp")[0] == 'c', "");
