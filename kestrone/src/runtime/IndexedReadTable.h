@@ -12,8 +12,12 @@
 // positions as plain data properties: a read inside that run needs no key
 // to confirm it (Object::readOwnIndexedDataValue does the rest). One entry
 // per structure by its address. An object's own structure (a table keyed by
-// element ids that outgrew the shared chains) changes in place: its entry
-// keeps no list and no run, and a hit reads the structure's current list.
+// element ids, or a wrapper of more elements than the shared chains hold)
+// hands its list on when it changes: its entry keeps no list, and a hit
+// reads the structure's current one. Its entries below its count stay as
+// they are while an object has it (any change gives the object a new
+// structure), so its entry keeps a run too, grown one index at a time by
+// the reads that confirm them.
 #pragma once
 
 #include "heap/SmallBlocks.h"

@@ -511,11 +511,11 @@ IndexedReadEntry* const IndexedReadTable::s_entries
 
 namespace {
 
-// The key word a structure entry holds for index `index` (below
-// StaticStrings::numeralCount).
+// The key word a structure entry holds for index `index`: a small index's
+// numeral, a larger one's atom through the table of recent index numerals.
 inline uintptr_t indexKeyWord(ExecutionState& state, uint32_t index)
 {
-    return reinterpret_cast<uintptr_t>(state.context()->staticStrings().numeral(index).string()) | 1;
+    return reinterpret_cast<uintptr_t>(state.context()->staticStrings().indexNumeral(state, index).string()) | 1;
 }
 
 inline bool holdsDataValue(StructureAttributes attributes)
@@ -537,17 +537,21 @@ __attribute__((noinline)) bool readOwnIndexedDataSlow(
     StructureAttributes attributes = found.entry->attributes;
     // An own structure takes a free or stale entry only: the shared ones
     // (array-like wrappers read in loops) keep theirs.
-    if (index < StaticStrings::numeralCount
-        && (shared || entry.structure == structure || entry.collection != SmallBlocks::collectionCount())) {
+    if (shared || entry.structure == structure || entry.collection != SmallBlocks::collectionCount()) {
         const StructureEntry* list = shared ? structure->propertyList() : nullptr;
         size_t count = shared ? structure->propertyCount() : 0;
         ptrdiff_t offset = static_cast<ptrdiff_t>(found.index) - static_cast<ptrdiff_t>(index);
         // The run of plain data indices at consecutive positions around this
         // one (a wrapper's 0 to length - 1), found once here so that reads
-        // inside it compare no key.
+        // inside it compare no key. A shared structure holds few entries
+        // (ObjectStructure::maximumIndexedTransitionPropertyCount), so the
+        // search ends soon.
+        // An own structure may hold many entries and gives way to a new one
+        // at every added key: its run starts at this index alone and grows
+        // as reads confirm its neighbours (readOwnIndexedDataOutsideRun).
         uint32_t first = index;
-        uint32_t end = index;
-        if (shared && holdsDataValue(attributes)) {
+        uint32_t end = holdsDataValue(attributes) ? index + 1 : index;
+        if (shared && end != first) {
             auto holdsIndex = [&](uint32_t candidate) {
                 ptrdiff_t position = static_cast<ptrdiff_t>(candidate) + offset;
                 return position >= 0 && static_cast<size_t>(position) < count
@@ -556,8 +560,7 @@ __attribute__((noinline)) bool readOwnIndexedDataSlow(
             };
             while (first > 0 && holdsIndex(first - 1))
                 first--;
-            end++;
-            while (end < StaticStrings::numeralCount && holdsIndex(end))
+            while (holdsIndex(end))
                 end++;
         }
         entry = { structure, SmallBlocks::collectionCount(), list, count, offset, first, end - first };
@@ -573,16 +576,18 @@ __attribute__((noinline)) bool readOwnIndexedDataSlow(
 namespace {
 
 // A read outside the run the structure's entry knows: the position the entry
-// gives, confirmed by the key found there, else the structure's lookup.
+// gives, confirmed by the key found there, else the structure's lookup. A
+// plain data index confirmed next to the run joins it: a loop over an
+// object with a structure of its own (too many indices for the shared
+// chains) reads it from the run on its next pass.
 __attribute__((noinline)) bool readOwnIndexedDataOutsideRun(
     ExecutionState& state, Object* object, uint32_t index, Value& value)
 {
     ObjectStructure* structure = object->structure();
-    const IndexedReadEntry& entry = IndexedReadTable::entryFor(structure);
+    IndexedReadEntry& entry = IndexedReadTable::entryFor(structure);
     // The collector's count read from its variable, as the keyed table
     // does: the library call that answers it cost a call per read.
-    if (index < StaticStrings::numeralCount && entry.structure == structure
-        && entry.collection == SmallBlocks::collectionCount()) {
+    if (entry.structure == structure && entry.collection == SmallBlocks::collectionCount()) {
         size_t position = index + entry.offset;
         uintptr_t key = indexKeyWord(state, index);
         const StructureEntry* entries = entry.entries;
@@ -594,6 +599,15 @@ __attribute__((noinline)) bool readOwnIndexedDataOutsideRun(
         if (position < count && entries[position].key.word() == key) {
             if (!holdsDataValue(entries[position].attributes))
                 return false;
+            if (!entry.runLength) {
+                entry.runStart = index;
+                entry.runLength = 1;
+            } else if (index == entry.runStart + entry.runLength) {
+                entry.runLength++;
+            } else if (index + 1 == entry.runStart) {
+                entry.runStart = index;
+                entry.runLength++;
+            }
             value = object->values()[position].toValue();
             return true;
         }

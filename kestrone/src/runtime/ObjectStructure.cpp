@@ -678,9 +678,10 @@ ObjectStructure* ObjectStructureWithoutTransition::addProperty(const StructureKe
         appendToList(list, added);
     }
     markSuperseded();
+    size_t indexKeyEnd = std::max(m_indexKeyEnd, indexKeyEndOf(key));
     if (list->count > maximumListPropertyCount)
-        return new ObjectStructureWithMap(list, flags & ~HasNonAtomicKey);
-    return new ObjectStructureWithoutTransition(list, flags, std::max(m_indexKeyEnd, indexKeyEndOf(key)));
+        return new ObjectStructureWithMap(list, flags & ~HasNonAtomicKey, nullptr, indexKeyEnd);
+    return new ObjectStructureWithoutTransition(list, flags, indexKeyEnd);
 }
 
 ObjectStructure* ObjectStructureWithoutTransition::removeProperty(size_t index)
@@ -742,10 +743,14 @@ public:
     }
 };
 
-ObjectStructureWithMap::ObjectStructureWithMap(StructureEntryList* list, uint8_t flags, PropertyIndexMap* map)
+ObjectStructureWithMap::ObjectStructureWithMap(
+    StructureEntryList* list, uint8_t flags, PropertyIndexMap* map, size_t indexKeyEnd)
     : ObjectStructure(flags & ~(TransitionTableIsMap | HasNonAtomicKey | Superseded))
     , m_list(list)
     , m_indexMap(map)
+    , m_indexKeyEnd(indexKeyEnd != indexKeyEndUnknown ? indexKeyEnd
+            : (flags & HasIndexLikeKey) ? indexKeyEndOf(list)
+                                        : 0)
 {
 }
 
@@ -807,7 +812,7 @@ ObjectStructure* ObjectStructureWithMap::addProperty(const StructureKey& key, St
         list->entries[list->count++] = added;
         PropertyIndexMap* map = indexMapForSuccessor(key, count);
         markSuperseded();
-        return new ObjectStructureWithMap(list, flags, map);
+        return new ObjectStructureWithMap(list, flags, map, std::max(m_indexKeyEnd, indexKeyEndOf(key)));
     }
     StructureEntryList* list = m_list;
     PropertyIndexMap* map = indexMapForSuccessor(key, count);
@@ -815,7 +820,7 @@ ObjectStructure* ObjectStructureWithMap::addProperty(const StructureKey& key, St
     m_indexMap = nullptr;
     appendToList(list, added);
     markSuperseded();
-    return new ObjectStructureWithMap(list, flags, map);
+    return new ObjectStructureWithMap(list, flags, map, std::max(m_indexKeyEnd, indexKeyEndOf(key)));
 }
 
 ObjectStructure* ObjectStructureWithMap::removeProperty(size_t index)
@@ -845,8 +850,9 @@ ObjectStructure* ObjectStructureWithMap::replacePropertyAttributes(size_t index,
     }
     list->entries[index].attributes = attributes;
     markSuperseded();
-    return new ObjectStructureWithMap(
-        list, (m_flags & (HasIndexLikeKey | HasSymbolKey | HasEnumerableProperty)) | enumerableFlagOf(attributes), map);
+    return new ObjectStructureWithMap(list,
+        (m_flags & (HasIndexLikeKey | HasSymbolKey | HasEnumerableProperty)) | enumerableFlagOf(attributes), map,
+        m_indexKeyEnd);
 }
 
 } // namespace Kestrone

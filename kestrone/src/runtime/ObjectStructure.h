@@ -346,7 +346,10 @@ class PropertyIndexMap;
 
 class ObjectStructureWithMap final : public ObjectStructure {
 public:
-    ObjectStructureWithMap(StructureEntryList* list, uint8_t flags, PropertyIndexMap* map = nullptr);
+    static constexpr size_t indexKeyEndUnknown = SIZE_MAX;
+    // `indexKeyEnd` is counted from the list when unknown.
+    ObjectStructureWithMap(StructureEntryList* list, uint8_t flags, PropertyIndexMap* map = nullptr,
+        size_t indexKeyEnd = indexKeyEndUnknown);
 
     FindResult findProperty(const StructureKey& key) override;
     const StructureEntry& propertyAt(size_t index) const override { return m_list->entries[index]; }
@@ -358,6 +361,7 @@ public:
     ObjectStructure* convertToNonTransitionStructure() override { return this; }
     bool isTransitionStructure() const override { return false; }
     bool isMapStructure() const override { return true; }
+    size_t indexKeyEnd() const override { return m_indexKeyEnd; }
 
     bool hasIndexMap() const { return m_indexMap != nullptr; }
     size_t indexMapBucketCount() const;
@@ -373,6 +377,9 @@ private:
 
     StructureEntryList* m_list;
     PropertyIndexMap* m_indexMap;
+    // An index added at or past this (a wrapper filled in order) is absent
+    // at once, without the map's hash of its numeral.
+    size_t m_indexKeyEnd;
 };
 
 } // namespace Kestrone

@@ -1630,6 +1630,59 @@ TEST_F(PropertyInlineCaches, ElementReadsOfAnOwnShapeTableSeeEveryChange)
     }
 }
 
+// Element reads of wrappers of more elements than the shared shapes hold
+// (each with a shape of its own, whose run of known elements grows as loops
+// read it): after two passes over every element, each read still sees every
+// change of the wrapper, of its attributes and of its prototypes.
+TEST_F(PropertyInlineCaches, ElementReadsOfLargeWrappersSeeEveryChange)
+{
+    const char* setup = "function get(o, i){ return o[i] }"
+                        " function wrap(n, p){ var w = { length: 0, prevObject: null };"
+                        " for (var i = 0; i < n; i++) w[w.length++] = p + i; return w }"
+                        " var a = wrap(1000, 'a'), b = wrap(1000, 'b'); var s = '';"
+                        " for (var r = 0; r < 2; r++) for (var i = 0; i < a.length; i++)"
+                        " if (get(a, i) !== 'a' + i || get(b, i) !== 'b' + i) s += i; s";
+    const Case cases[] = {
+        { "a[500] = 'x';", "a0,a3,x,a700,a999,undefined" },
+        { "delete a[500];", "a0,a3,undefined,a700,a999,undefined" },
+        { "Object.prototype[500] = 'p'; delete a[500]; s += get(a, 500); delete Object.prototype[500];",
+            "pa0,a3,undefined,a700,a999,undefined" },
+        { "Object.defineProperty(a, 700, { get: function(){ return 'g' + this.length } });",
+            "a0,a3,a500,g1000,a999,undefined" },
+        { "Object.defineProperty(a, 3, { value: 'ro', writable: false }); a[3] = 'y';",
+            "a0,ro,a500,a700,a999,undefined" },
+        { "Object.freeze(a); a[3] = 'y'; delete a[500]; a[1000] = 'z';", "a0,a3,a500,a700,a999,undefined" },
+        { "Object.seal(a); delete a[3]; a[999] = 'w';", "a0,a3,a500,a700,w,undefined" },
+        // Huge keys after the elements: integer keys ascending first.
+        { "a[4294967294] = 'h'; a[100000000] = 'h2'; s += get(a, 100000000) + Object.keys(a).slice(998).join();",
+            "h2998,999,100000000,4294967294,length,prevObjecta0,a3,a500,a700,a999,undefined" },
+        { "a = {}; for (var k = 999; k >= 0; k--) a[k] = 'd' + k; s += Object.keys(a).slice(0, 3).join();",
+            "0,1,2d0,d3,d500,d700,d999,undefined" },
+        // Reads between the additions, each meeting a new shape.
+        { "a = { length: 0 }; for (var k = 0; k < 1000; k++) { a[k] = 'a' + k;"
+          " s += get(a, k >> 1) === 'a' + (k >> 1) ? '' : k }",
+            "a0,a3,a500,a700,a999,undefined" },
+        { "a = wrap(1000, 'e'); a.__proto__ = b; delete a[999]; delete a[0];", "b0,e3,e500,e700,b999,undefined" },
+        { "a.length = 0; for (var k = 0; k < 1000; k++) a[k] = 'q' + k;", "q0,q3,q500,q700,q999,undefined" },
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(run(setup), "");
+        std::string after = std::string(c.source)
+            + " s + [get(a, 0), get(a, 3), get(a, 500), get(a, 700), get(a, 999), get(a, 1000)].map(String).join()";
+        EXPECT_EQ(run(after.c_str()), c.expected) << c.source;
+    }
+    // Across collections: wrappers and their shapes die and others, with
+    // other values, take their place (perhaps at the same addresses).
+    ASSERT_EQ(run(setup), "");
+    for (int r = 0; r < 3; r++) {
+        GC_gcollect();
+        std::string v = std::to_string(r);
+        std::string source = "var t = ''; for (var n = 0; n < 2; n++) { var w = wrap(300, '" + v
+            + "'); for (var i = 0; i < 300; i += 7) if (get(w, i) !== '" + v + "' + i) t += i } t + get(w, 299)";
+        EXPECT_EQ(run(source.c_str()), v + "299");
+    }
+}
+
 // `object[index] = value` adding an index to a plain object moves it, once
 // such an addition was seen from the same structure, to the structure that
 // addition made: after warm fills, every prototype that has a say in the
