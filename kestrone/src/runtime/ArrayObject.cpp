@@ -227,7 +227,18 @@ bool ArrayObject::prototypesLeaveIndexStoresAlone(ExecutionState& state, const O
 
 bool ArrayObject::tryAppendFast(ExecutionState& state, const Value& value)
 {
-    return tryStoreFast(state, m_length, value);
+    // The usual append (push on a growing array): room left in the vector of
+    // an array of this class without rare data, which ownStoresStayInVector
+    // takes at once (a vector means fast mode). A full vector, or any other
+    // array, goes the general way, which grows the vector.
+    uint32_t index = m_length;
+    if (index < m_fastCapacity && index < maximumFastLength && isArrayObject(this) && !hasRareData()
+        && prototypesLeaveIndexStoresAlone(state, this)) {
+        storeFast(index, value);
+        m_length = index + 1;
+        return true;
+    }
+    return tryStoreFast(state, index, value);
 }
 
 bool ArrayObject::tryStoreFast(ExecutionState& state, uint64_t index, const Value& value)

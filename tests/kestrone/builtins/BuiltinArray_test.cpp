@@ -678,6 +678,23 @@ TEST_F(BuiltinArray, AppendsMeetWhatThePrototypesHold)
         { "var a = []; a.push(0); Object.setPrototypeOf(a, null); a.push = Array.prototype.push; a.push(1); "
           "a[a.length] = 2; a.length + ',' + a[2]",
             "3,2" },
+        // Appends into room the vector still has ([1] and [1, 2, 3] keep a
+        // free slot in their block, four pushes leave four of eight): a
+        // sealed array, an array made a prototype and one whose chain gained
+        // an index setter still go the general way.
+        { "var a = Object.seal([1]); var r = ''; try { a.push(2) } catch (e) { r = e.name } r + ',' + a.length",
+            "TypeError,1" },
+        { "var p = [1]; var a = [, , 'c']; Object.setPrototypeOf(a, p); p.push('x'); a[1] + ',' + a.indexOf('x')"
+          " + ',' + a.join('-')",
+            "x,1,1-x-c" },
+        { "var a = [1, 2, 3]; var log = ''; Object.defineProperty(Array.prototype, '3', { set(v) { log += v }, "
+          "configurable: true }); a.push(4); delete Array.prototype[3]; log + ',' + a.length + ',' + a[3]",
+            "4,4,undefined" },
+        { "var a = []; for (var i = 0; i < 4; i++) a.push(i); var q = Object.create(Object.prototype, { 4: { get() "
+          "{ return 'g' }, configurable: true } }); Object.setPrototypeOf(Array.prototype, q); var r = ''; try { "
+          "a.push(4) } catch (e) { r = e.name } Object.setPrototypeOf(Array.prototype, Object.prototype); r + ','"
+          " + a.length",
+            "TypeError,4" },
     };
     expectAll(cases, std::size(cases));
 }

@@ -42,6 +42,23 @@ uint64_t boundArgument(ExecutionState& state, size_t argc, Value* argv, size_t i
 
 } // namespace
 
+namespace {
+
+// Appends the arguments the general way from the object's length on. Kept
+// out of push, whose in-place appends then need no frame of this size.
+__attribute__((noinline)) Value pushGenerally(ExecutionState& state, Object* object, size_t argc, Value* argv)
+{
+    uint64_t length = ArrayLike::length(state, object);
+    if (exceedsMaximumLength(length, argc))
+        throwInvalidLength(state);
+    for (size_t index = 0; index < argc; index++)
+        ArrayLike::setElementOrThrow(state, object, length + index, argv[index]);
+    ArrayLike::setLength(state, object, length + argc);
+    return Value(static_cast<double>(length + argc));
+}
+
+} // namespace
+
 Value push(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv, Object*)
 {
     Object* object = thisValue.toObject(state);
@@ -55,17 +72,11 @@ Value push(ExecutionState& state, const Value& thisValue, size_t argc, Value* ar
         while (appended < argc && array->tryAppendFast(state, argv[appended]))
             appended++;
         if (appended == argc)
-            return Value(static_cast<double>(array->length()));
+            return Value(array->length());
         argc -= appended;
         argv += appended;
     }
-    uint64_t length = ArrayLike::length(state, object);
-    if (exceedsMaximumLength(length, argc))
-        throwInvalidLength(state);
-    for (size_t index = 0; index < argc; index++)
-        ArrayLike::setElementOrThrow(state, object, length + index, argv[index]);
-    ArrayLike::setLength(state, object, length + argc);
-    return Value(static_cast<double>(length + argc));
+    return pushGenerally(state, object, argc, argv);
 }
 
 Value pop(ExecutionState& state, const Value& thisValue, size_t, Value*, Object*)
