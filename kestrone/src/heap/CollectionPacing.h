@@ -8,4 +8,9 @@ namespace Kestrone {
 
 void paceCollections();
 
+// Called as each collection starts, under the allocation lock: keeps the
+// bytes given back with GC_FREE in the cycle that ends, which the collector
+// forgets before its reclaim ends.
+void noteCollectionStarted();
+
 } // namespace Kestrone

@@ -120,11 +120,24 @@ void applyGrowthPolicy(size_t allocated, size_t heapBytes)
     GC_set_dont_expand(large && Heap::holdsLargeHeap(allocated, heapBytes, largeHeapDivisor));
 }
 
+// The bytes given back with GC_FREE in the cycle the running collection
+// ends, read as it starts.
+size_t explicitlyFreedInCycle = 0;
+
 } // namespace
+
+void noteCollectionStarted() { explicitlyFreedInCycle = GC_get_expl_freed_bytes_since_gc(); }
 
 // The counts of this collection are read without taking the lock: the
 // bytes allocated in all cycles before this one's end, less the same count
-// at the previous collection, and the bytes this one found free.
+// at the previous collection, and the bytes of the cycle that are free
+// again: those this collection found free and those given back with
+// GC_FREE before it. The allocated bytes count the explicitly freed ones
+// too: a cycle whose garbage went back mostly through GC_FREE (the records
+// of calls given back as they return, sort buffers, the boxes of a layout
+// made again) freed what it allocated; counted as kept, it set no churn
+// floor, and jQuery's bind loop beside a page's document marked the
+// document every MiB it allocated.
 void paceCollections()
 {
     static size_t allocatedBefore = 0;
@@ -132,7 +145,8 @@ void paceCollections()
     GC_get_prof_stats_unsafe(&stats, sizeof(stats));
     size_t allocated = stats.allocd_bytes_before_gc - allocatedBefore;
     allocatedBefore = stats.allocd_bytes_before_gc;
-    size_t freed = stats.bytes_reclaimed_since_gc;
+    size_t freed = stats.bytes_reclaimed_since_gc + explicitlyFreedInCycle;
+    explicitlyFreedInCycle = 0;
     MemoryReserve::collectionEnded();
     size_t heapBytes = stats.heapsize_full - stats.unmapped_bytes;
     applyDivisor(heapBytes);

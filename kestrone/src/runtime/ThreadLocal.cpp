@@ -45,7 +45,9 @@ static void* bigNumberRealloc(void*, void* pointer, size_t size)
 
 static void collectionEventHook(GC_EventType event)
 {
-    if (event == GC_EVENT_RECLAIM_END)
+    if (event == GC_EVENT_START)
+        noteCollectionStarted();
+    else if (event == GC_EVENT_RECLAIM_END)
         paceCollections();
     // A collection's start comes before the collector clears its marks.
     if (event == GC_EVENT_MARK_START)

@@ -315,6 +315,47 @@ TEST_F(HeapTest, GarbageBesideALiveHeapSpacesCollectionsByItsSize)
     EXPECT_EQ(floorAfterAllocatingAndCollecting(2 * requested, true), requested);
 }
 
+// Allocates `bytes` in 64-byte cells and gives every `freeEvery`-th back
+// with GC_FREE at once (dropping the others); then collects and returns the
+// floor between collections after it.
+__attribute__((noinline)) size_t floorAfterFreeingAndCollecting(size_t bytes, size_t freeEvery)
+{
+    size_t index = 0;
+    for (size_t done = 0; done < bytes; done += 64) {
+        void* cell = GC_MALLOC(64);
+        if (index++ % freeEvery == 0)
+            GC_FREE(cell);
+    }
+    GC_gcollect();
+    return GC_get_min_bytes_allocd();
+}
+
+// Garbage given back with GC_FREE is garbage the cycle freed: beside a live
+// chain, a cycle whose cells all went back that way, or half of them (the
+// others dropped), spaces the collections by the chain's size as a cycle of
+// dropped cells does. Counted as kept, it set the requested floor and
+// marked the chain every MiB.
+TEST_F(HeapTest, GarbageGivenBackWithFreeCountsAsFreed)
+{
+    constexpr size_t live = size_t(4) << 20;
+    GC_gcollect();
+    size_t requested = Heap::requestedBytesBetweenCollections();
+    ASSERT_LT(requested, live);
+    void** chain = liveChainOf(live);
+    GC_gcollect();
+    for (size_t freeEvery : { 1, 2 }) {
+        size_t floor = floorAfterFreeingAndCollecting(2 * requested, freeEvery);
+        EXPECT_GE(floor, live) << "every " << freeEvery << " cell freed";
+        EXPECT_LE(floor, Heap::maximumChurnFloor);
+    }
+    asm volatile("" : : "r"(chain) : "memory");
+    // As in the test above: the chain goes in a collection of its own.
+    chain[0] = nullptr;
+    chain = nullptr;
+    GC_gcollect();
+    EXPECT_EQ(floorAfterAllocatingAndCollecting(2 * requested, true), requested);
+}
+
 // The divisor for small heaps holds until a collection ends with the heap
 // past the boundary; a boundary the heap is already past applies the large
 // heap's divisor at once; 0 leaves the collector's setting as it is.
