@@ -57,6 +57,14 @@ TEST_F(CallsAndConstruction, NewAndNewTarget)
           " return [q instanceof Q, q instanceof Array, p instanceof Q, ({}) instanceof P, 1 instanceof P, null instanceof P,"
           " Object.create(null) instanceof P, new Proxy(p, {}) instanceof P, Object.create(a) instanceof Array, s].join() })()",
             "true,true,false,false,false,false,false,true,true,TypeError" },
+        // A prototype that is no object fails only a walk from an object that
+        // ends without meeting it; primitives and strings are no instances,
+        // and a deep chain meets its prototype, on every round.
+        { "function P(){} function S(){} S.prototype = 5; var p = new P(), deep = Object.create(Object.create(p)), r = [];"
+          " for (var i = 0; i < 2; i++) { r.push('s' instanceof S, 1 instanceof S, 's' instanceof P, deep instanceof P);"
+          " try { Object.create(null) instanceof S } catch (e) { r.push(e.name) }"
+          " try { deep instanceof S } catch (e) { r.push(e.name) } } r.join()",
+            "false,false,false,true,TypeError,TypeError,false,false,false,true,TypeError,TypeError" },
         { "function P(){} P.prototype.k = 1; Object.defineProperty(P, 'prototype', { writable: false });"
           " P.prototype = { k: 2 }; new P().k", "1" },
         { "function P(){} P.prototype.k = 8; P.extra = 1; var r = new P().k; P.prototype = { k: 9 }; r + ',' + new P().k",
