@@ -2047,8 +2047,12 @@ KESTRONE_RELATION_TO_ENVIRONMENT_HANDLER(JumpIfRelationToEnvironment, true)
         Value left = KESTRONE_REGISTER(record->left);                                                                 \
         Value right = KESTRONE_REGISTER(record->right);                                                               \
         bool equal;                                                                                                   \
+        /* One word is one value, equal to itself unless a NaN: lists' */                                             \
+        /* `x === null` at their ends and the same record met again. */                                               \
         if (bothInt32(left, right))                                                                                   \
             equal = left == right;                                                                                    \
+        else if (left.word() == right.word())                                                                         \
+            equal = sameWordEquals(left);                                                                             \
         else if (left.isUndefinedOrNull() || right.isUndefinedOrNull())                                               \
             /* undefined and null have one word each, and loosely equal */                                            \
             /* each other and nothing else. */                                                                        \
