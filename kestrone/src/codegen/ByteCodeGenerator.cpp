@@ -111,7 +111,9 @@ void makeArgumentsOnDemand(Context* context, InterpretedCodeBlock* codeBlock, By
 //   JumpOnEqualityElseJump for the record run alone);
 // - a record right before a record of the kind that often follows it in
 //   compiled integer code becomes the pair's opcode, which also runs the
-//   second record (on int32 operands); the same for three records.
+//   second record (on int32 operands); the same for three records; so does
+//   an instanceof test right before a jump on a condition (list code tells
+//   its pairs apart so).
 struct FusedPair {
     Opcode first;
     Opcode second;
@@ -144,6 +146,8 @@ constexpr FusedPair fusedPairs[] = {
     { Opcode::LoadFromEnvironmentOnce, Opcode::Add, Opcode::LoadFromEnvironmentOnceThenAdd },
     { Opcode::Move, Opcode::Jump, Opcode::MoveThenJump },
     { Opcode::LoadLiteral, Opcode::Jump, Opcode::LoadLiteralThenJump },
+    { Opcode::TestInstanceOf, Opcode::JumpIfTrue, Opcode::TestInstanceOfThenJumpIfTrue },
+    { Opcode::TestInstanceOf, Opcode::JumpIfFalse, Opcode::TestInstanceOfThenJumpIfFalse },
 };
 
 // Whether an opcode opens a pair or triple above: most records open none,
