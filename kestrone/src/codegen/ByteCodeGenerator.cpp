@@ -180,11 +180,13 @@ constexpr FusionSeconds fusionSeconds;
 
 // The records whose jump target is the byte position at offset 8.
 constexpr Opcode jumpOpcodes[] = { Opcode::Jump, Opcode::JumpIfTrue, Opcode::JumpIfFalse, Opcode::JumpIfNullish,
+    Opcode::JumpIfNull,
     Opcode::JumpIfNotRelation, Opcode::JumpIfRelation, Opcode::JumpOnEquality, Opcode::JumpIfNotRelationToEnvironment,
     Opcode::JumpIfRelationToEnvironment, Opcode::JumpIfNotRelationToUint32, Opcode::JumpIfRelationToUint32,
     Opcode::JumpIfNotRelationOfUint32s, Opcode::JumpIfRelationOfUint32s };
 static_assert(offsetof(Record::Jump, target) == 8 && offsetof(Record::JumpIfTrue, target) == 8
         && offsetof(Record::JumpIfFalse, target) == 8 && offsetof(Record::JumpIfNullish, target) == 8
+        && offsetof(Record::JumpIfNull, target) == 8
         && offsetof(Record::JumpIfNotRelation, target) == 8 && offsetof(Record::JumpIfRelation, target) == 8
         && offsetof(Record::JumpOnEquality, target) == 8 && offsetof(Record::JumpIfNotRelationToEnvironment, target) == 8
         && offsetof(Record::JumpIfRelationToEnvironment, target) == 8

@@ -1937,6 +1937,15 @@ KESTRONE_DEFINE_OPCODE(JumpIfNullish)
     KESTRONE_ADVANCE(JumpIfNullish);
 }
 
+KESTRONE_DEFINE_OPCODE(JumpIfNull)
+{
+    KESTRONE_LOCAL_RECORD(JumpIfNull);
+    if (KESTRONE_REGISTER(record->value).isNull() != static_cast<bool>(record->negate)) {
+        KESTRONE_JUMP_TO(reinterpret_cast<uint8_t*>(record->target));
+    }
+    KESTRONE_ADVANCE(JumpIfNull);
+}
+
 // Whether left < right (or <=) holds, swapped telling the slow path which
 // operand the program wrote first, decides the record's jump.
 #define KESTRONE_JUMP_ON_RELATION(Name, left, right, swapped, jumpWhenHolds)                                          \

@@ -1419,6 +1419,11 @@ TEST_F(ScriptExecution, ComparisonsTestingAConditionFuseWithTheirJump)
     EXPECT_NE(nullish.find("JumpIfNullish"), std::string::npos) << nullish;
     EXPECT_EQ(nullish.find("JumpOnEquality"), std::string::npos) << nullish;
     EXPECT_EQ(nullish.find("value=null"), std::string::npos) << nullish;
+    // So does a strict one, which tests for null alone.
+    std::string strict = dump("var a = {}; while (a !== null) a = a.b; if (null === a) a = 1;");
+    EXPECT_NE(strict.find("JumpIfNull "), std::string::npos) << strict;
+    EXPECT_EQ(strict.find("JumpOnEquality"), std::string::npos) << strict;
+    EXPECT_EQ(strict.find("value=null"), std::string::npos) << strict;
     // A negated test jumps the other way on the value itself.
     std::string negated = dump("var a, b; if (!a) b = 1; while (!(a < b)) a++;");
     EXPECT_EQ(negated.find("LogicalNot"), std::string::npos) << negated;
@@ -1513,6 +1518,15 @@ TEST_F(ScriptExecution, StrictAndLooseEquality)
           " function once() { calls++; return undefined } if (once() == null) r += 'g';"
           " return r + n + m + calls })([null, undefined, 0, '', false, NaN, {}, 'null'])",
           "adeadebcfbcfbcfbcfbcfbcfg331" },
+        // Strict tests against null on either side, in conditions, loops
+        // and conditional values: undefined and the falsy values are no null.
+        { "(function(vals){ var r = ''; for (var i = 0; i < vals.length; i++) { var v = vals[i];"
+          " if (v === null) r += 'a'; if (null !== v) r += 'b'; r += v !== null ? 'c' : 'd'; r += null === v ? 'e' : 'f';"
+          " while (v !== null) { r += 'w'; v = null } }"
+          " var list = { next: { next: null } }, n = 0; for (var p = list; p !== null; p = p.next) n++;"
+          " function f() { return null } var c = 0; do c++; while (f() === null && c < 3); return r + n + c })"
+          "([null, undefined, 0, '', false, NaN, {}, 'null'])",
+          "adebcfwbcfwbcfwbcfwbcfwbcfwbcfw23" },
         // Negated tests of values of every truthiness and of comparisons
         // (a NaN relation is false, so its negation holds).
         { "(function(vals){ var r = ''; for (var i = 0; i < vals.length; i++) { var v = vals[i];"
