@@ -29,7 +29,7 @@ TYPES = {
     "tail": ("uint64_t", 8),
     "reglist": ("uint16_t", 2),
 }
-OPCODE_COUNT = 212
+OPCODE_COUNT = 215
 
 
 class Field:

@@ -111,7 +111,9 @@ void makeArgumentsOnDemand(Context* context, InterpretedCodeBlock* codeBlock, By
 //   JumpOnEqualityElseJump for the record run alone);
 // - a record right before a record of the kind that often follows it in
 //   compiled integer code becomes the pair's opcode, which also runs the
-//   second record (on int32 operands); the same for three records.
+//   second record (on int32 operands); the same for three records; so does
+//   an instanceof test right before a jump on a condition (list code tells
+//   its pairs apart so).
 struct FusedPair {
     Opcode first;
     Opcode second;
@@ -144,6 +146,8 @@ constexpr FusedPair fusedPairs[] = {
     { Opcode::LoadFromEnvironmentOnce, Opcode::Add, Opcode::LoadFromEnvironmentOnceThenAdd },
     { Opcode::Move, Opcode::Jump, Opcode::MoveThenJump },
     { Opcode::LoadLiteral, Opcode::Jump, Opcode::LoadLiteralThenJump },
+    { Opcode::TestInstanceOf, Opcode::JumpIfTrue, Opcode::TestInstanceOfThenJumpIfTrue },
+    { Opcode::TestInstanceOf, Opcode::JumpIfFalse, Opcode::TestInstanceOfThenJumpIfFalse },
 };
 
 // Whether an opcode opens a pair or triple above: most records open none,
@@ -176,11 +180,13 @@ constexpr FusionSeconds fusionSeconds;
 
 // The records whose jump target is the byte position at offset 8.
 constexpr Opcode jumpOpcodes[] = { Opcode::Jump, Opcode::JumpIfTrue, Opcode::JumpIfFalse, Opcode::JumpIfNullish,
+    Opcode::JumpIfNull,
     Opcode::JumpIfNotRelation, Opcode::JumpIfRelation, Opcode::JumpOnEquality, Opcode::JumpIfNotRelationToEnvironment,
     Opcode::JumpIfRelationToEnvironment, Opcode::JumpIfNotRelationToUint32, Opcode::JumpIfRelationToUint32,
     Opcode::JumpIfNotRelationOfUint32s, Opcode::JumpIfRelationOfUint32s };
 static_assert(offsetof(Record::Jump, target) == 8 && offsetof(Record::JumpIfTrue, target) == 8
         && offsetof(Record::JumpIfFalse, target) == 8 && offsetof(Record::JumpIfNullish, target) == 8
+        && offsetof(Record::JumpIfNull, target) == 8
         && offsetof(Record::JumpIfNotRelation, target) == 8 && offsetof(Record::JumpIfRelation, target) == 8
         && offsetof(Record::JumpOnEquality, target) == 8 && offsetof(Record::JumpIfNotRelationToEnvironment, target) == 8
         && offsetof(Record::JumpIfRelationToEnvironment, target) == 8

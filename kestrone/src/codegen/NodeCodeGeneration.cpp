@@ -750,15 +750,20 @@ size_t emitConditionJump(BinaryExpressionNode* node, ByteCodeGenerateContext& co
         return append(context, Record::JumpIfNotRelationToUint32(SIZE_MAX, first, second, orEqual, swapped), node);
     }
     // `value == null` and `value != null` (the null on either side): the
-    // nullish test of the value alone, with no register for the null.
-    if (type == NodeType::BinaryExpressionEqual || type == NodeType::BinaryExpressionNotEqual) {
+    // nullish test of the value alone, with no register for the null; the
+    // same with `===` and `!==`, a test for null alone.
+    bool loose = type == NodeType::BinaryExpressionEqual || type == NodeType::BinaryExpressionNotEqual;
+    if (loose || type == NodeType::BinaryExpressionStrictEqual || type == NodeType::BinaryExpressionStrictNotEqual) {
         Node* operand = isNullLiteral(node->right) ? node->left : isNullLiteral(node->left) ? node->right : nullptr;
         if (operand) {
             uint16_t value = NodeCodeGeneration::resultRegister(operand, context);
             NodeCodeGeneration::emitExpression(operand, context, value);
             context.releaseRegister();
-            bool jumpWhenNullish = (type == NodeType::BinaryExpressionEqual) == jumpWhenTrue;
-            return append(context, Record::JumpIfNullish(SIZE_MAX, jumpWhenNullish ? 0 : 1, value), node);
+            bool equality = type == NodeType::BinaryExpressionEqual || type == NodeType::BinaryExpressionStrictEqual;
+            uint8_t negate = equality == jumpWhenTrue ? 0 : 1;
+            if (loose)
+                return append(context, Record::JumpIfNullish(SIZE_MAX, negate, value), node);
+            return append(context, Record::JumpIfNull(SIZE_MAX, negate, value), node);
         }
     }
     size_t rightStart;

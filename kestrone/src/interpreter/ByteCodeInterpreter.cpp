@@ -155,8 +155,10 @@ __attribute__((noinline)) Object* constructByFieldStores(
         = prototype ? fieldStoresAddInTurn(block, state.context()->defaultStructureForObject(), prototype, structures) : 0;
     if (!stores)
         return nullptr;
+    CodeBlockInfo* code = function->codeBlock();
+    size_t capacity = code->constructedPropertyCount;
     uint64_t epoch = ObjectStructure::chainEpoch();
-    Object* object = Object::createWithInlineValues(state, prototype, function->codeBlock()->constructedPropertyCount);
+    Object* object = Object::createWithInlineValues(state, prototype, capacity);
     // Nothing the allocation ran may have changed a chain (the stores'
     // entries only change as their code runs).
     if (__builtin_expect(epoch != ObjectStructure::chainEpoch(), 0))
@@ -164,10 +166,24 @@ __attribute__((noinline)) Object* constructByFieldStores(
     block->noteCall();
     ExecutionBudget::spend();
     const uint8_t* record = block->code();
+    Value values[ByteCodeBlock::maximumFieldStores];
     for (size_t index = 0; index < stores; index++, record += Record::SetNamedProperty::size) {
         size_t parameter = reinterpret_cast<const Record::SetNamedProperty*>(record)->value - block->firstParameterRegister();
-        object->addPropertyInPlace(structures[index], index, parameter < argc ? argv[parameter] : Value());
+        values[index] = parameter < argc ? argv[parameter] : Value();
     }
+    // The allocation made room for `capacity` values inside the object, for
+    // the fewest inline values at least (none at all for no capacity); the
+    // first constructs may store more.
+    if (capacity && stores <= std::max(capacity, Object::minimumInlineCapacity)) {
+        object->addPropertiesInPlace(structures, values, stores);
+        // The stores' last structure has one entry per store (each filled
+        // the slot after the ones before), as finishOwnConstruct would count.
+        if (stores > capacity)
+            code->constructedPropertyCount = static_cast<uint8_t>(stores);
+        return object;
+    }
+    for (size_t index = 0; index < stores; index++)
+        object->addPropertyInPlace(structures[index], index, values[index]);
     finishOwnConstruct(function, object, Value());
     return object;
 }

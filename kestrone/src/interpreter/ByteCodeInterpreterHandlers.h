@@ -501,21 +501,46 @@ KESTRONE_DEFINE_OPCODE(TestIn)
     KESTRONE_ADVANCE(TestIn);
 }
 
-KESTRONE_DEFINE_OPCODE(TestInstanceOf)
-{
-    KESTRONE_LOCAL_RECORD(TestInstanceOf);
-    bool holds;
-    if (__builtin_expect(ByteCodeInterpreter::plainInstanceof(
-                             *state, KESTRONE_REGISTER(record->value), KESTRONE_REGISTER(record->constructor), holds),
-            1)) {
-        KESTRONE_REGISTER(record->dst) = Value(holds);
-        KESTRONE_ADVANCE(TestInstanceOf);
+// The plain test of a script function answers in the loop; the rest takes
+// the routine. `fastWay` goes on after the plain test's answer is written.
+#define KESTRONE_INSTANCEOF_HANDLER(Name, fastWay)                                                                    \
+    KESTRONE_DEFINE_OPCODE(Name)                                                                                      \
+    {                                                                                                                 \
+        KESTRONE_LOCAL_RECORD(Name);                                                                                  \
+        bool holds;                                                                                                   \
+        const Value& value = KESTRONE_REGISTER(record->value);                                                        \
+        const Value& constructor = KESTRONE_REGISTER(record->constructor);                                            \
+        if (__builtin_expect(ByteCodeInterpreter::plainInstanceof(*state, value, constructor, holds), 1)) {          \
+            KESTRONE_REGISTER(record->dst) = Value(holds);                                                            \
+            fastWay;                                                                                                  \
+        }                                                                                                             \
+        KESTRONE_PUBLISH();                                                                                           \
+        KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::slowInstanceof(*state, value, constructor);            \
+        KESTRONE_ADVANCE(Name);                                                                                       \
     }
-    KESTRONE_PUBLISH();
-    KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::slowInstanceof(
-        *state, KESTRONE_REGISTER(record->value), KESTRONE_REGISTER(record->constructor));
-    KESTRONE_ADVANCE(TestInstanceOf);
-}
+// The jump record after the test (see TestInstanceOfThenJumpIfTrue), when
+// its condition is the answer just written: it jumps from its own place on
+// the answer (a boolean, true or false as it is), else the loop goes on
+// after it; a jump on another register runs as its own record.
+#define KESTRONE_JUMP_ON_INSTANCEOF(Name, Jump, jumpWhen)                                                             \
+    {                                                                                                                 \
+        auto* jump = reinterpret_cast<Record::Jump*>(programCounter + Record::Name::size);                           \
+        if (__builtin_expect(jump->condition != record->dst, 0)) {                                                    \
+            KESTRONE_ADVANCE(Name);                                                                                   \
+        }                                                                                                             \
+        programCounter += Record::Name::size;                                                                         \
+        if (holds == (jumpWhen))                                                                                      \
+            KESTRONE_JUMP_TO(reinterpret_cast<uint8_t*>(jump->target));                                               \
+        KESTRONE_ADVANCE(Jump);                                                                                       \
+    }
+
+KESTRONE_INSTANCEOF_HANDLER(TestInstanceOf, KESTRONE_ADVANCE(TestInstanceOf))
+KESTRONE_INSTANCEOF_HANDLER(
+    TestInstanceOfThenJumpIfTrue, KESTRONE_JUMP_ON_INSTANCEOF(TestInstanceOfThenJumpIfTrue, JumpIfTrue, true))
+KESTRONE_INSTANCEOF_HANDLER(
+    TestInstanceOfThenJumpIfFalse, KESTRONE_JUMP_ON_INSTANCEOF(TestInstanceOfThenJumpIfFalse, JumpIfFalse, false))
+#undef KESTRONE_JUMP_ON_INSTANCEOF
+#undef KESTRONE_INSTANCEOF_HANDLER
 
 // Bitwise operators and shifts (counts modulo 32) --------------------------
 
@@ -1912,6 +1937,15 @@ KESTRONE_DEFINE_OPCODE(JumpIfNullish)
     KESTRONE_ADVANCE(JumpIfNullish);
 }
 
+KESTRONE_DEFINE_OPCODE(JumpIfNull)
+{
+    KESTRONE_LOCAL_RECORD(JumpIfNull);
+    if (KESTRONE_REGISTER(record->value).isNull() != static_cast<bool>(record->negate)) {
+        KESTRONE_JUMP_TO(reinterpret_cast<uint8_t*>(record->target));
+    }
+    KESTRONE_ADVANCE(JumpIfNull);
+}
+
 // Whether left < right (or <=) holds, swapped telling the slow path which
 // operand the program wrote first, decides the record's jump.
 #define KESTRONE_JUMP_ON_RELATION(Name, left, right, swapped, jumpWhenHolds)                                          \
@@ -2047,8 +2081,12 @@ KESTRONE_RELATION_TO_ENVIRONMENT_HANDLER(JumpIfRelationToEnvironment, true)
         Value left = KESTRONE_REGISTER(record->left);                                                                 \
         Value right = KESTRONE_REGISTER(record->right);                                                               \
         bool equal;                                                                                                   \
+        /* One word is one value, equal to itself unless a NaN: lists' */                                             \
+        /* `x === null` at their ends and the same record met again. */                                               \
         if (bothInt32(left, right))                                                                                   \
             equal = left == right;                                                                                    \
+        else if (left.word() == right.word())                                                                         \
+            equal = sameWordEquals(left);                                                                             \
         else if (left.isUndefinedOrNull() || right.isUndefinedOrNull())                                               \
             /* undefined and null have one word each, and loosely equal */                                            \
             /* each other and nothing else. */                                                                        \

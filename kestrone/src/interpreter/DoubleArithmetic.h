@@ -71,6 +71,13 @@ inline bool bothInt32(const Value& left, const Value& right)
     return Value::fromWord(left.word() & right.word()).isInt32();
 }
 
+// Whether an operand equals an operand of the same word, by either kind of
+// equality: a value equals itself, but for a NaN.
+inline bool sameWordEquals(const Value& value)
+{
+    return !value.isDouble() || value.asDouble() == value.asDouble();
+}
+
 // Equality of two operands told without a call where their words and kind
 // tags settle it (true: `equal` holds the answer). Both kinds of equality:
 // two numbers compare their values (NaN is unequal to itself, -0 equals 0,

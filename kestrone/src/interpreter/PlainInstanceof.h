@@ -31,27 +31,32 @@ __attribute__((always_inline)) inline bool ByteCodeInterpreter::plainInstanceof(
     if (!functionPrototype || prototypeWordOf(function) != functionPrototype)
         return false;
     holds = false;
-    // The object tests are spelled out: the loop is past the compiler's
-    // limits for inlining, and Value::isObject became a call.
-    if (!value.isPointerValue() || !value.asPointerValue()->isObject())
+    if (!value.isPointerValue())
         return true;
-    // The settled structure has "prototype" as a plain data property.
+    // The settled structure has "prototype" as a plain data property. It
+    // needs to be an object only when the walk below does not meet it (an
+    // object the walk meets is one, and the word of a value of another kind
+    // is never an object's address), so it is tested there alone.
     Value prototype = function->values()[ScriptFunctionObject::prototypePropertySlot].toValue();
-    if (!prototype.isPointerValue() || !prototype.asPointerValue()->isObject())
-        return false;
     const Global::ClassTags& tags = Global::classTags();
     Object* walk = static_cast<Object*>(value.asPointerValue());
+    // A plain object's class tag tells an object: the object tests (spelled
+    // out, as the loop is past the compiler's limits for inlining and
+    // Value::isObject became a call) are left to other values.
+    const void* tag = *reinterpret_cast<const void* const*>(walk);
+    if (tag != tags.object && tag != tags.prototypeObject)
+        return !value.asPointerValue()->isObject();
     for (;;) {
-        const void* tag = *reinterpret_cast<const void* const*>(walk);
-        if (tag != tags.object && tag != tags.prototypeObject)
-            return false;
         walk = walk->rawPrototype();
         if (!walk)
-            return true;
+            return prototype.isPointerValue() && prototype.asPointerValue()->isObject();
         if (walk == prototype.asPointerValue()) {
             holds = true;
             return true;
         }
+        tag = *reinterpret_cast<const void* const*>(walk);
+        if (tag != tags.object && tag != tags.prototypeObject)
+            return false;
     }
 }
 

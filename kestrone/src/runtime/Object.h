@@ -269,6 +269,23 @@ public:
         else
             appendValueAt(index, value);
     }
+    // What addPropertyInPlace does for `count` additions in turn, the i-th
+    // to structures[i] at slot i, to an object of createWithInlineValues
+    // without properties whose room holds them all: the values go into the
+    // room, the last structure is taken at once, and the chain epoch moves
+    // for each chain link the object leaves on the way, as it would one
+    // addition at a time.
+    __attribute__((always_inline)) void addPropertiesInPlace(
+        ObjectStructure* const* structures, const Value* values, size_t count)
+    {
+        ObjectStructure* left = m_structure;
+        for (size_t index = 0; index < count; index++) {
+            ObjectStructure::noteObjectChange(left);
+            left = structures[index];
+            m_values[index] = StoredValue(values[index]);
+        }
+        m_structure = left;
+    }
     // Gives an object without own properties a prebuilt structure and the
     // values of its entries (object literals hand over what they collected).
     void adoptLiteralProperties(ObjectStructure* structure, StoredValue* values);

@@ -57,6 +57,14 @@ TEST_F(CallsAndConstruction, NewAndNewTarget)
           " return [q instanceof Q, q instanceof Array, p instanceof Q, ({}) instanceof P, 1 instanceof P, null instanceof P,"
           " Object.create(null) instanceof P, new Proxy(p, {}) instanceof P, Object.create(a) instanceof Array, s].join() })()",
             "true,true,false,false,false,false,false,true,true,TypeError" },
+        // A prototype that is no object fails only a walk from an object that
+        // ends without meeting it; primitives and strings are no instances,
+        // and a deep chain meets its prototype, on every round.
+        { "function P(){} function S(){} S.prototype = 5; var p = new P(), deep = Object.create(Object.create(p)), r = [];"
+          " for (var i = 0; i < 2; i++) { r.push('s' instanceof S, 1 instanceof S, 's' instanceof P, deep instanceof P);"
+          " try { Object.create(null) instanceof S } catch (e) { r.push(e.name) }"
+          " try { deep instanceof S } catch (e) { r.push(e.name) } } r.join()",
+            "false,false,false,true,TypeError,TypeError,false,false,false,true,TypeError,TypeError" },
         { "function P(){} P.prototype.k = 1; Object.defineProperty(P, 'prototype', { writable: false });"
           " P.prototype = { k: 2 }; new P().k", "1" },
         { "function P(){} P.prototype.k = 8; P.extra = 1; var r = new P().k; P.prototype = { k: 9 }; r + ',' + new P().k",
@@ -447,6 +455,14 @@ TEST_F(CallsAndConstruction, ConstructorsThatStoreTheirParametersInFields)
         { "function R(a){ this.x = a; seen = void 0 } warm(R); seen = 's'; new R(1).x + String(seen)", "1undefined" },
         { "function R(a){ this.x = a; return { z: a } } warm(R); var r = new R(1); Object.keys(r).join() + r.z", "z1" },
         { "function R(a, b = 5){ this.x = a; this.y = b } warm(R); var r = new R(1); [r.x, r.y].join()", "1,5" },
+        // Values keep their kind and sign; a constructor first warmed by
+        // calls makes its first objects with no room learned yet.
+        { "var o = new P(4 / 2, -0), d = new S(0.5, 2 ** 31); [Object.is(o.car, 2), Object.is(o.cdr, -0), d.car, d.cdr].join()",
+            "true,true,0.5,2147483648" },
+        { "function C(a, b, c){ this.a = a; this.b = b; this.c = c }"
+          " for (var i = 0; i < 10; i++) C.call(Object.create(C.prototype), i, i, i);"
+          " var x = new C(1, 2, 3), y = new C(4, 5, 6); [Object.keys(x).join(''), x.c, Object.keys(y).join(''), y.a, y.c].join()",
+            "abc,3,abc,4,6" },
         { "function M(a, b, c, d, e, f, g, h, i){ this.a = a; this.b = b; this.c = c; this.d = d; this.e = e; this.f = f;"
           " this.g = g; this.h = h; this.i = i } warm(M); var m = new M(1, 2, 3, 4, 5, 6, 7, 8, 9);"
           " Object.keys(m).join('') + m.h + m.i",
@@ -479,6 +495,18 @@ TEST_F(CallsAndConstruction, ConstructorsLearnTheRoomOfTheirObjects)
         { "function F(){ for (var i = 0; i < 40; i++) this['p' + i] = i } new F(); [new F().p39, new F().p0].join()",
             "39,0", 32 },
         { "function F(){ this.x = 1; return 7 } new F(); new F().x", "1", 1 },
+        // A constructor that stores its parameters in fields learns from the
+        // objects it fills itself: past no room (warmed by calls) and past
+        // the room of one field (a setter took the other, then went).
+        { "function F(a, b, c){ this.a = a; this.b = b; this.c = c }"
+          " for (var i = 0; i < 10; i++) F.call(Object.create(F.prototype), i, i, i);"
+          " var x = new F(1, 2, 3), y = new F(4, 5, 6); [Object.keys(y).join(''), y.c].join()",
+            "abc,6", 3 },
+        { "function F(a, b){ this.car = a; this.cdr = b }"
+          " Object.defineProperty(F.prototype, 'cdr', { set: function(v){}, configurable: true });"
+          " for (var i = 0; i < 10; i++) new F(i, i); delete F.prototype.cdr; for (var i = 0; i < 10; i++) new F(i, i);"
+          " var o = new F(1, 2); [Object.keys(o).join(''), o.cdr].join()",
+            "carcdr,2", 2 },
     };
     for (const RoomCase& c : cases) {
         EXPECT_EQ(run(c.source), c.expected) << c.source;

@@ -940,6 +940,23 @@ TEST_F(ScriptExecution, NameReadsUnsignedRelationsAndCopiesPairedWithTheRecordAf
                   " return j + ',' + k } sel(1, 'x', 'y') + sel(0, 'x', 'y') + ',' + cnt(10) + ',' + cnt(0)"),
         "xy,20,9,0,undefined");
     EXPECT_NE(functionDump("sel").find("MoveThenJump"), std::string::npos) << functionDump("sel");
+    // An instanceof test before a jump on its answer, either way: pairs and
+    // values of other kinds, a constructor the loop does not test itself
+    // (a bound one, a class with Symbol.hasInstance), a throwing test, and
+    // answers kept in variables.
+    EXPECT_EQ(run("function P(a, b) { this.car = a; this.cdr = b } var B = P.bind(null);"
+                  " class H { static [Symbol.hasInstance](v) { return v === 5 } } function S() {} S.prototype = 5;"
+                  " function len(l, C) { var n = 0; while (l instanceof C) { n++; l = l.cdr } return n }"
+                  " function kind(x, C) { if (!(x instanceof C)) return 'n'; return 'y' }"
+                  " function kept(x) { var t; if (t = x instanceof P) return 'k' + t; return 'd' + t }"
+                  " function again(l) { var n = 0, t; do { n++; t = l instanceof P; l = l && l.cdr } while (t); return n }"
+                  " var l = null; for (var i = 0; i < 4; i++) l = new P(i, l); var r = [];"
+                  " for (var k = 0; k < 2; k++) { r.push(len(l, P), len(l, B), len(5, H), kind(l, P), kind(5, P), kind('s', P),"
+                  " kind(null, P), kind(5, H), kind(l, H), kind(l, B), kept(l), kept(1), again(l));"
+                  " try { kind({}, S) } catch (e) { r.push(e.name) } } r.join()"),
+        "4,4,1,y,n,n,n,y,n,y,ktrue,dfalse,5,TypeError,4,4,1,y,n,n,n,y,n,y,ktrue,dfalse,5,TypeError");
+    EXPECT_NE(functionDump("len").find("TestInstanceOfThenJumpIf"), std::string::npos) << functionDump("len");
+    EXPECT_NE(functionDump("kind").find("TestInstanceOfThenJumpIf"), std::string::npos) << functionDump("kind");
     EXPECT_EQ(run("function late() { var r = read(); var v = 1; function read() { return v + 1 | 0 } return r + ',' + read() } late()"),
         "0,2");
 }
@@ -1402,6 +1419,11 @@ TEST_F(ScriptExecution, ComparisonsTestingAConditionFuseWithTheirJump)
     EXPECT_NE(nullish.find("JumpIfNullish"), std::string::npos) << nullish;
     EXPECT_EQ(nullish.find("JumpOnEquality"), std::string::npos) << nullish;
     EXPECT_EQ(nullish.find("value=null"), std::string::npos) << nullish;
+    // So does a strict one, which tests for null alone.
+    std::string strict = dump("var a = {}; while (a !== null) a = a.b; if (null === a) a = 1;");
+    EXPECT_NE(strict.find("JumpIfNull "), std::string::npos) << strict;
+    EXPECT_EQ(strict.find("JumpOnEquality"), std::string::npos) << strict;
+    EXPECT_EQ(strict.find("value=null"), std::string::npos) << strict;
     // A negated test jumps the other way on the value itself.
     std::string negated = dump("var a, b; if (!a) b = 1; while (!(a < b)) a++;");
     EXPECT_EQ(negated.find("LogicalNot"), std::string::npos) << negated;
@@ -1496,6 +1518,15 @@ TEST_F(ScriptExecution, StrictAndLooseEquality)
           " function once() { calls++; return undefined } if (once() == null) r += 'g';"
           " return r + n + m + calls })([null, undefined, 0, '', false, NaN, {}, 'null'])",
           "adeadebcfbcfbcfbcfbcfbcfg331" },
+        // Strict tests against null on either side, in conditions, loops
+        // and conditional values: undefined and the falsy values are no null.
+        { "(function(vals){ var r = ''; for (var i = 0; i < vals.length; i++) { var v = vals[i];"
+          " if (v === null) r += 'a'; if (null !== v) r += 'b'; r += v !== null ? 'c' : 'd'; r += null === v ? 'e' : 'f';"
+          " while (v !== null) { r += 'w'; v = null } }"
+          " var list = { next: { next: null } }, n = 0; for (var p = list; p !== null; p = p.next) n++;"
+          " function f() { return null } var c = 0; do c++; while (f() === null && c < 3); return r + n + c })"
+          "([null, undefined, 0, '', false, NaN, {}, 'null'])",
+          "adebcfwbcfwbcfwbcfwbcfwbcfwbcfw23" },
         // Negated tests of values of every truthiness and of comparisons
         // (a NaN relation is false, so its negation holds).
         { "(function(vals){ var r = ''; for (var i = 0; i < vals.length; i++) { var v = vals[i];"
