@@ -705,8 +705,10 @@ inline void Parser::nextTokenInline(KestroneLexer::Token* consumed)
     lastMarker = Marker { scanner.index, scanner.lineNumber, scanner.lineStart };
     scanner.skipSpaceAndComments();
     startMarker = Marker { scanner.index, scanner.lineNumber, scanner.lineStart };
-    scanner.readToken(lookahead);
+    // Before the token is read: the markers are still at hand, where after
+    // the call they would be loaded again.
     hasLineTerminator = startMarker.lineNumber != lastMarker.lineNumber;
+    scanner.readToken(lookahead);
     convertStrictReservedWord(lookahead);
 }
 
