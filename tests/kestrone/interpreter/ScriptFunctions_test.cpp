@@ -161,6 +161,27 @@ TEST_F(ScriptFunctions, CapturedNamesAtRememberedPlaces)
     expectAll(cases, std::size(cases));
 }
 
+// A name read both inside a block and around it is a use in each: a closure
+// that reads an outer name next to a block (a catch clause, a switch, a loop
+// head) that declares the same name still finds the outer binding.
+TEST_F(ScriptFunctions, NamesReadInAndAroundABlockOfTheirOwn)
+{
+    const Case cases[] = {
+        { "function o(){ var x = 1; return function(){ { let x = 2; x } return x } } o()()", "1" },
+        { "function o(){ let y = 5; return () => { { const y = 3; y } return y } } o()()", "5" },
+        { "function o(){ var e = 'outer'; return function(){ try { throw 1 } catch (e) { e } return e } } o()()", "outer" },
+        { "function o(){ var s = 's'; return function(){ switch (1) { case 1: let s = 2; s } return s } } o()()", "s" },
+        { "function o(){ var i = 'i'; return function(){ for (let i = 0; i < 1; i++) i; return i } } o()()", "i" },
+        { "function o(){ var v = 'v'; return function(){ { let v = 1; { let w = 2; v } } return v } } o()()", "v" },
+        { "function o(){ var a = 'a'; return function(){ { let a = 1; a } { let b = 1; a } return a } } o()()", "a" },
+        // Read around the block first, then inside it.
+        { "function o(){ var z = 'z'; return function(){ var r = z; { let q = 1; r += z; { let z = 2 } } return r + (() => z)() } } o()()",
+            "zzz" },
+        { "function o(){ var g = 'g'; return function(){ { function g(){} g } return typeof g } } o()()", "function" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
 // A call whose names a closure captures binds its parameters and vars in a
 // fresh record, in one pass: a repeated parameter name keeps the last
 // argument, a list with defaults starts its parameters in their dead zone,

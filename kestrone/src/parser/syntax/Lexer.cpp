@@ -514,14 +514,14 @@ inline void KestroneLexer::finishPunctuator(Token& token, uint8_t kind, size_t l
     token.end = index;
 }
 
-// The position, flags and keyword kind every name token ends with.
+// The position and keyword kind every name token ends with (readToken
+// cleared its flags).
 __attribute__((always_inline)) inline void KestroneLexer::setNameTokenSpan(Token& token, KeywordKind kind, size_t start)
 {
     token.lineNumber = lineNumber;
     token.lineStart = lineStart;
     token.start = start;
     token.end = index;
-    token.flags &= ~LegacyOctal;
     token.secondaryKeywordKind = kind;
 }
 
@@ -584,10 +584,12 @@ void KestroneLexer::readDecimalNumber(Token& token)
 
 void KestroneLexer::readToken(Token& token)
 {
-    token.type = InvalidToken;
-    token.secondaryKeywordKind = NotKeyword;
+    // Every token starts on one line with none of these flags; the type and
+    // keyword kind are set where the token is told apart (before the
+    // general way, to invalid and none).
+    constexpr uint8_t clearedFlags = LeadingZeroDecimal | LegacyOctal | HasAllocatedValue | NeedsConversion;
     token.lineSpan = 0;
-    token.flags &= ~(LeadingZeroDecimal | LegacyOctal | HasAllocatedValue | NeedsConversion);
+    token.flags &= ~clearedFlags;
 
     // 8-bit text: a name of ASCII letters, digits, '$' and '_', the
     // punctuators of one character and the common operators (most tokens of
@@ -612,6 +614,7 @@ void KestroneLexer::readToken(Token& token)
         } else {
             uint8_t single = singlePunctuators.kinds[first];
             if (single != noSinglePunctuator) {
+                token.secondaryKeywordKind = NotKeyword;
                 finishPunctuator(token, single, 1);
                 return;
             }
@@ -621,11 +624,14 @@ void KestroneLexer::readToken(Token& token)
             };
             uint8_t kind;
             if (size_t operatorLength = readCommonOperator(first, at, kind)) {
+                token.secondaryKeywordKind = NotKeyword;
                 finishPunctuator(token, kind, operatorLength);
                 return;
             }
         }
     }
+    token.type = InvalidToken;
+    token.secondaryKeywordKind = NotKeyword;
     readOtherToken(token);
 }
 

@@ -1214,12 +1214,12 @@ NODE Parser::createIdentifierNode(Builder& builder, const L::Token& token)
 template<typename Builder>
 NODE Parser::createIdentifierNode(Builder& builder, AtomicString name, size_t tokenStart)
 {
-    if (trackUsedNames && !isReparsing && name == stringArguments)
-        currentScope->argumentsReferences++;
-    if (trackUsedNames && !isReparsing && name != lastUsedName) {
-        lastUsedName = name;
-        if (name == stringArguments && !parserContext->allowArguments)
-            throwError("arguments is not valid in here");
+    if (trackUsedNames && !isReparsing) {
+        if (name == stringArguments) {
+            currentScope->argumentsReferences++;
+            if (!parserContext->allowArguments)
+                throwError("arguments is not valid in here");
+        }
         addUsedName(name);
     }
     return builder.identifier(sourceIndexOf(tokenStart), name);

@@ -148,10 +148,8 @@ NODE Parser::parseFunctionDeclaration(Builder& builder, bool isExportDefault, bo
         if (head.name == stringArguments && !parserContext->allowArguments)
             throwError("arguments is not valid in here");
         declareFunctionName(head.name, head.isAsync || head.isGenerator);
-        if (!isReparsing && trackUsedNames && head.name != lastUsedName) {
-            lastUsedName = head.name;
+        if (!isReparsing && trackUsedNames)
             addUsedName(head.name);
-        }
     }
     if (!match(L::LeftParenthesis))
         throwUnexpectedToken(lookahead);
@@ -273,7 +271,7 @@ Parser::ReadInFullSave Parser::saveBeforeReadingInFull()
 {
     return ReadInFullSave { scanner.index, scanner.lineNumber, scanner.lineStart, lookahead, startMarker, lastMarker,
         hasLineTerminator, parserContext, currentScope, currentScope->lastChild, currentBlockIndex, currentBlock,
-        lexicalBlockCount, childFunctionCount, lastUsedName, lastClosedScope, templateSiteCount, trackUsedNames,
+        lexicalBlockCount, childFunctionCount, lastClosedScope, templateSiteCount, trackUsedNames,
         binaryChainMix };
 }
 
@@ -299,7 +297,6 @@ void Parser::restoreAfterReadingInFull(const ReadInFullSave& saved)
     currentBlock = saved.block;
     lexicalBlockCount = saved.blockCount;
     childFunctionCount = saved.childFunctionCount;
-    lastUsedName = saved.lastUsedName;
     lastClosedScope = saved.lastClosedScope;
     templateSiteCount = saved.templateSiteCount;
     trackUsedNames = saved.trackUsedNames;
@@ -427,13 +424,11 @@ ScopeRecord* Parser::enterFunctionScope(FunctionScopeSave& save, AtomicString na
     save.previousBlockIndex = currentBlockIndex;
     save.previousBlock = currentBlock;
     save.previousBlockCount = lexicalBlockCount;
-    save.previousLastUsedName = lastUsedName;
     currentBlockIndex = noLexicalBlockIndex;
     currentBlock = nullptr;
     lexicalBlockCount = noLexicalBlockIndex;
     openBlock(save.topBlock);
     scope->parameterBlockIndex = currentBlockIndex;
-    lastUsedName = AtomicString();
     // Names declared inside a function are never exported.
     save.previousCallback = std::move(declaredNameCallback);
     declaredNameCallback = nullptr;
@@ -446,7 +441,6 @@ void Parser::leaveFunctionScope(FunctionScopeSave& save)
     currentBlockIndex = save.previousBlockIndex;
     currentBlock = save.previousBlock;
     lexicalBlockCount = save.previousBlockCount;
-    lastUsedName = save.previousLastUsedName;
     childFunctionCount = save.childIndex + 1;
     lastClosedScope = currentScope;
     closeScope(save.previousScope);

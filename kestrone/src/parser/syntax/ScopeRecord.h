@@ -57,6 +57,8 @@ struct LexicalBlockRecord {
     LexicalBlockKind kind;
     uint16_t blockIndex;
     uint16_t parentBlockIndex;
+    // Until the parser leaves the block.
+    bool isOpen = true;
     ArenaVector<LexicallyDeclaredName> lexicallyDeclaredNames;
     // Past a few dozen declarations a set answers redeclaration checks, so
     // that a block of tens of thousands of declarations stays linear.

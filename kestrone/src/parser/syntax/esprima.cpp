@@ -536,6 +536,9 @@ uint16_t Parser::openBlock(BlockSave& save)
 void Parser::closeBlock(BlockSave& save)
 {
     LexicalBlockRecord* block = currentBlock;
+    // No longer open once left: the names it holds move to its parent below.
+    if (block)
+        block->isOpen = false;
     if (!isReparsing && block && block->lexicallyDeclaredNames.empty() && block->namesVarMayNotCross.empty()
         && block->blockIndex > currentScope->parameterBlockIndex) {
         // A block that declares nothing needs no scope of its own: its
@@ -556,18 +559,12 @@ void Parser::closeBlock(BlockSave& save)
         }
         if (LexicalBlockRecord* parent = save.previousBlock) {
             for (AtomicString name : block->usedNames)
-                parent->addUsedName(name);
+                addUsedNameTo(parent, name);
         }
         currentScope->removeBlockAt(position);
     }
     currentBlockIndex = save.previousBlockIndex;
     currentBlock = save.previousBlock;
-}
-
-void Parser::addUsedName(AtomicString name)
-{
-    if (currentBlock)
-        currentBlock->addUsedName(name);
 }
 
 void Parser::noteAssignmentTarget(NodeType target, AtomicString name)

@@ -169,7 +169,6 @@ struct FunctionScopeSave {
     uint16_t previousBlockIndex;
     LexicalBlockRecord* previousBlock;
     uint16_t previousBlockCount;
-    AtomicString previousLastUsedName;
     BlockSave topBlock;
     DeclaredNameCallback previousCallback;
 };
@@ -256,7 +255,14 @@ public:
     void closeBlock(BlockSave& save);
     void addDeclaredNameIntoContext(AtomicString name, uint16_t blockIndex, KestroneLexer::KeywordKind kind,
         bool isExplicitVar = false);
-    void addUsedName(AtomicString name);
+    // Records a name read in the current block, unless it or an open block
+    // around it holds the name already (see m_usedNameCache).
+    void addUsedName(AtomicString name)
+    {
+        if (currentBlock)
+            addUsedNameTo(currentBlock, name);
+    }
+    inline void addUsedNameTo(LexicalBlockRecord* block, AtomicString name);
     // A target or a callee starting at `start` (a scanner index) that holds
     // a plain read of `arguments` exposes the object.
     void exposeArgumentsReadsFrom(size_t start);
@@ -464,7 +470,6 @@ public:
         LexicalBlockRecord* block;
         uint16_t blockCount;
         size_t childFunctionCount;
-        AtomicString lastUsedName;
         ScopeRecord* lastClosedScope;
         size_t templateSiteCount;
         bool trackUsedNames;
@@ -581,7 +586,6 @@ public:
     bool isDynamicFunction = false;
     // Set while the head of that one function is read.
     bool readingDynamicFunctionHead = false;
-    AtomicString lastUsedName;
     // The function scope closed last, to which name inference applies.
     ScopeRecord* lastClosedScope = nullptr;
     // The child functions of the current function scope counted so far.
@@ -662,7 +666,37 @@ private:
     // VMInstance::parserNameCache), taken when the parser is made. Most names recur,
     // and a hit skips the atom set's keyed hash and probe.
     ParserNameCacheEntry* m_nameCache = nullptr;
+
+    // The names recorded as used lately, each with the block whose list
+    // holds it and that block's function, in a slot picked by the atom's
+    // address. A name needs no record in a block when that block or an open
+    // block around it in the same function holds it already: a use is
+    // resolved from its block outward, so the outer block's record finds
+    // whatever the inner one would (`arguments` aside, whose use marks the
+    // blocks from its own on). Block and scope records live in the arena
+    // until the parse ends, so a slot never names a record that another one
+    // took the place of.
+    struct UsedNameCacheEntry {
+        String* name;
+        LexicalBlockRecord* block;
+        ScopeRecord* scope;
+    };
+    static constexpr size_t usedNameCacheSize = 128;
+    UsedNameCacheEntry m_usedNameCache[usedNameCacheSize] = {};
 };
+
+inline void Parser::addUsedNameTo(LexicalBlockRecord* block, AtomicString name)
+{
+    uintptr_t key = reinterpret_cast<uintptr_t>(name.string());
+    UsedNameCacheEntry& entry = m_usedNameCache[((key >> 4) ^ (key >> 11)) & (usedNameCacheSize - 1)];
+    if (entry.name == name.string()
+        && (entry.block == block || (entry.scope == currentScope && entry.block->isOpen && name != stringArguments)))
+        return;
+    block->addUsedName(name);
+    entry.name = name.string();
+    entry.block = block;
+    entry.scope = currentScope;
+}
 
 inline void Parser::nextTokenInline(KestroneLexer::Token* consumed)
 {
@@ -671,8 +705,10 @@ inline void Parser::nextTokenInline(KestroneLexer::Token* consumed)
     lastMarker = Marker { scanner.index, scanner.lineNumber, scanner.lineStart };
     scanner.skipSpaceAndComments();
     startMarker = Marker { scanner.index, scanner.lineNumber, scanner.lineStart };
-    scanner.readToken(lookahead);
+    // Before the token is read: the markers are still at hand, where after
+    // the call they would be loaded again.
     hasLineTerminator = startMarker.lineNumber != lastMarker.lineNumber;
+    scanner.readToken(lookahead);
     convertStrictReservedWord(lookahead);
 }
 
