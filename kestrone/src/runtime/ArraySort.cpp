@@ -44,6 +44,34 @@ struct KeyedValue {
     Value value;
 };
 
+// Room for `count` values while a sort runs: the room's own array for a
+// short list (it lives on the stack, which the collector scans), else a
+// collected block. Most sorts in libraries are of a few values (jQuery
+// sorts the namespaces of every event type it binds, nearly always one),
+// and three blocks made and freed for those cost more than the sort.
+template<typename T>
+class SortRoom {
+public:
+    explicit SortRoom(size_t count)
+    {
+        if (count > inlineCount) {
+            m_collected.resize(count);
+            m_data = m_collected.data();
+        }
+    }
+    SortRoom(const SortRoom&) = delete;
+    SortRoom& operator=(const SortRoom&) = delete;
+
+    T* data() { return m_data; }
+    T& operator[](size_t index) { return m_data[index]; }
+
+private:
+    static constexpr size_t inlineCount = 8;
+    T m_inline[inlineCount];
+    CollectedVector<T> m_collected;
+    T* m_data = m_inline;
+};
+
 // Values whose string form no script code can observe being made.
 bool hasSilentStringForm(const Value& value)
 {
@@ -76,10 +104,13 @@ void sortValues(const SortLessThan& lessThan, Value* values, size_t count)
     ExecutionState& state = lessThan.state();
     if (lessThan.usesDefaultOrder() && silent) {
         ExecutionBudget::spend(ordered);
-        CollectedVector<KeyedValue> keyed(ordered);
+        // One value is in order already, and its string form is unobservable.
+        if (ordered < 2)
+            return;
+        SortRoom<KeyedValue> keyed(ordered);
         for (size_t index = 0; index < ordered; index++)
             keyed[index] = { values[index].isString() ? values[index] : Value(values[index].toString(state)), values[index] };
-        CollectedVector<KeyedValue> auxiliary(ordered);
+        SortRoom<KeyedValue> auxiliary(ordered);
         mergeSort(keyed.data(), ordered, auxiliary.data(), [](const KeyedValue& x, const KeyedValue& y) {
             return stringCompare(x.key.asString(), y.key.asString()) < 0;
         });
@@ -87,7 +118,10 @@ void sortValues(const SortLessThan& lessThan, Value* values, size_t count)
             values[index] = keyed[index].value;
         return;
     }
-    CollectedVector<Value> auxiliary(ordered);
+    // The comparison function is never asked about fewer than two values.
+    if (ordered < 2)
+        return;
+    SortRoom<Value> auxiliary(ordered);
     mergeSort(values, ordered, auxiliary.data(), lessThan);
 }
 
@@ -144,7 +178,7 @@ void ArrayObject::sort(ExecutionState& state, uint64_t length, const SortLessTha
         return;
     }
     ExecutionBudget::spend(length);
-    CollectedVector<Value> values(length);
+    SortRoom<Value> values(length);
     for (uint64_t index = 0; index < length; index++)
         values[index] = m_fastValues[index];
     sortValues(lessThan, values.data(), length);
@@ -173,7 +207,7 @@ void ArrayObject::toSorted(ExecutionState& state, Object* result, uint64_t lengt
         return;
     }
     ExecutionBudget::spend(length);
-    CollectedVector<Value> values(length);
+    SortRoom<Value> values(length);
     for (uint64_t index = 0; index < length; index++) {
         Value element = m_fastValues[index];
         values[index] = element.isEmpty() ? Value() : element;

@@ -219,9 +219,16 @@ String* AtomicStringMap::probeConcatenation(Concatenation& last)
     // probe on every later hit.
     last.probed = true;
     String* result = revealed(last.hiddenResult);
-    StringBufferAccess access = result->bufferAccess();
-    String* atom = findRecent(access);
-    access.release();
+    // The string's own record of its atom first: a short text lives inside
+    // its string, which findRecent's table never holds, so a key built
+    // again after a collection finds its atom only by the string's address.
+    String* atom = result->hasCachedAtom() ? reinterpret_cast<String*>(result->tag() & ~uintptr_t(1))
+                                           : findRecentKey(result);
+    if (!atom) {
+        StringBufferAccess access = result->bufferAccess();
+        atom = findRecent(access);
+        access.release();
+    }
     if (!atom)
         return result;
     last.hiddenResult = hidden(atom);

@@ -2,6 +2,7 @@
 
 #include "runtime/AsyncFromSyncIteratorObject.h"
 
+#include "interpreter/ByteCodeInterpreter.h"
 #include "kestrone/HeapStress.h"
 #include "runtime/Context.h"
 #include "runtime/ErrorObject.h"
@@ -27,7 +28,13 @@ Value IteratorObject::next(ExecutionState& state)
 
 Value IteratorObject::getMethod(ExecutionState& state, const Value& value, const ObjectPropertyName& key)
 {
-    Object* object = value.toObject(state);
+    // A primitive's wrapper would have no own symbol-keyed property: the
+    // lookup starts at its prototype, with the primitive as receiver, and
+    // no wrapper is made (split and match ask a string separator for its
+    // RegExp protocol method on every call).
+    Object* object = !value.isObject() && key.isSymbol()
+        ? ByteCodeInterpreter::lookupStartOfPrimitive(state, value)
+        : value.toObject(state);
     Value method = object->get(state, key, value).value(state, value);
     if (method.isUndefinedOrNull())
         return Value();

@@ -796,6 +796,55 @@ TEST_F(BuiltinArray, SortIsStableAndPutsUndefinedThenHolesLast)
     expectAll(cases, std::size(cases));
 }
 
+// Short sorts keep their values in room of their own on the stack, longer
+// ones in a collected block; fewer than two values are left as they are.
+TEST_F(BuiltinArray, ShortAndLongSortsAgreeAndKeepTheirValuesAcrossCollections)
+{
+    // collect(): a full collection, then enough allocation to reuse what it
+    // freed.
+    NativeFunctionObject* collect = Builtins::createFunction(state, AtomicString(state, "collect"),
+        [](ExecutionState&, const Value&, size_t, Value*, Object*) -> Value {
+            GC_gcollect();
+            for (int i = 0; i < 20000; i++)
+                memset(GC_MALLOC(16 + (i % 4) * 16), 0xA5, 16);
+            return Value();
+        },
+        0);
+    Builtins::defineValue(
+        state, context.globalObject(), ObjectPropertyName(AtomicString(state, "collect")), Value(collect));
+    const std::string emptied = "function emptied(n, sorter) {"
+                          "  var a = []; for (var i = 0; i < n; i++) a.push({ v: n - i, s: 'v' + (n - i) });"
+                          "  var first = true;"
+                          "  var r = a[sorter]((x, y) => { if (first) { first = false; a.length = 0; collect() }"
+                          "    return x.v - y.v });"
+                          "  return a.length + ':' + r.map(o => o.s).join('') }\n";
+    static const Case cases[] = {
+        // One value is never converted nor compared, holes and undefined
+        // still go last.
+        { "[{ toString() { throw 'x' } }].sort().length", "1" },
+        { "var a = [, { toString() { throw 'x' } }, undefined]; a.sort(); (0 in a) + ':' + (1 in a) + (2 in a)",
+            "true:truefalse" },
+        { "var n = 0; [5].sort(() => n++); [, 7, undefined].sort(() => n++); [8].toSorted(() => n++); n", "0" },
+        { "[2].sort().concat([, 1].sort(), ['b'].toSorted()).join()", "2,1,,b" },
+        // Either side of the room's size, in both orders.
+        { "[8, 7, 6, 5, 4, 3, 2, 1].sort().join('') + ' ' + [9, 8, 7, 6, 5, 4, 3, 2, 1].sort().join('')",
+            "12345678 123456789" },
+        { "[8, 1, 7, 2, 6, 3, 5, 4].sort((x, y) => y - x).join('') + ' ' "
+          "+ [1, 9, 2, 8, 3, 7, 4, 6, 5].toSorted((x, y) => y - x).join('')",
+            "87654321 987654321" },
+        { "var a = []; for (var i = 0; i < 40; i++) a.push((i * 7) % 40); a.sort((x, y) => x - y); "
+          "a.every((v, i) => v === i)",
+            "true" },
+        // The array emptied and a collection run during the first comparison:
+        // the values live on only in the sort's room.
+        { "emptied(8, 'sort') + ' ' + emptied(9, 'sort')",
+            "8:v1v2v3v4v5v6v7v8 9:v1v2v3v4v5v6v7v8v9" },
+        { "emptied(8, 'toSorted') + ' ' + emptied(30, 'toSorted').length",
+            "0:v1v2v3v4v5v6v7v8 83" },
+    };
+    expectAll(emptied, cases, std::size(cases));
+}
+
 TEST_F(BuiltinArray, JoinSkipsRunsOfHolesAndUndefined)
 {
     static const Case cases[] = {

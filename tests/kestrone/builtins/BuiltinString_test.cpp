@@ -189,6 +189,37 @@ TEST_F(BuiltinString, ReplaceAndSplit)
     expectAll(cases, std::size(cases));
 }
 
+// A primitive search value's RegExp protocol method is looked up from its
+// prototype with the primitive itself as receiver (its wrapper would have no
+// symbol-keyed property of its own).
+TEST_F(BuiltinString, APrimitiveSearchValuesProtocolMethodComesFromItsPrototype)
+{
+    static const Case cases[] = {
+        { "var seen; Object.defineProperty(String.prototype, Symbol.split, { get() { 'use strict'; seen = typeof this },"
+          " configurable: true }); var r = 'a.b'.split('.'); delete String.prototype[Symbol.split]; seen + ':' + r.join('|')",
+            "string:a|b" },
+        { "Number.prototype[Symbol.split] = function (s, l) { 'use strict'; return [typeof this, s, l] };"
+          " var r = 'a1b'.split(1, 3); delete Number.prototype[Symbol.split]; r.join()",
+            "number,a1b,3" },
+        { "Boolean.prototype[Symbol.replace] = function (s, r) { return s + r + this };"
+          " var r = 'xtruey'.replace(true, '-'); delete Boolean.prototype[Symbol.replace]; r",
+            "xtruey-true" },
+        { "var log = []; Object.defineProperty(String.prototype, Symbol.replace, { get() { log.push('get') },"
+          " configurable: true }); var r = 'aXb'.replace('X', '-'); delete String.prototype[Symbol.replace];"
+          " r + ':' + log.join()",
+            "a-b:get" },
+        { "String.prototype[Symbol.match] = 5; try { 'x'.match('y') } finally { delete String.prototype[Symbol.match] }",
+            "TypeError: Symbol(Symbol.match) is not a function" },
+        { "Symbol.prototype[Symbol.iterator] = function* () { 'use strict'; yield typeof this };"
+          " var r = [...Symbol()]; delete Symbol.prototype[Symbol.iterator]; r.join()",
+            "symbol" },
+        { "'abc'.match('b').index + ':' + 'a,b'.split(',').length + ':' + [...'ab'].join('|') + ':' + 'a.b'.search('.')",
+            "1:2:a|b:0" },
+        { "[...null]", "TypeError: null is not iterable" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
 TEST_F(BuiltinString, Transforms)
 {
     static const Case cases[] = {

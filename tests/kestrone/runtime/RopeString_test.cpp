@@ -171,15 +171,24 @@ TEST_F(RuntimeTest, RepeatedJoinsGiveTheirStringAgain)
     // A join made a key since gives its atom from then on, which a store
     // through it needs no interning for: here the key's atom is older than
     // the join (a collection in between emptied the table of recent atoms),
-    // so the join built a string of its own.
-    String* text = ascii("expando");
-    AtomicString key(state, ascii("expando10240"));
-    GC_gcollect();
-    String* built = RopeString::concatenateWithInt32(state, text, 10240, false);
-    ASSERT_NE(built, key.string());
-    EXPECT_EQ(AtomicString(state, built).string(), key.string());
-    EXPECT_EQ(RopeString::concatenateWithInt32(state, text, 10240, false), key.string());
-    EXPECT_EQ(RopeString::concatenateWithInt32(state, text, 10240, false), key.string());
+    // so the join built a string of its own. Short results keep their
+    // characters inside the string ("test400", as Dromaeo's expando loop
+    // builds again after every collection) and long ones apart.
+    const struct {
+        const char* text;
+        int32_t number;
+        const char* joined;
+    } keys[] = { { "expando", 10240, "expando10240" }, { "test", 400, "test400" }, { "t", 5, "t5" } };
+    for (const auto& c : keys) {
+        String* text = ascii(c.text);
+        AtomicString key(state, ascii(c.joined));
+        GC_gcollect();
+        String* built = RopeString::concatenateWithInt32(state, text, c.number, false);
+        ASSERT_NE(built, key.string()) << c.joined;
+        EXPECT_EQ(AtomicString(state, built).string(), key.string()) << c.joined;
+        EXPECT_EQ(RopeString::concatenateWithInt32(state, text, c.number, false), key.string()) << c.joined;
+        EXPECT_EQ(RopeString::concatenateWithInt32(state, text, c.number, false), key.string()) << c.joined;
+    }
 }
 
 // A short concatenation onto a rope is one flat block; the rope it read
