@@ -33,6 +33,7 @@ class Console;
 class ExecutionContext;
 class MessageLoop;
 struct InterfaceDescriptor;
+struct InterfaceOperation;
 
 // What an uncaught exception tells the page: the thrown value as text, the
 // source and position of the innermost frame, and the value itself.
@@ -183,6 +184,21 @@ public:
     virtual ExecutionContext* scriptExecutionContext() { return nullptr; }
 
     // ---- Interface objects
+    // The unforgeable members of an interface and its ancestors, in the
+    // order every wrapper of the interface gets them as own properties:
+    // their names as atoms and, for an attribute, its getter and setter
+    // functions, made once per realm and shared by all wrappers of the realm
+    // (an event's isTrusted costs a property definition, not two new
+    // objects). An operation (null getter) gets a new function per wrapper.
+    struct UnforgeableMember {
+        Kestrone::ValueRef* name;
+        Kestrone::AccessorPropertyDescriptor accessor;
+        const InterfaceOperation* operation;
+    };
+    struct UnforgeableMembers {
+        size_t count;
+        UnforgeableMember members[1];
+    };
     // One entry per interface number: the interface object, made once on
     // first use and never changed (wrappers and constructors read it), and
     // the current value of the window global of the same name.
@@ -192,6 +208,8 @@ public:
         // The interface object's "prototype" (fixed once it is built), read
         // on the first wrapper: every wrapper of the interface gets it.
         Kestrone::ValueRef* wrapperPrototype { nullptr };
+        // Made on the first wrapper (see UnforgeableMembers).
+        const UnforgeableMembers* unforgeableMembers { nullptr };
     };
     // The interface object of an interface number, built on first use; null
     // for a number without an interface or when building failed.
@@ -236,6 +254,9 @@ private:
         Kestrone::ValueRef** arguments);
 
     static Kestrone::ValueRef* buildInterfaceObject(
+        Kestrone::ExecutionStateRef*, KestroneBindingInstance*, const InterfaceDescriptor*);
+    // The unforgeable members of an interface's wrappers, made on first use.
+    static const UnforgeableMembers* unforgeableMembersOf(
         Kestrone::ExecutionStateRef*, KestroneBindingInstance*, const InterfaceDescriptor*);
     static Kestrone::ValueRef* createWrapperObject(
         Kestrone::ExecutionStateRef*, KestroneBindingInstance*, ScriptWrappable* holder, const InterfaceDescriptor*);

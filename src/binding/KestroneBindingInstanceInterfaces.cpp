@@ -55,7 +55,7 @@ FunctionObjectRef* createFunction(ExecutionStateRef* state, const char* name,
 }
 
 // The accessor functions have the empty name, the one atom that needs no
-// look-up (every event wrapper gets its unforgeable isTrusted getter here).
+// look-up.
 void defineAttribute(ExecutionStateRef* state, ObjectRef* target, const InterfaceAttribute& attribute, uint32_t flags)
 {
     Kestrone::AtomicStringRef* empty = Kestrone::AtomicStringRef::emptyAtomicString();
@@ -254,6 +254,60 @@ void KestroneBindingInstance::defineGlobalMembers(ExecutionStateRef* state, Obje
     }
 }
 
+const KestroneBindingInstance::UnforgeableMembers* KestroneBindingInstance::unforgeableMembersOf(
+    ExecutionStateRef* state, KestroneBindingInstance* instance, const InterfaceDescriptor* descriptor)
+{
+    const UnforgeableMembers*& cached
+        = instance->m_interfaceCache[static_cast<unsigned>(descriptor->number)].unforgeableMembers;
+    if (cached)
+        return cached;
+    // The interface's attributes, then its operations, then the members of
+    // its parent's list: an inherited accessor (an event's isTrusted) is the
+    // one of the interface that declares it.
+    const InterfaceDescriptor* parent
+        = descriptor->parent >= 0 ? interfaceDescriptor(static_cast<unsigned>(descriptor->parent)) : nullptr;
+    const UnforgeableMembers* inherited = parent ? unforgeableMembersOf(state, instance, parent) : nullptr;
+    size_t count = inherited ? inherited->count : 0;
+    for (size_t i = 0; i < descriptor->attributeCount; ++i)
+        count += descriptor->attributes[i].unforgeable;
+    for (size_t i = 0; i < descriptor->operationCount; ++i)
+        count += descriptor->operations[i].unforgeable;
+    // Collected memory that the cache entry keeps: the collector sees the
+    // names and functions through it.
+    auto* members = static_cast<UnforgeableMembers*>(
+        GC_MALLOC(sizeof(UnforgeableMembers) + (count ? count - 1 : 0) * sizeof(UnforgeableMember)));
+    Kestrone::ContextRef* context = state->context();
+    Kestrone::AtomicStringRef* empty = Kestrone::AtomicStringRef::emptyAtomicString();
+    size_t filled = 0;
+    for (size_t i = 0; i < descriptor->attributeCount; ++i) {
+        const InterfaceAttribute& attribute = descriptor->attributes[i];
+        if (!attribute.unforgeable)
+            continue;
+        UnforgeableMember& member = members->members[filled++];
+        member.name = Kestrone::AtomicStringRef::create(context, attribute.name)->string();
+        member.accessor = {
+            createFunction(state, empty, attribute.getter, 0),
+            attribute.setter ? createFunction(state, empty, attribute.setter, 1) : nullptr,
+            accessorEnumerableNotConfigurable,
+        };
+        member.operation = nullptr;
+    }
+    for (size_t i = 0; i < descriptor->operationCount; ++i) {
+        const InterfaceOperation& operation = descriptor->operations[i];
+        if (!operation.unforgeable)
+            continue;
+        UnforgeableMember& member = members->members[filled++];
+        member.name = Kestrone::AtomicStringRef::create(context, operation.name)->string();
+        member.accessor = {};
+        member.operation = &operation;
+    }
+    for (size_t i = 0; inherited && i < inherited->count; ++i)
+        members->members[filled++] = inherited->members[i];
+    members->count = filled;
+    cached = members;
+    return members;
+}
+
 ValueRef* KestroneBindingInstance::createWrapperObject(
     ExecutionStateRef* state, KestroneBindingInstance* instance, ScriptWrappable* holder,
     const InterfaceDescriptor* descriptor)
@@ -273,19 +327,16 @@ ValueRef* KestroneBindingInstance::createWrapperObject(
             prototype = interfaceObject->getFunctionPrototype(state);
         wrapper->setOrdinaryPrototype(state, prototype);
     }
-    // Unforgeable attributes of the interface and its ancestors.
-    for (const InterfaceDescriptor* current = descriptor; current;
-         current = current->parent >= 0 ? interfaceDescriptor(static_cast<unsigned>(current->parent)) : nullptr) {
-        for (size_t i = 0; i < current->attributeCount; ++i) {
-            if (current->attributes[i].unforgeable)
-                defineAttribute(state, wrapper, current->attributes[i], accessorEnumerableNotConfigurable);
-        }
-        for (size_t i = 0; i < current->operationCount; ++i) {
-            const InterfaceOperation& operation = current->operations[i];
-            if (operation.unforgeable) {
-                wrapper->defineDataProperty(state, asciiKey(operation.name),
-                    createFunction(state, operation.name, operation.function, operation.length, operation.isStrict),
+    if (descriptor) {
+        const UnforgeableMembers* unforgeables = unforgeableMembersOf(state, instance, descriptor);
+        for (size_t i = 0; i < unforgeables->count; ++i) {
+            const UnforgeableMember& member = unforgeables->members[i];
+            if (const InterfaceOperation* operation = member.operation) {
+                wrapper->defineDataProperty(state, member.name,
+                    createFunction(state, operation->name, operation->function, operation->length, operation->isStrict),
                     false, true, false);
+            } else {
+                wrapper->defineAccessorProperty(state, member.name, member.accessor);
             }
         }
     }

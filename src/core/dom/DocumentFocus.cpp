@@ -30,8 +30,8 @@ namespace {
 constexpr const char* kCreateEventSignature = "Quendril::Event* Quendril::Document::createEvent(Quendril::String*)";
 
 // The interfaces that createEvent knows by name but makes as a plain event.
-constexpr const char* kPlainEventInterfaces[] = { "DragEvent", "SVGEvents", "TextEvent", "CloseEvent",
-    "ErrorEvent", "HTMLEvents", "TrackEvent", "WheelEvent", "MessageEvent", "StorageEvent", "PopStateEvent",
+constexpr const char* kPlainEventInterfaces[] = { "DragEvent", "TextEvent", "CloseEvent",
+    "ErrorEvent", "TrackEvent", "WheelEvent", "MessageEvent", "StorageEvent", "PopStateEvent",
     "MutationEvent", "AnimationEvent", "MutationEvents", "HashChangeEvent", "TransitionEvent",
     "BeforeUnloadEvent", "DeviceMotionEvent", "WebGLContextEvent", "PageTransitionEvent",
     "IDBVersionChangeEvent", "DeviceOrientationEvent" };
@@ -184,7 +184,8 @@ Event* Document::createEvent(String* interfaceName)
     if (!interfaceName || length >= sizeof(lowered) || !lowerASCII(interfaceName, lowered))
         throw new DOMException(context, DOMException::NotSupportedError);
     auto is = [&](const char* name) { return equalsLowered(lowered, length, name); };
-    if (is("event") || is("events"))
+    // HTMLEvents and SVGEvents are the legacy names of Event itself.
+    if (is("event") || is("events") || is("htmlevents") || is("svgevents"))
         return new Event(context, nullptr);
     if (is("uievent") || is("uievents"))
         return new UIEvent(context, nullptr);

@@ -848,6 +848,14 @@ TEST_F(DOMBindings, ShapeOfEachFullUnit)
             "true,true,true,1" },
         { "const d = Object.getOwnPropertyDescriptor(new Event('x'), 'isTrusted'); [typeof d.get, d.set, d.enumerable, d.configurable]",
             "function,,true,false" },
+        // The unforgeable accessors are made once per realm: every wrapper
+        // of the realm shares them, and each still reads its own receiver.
+        { "const get = (o, n) => Object.getOwnPropertyDescriptor(o, n).get;"
+          "const a = get(new Event('x'), 'isTrusted'), b = get(new MouseEvent('y'), 'isTrusted');"
+          "const other = document.implementation.createHTMLDocument('');"
+          "[a === b, a.length, a.call(new CustomEvent('z')), get(document, 'location') === get(other, 'location'),"
+          " get(document, 'location').call(other), get(other, 'location').call(document) === location].join()",
+            "true,0,false,true,,true" },
         // window, document, location and top come last and stay.
         { "Object.getOwnPropertyNames(window).filter(n => ['window', 'document', 'innerWidth', 'innerHeight',"
           " 'postMessage', 'location', 'top'].includes(n))",

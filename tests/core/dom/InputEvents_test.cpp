@@ -38,7 +38,9 @@ TEST_F(InputEventsTest, CreateEventMakesTheNamedInterfaceOrRefusesTheName)
         { "WheelEvent", Plain, "Unsupported WheelEvent is unsupported(" },
         { "dragevent", Plain, "Unsupported DragEvent is unsupported(" },
         { "DeviceOrientationEvent", Plain, "Unsupported DeviceOrientationEvent is unsupported(" },
-        { "htmlEVENTS", Plain, "Unsupported HTMLEvents is unsupported(" },
+        // The legacy names of Event: no warning.
+        { "htmlEVENTS", Plain, nullptr },
+        { "SVGEvents", Plain, nullptr },
         // Only ASCII letters match without case: the Kelvin sign is no K.
         { "\xE2\x84\xAA" "eyboardEvent", Refused, nullptr },
         { "Customevent", Custom, nullptr },

@@ -792,6 +792,19 @@ TEST_F(BuiltinArray, SortIsStableAndPutsUndefinedThenHolesLast)
         { "Array.prototype.toSorted.call({ length: 2 ** 32 })", "RangeError: Invalid array length" },
         { "[5, 1, 4].sort((a, b) => a - b).join() + ' ' + [-1, -2, 3].sort().join()", "1,4,5 -1,-2,3" },
         { "var f = Object.freeze([2, 1]); f.sort()", "TypeError: Cannot redefine non-configurable property '0'" },
+        // Runs in order, reversed, sawtooth, scattered and alternating
+        // blocks, shorter and longer than the sort's runs: the order of a
+        // stable insertion sort.
+        { "var ok = true; for (const n of [5, 33, 70, 300]) for (const shape of [i => i, i => -i, i => i % 4,"
+          " i => (i * 7919) % 101, i => (i >> 5) % 2 ? -i : i]) {"
+          " const a = Array.from({length: n}, (_, i) => ({k: shape(i), i})), b = a.slice();"
+          " for (let j = 1; j < n; j++) { const x = b[j]; let m = j; while (m > 0 && b[m - 1].k > x.k) { b[m] = b[m - 1]; m--; } b[m] = x; }"
+          " a.sort((x, y) => x.k - y.k); ok = ok && a.every((x, j) => x === b[j]); } ok",
+            "true" },
+        // A throw deep into a long sort leaves the array as it was.
+        { "var a = Array.from({length: 100}, (_, i) => 100 - i % 9), before = a.join(), n = 0;"
+          " try { a.sort((x, y) => { if (++n == 150) throw 1; return x - y; }); } catch (e) {} a.join() === before",
+            "true" },
     };
     expectAll(cases, std::size(cases));
 }
