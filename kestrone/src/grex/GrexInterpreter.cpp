@@ -303,6 +303,10 @@ private:
     uint64_t m_requiredAt = 0;
     // Where the required literal was last found.
     uint32_t m_literalAt;
+    // The literal's occurrence whose run of lead units was last found, and
+    // where that run begins (see skipToLiteral).
+    uint32_t m_leadRunFor = unset;
+    uint32_t m_leadRunStart = 0;
     // Where the start filter's trailing run begins, once looked for.
     uint32_t m_trailingStart = unset;
     // When the clock was first read (after the first interval of steps).
@@ -358,22 +362,37 @@ template<typename CharType>
 bool Interpreter<CharType>::skipToLiteral()
 {
     const RequiredLiteral& literal = m_pattern.requiredLiteral;
-    uint64_t from = uint64_t(m_position) + literal.lowOffset();
-    if (from > m_literalAt) {
-        if (from >= m_length)
-            return false;
-        m_literalAt = literal.find(m_characters, uint32_t(from), m_length);
-        if (m_literalAt == m_length)
-            return false;
+    for (;;) {
+        uint64_t from = uint64_t(m_position) + literal.lowOffset();
+        if (from > m_literalAt) {
+            if (from >= m_length)
+                return false;
+            m_literalAt = literal.find(m_characters, uint32_t(from), m_length);
+            if (m_literalAt == m_length)
+                return false;
+        }
+        if (literal.highOffset() != RequiredLiteral::unboundedOffset
+            && m_literalAt > uint64_t(m_position) + literal.highOffset()) {
+            m_position = m_literalAt - literal.highOffset();
+            // Under u or v a start never splits a surrogate pair.
+            if (m_joinPairs && isTrail(m_characters[m_position]) && isLead(m_characters[m_position - 1]))
+                m_position--;
+        }
+        if (!literal.hasLeadUnits())
+            return true;
+        // The run of lead units that ends at the occurrence, found once per
+        // occurrence: starts only move forward, so a run found from an
+        // earlier start still bounds a later one.
+        if (m_leadRunFor != m_literalAt) {
+            m_leadRunStart = literal.leadRunStart(m_characters, m_position, m_literalAt);
+            m_leadRunFor = m_literalAt;
+        }
+        if (m_leadRunStart <= m_position)
+            return true;
+        m_position = m_leadRunStart;
+        if (uint64_t(m_position) + literal.lowOffset() <= m_literalAt)
+            return true;
     }
-    if (literal.highOffset() != RequiredLiteral::unboundedOffset
-        && m_literalAt > uint64_t(m_position) + literal.highOffset()) {
-        m_position = m_literalAt - literal.highOffset();
-        // Under u or v a start never splits a surrogate pair.
-        if (m_joinPairs && isTrail(m_characters[m_position]) && isLead(m_characters[m_position - 1]))
-            m_position--;
-    }
-    return true;
 }
 
 template<typename CharType>
@@ -1533,19 +1552,34 @@ uint32_t interpretUnits(const CompiledPattern& pattern, const CharType* characte
     uint32_t literalAt = 0;
     if (literal.present()) {
         uint64_t from = uint64_t(start) + literal.lowOffset();
-        if (from >= length)
-            return interpretNoMatch;
-        literalAt = literal.find(characters, uint32_t(from), length);
-        if (literalAt == length)
-            return interpretNoMatch;
-        if (literal.highOffset() != RequiredLiteral::unboundedOffset
-            && literalAt > uint64_t(position) + literal.highOffset()) {
+        for (;;) {
+            if (from >= length)
+                return interpretNoMatch;
+            literalAt = literal.find(characters, uint32_t(from), length);
+            if (literalAt == length)
+                return interpretNoMatch;
+            if (literal.highOffset() != RequiredLiteral::unboundedOffset
+                && literalAt > uint64_t(position) + literal.highOffset()) {
+                if (sticky)
+                    return interpretNoMatch;
+                position = literalAt - literal.highOffset();
+                if (sizeof(CharType) == 2 && (pattern.flags & (RegExpObject::Unicode | RegExpObject::UnicodeSets))
+                    && (characters[position] & 0xFC00) == 0xDC00 && (characters[position - 1] & 0xFC00) == 0xD800)
+                    position--;
+            }
+            // What a match reads before the literal lies in the run of the
+            // literal's lead units that ends at it.
+            if (!literal.hasLeadUnits())
+                break;
+            uint32_t runStart = literal.leadRunStart(characters, position, literalAt);
+            if (runStart <= position)
+                break;
             if (sticky)
                 return interpretNoMatch;
-            position = literalAt - literal.highOffset();
-            if (sizeof(CharType) == 2 && (pattern.flags & (RegExpObject::Unicode | RegExpObject::UnicodeSets))
-                && (characters[position] & 0xFC00) == 0xDC00 && (characters[position - 1] & 0xFC00) == 0xD800)
-                position--;
+            position = runStart;
+            from = uint64_t(position) + literal.lowOffset();
+            if (from <= literalAt)
+                break;
         }
     }
     // A match that ends where the subject ends, with a fixed width, begins

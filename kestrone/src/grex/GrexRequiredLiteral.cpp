@@ -1,4 +1,5 @@
 #include "grex/GrexRequiredLiteral.h"
+#include "grex/GrexInterpreter.h"
 
 #include "grex/GrexPattern.h"
 #include "runtime/RegExpObject.h"
@@ -112,6 +113,9 @@ struct Run {
     std::vector<char16_t> units;
     uint64_t low = 0;
     uint64_t high = 0;
+    // The index of the top-level term the run begins with, or -1 for a run
+    // that begins inside a group.
+    int32_t topTerm = -1;
 };
 
 class RunFinder {
@@ -127,7 +131,11 @@ public:
     bool walk(const GrexAlternative& alternative, Span& offset, int depth)
     {
         bool allRun = true;
+        int32_t index = -1;
         for (const GrexTerm& term : alternative.terms) {
+            index++;
+            if (!depth)
+                m_topTerm = index;
             if (consumesNothing(term.kind)) {
                 // Nothing consumed: the run goes on past it.
                 allRun = false;
@@ -151,6 +159,9 @@ public:
             case GrexTermKind::Group:
                 if (term.quantifier == QuantifierKind::Fixed && term.maxCount == 1
                     && term.disjunction->alternatives.size() == 1 && depth < deepestNesting) {
+                    // A run that begins inside the group has no top-level term.
+                    if (!depth)
+                        m_topTerm = -1;
                     walk(*term.disjunction->alternatives[0], offset, depth + 1);
                     allRun = false;
                     continue;
@@ -188,6 +199,7 @@ private:
         if (m_current.units.empty()) {
             m_current.low = offset.least;
             m_current.high = offset.most;
+            m_current.topTerm = m_topTerm;
         }
         if (m_unicode && c > 0xFFFF) {
             m_current.units.push_back(char16_t(0xD800 + ((c - 0x10000) >> 10)));
@@ -207,6 +219,7 @@ private:
 
     bool m_unicode;
     bool m_ignoreCase;
+    int32_t m_topTerm = -1;
     Run m_current;
     std::vector<Run> m_runs;
 };
@@ -238,6 +251,43 @@ bool findWithin(const std::vector<Run>& runs, const std::vector<char16_t>& units
         }
     }
     return found;
+}
+
+// Adds to `units` what a term reads; false for a term that may read units
+// no set tells beforehand (a back reference, a class of strings) and for a
+// repeated group, whose backtracking is left to the step and memory limits
+// of the starts it has always had. Units from U+0100 on are taken as read
+// by every term.
+bool addReadUnits(const GrexTerm& term, uint64_t* units, int depth)
+{
+    if (consumesNothing(term.kind))
+        return true;
+    switch (term.kind) {
+    case GrexTermKind::PatternCharacter:
+        if (term.character < 0x100)
+            units[term.character >> 6] |= uint64_t(1) << (term.character & 63);
+        return true;
+    case GrexTermKind::CharacterClass:
+        if (!term.characterClass->strings.empty())
+            return false;
+        for (uint32_t c = 0; c < 0x100; c++) {
+            if (classContains(*term.characterClass, c) != term.inverted)
+                units[c >> 6] |= uint64_t(1) << (c & 63);
+        }
+        return true;
+    case GrexTermKind::Group:
+        if (depth >= deepestNesting || term.quantifier != QuantifierKind::Fixed || term.maxCount != 1)
+            return false;
+        for (const auto& alternative : term.disjunction->alternatives) {
+            for (const GrexTerm& inner : alternative->terms) {
+                if (!addReadUnits(inner, units, depth + 1))
+                    return false;
+            }
+        }
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool isSurrogate(char16_t unit)
@@ -366,6 +416,31 @@ void RequiredLiteral::build(const GrexPattern& pattern)
     bool unicode = pattern.flags & (RegExpObject::Unicode | RegExpObject::UnicodeSets);
     m_whole = allRun && !pattern.groupCount && m_lowOffset == 0 && m_highOffset == 0
         && !(unicode && std::any_of(m_units.begin(), m_units.end(), isSurrogate));
+    if (m_whole || (pattern.flags & RegExpObject::IgnoreCase))
+        return;
+    // The units a match may read before the literal: each alternative needs
+    // a run that begins with the literal at a top-level term, after terms
+    // whose units are known.
+    uint64_t leadUnits[4] = {};
+    for (size_t i = 0; i < runs.size(); i++) {
+        const Run* place = nullptr;
+        for (const Run& run : runs[i]) {
+            if (run.topTerm >= 0 && run.units.size() >= m_units.size()
+                && std::equal(m_units.begin(), m_units.end(), run.units.begin())) {
+                place = &run;
+                break;
+            }
+        }
+        if (!place)
+            return;
+        const auto& terms = pattern.body->alternatives[i]->terms;
+        for (int32_t k = 0; k < place->topTerm; k++) {
+            if (!addReadUnits(terms[size_t(k)], leadUnits, 0))
+                return;
+        }
+    }
+    memcpy(m_leadUnits, leadUnits, sizeof(leadUnits));
+    m_hasLeadUnits = true;
 }
 
 uint32_t RequiredLiteral::find(const uint8_t* characters, uint32_t from, uint32_t length) const

@@ -46,6 +46,25 @@ public:
     uint32_t find(const uint8_t* characters, uint32_t from, uint32_t length) const;
     uint32_t find(const char16_t* characters, uint32_t from, uint32_t length) const;
 
+    // Whether every unit a match reads before the literal belongs to a set
+    // known from the pattern (/(^|\s+)name/ reads only white space first):
+    // a start is then worth trying only inside the run of such units that
+    // ends at the literal's occurrence. Units from U+0100 on are in the set.
+    bool hasLeadUnits() const { return m_hasLeadUnits; }
+    // The first position from `floor` on where a run of the set's units
+    // reaches `at` (`at` itself when the unit before it is outside the set).
+    template<typename CharType>
+    uint32_t leadRunStart(const CharType* characters, uint32_t floor, uint32_t at) const
+    {
+        while (at > floor) {
+            uint32_t unit = characters[at - 1];
+            if (unit < 0x100 && !((m_leadUnits[unit >> 6] >> (unit & 63)) & 1))
+                break;
+            at--;
+        }
+        return at;
+    }
+
 private:
     std::vector<char16_t> m_units;
     // The run as 8-bit units, empty when a unit lies above U+00FF (such a
@@ -54,6 +73,8 @@ private:
     uint32_t m_lowOffset = 0;
     uint32_t m_highOffset = 0;
     bool m_whole = false;
+    bool m_hasLeadUnits = false;
+    uint64_t m_leadUnits[4] = {};
 };
 
 } // namespace Grex

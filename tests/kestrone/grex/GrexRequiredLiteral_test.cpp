@@ -208,6 +208,92 @@ TEST(GrexRequiredLiteral, MatchesAsWithoutIt)
     }
 }
 
+// Patterns whose matches read only known units before the literal start no
+// earlier than the run of those units that ends at it; the others, and the
+// patterns where the literal sits inside a group or an alternative of its
+// own, keep every start. Either way a match is what it is without the
+// literal, from every start.
+TEST(GrexRequiredLiteral, LeadUnitsMatchAsWithoutThem)
+{
+    const std::u16string pair { 0xD83D, 0xDE00 };
+    const std::tuple<std::u16string, const char*, bool> patterns[] = {
+        { u"(^|\\s+)name(\\s+|$)", "", true },
+        { u"(^|\\s+)name(\\s+|$)", "g", true },
+        { u"(^|\\s+)name(\\s+|$)", "y", true },
+        { u"(^|\\s+)name(\\s+|$)", "m", true },
+        { u"(^|\\s+)name(\\s+|$)", "u", true },
+        { u"x*xab", "", true },
+        { u"(?<=x)a*bc", "", true },
+        { u"(?<!a)b*bc", "", true },
+        { u"(?=\\s)\\s+end", "", true },
+        { u"(?!b)\\w*bc", "", true },
+        { u"\\bx+yz", "", true },
+        { u"[^a]+bc", "", true },
+        { u"[\\u0100-\\uffff]*ab", "", true },
+        { u"\\u{1F600}*ab", "u", true },
+        { u".?ab", "s", true },
+        { u"(?:ab|c)name", "", true },
+        { u"(?:a|(?:b|\\s+))cd", "", true },
+        // A repeated group keeps every start (and the step and memory
+        // limits its backtracking meets from them).
+        { u"(?:a|b)+cd", "", false },
+        { u"(?:ab|c)?name", "", false },
+        { u"(\\s)*ab", "", false },
+        { u"(a*)*b", "", false },
+        { u"[\\q{ab}]*-d", "v", false },
+        // A back reference reads what its group took.
+        { u"(a)\\1*name", "", false },
+        { u"(\\s)\\1ab", "", false },
+        // The literal inside a group, or not at the start of its run in
+        // each alternative.
+        { u"(?:\\s+na)me", "", false },
+        { u"\\s+ab|-ab", "", false },
+        // Under i a unit stands for its other cases too.
+        { u"\\s+-", "i", false },
+        // A class of strings and units of several lengths.
+        { u"[\\q{ab|c}x]*-d", "v", false },
+    };
+    const std::u16string subjects[] = {
+        u"",
+        u"name",
+        u"foo name bar",
+        u"foo bar name",
+        u"namex  name",
+        u"xname\tname\n",
+        u"foo\nname",
+        u"  name  ",
+        u"a  name",
+        u"aaname cname abname",
+        u"abbcd bacd cd",
+        u"xxab xab ab",
+        u" ab  ab\tab",
+        u"xaabc aabc xbc",
+        u"abbc bbc cbc",
+        u"\t end  end",
+        u"wbc bbc abc",
+        u"xyz xxyz x yz",
+        u"-ab ab -d ab-d",
+        u"\u0100\u0101ab \u0102ab",
+        pair + pair + u"ab" + pair + u"b",
+        u"\xDE00" u"ab\xD83D" u"ab",
+        u"\nab ab",
+    };
+    for (const auto& [source, flags, lead] : patterns) {
+        std::string label = narrow(source) + " /" + flags;
+        CompiledPattern* compiled = compileToByteCode(source, flags);
+        ASSERT_TRUE(compiled) << label;
+        EXPECT_TRUE(compiled->requiredLiteral.present()) << label;
+        EXPECT_EQ(compiled->requiredLiteral.hasLeadUnits(), lead) << label;
+        CompiledPattern* plain = compileToByteCode(source, flags);
+        ASSERT_TRUE(plain);
+        plain->requiredLiteral = RequiredLiteral();
+        for (const std::u16string& subject : subjects)
+            expectSameMatches(*compiled, *plain, subject, label);
+        CompiledPattern::release(plain);
+        CompiledPattern::release(compiled);
+    }
+}
+
 // The one width of matches that must end at the subject's end.
 TEST(GrexRequiredLiteral, EndAnchoredWidthOfEachPattern)
 {
