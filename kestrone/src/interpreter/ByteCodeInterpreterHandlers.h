@@ -828,6 +828,13 @@ KESTRONE_DEFINE_OPCODE(MultiplyElement)
             KESTRONE_ADVANCE(Name);                                                                                   \
         }                                                                                                             \
         if (key.isInt32() && base.isPointerValue()) {                                                                 \
+            /* One at the length of the common array is appended. */                                                  \
+            if (ArrayObject::isArrayObject(base.asPointerValue())                                                     \
+                && static_cast<ArrayObject*>(base.asPointerValue())                                                   \
+                       ->tryAppendInPlace(state->context()->globalObject()->objectPrototype(),                        \
+                           static_cast<uint32_t>(key.asInt32()), KESTRONE_REGISTER(record->value))) {                 \
+                KESTRONE_ADVANCE(Name);                                                                               \
+            }                                                                                                         \
             /* A number stored into an element of a typed array of a number */                                        \
             /* kind, below its length. */                                                                             \
             int kind = TypedArrayObject::numberKindOf(base.asPointerValue());                                         \

@@ -6,31 +6,16 @@
 
 #include "kestrone/Value.h"
 #include "runtime/String.h"
-#include "runtime/StringView.h"
 
 #include <cstring>
 
 namespace Kestrone {
 
-// The units of a string with a special buffer when it is a view into a
-// string held in a plain buffer (the literals of a script are views into its
-// source); null for the other kinds, whose units need an access that may
-// allocate. Out of line: the handlers keep only the plain case inline.
-inline __attribute__((noinline)) const void* viewedStringUnits(String* string)
-{
-    if (!string->isStringView())
-        return nullptr;
-    auto* view = static_cast<StringView*>(string);
-    String* source = view->source();
-    if (source->hasSpecialBuffer())
-        return nullptr;
-    return static_cast<const char*>(source->bufferWord()) + view->start() * (source->has8BitContent() ? 1 : 2);
-}
-
 // True, with `equal` set, when both operands are strings whose equality is
-// known from their lengths, or from their units when both keep them in a
-// plain buffer or a view into one (above) and in one width; false leaves the
-// pair to the general routine.
+// known from their lengths, or from their units when both have them in place
+// (String::unitsInPlace: a plain buffer, an inline kind's buffer word, a view
+// into either) and in one width; false leaves the pair to the general
+// routine.
 inline __attribute__((always_inline)) bool decideStringEquality(const Value& left, const Value& right, bool& equal)
 {
     if (!left.isPointerValue() || !right.isPointerValue())
@@ -48,8 +33,8 @@ inline __attribute__((always_inline)) bool decideStringEquality(const Value& lef
     }
     if (a->has8BitContent() != b->has8BitContent())
         return false;
-    const void* aUnits = a->hasSpecialBuffer() ? viewedStringUnits(a) : a->bufferWord();
-    const void* bUnits = !aUnits ? nullptr : b->hasSpecialBuffer() ? viewedStringUnits(b) : b->bufferWord();
+    const void* aUnits = a->unitsInPlace();
+    const void* bUnits = aUnits ? b->unitsInPlace() : nullptr;
     if (!bUnits)
         return false;
     equal = !memcmp(aUnits, bUnits, a->has8BitContent() ? length : length * sizeof(char16_t));

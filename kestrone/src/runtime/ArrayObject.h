@@ -117,6 +117,35 @@ public:
         m_fastValues[index] = value;
         return true;
     }
+    // The store one past the end (`list[list.length] = value`, `a[n++] = v`,
+    // push) of the common array, checked inline for the fast paths: an
+    // array without rare data (a writable length, extensible, never a
+    // prototype) whose prototype is an empty fast-mode array with no index
+    // keys (Array.prototype) and then `objectPrototype`, the realm's
+    // Object.prototype, with none either and no prototype of its own. The
+    // value is appended as tryStoreFast appends it when the vector has room
+    // and takes it as it is (no allocation, so nothing here can throw);
+    // false, with nothing changed, for any other case, which the general
+    // store takes (it grows the vector). The caller has checked the class
+    // (isArrayObject).
+    bool tryAppendInPlace(const Object* objectPrototype, uint32_t index, const Value& value)
+    {
+        // Slow mode has capacity 0, so the room test excludes it.
+        if (index != m_length || index >= m_fastCapacity || (m_valuesPointerFree && value.isPointerValue())
+            || hasRareData())
+            return false;
+        auto* prototype = static_cast<const Object*>(m_prototypeOrRareData);
+        if (!prototype || !isArrayObject(prototype))
+            return false;
+        auto* arrayPrototype = static_cast<const ArrayObject*>(prototype);
+        if (arrayPrototype->m_isSlow || arrayPrototype->m_length || arrayPrototype->structure()->hasIndexLikeKey()
+            || arrayPrototype->rawPrototype() != objectPrototype || !objectPrototype
+            || objectPrototype->structure()->hasIndexLikeKey() || objectPrototype->rawPrototype())
+            return false;
+        m_fastValues[index] = value;
+        m_length = index + 1;
+        return true;
+    }
     // Whether no prototype of `object` has a say in a store of an index on
     // it: every prototype is an ordinary object (a plain one, one used as a
     // prototype, or the realm's Object.prototype) without index keys, or an

@@ -288,6 +288,17 @@ StringBufferAccess StringView::specialBufferAccess()
     return access;
 }
 
+const void* StringView::specialUnitsInPlace()
+{
+    // A view's source is flat: a plain buffer read in place, or a kind that
+    // answers for itself.
+    String* whole = source();
+    const void* units = whole->unitsInPlace();
+    if (!units)
+        return nullptr;
+    return static_cast<const char*>(units) + m_start * (whole->has8BitContent() ? 1 : 2);
+}
+
 char16_t StringView::charAt(size_t index)
 {
     // A source of a plain buffer is read in place, without an access record.

@@ -81,6 +81,13 @@ public:
     void setTag(uintptr_t tag) { m_tag = tag; }
     const void* bufferWord() const { return m_buffer; }
 
+    // The units when they can be read in place (see specialUnitsInPlace),
+    // in the width has8BitContent tells; null otherwise.
+    __attribute__((always_inline)) const void* unitsInPlace()
+    {
+        return hasSpecialBuffer() ? specialUnitsInPlace() : m_buffer;
+    }
+
     StringBufferAccess bufferAccess()
     {
         if (!hasSpecialBuffer())
@@ -104,6 +111,11 @@ public:
     virtual const LChar* latin1Data();
     virtual const char16_t* utf16Data();
     virtual StringBufferAccess specialBufferAccess();
+    // For a kind with a special buffer: its units when they sit in memory as
+    // they are, so that a reader needs no access record (the inline kinds'
+    // buffer word, a view into a plain buffer); null for the kinds whose
+    // units need an access that may allocate (ropes, reloadable text).
+    virtual const void* specialUnitsInPlace() { return nullptr; }
 
     // The deleting destructor gives the object back to the collector.
     static void operator delete(void* pointer);

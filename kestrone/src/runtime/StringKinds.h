@@ -65,6 +65,7 @@ public:
     static InlineASCIIString* create(const char* bytes, size_t length);
     char16_t charAt(size_t index) override { return reinterpret_cast<const LChar*>(&m_buffer)[index]; }
     StringBufferAccess specialBufferAccess() override { return { true, length(), &m_buffer, nullptr }; }
+    const void* specialUnitsInPlace() override { return &m_buffer; }
 
 private:
     explicit InlineASCIIString(size_t length)
@@ -78,6 +79,7 @@ public:
     static InlineLatin1String* create(const LChar* characters, size_t length);
     char16_t charAt(size_t index) override { return reinterpret_cast<const LChar*>(&m_buffer)[index]; }
     StringBufferAccess specialBufferAccess() override { return { true, length(), &m_buffer, nullptr }; }
+    const void* specialUnitsInPlace() override { return &m_buffer; }
 
 private:
     explicit InlineLatin1String(size_t length)
@@ -92,6 +94,7 @@ public:
     static InlineUTF16String* create(const char16_t* units, size_t length);
     char16_t charAt(size_t index) override { return reinterpret_cast<const char16_t*>(&m_buffer)[index]; }
     StringBufferAccess specialBufferAccess() override { return { false, length(), &m_buffer, nullptr }; }
+    const void* specialUnitsInPlace() override { return &m_buffer; }
 
 private:
     explicit InlineUTF16String(size_t length)

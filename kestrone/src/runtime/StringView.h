@@ -17,6 +17,7 @@ public:
     const LChar* latin1Data() override;
     const char16_t* utf16Data() override;
     StringBufferAccess specialBufferAccess() override;
+    const void* specialUnitsInPlace() override;
 
     String* source() const { return static_cast<String*>(m_buffer); }
     size_t start() const { return m_start; }

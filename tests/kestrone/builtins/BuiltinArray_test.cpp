@@ -695,6 +695,28 @@ TEST_F(BuiltinArray, AppendsMeetWhatThePrototypesHold)
           "a.push(4) } catch (e) { r = e.name } Object.setPrototypeOf(Array.prototype, Object.prototype); r + ','"
           " + a.length",
             "TypeError,4" },
+        // A keyed store at the length with room left in the vector, where
+        // the common chain is checked inline: a setter appearing in the
+        // middle of a loop of such stores, a prototype put behind
+        // Array.prototype, Array.prototype holding an element, a sealed
+        // array, and a collected value bound for a vector of numbers.
+        { "var a = [], log = ''; for (var i = 0; i < 100; i++) { if (i == 50) Object.defineProperty("
+          "Object.prototype, '60', { set(v) { log += v + ' ' }, configurable: true }); a[a.length] = i }"
+          " delete Object.prototype[60]; a.length + ',' + log.length + ',' + a.hasOwnProperty(60)",
+            "60,120,false" },
+        { "var log = ''; var p = Object.create(Object.prototype); Object.defineProperty(p, '2', { set(v) { log "
+          "+= v } }); var a = [0, 1, 2, 3]; a.length = 2; Object.setPrototypeOf(Array.prototype, p); "
+          "a[a.length] = 7; Object.setPrototypeOf(Array.prototype, Object.prototype); log + ',' + a.length",
+            "7,2" },
+        { "Array.prototype.length = 0; Array.prototype.push('p'); var a = [1, 2]; a.length = 1; a[a.length] = 5;"
+          " var r = [a.length, a[1], a.hasOwnProperty(1), [][0]].join(); Array.prototype.length = 0; r + ',' + [][0]",
+            "2,5,true,p,undefined" },
+        { "var a = [1, 2]; a.length = 1; Object.seal(a); a[a.length] = 3; var r = a.length + ','; try { "
+          "(function () { 'use strict'; a[a.length] = 4 })() } catch (e) { r += e.name } r",
+            "1,TypeError" },
+        { "var a = [1, 2, 3]; a.pop(); a[a.length] = { v: 'kept' }; for (var i = 0; i < 20000; i++) [i, { i }];"
+          " a[2].v + a.length + a[1]",
+            "kept32" },
     };
     expectAll(cases, std::size(cases));
 }

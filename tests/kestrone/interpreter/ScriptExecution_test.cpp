@@ -64,6 +64,21 @@ TEST_F(ScriptExecution, StringsCompareByTextInEveryComparisonForm)
         { "forms('a', new String('a')) + forms('1', 1) + forms('null', null) + forms('undefined', undefined)",
             "1001L1001L00110011" },
         { "forms(typeof 'x', 'string') + forms('undefined', typeof forms)", "1100LS0011" },
+        // Short text kept inline in the string (made by a call) against a
+        // literal and against another such string: equal, and unequal at the
+        // first and at the last unit, in one and in two bytes.
+        { "forms(String.fromCharCode(116, 114, 117, 101), 'true') + forms('abcdefgh'.slice(0, 7), 'abcdefg')"
+          " + forms(['x', 'b', 'c'].join(''), 'abc') + forms('abcdefgh'.slice(1), 'bcdefgx')",
+            "1100LS1100LS00110011" },
+        { "forms(['\u00e9', 't'].join(''), '\u00e9t') + forms(['\u00e9', 't'].join(''), ['\u00e8', 't'].join(''))"
+          " + forms('\u0100\u0101'.slice(0, 1), '\u0100') + forms('\u0100\u0101'.slice(1), '\u0100')",
+            "1100LS00111100LS0011" },
+        // Long substrings share their source's units: against a literal, and
+        // one whose source keeps two-byte units against one-byte text.
+        { "var long = 'the quick brown fox jumps over the lazy dog, twice over'; forms(long.slice(1, 41),"
+          " 'he quick brown fox jumps over the lazy d') + forms(long.slice(1, 41), 'he quick brown fox jumps over"
+          " the lazy x') + forms(('\u0100' + 'a'.repeat(40)).slice(1), 'a'.repeat(40))",
+            "1100LS00111100LS" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(run(std::string(compare) + c.source), c.expected) << c.source;

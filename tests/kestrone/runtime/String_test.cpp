@@ -156,6 +156,39 @@ TEST_F(RuntimeTest, LengthNeedsNoBufferAccess)
     EXPECT_FALSE(static_cast<RopeString*>(rope)->isFlattened());
 }
 
+// The units read in place, without an access record, from each kind that
+// keeps them in memory as they are (plain buffers, the inline kinds, views
+// into either width and views of views); none from a rope.
+TEST_F(RuntimeTest, UnitsInPlaceAreTheText)
+{
+    String* forty = ascii(std::string(40, 'q') + "0123456789");
+    String* wide = utf16(u"\u0100" + std::u16string(40, u'w') + u"xyz");
+    String* view = forty->substring(3, 45);
+    String* kinds[] = {
+        ascii("abc"),
+        String::fromLatin1("\xE9t\xE8", 3),
+        String::fromCodePoint(0x1F600),
+        utf16(u"\u0101"),
+        ascii("twelve chars"),
+        forty,
+        wide,
+        view,
+        view->substring(1, 40),
+        wide->substring(1, 42),
+    };
+    for (String* string : kinds) {
+        const void* inPlace = string->unitsInPlace();
+        ASSERT_NE(inPlace, nullptr) << typeid(*string).name();
+        std::u16string read;
+        for (size_t i = 0; i < string->length(); i++)
+            read.push_back(string->has8BitContent() ? static_cast<const LChar*>(inPlace)[i]
+                                                    : static_cast<const char16_t*>(inPlace)[i]);
+        EXPECT_EQ(read, units(string)) << typeid(*string).name();
+    }
+    EXPECT_EQ(RopeString::createRopeString(ascii(std::string(20, 'a')), ascii(std::string(20, 'b')))->unitsInPlace(),
+        nullptr);
+}
+
 TEST_F(RuntimeTest, WrongWidthDataIsFatal)
 {
     String* wide = utf16(u"wide");

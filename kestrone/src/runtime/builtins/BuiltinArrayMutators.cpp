@@ -7,6 +7,7 @@
 #include "runtime/Context.h"
 #include "runtime/ErrorObject.h"
 #include "runtime/ExecutionState.h"
+#include "runtime/GlobalObject.h"
 #include "runtime/String.h"
 #include "runtime/StringBuilder.h"
 #include "runtime/builtins/BuiltinArray.h"
@@ -68,8 +69,12 @@ Value push(ExecutionState& state, const Value& thisValue, size_t argc, Value* ar
     // frozen array throws).
     if (argc && ArrayObject::isArrayObject(object)) {
         auto* array = static_cast<ArrayObject*>(object);
+        // The common array with room in its vector is checked inline first.
+        const Object* objectPrototype = state.context()->globalObject()->objectPrototype();
         size_t appended = 0;
-        while (appended < argc && array->tryAppendFast(state, argv[appended]))
+        while (appended < argc
+            && (array->tryAppendInPlace(objectPrototype, array->length(), argv[appended])
+                || array->tryAppendFast(state, argv[appended])))
             appended++;
         if (appended == argc)
             return Value(array->length());
