@@ -1,5 +1,6 @@
 #include "runtime/IteratorRecord.h"
 
+#include "interpreter/ByteCodeInterpreter.h"
 #include "kestrone/HeapStress.h"
 #include "runtime/ArrayObject.h"
 #include "runtime/Context.h"
@@ -37,10 +38,16 @@ IteratorRecord* IteratorRecord::create(ExecutionState& state, const Value& itera
         return record;
     }
     Value method;
-    // Numbers, booleans and BigInts have no wrapper objects yet (nor iterator methods).
-    if (iterable.isObject() || iterable.isString() || iterable.isSymbol()) {
-        Object* object = iterable.toObject(state);
-        method = getProperty(state, object, ObjectPropertyName(state.context()->vmInstance()->iteratorSymbol()));
+    // A primitive's method is looked up from its prototype, with the
+    // primitive itself as receiver (its wrapper has no own symbol-keyed
+    // property), so `[...5]` finds Number.prototype's method if one is set.
+    if (iterable.isObject()) {
+        method = getProperty(state, static_cast<Object*>(iterable.asPointerValue()),
+            ObjectPropertyName(state.context()->vmInstance()->iteratorSymbol()));
+    } else if (!iterable.isUndefinedOrNull()) {
+        Object* start = ByteCodeInterpreter::lookupStartOfPrimitive(state, iterable);
+        method = start->get(state, ObjectPropertyName(state.context()->vmInstance()->iteratorSymbol()), iterable)
+                     .value(state, iterable);
     }
     if (method.isUndefinedOrNull()) {
         String* what = iterable.isUndefinedOrNull() || iterable.isNumber() || iterable.isBoolean() || iterable.isString()

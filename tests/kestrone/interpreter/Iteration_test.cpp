@@ -100,4 +100,45 @@ TEST_F(Iteration, SpreadAndArrayPatterns)
     expectAll(cases, std::size(cases));
 }
 
+// A number or boolean is iterated by its prototype's iterator method when one
+// is set, found with the primitive as receiver and called with it as `this`;
+// without one, and for null and undefined, iteration is a TypeError. A string
+// keeps its own method.
+TEST_F(Iteration, APrimitiveIsIteratedByItsPrototypesMethod)
+{
+    static const Case without[] = {
+        { "[...5]", "TypeError: 5 is not iterable" },
+        { "Math.max(...true)", "TypeError: true is not iterable" },
+        { "var [a] = 1.5", "TypeError: 1.5 is not iterable" },
+        { "Array.from(5).length + ':' + Array.from(true).length", "0:0" },
+        { "[...undefined]", "TypeError: undefined is not iterable" },
+        { "Math.max(...null)", "TypeError: null is not iterable" },
+        { "for (var x of undefined);", "TypeError: undefined is not iterable" },
+        { "Object.defineProperty(Boolean.prototype, iteratorSymbol, { get() { 'use strict'; var t = typeof this;"
+          " return function* () { 'use strict'; yield t; yield typeof this } }, configurable: true });"
+          " try { [...true].join() } finally { delete Boolean.prototype[iteratorSymbol] }",
+            "boolean,boolean" },
+        { "[...'a\\uD835\\uDFD8b'].length + ':' + [...''].length", "3:0" },
+        { "var saved = String.prototype[iteratorSymbol]; String.prototype[iteratorSymbol] = function* () { yield 'own' };"
+          " try { [...'ab'].join() } finally { String.prototype[iteratorSymbol] = saved }",
+            "own" },
+    };
+    expectAll(without, std::size(without));
+
+    // Strict, so `this` stays a number.
+    EXPECT_EQ(run("Number.prototype[iteratorSymbol] = function* () { 'use strict'; yield typeof this; yield this + 1 }; ''"), "");
+    static const Case with[] = {
+        { "[...5].join()", "number,6" },
+        { "function f(a, b) { return a + ':' + b } f(...7)", "number:8" },
+        { "var s = ''; for (var x of 1) s += x; s", "number2" },
+        { "var [a, b] = 2; a + b", "number3" },
+        { "var a, b; [a, b] = 3; a + b", "number4" },
+        { "function* g() { yield* 4 } [...g()].join()", "number,5" },
+        { "Array.from(5).join()", "number,6" },
+        { "[...null]", "TypeError: null is not iterable" },
+        { "delete Number.prototype[iteratorSymbol]; [...5]", "TypeError: 5 is not iterable" },
+    };
+    expectAll(with, std::size(with));
+}
+
 } // namespace KestroneTest
